@@ -1,0 +1,17 @@
+# vrq_add_plugin(<target> NAME <file name> [FOLDER <dir>] SOURCES ... [LIBS ...])
+# Builds one plug-in: a shared library named exactly as the deliverable, linked against the host
+# library only. Code shared between plug-ins comes in as static libraries (LIBS), compiled into
+# each plug-in, so no plug-in ever links against another.
+function(vrq_add_plugin target)
+  cmake_parse_arguments(P "" "NAME;FOLDER" "SOURCES;LIBS" ${ARGN})
+  if(NOT P_FOLDER)
+    set(P_FOLDER ${VRQ_PLUGINS_DIR})
+  endif()
+  add_library(${target} MODULE ${P_SOURCES})
+  target_link_libraries(${target} PRIVATE pmhost ${P_LIBS})
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" SUFFIX ".so" OUTPUT_NAME "${P_NAME}"
+    LIBRARY_OUTPUT_DIRECTORY ${P_FOLDER})
+  # Only GetPlugIn leaves the plug-in; static archives linked in must not re-export their symbols.
+  target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL)
+endfunction()

@@ -1,0 +1,39 @@
+// The host command file: a small line-based language that drives a session from outside, so
+// that whole jobs can run without a user. One command per line; "#" starts a comment; words are
+// separated by blanks, and a word in double quotes may hold blanks.
+//
+//   tick [N]                 run N idle ticks (each advances the clock to the next due task)
+//   advance MS               move the clock MS milliseconds, running tasks as they fall due
+//   answer B [B ...]         queue answers (1-based buttons) for the next question alerts
+//   alerts                   print the alerts recorded so far, then forget them
+//   expect-alert TEXT        fail unless a recorded alert contains TEXT
+//   request IID OPCODE [PRESET]
+//                            send a bare module request to the session interface IID (hex)
+//                            and print its result
+//   language NAME            set the user-interface language
+//   clipboard TEXT           put TEXT on the clipboard
+//   echo TEXT                print TEXT
+//
+// Further commands (documents) are added by the host's document layer through Register.
+#pragma once
+
+#include "HostAPI.h"
+#include "PMTypes.h"
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+class HostScript {
+public:
+    using Command = std::function<ErrorCode(const std::vector<std::string>& args, std::ostream& out)>;
+
+    // Runs every line of the file; stops at the first failing command and reports its line.
+    HOST_API static ErrorCode RunFile(const std::string& path, std::ostream& out);
+    HOST_API static ErrorCode RunText(const std::string& text, std::ostream& out);
+    HOST_API static ErrorCode RunLine(const std::string& line, std::ostream& out);
+    HOST_API static void Register(const std::string& verb, Command command);
+    // Splits a line into words as the command file does.
+    HOST_API static std::vector<std::string> SplitWords(const std::string& line);
+};

@@ -1,0 +1,188 @@
+// The persistence stream: one object that either reads or writes, so that every persistent type
+// needs a single ReadWrite(IPMStream*) which transfers each field in the same order both ways.
+//
+// Multi-byte values go out in the stream's byte order (big-endian unless set otherwise); raw
+// byte blocks are never swapped. Errors are sticky: the first failure is kept, every later read
+// yields zeros and every later write is dropped, so a reader can finish its ReadWrite and check
+// GetError() once at the end. Reading never touches memory past the end of the data.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "HostAPI.h"
+#include "PMTypes.h"
+
+class PMString;
+class WideString;
+class UID;
+
+class HOST_API IPMStream {
+public:
+    enum class ByteOrder { kBigEndian, kLittleEndian };
+
+    IPMStream() = default;
+    IPMStream(const IPMStream&) = delete;
+    IPMStream& operator=(const IPMStream&) = delete;
+    virtual ~IPMStream();
+
+    virtual bool IsReading() const = 0;
+    bool IsWriting() const { return !IsReading(); }
+
+    void SetByteOrder(ByteOrder order) { fByteOrder = order; }
+    ByteOrder GetByteOrder() const { return fByteOrder; }
+
+    // The first failure sticks; SetError(kSuccess) clears the state explicitly.
+    ErrorCode GetError() const { return fError; }
+    void SetError(ErrorCode error);
+
+    // Byte offset of the next transfer.
+    virtual uint64 Position() const = 0;
+    // Bytes left to read from the current position; 0 for a writing stream.
+    virtual uint64 Remaining() const = 0;
+    // Moves to an absolute offset inside the existing data (0..size). A writing stream then
+    // overwrites from there. Returns false, without setting the error, when out of range.
+    virtual bool Seek(uint64 position) = 0;
+
+    // Each transfer reads into the reference or writes from it, depending on the direction.
+    void XferByte(uchar& value);
+    void XferInt8(int8& value);
+    void XferBool(bool& value);  // one byte, any non-zero byte reads as true
+    void XferInt16(int16& value);
+    void XferUInt16(uint16& value);
+    void XferInt32(int32& value);
+    void XferUInt32(uint32& value);
+    void XferInt64(int64& value);
+    void XferUInt64(uint64& value);
+    void XferReal(double& value);  // the IEEE-754 bits as a 64-bit integer
+    void XferChar16(char16_t& value);
+    void XferBytes(void* buffer, size_t count);  // raw, never swapped
+    void XferString(PMString& value);
+    void XferWideString(WideString& value);
+
+    // Typed IDs travel as their 32-bit number.
+    template <typename Tag>
+    void XferID(TypedID<Tag>& id) {
+        uint32 value = id.fID;
+        XferUInt32(value);
+        id = TypedID<Tag>(value);
+    }
+
+    // A UID as 32 bits. Virtual so that a stream copying between databases can remap UIDs.
+    virtual void XferUID(UID& uid);
+
+protected:
+    // Moves exactly `count` bytes. Return false (without partial effects that matter) when that
+    // is impossible; the base class then zero-fills and records the error.
+    virtual bool ReadRaw(void* buffer, size_t count) = 0;
+    virtual bool WriteRaw(const void* buffer, size_t count) = 0;
+
+private:
+    void XferUnsigned(uint64& value, size_t bytes);
+
+    ByteOrder fByteOrder = ByteOrder::kBigEndian;
+    ErrorCode fError = kSuccess;
+};
+
+// Reads from memory, either borrowed (pointer and size; the caller keeps it alive) or owned
+// (a byte vector moved or copied in).
+class HOST_API MemoryReadStream : public IPMStream {
+public:
+    MemoryReadStream(const void* data, size_t size);
+    explicit MemoryReadStream(std::vector<uint8> bytes);
+    ~MemoryReadStream() override;
+
+    bool IsReading() const override { return true; }
+    uint64 Position() const override { return fPos; }
+    uint64 Remaining() const override { return fSize - fPos; }
+    bool Seek(uint64 position) override;
+    size_t Size() const { return fSize; }
+
+protected:
+    bool ReadRaw(void* buffer, size_t count) override;
+    bool WriteRaw(const void* buffer, size_t count) override;
+
+private:
+    std::vector<uint8> fOwned;
+    const uint8* fData;
+    size_t fSize;
+    size_t fPos = 0;
+};
+
+// Writes into a growing byte vector.
+class HOST_API MemoryWriteStream : public IPMStream {
+public:
+    MemoryWriteStream();
+    ~MemoryWriteStream() override;
+
+    bool IsReading() const override { return false; }
+    uint64 Position() const override { return fPos; }
+    uint64 Remaining() const override { return 0; }
+    bool Seek(uint64 position) override;
+
+    const std::vector<uint8>& GetData() const { return fData; }
+    std::vector<uint8> TakeData();  // hands the bytes over and empties the stream
+
+protected:
+    bool ReadRaw(void* buffer, size_t count) override;
+    bool WriteRaw(const void* buffer, size_t count) override;
+
+private:
+    std::vector<uint8> fData;
+    size_t fPos = 0;
+};
+
+// Reads a whole file through std::FILE. Open() returns kFileNotFoundError for a missing file
+// and kIOError for other failures; a stream that is not open fails every read.
+class HOST_API FileReadStream : public IPMStream {
+public:
+    FileReadStream();
+    ~FileReadStream() override;
+
+    ErrorCode Open(const std::string& path);
+    void Close();
+    bool IsOpen() const { return fFile != nullptr; }
+
+    bool IsReading() const override { return true; }
+    uint64 Position() const override { return fPos; }
+    uint64 Remaining() const override { return fSize - fPos; }
+    bool Seek(uint64 position) override;
+    uint64 Size() const { return fSize; }
+
+protected:
+    bool ReadRaw(void* buffer, size_t count) override;
+    bool WriteRaw(const void* buffer, size_t count) override;
+
+private:
+    std::FILE* fFile = nullptr;
+    uint64 fSize = 0;
+    uint64 fPos = 0;
+};
+
+// Creates (or truncates) a file and writes through std::FILE. Close() flushes and reports the
+// stream's error state, including a failed flush; the destructor closes silently.
+class HOST_API FileWriteStream : public IPMStream {
+public:
+    FileWriteStream();
+    ~FileWriteStream() override;
+
+    ErrorCode Open(const std::string& path);
+    ErrorCode Close();
+    bool IsOpen() const { return fFile != nullptr; }
+
+    bool IsReading() const override { return false; }
+    uint64 Position() const override { return fPos; }
+    uint64 Remaining() const override { return 0; }
+    bool Seek(uint64 position) override;
+
+protected:
+    bool ReadRaw(void* buffer, size_t count) override;
+    bool WriteRaw(const void* buffer, size_t count) override;
+
+private:
+    std::FILE* fFile = nullptr;
+    uint64 fSize = 0;
+    uint64 fPos = 0;
+};

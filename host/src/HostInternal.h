@@ -1,0 +1,116 @@
+// Registries shared by the host's own source files. Not part of the public SDK.
+#pragma once
+
+#include "IPMUnknown.h"
+#include "PlugIn.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace hostimpl {
+
+struct ImplEntry {
+    ImplFactory factory = nullptr;
+    bool persistent = false;
+    PluginID plugin;
+};
+
+struct ClassEntry {
+    ClassID parent;
+    std::vector<InterfaceBinding> interfaces;
+    std::vector<ServiceID> services;
+    PluginID plugin;
+};
+
+// A class with everything it inherits and every add-in put on it.
+struct ResolvedClass {
+    std::map<InterfaceID, ImplementationID> interfaces;
+    std::vector<ClassID> lineage;  // the class first, then its parents
+};
+
+class Registry {
+public:
+    static Registry& Get();
+
+    void RegisterImplementation(const ImplementationDef& def, PluginID plugin);
+    void RegisterClass(const BossClassDef& def, PluginID plugin);
+    void RegisterAddIn(const AddInDef& def);
+    void RegisterStrings(const StringTableDef& table);
+
+    const ImplEntry* FindImplementation(ImplementationID id) const;
+    const ResolvedClass* Resolve(ClassID cls);
+    bool HasClass(ClassID cls) const { return fClasses.count(cls) != 0; }
+    const ClassEntry* FindClass(ClassID cls) const;
+    std::vector<ClassID> ProvidersOf(ServiceID service) const;
+    bool Translate(const std::string& language, const std::string& key, std::string& out) const;
+
+    void Clear();
+
+private:
+    std::unordered_map<ImplementationID, ImplEntry> fImpls;
+    std::unordered_map<ClassID, ClassEntry> fClasses;
+    std::vector<ClassID> fClassOrder;
+    std::unordered_map<ClassID, std::vector<InterfaceBinding>> fAddIns;
+    std::unordered_map<ClassID, std::unique_ptr<ResolvedClass>> fResolved;
+    std::map<std::string, std::unordered_map<std::string, std::string>> fStrings;
+};
+
+// The host's concrete boss. Database-kept bosses are owned by their database; memory bosses
+// delete themselves when the last reference goes.
+class HostBoss final : public BossObject {
+public:
+    HostBoss(ClassID cls, const ResolvedClass* resolved, IDataBase* db, UID uid);
+    ~HostBoss() override;
+
+    IPMUnknown* QueryInterface(InterfaceID id) const override;
+    void AddRef() const override { ++fRefCount; }
+    void Release() const override;
+    ClassID GetClass() const override { return fClass; }
+    bool IsInstanceOf(ClassID cls) const override;
+    IDataBase* GetDataBase() const override { return fDB; }
+    UID GetUID() const override { return fUID; }
+    int32 GetRefCount() const override { return fRefCount; }
+
+    // The implementation behind `impl`, created when missing; null when the class lacks it.
+    PMImplBase* GetImplementation(ImplementationID impl) const;
+    // Every persistent implementation ID of the class, in ascending order.
+    std::vector<ImplementationID> PersistentImplementations() const;
+    const ResolvedClass* GetResolved() const { return fResolved; }
+    // Called by the database that owns the boss when it lets go of it.
+    void DetachFromDataBase() { fDB = nullptr; }
+    ErrorCode ReadWrite(IPMStream* s);
+
+    static int32 LiveCount();
+
+private:
+    ClassID fClass;
+    const ResolvedClass* fResolved;
+    IDataBase* fDB;
+    UID fUID;
+    mutable int32 fRefCount = 0;
+    mutable std::map<ImplementationID, PMImplBase*> fImpls;
+    // Stored data of implementations that no loaded plug-in provides, kept to be written back.
+    std::map<ImplementationID, std::vector<uint8>> fForeignData;
+};
+
+HostBoss* BossOf(const IPMUnknown* iface);
+
+// Hooks for the database layer: the boss reports PreDirty of a persistent implementation.
+using PreDirtyHook = void (*)(HostBoss* boss, PMImplBase* impl);
+void SetPreDirtyHook(PreDirtyHook hook);
+PreDirtyHook GetPreDirtyHook();
+// Instantiation of database objects, installed by the database layer.
+using InstantiateHook = IPMUnknown* (*)(const UIDRef& ref, InterfaceID iid);
+void SetInstantiateHook(InstantiateHook hook);
+InstantiateHook GetInstantiateHook();
+
+// Session-internal services called by HostSession.
+void ResetIdleTasks();
+void ResetAlerts();
+void ResetSubjects();
+void RegisterSubjectImplementation();
+
+}  // namespace hostimpl

@@ -1,0 +1,194 @@
+// The host command file interpreter.
+#include "HostScript.h"
+
+#include "CAlert.h"
+#include "HostSettings.h"
+#include "IIdleTask.h"
+#include "IModuleInterface.h"
+#include "ISession.h"
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+const char* KindName(CAlert::Kind kind) {
+    switch (kind) {
+        case CAlert::Kind::kError: return "error";
+        case CAlert::Kind::kWarning: return "warning";
+        case CAlert::Kind::kInformation: return "information";
+        case CAlert::Kind::kQuestion: return "question";
+    }
+    return "?";
+}
+
+bool ParseNumber(const std::string& text, int64& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    value = std::strtoll(text.c_str(), &end, 0);
+    return end && *end == '\0';
+}
+
+std::string Rest(const std::vector<std::string>& args, size_t from) {
+    std::string text;
+    for (size_t i = from; i < args.size(); ++i) {
+        if (i > from) text += ' ';
+        text += args[i];
+    }
+    return text;
+}
+
+ErrorCode Usage(std::ostream& out, const char* usage) {
+    out << "usage: " << usage << "\n";
+    return kFailure;
+}
+
+std::map<std::string, HostScript::Command>& Commands() {
+    static std::map<std::string, HostScript::Command> commands = {
+        {"tick",
+         [](const std::vector<std::string>& a, std::ostream& out) {
+             int64 n = 1;
+             if (a.size() > 1 && (!ParseNumber(a[1], n) || n < 0)) return Usage(out, "tick [N]");
+             for (int64 i = 0; i < n; ++i) IdleTaskManager::TickOnce();
+             return kSuccess;
+         }},
+        {"advance",
+         [](const std::vector<std::string>& a, std::ostream& out) {
+             int64 ms = 0;
+             if (a.size() != 2 || !ParseNumber(a[1], ms) || ms < 0) return Usage(out, "advance MS");
+             IdleTaskManager::Advance(static_cast<uint64>(ms));
+             return kSuccess;
+         }},
+        {"answer",
+         [](const std::vector<std::string>& a, std::ostream& out) {
+             if (a.size() < 2) return Usage(out, "answer B [B ...]");
+             for (size_t i = 1; i < a.size(); ++i) {
+                 int64 b = 0;
+                 if (!ParseNumber(a[i], b)) return Usage(out, "answer B [B ...]");
+                 AlertLog::QueueAnswer(static_cast<int32>(b));
+             }
+             return kSuccess;
+         }},
+        {"alerts",
+         [](const std::vector<std::string>&, std::ostream& out) {
+             for (const AlertRecord& r : AlertLog::Entries()) {
+                 out << "alert " << KindName(r.kind) << (r.shown ? "" : " (not shown)") << ": " << r.text;
+                 if (r.kind == CAlert::Kind::kQuestion) out << " -> " << r.answer;
+                 out << "\n";
+             }
+             AlertLog::Clear();
+             return kSuccess;
+         }},
+        {"expect-alert",
+         [](const std::vector<std::string>& a, std::ostream& out) {
+             const std::string wanted = Rest(a, 1);
+             for (const AlertRecord& r : AlertLog::Entries()) {
+                 if (r.text.find(wanted) != std::string::npos) return kSuccess;
+             }
+             out << "no alert contains \"" << wanted << "\"\n";
+             return kFailure;
+         }},
+        {"request",
+         [](const std::vector<std::string>& a, std::ostream& out) {
+             int64 iid = 0, opcode = 0, preset = -1018;
+             if (a.size() < 3 || a.size() > 4 || !ParseNumber(a[1], iid) || !ParseNumber(a[2], opcode) ||
+                 (a.size() == 4 && !ParseNumber(a[3], preset))) {
+                 return Usage(out, "request IID OPCODE [PRESET]");
+             }
+             // A bare request block: result, opcode, and two null record pointers.
+             alignas(8) unsigned char block[24] = {};
+             const int32 result32 = static_cast<int32>(preset), opcode32 = static_cast<int32>(opcode);
+             std::memcpy(block, &result32, 4);
+             std::memcpy(block + 4, &opcode32, 4);
+             ISession* session = GetExecutionContextSession();
+             InterfacePtr<IModuleInterface> module(session, InterfaceID(static_cast<uint32>(iid)));
+             if (!module) {
+                 out << "request: no module answers 0x" << std::hex << iid << std::dec << "\n";
+                 return kSuccess;
+             }
+             module->HandleRequest(block);
+             int32 result = 0;
+             std::memcpy(&result, block, 4);
+             out << "request result " << result << "\n";
+             return kSuccess;
+         }},
+        {"language",
+         [](const std::vector<std::string>& a, std::ostream& out) {
+             if (a.size() != 2) return Usage(out, "language NAME");
+             HostSettings::SetUILanguageName(a[1]);
+             return kSuccess;
+         }},
+        {"clipboard",
+         [](const std::vector<std::string>& a, std::ostream&) {
+             HostSettings::SetClipboardText(Rest(a, 1));
+             return kSuccess;
+         }},
+        {"echo",
+         [](const std::vector<std::string>& a, std::ostream& out) {
+             out << Rest(a, 1) << "\n";
+             return kSuccess;
+         }},
+    };
+    return commands;
+}
+
+}  // namespace
+
+std::vector<std::string> HostScript::SplitWords(const std::string& line) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i >= line.size()) break;
+        std::string word;
+        if (line[i] == '"') {
+            for (++i; i < line.size() && line[i] != '"'; ++i) word += line[i];
+            ++i;
+        } else {
+            for (; i < line.size() && line[i] != ' ' && line[i] != '\t'; ++i) word += line[i];
+        }
+        words.push_back(word);
+    }
+    return words;
+}
+
+ErrorCode HostScript::RunLine(const std::string& rawLine, std::ostream& out) {
+    std::string line = rawLine;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') return kSuccess;
+    std::vector<std::string> words = SplitWords(line);
+    auto it = Commands().find(words[0]);
+    if (it == Commands().end()) {
+        out << "unknown command: " << words[0] << "\n";
+        return kFailure;
+    }
+    return it->second(words, out);
+}
+
+ErrorCode HostScript::RunText(const std::string& text, std::ostream& out) {
+    std::istringstream in(text);
+    std::string line;
+    for (int lineNo = 1; std::getline(in, line); ++lineNo) {
+        ErrorCode err = RunLine(line, out);
+        if (err == kSuccess) continue;
+        out << "command file stopped at line " << lineNo << ": " << line << "\n";
+        return err;
+    }
+    return kSuccess;
+}
+
+ErrorCode HostScript::RunFile(const std::string& path, std::ostream& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        out << "cannot read command file " << path << "\n";
+        return kFileNotFoundError;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return RunText(text.str(), out);
+}
+
+void HostScript::Register(const std::string& verb, Command command) { Commands()[verb] = std::move(command); }

@@ -1,0 +1,17 @@
+// The entry point every deliverable exports. Each plug-in folder defines its implementation table,
+// its boss table and its string tables, and VRQ_PLUGIN_ENTRY turns them into the plug-in object.
+#pragma once
+
+#include "PlugIn.h"
+
+std::vector<ImplementationDef> ImplementationTable();
+std::vector<BossClassDef> BossTable();
+std::vector<AddInDef> AddInTable();
+std::vector<StringTableDef> StringTables();
+
+#define VRQ_PLUGIN_ENTRY(pluginID, pluginName)                                              \
+    DECLARE_GETPLUGIN {                                                                     \
+        static PlugIn plugIn(pluginID, pluginName, ImplementationTable(),                  \
+                             PluginResources{BossTable(), AddInTable(), StringTables()});   \
+        return &plugIn;                                                                     \
+    }

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Sets up, builds, and runs the host with all seven plug-ins.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+cmake -S . -B build/main -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF > /dev/null
+cmake --build build/main
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/App/Plug-Ins" "$work/UserData"
+./build/main/pubhost --app-folder "$work/App" --user-data "$work/UserData" --ticks 3 --report "$@"

@@ -1,0 +1,57 @@
+// The seven deliverables load side by side into one session, and the host program reports them.
+#include "HostFixture.h"
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+class PlugInShellsTest : public HostFixture {
+protected:
+    std::vector<std::string> PlugInFolders() const override { return {VRQ_PLUGINS_DIR}; }
+};
+
+TEST_F(PlugInShellsTest, AllSevenDeliverablesLoadWithTheirIDs) {
+    std::map<std::string, uint32> loaded;
+    for (const LoadedPlugIn& p : HostSession::GetLoadedPlugIns()) loaded[p.name] = p.id.Get();
+    const std::map<std::string, uint32> expected = {
+        {"VRQ PX Tag Display", 0x1B9B00}, {"VRQ Plexora Pro", 0xC3900}, {"VRQ Codexa Module", 0xE6300},
+        {"VRQ KV Tag Display", 0x13C700}, {"VRQ Brevolt", 0x182900},    {"VRQ Ostrel", 0xFA500},
+        {"VRQ Ostrel-UI", 0xFA400},
+    };
+    EXPECT_EQ(loaded, expected);
+    EXPECT_TRUE(HostSession::GetLoadProblems().empty());
+    // Each plug-in file is named exactly after its deliverable.
+    for (const LoadedPlugIn& p : HostSession::GetLoadedPlugIns()) {
+        EXPECT_EQ(std::filesystem::path(p.path).filename().string(), p.name + ".so");
+    }
+}
+
+TEST(HostProgram, ReportsWhatLoadedAndRunsACommandFile) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("vrq-pubhost-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "App" / "Plug-Ins");
+    {
+        std::FILE* f = std::fopen((dir / "job.txt").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("tick 2\necho job done\n", f);
+        std::fclose(f);
+    }
+    const std::string command = std::string("\"") + VRQ_PUBHOST + "\" --plugins \"" + VRQ_PLUGINS_DIR +
+                                "\" --app-folder \"" + (dir / "App").string() + "\" --user-data \"" +
+                                dir.string() + "\" --report --script \"" + (dir / "job.txt").string() + "\"";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int status = ::pclose(pipe);
+    fs::remove_all(dir);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("plug-ins loaded: 7"), std::string::npos) << output;
+    EXPECT_NE(output.find("0x1B9B00  VRQ PX Tag Display"), std::string::npos) << output;
+    EXPECT_NE(output.find("job done"), std::string::npos) << output;
+    EXPECT_NE(output.find("session ended"), std::string::npos) << output;
+}
+
+}  // namespace

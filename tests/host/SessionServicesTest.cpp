@@ -1,0 +1,133 @@
+// Session services through the loaded test plug-in: idle tasks on the fake clock, alerts and
+// their answers, string tables, the global error code, subjects and the host command file.
+#include "ErrorUtils.h"
+#include "HostFixture.h"
+#include "HostScript.h"
+#include "IIdleTask.h"
+#include "ISubject.h"
+#include "Services.h"
+#include "testplugin/TestPlugInInterfaces.h"
+
+#include <sstream>
+
+namespace {
+
+class SessionServicesTest : public HostFixture {
+protected:
+    std::vector<std::string> PlugInFolders() const override { return {VRQ_TEST_PLUGINS_DIR}; }
+    std::vector<std::string>& Log() const {
+        InterfacePtr<ITestService> service(Session(), UseDefaultIID());
+        return service->Log();
+    }
+    // The log without the start-up line.
+    std::vector<std::string> Runs() const { return {Log().begin() + 1, Log().end()}; }
+};
+
+TEST_F(SessionServicesTest, IdleTasksRunInTheOrderTheyFallDue) {
+    // A was installed with delay 0 and then runs every 500 ms; B first after 100 ms, then every 300 ms.
+    IdleTaskManager::Advance(1000);
+    // A@0, B@100, B@400, A@500, B@700, then A and B both at 1000: A was rescheduled first.
+    EXPECT_EQ(Runs(), (std::vector<std::string>{"A", "B", "B", "A", "B", "A", "B"}));
+    EXPECT_EQ(HostSettings::GetTickCountMs(), 1000u);
+}
+
+TEST_F(SessionServicesTest, RunDueTasksRunsOnlyWhatIsDueAndTickOnceMovesToTheNext) {
+    EXPECT_EQ(IdleTaskManager::RunDueTasks(), 1);  // only A is due at 0
+    EXPECT_EQ(IdleTaskManager::RunDueTasks(), 0);
+    EXPECT_TRUE(IdleTaskManager::TickOnce());  // B at 100
+    EXPECT_EQ(HostSettings::GetTickCountMs(), 100u);
+    EXPECT_EQ(Runs(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(IdleTaskManager::InstalledTaskNames(), (std::vector<std::string>{"test task B", "test task A"}));
+}
+
+TEST_F(SessionServicesTest, ATaskCanTickAgainInsideItsOwnRun) {
+    InterfacePtr<ITestService> service(Session(), UseDefaultIID());
+    service->SetNestedTick(true);
+    service->SetDelays(0, 300);
+    HostSettings::AdvanceFakeClock(100);  // A and B are both due
+    IdleTaskManager::RunDueTasks();
+    // A runs and ticks inside its run: A itself is still due (since 0) and runs re-entrantly
+    // before B (due at 100), without nesting a second time; then the outer run returns.
+    EXPECT_EQ(Runs(), (std::vector<std::string>{"A", "A:nested-begin", "A", "B", "A:nested-end"}));
+}
+
+TEST_F(SessionServicesTest, UninstalledTaskNoLongerRuns) {
+    InterfacePtr<IIdleTask> a(Session(), IID_ITESTIDLEA);
+    a->UninstallTask();
+    IdleTaskManager::Advance(600);
+    EXPECT_EQ(Runs(), (std::vector<std::string>{"B", "B"}));
+}
+
+TEST_F(SessionServicesTest, AlertsAreRecordedAndQuestionsAnsweredFromTheQueue) {
+    CAlert::ErrorAlert(PMString("0x7E0000kTestHelloKey"));
+    CAlert::SetShowAlerts(false);
+    CAlert::WarningAlert(PMString("plain words", PMString::kDontTranslateDuringCall));
+    CAlert::SetShowAlerts(true);
+    AlertLog::QueueAnswer(2);
+    const int32 first = CAlert::ModalAlert(PMString("Go on?"), PMString("Yes"), PMString("No"));
+    const int32 second = CAlert::ModalAlert(PMString("Really?"), PMString("Continue"), PMString("Abort"),
+                                            PMString("Later"), PMString(), 3);
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(second, 3);  // no answer queued: the default button
+
+    const auto& log = AlertLog::Entries();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[0].kind, CAlert::Kind::kError);
+    EXPECT_EQ(log[0].text, "Hello");  // string keys are translated when shown
+    EXPECT_FALSE(log[1].shown);
+    EXPECT_EQ(log[1].text, "plain words");
+    EXPECT_EQ(log[2].buttons, (std::vector<std::string>{"Yes", "No"}));
+    EXPECT_FALSE(log[2].answeredByDefault);
+    EXPECT_TRUE(log[3].answeredByDefault);
+    EXPECT_EQ(log[3].buttons.size(), 3u);
+}
+
+TEST_F(SessionServicesTest, StringKeysTranslateInTheLanguageWithEnglishFallback) {
+    PMString key("0x7E0000kTestHelloKey");
+    key.Translate();
+    EXPECT_EQ(key.GetUTF8String(), "Hello");
+
+    HostSettings::SetUILanguageName("German");
+    PMString german("0x7E0000kTestHelloKey", PMString::kTranslateDuringCall);
+    EXPECT_EQ(german.GetUTF8String(), "Hallo");
+    PMString fallback("0x7E0000kTestOnlyEnglishKey", PMString::kTranslateDuringCall);
+    EXPECT_EQ(fallback.GetUTF8String(), "Only English");
+    PMString unknown("no such key", PMString::kTranslateDuringCall);
+    EXPECT_EQ(unknown.GetUTF8String(), "no such key");
+}
+
+TEST_F(SessionServicesTest, GlobalErrorCodeIsKeptUntilReset) {
+    EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), kSuccess);
+    ErrorUtils::PMSetGlobalErrorCode(kFailure);
+    EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), kFailure);
+    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+    EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), kSuccess);
+}
+
+TEST_F(SessionServicesTest, ServiceRegistryFindsProvidersByServiceID) {
+    EXPECT_EQ(ServiceRegistry::GetProviders(kStartupShutdownService), std::vector<ClassID>{kTestStartupBoss});
+    EXPECT_TRUE(ServiceRegistry::GetProviders(ServiceID(0x7E9999)).empty());
+}
+
+TEST_F(SessionServicesTest, CommandFileDrivesTicksAlertsAndRequests) {
+    std::ostringstream out;
+    const std::string script =
+        "# a comment\n"
+        "tick 2\n"
+        "request 0x7E0107 5\n"
+        "request 0x1B9B08 5\n"
+        "answer 2\n"
+        "echo \"two words\"\n";
+    ASSERT_EQ(HostScript::RunText(script, out), kSuccess) << out.str();
+    EXPECT_EQ(Runs(), (std::vector<std::string>{"A", "B", "request 5"}));
+    EXPECT_NE(out.str().find("request result 10"), std::string::npos);
+    EXPECT_NE(out.str().find("no module answers 0x1b9b08"), std::string::npos);
+    EXPECT_NE(out.str().find("two words"), std::string::npos);
+    EXPECT_EQ(AlertLog::PendingAnswers(), 1);
+
+    std::ostringstream bad;
+    EXPECT_NE(HostScript::RunText("tick\nfrobnicate\n", bad), kSuccess);
+    EXPECT_NE(bad.str().find("line 2"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// A plug-in that exists only for the host tests: a class with a persistent interface, a derived
+// class, session add-ins (a service, two idle tasks, a module) and a start-up service.
+#include "TestPlugInInterfaces.h"
+
+#include "IPMStream.h"
+#include "ISession.h"
+#include "PlugIn.h"
+#include "Services.h"
+
+#include <cstring>
+
+namespace {
+
+class TestData : public CPMUnknown<ITestData> {
+public:
+    explicit TestData(BossObject* boss) : CPMUnknown<ITestData>(boss) {}
+    const Values& Get() const override { return fValues; }
+    void Set(const Values& values) override {
+        PreDirty();
+        fValues = values;
+    }
+    void ReadWrite(IPMStream* s, ImplementationID) override {
+        s->XferInt16(fValues.small);
+        s->XferInt32(fValues.number);
+        s->XferInt64(fValues.big);
+        s->XferBool(fValues.flag);
+        fValues.name.ReadWrite(s);
+        fValues.bounds.ReadWrite(s);
+        fValues.matrix.ReadWrite(s);
+    }
+
+private:
+    Values fValues;
+};
+
+class TestCounter : public CPMUnknown<ITestCounter> {
+public:
+    explicit TestCounter(BossObject* boss) : CPMUnknown<ITestCounter>(boss) {}
+    int32 Increment() override { return ++fCount; }
+    int32 Value() const override { return fCount; }
+
+private:
+    int32 fCount = 0;
+};
+
+class TestExtra : public CPMUnknown<ITestExtra> {
+public:
+    explicit TestExtra(BossObject* boss) : CPMUnknown<ITestExtra>(boss) {}
+#ifdef TEST_TWIN
+    const char* Describe() const override { return "twin"; }
+#else
+    const char* Describe() const override { return "derived"; }
+#endif
+};
+
+class TestService : public CPMUnknown<ITestService> {
+public:
+    explicit TestService(BossObject* boss) : CPMUnknown<ITestService>(boss) {}
+    std::vector<std::string>& Log() override { return fLog; }
+    void SetDelays(uint32 a, uint32 b) override {
+        fDelayA = a;
+        fDelayB = b;
+    }
+    void SetNestedTick(bool nested) override { fNested = nested; }
+    uint32 DelayA() const override { return fDelayA; }
+    uint32 DelayB() const override { return fDelayB; }
+    bool NestedTick() const override { return fNested; }
+
+private:
+    std::vector<std::string> fLog;
+    uint32 fDelayA = 500, fDelayB = 300;
+    bool fNested = false;
+};
+
+ITestService* Service() {
+    InterfacePtr<ITestService> service(GetExecutionContextSession(), UseDefaultIID());
+    return service.get();  // the session keeps it alive
+}
+
+template <bool kIsA>
+class TestIdleTask : public CIdleTask<> {
+public:
+    explicit TestIdleTask(BossObject* boss) : CIdleTask<>(boss) {}
+    uint32 RunTask(uint32) override {
+        ITestService* service = Service();
+        service->Log().push_back(kIsA ? "A" : "B");
+        if (kIsA && service->NestedTick() && !fInside) {
+            fInside = true;
+            service->Log().push_back("A:nested-begin");
+            IdleTaskManager::RunDueTasks();
+            service->Log().push_back("A:nested-end");
+            fInside = false;
+        }
+        return kIsA ? service->DelayA() : service->DelayB();
+    }
+    const char* TaskName() override { return kIsA ? "test task A" : "test task B"; }
+
+private:
+    bool fInside = false;
+};
+
+class TestModule : public CPMUnknown<ITestModule> {
+public:
+    explicit TestModule(BossObject* boss) : CPMUnknown<ITestModule>(boss) {}
+    void HandleRequest(void* block) override {
+        int32 opcode = 0;
+        std::memcpy(&opcode, static_cast<char*>(block) + 4, 4);
+        const int32 result = opcode * 2;
+        std::memcpy(block, &result, 4);
+        Service()->Log().push_back("request " + std::to_string(opcode));
+    }
+};
+
+class TestStartup : public CPMUnknown<IStartupShutdownService> {
+public:
+    explicit TestStartup(BossObject* boss) : CPMUnknown<IStartupShutdownService>(boss) {}
+    void Startup() override {
+        Service()->Log().push_back("startup");
+        InterfacePtr<IIdleTask> a(GetExecutionContextSession(), IID_ITESTIDLEA);
+        InterfacePtr<IIdleTask> b(GetExecutionContextSession(), IID_ITESTIDLEB);
+        a->InstallTask(0);
+        b->InstallTask(100);
+    }
+    void Shutdown() override {
+        Service()->Log().push_back("shutdown");
+        InterfacePtr<IIdleTask> a(GetExecutionContextSession(), IID_ITESTIDLEA);
+        InterfacePtr<IIdleTask> b(GetExecutionContextSession(), IID_ITESTIDLEB);
+        a->UninstallTask();
+        b->UninstallTask();
+    }
+};
+
+}  // namespace
+
+#ifdef TEST_TWIN
+// The twin registers the shared implementation again for the same code, and a class of its own.
+DECLARE_GETPLUGIN {
+    static PlugIn plugIn(kTestTwinPluginID, "Test Twin",
+                         {Impl<TestCounter>(kTestSharedCounterImpl), Impl<TestExtra>(kTestExtraImpl)},
+                         PluginResources{{{kTestTwinBoss, kInvalidClass,
+                                           {{IID_ITESTCOUNTER, kTestSharedCounterImpl}, {IID_ITESTEXTRA, kTestExtraImpl}},
+                                           {}}},
+                                         {},
+                                         {}});
+    return &plugIn;
+}
+#else
+DECLARE_GETPLUGIN {
+    static PlugIn plugIn(
+        kTestPluginID, "Test PlugIn",
+        {PersistentImpl<TestData>(kTestDataImpl), Impl<TestCounter>(kTestCounterImpl),
+         Impl<TestExtra>(kTestExtraImpl), Impl<TestService>(kTestServiceImpl),
+         Impl<TestIdleTask<true>>(kTestIdleAImpl), Impl<TestIdleTask<false>>(kTestIdleBImpl),
+         Impl<TestModule>(kTestModuleImpl), Impl<TestStartup>(kTestStartupImpl),
+         Impl<TestCounter>(kTestSharedCounterImpl)},
+        PluginResources{
+            {
+                {kTestItemBoss, kInvalidClass, {{IID_ITESTDATA, kTestDataImpl}, {IID_ITESTCOUNTER, kTestCounterImpl}}, {}},
+                {kTestDerivedItemBoss, kTestItemBoss, {{IID_ITESTEXTRA, kTestExtraImpl}}, {}},
+                {kTestStartupBoss, kInvalidClass, {{IID_ISTARTUPSHUTDOWN, kTestStartupImpl}}, {kStartupShutdownService}},
+            },
+            {
+                {kSessionBoss,
+                 {{IID_ITESTSERVICE, kTestServiceImpl},
+                  {IID_ITESTIDLEA, kTestIdleAImpl},
+                  {IID_ITESTIDLEB, kTestIdleBImpl},
+                  {IID_ITESTMODULE, kTestModuleImpl}}},
+            },
+            {
+                {"English", {{"0x7E0000kTestHelloKey", "Hello"}, {"0x7E0000kTestOnlyEnglishKey", "Only English"}}},
+                {"German", {{"0x7E0000kTestHelloKey", "Hallo"}}},
+            }});
+    return &plugIn;
+}
+#endif

@@ -1,0 +1,87 @@
+// Interfaces of the test-only plug-in that the host tests load. The tests call them through the
+// host's object model exactly as another plug-in would.
+#pragma once
+
+#include "IIdleTask.h"
+#include "IModuleInterface.h"
+#include "PMGeometry.h"
+#include "PMString.h"
+
+#include <string>
+#include <vector>
+
+constexpr PluginID kTestPluginID{0x7E0000};
+constexpr PluginID kTestTwinPluginID{0x7E1000};
+
+constexpr ClassID kTestItemBoss{0x7E0001};
+constexpr ClassID kTestDerivedItemBoss{0x7E0002};
+constexpr ClassID kTestStartupBoss{0x7E0003};
+constexpr ClassID kTestTwinBoss{0x7E1001};
+
+constexpr InterfaceID IID_ITESTDATA{0x7E0101};
+constexpr InterfaceID IID_ITESTCOUNTER{0x7E0102};
+constexpr InterfaceID IID_ITESTEXTRA{0x7E0103};
+constexpr InterfaceID IID_ITESTSERVICE{0x7E0104};
+constexpr InterfaceID IID_ITESTIDLEA{0x7E0105};
+constexpr InterfaceID IID_ITESTIDLEB{0x7E0106};
+constexpr InterfaceID IID_ITESTMODULE{0x7E0107};
+
+constexpr ImplementationID kTestDataImpl{0x7E0201};
+constexpr ImplementationID kTestCounterImpl{0x7E0202};
+constexpr ImplementationID kTestExtraImpl{0x7E0203};
+constexpr ImplementationID kTestServiceImpl{0x7E0204};
+constexpr ImplementationID kTestIdleAImpl{0x7E0205};
+constexpr ImplementationID kTestIdleBImpl{0x7E0206};
+constexpr ImplementationID kTestModuleImpl{0x7E0207};
+constexpr ImplementationID kTestStartupImpl{0x7E0208};
+// Registered by both test plug-ins for the same code.
+constexpr ImplementationID kTestSharedCounterImpl{0x7E0209};
+
+// Persistent data on a test item: one field of every value type the stream carries.
+class ITestData : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_ITESTDATA;
+    struct Values {
+        int16 small = 0;
+        int32 number = 0;
+        int64 big = 0;
+        bool flag = false;
+        PMString name;
+        PMRect bounds;
+        PMMatrix matrix;
+    };
+    virtual const Values& Get() const = 0;
+    virtual void Set(const Values& values) = 0;
+};
+
+class ITestCounter : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_ITESTCOUNTER;
+    virtual int32 Increment() = 0;
+    virtual int32 Value() const = 0;
+};
+
+class ITestExtra : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_ITESTEXTRA;
+    virtual const char* Describe() const = 0;
+};
+
+// Session-wide state of the test plug-in: what its services and tasks did.
+class ITestService : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_ITESTSERVICE;
+    virtual std::vector<std::string>& Log() = 0;
+    // Delays the idle tasks return after each run, and whether task A ticks again inside its run.
+    virtual void SetDelays(uint32 a, uint32 b) = 0;
+    virtual void SetNestedTick(bool nested) = 0;
+    virtual uint32 DelayA() const = 0;
+    virtual uint32 DelayB() const = 0;
+    virtual bool NestedTick() const = 0;
+};
+
+// The test plug-in's module: answers opcode * 2 and records the opcode.
+class ITestModule : public IModuleInterface {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_ITESTMODULE;
+};
