@@ -33,6 +33,16 @@ protected:
         options.applicationFolder = (fRoot / "App").string();
         options.userDataFolder = (fRoot / "UserData").string();
         options.uiLanguage = Language();
+        fOptions = options;
+        ASSERT_EQ(HostSession::Start(options), kSuccess);
+    }
+
+    // Ends the session and starts a fresh one with the same plug-ins and folders, as quitting and
+    // relaunching the application would; `folders` replaces the plug-in folders when given.
+    void RestartSession(const std::vector<std::string>* folders = nullptr) {
+        StopSession();
+        SessionOptions options = fOptions;
+        if (folders) options.plugInFolders = *folders;
         ASSERT_EQ(HostSession::Start(options), kSuccess);
     }
 
@@ -52,4 +62,5 @@ protected:
     std::string Root() const { return fRoot.string(); }
 
     std::filesystem::path fRoot;
+    SessionOptions fOptions;
 };

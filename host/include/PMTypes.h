@@ -33,6 +33,8 @@ constexpr ErrorCode kFileNotFoundError = 5;
 constexpr ErrorCode kNotAHostDocumentError = 6;
 constexpr ErrorCode kIOError = 7;
 constexpr ErrorCode kCommandSequenceFailed = 8;
+constexpr ErrorCode kMissingPlugInError = 9;    // a document holds objects of a plug-in that is not loaded
+constexpr ErrorCode kNoFileError = 10;          // a document without a file cannot be saved or reverted
 
 template <typename Tag>
 struct TypedID {

@@ -107,10 +107,24 @@ using InstantiateHook = IPMUnknown* (*)(const UIDRef& ref, InterfaceID iid);
 void SetInstantiateHook(InstantiateHook hook);
 InstantiateHook GetInstantiateHook();
 
+// Registration of the host's own classes, one function per area of the document model. Each also
+// registers the host command-file verbs of its area.
+void RegisterDocumentClasses();   // database, documents, commands (DataBase.cpp, Documents.cpp)
+void RegisterLayoutClasses();     // spreads, pages, layers, sections, page items (layout/)
+void RegisterTextClasses();       // stories, text attributes, text frames, tables (text/)
+void RegisterWorkspaceClasses();  // workspaces, styles, swatches, preferences, selection (workspace/)
+
+// Documents: the document list is made at session start; at the end every open document is
+// closed (with its signals). Other areas clear what they keep about a document when it closes.
+void StartDocuments();
+void StopDocuments();
+using DocumentCloseHook = void (*)(IDataBase* db);
+void AddDocumentCloseHook(DocumentCloseHook hook);
+void RunDocumentCloseHooks(IDataBase* db);
+
 // Session-internal services called by HostSession.
 void ResetIdleTasks();
 void ResetAlerts();
-void ResetSubjects();
 void RegisterSubjectImplementation();
 
 }  // namespace hostimpl

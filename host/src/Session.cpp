@@ -61,6 +61,10 @@ void RegisterHostClasses() {
     reg.RegisterImplementation(Impl<Session>(kSessionImpl), host);
     reg.RegisterClass(BossClassDef{kSessionBoss, kInvalidClass, {{IID_ISESSION, kSessionImpl}}, {}}, host);
     RegisterSubjectImplementation();
+    RegisterDocumentClasses();
+    RegisterLayoutClasses();
+    RegisterTextClasses();
+    RegisterWorkspaceClasses();
 }
 
 void LoadPlugInFile(const fs::path& path) {
@@ -131,6 +135,7 @@ ErrorCode HostSession::Start(const SessionOptions& options) {
     state.sessionBoss = new HostBoss(kSessionBoss, Registry::Get().Resolve(kSessionBoss), nullptr, kInvalidUID);
     state.sessionBoss->AddRef();
     state.running = true;
+    StartDocuments();
 
     for (ClassID cls : ServiceRegistry::GetProviders(kStartupShutdownService)) {
         auto* service = CreateObject2<IStartupShutdownService>(cls);
@@ -145,6 +150,8 @@ ErrorCode HostSession::Start(const SessionOptions& options) {
 void HostSession::Stop() {
     SessionState& state = State();
     if (!state.running) return;
+    // The application closes its documents before it quits.
+    StopDocuments();
     // Shut down in the reverse order of start-up.
     for (auto it = state.started.rbegin(); it != state.started.rend(); ++it) {
         it->first->Shutdown();
@@ -169,7 +176,6 @@ void HostSession::Stop() {
     state.loaded.clear();
     state.problems.clear();
     ResetAlerts();
-    ResetSubjects();
     gGlobalError = kSuccess;
 }
 

@@ -51,5 +51,4 @@ namespace hostimpl {
 void RegisterSubjectImplementation() {
     Registry::Get().RegisterImplementation(Impl<Subject>(kSubjectImpl), PluginID());
 }
-void ResetSubjects() {}
 }  // namespace hostimpl

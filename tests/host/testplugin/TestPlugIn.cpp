@@ -145,15 +145,18 @@ DECLARE_GETPLUGIN {
     return &plugIn;
 }
 #else
+// Further classes of the test plug-in live in files of their own, each adding to these tables.
+void AddDocumentTestTables(std::vector<ImplementationDef>& impls, PluginResources& res);
+
 DECLARE_GETPLUGIN {
-    static PlugIn plugIn(
-        kTestPluginID, "Test PlugIn",
-        {PersistentImpl<TestData>(kTestDataImpl), Impl<TestCounter>(kTestCounterImpl),
-         Impl<TestExtra>(kTestExtraImpl), Impl<TestService>(kTestServiceImpl),
-         Impl<TestIdleTask<true>>(kTestIdleAImpl), Impl<TestIdleTask<false>>(kTestIdleBImpl),
-         Impl<TestModule>(kTestModuleImpl), Impl<TestStartup>(kTestStartupImpl),
-         Impl<TestCounter>(kTestSharedCounterImpl)},
-        PluginResources{
+    static PlugIn* plugIn = [] {
+        std::vector<ImplementationDef> impls = {
+            PersistentImpl<TestData>(kTestDataImpl), Impl<TestCounter>(kTestCounterImpl),
+            Impl<TestExtra>(kTestExtraImpl), Impl<TestService>(kTestServiceImpl),
+            Impl<TestIdleTask<true>>(kTestIdleAImpl), Impl<TestIdleTask<false>>(kTestIdleBImpl),
+            Impl<TestModule>(kTestModuleImpl), Impl<TestStartup>(kTestStartupImpl),
+            Impl<TestCounter>(kTestSharedCounterImpl)};
+        PluginResources res{
             {
                 {kTestItemBoss, kInvalidClass, {{IID_ITESTDATA, kTestDataImpl}, {IID_ITESTCOUNTER, kTestCounterImpl}}, {}},
                 {kTestDerivedItemBoss, kTestItemBoss, {{IID_ITESTEXTRA, kTestExtraImpl}}, {}},
@@ -169,7 +172,11 @@ DECLARE_GETPLUGIN {
             {
                 {"English", {{"0x7E0000kTestHelloKey", "Hello"}, {"0x7E0000kTestOnlyEnglishKey", "Only English"}}},
                 {"German", {{"0x7E0000kTestHelloKey", "Hallo"}}},
-            }});
-    return &plugIn;
+            }};
+        AddDocumentTestTables(impls, res);
+        static PlugIn instance(kTestPluginID, "Test PlugIn", std::move(impls), std::move(res));
+        return &instance;
+    }();
+    return plugIn;
 }
 #endif

@@ -85,3 +85,34 @@ class ITestModule : public IModuleInterface {
 public:
     static constexpr InterfaceID kDefaultIID = IID_ITESTMODULE;
 };
+
+// --- Document classes of the test plug-in -----------------------------------------------------
+
+constexpr ClassID kTestResponderBoss{0x7E0004};
+constexpr ClassID kTestSetNumberCmdBoss{0x7E0005};
+constexpr InterfaceID IID_ITESTCMDDATA{0x7E0108};
+constexpr InterfaceID IID_ITESTRESPONDERCONTROL{0x7E0109};
+constexpr ImplementationID kTestResponderImpl{0x7E020A};
+constexpr ImplementationID kTestSetNumberCmdImpl{0x7E020B};
+constexpr ImplementationID kTestCmdDataImpl{0x7E020C};
+constexpr ImplementationID kTestResponderControlImpl{0x7E020D};
+
+// Data of the set-number command: the number it writes into every item's ITestData, and
+// whether it fails after writing (setting the global error code).
+class ITestCmdData : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_ITESTCMDDATA;
+    virtual void Set(int32 number, bool fail) = 0;
+    virtual int32 Number() const = 0;
+    virtual bool Fail() const = 0;
+};
+
+// On the session: makes the test responder refuse saves or reverts. The responder logs every
+// signal it receives into ITestService's log as "signal <id> <document name>".
+class ITestResponderControl : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_ITESTRESPONDERCONTROL;
+    virtual void SetRefuse(bool save, bool revert) = 0;
+    virtual bool RefuseSave() const = 0;
+    virtual bool RefuseRevert() const = 0;
+};

@@ -1,0 +1,510 @@
+// The document database, the command processor and the undo history.
+#include "DataBase.h"
+
+#include "ErrorUtils.h"
+#include "ICommand.h"
+#include "IDocument.h"
+#include "IPMStream.h"
+
+#include <algorithm>
+
+namespace hostimpl {
+
+namespace {
+
+void PreDirtyHookImpl(HostBoss* boss, PMImplBase* impl) {
+    if (auto* db = AsHostDataBase(boss->GetDataBase())) db->OnPreDirty(boss, impl);
+}
+
+IPMUnknown* InstantiateHookImpl(const UIDRef& ref, InterfaceID iid) {
+    return ref.GetDataBase()->Instantiate(ref.GetUID(), iid);
+}
+
+}  // namespace
+
+HostDataBase* AsHostDataBase(IDataBase* db) { return static_cast<HostDataBase*>(db); }
+
+HostDataBase::HostDataBase() {
+    SetPreDirtyHook(&PreDirtyHookImpl);
+    SetInstantiateHook(&InstantiateHookImpl);
+}
+
+HostDataBase::~HostDataBase() { Clear(); }
+
+void HostDataBase::Clear() {
+    // Objects still referenced outlive the database, detached; the rest go now.
+    std::map<UID, HostBoss*> objects;
+    objects.swap(fObjects);
+    for (auto& [uid, boss] : objects) {
+        if (boss->GetRefCount() > 0) {
+            boss->DetachFromDataBase();
+        } else {
+            delete boss;
+        }
+    }
+    fOpenStep.reset();
+    fDirtied.clear();
+    ClearHistory();
+    fNextUID = 1;
+    fRoot = kInvalidUID;
+}
+
+HostBoss* HostDataBase::CreateAt(UID uid, ClassID cls) {
+    const ResolvedClass* resolved = Registry::Get().Resolve(cls);
+    if (!resolved || !uid.IsValid() || fObjects.count(uid)) return nullptr;
+    auto* boss = new HostBoss(cls, resolved, this, uid);
+    fObjects.emplace(uid, boss);
+    fNextUID = std::max(fNextUID, uid.Get() + 1);
+    return boss;
+}
+
+void HostDataBase::Destroy(UID uid) {
+    auto it = fObjects.find(uid);
+    if (it == fObjects.end()) return;
+    HostBoss* boss = it->second;
+    fObjects.erase(it);
+    if (boss->GetRefCount() > 0) {
+        boss->DetachFromDataBase();
+    } else {
+        delete boss;
+    }
+}
+
+UID HostDataBase::NewUID(ClassID cls) {
+    HostBoss* boss = CreateAt(UID(fNextUID), cls);
+    if (!boss) return kInvalidUID;
+    fModified = true;
+    if (!fApplying) TouchDataBaseForCommand(this);
+    if (fOpenStep && !fApplying) fOpenStep->records.push_back({ChangeRecord::kCreate, boss->GetUID(), cls, {}, {}});
+    return boss->GetUID();
+}
+
+void HostDataBase::DeleteUID(UID uid) {
+    HostBoss* boss = FindBoss(uid);
+    if (!boss) return;
+    fModified = true;
+    if (!fApplying) TouchDataBaseForCommand(this);
+    if (fOpenStep && !fApplying) {
+        fOpenStep->records.push_back({ChangeRecord::kDelete, uid, boss->GetClass(), {}, Capture(boss)});
+    }
+    Destroy(uid);
+}
+
+ClassID HostDataBase::GetClass(UID uid) const {
+    HostBoss* boss = FindBoss(uid);
+    return boss ? boss->GetClass() : kInvalidClass;
+}
+
+HostBoss* HostDataBase::FindBoss(UID uid) const {
+    auto it = fObjects.find(uid);
+    return it == fObjects.end() ? nullptr : it->second;
+}
+
+IPMUnknown* HostDataBase::Instantiate(UID uid, InterfaceID iid) {
+    HostBoss* boss = FindBoss(uid);
+    return boss ? boss->QueryInterface(iid) : nullptr;
+}
+
+std::vector<UID> HostDataBase::GetAllUIDs() const {
+    std::vector<UID> uids;
+    for (const auto& entry : fObjects) uids.push_back(entry.first);
+    return uids;
+}
+
+IDocument* HostDataBase::GetDocument() const {
+    HostBoss* root = FindBoss(fRoot);
+    if (!root) return nullptr;
+    auto* doc = static_cast<IDocument*>(root->QueryInterface(IID_IDOCUMENT));
+    if (doc) doc->Release();  // the database keeps its root alive
+    return doc;
+}
+
+std::vector<uint8> HostDataBase::Capture(HostBoss* boss) {
+    MemoryWriteStream s;
+    boss->ReadWrite(&s);
+    return s.TakeData();
+}
+
+std::vector<uint8> HostDataBase::CaptureImpl(PMImplBase* impl) {
+    MemoryWriteStream s;
+    impl->ReadWrite(&s, impl->GetImplementationID());
+    return s.TakeData();
+}
+
+void HostDataBase::Write(IPMStream* s) {
+    uint32 next = fNextUID, root = fRoot.Get();
+    int32 count = static_cast<int32>(fObjects.size());
+    s->XferUInt32(next);
+    s->XferUInt32(root);
+    s->XferInt32(count);
+    for (auto& [uid, boss] : fObjects) {
+        uint32 id = uid.Get();
+        ClassID cls = boss->GetClass();
+        std::vector<uint8> bytes = Capture(boss);
+        int32 length = static_cast<int32>(bytes.size());
+        s->XferUInt32(id);
+        s->XferID(cls);
+        s->XferInt32(length);
+        s->XferBytes(bytes.data(), bytes.size());
+    }
+}
+
+ErrorCode HostDataBase::Read(IPMStream* s, std::string& message) {
+    Clear();
+    uint32 next = 0, root = 0;
+    int32 count = 0;
+    s->XferUInt32(next);
+    s->XferUInt32(root);
+    s->XferInt32(count);
+    if (s->GetError() != kSuccess || count < 0) {
+        message = "the document's object table is damaged";
+        return kDocumentDamagedError;
+    }
+    // Create every object first, so that objects reading their data can already reach the
+    // objects they refer to; then read the data.
+    struct Pending {
+        HostBoss* boss;
+        std::vector<uint8> bytes;
+    };
+    std::vector<Pending> pending;
+    ErrorCode err = kSuccess;
+    for (int32 i = 0; i < count && err == kSuccess; ++i) {
+        uint32 id = 0;
+        ClassID cls;
+        int32 length = 0;
+        s->XferUInt32(id);
+        s->XferID(cls);
+        s->XferInt32(length);
+        if (s->GetError() != kSuccess || length < 0 || static_cast<uint64>(length) > s->Remaining()) {
+            message = "the document's object table is damaged";
+            err = kDocumentDamagedError;
+            break;
+        }
+        std::vector<uint8> bytes(static_cast<size_t>(length));
+        s->XferBytes(bytes.data(), bytes.size());
+        if (!Registry::Get().HasClass(cls)) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "the document holds objects of class 0x%X, whose plug-in is not loaded",
+                          cls.Get());
+            message = buf;
+            err = kMissingPlugInError;
+            break;
+        }
+        HostBoss* boss = CreateAt(UID(id), cls);
+        if (!boss) {
+            message = "the document's object table is damaged (a UID is used twice)";
+            err = kDocumentDamagedError;
+            break;
+        }
+        pending.push_back({boss, std::move(bytes)});
+    }
+    for (size_t i = 0; i < pending.size() && err == kSuccess; ++i) {
+        MemoryReadStream part(pending[i].bytes.data(), pending[i].bytes.size());
+        part.SetByteOrder(s->GetByteOrder());
+        if (pending[i].boss->ReadWrite(&part) != kSuccess || part.Remaining() != 0) {
+            message = "the data of an object of the document is damaged";
+            err = kDocumentDamagedError;
+        }
+    }
+    if (err == kSuccess && !FindBoss(UID(root))) {
+        message = "the document has no root object";
+        err = kDocumentDamagedError;
+    }
+    if (err != kSuccess) {
+        Clear();
+        return err;
+    }
+    fNextUID = std::max(fNextUID, next);
+    fRoot = UID(root);
+    fModified = false;
+    return kSuccess;
+}
+
+void HostDataBase::OnPreDirty(HostBoss* boss, PMImplBase* impl) {
+    if (fApplying) return;
+    fModified = true;
+    TouchDataBaseForCommand(this);
+    if (!fOpenStep) return;
+    const auto key = std::make_pair(boss->GetUID().Get(), impl->GetImplementationID().Get());
+    if (!fDirtied.insert(key).second) return;  // the state before the step is already kept
+    fOpenStep->records.push_back(
+        {ChangeRecord::kModify, boss->GetUID(), boss->GetClass(), impl->GetImplementationID(), CaptureImpl(impl)});
+}
+
+void HostDataBase::OpenStep() {
+    if (fOpenStep) return;
+    fOpenStep = std::make_unique<UndoStep>();
+    fDirtied.clear();
+}
+
+void HostDataBase::RollBackTo(size_t mark) {
+    if (!fOpenStep || mark >= fOpenStep->records.size()) return;
+    std::vector<ChangeRecord> tail(fOpenStep->records.begin() + static_cast<std::ptrdiff_t>(mark),
+                                   fOpenStep->records.end());
+    fOpenStep->records.resize(mark);
+    Apply(tail);
+    // Implementations restored may be changed again and must be recorded again.
+    fDirtied.clear();
+    for (const ChangeRecord& r : fOpenStep->records) {
+        if (r.kind == ChangeRecord::kModify) fDirtied.insert({r.uid.Get(), r.impl.Get()});
+    }
+}
+
+void HostDataBase::CommitStep(const PMString& name) {
+    if (!fOpenStep) return;
+    std::unique_ptr<UndoStep> step = std::move(fOpenStep);
+    fDirtied.clear();
+    if (step->records.empty()) return;
+    step->name = name;
+    fUndo.push_back(std::move(*step));
+    fRedo.clear();
+}
+
+std::vector<ChangeRecord> HostDataBase::Apply(const std::vector<ChangeRecord>& records) {
+    fApplying = true;
+    std::vector<ChangeRecord> inverse;
+    for (auto it = records.rbegin(); it != records.rend(); ++it) {
+        const ChangeRecord& r = *it;
+        switch (r.kind) {
+            case ChangeRecord::kModify: {
+                HostBoss* boss = FindBoss(r.uid);
+                PMImplBase* impl = boss ? boss->GetImplementation(r.impl) : nullptr;
+                if (!impl) break;
+                inverse.push_back({ChangeRecord::kModify, r.uid, r.cls, r.impl, CaptureImpl(impl)});
+                MemoryReadStream in(r.bytes.data(), r.bytes.size());
+                impl->ReadWrite(&in, r.impl);
+                break;
+            }
+            case ChangeRecord::kCreate: {
+                HostBoss* boss = FindBoss(r.uid);
+                if (!boss) break;
+                inverse.push_back({ChangeRecord::kDelete, r.uid, r.cls, {}, Capture(boss)});
+                Destroy(r.uid);
+                break;
+            }
+            case ChangeRecord::kDelete: {
+                HostBoss* boss = CreateAt(r.uid, r.cls);
+                if (!boss) break;
+                MemoryReadStream in(r.bytes.data(), r.bytes.size());
+                boss->ReadWrite(&in);
+                inverse.push_back({ChangeRecord::kCreate, r.uid, r.cls, {}, {}});
+                break;
+            }
+        }
+    }
+    fApplying = false;
+    fModified = true;
+    return inverse;
+}
+
+void HostDataBase::Undo() {
+    if (fUndo.empty()) return;
+    UndoStep step = std::move(fUndo.back());
+    fUndo.pop_back();
+    fRedo.push_back({step.name, Apply(step.records)});
+}
+
+void HostDataBase::Redo() {
+    if (fRedo.empty()) return;
+    UndoStep step = std::move(fRedo.back());
+    fRedo.pop_back();
+    fUndo.push_back({step.name, Apply(step.records)});
+}
+
+// --- Command processor -----------------------------------------------------------------------
+
+namespace {
+
+class Sequence : public ICommandSequence {
+public:
+    void SetName(const PMString& name) override { fName = name; }
+    PMString GetName() const override { return fName; }
+
+private:
+    PMString fName;
+};
+
+// One recording frame: a standalone command, or the outermost command sequence.
+struct Frame {
+    bool active = false;
+    int32 depth = 0;                  // open sequences
+    std::vector<HostDataBase*> dbs;   // databases changed in the frame
+    PMString firstCommandName;
+};
+
+Frame gFrame;
+std::vector<ICommandInterceptor*> gInterceptors;
+
+using Mark = std::vector<std::pair<HostDataBase*, size_t>>;
+
+void Touch(HostDataBase* db) {
+    if (!db || std::find(gFrame.dbs.begin(), gFrame.dbs.end(), db) != gFrame.dbs.end()) return;
+    db->OpenStep();
+    gFrame.dbs.push_back(db);
+}
+
+Mark CurrentMark() {
+    Mark mark;
+    for (HostDataBase* db : gFrame.dbs) mark.emplace_back(db, db->RecordCount());
+    return mark;
+}
+
+void RollBack(const Mark& mark) {
+    for (HostDataBase* db : gFrame.dbs) {
+        size_t at = 0;
+        for (const auto& m : mark) {
+            if (m.first == db) at = m.second;
+        }
+        db->RollBackTo(at);
+    }
+}
+
+void EndFrame(bool commit, const PMString& name) {
+    for (HostDataBase* db : gFrame.dbs) {
+        if (commit) {
+            db->CommitStep(name);
+        } else {
+            db->RollBackTo(0);
+            db->CommitStep(name);  // empty now: closes the step without keeping it
+        }
+    }
+    gFrame = Frame();
+}
+
+}  // namespace
+
+// Every open database records while a frame is active; the frame learns about a database when
+// the command that changes it starts.
+void TouchDataBaseForCommand(IDataBase* db) {
+    if (gFrame.active) Touch(AsHostDataBase(db));
+}
+
+}  // namespace hostimpl
+
+using namespace hostimpl;
+
+bool ExistsInDB(const UIDRef& ref) { return ref.GetDataBase() && ref.GetDataBase()->IsValidUID(ref.GetUID()); }
+
+ICommand* CmdUtils::CreateCommand(ClassID cls) { return CreateObject2<ICommand>(cls); }
+
+ErrorCode CmdUtils::ProcessCommand(ICommand* cmd) {
+    if (!cmd) return kFailure;
+    const ErrorCode pending = ErrorUtils::PMGetGlobalErrorCode();
+    if (pending != kSuccess) {
+        cmd->SetCommandState(pending);
+        return pending;
+    }
+    const bool ownFrame = !gFrame.active;
+    if (ownFrame) gFrame.active = true;
+    if (gFrame.firstCommandName.IsEmpty()) gFrame.firstCommandName = cmd->GetName();
+    Touch(AsHostDataBase(cmd->GetTargetDataBase()));
+    const Mark mark = CurrentMark();
+
+    bool handled = false;
+    for (ICommandInterceptor* i : std::vector<ICommandInterceptor*>(gInterceptors)) {
+        if (i->InterceptCommand(cmd, ICommandInterceptor::kBeforeDo) == ICommandInterceptor::kHandled) handled = true;
+    }
+    if (!handled) cmd->DoCommand();
+
+    const ErrorCode err = ErrorUtils::PMGetGlobalErrorCode();
+    if (err != kSuccess) {
+        RollBack(mark);
+        cmd->SetCommandState(err);
+        if (ownFrame) {
+            EndFrame(false, PMString());
+            // A command that failed on its own leaves nothing behind, not even the error.
+            ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+        }
+        return err;
+    }
+    for (ICommandInterceptor* i : std::vector<ICommandInterceptor*>(gInterceptors)) {
+        i->InterceptCommand(cmd, ICommandInterceptor::kAfterDo);
+    }
+    cmd->DoNotifyCommand();
+    cmd->SetCommandState(kSuccess);
+    if (ownFrame) EndFrame(true, cmd->GetName());
+    return kSuccess;
+}
+
+ICommandSequence* CmdUtils::BeginCommandSequence() {
+    if (ErrorUtils::PMGetGlobalErrorCode() != kSuccess) return nullptr;
+    if (gFrame.active && gFrame.depth == 0) return nullptr;  // inside a running command's Do
+    gFrame.active = true;
+    ++gFrame.depth;
+    return new Sequence;
+}
+
+ErrorCode CmdUtils::EndCommandSequence(ICommandSequence* sequence) {
+    if (!sequence) return kFailure;
+    const ErrorCode err = ErrorUtils::PMGetGlobalErrorCode();
+    const PMString name = sequence->GetName();
+    delete static_cast<Sequence*>(sequence);
+    if (gFrame.depth <= 0) return err;
+    if (--gFrame.depth > 0) return err;  // an inner sequence: the outermost one decides
+    const bool commit = err == kSuccess;
+    EndFrame(commit, name.IsEmpty() ? gFrame.firstCommandName : name);
+    if (!commit) ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+    return err;
+}
+
+void CmdUtils::AbortCommandSequence(ICommandSequence* sequence) {
+    if (ErrorUtils::PMGetGlobalErrorCode() == kSuccess) ErrorUtils::PMSetGlobalErrorCode(kCancel);
+    EndCommandSequence(sequence);
+}
+
+void CmdUtils::InstallInterceptor(ICommandInterceptor* interceptor) {
+    if (interceptor && std::find(gInterceptors.begin(), gInterceptors.end(), interceptor) == gInterceptors.end()) {
+        gInterceptors.push_back(interceptor);
+    }
+}
+
+void CmdUtils::RemoveInterceptor(ICommandInterceptor* interceptor) {
+    gInterceptors.erase(std::remove(gInterceptors.begin(), gInterceptors.end(), interceptor), gInterceptors.end());
+}
+
+// --- Undo ------------------------------------------------------------------------------------
+
+bool UndoManager::CanUndo(IDataBase* db) { return db && AsHostDataBase(db)->CanUndo(); }
+bool UndoManager::CanRedo(IDataBase* db) { return db && AsHostDataBase(db)->CanRedo(); }
+
+ErrorCode UndoManager::Undo(IDataBase* db) {
+    if (!CanUndo(db) || gFrame.active) return kFailure;
+    AsHostDataBase(db)->Undo();
+    return kSuccess;
+}
+
+ErrorCode UndoManager::Redo(IDataBase* db) {
+    if (!CanRedo(db) || gFrame.active) return kFailure;
+    AsHostDataBase(db)->Redo();
+    return kSuccess;
+}
+
+int32 UndoManager::UndoTo(IDataBase* db, const PMString& name) {
+    if (!db || gFrame.active) return 0;
+    const auto& steps = AsHostDataBase(db)->UndoSteps();
+    auto it = std::find_if(steps.rbegin(), steps.rend(), [&](const UndoStep& s) { return s.name == name; });
+    if (it == steps.rend()) return 0;
+    const int32 count = static_cast<int32>(it - steps.rbegin()) + 1;
+    for (int32 i = 0; i < count; ++i) AsHostDataBase(db)->Undo();
+    return count;
+}
+
+std::vector<PMString> UndoManager::UndoNames(IDataBase* db) {
+    std::vector<PMString> names;
+    if (!db) return names;
+    const auto& steps = AsHostDataBase(db)->UndoSteps();
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it) names.push_back(it->name);
+    return names;
+}
+
+std::vector<PMString> UndoManager::RedoNames(IDataBase* db) {
+    std::vector<PMString> names;
+    if (!db) return names;
+    const auto& steps = AsHostDataBase(db)->RedoSteps();
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it) names.push_back(it->name);
+    return names;
+}
+
+void UndoManager::Clear(IDataBase* db) {
+    if (db) AsHostDataBase(db)->ClearHistory();
+}

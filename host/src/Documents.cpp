@@ -1,0 +1,548 @@
+// Documents: the document boss, the document list, document signals and the document file.
+#include "DataBase.h"
+
+#include "ErrorUtils.h"
+#include "HostScript.h"
+#include "ICommand.h"
+#include "IDocument.h"
+#include "IPMStream.h"
+#include "Services.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace hostimpl {
+// Provided by the layout and workspace areas: the first spread and page of a new document, and
+// its document workspace.
+void InitNewDocumentLayout(IDataBase* db, int32 pages) __attribute__((weak));
+UID CreateDocWorkspace(IDataBase* db) __attribute__((weak));
+}  // namespace hostimpl
+
+using namespace hostimpl;
+
+namespace {
+
+constexpr ImplementationID kDocumentImpl{0x7F010201};
+constexpr ImplementationID kDocumentListImpl{0x7F010202};
+constexpr ImplementationID kDocumentSignalDataImpl{0x7F010203};
+
+// The document file: a magic word, the format version, the database, and a checksum of all
+// that precedes it. Everything is big-endian.
+constexpr char kFileMagic[8] = {'P', 'M', 'H', 'D', 'O', 'C', '\r', '\n'};
+constexpr uint32 kFileVersion = 1;
+
+uint32 Crc32(const uint8* data, size_t size) {
+    uint32 crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+class Document : public CPMUnknown<IDocument> {
+public:
+    explicit Document(BossObject* boss) : CPMUnknown<IDocument>(boss) {}
+    PMString GetName() const override { return fName; }
+    void SetName(const PMString& name) override {
+        PreDirty();
+        fName = name;
+        fName.SetTranslatable(false);
+    }
+    std::string GetFilePath() const override { return fPath; }
+    IDataBase* GetDocDataBase() const override { return fBoss->GetDataBase(); }
+    UID GetDocWorkSpace() const override { return fWorkspace; }
+    void SetDocWorkSpace(UID workspace) override {
+        PreDirty();
+        fWorkspace = workspace;
+    }
+    void ReadWrite(IPMStream* s, ImplementationID) override {
+        fName.ReadWrite(s);
+        s->XferUID(fWorkspace);
+    }
+    // The file is where the document is, not part of it.
+    void SetFilePath(const std::string& path) { fPath = path; }
+
+private:
+    PMString fName;
+    UID fWorkspace;
+    std::string fPath;
+};
+
+struct OpenDocument {
+    HostDataBase* db;
+};
+
+struct DocumentState {
+    std::vector<HostDataBase*> docs;  // oldest first
+    HostDataBase* front = nullptr;
+    HostBoss* listBoss = nullptr;
+    std::map<ClassID, IResponder*> responders;
+    std::string lastError;
+};
+
+DocumentState& Docs() {
+    static DocumentState state;
+    return state;
+}
+
+class DocumentList : public CPMUnknown<IDocumentList> {
+public:
+    explicit DocumentList(BossObject* boss) : CPMUnknown<IDocumentList>(boss) {}
+    int32 GetDocCount() const override { return static_cast<int32>(Docs().docs.size()); }
+    IDocument* GetNthDoc(int32 n) const override {
+        if (n < 0 || n >= GetDocCount()) return nullptr;
+        return Docs().docs[static_cast<size_t>(n)]->GetDocument();
+    }
+};
+
+class DocumentSignalData : public CPMUnknown<IDocumentSignalData> {
+public:
+    explicit DocumentSignalData(BossObject* boss) : CPMUnknown<IDocumentSignalData>(boss) {}
+    ServiceID GetSignal() const override { return fSignal; }
+    UIDRef GetDocument() const override { return fDoc; }
+    std::string GetFilePath() const override { return fPath; }
+    void Set(ServiceID signal, const UIDRef& doc, const std::string& path) {
+        fSignal = signal;
+        fDoc = doc;
+        fPath = path;
+    }
+
+private:
+    ServiceID fSignal;
+    UIDRef fDoc;
+    std::string fPath;
+};
+
+Document* DocImpl(IDocument* doc) { return static_cast<Document*>(doc); }
+
+UIDRef RefOf(HostDataBase* db) { return db ? UIDRef(db, db->GetRootUID()) : UIDRef(); }
+
+// Sends a signal to every responder registered for it. Returns the global error code a
+// responder left (a refusal), and clears it: the operation reports the refusal itself.
+ErrorCode Signal(ServiceID signal, HostDataBase* db, const std::string& path) {
+    DocumentState& state = Docs();
+    InterfacePtr<IDocumentSignalData> data(CreateObject2<IDocumentSignalData>(kDocumentSignalBoss));
+    static_cast<DocumentSignalData*>(data.get())->Set(signal, RefOf(db), path);
+    ErrorCode refusal = kSuccess;
+    for (ClassID cls : ServiceRegistry::GetProviders(signal)) {
+        IResponder*& responder = state.responders[cls];
+        if (!responder) responder = CreateObject2<IResponder>(cls);
+        if (!responder) continue;
+        responder->Respond(data);
+        const ErrorCode err = ErrorUtils::PMGetGlobalErrorCode();
+        if (err != kSuccess && refusal == kSuccess) refusal = err;
+    }
+    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+    return refusal;
+}
+
+void NotifyFrontChanged() {
+    DocumentState& state = Docs();
+    if (!state.listBoss) return;
+    InterfacePtr<ISubject> subject(state.listBoss, IID_IDOCUMENTLISTSUBJECT);
+    if (subject) subject->Change(kFrontDocumentChangedMessage, IID_IDOCUMENTLIST_PROTOCOL, state.front);
+}
+
+void MakeFront(HostDataBase* db) {
+    DocumentState& state = Docs();
+    if (state.front == db) return;
+    state.front = db;
+    NotifyFrontChanged();
+}
+
+std::vector<uint8> Serialise(HostDataBase* db) {
+    MemoryWriteStream s;
+    s.SetByteOrder(IPMStream::ByteOrder::kBigEndian);
+    s.XferBytes(const_cast<char*>(kFileMagic), sizeof kFileMagic);
+    uint32 version = kFileVersion;
+    s.XferUInt32(version);
+    db->Write(&s);
+    std::vector<uint8> bytes = s.TakeData();
+    uint32 crc = Crc32(bytes.data(), bytes.size());
+    MemoryWriteStream tail;
+    tail.XferUInt32(crc);
+    bytes.insert(bytes.end(), tail.GetData().begin(), tail.GetData().end());
+    return bytes;
+}
+
+// Writes beside the target and renames over it, so a failed write leaves the old file whole.
+ErrorCode WriteFile(const std::vector<uint8>& bytes, const std::string& path) {
+    const std::string temp = path + ".saving";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) return kIOError;
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            std::error_code ec;
+            fs::remove(temp, ec);
+            return kIOError;
+        }
+    }
+    std::error_code ec;
+    fs::rename(temp, path, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        return kIOError;
+    }
+    return kSuccess;
+}
+
+ErrorCode ReadFileInto(HostDataBase* db, const std::string& path, std::string& message) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        message = "the file " + path + " cannot be opened";
+        return kFileNotFoundError;
+    }
+    std::vector<uint8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < sizeof kFileMagic + 8 || std::memcmp(bytes.data(), kFileMagic, sizeof kFileMagic) != 0) {
+        message = "the file " + path + " is not a document of this host";
+        return kNotAHostDocumentError;
+    }
+    const size_t body = bytes.size() - 4;
+    MemoryReadStream crcStream(bytes.data() + body, 4);
+    uint32 stored = 0;
+    crcStream.XferUInt32(stored);
+    if (stored != Crc32(bytes.data(), body)) {
+        message = "the document " + path + " is damaged (its checksum does not match)";
+        return kDocumentDamagedError;
+    }
+    MemoryReadStream s(bytes.data() + sizeof kFileMagic, body - sizeof kFileMagic);
+    s.SetByteOrder(IPMStream::ByteOrder::kBigEndian);
+    uint32 version = 0;
+    s.XferUInt32(version);
+    if (version != kFileVersion) {
+        message = "the document " + path + " was written in a format version this host does not read";
+        return kNotAHostDocumentError;
+    }
+    std::string why;
+    const ErrorCode err = db->Read(&s, why);
+    if (err != kSuccess) {
+        message = "the document " + path + " cannot be read: " + why;
+        return err;
+    }
+    if (s.Remaining() != 0) {
+        db->Clear();
+        message = "the document " + path + " is damaged (data after its last object)";
+        return kDocumentDamagedError;
+    }
+    if (!db->GetDocument()) {
+        db->Clear();
+        message = "the document " + path + " has no document object";
+        return kDocumentDamagedError;
+    }
+    return kSuccess;
+}
+
+HostDataBase* Find(IDocument* doc) {
+    if (!doc) return nullptr;
+    for (HostDataBase* db : Docs().docs) {
+        if (db->GetDocument() == doc) return db;
+    }
+    return nullptr;
+}
+
+ErrorCode Fail(ErrorCode err, const std::string& message) {
+    Docs().lastError = message;
+    return err;
+}
+
+}  // namespace
+
+IDocument* GetDocument(IDataBase* db) { return db ? db->GetDocument() : nullptr; }
+
+IDocument* DocumentManager::NewDocument(const PMString& name) {
+    Signal(kBeforeNewDocSignalResponderService, nullptr, std::string());
+    auto* db = new HostDataBase;
+    const UID root = db->NewUID(kDocBoss);
+    db->SetRootUID(root);
+    IDocument* doc = db->GetDocument();
+    doc->SetName(name);
+    if (CreateDocWorkspace) doc->SetDocWorkSpace(CreateDocWorkspace(db));
+    if (InitNewDocumentLayout) InitNewDocumentLayout(db, 1);
+    Signal(kDuringNewDocSignalResponderService, db, std::string());
+    db->SetModified(false);
+    db->ClearHistory();
+    Docs().docs.push_back(db);
+    MakeFront(db);
+    Signal(kAfterNewDocSignalResponderService, db, std::string());
+    return doc;
+}
+
+IDocument* DocumentManager::OpenDocument(const std::string& path, ErrorCode* error) {
+    Docs().lastError.clear();
+    Signal(kBeforeOpenDocSignalResponderService, nullptr, path);
+    auto* db = new HostDataBase;
+    std::string message;
+    const ErrorCode err = ReadFileInto(db, path, message);
+    if (error) *error = err;
+    if (err != kSuccess) {
+        delete db;
+        Fail(err, message);
+        return nullptr;
+    }
+    IDocument* doc = db->GetDocument();
+    DocImpl(doc)->SetFilePath(path);
+    Signal(kDuringOpenDocSignalResponderService, db, path);
+    db->SetModified(false);
+    Docs().docs.push_back(db);
+    MakeFront(db);
+    Signal(kAfterOpenDocSignalResponderService, db, path);
+    return doc;
+}
+
+namespace {
+
+ErrorCode Save(IDocument* doc, const std::string& path, ServiceID before, ServiceID after, bool keepPath) {
+    HostDataBase* db = Find(doc);
+    if (!db) return Fail(kFailure, "no such open document");
+    if (path.empty()) return Fail(kNoFileError, "the document has no file yet: save it under a name");
+    if (Signal(before, db, path) != kSuccess) return Fail(kCancel, "the save was refused");
+    const ErrorCode err = WriteFile(Serialise(db), path);
+    if (err != kSuccess) return Fail(err, "the document could not be written to " + path);
+    if (!keepPath) {
+        DocImpl(doc)->SetFilePath(path);
+        db->SetModified(false);
+    }
+    Signal(after, db, path);
+    return kSuccess;
+}
+
+}  // namespace
+
+ErrorCode DocumentManager::SaveDocument(IDocument* doc) {
+    return Save(doc, doc ? doc->GetFilePath() : std::string(), kBeforeSaveDocSignalResponderService,
+                kAfterSaveDocSignalResponderService, false);
+}
+
+ErrorCode DocumentManager::SaveAsDocument(IDocument* doc, const std::string& path) {
+    return Save(doc, path, kBeforeSaveAsDocSignalResponderService, kAfterSaveAsDocSignalResponderService, false);
+}
+
+ErrorCode DocumentManager::SaveACopy(IDocument* doc, const std::string& path) {
+    return Save(doc, path, kBeforeSaveACopyDocSignalResponderService, kAfterSaveACopyDocSignalResponderService,
+                true);
+}
+
+ErrorCode DocumentManager::RevertDocument(IDocument* doc) {
+    HostDataBase* db = Find(doc);
+    if (!db) return Fail(kFailure, "no such open document");
+    const std::string path = doc->GetFilePath();
+    if (path.empty()) return Fail(kNoFileError, "the document has no file to revert to");
+    if (Signal(kBeforeRevertDocSignalResponderService, db, path) != kSuccess) {
+        return Fail(kCancel, "the revert was refused");
+    }
+    // Read into a scratch database first: a file that became unreadable leaves the document as
+    // it is.
+    std::string message;
+    {
+        HostDataBase scratch;
+        const ErrorCode err = ReadFileInto(&scratch, path, message);
+        if (err != kSuccess) return Fail(err, message);
+    }
+    Signal(kDuringRevertDocSignalResponderService, db, path);
+    ReadFileInto(db, path, message);
+    IDocument* reverted = db->GetDocument();
+    DocImpl(reverted)->SetFilePath(path);
+    db->SetModified(false);
+    Signal(kAfterRevertDocSignalResponderService, db, path);
+    return kSuccess;
+}
+
+ErrorCode DocumentManager::CloseDocument(IDocument* doc) {
+    DocumentState& state = Docs();
+    HostDataBase* db = Find(doc);
+    if (!db) return Fail(kFailure, "no such open document");
+    const std::string path = doc->GetFilePath();
+    Signal(kBeforeCloseDocSignalResponderService, db, path);
+    RunDocumentCloseHooks(db);
+    state.docs.erase(std::find(state.docs.begin(), state.docs.end(), db));
+    if (state.front == db) MakeFront(state.docs.empty() ? nullptr : state.docs.back());
+    Signal(kAfterCloseDocSignalResponderService, db, path);
+    delete db;
+    return kSuccess;
+}
+
+IDocument* DocumentManager::GetFrontDocument() { return Docs().front ? Docs().front->GetDocument() : nullptr; }
+
+void DocumentManager::SetFrontDocument(IDocument* doc) {
+    if (HostDataBase* db = Find(doc)) MakeFront(db);
+}
+
+IDocumentList* DocumentManager::GetDocumentList() {
+    DocumentState& state = Docs();
+    if (!state.listBoss) return nullptr;
+    auto* list = static_cast<IDocumentList*>(state.listBoss->QueryInterface(IID_IDOCUMENTLIST));
+    if (list) list->Release();
+    return list;
+}
+
+IDocument* DocumentManager::FindDocument(IDataBase* db) {
+    for (HostDataBase* open : Docs().docs) {
+        if (open == db) return open->GetDocument();
+    }
+    return nullptr;
+}
+
+std::string DocumentManager::GetLastErrorText() { return Docs().lastError; }
+
+namespace hostimpl {
+
+namespace {
+std::vector<DocumentCloseHook>& CloseHooks() {
+    static std::vector<DocumentCloseHook> hooks;
+    return hooks;
+}
+}  // namespace
+
+void AddDocumentCloseHook(DocumentCloseHook hook) { CloseHooks().push_back(hook); }
+void RunDocumentCloseHooks(IDataBase* db) {
+    for (DocumentCloseHook hook : CloseHooks()) hook(db);
+}
+
+void StartDocuments() {
+    DocumentState& state = Docs();
+    state.listBoss = new HostBoss(kDocumentListBoss, Registry::Get().Resolve(kDocumentListBoss), nullptr, kInvalidUID);
+    state.listBoss->AddRef();
+}
+
+void StopDocuments() {
+    DocumentState& state = Docs();
+    while (!state.docs.empty()) DocumentManager::CloseDocument(state.docs.back()->GetDocument());
+    for (auto& [cls, responder] : state.responders) {
+        if (responder) responder->Release();
+    }
+    state.responders.clear();
+    if (state.listBoss) state.listBoss->Release();
+    state.listBoss = nullptr;
+    state.lastError.clear();
+    CloseHooks().clear();
+}
+
+}  // namespace hostimpl
+
+// --- Registration and command-file verbs -----------------------------------------------------
+
+namespace {
+
+IDocument* FrontOrComplain(std::ostream& out) {
+    IDocument* doc = DocumentManager::GetFrontDocument();
+    if (!doc) out << "no document is open\n";
+    return doc;
+}
+
+ErrorCode Report(ErrorCode err, std::ostream& out) {
+    if (err != kSuccess) out << DocumentManager::GetLastErrorText() << "\n";
+    return err;
+}
+
+void RegisterDocumentVerbs() {
+    HostScript::Register("new-document", [](const std::vector<std::string>& a, std::ostream&) {
+        return DocumentManager::NewDocument(PMString(a.size() > 1 ? a[1].c_str() : "Untitled")) ? kSuccess : kFailure;
+    });
+    HostScript::Register("open", [](const std::vector<std::string>& a, std::ostream& out) {
+        if (a.size() != 2) return Report(kFailure, out << "usage: open PATH\n");
+        ErrorCode err = kSuccess;
+        DocumentManager::OpenDocument(a[1], &err);
+        return Report(err, out);
+    });
+    HostScript::Register("save", [](const std::vector<std::string>&, std::ostream& out) {
+        IDocument* doc = FrontOrComplain(out);
+        return doc ? Report(DocumentManager::SaveDocument(doc), out) : kFailure;
+    });
+    HostScript::Register("save-as", [](const std::vector<std::string>& a, std::ostream& out) {
+        IDocument* doc = FrontOrComplain(out);
+        if (!doc || a.size() != 2) return kFailure;
+        return Report(DocumentManager::SaveAsDocument(doc, a[1]), out);
+    });
+    HostScript::Register("save-copy", [](const std::vector<std::string>& a, std::ostream& out) {
+        IDocument* doc = FrontOrComplain(out);
+        if (!doc || a.size() != 2) return kFailure;
+        return Report(DocumentManager::SaveACopy(doc, a[1]), out);
+    });
+    HostScript::Register("revert", [](const std::vector<std::string>&, std::ostream& out) {
+        IDocument* doc = FrontOrComplain(out);
+        return doc ? Report(DocumentManager::RevertDocument(doc), out) : kFailure;
+    });
+    HostScript::Register("close", [](const std::vector<std::string>& a, std::ostream& out) {
+        const bool all = a.size() > 1 && a[1] == "all";
+        do {
+            IDocument* doc = DocumentManager::GetFrontDocument();
+            if (!doc) return all ? kSuccess : Report(kFailure, out << "no document is open\n");
+            DocumentManager::CloseDocument(doc);
+        } while (all);
+        return kSuccess;
+    });
+    HostScript::Register("front", [](const std::vector<std::string>& a, std::ostream& out) {
+        IDocumentList* list = DocumentManager::GetDocumentList();
+        const int32 n = a.size() == 2 ? std::atoi(a[1].c_str()) : -1;
+        IDocument* doc = list ? list->GetNthDoc(n) : nullptr;
+        if (!doc) return Report(kFailure, out << "usage: front INDEX (0 is the oldest open document)\n");
+        DocumentManager::SetFrontDocument(doc);
+        return kSuccess;
+    });
+    HostScript::Register("undo", [](const std::vector<std::string>& a, std::ostream& out) {
+        IDocument* doc = FrontOrComplain(out);
+        if (!doc) return kFailure;
+        const int32 n = a.size() > 1 ? std::atoi(a[1].c_str()) : 1;
+        for (int32 i = 0; i < n; ++i) {
+            if (UndoManager::Undo(doc->GetDocDataBase()) != kSuccess) return Report(kFailure, out << "nothing to undo\n");
+        }
+        return kSuccess;
+    });
+    HostScript::Register("redo", [](const std::vector<std::string>& a, std::ostream& out) {
+        IDocument* doc = FrontOrComplain(out);
+        if (!doc) return kFailure;
+        const int32 n = a.size() > 1 ? std::atoi(a[1].c_str()) : 1;
+        for (int32 i = 0; i < n; ++i) {
+            if (UndoManager::Redo(doc->GetDocDataBase()) != kSuccess) return Report(kFailure, out << "nothing to redo\n");
+        }
+        return kSuccess;
+    });
+    HostScript::Register("undo-to", [](const std::vector<std::string>& a, std::ostream& out) {
+        IDocument* doc = FrontOrComplain(out);
+        if (!doc || a.size() != 2) return kFailure;
+        if (UndoManager::UndoTo(doc->GetDocDataBase(), PMString(a[1].c_str())) == 0) {
+            return Report(kFailure, out << "no undo step is named " << a[1] << "\n");
+        }
+        return kSuccess;
+    });
+    HostScript::Register("print-documents", [](const std::vector<std::string>&, std::ostream& out) {
+        IDocumentList* list = DocumentManager::GetDocumentList();
+        for (int32 i = 0; list && i < list->GetDocCount(); ++i) {
+            IDocument* doc = list->GetNthDoc(i);
+            out << i << ": " << doc->GetName().GetUTF8String()
+                << (doc == DocumentManager::GetFrontDocument() ? " (front)" : "")
+                << (doc->GetDocDataBase()->IsModified() ? " (modified)" : "") << " " << doc->GetFilePath() << "\n";
+        }
+        return kSuccess;
+    });
+}
+
+}  // namespace
+
+namespace hostimpl {
+void RegisterDocumentClasses() {
+    Registry& reg = Registry::Get();
+    const PluginID host{};
+    reg.RegisterImplementation(PersistentImpl<Document>(kDocumentImpl), host);
+    reg.RegisterImplementation(Impl<DocumentList>(kDocumentListImpl), host);
+    reg.RegisterImplementation(Impl<DocumentSignalData>(kDocumentSignalDataImpl), host);
+    reg.RegisterClass({kDocBoss, kInvalidClass, {{IID_IDOCUMENT, kDocumentImpl}}, {}}, host);
+    reg.RegisterClass({kDocumentListBoss,
+                       kInvalidClass,
+                       {{IID_IDOCUMENTLIST, kDocumentListImpl}, {IID_IDOCUMENTLISTSUBJECT, kSubjectImpl}},
+                       {}},
+                      host);
+    reg.RegisterClass({kDocumentSignalBoss, kInvalidClass, {{IID_IDOCUMENTSIGNALDATA, kDocumentSignalDataImpl}}, {}},
+                      host);
+    RegisterDocumentVerbs();
+}
+}  // namespace hostimpl

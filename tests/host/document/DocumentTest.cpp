@@ -1,0 +1,330 @@
+// Documents through the host as plug-ins and scripts use them: the file round trip in a fresh
+// session, document signals and refusals, damaged files, commands, sequences and undo.
+#include "ErrorUtils.h"
+#include "HostFixture.h"
+#include "HostScript.h"
+#include "ICommand.h"
+#include "IDocument.h"
+#include "host/testplugin/TestPlugInInterfaces.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+class DocumentTest : public HostFixture {
+protected:
+    std::vector<std::string> PlugInFolders() const override { return {VRQ_TEST_PLUGINS_DIR}; }
+
+    std::vector<std::string>& Log() const {
+        InterfacePtr<ITestService> service(Session(), UseDefaultIID());
+        return service->Log();
+    }
+    std::vector<std::string> Signals() const {
+        std::vector<std::string> result;
+        for (const std::string& e : Log()) {
+            if (e.rfind("signal ", 0) == 0) result.push_back(e);
+        }
+        return result;
+    }
+    void Refuse(bool save, bool revert) {
+        InterfacePtr<ITestResponderControl> control(Session(), UseDefaultIID());
+        control->SetRefuse(save, revert);
+    }
+    std::string Path(const char* name) const { return (fRoot / name).string(); }
+
+    UID NewItem(IDataBase* db, int32 number, const char* name) {
+        const UID uid = db->NewUID(kTestItemBoss);
+        InterfacePtr<ITestData> data(db, uid, UseDefaultIID());
+        ITestData::Values v;
+        v.number = number;
+        v.name = PMString(name);
+        v.bounds = PMRect(0, 0, number, number * 2);
+        data->Set(v);
+        return uid;
+    }
+    int32 NumberOf(IDataBase* db, UID uid) const {
+        InterfacePtr<ITestData> data(db, uid, UseDefaultIID());
+        return data ? data->Get().number : -999;
+    }
+    ErrorCode SetNumber(IDataBase* db, std::vector<UID> uids, int32 number, bool fail = false) {
+        InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(kTestSetNumberCmdBoss));
+        UIDList list(db);
+        for (UID uid : uids) list.Append(uid);
+        cmd->SetItemList(list);
+        InterfacePtr<ITestCmdData> data(cmd, UseDefaultIID());
+        data->Set(number, fail);
+        return CmdUtils::ProcessCommand(cmd);
+    }
+    static std::string ReadBytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+};
+
+TEST_F(DocumentTest, SavedObjectsReopenEqualInAFreshSession) {
+    IDocument* doc = DocumentManager::NewDocument(PMString("Round Trip"));
+    ASSERT_NE(doc, nullptr);
+    IDataBase* db = doc->GetDocDataBase();
+    const UID a = NewItem(db, 7, "first");
+    const UID b = NewItem(db, 9, "zweite Größe");
+    db->DeleteUID(NewItem(db, 1, "deleted"));  // a gap in the UIDs must survive
+    const std::vector<UID> uids = db->GetAllUIDs();
+    EXPECT_TRUE(db->IsModified());
+    ASSERT_EQ(DocumentManager::SaveAsDocument(doc, Path("trip.pmd")), kSuccess);
+    EXPECT_FALSE(db->IsModified());
+
+    RestartSession();
+    ErrorCode err = kFailure;
+    IDocument* reopened = DocumentManager::OpenDocument(Path("trip.pmd"), &err);
+    ASSERT_EQ(err, kSuccess);
+    ASSERT_NE(reopened, nullptr);
+    IDataBase* db2 = reopened->GetDocDataBase();
+    EXPECT_EQ(reopened->GetName().GetUTF8String(), "Round Trip");
+    EXPECT_EQ(reopened->GetFilePath(), Path("trip.pmd"));
+    EXPECT_EQ(db2->GetAllUIDs(), uids);
+    EXPECT_EQ(db2->GetClass(a), kTestItemBoss);
+    InterfacePtr<ITestData> first(db2, a, UseDefaultIID());
+    InterfacePtr<ITestData> second(db2, b, UseDefaultIID());
+    EXPECT_EQ(first->Get().number, 7);
+    EXPECT_EQ(first->Get().bounds, PMRect(0, 0, 7, 14));
+    EXPECT_EQ(second->Get().name.GetUTF8String(), "zweite Größe");
+    EXPECT_FALSE(db2->IsModified());
+    // A new object after reopening does not reuse a saved UID.
+    EXPECT_GT(db2->NewUID(kTestItemBoss).Get(), uids.back().Get());
+}
+
+TEST_F(DocumentTest, SignalsArriveInOrderDuringNewOpenSaveAndClose) {
+    IDocument* doc = DocumentManager::NewDocument(PMString("Sig"));
+    ASSERT_EQ(DocumentManager::SaveAsDocument(doc, Path("sig.pmd")), kSuccess);
+    ASSERT_EQ(DocumentManager::SaveDocument(doc), kSuccess);
+    ASSERT_EQ(DocumentManager::CloseDocument(doc), kSuccess);
+    ASSERT_NE(DocumentManager::OpenDocument(Path("sig.pmd")), nullptr);
+    EXPECT_EQ(Signals(), (std::vector<std::string>{
+                             "signal 3594", "signal 3595 Sig", "signal 3596 Sig",  // new
+                             "signal 3602 Sig", "signal 3603 Sig",                 // save as
+                             "signal 3600 Sig", "signal 3601 Sig",                 // save
+                             "signal 3609 Sig", "signal 3610 Sig",                 // close
+                             "signal 3597", "signal 3598 Sig", "signal 3599 Sig",  // open
+                         }));
+}
+
+TEST_F(DocumentTest, ClosingMovesTheFrontToTheNewestOtherDocument) {
+    IDocument* first = DocumentManager::NewDocument(PMString("One"));
+    IDocument* second = DocumentManager::NewDocument(PMString("Two"));
+    EXPECT_EQ(DocumentManager::GetFrontDocument(), second);
+    EXPECT_EQ(DocumentManager::GetDocumentList()->GetDocCount(), 2);
+    DocumentManager::CloseDocument(second);
+    EXPECT_EQ(DocumentManager::GetFrontDocument(), first);
+    DocumentManager::CloseDocument(first);
+    EXPECT_EQ(DocumentManager::GetFrontDocument(), nullptr);
+    EXPECT_EQ(DocumentManager::GetDocumentList()->GetDocCount(), 0);
+}
+
+TEST_F(DocumentTest, RefusedSaveLeavesTheFileUntouchedAndReportsIt) {
+    IDocument* doc = DocumentManager::NewDocument(PMString("Refuse"));
+    IDataBase* db = doc->GetDocDataBase();
+    const UID item = NewItem(db, 1, "x");
+    ASSERT_EQ(DocumentManager::SaveAsDocument(doc, Path("refuse.pmd")), kSuccess);
+    const std::string before = ReadBytes(Path("refuse.pmd"));
+
+    ASSERT_EQ(SetNumber(db, {item}, 2), kSuccess);
+    Refuse(true, false);
+    EXPECT_EQ(DocumentManager::SaveDocument(doc), kCancel);
+    EXPECT_EQ(DocumentManager::SaveAsDocument(doc, Path("other.pmd")), kCancel);
+    EXPECT_EQ(ReadBytes(Path("refuse.pmd")), before);
+    EXPECT_FALSE(std::filesystem::exists(Path("other.pmd")));
+    EXPECT_TRUE(db->IsModified());
+    EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), kSuccess);  // the refusal was handled
+    EXPECT_NE(DocumentManager::GetLastErrorText().find("refused"), std::string::npos);
+    ASSERT_FALSE(AlertLog::Entries().empty());
+    EXPECT_EQ(AlertLog::Entries().back().text, "The test responder refuses.");
+    // No after-save signal for a refused save.
+    EXPECT_EQ(Signals().back(), "signal 3602 Refuse");
+}
+
+TEST_F(DocumentTest, RevertReadsTheFileAgainUnlessRefused) {
+    IDocument* doc = DocumentManager::NewDocument(PMString("Rev"));
+    IDataBase* db = doc->GetDocDataBase();
+    const UID item = NewItem(db, 5, "r");
+    EXPECT_EQ(DocumentManager::RevertDocument(doc), kNoFileError);
+    ASSERT_EQ(DocumentManager::SaveAsDocument(doc, Path("rev.pmd")), kSuccess);
+    ASSERT_EQ(SetNumber(db, {item}, 50), kSuccess);
+    const UID extra = NewItem(db, 6, "added after saving");
+
+    Refuse(false, true);
+    EXPECT_EQ(DocumentManager::RevertDocument(doc), kCancel);
+    EXPECT_EQ(NumberOf(db, item), 50);
+    Refuse(false, false);
+    ASSERT_EQ(DocumentManager::RevertDocument(doc), kSuccess);
+    EXPECT_EQ(DocumentManager::GetFrontDocument()->GetDocDataBase(), db);  // the same database
+    EXPECT_EQ(NumberOf(db, item), 5);
+    EXPECT_FALSE(db->IsValidUID(extra));
+    EXPECT_FALSE(db->IsModified());
+    EXPECT_FALSE(UndoManager::CanUndo(db));
+}
+
+TEST_F(DocumentTest, DamagedForeignAndMissingFilesOpenNothing) {
+    IDocument* doc = DocumentManager::NewDocument(PMString("Good"));
+    NewItem(doc->GetDocDataBase(), 3, "payload");
+    ASSERT_EQ(DocumentManager::SaveAsDocument(doc, Path("good.pmd")), kSuccess);
+    DocumentManager::CloseDocument(doc);
+    std::string bytes = ReadBytes(Path("good.pmd"));
+
+    struct Case {
+        const char* file;
+        std::string content;
+        ErrorCode expected;
+        const char* words;
+    };
+    std::string flipped = bytes;
+    flipped[bytes.size() / 2] ^= 0x40;
+    const std::vector<Case> cases = {
+        {"flipped.pmd", flipped, kDocumentDamagedError, "damaged"},
+        {"short.pmd", bytes.substr(0, bytes.size() - 9), kDocumentDamagedError, "damaged"},
+        {"foreign.pmd", "%PDF-1.4 not a document of ours", kNotAHostDocumentError, "not a document"},
+        {"empty.pmd", "", kNotAHostDocumentError, "not a document"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(Path(c.file), std::ios::binary) << c.content;
+        ErrorCode err = kSuccess;
+        EXPECT_EQ(DocumentManager::OpenDocument(Path(c.file), &err), nullptr) << c.file;
+        EXPECT_EQ(err, c.expected) << c.file;
+        EXPECT_NE(DocumentManager::GetLastErrorText().find(c.words), std::string::npos)
+            << c.file << ": " << DocumentManager::GetLastErrorText();
+    }
+    ErrorCode err = kSuccess;
+    EXPECT_EQ(DocumentManager::OpenDocument(Path("missing.pmd"), &err), nullptr);
+    EXPECT_EQ(err, kFileNotFoundError);
+    EXPECT_EQ(DocumentManager::GetDocumentList()->GetDocCount(), 0);
+}
+
+TEST_F(DocumentTest, DocumentOfAPlugInThatIsNotLoadedIsRefusedClearly) {
+    IDocument* doc = DocumentManager::NewDocument(PMString("Needs plug-in"));
+    NewItem(doc->GetDocDataBase(), 1, "x");
+    ASSERT_EQ(DocumentManager::SaveAsDocument(doc, Path("needs.pmd")), kSuccess);
+    const std::vector<std::string> none = {VRQ_PLUGINS_DIR};
+    RestartSession(&none);
+    ErrorCode err = kSuccess;
+    EXPECT_EQ(DocumentManager::OpenDocument(Path("needs.pmd"), &err), nullptr);
+    EXPECT_EQ(err, kMissingPlugInError);
+    EXPECT_NE(DocumentManager::GetLastErrorText().find("0x7E0001"), std::string::npos)
+        << DocumentManager::GetLastErrorText();
+}
+
+TEST_F(DocumentTest, SequenceEndingWithTheGlobalErrorLeavesTheDocumentAsItWas) {
+    IDocument* doc = DocumentManager::NewDocument(PMString("Seq"));
+    IDataBase* db = doc->GetDocDataBase();
+    const UID a = NewItem(db, 1, "a"), b = NewItem(db, 2, "b");
+    const std::vector<UID> before = db->GetAllUIDs();
+
+    ICommandSequence* seq = CmdUtils::BeginCommandSequence();
+    ASSERT_NE(seq, nullptr);
+    seq->SetName(PMString("Doomed"));
+    ASSERT_EQ(SetNumber(db, {a}, 10), kSuccess);
+    db->DeleteUID(b);
+    const UID created = db->NewUID(kTestItemBoss);
+    ErrorUtils::PMSetGlobalErrorCode(kFailure);
+    // While the code is set, further commands refuse to run and nested sequences do not begin.
+    EXPECT_EQ(SetNumber(db, {a}, 11), kFailure);
+    EXPECT_EQ(CmdUtils::BeginCommandSequence(), nullptr);
+    EXPECT_EQ(CmdUtils::EndCommandSequence(seq), kFailure);
+
+    EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), kSuccess);
+    EXPECT_EQ(NumberOf(db, a), 1);
+    EXPECT_EQ(NumberOf(db, b), 2);
+    EXPECT_FALSE(db->IsValidUID(created));
+    EXPECT_EQ(db->GetAllUIDs(), before);
+    EXPECT_FALSE(UndoManager::CanUndo(db));
+}
+
+TEST_F(DocumentTest, FailingCommandRollsBackOnlyItselfInsideASequence) {
+    IDocument* doc = DocumentManager::NewDocument(PMString("Partial"));
+    IDataBase* db = doc->GetDocDataBase();
+    const UID a = NewItem(db, 1, "a"), b = NewItem(db, 2, "b");
+    ICommandSequence* seq = CmdUtils::BeginCommandSequence();
+    ASSERT_EQ(SetNumber(db, {a}, 10), kSuccess);
+    EXPECT_EQ(SetNumber(db, {b}, 20, true), kFailure);
+    EXPECT_EQ(NumberOf(db, b), 2);   // the failing command's own change is gone at once
+    EXPECT_EQ(NumberOf(db, a), 10);  // the earlier one stays until the sequence ends
+    CmdUtils::EndCommandSequence(seq);
+    EXPECT_EQ(NumberOf(db, a), 1);
+
+    // On its own, a failing command leaves neither its change nor the error behind.
+    EXPECT_EQ(SetNumber(db, {a}, 30, true), kFailure);
+    EXPECT_EQ(NumberOf(db, a), 1);
+    EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), kSuccess);
+}
+
+TEST_F(DocumentTest, UndoAndRedoOfSequencesAreExact) {
+    IDocument* doc = DocumentManager::NewDocument(PMString("Undo"));
+    IDataBase* db = doc->GetDocDataBase();
+    const UID a = NewItem(db, 1, "a");
+    const std::vector<UID> start = db->GetAllUIDs();
+
+    ICommandSequence* seq = CmdUtils::BeginCommandSequence();
+    seq->SetName(PMString("Step One"));
+    ASSERT_EQ(SetNumber(db, {a}, 2), kSuccess);
+    ASSERT_EQ(SetNumber(db, {a}, 3), kSuccess);  // same object twice: one snapshot
+    const UID made = db->NewUID(kTestItemBoss);
+    ASSERT_EQ(CmdUtils::EndCommandSequence(seq), kSuccess);
+    ASSERT_EQ(SetNumber(db, {a, made}, 4), kSuccess);  // a standalone command is its own step
+
+    EXPECT_EQ(UndoManager::UndoNames(db), (std::vector<PMString>{PMString("Set Number"), PMString("Step One")}));
+    ASSERT_EQ(UndoManager::Undo(db), kSuccess);
+    EXPECT_EQ(NumberOf(db, a), 3);
+    EXPECT_EQ(NumberOf(db, made), 0);
+    ASSERT_EQ(UndoManager::Undo(db), kSuccess);
+    EXPECT_EQ(NumberOf(db, a), 1);
+    EXPECT_EQ(db->GetAllUIDs(), start);
+    EXPECT_FALSE(UndoManager::CanUndo(db));
+
+    ASSERT_EQ(UndoManager::Redo(db), kSuccess);
+    EXPECT_EQ(NumberOf(db, a), 3);
+    EXPECT_TRUE(db->IsValidUID(made));
+    ASSERT_EQ(UndoManager::Redo(db), kSuccess);
+    EXPECT_EQ(NumberOf(db, made), 4);
+    EXPECT_FALSE(UndoManager::CanRedo(db));
+    // A new step after an undo drops what could be redone.
+    UndoManager::Undo(db);
+    ASSERT_EQ(SetNumber(db, {a}, 8), kSuccess);
+    EXPECT_FALSE(UndoManager::CanRedo(db));
+}
+
+TEST_F(DocumentTest, UndoToANameUndoesBackToItsNewestStep) {
+    IDocument* doc = DocumentManager::NewDocument(PMString("UndoTo"));
+    IDataBase* db = doc->GetDocDataBase();
+    const UID a = NewItem(db, 0, "a");
+    const char* names[] = {"Mark", "Other", "Mark", "Other", "Last"};
+    int32 value = 0;
+    for (const char* name : names) {
+        ICommandSequence* seq = CmdUtils::BeginCommandSequence();
+        seq->SetName(PMString(name));
+        SetNumber(db, {a}, ++value);
+        CmdUtils::EndCommandSequence(seq);
+    }
+    EXPECT_EQ(UndoManager::UndoTo(db, PMString("Nothing")), 0);
+    EXPECT_EQ(NumberOf(db, a), 5);
+    EXPECT_EQ(UndoManager::UndoTo(db, PMString("Mark")), 3);  // Last, Other, and the newer Mark
+    EXPECT_EQ(NumberOf(db, a), 2);
+    EXPECT_EQ(UndoManager::RedoNames(db).size(), 3u);
+}
+
+TEST_F(DocumentTest, CommandFileBuildsSavesAndReopensDocuments) {
+    std::ostringstream out;
+    const std::string script = "new-document Scripted\n"
+                               "save-as \"" + Path("scripted.pmd") + "\"\n"
+                               "close\n"
+                               "open \"" + Path("scripted.pmd") + "\"\n"
+                               "print-documents\n"
+                               "close all\n"
+                               "open \"" + Path("nothing-here.pmd") + "\"\n";
+    EXPECT_NE(HostScript::RunText(script, out), kSuccess);
+    EXPECT_NE(out.str().find("0: Scripted (front)"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("cannot be opened"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("line 7"), std::string::npos) << out.str();
+}
+
+}  // namespace
