@@ -1,0 +1,6 @@
+// Registration of the host's layout classes.
+#include "../HostInternal.h"
+
+namespace hostimpl {
+void RegisterLayoutClasses() {}
+}  // namespace hostimpl
