@@ -1,6 +1,12 @@
-// Registration of the host's layout classes.
-#include "../HostInternal.h"
+// Registration of the host's layout classes, commands and command-file verbs.
+#include "LayoutInternal.h"
 
 namespace hostimpl {
-void RegisterLayoutClasses() {}
+void RegisterLayoutClasses() {
+    Registry& reg = Registry::Get();
+    layout::RegisterLayoutObjects(reg);
+    layout::RegisterPageItemData(reg);
+    layout::RegisterLayoutCommands(reg);
+    layout::RegisterLayoutVerbs();
+}
 }  // namespace hostimpl

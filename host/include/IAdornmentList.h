@@ -1,0 +1,39 @@
+// Adornments: classes a page item draws with it (frame tags, labels ...). The item keeps the
+// list of its adornment classes; the host creates the adornment objects when it draws.
+//
+// Attach and detach them with kAddAdornmentCmdBoss (0x2C3B) and kRemoveAdornmentCmdBoss (0x2C3C):
+// the item list names the page items, IClassIDData (0x16C) on the command names the class.
+#pragma once
+
+#include "IPMUnknown.h"
+#include "LayoutIDs.h"
+
+// When an adornment draws, relative to its item. Each is one bit; a has-test takes a mask.
+enum AdornmentDrawOrder : uint32 {
+    kAdornmentBeforeShape = 0x0001,
+    kAdornmentAfterShape = 0x0002,
+    kAdornmentAfterContent = 0x0004,  // what the add command uses
+    kAdornmentAllDrawOrders = 0x3FFF,
+};
+
+// On every page item.
+class IAdornmentList : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_IADORNMENTLIST;
+    virtual int32 GetCount() const = 0;
+    virtual ClassID GetNthClass(int32 index) const = 0;  // kInvalidClass out of range
+    // True when `cls` is attached with a draw order inside `drawOrderMask`.
+    virtual bool HasAdornment(ClassID cls, uint32 drawOrderMask = kAdornmentAllDrawOrders) const = 0;
+
+    // For commands. Adding a class already attached does nothing; so does removing one that is not.
+    virtual void AddAdornment(ClassID cls, uint32 drawOrder = kAdornmentAfterContent) = 0;
+    virtual void RemoveAdornment(ClassID cls) = 0;
+};
+
+// Data of commands that take a class: the adornment commands and any plug-in command that wants it.
+class IClassIDData : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_ICLASSIDDATA;
+    virtual ClassID GetClassID() const = 0;
+    virtual void Set(ClassID cls) = 0;
+};

@@ -1,0 +1,93 @@
+// Data of page items: frame content, graphic attributes, lock, placed graphics.
+#pragma once
+
+#include "IPMUnknown.h"
+#include "LayoutIDs.h"
+#include "PMGeometry.h"
+#include "PMString.h"
+
+#include <string>
+
+// What a frame holds. A text frame's content is its multi-column child (made by the text area);
+// a graphic frame's content is a placed image or PDF child, or nothing yet.
+enum class FrameContent : int32 { kUnassigned = 0, kGraphic = 1, kText = 2 };
+
+// On kSplineItemBoss.
+class IGraphicFrameData : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_IGRAPHICFRAMEDATA;
+    virtual FrameContent GetContentType() const = 0;
+    virtual void SetContentType(FrameContent content) = 0;  // for commands
+    bool IsGraphicFrame() const { return GetContentType() == FrameContent::kGraphic; }
+    bool HasTextContent() const { return GetContentType() == FrameContent::kText; }
+    // The frame's content item: its multi-column child for text, its image or PDF child for a
+    // graphic; kInvalidUID when there is none.
+    virtual UID GetContentUID() const = 0;
+    // The multi-column child of a text frame, else kInvalidUID.
+    virtual UID GetTextContentUID() const = 0;
+};
+
+// Fill and stroke. Swatches are UIDs of the document workspace's swatch list (kInvalidUID is
+// "None"); tints are percentages.
+struct GraphicAttributes {
+    UID fillSwatch;
+    PMReal fillTint = 100;
+    UID strokeSwatch;
+    PMReal strokeTint = 100;
+    PMReal strokeWeight = 1;
+    bool nonPrinting = false;
+
+    // Which attributes a set command changes.
+    enum : uint32 {
+        kFill = 1u << 0,    // swatch and tint
+        kStroke = 1u << 1,  // swatch and tint
+        kStrokeWeight = 1u << 2,
+        kNonPrinting = 1u << 3,
+        kAll = 0xF
+    };
+    friend bool operator==(const GraphicAttributes& a, const GraphicAttributes& b) {
+        return a.fillSwatch == b.fillSwatch && a.fillTint == b.fillTint && a.strokeSwatch == b.strokeSwatch &&
+               a.strokeTint == b.strokeTint && a.strokeWeight == b.strokeWeight && a.nonPrinting == b.nonPrinting;
+    }
+    friend bool operator!=(const GraphicAttributes& a, const GraphicAttributes& b) { return !(a == b); }
+};
+
+// On every page item.
+class IGraphicStyle : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_IGRAPHICSTYLE;
+    virtual GraphicAttributes GetAttributes() const = 0;
+    // For commands: sets the attributes that `mask` names (GraphicAttributes::kFill ...).
+    virtual void SetAttributes(const GraphicAttributes& attributes, uint32 mask = GraphicAttributes::kAll) = 0;
+};
+
+// On every page item: the item's own lock. A locked item (or one inside a locked group) cannot
+// be moved, resized, deleted, grouped or ungrouped until it is unlocked.
+class IItemLockData : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_IITEMLOCKDATA;
+    virtual bool GetLocked() const = 0;
+    virtual void SetLocked(bool locked) = 0;  // for commands
+};
+
+enum class PlacedKind : int32 { kImage = 0, kPDF = 1 };
+
+// On kImageItemBoss and kPDFItemBoss: where the placed file is. The host does not read the file.
+class IPlacedGraphicData : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_IPLACEDGRAPHICDATA;
+    virtual PMString GetLinkPath() const = 0;
+    // The placed page of a PDF, 1-based; 1 for an image.
+    virtual int32 GetPageNumber() const = 0;
+    virtual void SetLink(const PMString& path, int32 pageNumber = 1) = 0;  // for commands
+};
+
+// The lock utility, on the session boss.
+class ILockUtils : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_ILOCKUTILS;
+    // The item or one of its ancestors has its own lock set.
+    virtual bool IsItemLocked(const UIDRef& item) const = 0;
+    // The document layer the item sits on is locked.
+    virtual bool IsLayerLocked(const UIDRef& item) const = 0;
+};

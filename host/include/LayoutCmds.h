@@ -1,0 +1,94 @@
+// Layout commands and their data.
+//
+// Every layout command carries ILayoutCmdData, a small bag of parameters; each command reads the
+// fields listed below and ignores the others. Commands that make objects replace their item list
+// with what they made, so the caller reads the result from GetItemList() after processing.
+// Commands without items take their database from ICommand::SetTargetDataBase. A command given
+// bad input (wrong class, unknown UID, an index out of range, a locked item) sets the global error
+// and changes nothing. LayoutUtils.h wraps each of them in one call.
+//
+// kNewSpreadCmdBoss        index (-1 appends), count pages, bounds' width and height as the page
+//                          size (empty: the size of the document's first page) -> the spread
+// kDeleteSpreadCmdBoss     items: spreads, with everything on them; a document keeps one spread
+// kDuplicateSpreadCmdBoss  items: one spread; index (-1: right after it) -> the copy, with its
+//                          pages (same masters) and items
+// kNewPageCmdBoss          target: spread or master spread; index in it (-1 appends); count;
+//                          size as for a new spread. A new document page takes the master of the
+//                          page before it (or after it) -> the pages
+// kDeletePageCmdBoss       items: pages. The items a deleted page owns go with it, and so does a
+//                          spread left without pages; a document keeps one page and a master
+//                          spread keeps one page
+// kNewMasterSpreadCmdBoss  prefix (empty: the next free letter), name (empty: "Parent"), count,
+//                          size, other: the master it is based on -> the master spread
+// kSetMasterSpreadCmdBoss  items: one master; mask kPrefix / kName / kBasedOn with prefix, name,
+//                          other. Prefixes are unique; based-on links never form a cycle
+// kDeleteMasterSpreadCmdBoss items: masters. Their pages get "[None]"; masters based on them
+//                          become based on none
+// kApplyMasterCmdBoss      items: pages; other: the master (kInvalidUID: "[None]"). For a master
+//                          page it sets its master spread's based-on master
+// kNewLayerCmdBoss         name (empty: "Layer N"), index (1..count; -1 appends, frontmost) -> the
+//                          layer, with a spread layer in every spread and master spread
+// kSetLayerCmdBoss         items: document layers; mask kName / kVisible / kLocked / kActive with
+//                          name, flag (visible), flag2 (locked). Layer 0 refuses every change
+// kDeleteLayerCmdBoss      items: user layers, with their items; a document keeps one user layer
+// kSetSectionCmdBoss       target: the start page; prefix, number (first page number, >= 1), flag
+//                          (continue the numbering before it). Changes the section starting there,
+//                          or makes one -> the section
+// kDeleteSectionCmdBoss    items: sections
+// kNewFrameCmdBoss         target: the parent, a user layer's spread layer or a group; bounds in
+//                          the parent's coordinates; kind: FrameContent -> the frame (kSplineItemBoss)
+// kPlaceGraphicCmdBoss     items: one frame, not a text frame; name: the file path; kind:
+//                          PlacedKind; number: the PDF page; bounds in the frame's inner
+//                          coordinates (empty: the frame's bounds). Replaces what the frame shows
+//                          and makes it a graphic frame -> the image or PDF item
+// kDeleteCmdBoss           items: page items, with their children
+// kDuplicateCmdBoss        items: page items; offset (spread coordinates); other: the spread layer
+//                          the copies go to (kInvalidUID: beside each original, in its parent).
+//                          Copies carry every persistent interface of the originals, plug-in
+//                          add-ins included, and their children -> the copies, in order
+// kMoveItemsCmdBoss        items: page items; offset (spread coordinates)
+// kResizeItemCmdBoss       items: page items; bounds: the new bounds in each item's parent space
+// kGroupCmdBoss            items: page items with one parent -> the group, in front of them
+// kUngroupCmdBoss          items: groups -> the former children, in their parent where the group was
+// kSetLockCmdBoss          items: page items; flag: locked
+// kSetGraphicAttrCmdBoss   items: page items; attributes, mask (GraphicAttributes::kFill ...)
+// kSetFrameContentCmdBoss  items: frames without content children; kind: FrameContent
+#pragma once
+
+#include "ICommand.h"
+#include "IPageItemData.h"
+#include "LayoutIDs.h"
+#include "PMGeometry.h"
+#include "PMString.h"
+
+struct LayoutCmdParams {
+    enum : uint32 {
+        kName = 1u << 0,
+        kVisible = 1u << 1,
+        kLocked = 1u << 2,
+        kActive = 1u << 3,
+        kPrefix = 1u << 4,
+        kBasedOn = 1u << 5
+    };
+    UID target;
+    UID other;
+    int32 index = -1;
+    int32 count = 1;
+    PMRect bounds;
+    PMPoint offset;
+    int32 kind = 0;
+    PMString name;
+    PMString prefix;
+    int32 number = 1;
+    bool flag = false;
+    bool flag2 = false;
+    uint32 mask = 0;
+    GraphicAttributes attributes;
+};
+
+class ILayoutCmdData : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_ILAYOUTCMDDATA;
+    virtual LayoutCmdParams& Params() = 0;
+    virtual const LayoutCmdParams& Params() const = 0;
+};

@@ -1,0 +1,901 @@
+// The layout commands (see LayoutCmds.h for what each reads and answers). Each checks all of its
+// input before it changes anything; a refusal sets the global error code.
+#include "LayoutInternal.h"
+
+#include "ErrorUtils.h"
+#include "IAdornmentList.h"
+#include "IGeometry.h"
+#include "ILayerList.h"
+#include "IMasterSpreadList.h"
+#include "IPageItemData.h"
+#include "IPageList.h"
+#include "ISectionList.h"
+#include "ISpreadList.h"
+#include "LayoutCmds.h"
+
+#include <algorithm>
+#include <set>
+
+namespace hostimpl {
+namespace layout {
+
+namespace {
+
+class LayoutCommand : public Command {
+public:
+    explicit LayoutCommand(BossObject* boss) : Command(boss) {}
+
+protected:
+    const LayoutCmdParams& Params() const {
+        static const LayoutCmdParams kNone;
+        InterfacePtr<ILayoutCmdData> data(static_cast<const ICommand*>(this), UseDefaultIID());
+        return data ? data->Params() : kNone;  // the command's boss keeps the data alive
+    }
+    IDataBase* DB() const { return GetTargetDataBase(); }
+    void Fail() const { ErrorUtils::PMSetGlobalErrorCode(kFailure); }
+    void SetResult(const std::vector<UID>& uids) {
+        UIDList result(DB());
+        for (UID uid : uids) result.Append(uid);
+        fItemList = result;
+    }
+    // Every item exists and passes `test`; an empty list fails.
+    template <class Test>
+    bool ItemsAre(Test test) const {
+        if (fItemList.IsEmpty() || !DB()) return false;
+        for (UID uid : fItemList) {
+            if (!DB()->IsValidUID(uid) || !test(uid)) return false;
+        }
+        return true;
+    }
+};
+
+// --- Shared checks and steps --------------------------------------------------------------------
+
+bool IsListedSpread(IDataBase* db, UID uid) {
+    InterfacePtr<ISpreadList> spreads = GetDocList<ISpreadList>(db);
+    return spreads && spreads->GetSpreadIndex(uid) >= 0;
+}
+
+bool IsListedMaster(IDataBase* db, UID uid) {
+    InterfacePtr<IMasterSpreadList> masters = GetDocList<IMasterSpreadList>(db);
+    return masters && masters->GetMasterSpreadIndex(uid) >= 0;
+}
+
+bool IsUserLayer(IDataBase* db, UID uid) {
+    InterfacePtr<ILayerList> layers = GetDocList<ILayerList>(db);
+    return layers && layers->GetLayerIndex(uid) > 0;
+}
+
+// A spread layer page items may go on.
+bool IsItemLayer(IDataBase* db, UID uid) {
+    InterfacePtr<ISpreadLayer> layer = Get<ISpreadLayer>(db, uid);
+    return layer && !layer->IsPagesLayer() && IsA(db, uid, kSpreadLayerBoss);
+}
+
+PMRect PageSize(IDataBase* db, const PMRect& requested) {
+    if (requested.Width() > 0 && requested.Height() > 0) return PMRect(0, 0, requested.Width(), requested.Height());
+    const std::vector<UID> pages = DocumentPages(db);
+    if (!pages.empty()) {
+        const PMRect r = InnerBounds(db, pages.front());
+        if (r.Width() > 0 && r.Height() > 0) return PMRect(0, 0, r.Width(), r.Height());
+    }
+    return PMRect(0, 0, kLetterWidth, kLetterHeight);
+}
+
+// New document pages use the master of the nearest older page before them (else after them).
+void AssignNeighbourMasters(IDataBase* db, const std::vector<UID>& fresh) {
+    const std::vector<UID> pages = DocumentPages(db);
+    auto isFresh = [&](UID uid) { return std::find(fresh.begin(), fresh.end(), uid) != fresh.end(); };
+    for (UID page : fresh) {
+        const auto at = std::find(pages.begin(), pages.end(), page);
+        if (at == pages.end()) continue;
+        UID neighbour;
+        for (auto it = at; it != pages.begin();) {
+            --it;
+            if (!isFresh(*it)) {
+                neighbour = *it;
+                break;
+            }
+        }
+        for (auto it = at; !neighbour.IsValid() && it != pages.end(); ++it) {
+            if (!isFresh(*it)) neighbour = *it;
+        }
+        InterfacePtr<IPageMaster> from = Get<IPageMaster>(db, neighbour);
+        InterfacePtr<IPageMaster> to = Get<IPageMaster>(db, page);
+        if (from && to) to->SetMasterSpreadUID(from->GetMasterSpreadUID());
+    }
+}
+
+// `master` based on `basedOn` would close a cycle.
+bool MakesCycle(IDataBase* db, UID master, UID basedOn) {
+    UID uid = basedOn;
+    for (int32 guard = 0; uid.IsValid() && guard < 10000; ++guard) {
+        if (uid == master) return true;
+        InterfacePtr<IMasterSpread> m = Get<IMasterSpread>(db, uid);
+        uid = m ? m->GetBasedOnUID() : kInvalidUID;
+    }
+    return false;
+}
+
+bool IsValidBasedOn(IDataBase* db, UID master, UID basedOn) {
+    return !basedOn.IsValid() || (IsListedMaster(db, basedOn) && !MakesCycle(db, master, basedOn));
+}
+
+bool PrefixInUse(IDataBase* db, const PMString& prefix, UID except) {
+    InterfacePtr<IMasterSpreadList> masters = GetDocList<IMasterSpreadList>(db);
+    for (int32 i = 0; masters && i < masters->GetMasterSpreadCount(); ++i) {
+        const UID uid = masters->GetNthMasterSpreadUID(i);
+        InterfacePtr<IMasterSpread> m = Get<IMasterSpread>(db, uid);
+        if (uid != except && m && m->GetPrefix() == prefix) return true;
+    }
+    return false;
+}
+
+// "A", "B", ... "Z", "AA", "AB", ...
+PMString NextFreePrefix(IDataBase* db) {
+    for (int32 n = 0;; ++n) {
+        std::string text;
+        for (int32 v = n; v >= 0; v = v / 26 - 1) text.insert(text.begin(), static_cast<char>('A' + v % 26));
+        PMString prefix(text);
+        prefix.SetTranslatable(false);
+        if (!PrefixInUse(db, prefix, kInvalidUID)) return prefix;
+    }
+}
+
+// Moves an item by `offset` given in spread coordinates, whatever its parent's space is.
+void MoveBy(IDataBase* db, UID uid, const PMPoint& offset) {
+    InterfacePtr<IGeometry> geo = Get<IGeometry>(db, uid);
+    if (!geo) return;
+    const PMMatrix parentToSpread = InnerToSpread(db, ParentOf(db, uid));
+    PMMatrix m = geo->GetInnerToParentMatrix() * parentToSpread;
+    m.Translate(offset.X(), offset.Y());
+    geo->SetInnerToParentMatrix(m * parentToSpread.Inverse());
+}
+
+bool HasAncestorIn(IDataBase* db, UID uid, const UIDList& list) {
+    for (UID p = ParentOf(db, uid); IsPageItem(db, p); p = ParentOf(db, p)) {
+        if (list.Contains(p)) return true;
+    }
+    return false;
+}
+
+bool EditablePageItem(IDataBase* db, UID uid) { return IsPageItem(db, uid) && IsEditable(db, uid); }
+
+// --- Spreads and pages --------------------------------------------------------------------------
+
+class NewSpreadCmd : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+
+protected:
+    void Do() override {
+        IDataBase* db = DB();
+        const LayoutCmdParams& p = Params();
+        InterfacePtr<ISpreadList> spreads = GetDocList<ISpreadList>(db);
+        if (!spreads || p.count < 1 || p.index < -1 || p.index > spreads->GetSpreadCount()) return Fail();
+        const PMRect size = PageSize(db, p.bounds);
+        const UID spread = BuildSpread(db, kSpreadBoss, p.count, size.Width(), size.Height());
+        spreads->InsertSpread(spread, p.index);
+        AssignNeighbourMasters(db, PagesOf(db, spread));
+        SetResult({spread});
+    }
+    PMString CreateName() const override { return PMString("New Spread"); }
+};
+
+class DeleteSpreadCmd : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+
+protected:
+    void Do() override {
+        IDataBase* db = DB();
+        InterfacePtr<ISpreadList> spreads = GetDocList<ISpreadList>(db);
+        std::set<UID> unique(fItemList.begin(), fItemList.end());
+        if (!spreads || !ItemsAre([&](UID uid) { return IsListedSpread(db, uid); }) ||
+            static_cast<int32>(unique.size()) >= spreads->GetSpreadCount()) {
+            return Fail();
+        }
+        for (UID spread : unique) {
+            for (UID page : PagesOf(db, spread)) RemoveSectionsAt(db, page);
+            spreads->RemoveSpread(spread);
+            DeleteTree(db, spread);
+        }
+    }
+    PMString CreateName() const override { return PMString("Delete Spread"); }
+};
+
+class DuplicateSpreadCmd : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+
+protected:
+    void Do() override {
+        IDataBase* db = DB();
+        InterfacePtr<ISpreadList> spreads = GetDocList<ISpreadList>(db);
+        const LayoutCmdParams& p = Params();
+        if (!spreads || fItemList.Length() != 1 || !IsListedSpread(db, fItemList[0]) || p.index < -1 ||
+            p.index > spreads->GetSpreadCount()) {
+            return Fail();
+        }
+        const UID original = fItemList[0];
+        const std::map<UID, UID> copies = CopyTree(db, original);
+        if (copies.empty()) return Fail();
+        const UID copy = copies.at(original);
+        spreads->InsertSpread(copy, p.index < 0 ? spreads->GetSpreadIndex(original) + 1 : p.index);
+        RunAfterCopy(db, copies);
+        SetResult({copy});
+    }
+    PMString CreateName() const override { return PMString("Duplicate Spread"); }
+};
+
+class NewPageCmd : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+
+protected:
+    void Do() override {
+        IDataBase* db = DB();
+        const LayoutCmdParams& p = Params();
+        const UID spread = p.target;
+        InterfacePtr<ISpread> s = Get<ISpread>(db, spread);
+        if (!s || !(IsListedSpread(db, spread) || IsListedMaster(db, spread)) || p.count < 1 || p.index < -1 ||
+            p.index > s->GetNumPages()) {
+            return Fail();
+        }
+        InterfacePtr<IHierarchy> pagesLayer = Get<IHierarchy>(db, s->GetPagesLayerUID());
+        if (!pagesLayer) return Fail();
+        const PMRect size = PageSize(db, p.bounds);
+        const ItemsByPage owned = ItemsOwnedByPages(db, spread);
+        std::vector<UID> pages;
+        for (int32 i = 0; i < p.count; ++i) {
+            const UID page = NewPage(db, size.Width(), size.Height());
+            pagesLayer->AddChild(page, p.index < 0 ? -1 : p.index + i);
+            pages.push_back(page);
+        }
+        LayOutPages(db, spread, owned);
+        if (IsListedSpread(db, spread)) AssignNeighbourMasters(db, pages);
+        SetResult(pages);
+    }
+    PMString CreateName() const override { return PMString("New Page"); }
+};
+
+class DeletePageCmd : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+
+protected:
+    void Do() override {
+        IDataBase* db = DB();
+        const std::set<UID> pages(fItemList.begin(), fItemList.end());
+        auto listedPage = [&](UID uid) {
+            const UID spread = SpreadOf(db, uid);
+            return IsA(db, uid, kPageBoss) && (IsListedSpread(db, spread) || IsListedMaster(db, spread));
+        };
+        if (!ItemsAre(listedPage)) return Fail();
+        // A document keeps a page; a master spread keeps a page.
+        std::map<UID, int32> removedPerMaster;
+        int32 removedDocPages = 0;
+        for (UID page : pages) {
+            const UID spread = SpreadOf(db, page);
+            if (IsMasterSpread(db, spread)) {
+                ++removedPerMaster[spread];
+            } else {
+                ++removedDocPages;
+            }
+        }
+        if (removedDocPages > 0 && removedDocPages >= static_cast<int32>(DocumentPages(db).size())) return Fail();
+        for (const auto& [master, n] : removedPerMaster) {
+            if (n >= static_cast<int32>(PagesOf(db, master).size())) return Fail();
+        }
+
+        InterfacePtr<ISpreadList> spreads = GetDocList<ISpreadList>(db);
+        for (UID page : pages) {
+            const UID spread = SpreadOf(db, page);
+            const ItemsByPage owned = ItemsOwnedByPages(db, spread);
+            if (owned.count(page)) {
+                for (UID item : owned.at(page)) DetachAndDelete(db, item);
+            }
+            RemoveSectionsAt(db, page);
+            DetachAndDelete(db, page);
+            if (PagesOf(db, spread).empty()) {
+                spreads->RemoveSpread(spread);
+                DeleteTree(db, spread);
+            } else {
+                LayOutPages(db, spread, owned);
+            }
+        }
+    }
+    PMString CreateName() const override { return PMString("Delete Page"); }
+};
+
+// --- Masters ------------------------------------------------------------------------------------
+
+class NewMasterSpreadCmd : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+
+protected:
+    void Do() override {
+        IDataBase* db = DB();
+        const LayoutCmdParams& p = Params();
+        InterfacePtr<IMasterSpreadList> masters = GetDocList<IMasterSpreadList>(db);
+        if (!masters || p.count < 1 || (!p.prefix.IsEmpty() && PrefixInUse(db, p.prefix, kInvalidUID)) ||
+            !IsValidBasedOn(db, kInvalidUID, p.other)) {
+            return Fail();
+        }
+        const PMRect size = PageSize(db, p.bounds);
+        const UID master = BuildSpread(db, kMasterPagesBoss, p.count, size.Width(), size.Height());
+        InterfacePtr<IMasterSpread> data = Get<IMasterSpread>(db, master);
+        data->SetPrefix(p.prefix.IsEmpty() ? NextFreePrefix(db) : p.prefix);
+        data->SetBaseName(p.name.IsEmpty() ? PMString("Parent") : p.name);
+        data->SetBasedOnUID(p.other);
+        masters->InsertMasterSpread(master);
+        SetResult({master});
+    }
+    PMString CreateName() const override { return PMString("New Master"); }
+};
+
+class SetMasterSpreadCmd : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+
+protected:
+    void Do() override {
+        IDataBase* db = DB();
+        const LayoutCmdParams& p = Params();
+        if (fItemList.Length() != 1 || !IsListedMaster(db, fItemList[0])) return Fail();
+        const UID master = fItemList[0];
+        if ((p.mask & LayoutCmdParams::kPrefix) && (p.prefix.IsEmpty() || PrefixInUse(db, p.prefix, master))) {
+            return Fail();
+        }
+        if ((p.mask & LayoutCmdParams::kBasedOn) && !IsValidBasedOn(db, master, p.other)) return Fail();
+        InterfacePtr<IMasterSpread> data = Get<IMasterSpread>(db, master);
+        if (p.mask & LayoutCmdParams::kPrefix) data->SetPrefix(p.prefix);
+        if (p.mask & LayoutCmdParams::kName) data->SetBaseName(p.name);
+        if (p.mask & LayoutCmdParams::kBasedOn) data->SetBasedOnUID(p.other);
+    }
+    PMString CreateName() const override { return PMString("Master Options"); }
+};
+
+class DeleteMasterSpreadCmd : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+
+protected:
+    void Do() override {
+        IDataBase* db = DB();
+        InterfacePtr<IMasterSpreadList> masters = GetDocList<IMasterSpreadList>(db);
+        if (!masters || !ItemsAre([&](UID uid) { return IsListedMaster(db, uid); })) return Fail();
+        const std::set<UID> doomed(fItemList.begin(), fItemList.end());
+        for (UID page : DocumentPages(db)) {
+            InterfacePtr<IPageMaster> pm = Get<IPageMaster>(db, page);
+            if (pm && doomed.count(pm->GetMasterSpreadUID())) pm->SetMasterSpreadUID(kInvalidUID);
+        }
+        for (int32 i = 0; i < masters->GetMasterSpreadCount(); ++i) {
+            InterfacePtr<IMasterSpread> m = Get<IMasterSpread>(db, masters->GetNthMasterSpreadUID(i));
+            if (m && doomed.count(m->GetBasedOnUID())) m->SetBasedOnUID(kInvalidUID);
+        }
+        for (UID master : doomed) {
+            masters->RemoveMasterSpread(master);
+            DeleteTree(db, master);
+        }
+    }
+    PMString CreateName() const override { return PMString("Delete Master"); }
+};
+
+class ApplyMasterCmd : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+
+protected:
+    void Do() override {
+        IDataBase* db = DB();
+        const UID master = Params().other;
+        if (master.IsValid() && !IsListedMaster(db, master)) return Fail();
+        auto ok = [&](UID page) {
+            const UID spread = SpreadOf(db, page);
+            if (!IsA(db, page, kPageBoss)) return false;
+            if (IsListedSpread(db, spread)) return true;
+            return IsListedMaster(db, spread) && IsValidBasedOn(db, spread, master);
+        };
+        if (!ItemsAre(ok)) return Fail();
+        for (UID page : fItemList) {
+            const UID spread = SpreadOf(db, page);
+            if (IsMasterSpread(db, spread)) {
+                Get<IMasterSpread>(db, spread)->SetBasedOnUID(master);
+            } else {
+                Get<IPageMaster>(db, page)->SetMasterSpreadUID(master);
+            }
+        }
+    }
+    PMString CreateName() const override { return PMString("Apply Master"); }
+};
+
+// --- Layers -------------------------------------------------------------------------------------
+
+bool LayerNameInUse(IDataBase* db, const PMString& name, UID except) {
+    InterfacePtr<ILayerList> layers = GetDocList<ILayerList>(db);
+    for (int32 i = 0; layers && i < layers->GetCount(); ++i) {
+        const UID uid = layers->GetNthLayerUID(i);
+        InterfacePtr<IDocumentLayer> layer = Get<IDocumentLayer>(db, uid);
+        if (uid != except && layer && layer->GetName() == name) return true;
+    }
+    return false;
+}
+
+class NewLayerCmd : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+
+protected:
+    void Do() override {
+        IDataBase* db = DB();
+        const LayoutCmdParams& p = Params();
+        InterfacePtr<ILayerList> layers = GetDocList<ILayerList>(db);
+        if (!layers || layers->GetCount() < 1 || p.index == 0 || p.index < -1 || p.index > layers->GetCount() ||
+            (!p.name.IsEmpty() && LayerNameInUse(db, p.name, kInvalidUID))) {
+            return Fail();
+        }
+        PMString name = p.name;
+        for (int32 n = layers->GetCount(); name.IsEmpty() || LayerNameInUse(db, name, kInvalidUID); ++n) {
+            name = PMString("Layer ");
+            name.AppendNumber(n);
+        }
+        const UID layer = db->NewUID(kLayerBoss);
+        Get<IDocumentLayer>(db, layer)->SetName(name);
+        layers->InsertLayer(layer, p.index);
+        for (UID spread : AllSpreadsAndMasters(db)) {
+            if (InterfacePtr<IHierarchy> h = Get<IHierarchy>(db, spread))
+                h->AddChild(NewSpreadLayer(db, layer), p.index);
+        }
+        SetResult({layer});
+    }
+    PMString CreateName() const override { return PMString("New Layer"); }
+};
+
+class SetLayerCmd : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+
+protected:
+    void Do() override {
+        IDataBase* db = DB();
+        const LayoutCmdParams& p = Params();
+        if (!ItemsAre([&](UID uid) { return IsUserLayer(db, uid); })) return Fail();
+        if ((p.mask & LayoutCmdParams::kName) &&
+            (p.name.IsEmpty() || fItemList.Length() != 1 || LayerNameInUse(db, p.name, fItemList[0]))) {
+            return Fail();
+        }
+        for (UID uid : fItemList) {
+            InterfacePtr<IDocumentLayer> layer = Get<IDocumentLayer>(db, uid);
+            if (p.mask & LayoutCmdParams::kName) layer->SetName(p.name);
+            if (p.mask & LayoutCmdParams::kVisible) layer->SetVisible(p.flag);
+            if (p.mask & LayoutCmdParams::kLocked) layer->SetLocked(p.flag2);
+        }
+        if (p.mask & LayoutCmdParams::kActive) GetDocList<ILayerList>(db)->SetActiveLayerUID(fItemList[0]);
+    }
+    PMString CreateName() const override { return PMString("Layer Options"); }
+};
+
+class DeleteLayerCmd : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+
+protected:
+    void Do() override {
+        IDataBase* db = DB();
+        InterfacePtr<ILayerList> layers = GetDocList<ILayerList>(db);
+        const std::set<UID> doomed(fItemList.begin(), fItemList.end());
+        if (!layers || !ItemsAre([&](UID uid) { return IsUserLayer(db, uid); }) ||
+            static_cast<int32>(doomed.size()) >= layers->GetCount() - 1) {
+            return Fail();
+        }
+        for (UID layer : doomed) {
+            for (UID spread : AllSpreadsAndMasters(db)) {
+                InterfacePtr<ISpread> s = Get<ISpread>(db, spread);
+                if (s) DetachAndDelete(db, s->GetSpreadLayerUID(layer));
+            }
+            const int32 index = layers->GetLayerIndex(layer);
+            layers->RemoveLayer(layer);
+            if (layers->GetActiveLayerUID() == layer) {
+                layers->SetActiveLayerUID(layers->GetNthLayerUID(std::min(std::max(index, 1), layers->GetCount() - 1)));
+            }
+            db->DeleteUID(layer);
+        }
+    }
+    PMString CreateName() const override { return PMString("Delete Layer"); }
+};
+
+// --- Sections -----------------------------------------------------------------------------------
+
+class SetSectionCmd : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+
+protected:
+    void Do() override {
+        IDataBase* db = DB();
+        const LayoutCmdParams& p = Params();
+        InterfacePtr<ISectionList> sections = GetDocList<ISectionList>(db);
+        const std::vector<UID> pages = DocumentPages(db);
+        if (!sections || std::find(pages.begin(), pages.end(), p.target) == pages.end() || (!p.flag && p.number < 1)) {
+            return Fail();
+        }
+        UID section = sections->FindSectionStartingAt(p.target);
+        if (!section.IsValid()) {
+            section = db->NewUID(kSectionBoss);
+            sections->AddSection(section);
+        }
+        InterfacePtr<ISection> data = Get<ISection>(db, section);
+        data->SetStartPageUID(p.target);
+        data->SetPrefix(p.prefix);
+        data->SetStartNumber(std::max<int32>(p.number, 1));
+        data->SetContinueNumbering(p.flag);
+        SetResult({section});
+    }
+    PMString CreateName() const override { return PMString("Section Options"); }
+};
+
+class DeleteSectionCmd : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+
+protected:
+    void Do() override {
+        IDataBase* db = DB();
+        InterfacePtr<ISectionList> sections = GetDocList<ISectionList>(db);
+        auto listed = [&](UID uid) {
+            InterfacePtr<ISection> s = Get<ISection>(db, uid);
+            return s && sections && sections->FindSectionStartingAt(s->GetStartPageUID()) == uid;
+        };
+        if (!ItemsAre(listed)) return Fail();
+        for (UID section : std::set<UID>(fItemList.begin(), fItemList.end())) {
+            sections->RemoveSection(section);
+            db->DeleteUID(section);
+        }
+    }
+    PMString CreateName() const override { return PMString("Delete Section"); }
+};
+
+// --- Page items ---------------------------------------------------------------------------------
+
+class NewFrameCmd : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+
+protected:
+    void Do() override {
+        IDataBase* db = DB();
+        const LayoutCmdParams& p = Params();
+        const bool parentOk = (IsItemLayer(db, p.target) && !IsLayerLocked(db, p.target)) ||
+                              (IsA(db, p.target, kGroupItemBoss) && IsEditable(db, p.target));
+        if (!parentOk || p.bounds.Width() < 0 || p.bounds.Height() < 0 || p.kind < 0 ||
+            p.kind > static_cast<int32>(FrameContent::kText)) {
+            return Fail();
+        }
+        const UID frame = db->NewUID(kSplineItemBoss);
+        InterfacePtr<IGeometry> geo = Get<IGeometry>(db, frame);
+        geo->SetInnerBounds(PMRect(0, 0, p.bounds.Width(), p.bounds.Height()));
+        PMMatrix m;
+        m.Translate(p.bounds.Left(), p.bounds.Top());
+        geo->SetInnerToParentMatrix(m);
+        Get<IGraphicFrameData>(db, frame)->SetContentType(static_cast<FrameContent>(p.kind));
+        Get<IHierarchy>(db, p.target)->AddChild(frame);
+        SetResult({frame});
+    }
+    PMString CreateName() const override { return PMString("New Frame"); }
+};
+
+class PlaceGraphicCmd : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+
+protected:
+    void Do() override {
+        IDataBase* db = DB();
+        const LayoutCmdParams& p = Params();
+        if (fItemList.Length() != 1 || !IsA(db, fItemList[0], kSplineItemBoss) || p.name.IsEmpty() || p.number < 1 ||
+            (p.kind != static_cast<int32>(PlacedKind::kImage) && p.kind != static_cast<int32>(PlacedKind::kPDF))) {
+            return Fail();
+        }
+        const UID frame = fItemList[0];
+        InterfacePtr<IGraphicFrameData> data = Get<IGraphicFrameData>(db, frame);
+        if (!data || data->HasTextContent() || data->GetTextContentUID().IsValid() || !IsEditable(db, frame)) {
+            return Fail();
+        }
+        for (UID child : ChildrenOf(db, frame)) {
+            if (IsA(db, child, kImageItemBoss) || IsA(db, child, kPDFItemBoss)) DetachAndDelete(db, child);
+        }
+        const bool pdf = p.kind == static_cast<int32>(PlacedKind::kPDF);
+        const UID graphic = db->NewUID(pdf ? kPDFItemBoss : kImageItemBoss);
+        const PMRect frameBounds = InnerBounds(db, frame);
+        Get<IGeometry>(db, graphic)->SetInnerBounds(p.bounds.IsEmpty() ? frameBounds : p.bounds);
+        Get<IPlacedGraphicData>(db, graphic)->SetLink(p.name, pdf ? p.number : 1);
+        Get<IHierarchy>(db, frame)->AddChild(graphic);
+        data->SetContentType(FrameContent::kGraphic);
+        SetResult({graphic});
+    }
+    PMString CreateName() const override { return PMString("Place"); }
+};
+
+class DeleteCmd : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+
+protected:
+    void Do() override {
+        IDataBase* db = DB();
+        if (!ItemsAre([&](UID uid) { return EditablePageItem(db, uid); })) return Fail();
+        for (UID uid : fItemList) {
+            if (db->IsValidUID(uid)) DetachAndDelete(db, uid);  // gone already with an ancestor
+        }
+    }
+    PMString CreateName() const override { return PMString("Delete"); }
+};
+
+class DuplicateCmd : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+
+protected:
+    void Do() override {
+        IDataBase* db = DB();
+        const LayoutCmdParams& p = Params();
+        const UID target = p.other;
+        if (target.IsValid() && (!IsItemLayer(db, target) || IsLayerLocked(db, target))) return Fail();
+        if (!ItemsAre([&](UID uid) { return IsPageItem(db, uid) && ParentOf(db, uid).IsValid(); })) return Fail();
+        std::map<UID, UID> all;
+        std::vector<UID> copies;
+        for (UID original : fItemList) {
+            const std::map<UID, UID> map = CopyTree(db, original);
+            if (map.empty()) return Fail();
+            const UID copy = map.at(original);
+            if (target.IsValid()) {
+                // Into a spread layer: the copy's matrix maps straight to spread coordinates.
+                Get<IGeometry>(db, copy)->SetInnerToParentMatrix(InnerToSpread(db, original));
+                Get<IHierarchy>(db, target)->AddChild(copy);
+            } else {
+                Get<IHierarchy>(db, ParentOf(db, original))->AddChild(copy);
+            }
+            MoveBy(db, copy, p.offset);
+            all.insert(map.begin(), map.end());
+            copies.push_back(copy);
+        }
+        RunAfterCopy(db, all);
+        SetResult(copies);
+    }
+    PMString CreateName() const override { return PMString("Duplicate"); }
+};
+
+class MoveItemsCmd : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+
+protected:
+    void Do() override {
+        IDataBase* db = DB();
+        if (!ItemsAre([&](UID uid) { return EditablePageItem(db, uid); })) return Fail();
+        const std::set<UID> unique(fItemList.begin(), fItemList.end());
+        for (UID uid : unique) {
+            if (!HasAncestorIn(db, uid, fItemList)) MoveBy(db, uid, Params().offset);
+        }
+    }
+    PMString CreateName() const override { return PMString("Move"); }
+};
+
+class ResizeItemCmd : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+
+protected:
+    void Do() override {
+        IDataBase* db = DB();
+        const PMRect bounds = Params().bounds;
+        // A group scales its children into the new bounds, which therefore need an area.
+        auto ok = [&](UID uid) {
+            return EditablePageItem(db, uid) && (!IsA(db, uid, kGroupItemBoss) || !bounds.IsEmpty());
+        };
+        if (bounds.Width() < 0 || bounds.Height() < 0 || !ItemsAre(ok)) return Fail();
+        for (UID uid : fItemList) {
+            InterfacePtr<IGeometry> geo = Get<IGeometry>(db, uid);
+            bool invertible = false;
+            const PMMatrix toInner = geo->GetInnerToParentMatrix().Inverse(&invertible);
+            if (!invertible) return Fail();
+            geo->SetInnerBounds(toInner.TransformRect(bounds));
+            for (const LayoutItemHooks& hooks : GetLayoutItemHooks()) {
+                if (hooks.afterResize) hooks.afterResize(db, uid);
+            }
+        }
+    }
+    PMString CreateName() const override { return PMString("Resize"); }
+};
+
+class GroupCmd : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+
+protected:
+    void Do() override {
+        IDataBase* db = DB();
+        if (!ItemsAre([&](UID uid) { return EditablePageItem(db, uid); })) return Fail();
+        const UID parent = ParentOf(db, fItemList[0]);
+        InterfacePtr<IHierarchy> parentH = Get<IHierarchy>(db, parent);
+        if (!parentH || !(IsItemLayer(db, parent) || IsA(db, parent, kGroupItemBoss))) return Fail();
+        std::vector<std::pair<int32, UID>> ordered;
+        for (UID uid : std::set<UID>(fItemList.begin(), fItemList.end())) {
+            if (ParentOf(db, uid) != parent) return Fail();
+            ordered.emplace_back(parentH->GetChildIndex(uid), uid);
+        }
+        std::sort(ordered.begin(), ordered.end());
+        const int32 slot = ordered.back().first - static_cast<int32>(ordered.size() - 1);
+        const UID group = db->NewUID(kGroupItemBoss);
+        InterfacePtr<IHierarchy> groupH = Get<IHierarchy>(db, group);
+        for (const auto& entry : ordered) {
+            parentH->RemoveChild(entry.second);
+            groupH->AddChild(entry.second);
+        }
+        parentH->AddChild(group, slot);
+        SetResult({group});
+    }
+    PMString CreateName() const override { return PMString("Group"); }
+};
+
+class UngroupCmd : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+
+protected:
+    void Do() override {
+        IDataBase* db = DB();
+        auto ok = [&](UID uid) {
+            return IsA(db, uid, kGroupItemBoss) && IsEditable(db, uid) && ParentOf(db, uid).IsValid();
+        };
+        if (!ItemsAre(ok)) return Fail();
+        std::vector<UID> released;
+        for (UID group : std::set<UID>(fItemList.begin(), fItemList.end())) {
+            InterfacePtr<IHierarchy> parentH = Get<IHierarchy>(db, ParentOf(db, group));
+            InterfacePtr<IHierarchy> groupH = Get<IHierarchy>(db, group);
+            const PMMatrix groupMatrix = InnerToParent(db, group);
+            const int32 slot = parentH->GetChildIndex(group);
+            parentH->RemoveChild(group);
+            const std::vector<UID> children = ChildrenOf(db, group);
+            for (size_t i = 0; i < children.size(); ++i) {
+                groupH->RemoveChild(children[i]);
+                InterfacePtr<IGeometry> geo = Get<IGeometry>(db, children[i]);
+                if (geo) geo->SetInnerToParentMatrix(geo->GetInnerToParentMatrix() * groupMatrix);
+                parentH->AddChild(children[i], slot + static_cast<int32>(i));
+                released.push_back(children[i]);
+            }
+            DeleteTree(db, group);
+        }
+        SetResult(released);
+    }
+    PMString CreateName() const override { return PMString("Ungroup"); }
+};
+
+class SetLockCmd : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+
+protected:
+    void Do() override {
+        IDataBase* db = DB();
+        if (!ItemsAre([&](UID uid) { return IsPageItem(db, uid); })) return Fail();
+        for (UID uid : fItemList) Get<IItemLockData>(db, uid)->SetLocked(Params().flag);
+    }
+    PMString CreateName() const override { return PMString(Params().flag ? "Lock" : "Unlock"); }
+};
+
+class SetGraphicAttrCmd : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+
+protected:
+    void Do() override {
+        IDataBase* db = DB();
+        const LayoutCmdParams& p = Params();
+        if (p.mask == 0 || !ItemsAre([&](UID uid) { return IsPageItem(db, uid); })) return Fail();
+        for (UID uid : fItemList) Get<IGraphicStyle>(db, uid)->SetAttributes(p.attributes, p.mask);
+    }
+    PMString CreateName() const override { return PMString("Graphic Attributes"); }
+};
+
+class SetFrameContentCmd : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+
+protected:
+    void Do() override {
+        IDataBase* db = DB();
+        const int32 kind = Params().kind;
+        auto ok = [&](UID uid) {
+            InterfacePtr<IGraphicFrameData> data = Get<IGraphicFrameData>(db, uid);
+            return data && (static_cast<int32>(data->GetContentType()) == kind || !data->GetContentUID().IsValid());
+        };
+        if (kind < 0 || kind > static_cast<int32>(FrameContent::kText) || !ItemsAre(ok)) return Fail();
+        for (UID uid : fItemList) Get<IGraphicFrameData>(db, uid)->SetContentType(static_cast<FrameContent>(kind));
+    }
+    PMString CreateName() const override { return PMString("Content"); }
+};
+
+// --- Adornments ---------------------------------------------------------------------------------
+
+class AdornmentCmd : public Command {
+public:
+    AdornmentCmd(BossObject* boss, bool add) : Command(boss), fAdd(add) {}
+
+protected:
+    void Do() override {
+        IDataBase* db = GetTargetDataBase();
+        InterfacePtr<IClassIDData> data(static_cast<const ICommand*>(this), UseDefaultIID());
+        const ClassID cls = data ? data->GetClassID() : kInvalidClass;
+        bool ok = cls.IsValid() && db && !fItemList.IsEmpty();
+        for (UID uid : fItemList) ok = ok && Get<IAdornmentList>(db, uid) != nullptr;
+        if (!ok) return ErrorUtils::PMSetGlobalErrorCode(kFailure);
+        for (UID uid : fItemList) {
+            InterfacePtr<IAdornmentList> list = Get<IAdornmentList>(db, uid);
+            if (fAdd) {
+                list->AddAdornment(cls);
+            } else {
+                list->RemoveAdornment(cls);
+            }
+        }
+    }
+    PMString CreateName() const override { return PMString(fAdd ? "Add Adornment" : "Remove Adornment"); }
+
+private:
+    bool fAdd;
+};
+
+class AddAdornmentCmd : public AdornmentCmd {
+public:
+    explicit AddAdornmentCmd(BossObject* boss) : AdornmentCmd(boss, true) {}
+};
+class RemoveAdornmentCmd : public AdornmentCmd {
+public:
+    explicit RemoveAdornmentCmd(BossObject* boss) : AdornmentCmd(boss, false) {}
+};
+
+template <class T>
+void RegisterCommand(Registry& reg, ClassID cls, uint32 n, InterfaceID dataIID = IID_ILAYOUTCMDDATA,
+                     ImplementationID dataImpl = kLayoutCmdDataImpl) {
+    const PluginID host{};
+    const ImplementationID impl{kFirstLayoutCmdImpl + n};
+    reg.RegisterImplementation(Impl<T>(impl), host);
+    reg.RegisterClass({cls, kInvalidClass, {{ICommand::kDefaultIID, impl}, {dataIID, dataImpl}}, {}}, host);
+}
+
+}  // namespace
+
+void RegisterLayoutCommands(Registry& reg) {
+    RegisterCommand<NewSpreadCmd>(reg, kNewSpreadCmdBoss, 0);
+    RegisterCommand<DeleteSpreadCmd>(reg, kDeleteSpreadCmdBoss, 1);
+    RegisterCommand<DuplicateSpreadCmd>(reg, kDuplicateSpreadCmdBoss, 2);
+    RegisterCommand<NewPageCmd>(reg, kNewPageCmdBoss, 3);
+    RegisterCommand<DeletePageCmd>(reg, kDeletePageCmdBoss, 4);
+    RegisterCommand<NewMasterSpreadCmd>(reg, kNewMasterSpreadCmdBoss, 5);
+    RegisterCommand<SetMasterSpreadCmd>(reg, kSetMasterSpreadCmdBoss, 6);
+    RegisterCommand<DeleteMasterSpreadCmd>(reg, kDeleteMasterSpreadCmdBoss, 7);
+    RegisterCommand<ApplyMasterCmd>(reg, kApplyMasterCmdBoss, 8);
+    RegisterCommand<NewLayerCmd>(reg, kNewLayerCmdBoss, 9);
+    RegisterCommand<SetLayerCmd>(reg, kSetLayerCmdBoss, 10);
+    RegisterCommand<DeleteLayerCmd>(reg, kDeleteLayerCmdBoss, 11);
+    RegisterCommand<SetSectionCmd>(reg, kSetSectionCmdBoss, 12);
+    RegisterCommand<DeleteSectionCmd>(reg, kDeleteSectionCmdBoss, 13);
+    RegisterCommand<NewFrameCmd>(reg, kNewFrameCmdBoss, 14);
+    RegisterCommand<PlaceGraphicCmd>(reg, kPlaceGraphicCmdBoss, 15);
+    RegisterCommand<DeleteCmd>(reg, kDeleteCmdBoss, 16);
+    RegisterCommand<DuplicateCmd>(reg, kDuplicateCmdBoss, 17);
+    RegisterCommand<MoveItemsCmd>(reg, kMoveItemsCmdBoss, 18);
+    RegisterCommand<ResizeItemCmd>(reg, kResizeItemCmdBoss, 19);
+    RegisterCommand<GroupCmd>(reg, kGroupCmdBoss, 20);
+    RegisterCommand<UngroupCmd>(reg, kUngroupCmdBoss, 21);
+    RegisterCommand<SetLockCmd>(reg, kSetLockCmdBoss, 22);
+    RegisterCommand<SetGraphicAttrCmd>(reg, kSetGraphicAttrCmdBoss, 23);
+    RegisterCommand<SetFrameContentCmd>(reg, kSetFrameContentCmdBoss, 24);
+    RegisterCommand<AddAdornmentCmd>(reg, kAddAdornmentCmdBoss, 25, IID_ICLASSIDDATA, kClassIDDataImpl);
+    RegisterCommand<RemoveAdornmentCmd>(reg, kRemoveAdornmentCmdBoss, 26, IID_ICLASSIDDATA, kClassIDDataImpl);
+}
+
+}  // namespace layout
+}  // namespace hostimpl

@@ -1,0 +1,147 @@
+// The layout area's internals, shared by its source files and by the host's other areas.
+#pragma once
+
+#include "../HostInternal.h"
+#include "IDataBase.h"
+#include "IHierarchy.h"
+#include "LayoutIDs.h"
+#include "PMGeometry.h"
+
+#include <map>
+#include <vector>
+
+namespace hostimpl {
+
+// Builds the layout of a document being made: the pages layer and "Layer 1", the master
+// "A-Parent" with one page, and `pages` spreads of one Letter page each, using A-Parent. Runs
+// inside the new database before it joins the document list (no command, no undo step).
+void InitNewDocumentLayout(IDataBase* db, int32 pages);
+
+namespace layout {
+
+// Implementations only the layout area aggregates (kHierarchyImpl and kPageItemGeometryImpl are
+// public, in LayoutIDs.h).
+constexpr ImplementationID kGroupGeometryImpl{0x7F020203};
+constexpr ImplementationID kSpreadGeometryImpl{0x7F020204};
+constexpr ImplementationID kSpreadListImpl{0x7F020205};
+constexpr ImplementationID kSpreadImpl{0x7F020206};
+constexpr ImplementationID kSpreadLayerImpl{0x7F020207};
+constexpr ImplementationID kPageListImpl{0x7F020208};
+constexpr ImplementationID kPageMasterImpl{0x7F020209};
+constexpr ImplementationID kMasterSpreadListImpl{0x7F02020A};
+constexpr ImplementationID kMasterSpreadImpl{0x7F02020B};
+constexpr ImplementationID kLayerListImpl{0x7F02020C};
+constexpr ImplementationID kDocumentLayerImpl{0x7F02020D};
+constexpr ImplementationID kSectionListImpl{0x7F02020E};
+constexpr ImplementationID kSectionImpl{0x7F02020F};
+constexpr ImplementationID kGraphicFrameDataImpl{0x7F020210};
+constexpr ImplementationID kGraphicStyleImpl{0x7F020211};
+constexpr ImplementationID kItemLockImpl{0x7F020212};
+constexpr ImplementationID kPlacedGraphicImpl{0x7F020213};
+constexpr ImplementationID kAdornmentListImpl{0x7F020214};
+constexpr ImplementationID kClassIDDataImpl{0x7F020215};
+constexpr ImplementationID kLayoutCmdDataImpl{0x7F020216};
+constexpr ImplementationID kLockUtilsImpl{0x7F020217};
+// Command implementations: kFirstLayoutCmdImpl onwards, one per command class (LayoutCommands.cpp).
+constexpr uint32 kFirstLayoutCmdImpl = 0x7F020240;
+
+constexpr PMReal kLetterWidth = 612;
+constexpr PMReal kLetterHeight = 792;
+
+// Other areas follow page items through layout commands with these. Each runs inside the command
+// (so what it changes is undone with it); a hook added twice runs once.
+struct LayoutItemHooks {
+    // After a duplicate (of items or of a spread): `copies` maps every copied object, descendants
+    // included, to its copy. Copies keep UIDs that point outside the copied trees (a story, a
+    // swatch) as they were; a hook may give a copy its own.
+    void (*afterCopy)(IDataBase* db, const std::map<UID, UID>& copies) = nullptr;
+    // Before an object of the layout tree is deleted (each descendant first, then the object).
+    void (*beforeDelete)(IDataBase* db, UID item) = nullptr;
+    // After a page item's inner bounds changed (resize).
+    void (*afterResize)(IDataBase* db, UID item) = nullptr;
+};
+void AddLayoutItemHooks(const LayoutItemHooks& hooks);
+const std::vector<LayoutItemHooks>& GetLayoutItemHooks();
+
+// Registration of the layout area's pieces (one per source file).
+void RegisterLayoutObjects(Registry& reg);  // hierarchy, geometry, spreads, pages, layers, masters, sections
+void RegisterPageItemData(Registry& reg);   // frame data, style, lock, placed graphics, adornments, utilities
+void RegisterLayoutCommands(Registry& reg);
+void RegisterLayoutVerbs();
+
+// --- Access -------------------------------------------------------------------------------------
+
+template <class T>
+InterfacePtr<T> Get(IDataBase* db, UID uid) {
+    return (db && uid.IsValid()) ? InterfacePtr<T>(db, uid, UseDefaultIID()) : InterfacePtr<T>();
+}
+template <class T>
+InterfacePtr<T> GetDocList(IDataBase* db) {
+    return db ? Get<T>(db, db->GetRootUID()) : InterfacePtr<T>();
+}
+// The object exists and its class is `cls` or derives from it.
+bool IsA(IDataBase* db, UID uid, ClassID cls);
+bool IsPageItem(IDataBase* db, UID uid);
+bool IsSpread(IDataBase* db, UID uid);  // a spread or a master spread
+bool IsMasterSpread(IDataBase* db, UID uid);
+UID ParentOf(IDataBase* db, UID uid);
+std::vector<UID> ChildrenOf(IDataBase* db, UID uid);
+UID SpreadOf(IDataBase* db, UID uid);
+// The ancestor (or the item itself) that sits directly on a spread layer.
+UID TopLevelItem(IDataBase* db, UID uid);
+
+// The document's pages in order, and its spreads, masters and layers.
+std::vector<UID> DocumentPages(IDataBase* db);
+std::vector<UID> AllSpreadsAndMasters(IDataBase* db);
+UID PagesLayer(IDataBase* db);
+// A spread's page row; `spread` may be a master.
+std::vector<UID> PagesOf(IDataBase* db, UID spread);
+
+// --- Geometry -----------------------------------------------------------------------------------
+
+PMMatrix InnerToParent(IDataBase* db, UID uid);
+PMRect InnerBounds(IDataBase* db, UID uid);
+PMMatrix InnerToSpread(IDataBase* db, UID uid);
+PMRect BoundsInSpread(IDataBase* db, UID uid);
+PMMatrix SpreadToPasteboard(IDataBase* db, UID spread);
+// The page that owns the item: the page its top-level item overlaps most (for an item without
+// area, the page holding its centre). kInvalidUID when it lies on the pasteboard.
+UID OwnerPage(IDataBase* db, UID uid);
+
+// --- Lock ---------------------------------------------------------------------------------------
+
+bool IsItemLocked(IDataBase* db, UID uid);   // own lock or an ancestor's
+bool IsLayerLocked(IDataBase* db, UID uid);  // its document layer
+inline bool IsEditable(IDataBase* db, UID uid) { return !IsItemLocked(db, uid) && !IsLayerLocked(db, uid); }
+
+// --- Structure changes (inside commands, or while a document is built) --------------------------
+
+UID NewSpreadLayer(IDataBase* db, UID docLayer);
+UID NewPage(IDataBase* db, PMReal width, PMReal height);
+// A spread (kSpreadBoss) or master (kMasterPagesBoss) with a spread layer for every document layer
+// and `pages` pages; not yet in any list.
+UID BuildSpread(IDataBase* db, ClassID cls, int32 pages, PMReal width, PMReal height);
+// The top-level items of a spread by the page that owns them, taken before pages are added or
+// removed so that LayOutPages can carry each item along with its page.
+using ItemsByPage = std::map<UID, std::vector<UID>>;
+ItemsByPage ItemsOwnedByPages(IDataBase* db, UID spread);
+// Puts the spread's pages side by side from x = 0; the items in `owned` move with their page.
+void LayOutPages(IDataBase* db, UID spread, const ItemsByPage& owned = {});
+// Takes the object out of its parent's children.
+void Detach(IDataBase* db, UID uid);
+// Deletes the object and its descendants (hooks first). Does not detach it.
+void DeleteTree(IDataBase* db, UID uid);
+inline void DetachAndDelete(IDataBase* db, UID uid) {
+    Detach(db, uid);
+    DeleteTree(db, uid);
+}
+// Copies the object and its descendants with all their persistent data; UIDs inside the copied
+// tree are mapped to the copies. The copy of `root` keeps its original's parent link and is in no
+// parent's children yet. Returns the map original -> copy (empty on failure).
+std::map<UID, UID> CopyTree(IDataBase* db, UID root);
+void RunAfterCopy(IDataBase* db, const std::map<UID, UID>& copies);
+// Removes sections starting at `page`.
+void RemoveSectionsAt(IDataBase* db, UID page);
+
+}  // namespace layout
+}  // namespace hostimpl

@@ -1,0 +1,657 @@
+// The objects of the layout tree and the document's layout lists: hierarchy, geometry, spreads,
+// spread layers, pages, masters, document layers and sections.
+#include "LayoutInternal.h"
+
+#include "IDocument.h"
+#include "IGeometry.h"
+#include "ILayerList.h"
+#include "IMasterSpreadList.h"
+#include "IPMStream.h"
+#include "IPageList.h"
+#include "ISectionList.h"
+#include "ISpreadList.h"
+
+#include <algorithm>
+
+namespace hostimpl {
+namespace layout {
+
+namespace {
+
+// A damaged count must not make a reader allocate: each entry takes at least `entryBytes`.
+bool ReadableCount(IPMStream* s, int32 n, uint64 entryBytes) {
+    if (n >= 0 && static_cast<uint64>(n) * entryBytes <= s->Remaining()) return true;
+    s->SetError(kDocumentDamagedError);
+    return false;
+}
+
+void XferUIDs(IPMStream* s, std::vector<UID>& uids) {
+    int32 n = static_cast<int32>(uids.size());
+    s->XferInt32(n);
+    if (s->IsReading()) {
+        uids.clear();
+        if (!ReadableCount(s, n, 4)) return;
+        uids.resize(static_cast<size_t>(n));
+    }
+    for (UID& uid : uids) s->XferUID(uid);
+}
+
+void XferText(IPMStream* s, PMString& text) {
+    text.ReadWrite(s);
+    text.SetTranslatable(false);
+}
+
+PMString UserText(const PMString& text) {
+    PMString copy(text);
+    copy.SetTranslatable(false);
+    return copy;
+}
+
+int32 IndexIn(const std::vector<UID>& uids, UID uid) {
+    auto it = std::find(uids.begin(), uids.end(), uid);
+    return (it == uids.end() || !uid.IsValid()) ? -1 : static_cast<int32>(it - uids.begin());
+}
+
+UID At(const std::vector<UID>& uids, int32 index) {
+    return (index >= 0 && static_cast<size_t>(index) < uids.size()) ? uids[static_cast<size_t>(index)] : kInvalidUID;
+}
+
+void InsertAt(std::vector<UID>& uids, UID uid, int32 index) {
+    if (index < 0 || static_cast<size_t>(index) > uids.size()) index = static_cast<int32>(uids.size());
+    uids.insert(uids.begin() + index, uid);
+}
+
+// The union of rectangles, counting lines and points (a plain PMRect union passes them over).
+class BoundsAccumulator {
+public:
+    void Add(const PMRect& r) {
+        fBounds = fAny ? PMRect(std::min(fBounds.Left(), r.Left()), std::min(fBounds.Top(), r.Top()),
+                                std::max(fBounds.Right(), r.Right()), std::max(fBounds.Bottom(), r.Bottom()))
+                       : r;
+        fAny = true;
+    }
+    PMRect Get() const { return fBounds; }
+
+private:
+    PMRect fBounds;
+    bool fAny = false;
+};
+
+PMRect PagesUnion(IDataBase* db, UID spread) {
+    BoundsAccumulator acc;
+    for (UID page : PagesOf(db, spread)) acc.Add(InnerToParent(db, page).TransformRect(InnerBounds(db, page)));
+    return acc.Get();
+}
+
+// --- Hierarchy ----------------------------------------------------------------------------------
+
+constexpr int32 kMaxDepth = 256;  // guards walks against a cycle in a damaged document
+
+class Hierarchy : public CPMUnknown<IHierarchy> {
+public:
+    explicit Hierarchy(BossObject* boss) : CPMUnknown<IHierarchy>(boss) {}
+
+    UID GetParentUID() const override { return fParent; }
+    int32 GetChildCount() const override { return static_cast<int32>(fChildren.size()); }
+    UID GetChildUID(int32 index) const override { return At(fChildren, index); }
+    int32 GetChildIndex(UID child) const override { return IndexIn(fChildren, child); }
+
+    UID GetSpreadUID() const override {
+        IDataBase* db = fBoss->GetDataBase();
+        UID uid = fBoss->GetUID();
+        for (int32 depth = 0; db && uid.IsValid() && depth < kMaxDepth; ++depth) {
+            if (IsSpread(db, uid)) return uid;
+            uid = ParentOf(db, uid);
+        }
+        return kInvalidUID;
+    }
+    UID GetLayerUID() const override {
+        IDataBase* db = fBoss->GetDataBase();
+        UID uid = fBoss->GetUID();
+        for (int32 depth = 0; db && uid.IsValid() && depth < kMaxDepth; ++depth) {
+            if (IsA(db, uid, kSpreadLayerBoss)) return uid;
+            uid = ParentOf(db, uid);
+        }
+        return kInvalidUID;
+    }
+    UID GetRootUID() const override {
+        IDataBase* db = fBoss->GetDataBase();
+        UID uid = fBoss->GetUID();
+        for (int32 depth = 0; db && depth < kMaxDepth; ++depth) {
+            const UID parent = ParentOf(db, uid);
+            if (!parent.IsValid() || !db->IsValidUID(parent)) break;
+            uid = parent;
+        }
+        return uid;
+    }
+
+    void AddChild(UID child, int32 index) override {
+        if (!child.IsValid()) return;
+        PreDirty();
+        InsertAt(fChildren, child, index);
+        if (InterfacePtr<IHierarchy> h = Get<IHierarchy>(fBoss->GetDataBase(), child)) h->SetParentUID(fBoss->GetUID());
+    }
+    void RemoveChild(UID child) override {
+        const int32 index = IndexIn(fChildren, child);
+        if (index < 0) return;
+        PreDirty();
+        fChildren.erase(fChildren.begin() + index);
+        InterfacePtr<IHierarchy> h = Get<IHierarchy>(fBoss->GetDataBase(), child);
+        if (h && h->GetParentUID() == fBoss->GetUID()) h->SetParentUID(kInvalidUID);
+    }
+    void SetParentUID(UID parent) override {
+        if (parent == fParent) return;
+        PreDirty();
+        fParent = parent;
+    }
+
+    void ReadWrite(IPMStream* s, ImplementationID) override {
+        fParent.ReadWrite(s);
+        XferUIDs(s, fChildren);
+    }
+
+private:
+    UID fParent;
+    std::vector<UID> fChildren;
+};
+
+// --- Geometry -----------------------------------------------------------------------------------
+
+class PageItemGeometry : public CPMUnknown<IGeometry> {
+public:
+    explicit PageItemGeometry(BossObject* boss) : CPMUnknown<IGeometry>(boss) {}
+    PMRect GetInnerBounds() const override { return fBounds; }
+    void SetInnerBounds(const PMRect& bounds) override {
+        if (bounds == fBounds) return;
+        PreDirty();
+        fBounds = bounds;
+    }
+    PMMatrix GetInnerToParentMatrix() const override { return fMatrix; }
+    void SetInnerToParentMatrix(const PMMatrix& matrix) override {
+        if (matrix == fMatrix) return;
+        PreDirty();
+        fMatrix = matrix;
+    }
+    void ReadWrite(IPMStream* s, ImplementationID) override {
+        fBounds.ReadWrite(s);
+        fMatrix.ReadWrite(s);
+    }
+
+protected:
+    PMRect fBounds;
+    PMMatrix fMatrix;
+};
+
+// A group's bounds are those of its children; it keeps only its matrix.
+class GroupGeometry : public PageItemGeometry {
+public:
+    explicit GroupGeometry(BossObject* boss) : PageItemGeometry(boss) {}
+    PMRect GetInnerBounds() const override {
+        IDataBase* db = fBoss->GetDataBase();
+        BoundsAccumulator acc;
+        for (UID child : ChildrenOf(db, fBoss->GetUID())) {
+            acc.Add(InnerToParent(db, child).TransformRect(InnerBounds(db, child)));
+        }
+        return acc.Get();
+    }
+    // Scales and moves the children so that their union becomes `bounds`.
+    void SetInnerBounds(const PMRect& bounds) override {
+        const PMRect old = GetInnerBounds();
+        if (old.Width() <= 0 || old.Height() <= 0 || bounds == old) return;
+        PMMatrix map;
+        map.Translate(-old.Left(), -old.Top());
+        map.Scale(bounds.Width() / old.Width(), bounds.Height() / old.Height());
+        map.Translate(bounds.Left(), bounds.Top());
+        IDataBase* db = fBoss->GetDataBase();
+        for (UID child : ChildrenOf(db, fBoss->GetUID())) {
+            InterfacePtr<IGeometry> geo = Get<IGeometry>(db, child);
+            if (geo) geo->SetInnerToParentMatrix(geo->GetInnerToParentMatrix() * map);
+        }
+    }
+    void ReadWrite(IPMStream* s, ImplementationID) override { fMatrix.ReadWrite(s); }
+};
+
+// A spread's inner space is spread coordinates; its extent is that of its pages.
+class SpreadGeometry : public CPMUnknown<IGeometry> {
+public:
+    explicit SpreadGeometry(BossObject* boss) : CPMUnknown<IGeometry>(boss) {}
+    PMRect GetInnerBounds() const override { return PagesUnion(fBoss->GetDataBase(), fBoss->GetUID()); }
+    void SetInnerBounds(const PMRect&) override {}
+    PMMatrix GetInnerToParentMatrix() const override { return PMMatrix(); }
+    void SetInnerToParentMatrix(const PMMatrix&) override {}
+};
+
+// --- Spreads ------------------------------------------------------------------------------------
+
+class SpreadList : public CPMUnknown<ISpreadList> {
+public:
+    explicit SpreadList(BossObject* boss) : CPMUnknown<ISpreadList>(boss) {}
+    int32 GetSpreadCount() const override { return static_cast<int32>(fSpreads.size()); }
+    UID GetNthSpreadUID(int32 index) const override { return At(fSpreads, index); }
+    int32 GetSpreadIndex(UID spread) const override { return IndexIn(fSpreads, spread); }
+    void InsertSpread(UID spread, int32 index) override {
+        PreDirty();
+        InsertAt(fSpreads, spread, index);
+    }
+    void RemoveSpread(UID spread) override {
+        const int32 index = IndexIn(fSpreads, spread);
+        if (index < 0) return;
+        PreDirty();
+        fSpreads.erase(fSpreads.begin() + index);
+    }
+    void ReadWrite(IPMStream* s, ImplementationID) override { XferUIDs(s, fSpreads); }
+
+private:
+    std::vector<UID> fSpreads;
+};
+
+class Spread : public CPMUnknown<ISpread> {
+public:
+    explicit Spread(BossObject* boss) : CPMUnknown<ISpread>(boss) {}
+    int32 GetNumPages() const override { return static_cast<int32>(Pages().size()); }
+    UID GetNthPageUID(int32 index) const override { return At(Pages(), index); }
+    int32 GetPageIndex(UID page) const override { return IndexIn(Pages(), page); }
+    UID GetPagesLayerUID() const override { return GetSpreadLayerUID(PagesLayer(fBoss->GetDataBase())); }
+    UID GetSpreadLayerUID(UID docLayer) const override {
+        IDataBase* db = fBoss->GetDataBase();
+        if (!docLayer.IsValid()) return kInvalidUID;
+        for (UID child : ChildrenOf(db, fBoss->GetUID())) {
+            InterfacePtr<ISpreadLayer> layer = Get<ISpreadLayer>(db, child);
+            if (layer && layer->GetDocLayerUID() == docLayer) return child;
+        }
+        return kInvalidUID;
+    }
+    PMRect GetPagesBounds() const override { return PagesUnion(fBoss->GetDataBase(), fBoss->GetUID()); }
+    PMRect GetPasteboardBounds() const override {
+        PMRect r = GetPagesBounds();
+        r.Inset(-kPasteboardMarginX, -kPasteboardMarginY);
+        return r;
+    }
+
+private:
+    std::vector<UID> Pages() const { return PagesOf(fBoss->GetDataBase(), fBoss->GetUID()); }
+};
+
+class SpreadLayer : public CPMUnknown<ISpreadLayer> {
+public:
+    explicit SpreadLayer(BossObject* boss) : CPMUnknown<ISpreadLayer>(boss) {}
+    UID GetDocLayerUID() const override { return fDocLayer; }
+    void SetDocLayerUID(UID docLayer) override {
+        if (docLayer == fDocLayer) return;
+        PreDirty();
+        fDocLayer = docLayer;
+    }
+    bool IsVisible() const override {
+        InterfacePtr<IDocumentLayer> layer = Get<IDocumentLayer>(fBoss->GetDataBase(), fDocLayer);
+        return IsPagesLayer() || (layer && layer->IsVisible());
+    }
+    bool IsLocked() const override {
+        InterfacePtr<IDocumentLayer> layer = Get<IDocumentLayer>(fBoss->GetDataBase(), fDocLayer);
+        return !IsPagesLayer() && layer && layer->IsLocked();
+    }
+    bool IsPagesLayer() const override { return fDocLayer.IsValid() && fDocLayer == PagesLayer(fBoss->GetDataBase()); }
+    void ReadWrite(IPMStream* s, ImplementationID) override { fDocLayer.ReadWrite(s); }
+
+private:
+    UID fDocLayer;
+};
+
+// --- Pages --------------------------------------------------------------------------------------
+
+class PageMaster : public CPMUnknown<IPageMaster> {
+public:
+    explicit PageMaster(BossObject* boss) : CPMUnknown<IPageMaster>(boss) {}
+    UID GetMasterSpreadUID() const override {
+        if (!IsMasterPage()) return fMaster;
+        IDataBase* db = fBoss->GetDataBase();
+        InterfacePtr<IMasterSpread> master = Get<IMasterSpread>(db, SpreadOf(db, fBoss->GetUID()));
+        return master ? master->GetBasedOnUID() : kInvalidUID;
+    }
+    void SetMasterSpreadUID(UID master) override {
+        if (IsMasterPage() || master == fMaster) return;
+        PreDirty();
+        fMaster = master;
+    }
+    bool IsMasterPage() const override {
+        IDataBase* db = fBoss->GetDataBase();
+        return IsMasterSpread(db, SpreadOf(db, fBoss->GetUID()));
+    }
+    void ReadWrite(IPMStream* s, ImplementationID) override { fMaster.ReadWrite(s); }
+
+private:
+    UID fMaster;
+};
+
+class PageList : public CPMUnknown<IPageList> {
+public:
+    explicit PageList(BossObject* boss) : CPMUnknown<IPageList>(boss) {}
+    int32 GetPageCount() const override { return static_cast<int32>(DocumentPages(fBoss->GetDataBase()).size()); }
+    UID GetNthPageUID(int32 index) const override { return At(DocumentPages(fBoss->GetDataBase()), index); }
+    int32 GetPageIndex(UID page) const override { return IndexIn(DocumentPages(fBoss->GetDataBase()), page); }
+
+    bool GetPageString(UID page, PMString& name, bool includeSectionPrefix, bool wantAbsoluteNumber,
+                       bool includeMasterPrefix) const override {
+        name.Clear();
+        name.SetTranslatable(false);
+        IDataBase* db = fBoss->GetDataBase();
+        if (!IsA(db, page, kPageBoss)) return false;
+        const UID spread = SpreadOf(db, page);
+        if (IsMasterSpread(db, spread)) {
+            InterfacePtr<IMasterSpreadList> masters = GetDocList<IMasterSpreadList>(db);
+            if (!masters || masters->GetMasterSpreadIndex(spread) < 0) return false;
+            InterfacePtr<IMasterSpread> master = Get<IMasterSpread>(db, spread);
+            if (includeMasterPrefix && master) {
+                name = master->GetPrefix();
+            } else {
+                name.AppendNumber(IndexIn(PagesOf(db, spread), page) + 1);
+            }
+            name.SetTranslatable(false);
+            return true;
+        }
+        const std::vector<UID> pages = DocumentPages(db);
+        const int32 index = IndexIn(pages, page);
+        if (index < 0) return false;
+        if (wantAbsoluteNumber) {
+            name.AppendNumber(index + 1);
+            return true;
+        }
+        // Walk the numbering from the first page: each section restarts or continues it.
+        InterfacePtr<ISectionList> sections = GetDocList<ISectionList>(db);
+        int32 number = 0;
+        PMString prefix;
+        for (int32 i = 0; i <= index; ++i) {
+            InterfacePtr<ISection> section =
+                sections ? Get<ISection>(db, sections->FindSectionStartingAt(pages[static_cast<size_t>(i)]))
+                         : InterfacePtr<ISection>();
+            if (section) {
+                number = section->GetContinueNumbering() ? number + 1 : section->GetStartNumber();
+                prefix = section->GetPrefix();
+            } else {
+                ++number;
+            }
+        }
+        if (includeSectionPrefix) name = prefix;
+        name.AppendNumber(number);
+        name.SetTranslatable(false);
+        return true;
+    }
+};
+
+// --- Masters ------------------------------------------------------------------------------------
+
+class MasterSpreadList : public CPMUnknown<IMasterSpreadList> {
+public:
+    explicit MasterSpreadList(BossObject* boss) : CPMUnknown<IMasterSpreadList>(boss) {}
+    int32 GetMasterSpreadCount() const override { return static_cast<int32>(fMasters.size()); }
+    UID GetNthMasterSpreadUID(int32 index) const override { return At(fMasters, index); }
+    int32 GetMasterSpreadIndex(UID master) const override { return IndexIn(fMasters, master); }
+    void InsertMasterSpread(UID master, int32 index) override {
+        PreDirty();
+        InsertAt(fMasters, master, index);
+    }
+    void RemoveMasterSpread(UID master) override {
+        const int32 index = IndexIn(fMasters, master);
+        if (index < 0) return;
+        PreDirty();
+        fMasters.erase(fMasters.begin() + index);
+    }
+    void ReadWrite(IPMStream* s, ImplementationID) override { XferUIDs(s, fMasters); }
+
+private:
+    std::vector<UID> fMasters;
+};
+
+class MasterSpread : public CPMUnknown<IMasterSpread> {
+public:
+    explicit MasterSpread(BossObject* boss) : CPMUnknown<IMasterSpread>(boss) {}
+    PMString GetPrefix() const override { return fPrefix; }
+    PMString GetBaseName() const override { return fBaseName; }
+    PMString GetName() const override {
+        PMString name = fPrefix;
+        if (!fBaseName.IsEmpty()) {
+            name.Append(u'-');
+            name.Append(fBaseName);
+        }
+        name.SetTranslatable(false);
+        return name;
+    }
+    UID GetBasedOnUID() const override { return fBasedOn; }
+    void SetPrefix(const PMString& prefix) override {
+        if (prefix == fPrefix) return;
+        PreDirty();
+        fPrefix = UserText(prefix);
+    }
+    void SetBaseName(const PMString& name) override {
+        if (name == fBaseName) return;
+        PreDirty();
+        fBaseName = UserText(name);
+    }
+    void SetBasedOnUID(UID master) override {
+        if (master == fBasedOn) return;
+        PreDirty();
+        fBasedOn = master;
+    }
+    void ReadWrite(IPMStream* s, ImplementationID) override {
+        XferText(s, fPrefix);
+        XferText(s, fBaseName);
+        fBasedOn.ReadWrite(s);
+    }
+
+private:
+    PMString fPrefix;
+    PMString fBaseName;
+    UID fBasedOn;
+};
+
+// --- Layers -------------------------------------------------------------------------------------
+
+class LayerList : public CPMUnknown<ILayerList> {
+public:
+    explicit LayerList(BossObject* boss) : CPMUnknown<ILayerList>(boss) {}
+    int32 GetCount() const override { return static_cast<int32>(fLayers.size()); }
+    UID GetNthLayerUID(int32 index) const override { return At(fLayers, index); }
+    int32 GetLayerIndex(UID layer) const override { return IndexIn(fLayers, layer); }
+    UID GetActiveLayerUID() const override { return fActive; }
+    void InsertLayer(UID layer, int32 index) override {
+        PreDirty();
+        InsertAt(fLayers, layer, index);
+    }
+    void RemoveLayer(UID layer) override {
+        const int32 index = IndexIn(fLayers, layer);
+        if (index < 0) return;
+        PreDirty();
+        fLayers.erase(fLayers.begin() + index);
+    }
+    void SetActiveLayerUID(UID layer) override {
+        if (layer == fActive) return;
+        PreDirty();
+        fActive = layer;
+    }
+    void ReadWrite(IPMStream* s, ImplementationID) override {
+        XferUIDs(s, fLayers);
+        fActive.ReadWrite(s);
+    }
+
+private:
+    std::vector<UID> fLayers;
+    UID fActive;
+};
+
+class DocumentLayer : public CPMUnknown<IDocumentLayer> {
+public:
+    explicit DocumentLayer(BossObject* boss) : CPMUnknown<IDocumentLayer>(boss) {}
+    PMString GetName() const override { return fName; }
+    bool IsVisible() const override { return fVisible; }
+    bool IsLocked() const override { return fLocked; }
+    void SetName(const PMString& name) override {
+        if (name == fName) return;
+        PreDirty();
+        fName = UserText(name);
+    }
+    void SetVisible(bool visible) override {
+        if (visible == fVisible) return;
+        PreDirty();
+        fVisible = visible;
+    }
+    void SetLocked(bool locked) override {
+        if (locked == fLocked) return;
+        PreDirty();
+        fLocked = locked;
+    }
+    void ReadWrite(IPMStream* s, ImplementationID) override {
+        XferText(s, fName);
+        s->XferBool(fVisible);
+        s->XferBool(fLocked);
+    }
+
+private:
+    PMString fName;
+    bool fVisible = true;
+    bool fLocked = false;
+};
+
+// --- Sections -----------------------------------------------------------------------------------
+
+class SectionList : public CPMUnknown<ISectionList> {
+public:
+    explicit SectionList(BossObject* boss) : CPMUnknown<ISectionList>(boss) {}
+    int32 GetSectionCount() const override { return static_cast<int32>(Ordered().size()); }
+    UID GetNthSectionUID(int32 index) const override { return At(Ordered(), index); }
+    UID FindSectionStartingAt(UID page) const override {
+        IDataBase* db = fBoss->GetDataBase();
+        if (!page.IsValid()) return kInvalidUID;
+        for (UID uid : fSections) {
+            InterfacePtr<ISection> section = Get<ISection>(db, uid);
+            if (section && section->GetStartPageUID() == page) return uid;
+        }
+        return kInvalidUID;
+    }
+    UID GetSectionOfPage(UID page) const override {
+        IDataBase* db = fBoss->GetDataBase();
+        const std::vector<UID> pages = DocumentPages(db);
+        const int32 index = IndexIn(pages, page);
+        UID result;
+        for (int32 i = 0; i <= index; ++i) {
+            const UID section = FindSectionStartingAt(pages[static_cast<size_t>(i)]);
+            if (section.IsValid()) result = section;
+        }
+        return result;
+    }
+    void AddSection(UID section) override {
+        if (IndexIn(fSections, section) >= 0) return;
+        PreDirty();
+        fSections.push_back(section);
+    }
+    void RemoveSection(UID section) override {
+        const int32 index = IndexIn(fSections, section);
+        if (index < 0) return;
+        PreDirty();
+        fSections.erase(fSections.begin() + index);
+    }
+    void ReadWrite(IPMStream* s, ImplementationID) override { XferUIDs(s, fSections); }
+
+private:
+    // Sections whose start page is a document page, in page order.
+    std::vector<UID> Ordered() const {
+        IDataBase* db = fBoss->GetDataBase();
+        std::vector<UID> result;
+        for (UID page : DocumentPages(db)) {
+            const UID section = FindSectionStartingAt(page);
+            if (section.IsValid()) result.push_back(section);
+        }
+        return result;
+    }
+
+    std::vector<UID> fSections;
+};
+
+class Section : public CPMUnknown<ISection> {
+public:
+    explicit Section(BossObject* boss) : CPMUnknown<ISection>(boss) {}
+    UID GetStartPageUID() const override { return fStartPage; }
+    PMString GetPrefix() const override { return fPrefix; }
+    int32 GetStartNumber() const override { return fStartNumber; }
+    bool GetContinueNumbering() const override { return fContinue; }
+    void SetStartPageUID(UID page) override {
+        if (page == fStartPage) return;
+        PreDirty();
+        fStartPage = page;
+    }
+    void SetPrefix(const PMString& prefix) override {
+        if (prefix == fPrefix) return;
+        PreDirty();
+        fPrefix = UserText(prefix);
+    }
+    void SetStartNumber(int32 number) override {
+        if (number == fStartNumber) return;
+        PreDirty();
+        fStartNumber = number;
+    }
+    void SetContinueNumbering(bool continueNumbering) override {
+        if (continueNumbering == fContinue) return;
+        PreDirty();
+        fContinue = continueNumbering;
+    }
+    void ReadWrite(IPMStream* s, ImplementationID) override {
+        fStartPage.ReadWrite(s);
+        XferText(s, fPrefix);
+        s->XferInt32(fStartNumber);
+        s->XferBool(fContinue);
+    }
+
+private:
+    UID fStartPage;
+    PMString fPrefix;
+    int32 fStartNumber = 1;
+    bool fContinue = false;
+};
+
+}  // namespace
+
+void RegisterLayoutObjects(Registry& reg) {
+    const PluginID host{};
+    reg.RegisterImplementation(PersistentImpl<Hierarchy>(kHierarchyImpl), host);
+    reg.RegisterImplementation(PersistentImpl<PageItemGeometry>(kPageItemGeometryImpl), host);
+    reg.RegisterImplementation(PersistentImpl<GroupGeometry>(kGroupGeometryImpl), host);
+    reg.RegisterImplementation(Impl<SpreadGeometry>(kSpreadGeometryImpl), host);
+    reg.RegisterImplementation(PersistentImpl<SpreadList>(kSpreadListImpl), host);
+    reg.RegisterImplementation(Impl<Spread>(kSpreadImpl), host);
+    reg.RegisterImplementation(PersistentImpl<SpreadLayer>(kSpreadLayerImpl), host);
+    reg.RegisterImplementation(Impl<PageList>(kPageListImpl), host);
+    reg.RegisterImplementation(PersistentImpl<PageMaster>(kPageMasterImpl), host);
+    reg.RegisterImplementation(PersistentImpl<MasterSpreadList>(kMasterSpreadListImpl), host);
+    reg.RegisterImplementation(PersistentImpl<MasterSpread>(kMasterSpreadImpl), host);
+    reg.RegisterImplementation(PersistentImpl<LayerList>(kLayerListImpl), host);
+    reg.RegisterImplementation(PersistentImpl<DocumentLayer>(kDocumentLayerImpl), host);
+    reg.RegisterImplementation(PersistentImpl<SectionList>(kSectionListImpl), host);
+    reg.RegisterImplementation(PersistentImpl<Section>(kSectionImpl), host);
+
+    reg.RegisterClass(
+        {kSpreadBoss,
+         kInvalidClass,
+         {{IID_IHIERARCHY, kHierarchyImpl}, {IID_IGEOMETRY, kSpreadGeometryImpl}, {IID_ISPREAD, kSpreadImpl}},
+         {}},
+        host);
+    reg.RegisterClass({kMasterPagesBoss, kSpreadBoss, {{IID_IMASTERSPREAD, kMasterSpreadImpl}}, {}}, host);
+    reg.RegisterClass(
+        {kSpreadLayerBoss, kInvalidClass, {{IID_IHIERARCHY, kHierarchyImpl}, {IID_ISPREADLAYER, kSpreadLayerImpl}}, {}},
+        host);
+    reg.RegisterClass(
+        {kPageBoss,
+         kInvalidClass,
+         {{IID_IHIERARCHY, kHierarchyImpl}, {IID_IGEOMETRY, kPageItemGeometryImpl}, {IID_IPAGEMASTER, kPageMasterImpl}},
+         {}},
+        host);
+    reg.RegisterClass({kLayerBoss, kInvalidClass, {{IID_IDOCUMENTLAYER, kDocumentLayerImpl}}, {}}, host);
+    reg.RegisterClass({kSectionBoss, kInvalidClass, {{IID_ISECTION, kSectionImpl}}, {}}, host);
+
+    reg.RegisterAddIn({kDocBoss,
+                       {{IID_ISPREADLIST, kSpreadListImpl},
+                        {IID_IMASTERSPREADLIST, kMasterSpreadListImpl},
+                        {IID_ILAYERLIST, kLayerListImpl},
+                        {IID_ISECTIONLIST, kSectionListImpl},
+                        {IID_IPAGELIST, kPageListImpl}}});
+}
+
+}  // namespace layout
+}  // namespace hostimpl

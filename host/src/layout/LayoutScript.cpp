@@ -1,0 +1,464 @@
+// The layout's command-file verbs and the printed form of a layout.
+//
+// Verbs work on the front document. Items made by a verb get a NAME that later lines use; any
+// item can also be named by its UID as "#123". Spreads are 1-based positions; pages are document
+// page positions ("3") or master pages ("A:1", prefix and 1-based position).
+#include "LayoutUtils.h"
+
+#include "HostScript.h"
+#include "IAdornmentList.h"
+#include "IDocument.h"
+#include "IGeometry.h"
+#include "ILayerList.h"
+#include "IMasterSpreadList.h"
+#include "IPageList.h"
+#include "ISectionList.h"
+#include "ISpreadList.h"
+#include "LayoutInternal.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+using namespace hostimpl::layout;
+
+namespace {
+
+// --- Printing -----------------------------------------------------------------------------------
+
+std::string Num(PMReal v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.3f", std::fabs(v) < 5e-4 ? 0.0 : v);
+    std::string s = buf;
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s;
+}
+
+std::string Rect(const PMRect& r) {
+    return "(" + Num(r.Left()) + " " + Num(r.Top()) + " " + Num(r.Right()) + " " + Num(r.Bottom()) + ")";
+}
+
+std::string Quote(const PMString& s) { return "\"" + s.GetUTF8String() + "\""; }
+
+std::string Hex(uint32 v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%X", v);
+    return buf;
+}
+
+std::string PageName(IDataBase* db, UID page) { return LayoutUtils::GetPageName(UIDRef(db, page)).GetUTF8String(); }
+
+std::string ItemKind(IDataBase* db, UID uid) {
+    const ClassID cls = db->GetClass(uid);
+    if (IsA(db, uid, kSplineItemBoss)) {
+        InterfacePtr<IGraphicFrameData> data = Get<IGraphicFrameData>(db, uid);
+        const FrameContent content = data ? data->GetContentType() : FrameContent::kUnassigned;
+        return content == FrameContent::kText      ? "frame text"
+               : content == FrameContent::kGraphic ? "frame graphic"
+                                                   : "frame unassigned";
+    }
+    if (IsA(db, uid, kGroupItemBoss)) return "group";
+    if (IsA(db, uid, kImageItemBoss) || IsA(db, uid, kPDFItemBoss)) {
+        InterfacePtr<IPlacedGraphicData> link = Get<IPlacedGraphicData>(db, uid);
+        std::string text = IsA(db, uid, kPDFItemBoss) ? "pdf" : "image";
+        if (link) text += " " + Quote(link->GetLinkPath());
+        if (link && IsA(db, uid, kPDFItemBoss)) text += " page " + std::to_string(link->GetPageNumber());
+        return text;
+    }
+    if (cls == kMultiColumnItemBoss) return "multi-column";
+    if (cls == kFrameItemBoss) return "column";
+    return "item " + Hex(cls.Get());
+}
+
+void PrintItem(IDataBase* db, UID uid, int32 depth, std::ostream& out) {
+    out << std::string(static_cast<size_t>(depth) * 2, ' ') << ItemKind(db, uid) << " uid " << uid.Get() << " "
+        << Rect(BoundsInSpread(db, uid));
+    if (IsA(db, ParentOf(db, uid), kSpreadLayerBoss)) {
+        const UID page = OwnerPage(db, uid);
+        out << (page.IsValid() ? " on page " + PageName(db, page) : std::string(" on pasteboard"));
+    }
+    if (InterfacePtr<IItemLockData> lock = Get<IItemLockData>(db, uid); lock && lock->GetLocked()) out << " locked";
+    if (InterfacePtr<IGraphicStyle> style = Get<IGraphicStyle>(db, uid)) {
+        const GraphicAttributes a = style->GetAttributes();
+        if (a != GraphicAttributes()) {
+            out << " fill " << a.fillSwatch.Get() << "/" << Num(a.fillTint) << " stroke " << a.strokeSwatch.Get() << "/"
+                << Num(a.strokeTint) << " weight " << Num(a.strokeWeight) << (a.nonPrinting ? " nonprinting" : "");
+        }
+    }
+    if (InterfacePtr<IAdornmentList> adornments = Get<IAdornmentList>(db, uid)) {
+        for (int32 i = 0; i < adornments->GetCount(); ++i)
+            out << " adornment " << Hex(adornments->GetNthClass(i).Get());
+    }
+    out << "\n";
+    for (UID child : ChildrenOf(db, uid)) PrintItem(db, child, depth + 1, out);
+}
+
+void PrintSpreadBody(IDataBase* db, UID spread, std::ostream& out) {
+    for (UID page : PagesOf(db, spread)) {
+        out << "    page " << PageName(db, page) << " uid " << page.Get() << " " << Rect(BoundsInSpread(db, page));
+        InterfacePtr<IPageMaster> pm = Get<IPageMaster>(db, page);
+        if (pm && !pm->IsMasterPage()) {
+            out << " master " << LayoutUtils::GetMasterName(db, pm->GetMasterSpreadUID()).GetUTF8String();
+        }
+        out << "\n";
+    }
+    for (UID layer : ChildrenOf(db, spread)) {
+        InterfacePtr<ISpreadLayer> sl = Get<ISpreadLayer>(db, layer);
+        const std::vector<UID> items = ChildrenOf(db, layer);
+        if (!sl || sl->IsPagesLayer() || items.empty()) continue;
+        InterfacePtr<IDocumentLayer> docLayer = Get<IDocumentLayer>(db, sl->GetDocLayerUID());
+        out << "    layer " << (docLayer ? Quote(docLayer->GetName()) : std::string("?")) << "\n";
+        for (UID item : items) PrintItem(db, item, 3, out);
+    }
+}
+
+}  // namespace
+
+std::string LayoutUtils::DescribeLayout(IDataBase* db) {
+    std::ostringstream out;
+    InterfacePtr<ILayerList> layers = GetDocList<ILayerList>(db);
+    InterfacePtr<IMasterSpreadList> masters = GetDocList<IMasterSpreadList>(db);
+    InterfacePtr<ISpreadList> spreads = GetDocList<ISpreadList>(db);
+    InterfacePtr<ISectionList> sections = GetDocList<ISectionList>(db);
+    if (!layers || !masters || !spreads || !sections) return std::string();
+
+    out << "layers\n";
+    for (int32 i = 0; i < layers->GetCount(); ++i) {
+        const UID uid = layers->GetNthLayerUID(i);
+        InterfacePtr<IDocumentLayer> layer = Get<IDocumentLayer>(db, uid);
+        if (!layer) continue;
+        out << "  " << i << " " << Quote(layer->GetName()) << " uid " << uid.Get()
+            << (layer->IsVisible() ? "" : " hidden") << (layer->IsLocked() ? " locked" : "")
+            << (uid == layers->GetActiveLayerUID() ? " active" : "") << "\n";
+    }
+    out << "masters\n";
+    for (int32 i = 0; i < masters->GetMasterSpreadCount(); ++i) {
+        const UID uid = masters->GetNthMasterSpreadUID(i);
+        InterfacePtr<IMasterSpread> m = Get<IMasterSpread>(db, uid);
+        if (!m) continue;
+        out << "  master " << m->GetName().GetUTF8String() << " uid " << uid.Get() << " based on "
+            << GetMasterName(db, m->GetBasedOnUID()).GetUTF8String() << "\n";
+        PrintSpreadBody(db, uid, out);
+    }
+    out << "spreads\n";
+    for (int32 i = 0; i < spreads->GetSpreadCount(); ++i) {
+        const UID uid = spreads->GetNthSpreadUID(i);
+        out << "  spread " << i + 1 << " uid " << uid.Get() << "\n";
+        PrintSpreadBody(db, uid, out);
+    }
+    out << "sections\n";
+    for (int32 i = 0; i < sections->GetSectionCount(); ++i) {
+        InterfacePtr<ISection> s = Get<ISection>(db, sections->GetNthSectionUID(i));
+        if (!s) continue;
+        out << "  section at page " << LayoutUtils::GetPageIndex(UIDRef(db, s->GetStartPageUID())) + 1 << " prefix "
+            << Quote(s->GetPrefix())
+            << (s->GetContinueNumbering() ? std::string(" continue") : " start " + std::to_string(s->GetStartNumber()))
+            << "\n";
+    }
+    return out.str();
+}
+
+// --- Verbs --------------------------------------------------------------------------------------
+
+namespace {
+
+// Names given to items by the command file, per document.
+std::map<IDataBase*, std::map<std::string, UID>>& Names() {
+    static std::map<IDataBase*, std::map<std::string, UID>> names;
+    return names;
+}
+
+void ForgetNames(IDataBase* db) { Names().erase(db); }
+
+using Args = std::vector<std::string>;
+
+IDataBase* FrontDB(std::ostream& out) {
+    IDocument* doc = DocumentManager::GetFrontDocument();
+    if (!doc) out << "no document is open\n";
+    return doc ? doc->GetDocDataBase() : nullptr;
+}
+
+bool ParseInt(const std::string& text, int32& value) {
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 0);
+    if (text.empty() || *end != '\0') return false;
+    value = static_cast<int32>(v);
+    return true;
+}
+
+bool ParseReal(const std::string& text, PMReal& value) {
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && *end == '\0';
+}
+
+bool ParseRect(const Args& a, size_t from, PMRect& r) {
+    PMReal v[4];
+    if (a.size() < from + 4) return false;
+    for (size_t i = 0; i < 4; ++i) {
+        if (!ParseReal(a[from + i], v[i])) return false;
+    }
+    r = PMRect(v[0], v[1], v[2], v[3]);
+    return true;
+}
+
+PMString Text(const std::string& s) {
+    PMString text(s);
+    text.SetTranslatable(false);
+    return text;
+}
+
+UID Item(IDataBase* db, const std::string& name) {
+    int32 number = 0;
+    if (name.size() > 1 && name[0] == '#' && ParseInt(name.substr(1), number)) {
+        return db->IsValidUID(UID(static_cast<uint32>(number))) ? UID(static_cast<uint32>(number)) : kInvalidUID;
+    }
+    auto& names = Names()[db];
+    auto it = names.find(name);
+    return (it != names.end() && db->IsValidUID(it->second)) ? it->second : kInvalidUID;
+}
+
+UID Spread(IDataBase* db, const std::string& ref) {
+    int32 n = 0;
+    if (ParseInt(ref, n)) return LayoutUtils::GetNthSpread(db, n - 1).GetUID();
+    return LayoutUtils::FindMasterSpread(db, Text(ref)).GetUID();
+}
+
+UID Page(IDataBase* db, const std::string& ref) {
+    const size_t colon = ref.find(':');
+    int32 n = 0;
+    if (colon == std::string::npos) return ParseInt(ref, n) ? LayoutUtils::GetNthPage(db, n - 1).GetUID() : kInvalidUID;
+    InterfacePtr<ISpread> master =
+        Get<ISpread>(db, LayoutUtils::FindMasterSpread(db, Text(ref.substr(0, colon))).GetUID());
+    return (master && ParseInt(ref.substr(colon + 1), n)) ? master->GetNthPageUID(n - 1) : kInvalidUID;
+}
+
+UID Master(IDataBase* db, const std::string& ref, bool& ok) {
+    ok = true;
+    if (ref == kNoMasterName) return kInvalidUID;
+    const UID uid = LayoutUtils::FindMasterSpread(db, Text(ref)).GetUID();
+    ok = uid.IsValid();
+    return uid;
+}
+
+ErrorCode Usage(std::ostream& out, const char* usage) {
+    out << "usage: " << usage << "\n";
+    return kFailure;
+}
+
+ErrorCode Check(ErrorCode err, std::ostream& out, const Args& a) {
+    if (err != kSuccess) out << a[0] << ": refused\n";
+    return err;
+}
+
+ErrorCode Made(IDataBase* db, UID uid, const std::string& name, std::ostream& out, const Args& a) {
+    if (!uid.IsValid()) return Check(kFailure, out, a);
+    if (!name.empty()) Names()[db][name] = uid;
+    return kSuccess;
+}
+
+// A verb that needs the front document and at least `minArgs` words after the verb.
+void Verb(const char* verb, size_t minArgs, const char* usage,
+          std::function<ErrorCode(IDataBase*, const Args&, std::ostream&)> body) {
+    HostScript::Register(verb, [=](const Args& a, std::ostream& out) {
+        if (a.size() < minArgs + 1) return Usage(out, usage);
+        IDataBase* db = FrontDB(out);
+        return db ? body(db, a, out) : kFailure;
+    });
+}
+
+}  // namespace
+
+namespace hostimpl {
+namespace layout {
+
+void RegisterLayoutVerbs() {
+    Names().clear();
+    AddDocumentCloseHook(&ForgetNames);
+
+    Verb("add-spread", 0, "add-spread [PAGES] [POSITION]", [](IDataBase* db, const Args& a, std::ostream& out) {
+        int32 pages = 1, position = 0;
+        if ((a.size() > 1 && !ParseInt(a[1], pages)) || (a.size() > 2 && !ParseInt(a[2], position))) {
+            return Usage(out, "add-spread [PAGES] [POSITION]");
+        }
+        return Made(db, LayoutUtils::AddSpread(db, pages, position - 1).GetUID(), "", out, a);
+    });
+    Verb("duplicate-spread", 1, "duplicate-spread SPREAD", [](IDataBase* db, const Args& a, std::ostream& out) {
+        return Made(db, LayoutUtils::DuplicateSpread(UIDRef(db, Spread(db, a[1]))).GetUID(), "", out, a);
+    });
+    Verb("delete-spread", 1, "delete-spread SPREAD", [](IDataBase* db, const Args& a, std::ostream& out) {
+        return Check(LayoutUtils::DeleteSpread(UIDRef(db, Spread(db, a[1]))), out, a);
+    });
+    Verb("add-page", 1, "add-page SPREAD [POSITION]", [](IDataBase* db, const Args& a, std::ostream& out) {
+        int32 position = 0;
+        if (a.size() > 2 && !ParseInt(a[2], position)) return Usage(out, "add-page SPREAD [POSITION]");
+        return Made(db, LayoutUtils::AddPage(UIDRef(db, Spread(db, a[1])), position - 1).GetUID(), "", out, a);
+    });
+    Verb("delete-page", 1, "delete-page PAGE", [](IDataBase* db, const Args& a, std::ostream& out) {
+        return Check(LayoutUtils::DeletePage(UIDRef(db, Page(db, a[1]))), out, a);
+    });
+    Verb("master", 1, "master PREFIX [NAME] [PAGES] [BASED-ON]", [](IDataBase* db, const Args& a, std::ostream& out) {
+        int32 pages = 1;
+        bool ok = true;
+        const UID basedOn = a.size() > 4 ? Master(db, a[4], ok) : kInvalidUID;
+        if ((a.size() > 3 && !ParseInt(a[3], pages)) || !ok)
+            return Usage(out, "master PREFIX [NAME] [PAGES] [BASED-ON]");
+        const PMString name = a.size() > 2 ? Text(a[2]) : PMString();
+        return Made(db, LayoutUtils::CreateMasterSpread(db, Text(a[1]), name, pages, basedOn).GetUID(), "", out, a);
+    });
+    Verb("based-on", 2, "based-on MASTER MASTER|[None]", [](IDataBase* db, const Args& a, std::ostream& out) {
+        bool ok1 = true, ok2 = true;
+        const UID master = Master(db, a[1], ok1), basedOn = Master(db, a[2], ok2);
+        if (!ok1 || !ok2 || !master.IsValid()) return Check(kFailure, out, a);
+        return Check(LayoutUtils::SetMasterBasedOn(UIDRef(db, master), basedOn), out, a);
+    });
+    Verb("apply-master", 2, "apply-master PAGE MASTER|[None]", [](IDataBase* db, const Args& a, std::ostream& out) {
+        bool ok = true;
+        const UID master = Master(db, a[2], ok);
+        if (!ok) return Check(kFailure, out, a);
+        return Check(LayoutUtils::ApplyMaster(UIDRef(db, Page(db, a[1])), master), out, a);
+    });
+    Verb("layer", 1, "layer NAME [shown|hidden] [locked|unlocked] [active]",
+         [](IDataBase* db, const Args& a, std::ostream& out) {
+             UIDRef layer = LayoutUtils::FindLayer(db, Text(a[1]));
+             if (!layer.IsValid()) layer = LayoutUtils::AddLayer(db, Text(a[1]));
+             if (!layer.IsValid()) return Check(kFailure, out, a);
+             for (size_t i = 2; i < a.size(); ++i) {
+                 ErrorCode err = kFailure;
+                 if (a[i] == "shown" || a[i] == "hidden") err = LayoutUtils::SetLayerVisible(layer, a[i] == "shown");
+                 if (a[i] == "locked" || a[i] == "unlocked") err = LayoutUtils::SetLayerLocked(layer, a[i] == "locked");
+                 if (a[i] == "active") err = LayoutUtils::SetActiveLayer(layer);
+                 if (err != kSuccess) return Check(err, out, a);
+             }
+             return kSuccess;
+         });
+    Verb("section", 3, "section PAGE PREFIX START|continue", [](IDataBase* db, const Args& a, std::ostream& out) {
+        int32 start = 1;
+        const bool cont = a[3] == "continue";
+        if (!cont && !ParseInt(a[3], start)) return Usage(out, "section PAGE PREFIX START|continue");
+        return Made(db, LayoutUtils::AddSection(UIDRef(db, Page(db, a[1])), Text(a[2]), start, cont).GetUID(), "", out,
+                    a);
+    });
+    Verb("frame", 7, "frame NAME text|graphic|unassigned PAGE LEFT TOP RIGHT BOTTOM [LAYER]",
+         [](IDataBase* db, const Args& a, std::ostream& out) {
+             const std::map<std::string, FrameContent> kinds = {{"text", FrameContent::kText},
+                                                                {"graphic", FrameContent::kGraphic},
+                                                                {"unassigned", FrameContent::kUnassigned}};
+             PMRect bounds;
+             if (!kinds.count(a[2]) || !ParseRect(a, 4, bounds)) {
+                 return Usage(out, "frame NAME text|graphic|unassigned PAGE LEFT TOP RIGHT BOTTOM [LAYER]");
+             }
+             UID layer;
+             if (a.size() > 8 && !(layer = LayoutUtils::FindLayer(db, Text(a[8])).GetUID()).IsValid()) {
+                 return Check(kFailure, out, a);
+             }
+             const UIDRef frame = LayoutUtils::CreateFrame(UIDRef(db, Page(db, a[3])), bounds, kinds.at(a[2]), layer);
+             return Made(db, frame.GetUID(), a[1], out, a);
+         });
+    Verb("place-graphic", 2, "place-graphic FRAME PATH [PDF-PAGE]",
+         [](IDataBase* db, const Args& a, std::ostream& out) {
+             int32 page = 1;
+             if (a.size() > 3 && !ParseInt(a[3], page)) return Usage(out, "place-graphic FRAME PATH [PDF-PAGE]");
+             const bool pdf = a[2].size() >= 4 && (a[2].compare(a[2].size() - 4, 4, ".pdf") == 0 ||
+                                                   a[2].compare(a[2].size() - 4, 4, ".PDF") == 0);
+             const UIDRef graphic = LayoutUtils::PlaceGraphic(UIDRef(db, Item(db, a[1])), Text(a[2]),
+                                                              pdf ? PlacedKind::kPDF : PlacedKind::kImage, page);
+             return Made(db, graphic.GetUID(), "", out, a);
+         });
+    Verb("group", 2, "group NAME ITEM [ITEM ...]", [](IDataBase* db, const Args& a, std::ostream& out) {
+        UIDList items(db);
+        for (size_t i = 2; i < a.size(); ++i) items.Append(Item(db, a[i]));
+        return Made(db, LayoutUtils::CreateGroup(items).GetUID(), a[1], out, a);
+    });
+    Verb("ungroup", 1, "ungroup GROUP", [](IDataBase* db, const Args& a, std::ostream& out) {
+        return Check(LayoutUtils::Ungroup(UIDRef(db, Item(db, a[1]))).IsEmpty() ? kFailure : kSuccess, out, a);
+    });
+    Verb("duplicate", 2, "duplicate NAME ITEM [DX DY] [LAYER]", [](IDataBase* db, const Args& a, std::ostream& out) {
+        PMReal dx = 0, dy = 0;
+        if (a.size() > 3 && (a.size() < 5 || !ParseReal(a[3], dx) || !ParseReal(a[4], dy))) {
+            return Usage(out, "duplicate NAME ITEM [DX DY] [LAYER]");
+        }
+        const UID item = Item(db, a[2]);
+        UID target;
+        if (a.size() > 5) {
+            target = LayoutUtils::GetSpreadLayer(LayoutUtils::GetSpread(UIDRef(db, item)),
+                                                 LayoutUtils::FindLayer(db, Text(a[5])).GetUID())
+                         .GetUID();
+            if (!target.IsValid()) return Check(kFailure, out, a);
+        }
+        const UIDList copies = LayoutUtils::Duplicate(UIDList(UIDRef(db, item)), PMPoint(dx, dy), target);
+        return Made(db, copies.IsEmpty() ? kInvalidUID : copies[0], a[1], out, a);
+    });
+    Verb("move", 3, "move ITEM DX DY", [](IDataBase* db, const Args& a, std::ostream& out) {
+        PMReal dx = 0, dy = 0;
+        if (!ParseReal(a[2], dx) || !ParseReal(a[3], dy)) return Usage(out, "move ITEM DX DY");
+        return Check(LayoutUtils::MoveItems(UIDList(UIDRef(db, Item(db, a[1]))), PMPoint(dx, dy)), out, a);
+    });
+    Verb("resize", 5, "resize ITEM LEFT TOP RIGHT BOTTOM", [](IDataBase* db, const Args& a, std::ostream& out) {
+        PMRect bounds;
+        if (!ParseRect(a, 2, bounds)) return Usage(out, "resize ITEM LEFT TOP RIGHT BOTTOM");
+        return Check(LayoutUtils::ResizeItem(UIDRef(db, Item(db, a[1])), bounds), out, a);
+    });
+    Verb("delete", 1, "delete ITEM [ITEM ...]", [](IDataBase* db, const Args& a, std::ostream& out) {
+        UIDList items(db);
+        for (size_t i = 1; i < a.size(); ++i) items.Append(Item(db, a[i]));
+        return Check(LayoutUtils::DeleteItems(items), out, a);
+    });
+    Verb("lock", 2, "lock ITEM on|off", [](IDataBase* db, const Args& a, std::ostream& out) {
+        if (a[2] != "on" && a[2] != "off") return Usage(out, "lock ITEM on|off");
+        return Check(LayoutUtils::SetLocked(UIDList(UIDRef(db, Item(db, a[1]))), a[2] == "on"), out, a);
+    });
+    Verb("attributes", 2, "attributes ITEM [fill=SWATCH/TINT] [stroke=SWATCH/TINT] [weight=PT] [nonprinting=on|off]",
+         [](IDataBase* db, const Args& a, std::ostream& out) {
+             GraphicAttributes attr;
+             uint32 mask = 0;
+             for (size_t i = 2; i < a.size(); ++i) {
+                 const size_t eq = a[i].find('=');
+                 const std::string key = a[i].substr(0, eq), value = eq == std::string::npos ? "" : a[i].substr(eq + 1);
+                 const size_t slash = value.find('/');
+                 int32 swatch = 0;
+                 PMReal number = 0;
+                 bool ok = false;
+                 if ((key == "fill" || key == "stroke") && slash != std::string::npos) {
+                     ok = ParseInt(value.substr(0, slash), swatch) && ParseReal(value.substr(slash + 1), number);
+                     (key == "fill" ? attr.fillSwatch : attr.strokeSwatch) = UID(static_cast<uint32>(swatch));
+                     (key == "fill" ? attr.fillTint : attr.strokeTint) = number;
+                     mask |= key == "fill" ? GraphicAttributes::kFill : GraphicAttributes::kStroke;
+                 } else if (key == "weight") {
+                     ok = ParseReal(value, attr.strokeWeight);
+                     mask |= GraphicAttributes::kStrokeWeight;
+                 } else if (key == "nonprinting") {
+                     ok = value == "on" || value == "off";
+                     attr.nonPrinting = value == "on";
+                     mask |= GraphicAttributes::kNonPrinting;
+                 }
+                 if (!ok)
+                     return Usage(
+                         out,
+                         "attributes ITEM [fill=SWATCH/TINT] [stroke=SWATCH/TINT] [weight=PT] [nonprinting=on|off]");
+             }
+             return Check(LayoutUtils::SetGraphicAttributes(UIDList(UIDRef(db, Item(db, a[1]))), attr, mask), out, a);
+         });
+    for (const char* verb : {"adorn", "unadorn"}) {
+        const bool add = verb[0] == 'a';
+        Verb(verb, 2, add ? "adorn ITEM CLASS" : "unadorn ITEM CLASS",
+             [add](IDataBase* db, const Args& a, std::ostream& out) {
+                 int32 cls = 0;
+                 if (!ParseInt(a[2], cls)) return Usage(out, add ? "adorn ITEM CLASS" : "unadorn ITEM CLASS");
+                 const UIDList items(UIDRef(db, Item(db, a[1])));
+                 const ClassID adornment(static_cast<uint32>(cls));
+                 return Check(
+                     add ? LayoutUtils::AddAdornment(items, adornment) : LayoutUtils::RemoveAdornment(items, adornment),
+                     out, a);
+             });
+    }
+    Verb("print-layout", 0, "print-layout", [](IDataBase* db, const Args&, std::ostream& out) {
+        out << LayoutUtils::DescribeLayout(db);
+        return kSuccess;
+    });
+}
+
+}  // namespace layout
+}  // namespace hostimpl

@@ -1,0 +1,240 @@
+// Data of page items (frame content, graphic attributes, lock, placed graphics, adornments), the
+// layout commands' data interfaces and the lock utility.
+#include "LayoutInternal.h"
+
+#include "IAdornmentList.h"
+#include "IGeometry.h"
+#include "IPMStream.h"
+#include "IPageItemData.h"
+#include "ISession.h"
+#include "LayoutCmds.h"
+
+#include <algorithm>
+
+namespace hostimpl {
+namespace layout {
+
+namespace {
+
+class GraphicFrameData : public CPMUnknown<IGraphicFrameData> {
+public:
+    explicit GraphicFrameData(BossObject* boss) : CPMUnknown<IGraphicFrameData>(boss) {}
+    FrameContent GetContentType() const override { return fContent; }
+    void SetContentType(FrameContent content) override {
+        if (content == fContent) return;
+        PreDirty();
+        fContent = content;
+    }
+    UID GetContentUID() const override {
+        IDataBase* db = fBoss->GetDataBase();
+        for (UID child : ChildrenOf(db, fBoss->GetUID())) {
+            if (IsA(db, child, kMultiColumnItemBoss) || IsA(db, child, kImageItemBoss) ||
+                IsA(db, child, kPDFItemBoss)) {
+                return child;
+            }
+        }
+        return kInvalidUID;
+    }
+    UID GetTextContentUID() const override {
+        IDataBase* db = fBoss->GetDataBase();
+        for (UID child : ChildrenOf(db, fBoss->GetUID())) {
+            if (IsA(db, child, kMultiColumnItemBoss)) return child;
+        }
+        return kInvalidUID;
+    }
+    void ReadWrite(IPMStream* s, ImplementationID) override {
+        int32 content = static_cast<int32>(fContent);
+        s->XferInt32(content);
+        if (content < 0 || content > static_cast<int32>(FrameContent::kText)) content = 0;
+        fContent = static_cast<FrameContent>(content);
+    }
+
+private:
+    FrameContent fContent = FrameContent::kUnassigned;
+};
+
+class GraphicStyle : public CPMUnknown<IGraphicStyle> {
+public:
+    explicit GraphicStyle(BossObject* boss) : CPMUnknown<IGraphicStyle>(boss) {}
+    GraphicAttributes GetAttributes() const override { return fAttr; }
+    void SetAttributes(const GraphicAttributes& a, uint32 mask) override {
+        GraphicAttributes next = fAttr;
+        if (mask & GraphicAttributes::kFill) {
+            next.fillSwatch = a.fillSwatch;
+            next.fillTint = a.fillTint;
+        }
+        if (mask & GraphicAttributes::kStroke) {
+            next.strokeSwatch = a.strokeSwatch;
+            next.strokeTint = a.strokeTint;
+        }
+        if (mask & GraphicAttributes::kStrokeWeight) next.strokeWeight = a.strokeWeight;
+        if (mask & GraphicAttributes::kNonPrinting) next.nonPrinting = a.nonPrinting;
+        if (next == fAttr) return;
+        PreDirty();
+        fAttr = next;
+    }
+    void ReadWrite(IPMStream* s, ImplementationID) override {
+        fAttr.fillSwatch.ReadWrite(s);
+        s->XferReal(fAttr.fillTint);
+        fAttr.strokeSwatch.ReadWrite(s);
+        s->XferReal(fAttr.strokeTint);
+        s->XferReal(fAttr.strokeWeight);
+        s->XferBool(fAttr.nonPrinting);
+    }
+
+private:
+    GraphicAttributes fAttr;
+};
+
+class ItemLock : public CPMUnknown<IItemLockData> {
+public:
+    explicit ItemLock(BossObject* boss) : CPMUnknown<IItemLockData>(boss) {}
+    bool GetLocked() const override { return fLocked; }
+    void SetLocked(bool locked) override {
+        if (locked == fLocked) return;
+        PreDirty();
+        fLocked = locked;
+    }
+    void ReadWrite(IPMStream* s, ImplementationID) override { s->XferBool(fLocked); }
+
+private:
+    bool fLocked = false;
+};
+
+class PlacedGraphic : public CPMUnknown<IPlacedGraphicData> {
+public:
+    explicit PlacedGraphic(BossObject* boss) : CPMUnknown<IPlacedGraphicData>(boss) {}
+    PMString GetLinkPath() const override { return fPath; }
+    int32 GetPageNumber() const override { return fPage; }
+    void SetLink(const PMString& path, int32 pageNumber) override {
+        if (path == fPath && pageNumber == fPage) return;
+        PreDirty();
+        fPath = path;
+        fPath.SetTranslatable(false);
+        fPage = pageNumber;
+    }
+    void ReadWrite(IPMStream* s, ImplementationID) override {
+        fPath.ReadWrite(s);
+        fPath.SetTranslatable(false);
+        s->XferInt32(fPage);
+    }
+
+private:
+    PMString fPath;
+    int32 fPage = 1;
+};
+
+class AdornmentList : public CPMUnknown<IAdornmentList> {
+public:
+    explicit AdornmentList(BossObject* boss) : CPMUnknown<IAdornmentList>(boss) {}
+    int32 GetCount() const override { return static_cast<int32>(fEntries.size()); }
+    ClassID GetNthClass(int32 index) const override {
+        return (index >= 0 && static_cast<size_t>(index) < fEntries.size()) ? fEntries[static_cast<size_t>(index)].cls
+                                                                            : kInvalidClass;
+    }
+    bool HasAdornment(ClassID cls, uint32 mask) const override {
+        auto it = Find(cls);
+        return it != fEntries.end() && (it->drawOrder & mask) != 0;
+    }
+    void AddAdornment(ClassID cls, uint32 drawOrder) override {
+        if (!cls.IsValid() || Find(cls) != fEntries.end()) return;
+        PreDirty();
+        fEntries.push_back({cls, drawOrder});
+    }
+    void RemoveAdornment(ClassID cls) override {
+        auto it = Find(cls);
+        if (it == fEntries.end()) return;
+        PreDirty();
+        fEntries.erase(it);
+    }
+    void ReadWrite(IPMStream* s, ImplementationID) override {
+        int32 n = static_cast<int32>(fEntries.size());
+        s->XferInt32(n);
+        if (s->IsReading()) {
+            fEntries.clear();
+            if (n < 0 || static_cast<uint64>(n) * 8 > s->Remaining()) {
+                s->SetError(kDocumentDamagedError);
+                return;
+            }
+            fEntries.resize(static_cast<size_t>(n));
+        }
+        for (Entry& e : fEntries) {
+            s->XferID(e.cls);
+            s->XferUInt32(e.drawOrder);
+        }
+    }
+
+private:
+    struct Entry {
+        ClassID cls;
+        uint32 drawOrder = kAdornmentAfterContent;
+    };
+    std::vector<Entry>::const_iterator Find(ClassID cls) const {
+        return std::find_if(fEntries.begin(), fEntries.end(), [cls](const Entry& e) { return e.cls == cls; });
+    }
+
+    std::vector<Entry> fEntries;
+};
+
+class ClassIDData : public CPMUnknown<IClassIDData> {
+public:
+    explicit ClassIDData(BossObject* boss) : CPMUnknown<IClassIDData>(boss) {}
+    ClassID GetClassID() const override { return fClass; }
+    void Set(ClassID cls) override { fClass = cls; }
+
+private:
+    ClassID fClass;
+};
+
+class LayoutCmdData : public CPMUnknown<ILayoutCmdData> {
+public:
+    explicit LayoutCmdData(BossObject* boss) : CPMUnknown<ILayoutCmdData>(boss) {}
+    LayoutCmdParams& Params() override { return fParams; }
+    const LayoutCmdParams& Params() const override { return fParams; }
+
+private:
+    LayoutCmdParams fParams;
+};
+
+class LockUtils : public CPMUnknown<ILockUtils> {
+public:
+    explicit LockUtils(BossObject* boss) : CPMUnknown<ILockUtils>(boss) {}
+    bool IsItemLocked(const UIDRef& item) const override {
+        return ExistsInDB(item) && layout::IsItemLocked(item.GetDataBase(), item.GetUID());
+    }
+    bool IsLayerLocked(const UIDRef& item) const override {
+        return ExistsInDB(item) && layout::IsLayerLocked(item.GetDataBase(), item.GetUID());
+    }
+};
+
+}  // namespace
+
+void RegisterPageItemData(Registry& reg) {
+    const PluginID host{};
+    reg.RegisterImplementation(PersistentImpl<GraphicFrameData>(kGraphicFrameDataImpl), host);
+    reg.RegisterImplementation(PersistentImpl<GraphicStyle>(kGraphicStyleImpl), host);
+    reg.RegisterImplementation(PersistentImpl<ItemLock>(kItemLockImpl), host);
+    reg.RegisterImplementation(PersistentImpl<PlacedGraphic>(kPlacedGraphicImpl), host);
+    reg.RegisterImplementation(PersistentImpl<AdornmentList>(kAdornmentListImpl), host);
+    reg.RegisterImplementation(Impl<ClassIDData>(kClassIDDataImpl), host);
+    reg.RegisterImplementation(Impl<LayoutCmdData>(kLayoutCmdDataImpl), host);
+    reg.RegisterImplementation(Impl<LockUtils>(kLockUtilsImpl), host);
+
+    reg.RegisterClass({kPageItemBoss,
+                       kInvalidClass,
+                       {{IID_IHIERARCHY, kHierarchyImpl},
+                        {IID_IGEOMETRY, kPageItemGeometryImpl},
+                        {IID_IGRAPHICSTYLE, kGraphicStyleImpl},
+                        {IID_IITEMLOCKDATA, kItemLockImpl},
+                        {IID_IADORNMENTLIST, kAdornmentListImpl}},
+                       {}},
+                      host);
+    reg.RegisterClass({kSplineItemBoss, kPageItemBoss, {{IID_IGRAPHICFRAMEDATA, kGraphicFrameDataImpl}}, {}}, host);
+    reg.RegisterClass({kGroupItemBoss, kPageItemBoss, {{IID_IGEOMETRY, kGroupGeometryImpl}}, {}}, host);
+    reg.RegisterClass({kImageItemBoss, kPageItemBoss, {{IID_IPLACEDGRAPHICDATA, kPlacedGraphicImpl}}, {}}, host);
+    reg.RegisterClass({kPDFItemBoss, kPageItemBoss, {{IID_IPLACEDGRAPHICDATA, kPlacedGraphicImpl}}, {}}, host);
+    reg.RegisterAddIn({kSessionBoss, {{IID_ILOCKUTILS, kLockUtilsImpl}}});
+}
+
+}  // namespace layout
+}  // namespace hostimpl
