@@ -1,0 +1,50 @@
+// Value interfaces of the host's own text attributes (classes in TextIDs.h). An attribute is a
+// memory boss: make one with TextAttrUtils (TextUtils.h) or CreateObject(cls, iid), set its
+// value, and apply it through a command. The value is persistent, so the attribute travels with
+// the text into files and undo.
+#pragma once
+
+#include "IPMUnknown.h"
+#include "PMGeometry.h"
+#include "PMString.h"
+#include "TextIDs.h"
+
+// kTextAttrPositionBoss values.
+enum TextPosition : int32 { kTextPositionNormal = 0, kTextPositionSuperscript = 1, kTextPositionSubscript = 2 };
+// kTextAttrAlignmentBoss values.
+enum TextAlignment : int32 { kTextAlignLeft = 0, kTextAlignCenter = 1, kTextAlignRight = 2, kTextAlignJustify = 3 };
+
+class ITextAttrReal : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_ITEXTATTRREAL;
+    virtual PMReal Get() const = 0;
+    virtual void Set(PMReal value) = 0;
+};
+
+class ITextAttrInt32 : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_ITEXTATTRINT32;
+    virtual int32 Get() const = 0;
+    virtual void Set(int32 value) = 0;
+};
+
+class ITextAttrBoolean : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_ITEXTATTRBOOLEAN;
+    virtual bool Get() const = 0;
+    virtual void Set(bool value) = 0;
+};
+
+class ITextAttrString : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_ITEXTATTRSTRING;
+    virtual PMString Get() const = 0;
+    virtual void Set(const PMString& value) = 0;
+};
+
+class ITextAttrUID : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_ITEXTATTRUID;
+    virtual UID Get() const = 0;
+    virtual void Set(UID value) = 0;
+};

@@ -1,0 +1,65 @@
+// Text frames. A text frame is a spline (kSplineItemBoss) whose child is a multi-column item
+// (kMultiColumnItemBoss) naming the story; the multi-column item's children are its columns
+// (kFrameItemBoss). A story's frames form its frame list, the order its text flows through.
+//
+// There is no line composition. The main text flows through the columns of the frame list in
+// order, and each column shows as many characters as its capacity says (the closing return
+// counts as one); a column of capacity kUnlimitedCapacity (the default) takes all the rest.
+// Text left over when every column is full is overset: no frame shows it. Table cells are shown
+// by the frame that shows their table's anchor.
+#pragma once
+
+#include "IPMUnknown.h"
+#include "TextIDs.h"
+
+constexpr int32 kUnlimitedCapacity = -1;
+
+// On the story boss: its frames (multi-column items) in text order. Frames deleted from the
+// layout are passed over.
+class ITextFrameList : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_ITEXTFRAMELIST;
+    virtual int32 GetFrameCount() const = 0;
+    virtual UID GetNthFrameUID(int32 n) const = 0;  // kInvalidUID out of range
+    virtual int32 GetFrameIndex(UID multiColumnItem) const = 0;  // -1 when not in the list
+
+    // Columns of all frames, numbered through the list.
+    virtual int32 GetColumnCount() const = 0;
+    virtual UID GetNthColumnUID(int32 n) const = 0;
+    // Numbers of the first and last column of frame n; -1 out of range.
+    virtual int32 GetFirstColumnIndex(int32 frameIndex) const = 0;
+    virtual int32 GetLastColumnIndex(int32 frameIndex) const = 0;
+    // Text start and span of column n; false out of range.
+    virtual bool GetColumnRange(int32 columnIndex, int32* start, int32* span) const = 0;
+
+    // The column and the frame that show text index `index`; -1 when overset or outside the text.
+    virtual int32 GetColumnIndexAt(int32 index) const = 0;
+    virtual int32 GetFrameIndexAt(int32 index) const = 0;
+    // Some main text is shown by no column (also true for a story without frames).
+    virtual bool IsOverset() const = 0;
+};
+
+// On kMultiColumnItemBoss.
+class IMultiColumnTextFrame : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_IMULTICOLUMNTEXTFRAME;
+    virtual UID GetStoryUID() const = 0;
+    virtual int32 GetColumnCount() const = 0;
+    virtual UID GetNthColumnUID(int32 n) const = 0;
+    // The frame's place in its story's frame list (-1 when not in it) and the text it shows.
+    virtual int32 GetFrameIndex() const = 0;
+    virtual int32 GetTextStart() const = 0;
+    virtual int32 GetTextSpan() const = 0;
+};
+
+// On kFrameItemBoss: one column.
+class ITextFrameColumn : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_ITEXTFRAMECOLUMN;
+    virtual UID GetMultiColumnUID() const = 0;
+    virtual int32 GetCapacity() const = 0;  // characters, or kUnlimitedCapacity
+    // The text the column shows; a start of 0 marks the story's first column. A column after
+    // the end of the text has span 0 and starts at the end of the main text.
+    virtual int32 GetTextStart() const = 0;
+    virtual int32 GetTextSpan() const = 0;
+};

@@ -1,0 +1,111 @@
+// IDs of the host's text area (stories, strands, text attributes, text frames, tables) and the
+// special characters of story text.
+//
+// Numbers the plug-ins use by value (the character attribute strand 0x235, the owned-item strand
+// 0x208 and its interface 0x215, the anchor command 0x20A, the table interfaces 0xB63B and 0xB645)
+// are those numbers; everything else lies in 0x7F03xxxx.
+#pragma once
+
+#include "PMTypes.h"
+
+// --- Special characters of story text ----------------------------------------------------------
+
+// Ends a paragraph; every story thread (the main text, each table cell) ends with one, its
+// closing return, which cannot be deleted.
+constexpr textchar kTextChar_CR = 0x000D;
+constexpr textchar kTextChar_LF = 0x000A;                       // a forced line break inside a paragraph
+constexpr textchar kTextChar_Table = 0x0016;                    // where a table is anchored in the main text
+constexpr textchar kTextChar_PageNumber = 0x0018;               // shows the page number of its page
+constexpr textchar kTextChar_SectionName = 0x0019;              // shows the section marker of its page
+constexpr textchar kTextChar_ObjectReplacementCharacter = 0xFFFC;  // an owned (inline or anchored) item sits here
+
+// --- Classes ------------------------------------------------------------------------------------
+
+constexpr ClassID kTextStoryBoss{0x7F030001};       // a story: its text model, frame list and strands
+constexpr ClassID kCharAttrStrandBoss{0x235};        // character runs of a story
+constexpr ClassID kParaAttrStrandBoss{0x7F030002};  // paragraph runs of a story
+constexpr ClassID kOwnedItemStrandBoss{0x208};       // owned items (inline and anchored) at U+FFFC
+constexpr ClassID kTableStrandBoss{0x7F030003};     // tables at U+0016
+constexpr ClassID kTableModelBoss{0x7F030004};      // one table of a story
+constexpr ClassID kInlineBoss{0x7F030005};          // owned item: its first child is the anchored page item
+
+// The host's own text attributes (memory bosses; each carries one value interface).
+constexpr ClassID kTextAttrPointSizeBoss{0x7F030010};      // ITextAttrReal, points
+constexpr ClassID kTextAttrFontFamilyBoss{0x7F030011};     // ITextAttrString, family name
+constexpr ClassID kTextAttrFontStyleBoss{0x7F030012};      // ITextAttrString, style name ("Bold")
+constexpr ClassID kTextAttrFillColorBoss{0x7F030013};      // ITextAttrUID, the swatch
+constexpr ClassID kTextAttrUnderlineBoss{0x7F030014};      // ITextAttrBoolean
+constexpr ClassID kTextAttrBaselineShiftBoss{0x7F030015};  // ITextAttrReal, points upwards
+constexpr ClassID kTextAttrPositionBoss{0x7F030016};       // ITextAttrInt32, a TextPosition
+constexpr ClassID kTextAttrAlignmentBoss{0x7F030017};      // paragraph: ITextAttrInt32, a TextAlignment
+constexpr ClassID kTextAttrLeftIndentBoss{0x7F030018};     // paragraph: ITextAttrReal, points
+
+// Commands.
+constexpr ClassID kAnchorCmdBoss{0x20A};  // anchors a page item at a U+FFFC of a story
+constexpr ClassID kNewStoryCmdBoss{0x7F030040};
+constexpr ClassID kDeleteStoryCmdBoss{0x7F030041};
+constexpr ClassID kInsertTextCmdBoss{0x7F030042};
+constexpr ClassID kDeleteTextCmdBoss{0x7F030043};
+constexpr ClassID kReplaceTextCmdBoss{0x7F030044};
+constexpr ClassID kApplyTextAttrCmdBoss{0x7F030045};
+constexpr ClassID kClearTextAttrCmdBoss{0x7F030046};
+constexpr ClassID kApplyCharStyleCmdBoss{0x7F030047};
+constexpr ClassID kApplyParaStyleCmdBoss{0x7F030048};
+constexpr ClassID kNewTextFrameCmdBoss{0x7F030049};
+constexpr ClassID kTextLinkCmdBoss{0x7F03004A};
+constexpr ClassID kSetColumnCapacityCmdBoss{0x7F03004B};
+constexpr ClassID kMoveStoryTextCmdBoss{0x7F03004C};
+constexpr ClassID kInsertTableCmdBoss{0x7F030050};
+constexpr ClassID kInsertRowsCmdBoss{0x7F030051};
+constexpr ClassID kDeleteRowsCmdBoss{0x7F030052};
+constexpr ClassID kInsertColumnsCmdBoss{0x7F030053};
+constexpr ClassID kDeleteColumnsCmdBoss{0x7F030054};
+constexpr ClassID kMergeCellsCmdBoss{0x7F030055};
+constexpr ClassID kSetHeaderFooterCmdBoss{0x7F030056};
+constexpr ClassID kApplyTableAttrCmdBoss{0x7F030057};
+constexpr ClassID kClearTableAttrCmdBoss{0x7F030058};
+
+// --- Interfaces ---------------------------------------------------------------------------------
+
+constexpr InterfaceID IID_ITEXTMODEL{0x7F030101};
+constexpr InterfaceID IID_ISTORYLIST{0x7F030102};
+constexpr InterfaceID IID_IATTRIBUTESTRAND{0x7F030103};
+constexpr InterfaceID IID_IOWNEDITEMSTRAND{0x215};
+constexpr InterfaceID IID_ITEXTFRAMELIST{0x7F030104};
+constexpr InterfaceID IID_IMULTICOLUMNTEXTFRAME{0x7F030105};
+constexpr InterfaceID IID_ITEXTFRAMECOLUMN{0x7F030106};
+constexpr InterfaceID IID_ITABLEMODEL{0x7F030107};
+constexpr InterfaceID IID_ITABLECOMMANDS{0xB63B};
+constexpr InterfaceID IID_ITABLEATTRMODIFIER{0xB645};
+constexpr InterfaceID IID_IINLINEDATA{0x7F030108};
+constexpr InterfaceID IID_ITEXTCMDDATA{0x7F030109};
+constexpr InterfaceID IID_IRANGEDATA{0x7F03010A};
+constexpr InterfaceID IID_IUIDDATA{0x7F03010B};
+constexpr InterfaceID IID_ITEXTATTRREAL{0x7F030110};
+constexpr InterfaceID IID_ITEXTATTRINT32{0x7F030111};
+constexpr InterfaceID IID_ITEXTATTRBOOLEAN{0x7F030112};
+constexpr InterfaceID IID_ITEXTATTRSTRING{0x7F030113};
+constexpr InterfaceID IID_ITEXTATTRUID{0x7F030114};
+
+// --- Implementations ----------------------------------------------------------------------------
+
+constexpr ImplementationID kTextModelImpl{0x7F030201};
+constexpr ImplementationID kStoryListImpl{0x7F030202};
+constexpr ImplementationID kAttributeStrandImpl{0x7F030203};
+constexpr ImplementationID kAnchorStrandImpl{0x7F030204};
+constexpr ImplementationID kTextFrameListImpl{0x7F030205};
+constexpr ImplementationID kMultiColumnTextFrameImpl{0x7F030206};
+constexpr ImplementationID kTextFrameColumnImpl{0x7F030207};
+constexpr ImplementationID kTableModelImpl{0x7F030208};
+constexpr ImplementationID kTableCommandsImpl{0x7F030209};
+constexpr ImplementationID kTableAttrModifierImpl{0x7F03020A};
+constexpr ImplementationID kInlineDataImpl{0x7F03020B};
+constexpr ImplementationID kTextCmdDataImpl{0x7F03020C};
+constexpr ImplementationID kRangeDataImpl{0x7F03020D};
+constexpr ImplementationID kUIDDataImpl{0x7F03020E};
+constexpr ImplementationID kTextAttrRealImpl{0x7F030210};
+constexpr ImplementationID kTextAttrInt32Impl{0x7F030211};
+constexpr ImplementationID kTextAttrBooleanImpl{0x7F030212};
+constexpr ImplementationID kTextAttrStringImpl{0x7F030213};
+constexpr ImplementationID kTextAttrUIDImpl{0x7F030214};
+// Command implementations: 0x7F030240 onwards, one per command class (see RegisterText.cpp).

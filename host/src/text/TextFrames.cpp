@@ -1,0 +1,243 @@
+// Text frames: the story's frame list, multi-column items and their columns, and how the main
+// text is shared among the columns (each column takes up to its capacity, in list order).
+#include "TextInternal.h"
+
+#include "IHierarchy.h"
+#include "IPMStream.h"
+
+#include <algorithm>
+
+namespace hostimpl {
+
+namespace {
+
+void TransferUIDs(IPMStream* s, std::vector<UID>& uids) {
+    int32 count = static_cast<int32>(uids.size());
+    s->XferInt32(count);
+    if (s->IsReading()) {
+        uids.clear();
+        if (count < 0 || static_cast<uint64>(count) > s->Remaining()) {
+            s->SetError(kDocumentDamagedError);
+            return;
+        }
+        uids.resize(static_cast<size_t>(count));
+    }
+    for (UID& uid : uids) s->XferUID(uid);
+}
+
+TextFrameList* FrameListOf(IDataBase* db, UID story) {
+    if (!StoryModel(db, story)) return nullptr;
+    return ImplAt<TextFrameList, ITextFrameList>(db, story);
+}
+
+}  // namespace
+
+UID MultiColumnOf(IDataBase* db, UID item) {
+    if (!db || !db->IsValidUID(item)) return kInvalidUID;
+    const ClassID cls = db->GetClass(item);
+    if (cls == kMultiColumnItemBoss) return item;
+    if (cls == kFrameItemBoss) {
+        InterfacePtr<ITextFrameColumn> column(db, item, UseDefaultIID());
+        return column && db->GetClass(column->GetMultiColumnUID()) == kMultiColumnItemBoss ? column->GetMultiColumnUID()
+                                                                                           : kInvalidUID;
+    }
+    InterfacePtr<IHierarchy> h(db, item, UseDefaultIID());
+    for (int32 i = 0; h && i < h->GetChildCount(); ++i) {
+        if (db->GetClass(h->GetChildUID(i)) == kMultiColumnItemBoss) return h->GetChildUID(i);
+    }
+    return kInvalidUID;
+}
+
+// --- TextFrameList ---------------------------------------------------------------------------
+
+void TextFrameList::ReadWrite(IPMStream* s, ImplementationID) { TransferUIDs(s, fFrames); }
+
+std::vector<UID> TextFrameList::LiveFrames() const {
+    std::vector<UID> live;
+    IDataBase* db = fBoss->GetDataBase();
+    for (UID uid : fFrames) {
+        if (db && db->GetClass(uid) == kMultiColumnItemBoss) live.push_back(uid);
+    }
+    return live;
+}
+
+std::vector<TextFrameList::ColumnSlot> TextFrameList::Layout() const {
+    std::vector<ColumnSlot> slots;
+    IDataBase* db = fBoss->GetDataBase();
+    TextModel* model = StoryModel(db, fBoss->GetUID());
+    int32 remaining = model ? model->GetPrimaryStoryThreadSpan() : 0;
+    int32 cursor = 0;
+    const std::vector<UID> frames = LiveFrames();
+    for (size_t f = 0; f < frames.size(); ++f) {
+        auto* mc = ImplAt<MultiColumnTextFrame, IMultiColumnTextFrame>(db, frames[f]);
+        for (int32 c = 0; mc && c < mc->GetColumnCount(); ++c) {
+            const UID column = mc->GetNthColumnUID(c);
+            if (db->GetClass(column) != kFrameItemBoss) continue;
+            InterfacePtr<ITextFrameColumn> col(db, column, UseDefaultIID());
+            const int32 capacity = col ? col->GetCapacity() : kUnlimitedCapacity;
+            const int32 take = capacity < 0 ? remaining : std::min(capacity, remaining);
+            slots.push_back({column, static_cast<int32>(f), cursor, take});
+            cursor += take;
+            remaining -= take;
+        }
+    }
+    return slots;
+}
+
+UID TextFrameList::GetNthFrameUID(int32 n) const {
+    const std::vector<UID> live = LiveFrames();
+    return n >= 0 && n < static_cast<int32>(live.size()) ? live[static_cast<size_t>(n)] : kInvalidUID;
+}
+
+int32 TextFrameList::GetFrameIndex(UID multiColumnItem) const {
+    const std::vector<UID> live = LiveFrames();
+    auto it = std::find(live.begin(), live.end(), multiColumnItem);
+    return it == live.end() || !multiColumnItem.IsValid() ? -1 : static_cast<int32>(it - live.begin());
+}
+
+UID TextFrameList::GetNthColumnUID(int32 n) const {
+    const std::vector<ColumnSlot> slots = Layout();
+    return n >= 0 && n < static_cast<int32>(slots.size()) ? slots[static_cast<size_t>(n)].column : kInvalidUID;
+}
+
+int32 TextFrameList::GetFirstColumnIndex(int32 frameIndex) const {
+    const std::vector<ColumnSlot> slots = Layout();
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (slots[i].frame == frameIndex) return static_cast<int32>(i);
+    }
+    return -1;
+}
+
+int32 TextFrameList::GetLastColumnIndex(int32 frameIndex) const {
+    const std::vector<ColumnSlot> slots = Layout();
+    for (size_t i = slots.size(); i-- > 0;) {
+        if (slots[i].frame == frameIndex) return static_cast<int32>(i);
+    }
+    return -1;
+}
+
+bool TextFrameList::GetColumnRange(int32 columnIndex, int32* start, int32* span) const {
+    const std::vector<ColumnSlot> slots = Layout();
+    if (columnIndex < 0 || columnIndex >= static_cast<int32>(slots.size())) return false;
+    if (start) *start = slots[static_cast<size_t>(columnIndex)].start;
+    if (span) *span = slots[static_cast<size_t>(columnIndex)].span;
+    return true;
+}
+
+int32 TextFrameList::GetColumnIndexAt(int32 index) const {
+    IDataBase* db = fBoss->GetDataBase();
+    TextModel* model = StoryModel(db, fBoss->GetUID());
+    if (!model || index < 0 || index >= model->TotalLength()) return -1;
+    if (index >= model->GetPrimaryStoryThreadSpan()) {
+        // A cell shows where its table's anchor shows.
+        const UID table = model->GetThreadTable(model->GetThreadAt(index, nullptr, nullptr), nullptr, nullptr);
+        InterfacePtr<ITableModel> tm(db, table, UseDefaultIID());
+        index = tm ? tm->GetAnchorIndex() : -1;
+        if (index < 0) return -1;
+    }
+    const std::vector<ColumnSlot> slots = Layout();
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (index >= slots[i].start && index < slots[i].start + slots[i].span) return static_cast<int32>(i);
+    }
+    return -1;
+}
+
+int32 TextFrameList::GetFrameIndexAt(int32 index) const {
+    const int32 column = GetColumnIndexAt(index);
+    return column < 0 ? -1 : Layout()[static_cast<size_t>(column)].frame;
+}
+
+bool TextFrameList::IsOverset() const {
+    TextModel* model = StoryModel(fBoss->GetDataBase(), fBoss->GetUID());
+    if (!model) return false;
+    int32 shown = 0;
+    for (const ColumnSlot& slot : Layout()) shown += slot.span;
+    return shown < model->GetPrimaryStoryThreadSpan();
+}
+
+void TextFrameList::InsertFrame(UID multiColumnItem, UID after) {
+    PreDirty();
+    fFrames.erase(std::remove(fFrames.begin(), fFrames.end(), multiColumnItem), fFrames.end());
+    auto at = std::find(fFrames.begin(), fFrames.end(), after);
+    fFrames.insert(at == fFrames.end() || !after.IsValid() ? fFrames.end() : at + 1, multiColumnItem);
+}
+
+void TextFrameList::RemoveFrame(UID multiColumnItem) {
+    if (std::find(fFrames.begin(), fFrames.end(), multiColumnItem) == fFrames.end()) return;
+    PreDirty();
+    fFrames.erase(std::remove(fFrames.begin(), fFrames.end(), multiColumnItem), fFrames.end());
+}
+
+// --- MultiColumnTextFrame --------------------------------------------------------------------
+
+void MultiColumnTextFrame::ReadWrite(IPMStream* s, ImplementationID) {
+    s->XferUID(fStory);
+    TransferUIDs(s, fColumns);
+}
+
+UID MultiColumnTextFrame::GetStoryUID() const {
+    return StoryModel(fBoss->GetDataBase(), fStory) ? fStory : kInvalidUID;
+}
+
+UID MultiColumnTextFrame::GetNthColumnUID(int32 n) const {
+    return n >= 0 && n < GetColumnCount() ? fColumns[static_cast<size_t>(n)] : kInvalidUID;
+}
+
+int32 MultiColumnTextFrame::GetFrameIndex() const {
+    TextFrameList* list = FrameListOf(fBoss->GetDataBase(), fStory);
+    return list ? list->GetFrameIndex(fBoss->GetUID()) : -1;
+}
+
+int32 MultiColumnTextFrame::GetTextStart() const {
+    TextFrameList* list = FrameListOf(fBoss->GetDataBase(), fStory);
+    const int32 frame = list ? list->GetFrameIndex(fBoss->GetUID()) : -1;
+    if (frame < 0) return 0;
+    for (const auto& slot : list->Layout()) {
+        if (slot.frame == frame) return slot.start;
+    }
+    TextModel* model = StoryModel(fBoss->GetDataBase(), fStory);
+    return model ? model->GetPrimaryStoryThreadSpan() : 0;
+}
+
+int32 MultiColumnTextFrame::GetTextSpan() const {
+    TextFrameList* list = FrameListOf(fBoss->GetDataBase(), fStory);
+    const int32 frame = list ? list->GetFrameIndex(fBoss->GetUID()) : -1;
+    int32 span = 0;
+    for (const auto& slot : frame < 0 ? std::vector<TextFrameList::ColumnSlot>() : list->Layout()) {
+        if (slot.frame == frame) span += slot.span;
+    }
+    return span;
+}
+
+// --- TextFrameColumn -------------------------------------------------------------------------
+
+void TextFrameColumn::ReadWrite(IPMStream* s, ImplementationID) {
+    s->XferUID(fMultiColumn);
+    s->XferInt32(fCapacity);
+}
+
+bool TextFrameColumn::Range(int32* start, int32* span) const {
+    IDataBase* db = fBoss->GetDataBase();
+    InterfacePtr<IMultiColumnTextFrame> mc(db, fMultiColumn, UseDefaultIID());
+    TextFrameList* list = mc ? FrameListOf(db, mc->GetStoryUID()) : nullptr;
+    if (!list) return false;
+    for (const auto& slot : list->Layout()) {
+        if (slot.column != fBoss->GetUID()) continue;
+        *start = slot.start;
+        *span = slot.span;
+        return true;
+    }
+    return false;
+}
+
+int32 TextFrameColumn::GetTextStart() const {
+    int32 start = 0, span = 0;
+    return Range(&start, &span) ? start : 0;
+}
+
+int32 TextFrameColumn::GetTextSpan() const {
+    int32 start = 0, span = 0;
+    return Range(&start, &span) ? span : 0;
+}
+
+}  // namespace hostimpl

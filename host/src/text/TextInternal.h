@@ -1,0 +1,390 @@
+// The text area's implementation classes, shared by its source files. Not part of the SDK.
+//
+// The public interfaces (ITextModel, IAttributeStrand, ...) only read. The classes here add the
+// edits that the text commands make; every edit calls PreDirty first, so undo and the modified
+// flag follow by themselves.
+#pragma once
+
+#include "../HostInternal.h"
+#include "AttributeBossList.h"
+#include "IDataBase.h"
+#include "ITableModel.h"
+#include "ITextFrame.h"
+#include "ITextModel.h"
+#include "ITextStrands.h"
+
+#include <string>
+#include <vector>
+
+namespace hostimpl {
+
+// One run of a formatting strand.
+struct AttrRun {
+    int32 len = 0;
+    UID style;
+    AttributeBossList attrs;
+    bool SameFormat(const AttrRun& o) const { return style == o.style && attrs == o.attrs; }
+};
+
+// Attribute lists in streams and copies of attribute objects.
+class AttributeListIO {
+public:
+    // Runs with their lists. Each distinct attribute object is written once (class, then its
+    // stored form) and the runs name objects by number, so objects shared by runs are shared
+    // again after reading. Attributes of classes not registered are kept as stored bytes.
+    static void TransferRuns(IPMStream* s, std::vector<AttrRun>& runs);
+    static void TransferList(IPMStream* s, AttributeBossList& list);
+    // A list whose objects are fresh copies of the originals.
+    static AttributeBossList DeepCopy(const AttributeBossList& list);
+    // A new memory boss of `cls` (its IID_IBOSSOBJECT, one reference), or null.
+    static IPMUnknown* NewBossOfClass(ClassID cls);
+    static std::vector<uint8> StoredForm(const IPMUnknown* boss);
+};
+
+class AttributeStrand : public CPMUnknown<IAttributeStrand> {
+public:
+    explicit AttributeStrand(BossObject* boss) : CPMUnknown<IAttributeStrand>(boss) {}
+    int32 GetRunCount() const override { return static_cast<int32>(fRuns.size()); }
+    bool GetNthRun(int32 n, int32* start, int32* length) const override;
+    int32 GetRunAt(int32 index, int32* start, int32* length) const override;
+    const AttributeBossList* GetLocalOverrides(int32 index, int32* start, int32* length) const override;
+    UID GetStyleUID(int32 index) const override;
+    void ReadWrite(IPMStream* s, ImplementationID) override { AttributeListIO::TransferRuns(s, fRuns); }
+
+    int32 Length() const;
+    // The format of the character at `index` (the last run's past the end).
+    AttrRun FormatAt(int32 index) const;
+    void Reset(int32 length, UID style);
+    // `count` new characters at `pos` take `format` when given, else the format of the run
+    // after them (takeFollowing) or before them.
+    void Insert(int32 pos, int32 count, bool takeFollowing, const AttrRun* format);
+    std::vector<AttrRun> Extract(int32 pos, int32 count) const;
+    void InsertRuns(int32 pos, const std::vector<AttrRun>& runs);
+    void Delete(int32 pos, int32 count);
+    void Apply(int32 pos, int32 count, const AttributeBossList& attrs);
+    // An empty class list clears every override.
+    void Clear(int32 pos, int32 count, const std::vector<ClassID>& classes);
+    void SetStyle(int32 pos, int32 count, UID style);
+    // Gives the whole range the format of its first character.
+    void MakeUniform(int32 pos, int32 count);
+    // Merges equal neighbours except where a run starts at one of `boundaries`.
+    void Normalize(const std::vector<int32>& boundaries);
+
+private:
+    int32 SplitAt(int32 pos);  // number of the run starting at pos (GetRunCount() at the end)
+    std::vector<AttrRun> fRuns;
+};
+
+class AnchorStrand : public CPMUnknown<IOwnedItemStrand> {
+public:
+    struct Anchor {
+        int32 pos;
+        UID uid;
+    };
+    explicit AnchorStrand(BossObject* boss) : CPMUnknown<IOwnedItemStrand>(boss) {}
+    int32 GetOwnedItemCount() const override { return static_cast<int32>(fAnchors.size()); }
+    std::vector<OwnedItem> GetOwnedItems(int32 start, int32 length) const override;
+    UID GetOwnedItemAt(int32 index) const override;
+    int32 GetOwnedItemIndex(UID item) const override;
+    void ReadWrite(IPMStream* s, ImplementationID) override;
+
+    void Insert(int32 pos, int32 count);
+    // Removes the anchors in the range and returns them (absolute positions).
+    std::vector<Anchor> Delete(int32 pos, int32 count);
+    std::vector<Anchor> Extract(int32 pos, int32 count) const;  // positions relative to pos
+    void InsertAnchors(int32 pos, const std::vector<Anchor>& relative);
+    void Attach(int32 pos, UID uid);
+    void Clear();
+
+private:
+    std::vector<Anchor> fAnchors;  // ascending by position
+};
+
+struct ThreadRec {
+    int32 span = 1;
+    UID table;      // kInvalidUID: the main text
+    int32 key = 0;  // the cell's key inside its table
+};
+
+// A piece of text with its formatting and owned items, to move it elsewhere.
+struct TextSlice {
+    std::u16string text;
+    std::vector<AttrRun> charRuns;
+    std::vector<AttrRun> paraRuns;
+    std::vector<AnchorStrand::Anchor> owned;  // relative positions
+};
+
+class TextModel : public CPMUnknown<ITextModel> {
+public:
+    explicit TextModel(BossObject* boss) : CPMUnknown<ITextModel>(boss) {}
+    int32 TotalLength() const override { return static_cast<int32>(fText.size()); }
+    int32 GetPrimaryStoryThreadSpan() const override { return fThreads.empty() ? 0 : fThreads[0].span; }
+    textchar GetChar(int32 index) const override;
+    uint32 GetUTF32Char(int32 index, int32* units) const override;
+    WideString GetText(int32 start, int32 length) const override;
+    int32 GetThreadCount() const override { return static_cast<int32>(fThreads.size()); }
+    int32 GetThreadAt(int32 index, int32* start, int32* span) const override;
+    bool GetNthThread(int32 n, int32* start, int32* span) const override;
+    UID GetThreadTable(int32 n, int32* row, int32* column) const override;
+    IPMUnknown* QueryStrand(ClassID strandClass, InterfaceID iid) const override;
+    UID GetStrandUID(ClassID strandClass) const override;
+    void ReadWrite(IPMStream* s, ImplementationID) override;
+
+    IDataBase* DB() const { return fBoss->GetDataBase(); }
+    UID StoryUID() const { return fBoss->GetUID(); }
+    const std::u16string& Text() const { return fText; }
+    // Makes the strands of a new story; its text is one closing return.
+    void Init();
+    // Deletes owned items, tables and strands (the story itself is deleted by the caller).
+    void DeleteContents();
+    // Takes a copy of another story's whole contents (owned items and tables copied too).
+    void CopyFrom(TextModel& src);
+
+    bool ValidRange(int32 start, int32 length) const {
+        return start >= 0 && length >= 0 && start <= TotalLength() - length;
+    }
+    // A range inside one thread that leaves its closing return alone.
+    bool EditableRange(int32 start, int32 length) const;
+    // Insert: `pos` may be any index but the end; text holding U+0016 only from tables.
+    ErrorCode InsertText(int32 pos, const std::u16string& text, const AttrRun* charFormat = nullptr,
+                         bool allowTableChar = false);
+    // Deletes the characters with the items and tables anchored among them.
+    ErrorCode DeleteText(int32 pos, int32 length);
+    // The new text takes the character format of the first replaced character.
+    ErrorCode ReplaceText(int32 pos, int32 length, const std::u16string& text);
+
+    // Moving text: extraction fails for a range that holds a table anchor.
+    bool ExtractSlice(int32 pos, int32 length, TextSlice* slice) const;
+    void RemoveKeepingItems(int32 pos, int32 length);
+    void InsertSlice(int32 pos, const TextSlice& slice);
+
+    int32 ThreadStart(int32 n) const;
+    int32 FindThread(UID table, int32 key) const;
+    // A new empty thread (its closing return) before thread n (n == count appends).
+    void InsertThread(int32 n, UID table, int32 key);
+    // Removes thread n whole; its owned items are deleted unless keepItems.
+    void RemoveThread(int32 n, bool keepItems = false);
+    int32 CountThreadsOfTable(UID table) const;
+    // The thread number where a table anchored at `anchorIndex` has (or gets) its first cell.
+    int32 FirstThreadForTableAt(int32 anchorIndex, UID exclude) const;
+
+    int32 ParagraphStart(int32 index) const;
+    int32 ParagraphEnd(int32 index) const;  // the index of the return that ends it
+
+    AttributeStrand* Strand(ClassID cls) const;
+    AnchorStrand* Anchors(ClassID cls) const;
+    // After an edit: paragraphs touching [from, to] take the format of their first character,
+    // and equal neighbouring runs merge.
+    void Tidy(int32 from, int32 to);
+
+private:
+    std::vector<int32> ThreadStarts() const;
+    void DeleteTable(UID table);
+
+    std::u16string fText;
+    std::vector<ThreadRec> fThreads;
+    UID fCharStrand, fParaStrand, fOwnedStrand, fTableStrand;
+};
+
+class StoryList : public CPMUnknown<IStoryList> {
+public:
+    explicit StoryList(BossObject* boss) : CPMUnknown<IStoryList>(boss) {}
+    int32 GetStoryCount() const override { return static_cast<int32>(fStories.size()); }
+    UID GetNthStoryUID(int32 n) const override;
+    int32 GetStoryIndex(UID story) const override;
+    void ReadWrite(IPMStream* s, ImplementationID) override;
+    void Add(UID story);
+    void Remove(UID story);
+
+private:
+    std::vector<UID> fStories;
+};
+
+class TextFrameList : public CPMUnknown<ITextFrameList> {
+public:
+    explicit TextFrameList(BossObject* boss) : CPMUnknown<ITextFrameList>(boss) {}
+    int32 GetFrameCount() const override { return static_cast<int32>(LiveFrames().size()); }
+    UID GetNthFrameUID(int32 n) const override;
+    int32 GetFrameIndex(UID multiColumnItem) const override;
+    int32 GetColumnCount() const override { return static_cast<int32>(Layout().size()); }
+    UID GetNthColumnUID(int32 n) const override;
+    int32 GetFirstColumnIndex(int32 frameIndex) const override;
+    int32 GetLastColumnIndex(int32 frameIndex) const override;
+    bool GetColumnRange(int32 columnIndex, int32* start, int32* span) const override;
+    int32 GetColumnIndexAt(int32 index) const override;
+    int32 GetFrameIndexAt(int32 index) const override;
+    bool IsOverset() const override;
+    void ReadWrite(IPMStream* s, ImplementationID) override;
+
+    // Right after `after` (appended when `after` is not in the list); a frame already in the
+    // list moves there.
+    void InsertFrame(UID multiColumnItem, UID after = kInvalidUID);
+    void RemoveFrame(UID multiColumnItem);
+
+    struct ColumnSlot {
+        UID column;
+        int32 frame;  // its frame's index among the live frames
+        int32 start;
+        int32 span;
+    };
+    std::vector<ColumnSlot> Layout() const;
+
+private:
+    std::vector<UID> LiveFrames() const;
+    std::vector<UID> fFrames;
+};
+
+class MultiColumnTextFrame : public CPMUnknown<IMultiColumnTextFrame> {
+public:
+    explicit MultiColumnTextFrame(BossObject* boss) : CPMUnknown<IMultiColumnTextFrame>(boss) {}
+    UID GetStoryUID() const override;
+    int32 GetColumnCount() const override { return static_cast<int32>(fColumns.size()); }
+    UID GetNthColumnUID(int32 n) const override;
+    int32 GetFrameIndex() const override;
+    int32 GetTextStart() const override;
+    int32 GetTextSpan() const override;
+    void ReadWrite(IPMStream* s, ImplementationID) override;
+    void Set(UID story, const std::vector<UID>& columns) {
+        PreDirty();
+        fStory = story;
+        fColumns = columns;
+    }
+    void SetStory(UID story) {
+        PreDirty();
+        fStory = story;
+    }
+
+private:
+    UID fStory;
+    std::vector<UID> fColumns;
+};
+
+class TextFrameColumn : public CPMUnknown<ITextFrameColumn> {
+public:
+    explicit TextFrameColumn(BossObject* boss) : CPMUnknown<ITextFrameColumn>(boss) {}
+    UID GetMultiColumnUID() const override { return fMultiColumn; }
+    int32 GetCapacity() const override { return fCapacity; }
+    int32 GetTextStart() const override;
+    int32 GetTextSpan() const override;
+    void ReadWrite(IPMStream* s, ImplementationID) override;
+    void SetMultiColumn(UID mc) {
+        PreDirty();
+        fMultiColumn = mc;
+    }
+    void SetCapacity(int32 capacity) {
+        PreDirty();
+        fCapacity = capacity;
+    }
+
+private:
+    bool Range(int32* start, int32* span) const;
+    UID fMultiColumn;
+    int32 fCapacity = kUnlimitedCapacity;
+};
+
+class InlineData : public CPMUnknown<IInlineData> {
+public:
+    explicit InlineData(BossObject* boss) : CPMUnknown<IInlineData>(boss) {}
+    UID GetStoryUID() const override { return fStory; }
+    int32 GetTextIndex() const override;
+    UID GetPageItemUID() const override { return fPageItem; }
+    void ReadWrite(IPMStream* s, ImplementationID) override {
+        s->XferUID(fStory);
+        s->XferUID(fPageItem);
+    }
+    void Set(UID story, UID pageItem) {
+        PreDirty();
+        fStory = story;
+        fPageItem = pageItem;
+    }
+
+private:
+    UID fStory;
+    UID fPageItem;
+};
+
+class TableModel : public CPMUnknown<ITableModel> {
+public:
+    explicit TableModel(BossObject* boss) : CPMUnknown<ITableModel>(boss) {}
+    UID GetStoryUID() const override { return fStory; }
+    int32 GetAnchorIndex() const override;
+    int32 GetRowCount() const override { return fRows; }
+    int32 GetColumnCount() const override { return fCols; }
+    int32 GetHeaderRowCount() const override { return fHeader; }
+    int32 GetFooterRowCount() const override { return fFooter; }
+    bool GetCellAnchor(int32 row, int32 column, int32* anchorRow, int32* anchorColumn) const override;
+    bool GetCellSpan(int32 row, int32 column, int32* rows, int32* columns) const override;
+    int32 GetCellCount() const override { return static_cast<int32>(CellOrder().size()); }
+    bool GetNthCell(int32 n, int32* row, int32* column) const override;
+    bool GetCellTextRange(int32 row, int32 column, int32* start, int32* span) const override;
+    WideString GetCellText(int32 row, int32 column) const override;
+    const AttributeBossList& GetTableAttributes() const override { return fAttrs; }
+    void ReadWrite(IPMStream* s, ImplementationID) override;
+
+    TextModel* Story() const;
+    // The key of the cell covering (row, column), or 0 outside.
+    int32 KeyAt(int32 row, int32 column) const;
+    // Anchor cells' keys, row by row.
+    std::vector<int32> CellOrder() const;
+    bool FindKey(int32 key, int32* row, int32* column) const;
+
+    // Edits. Each keeps the story's cell threads in step with the cells.
+    void Init(UID story, int32 rows, int32 cols, int32 header, int32 footer);  // threads included
+    ErrorCode InsertRows(int32 at, int32 count);
+    ErrorCode DeleteRows(int32 at, int32 count);
+    ErrorCode InsertColumns(int32 at, int32 count);
+    ErrorCode DeleteColumns(int32 at, int32 count);
+    ErrorCode MergeCells(int32 row, int32 col, int32 rows, int32 cols);
+    ErrorCode SetHeaderFooter(int32 header, int32 footer);
+    void ApplyOverrides(const AttributeBossList& attrs);
+    void ClearOverrides(const std::vector<ClassID>& classes);
+    // Becomes a copy of `src`, anchored in `story` (whose threads the caller copies).
+    void CopyFrom(TableModel& src, UID story);
+
+private:
+    void AddThreads(const std::vector<int32>& newKeys);
+    void DropThreadsOfMissingKeys(const std::vector<int32>& before);
+    int32& Cell(int32 row, int32 col) { return fGrid[static_cast<size_t>(row * fCols + col)]; }
+    int32 CellAt(int32 row, int32 col) const { return fGrid[static_cast<size_t>(row * fCols + col)]; }
+
+    UID fStory;
+    int32 fRows = 0, fCols = 0, fHeader = 0, fFooter = 0;
+    int32 fNextKey = 1;
+    std::vector<int32> fGrid;  // row by row, the key of the cell covering each position
+    AttributeBossList fAttrs;
+};
+
+// Helpers.
+template <class Impl, class I>
+Impl* ImplAt(IDataBase* db, UID uid) {
+    if (!db || !uid.IsValid()) return nullptr;
+    InterfacePtr<I> iface(db, uid, UseDefaultIID());
+    // The database keeps the object alive; callers use it only while it stays in the database.
+    return static_cast<Impl*>(iface.get());
+}
+TextModel* StoryModel(IDataBase* db, UID story);
+TableModel* TableAt(IDataBase* db, UID table);
+// Deletes an object with everything under it in the layout tree.
+void DeleteItemTree(IDataBase* db, UID uid);
+// The parent of an object in the layout tree (kInvalidUID without one).
+UID ParentOf(IDataBase* db, UID uid);
+// The root style of the strand's kind (kInvalidUID in a document without style tables).
+UID RootStyle(IDataBase* db, ClassID strand);
+// The multi-column item of a text frame given as the frame (spline), the multi-column item itself
+// or one of its columns; kInvalidUID for anything else.
+UID MultiColumnOf(IDataBase* db, UID item);
+
+// Gives a text frame's multi-column item the frame's bounds and its columns equal slices of it.
+void LayOutColumns(IDataBase* db, UID frame);
+// A new story (in the story list) with a copy of `story`'s contents.
+UID CopyStory(IDataBase* db, UID story);
+// Deletes a story with its owned items, tables and strands, and takes it off the story list.
+void DeleteStoryAndContents(IDataBase* db, UID story);
+// Follows the layout's deletes, copies and resizes of frames and anchored items.
+void InstallLayoutHooks();
+
+void RegisterTableInterfaces();
+void RegisterTextCommands();
+void RegisterTextVerbs();
+
+}  // namespace hostimpl

@@ -1,0 +1,441 @@
+// Command-file verbs of the text area. They work on the front document; objects are named by
+// their UID number, as the verbs that make them print it. Text words understand \r (end of
+// paragraph), \n (forced line break), \t, \\ and \uXXXX.
+#include "TextInternal.h"
+
+#include "HostScript.h"
+#include "IDocument.h"
+#include "ITextAttributes.h"
+#include "IStyleTable.h"
+#include "ErrorUtils.h"
+#include "ICommand.h"
+#include "LayoutUtils.h"
+#include "TextUtils.h"
+#include "WorkspaceUtils.h"
+
+#include <cstdlib>
+#include <ostream>
+
+namespace hostimpl {
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+IDataBase* FrontDB(std::ostream& out) {
+    IDocument* doc = DocumentManager::GetFrontDocument();
+    if (!doc) out << "no document is open\n";
+    return doc ? doc->GetDocDataBase() : nullptr;
+}
+
+bool ParseInt(const std::string& text, int32& value) {
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return false;
+    value = static_cast<int32>(v);
+    return true;
+}
+
+bool ParseReal(const std::string& text, PMReal& value) {
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && *end == '\0';
+}
+
+bool ParseUID(const std::string& text, UID& uid) {
+    int32 v = 0;
+    if (!ParseInt(text, v) || v <= 0) return false;
+    uid = UID(static_cast<uint32>(v));
+    return true;
+}
+
+WideString Unescape(const std::string& word) {
+    std::u16string text = ConvertUTF8ToUTF16(word), out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\\' || i + 1 >= text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char16_t next = text[++i];
+        if (next == u'r') {
+            out += kTextChar_CR;
+        } else if (next == u'n') {
+            out += kTextChar_LF;
+        } else if (next == u't') {
+            out += u'\t';
+        } else if (next == u'u' && i + 4 < text.size()) {
+            out += static_cast<char16_t>(std::strtoul(ConvertUTF16ToUTF8(text.substr(i + 1, 4)).c_str(), nullptr, 16));
+            i += 4;
+        } else {
+            out += next;
+        }
+    }
+    return WideString(out);
+}
+
+ErrorCode Usage(std::ostream& out, const char* usage) {
+    out << "usage: " << usage << "\n";
+    return kFailure;
+}
+
+ErrorCode Done(ErrorCode err, std::ostream& out, const std::string& verb) {
+    if (err != kSuccess) out << verb << " failed\n";
+    return err;
+}
+
+// An object of the front document named by the word `text`: its UID number, with or without '#'.
+bool Ref(IDataBase* db, const std::string& text, UIDRef& ref) {
+    UID uid;
+    if (!ParseUID(!text.empty() && text[0] == '#' ? text.substr(1) : text, uid)) return false;
+    ref = UIDRef(db, uid);
+    return true;
+}
+
+// "end" is the end of the main text (before its closing return).
+bool ParseIndex(const UIDRef& story, const std::string& text, int32& index) {
+    if (text == "end") {
+        InterfacePtr<ITextModel> model(story, UseDefaultIID());
+        if (!model) return false;
+        index = model->GetPrimaryStoryThreadSpan() - 1;
+        return true;
+    }
+    return ParseInt(text, index);
+}
+
+// apply-attr NAME=VALUE: the host attribute it names, added to the character or paragraph list.
+bool AddNamedAttr(IDataBase* db, const std::string& word, AttributeBossList& chars, AttributeBossList& paras) {
+    const size_t eq = word.find('=');
+    if (eq == std::string::npos) return false;
+    const std::string name = word.substr(0, eq), value = word.substr(eq + 1);
+    PMReal r = 0;
+    int32 i = 0;
+    if (name == "size") return ParseReal(value, r) && TextAttrUtils::AddReal(chars, kTextAttrPointSizeBoss, r);
+    if (name == "shift") return ParseReal(value, r) && TextAttrUtils::AddReal(chars, kTextAttrBaselineShiftBoss, r);
+    if (name == "indent") return ParseReal(value, r) && TextAttrUtils::AddReal(paras, kTextAttrLeftIndentBoss, r);
+    if (name == "font") return TextAttrUtils::AddString(chars, kTextAttrFontFamilyBoss, PMString(value));
+    if (name == "font-style") return TextAttrUtils::AddString(chars, kTextAttrFontStyleBoss, PMString(value));
+    if (name == "underline") {
+        return (value == "0" || value == "1") && TextAttrUtils::AddBool(chars, kTextAttrUnderlineBoss, value == "1");
+    }
+    if (name == "color") {
+        UID swatch;
+        if (!ParseUID(value, swatch)) swatch = WorkspaceUtils::FindSwatch(db, PMString(value));
+        return swatch.IsValid() && TextAttrUtils::AddUID(chars, kTextAttrFillColorBoss, swatch);
+    }
+    if (name == "position") {
+        i = value == "normal" ? kTextPositionNormal : value == "super" ? kTextPositionSuperscript
+                                                   : value == "sub"     ? kTextPositionSubscript
+                                                                        : -1;
+        return i >= 0 && TextAttrUtils::AddInt32(chars, kTextAttrPositionBoss, i);
+    }
+    if (name == "align") {
+        i = value == "left" ? kTextAlignLeft : value == "center" ? kTextAlignCenter
+                                           : value == "right"    ? kTextAlignRight
+                                           : value == "justify"  ? kTextAlignJustify
+                                                                 : -1;
+        return i >= 0 && TextAttrUtils::AddInt32(paras, kTextAttrAlignmentBoss, i);
+    }
+    return false;
+}
+
+bool NamedClass(const std::string& name, ClassID& cls, bool& para) {
+    static const std::pair<const char*, ClassID> names[] = {
+        {"size", kTextAttrPointSizeBoss},     {"font", kTextAttrFontFamilyBoss},
+        {"font-style", kTextAttrFontStyleBoss}, {"color", kTextAttrFillColorBoss},
+        {"underline", kTextAttrUnderlineBoss},  {"shift", kTextAttrBaselineShiftBoss},
+        {"position", kTextAttrPositionBoss},    {"align", kTextAttrAlignmentBoss},
+        {"indent", kTextAttrLeftIndentBoss},
+    };
+    for (const auto& [n, c] : names) {
+        if (name != n) continue;
+        cls = c;
+        para = c == kTextAttrAlignmentBoss || c == kTextAttrLeftIndentBoss;
+        return true;
+    }
+    return false;
+}
+
+// Verbs taking a story and a range: STORY START LENGTH.
+bool StoryRange(IDataBase* db, const Args& a, UIDRef& story, int32& start, int32& length) {
+    return a.size() >= 4 && Ref(db, a[1], story) && ParseInt(a[2], start) && ParseInt(a[3], length);
+}
+
+ErrorCode NewStory(const Args& a, std::ostream& out) {
+    IDataBase* db = FrontDB(out);
+    if (!db) return kFailure;
+    if (a.size() > 2) return Usage(out, "new-story [TEXT]");
+    const UIDRef story = TextUtils::CreateStory(db, a.size() == 2 ? Unescape(a[1]) : WideString());
+    if (!story.IsValid()) return Done(kFailure, out, "new-story");
+    out << "story " << story.GetUID().Get() << "\n";
+    return kSuccess;
+}
+
+// text-frame STORY FRAME [COLUMNS [CAPACITY]] makes an existing frame a text frame;
+// text-frame STORY PAGE LEFT TOP RIGHT BOTTOM [COLUMNS [CAPACITY]] makes a new one on a document
+// page (1-based, page coordinates). Either way the frame's UID is printed.
+ErrorCode TextFrame(const Args& a, std::ostream& out) {
+    static const char* usage =
+        "text-frame STORY FRAME [COLUMNS [CAPACITY]] or text-frame STORY PAGE LEFT TOP RIGHT BOTTOM [COLUMNS "
+        "[CAPACITY]]";
+    IDataBase* db = FrontDB(out);
+    if (!db) return kFailure;
+    UIDRef story, frame;
+    const bool make = a.size() >= 7;
+    const size_t rest = make ? 7 : 3;
+    int32 columns = 1, capacity = kUnlimitedCapacity, page = 0;
+    PMReal box[4] = {0, 0, 0, 0};
+    bool ok = a.size() >= 3 && a.size() <= rest + 2 && Ref(db, a[1], story);
+    if (ok && make) {
+        ok = ParseInt(a[2], page);
+        for (size_t i = 0; ok && i < 4; ++i) ok = ParseReal(a[3 + i], box[i]);
+    } else if (ok) {
+        ok = Ref(db, a[2], frame);
+    }
+    if (ok && a.size() > rest) ok = ParseInt(a[rest], columns);
+    if (ok && a.size() > rest + 1) ok = ParseInt(a[rest + 1], capacity);
+    if (!ok) return Usage(out, usage);
+    ICommandSequence* sequence = CmdUtils::BeginCommandSequence();  // one undo step for both
+    if (sequence) sequence->SetName(PMString("New Text Frame"));
+    if (make) {
+        frame = LayoutUtils::CreateFrame(LayoutUtils::GetNthPage(db, page - 1), PMRect(box[0], box[1], box[2], box[3]),
+                                         FrameContent::kText);
+    }
+    const bool made = frame.IsValid() && TextUtils::CreateTextFrame(frame, story, columns, capacity).IsValid();
+    if (!made && sequence) ErrorUtils::PMSetGlobalErrorCode(kFailure);
+    if (sequence) CmdUtils::EndCommandSequence(sequence);
+    if (!made) return Done(kFailure, out, "text-frame");
+    out << "frame " << frame.GetUID().Get() << "\n";
+    return kSuccess;
+}
+
+ErrorCode InsertText(const Args& a, std::ostream& out) {
+    IDataBase* db = FrontDB(out);
+    UIDRef story;
+    int32 index = 0;
+    if (!db) return kFailure;
+    if (a.size() != 4 || !Ref(db, a[1], story) || !ParseIndex(story, a[2], index)) {
+        return Usage(out, "insert-text STORY INDEX|end TEXT");
+    }
+    return Done(TextUtils::InsertText(story, index, Unescape(a[3])), out, "insert-text");
+}
+
+ErrorCode ApplyAttr(const Args& a, std::ostream& out) {
+    IDataBase* db = FrontDB(out);
+    UIDRef story;
+    int32 start = 0, length = 0;
+    AttributeBossList chars, paras;
+    if (!db) return kFailure;
+    bool ok = StoryRange(db, a, story, start, length) && a.size() > 4;
+    for (size_t i = 4; ok && i < a.size(); ++i) ok = AddNamedAttr(db, a[i], chars, paras);
+    if (!ok) {
+        return Usage(out, "apply-attr STORY START LENGTH NAME=VALUE... (size font font-style color underline shift "
+                          "position align indent)");
+    }
+    ErrorCode err = kSuccess;
+    if (!chars.IsEmpty()) err = TextAttrUtils::ApplyAttributes(story, start, length, chars);
+    if (err == kSuccess && !paras.IsEmpty()) {
+        err = TextAttrUtils::ApplyAttributes(story, start, length, paras, kParaAttrStrandBoss);
+    }
+    return Done(err, out, "apply-attr");
+}
+
+ErrorCode ClearAttr(const Args& a, std::ostream& out) {
+    IDataBase* db = FrontDB(out);
+    UIDRef story;
+    int32 start = 0, length = 0;
+    std::vector<ClassID> chars, paras;
+    if (!db) return kFailure;
+    bool ok = StoryRange(db, a, story, start, length);
+    for (size_t i = 4; ok && i < a.size(); ++i) {
+        ClassID cls;
+        bool para = false;
+        ok = NamedClass(a[i], cls, para);
+        (para ? paras : chars).push_back(cls);
+    }
+    if (!ok) return Usage(out, "clear-attr STORY START LENGTH [NAME...]");
+    ErrorCode err = kSuccess;
+    if (a.size() == 4 || !chars.empty()) err = TextAttrUtils::ClearAttributes(story, start, length, chars);
+    if (err == kSuccess && (a.size() == 4 || !paras.empty())) {
+        err = TextAttrUtils::ClearAttributes(story, start, length, paras, kParaAttrStrandBoss);
+    }
+    return Done(err, out, "clear-attr");
+}
+
+ErrorCode ApplyStyle(const Args& a, std::ostream& out) {
+    IDataBase* db = FrontDB(out);
+    UIDRef story;
+    int32 start = 0, length = 0;
+    if (!db) return kFailure;
+    if (a.size() != 6 || !StoryRange(db, a, story, start, length) || (a[4] != "char" && a[4] != "para")) {
+        return Usage(out, "apply-style STORY START LENGTH char|para NAME");
+    }
+    const bool para = a[4] == "para";
+    const UID style =
+        WorkspaceUtils::FindStyle(db, para ? StyleKind::kParagraph : StyleKind::kCharacter, PMString(a[5]));
+    if (!style.IsValid()) return Done(kFailure, out << "no such style: " << a[5] << "\n", "apply-style");
+    return Done(para ? TextUtils::ApplyParaStyle(story, start, length, style)
+                     : TextUtils::ApplyCharStyle(story, start, length, style),
+                out, "apply-style");
+}
+
+ErrorCode Table(const Args& a, std::ostream& out) {
+    IDataBase* db = FrontDB(out);
+    UIDRef story;
+    int32 index = 0, rows = 0, cols = 0, header = 0, footer = 0;
+    if (!db) return kFailure;
+    if (a.size() < 5 || a.size() > 7 || !Ref(db, a[1], story) || !ParseIndex(story, a[2], index) ||
+        !ParseInt(a[3], rows) || !ParseInt(a[4], cols) || (a.size() > 5 && !ParseInt(a[5], header)) ||
+        (a.size() > 6 && !ParseInt(a[6], footer))) {
+        return Usage(out, "table STORY INDEX|end ROWS COLUMNS [HEADER [FOOTER]]");
+    }
+    const UIDRef table = TextUtils::InsertTable(story, index, rows, cols, header, footer);
+    if (!table.IsValid()) return Done(kFailure, out, "table");
+    out << "table " << table.GetUID().Get() << "\n";
+    return kSuccess;
+}
+
+// Verbs on a table with a fixed count of numbers.
+template <size_t kCount>
+ErrorCode TableVerb(const Args& a, std::ostream& out, const char* usage,
+                    ErrorCode (*run)(const UIDRef&, const int32 (&)[kCount])) {
+    IDataBase* db = FrontDB(out);
+    UIDRef table;
+    int32 n[kCount] = {};
+    if (!db) return kFailure;
+    bool ok = a.size() == kCount + 2 && Ref(db, a[1], table);
+    for (size_t i = 0; ok && i < kCount; ++i) ok = ParseInt(a[i + 2], n[i]);
+    if (!ok) return Usage(out, usage);
+    return Done(run(table, n), out, a[0]);
+}
+
+void RegisterTableVerbs() {
+    HostScript::Register("cell-text", [](const Args& a, std::ostream& out) {
+        IDataBase* db = FrontDB(out);
+        UIDRef table;
+        int32 row = 0, col = 0;
+        if (!db) return kFailure;
+        if (a.size() != 5 || !Ref(db, a[1], table) || !ParseInt(a[2], row) || !ParseInt(a[3], col)) {
+            return Usage(out, "cell-text TABLE ROW COLUMN TEXT");
+        }
+        return Done(TextUtils::SetCellText(table, row, col, Unescape(a[4])), out, "cell-text");
+    });
+    HostScript::Register("merge-cells", [](const Args& a, std::ostream& out) {
+        return TableVerb<4>(
+            a, out, "merge-cells TABLE ROW COLUMN ROWS COLUMNS",
+            [](const UIDRef& t, const int32(&n)[4]) { return TextUtils::MergeCells(t, n[0], n[1], n[2], n[3]); });
+    });
+    HostScript::Register("insert-rows", [](const Args& a, std::ostream& out) {
+        return TableVerb<2>(a, out, "insert-rows TABLE AT COUNT",
+                            [](const UIDRef& t, const int32(&n)[2]) { return TextUtils::InsertRows(t, n[0], n[1]); });
+    });
+    HostScript::Register("delete-rows", [](const Args& a, std::ostream& out) {
+        return TableVerb<2>(a, out, "delete-rows TABLE AT COUNT",
+                            [](const UIDRef& t, const int32(&n)[2]) { return TextUtils::DeleteRows(t, n[0], n[1]); });
+    });
+    HostScript::Register("insert-columns", [](const Args& a, std::ostream& out) {
+        return TableVerb<2>(a, out, "insert-columns TABLE AT COUNT", [](const UIDRef& t, const int32(&n)[2]) {
+            return TextUtils::InsertColumns(t, n[0], n[1]);
+        });
+    });
+    HostScript::Register("delete-columns", [](const Args& a, std::ostream& out) {
+        return TableVerb<2>(a, out, "delete-columns TABLE AT COUNT", [](const UIDRef& t, const int32(&n)[2]) {
+            return TextUtils::DeleteColumns(t, n[0], n[1]);
+        });
+    });
+    HostScript::Register("header-footer", [](const Args& a, std::ostream& out) {
+        return TableVerb<2>(a, out, "header-footer TABLE HEADER FOOTER", [](const UIDRef& t, const int32(&n)[2]) {
+            return TextUtils::SetHeaderFooterRows(t, n[0], n[1]);
+        });
+    });
+    HostScript::Register("delete-table", [](const Args& a, std::ostream& out) {
+        IDataBase* db = FrontDB(out);
+        UIDRef table;
+        if (!db) return kFailure;
+        if (a.size() != 2 || !Ref(db, a[1], table)) return Usage(out, "delete-table TABLE");
+        return Done(TextUtils::DeleteTable(table), out, "delete-table");
+    });
+}
+
+}  // namespace
+
+void RegisterTextVerbs() {
+    HostScript::Register("new-story", &NewStory);
+    HostScript::Register("text-frame", &TextFrame);
+    HostScript::Register("link-frames", [](const Args& a, std::ostream& out) {
+        IDataBase* db = FrontDB(out);
+        UIDRef first, second;
+        if (!db) return kFailure;
+        if (a.size() != 3 || !Ref(db, a[1], first) || !Ref(db, a[2], second))
+            return Usage(out, "link-frames FIRST SECOND");
+        return Done(TextUtils::ThreadFrames(first, second), out, "link-frames");
+    });
+    HostScript::Register("capacity", [](const Args& a, std::ostream& out) {
+        IDataBase* db = FrontDB(out);
+        UIDRef item;
+        int32 capacity = 0;
+        if (!db) return kFailure;
+        if (a.size() != 3 || !Ref(db, a[1], item) || !ParseInt(a[2], capacity)) {
+            return Usage(out, "capacity FRAME|COLUMN CHARACTERS (-1: unlimited)");
+        }
+        return Done(TextUtils::SetColumnCapacity(item, capacity), out, "capacity");
+    });
+    HostScript::Register("insert-text", &InsertText);
+    HostScript::Register("delete-text", [](const Args& a, std::ostream& out) {
+        IDataBase* db = FrontDB(out);
+        UIDRef story;
+        int32 start = 0, length = 0;
+        if (!db) return kFailure;
+        if (a.size() != 4 || !StoryRange(db, a, story, start, length))
+            return Usage(out, "delete-text STORY START LENGTH");
+        return Done(TextUtils::DeleteText(story, start, length), out, "delete-text");
+    });
+    HostScript::Register("replace-text", [](const Args& a, std::ostream& out) {
+        IDataBase* db = FrontDB(out);
+        UIDRef story;
+        int32 start = 0, length = 0;
+        if (!db) return kFailure;
+        if (a.size() != 5 || !StoryRange(db, a, story, start, length)) {
+            return Usage(out, "replace-text STORY START LENGTH TEXT");
+        }
+        return Done(TextUtils::ReplaceText(story, start, length, Unescape(a[4])), out, "replace-text");
+    });
+    HostScript::Register("apply-attr", &ApplyAttr);
+    HostScript::Register("clear-attr", &ClearAttr);
+    HostScript::Register("apply-style", &ApplyStyle);
+    HostScript::Register("anchor", [](const Args& a, std::ostream& out) {
+        IDataBase* db = FrontDB(out);
+        UIDRef story, item;
+        int32 index = 0;
+        if (!db) return kFailure;
+        if (a.size() != 4 || !Ref(db, a[1], story) || !ParseIndex(story, a[2], index) || !Ref(db, a[3], item)) {
+            return Usage(out, "anchor STORY INDEX|end ITEM");
+        }
+        const UIDRef inlineItem = TextUtils::AnchorItem(story, index, item);
+        if (!inlineItem.IsValid()) return Done(kFailure, out, "anchor");
+        out << "inline " << inlineItem.GetUID().Get() << "\n";
+        return kSuccess;
+    });
+    HostScript::Register("table", &Table);
+    RegisterTableVerbs();
+    HostScript::Register("print-story", [](const Args& a, std::ostream& out) {
+        IDataBase* db = FrontDB(out);
+        UIDRef story;
+        if (!db) return kFailure;
+        if (a.size() != 2 || !Ref(db, a[1], story)) return Usage(out, "print-story STORY");
+        const std::string text = TextUtils::DescribeStory(story);
+        if (text.empty()) return Done(kFailure, out << "not a story: " << a[1] << "\n", "print-story");
+        out << text;
+        return kSuccess;
+    });
+    HostScript::Register("print-stories", [](const Args&, std::ostream& out) {
+        IDataBase* db = FrontDB(out);
+        if (!db) return kFailure;
+        for (int32 i = 0; i < TextUtils::GetStoryCount(db); ++i) {
+            const UIDRef story = TextUtils::GetNthStory(db, i);
+            out << "story " << story.GetUID().Get() << "\n" << TextUtils::DescribeStory(story);
+        }
+        return kSuccess;
+    });
+}
+
+}  // namespace hostimpl
