@@ -1,0 +1,142 @@
+// The selection: what the user has selected in the front document, and the suites that act on it.
+//
+// There is one active selection in a session, and it belongs to the front document: one range
+// of a story (text), one block of cells of a table (table), or some page items (layout). While
+// another document is in front, the manager answers "nothing selected"; closing the document
+// clears its selection. Selected objects that are deleted drop out of the selection while they
+// are gone (undoing the deletion brings them back into it); a text range is kept inside its
+// story's text, and a text or table selection whose story or table is gone answers "nothing
+// selected".
+//
+// Suites. The manager lives on the abstract selection boss (kAbstractSelectionBoss). Next to it
+// there is one concrete selection boss per kind (kTextSelectionBoss, kTableSelectionBoss,
+// kLayoutSelectionBoss), each carrying IConcreteSelection. A plug-in that acts on "whatever is
+// selected" defines a suite interface and adds
+//   - its abstract implementation to kAbstractSelectionBoss, and
+//   - a concrete implementation to each concrete boss whose kind it supports,
+// all under the suite's own interface ID. Callers reach the abstract suite through the manager:
+//
+//     InterfacePtr<IMySuite> suite(GetSelectionManager(), IID_IMYSUITE);
+//
+// and the abstract implementation forwards to the concrete one of the current selection:
+//
+//     bool MyAbstractSuite::CanDoIt() const {
+//         InterfacePtr<ISelectionManager> manager(this, UseDefaultIID());  // same boss
+//         InterfacePtr<IMySuite> concrete(
+//             static_cast<IMySuite*>(manager->QueryConcreteSelection(IID_IMYSUITE)));
+//         return concrete && concrete->CanDoIt();  // null: nothing selected, or a kind it skips
+//     }
+//
+// The concrete implementation reads its target from IConcreteSelection on its own boss.
+//
+// Extensions. A plug-in that must hear about selection changes adds an ISelectionExtension
+// implementation to a concrete boss under IID_ISELECTIONEXTENSION (one per concrete class: the
+// first plug-in's add-in serves). The manager tells:
+//   - SelectionChanged to the concrete boss of the kind that was selected before and to that of
+//     the kind selected now (once when they are the same kind), after the change;
+//   - SelectionAttributeChanged to the concrete boss of the current kind, when formatting of
+//     the selected objects changed (text attribute commands call
+//     SelectionManager::NotifySelectionAttributeChanged with the range they changed).
+#pragma once
+
+#include "IPMUnknown.h"
+#include "WorkspaceIDs.h"
+
+enum class SelectionKind : int32 { kNone = 0, kText = 1, kTable = 2, kLayout = 3 };
+
+// A block of table cells.
+struct GridArea {
+    int32 firstRow = 0, firstColumn = 0, rowCount = 0, columnCount = 0;
+    friend bool operator==(const GridArea& a, const GridArea& b) {
+        return a.firstRow == b.firstRow && a.firstColumn == b.firstColumn && a.rowCount == b.rowCount &&
+               a.columnCount == b.columnCount;
+    }
+    friend bool operator!=(const GridArea& a, const GridArea& b) { return !(a == b); }
+};
+
+// A text selection: a range of a story; length 0 is an insertion point.
+struct TextTarget {
+    UIDRef story;
+    int32 start = 0;
+    int32 length = 0;
+};
+
+struct TableTarget {
+    UIDRef table;
+    GridArea cells;
+};
+
+class ISelectionManager : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_ISELECTIONMANAGER;
+
+    // kNone when nothing is selected or the selection's document is not in front.
+    virtual SelectionKind GetSelectionKind() const = 0;
+    // The database of the selection; null when nothing is selected.
+    virtual IDataBase* GetDataBase() const = 0;
+
+    // Each Select replaces the whole selection and brings the target's document to the front.
+    // They return false and leave the selection as it was for a target that is not an object of
+    // an open document or not of the kind (a story: ITextModel; a table: ITableModel; a page item:
+    // IHierarchy and not a spread, page or spread layer), and for a range outside the text
+    // (0 <= start, 0 <= length, start + length <= ITextModel::TotalLength()) or cells outside the
+    // table (at least one row and one column).
+    virtual bool SelectText(const UIDRef& story, int32 start, int32 length) = 0;
+    virtual bool SelectTableCells(const UIDRef& table, const GridArea& cells) = 0;
+    // The items of one database, in the order given (repeats dropped). An empty list deselects.
+    virtual bool SelectPageItems(const UIDList& items) = 0;
+    virtual void DeselectAll() = 0;
+
+    // The current target; false (and an empty target) when the selection is of another kind.
+    virtual bool GetTextSelection(TextTarget& target) const = 0;
+    virtual bool GetTableSelection(TableTarget& target) const = 0;
+    // The selected page items; empty unless the selection is a layout selection.
+    virtual UIDList GetSelectedItems() const = 0;
+
+    // Interface `iid` of the concrete boss of the current selection, with a reference added;
+    // null when nothing is selected or that boss lacks the interface.
+    virtual IPMUnknown* QueryConcreteSelection(InterfaceID iid) const = 0;
+    // The same for the concrete boss of `kind`, whether selected or not; null for kNone.
+    virtual IPMUnknown* QueryConcreteBoss(SelectionKind kind, InterfaceID iid) const = 0;
+
+    // Tells the extension of the current kind that formatting of the selection changed.
+    virtual void NotifySelectionAttributeChanged() = 0;
+    // Text formatting changed over [start, start + length) of `story`: tells the text
+    // extension when that range touches the text selection (for an insertion point: when the
+    // range holds or borders it). Returns whether it told.
+    virtual bool NotifySelectionAttributeChanged(const UIDRef& story, int32 start, int32 length) = 0;
+};
+
+// On each concrete selection boss: its kind and, while that kind is selected, the target.
+class IConcreteSelection : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_ICONCRETESELECTION;
+    virtual SelectionKind GetKind() const = 0;
+    // True while the current selection is of this boss's kind.
+    virtual bool IsCurrent() const = 0;
+    // The target while current (see ISelectionManager); empty otherwise.
+    virtual TextTarget GetTextTarget() const = 0;
+    virtual TableTarget GetTableTarget() const = 0;
+    virtual UIDList GetItems() const = 0;
+};
+
+// Implemented by plug-ins on a concrete selection boss (IID_ISELECTIONEXTENSION).
+class ISelectionExtension : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_ISELECTIONEXTENSION;
+    virtual void SelectionChanged(ISelectionManager* manager) = 0;
+    virtual void SelectionAttributeChanged(ISelectionManager* manager) = 0;
+};
+
+// The session's selection manager (no reference added), or null without a session.
+HOST_API ISelectionManager* GetSelectionManager();
+
+// Shortcuts to the session's manager for code that has no interface at hand (commands, tests).
+// Without a session they do nothing and answer false / kNone.
+class SelectionManager {
+public:
+    HOST_API static SelectionKind GetSelectionKind();
+    HOST_API static void DeselectAll();
+    HOST_API static void NotifySelectionAttributeChanged();
+    HOST_API static bool NotifySelectionAttributeChanged(const UIDRef& story, int32 start, int32 length);
+};

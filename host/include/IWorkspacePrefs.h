@@ -1,0 +1,26 @@
+// Host preferences kept on a workspace.
+//
+// Both workspaces carry them: the session workspace holds the application defaults, and a new
+// document copies them into its own workspace (and sizes its "[Basic Paragraph]" after the default
+// text size). A plug-in keeps its own preferences the same way: a persistent implementation
+// added to kDocWorkspaceBoss or kWorkspaceBoss whose setters call PreDirty only for a real change.
+#pragma once
+
+#include "IPMUnknown.h"
+#include "PMGeometry.h"
+#include "WorkspaceIDs.h"
+
+enum class MeasurementUnits : int32 { kPoints = 0, kPicas = 1, kInches = 2, kMillimeters = 3 };
+
+class IWorkspacePrefs : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_IWORKSPACEPREFS;
+    // The units rulers and dialogs show; points by default.
+    virtual MeasurementUnits GetMeasurementUnits() const = 0;
+    // False (nothing changes) for a value outside the enumeration.
+    virtual bool SetMeasurementUnits(MeasurementUnits units) = 0;
+    // The size of new text in points; 12 by default.
+    virtual PMReal GetDefaultTextSize() const = 0;
+    // False (nothing changes) outside 0.1..1296 points.
+    virtual bool SetDefaultTextSize(PMReal points) = 0;
+};
