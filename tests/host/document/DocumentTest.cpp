@@ -5,6 +5,7 @@
 #include "HostScript.h"
 #include "ICommand.h"
 #include "IDocument.h"
+#include "ISubject.h"
 #include "host/testplugin/TestPlugInInterfaces.h"
 
 #include <fstream>
@@ -310,6 +311,72 @@ TEST_F(DocumentTest, UndoToANameUndoesBackToItsNewestStep) {
     EXPECT_EQ(UndoManager::UndoTo(db, PMString("Mark")), 3);  // Last, Other, and the newer Mark
     EXPECT_EQ(NumberOf(db, a), 2);
     EXPECT_EQ(UndoManager::RedoNames(db).size(), 3u);
+}
+
+// An observer as a plain object: the subject only ever calls Update on it.
+class FrontWatcher : public IObserver {
+public:
+    IPMUnknown* QueryInterface(InterfaceID) const override { return nullptr; }
+    void AddRef() const override {}
+    void Release() const override {}
+    void Update(ClassID change, ISubject*, ProtocolID protocol, void* changedBy) override {
+        if (change == kFrontDocumentChangedMessage && protocol == IID_IDOCUMENTLIST_PROTOCOL) {
+            fronts.push_back(static_cast<IDataBase*>(changedBy));
+        }
+    }
+    std::vector<IDataBase*> fronts;
+};
+
+TEST_F(DocumentTest, DocumentListTellsObserversWhenTheFrontDocumentChanges) {
+    FrontWatcher watcher;
+    InterfacePtr<ISubject> subject(DocumentManager::GetDocumentList(), IID_IDOCUMENTLISTSUBJECT);
+    ASSERT_TRUE(subject);
+    subject->AttachObserver(&watcher, IID_IDOCUMENTLIST_PROTOCOL, IID_IOBSERVER);
+    IDocument* one = DocumentManager::NewDocument(PMString("One"));
+    IDocument* two = DocumentManager::NewDocument(PMString("Two"));
+    IDataBase* dbOne = one->GetDocDataBase();
+    IDataBase* dbTwo = two->GetDocDataBase();
+    DocumentManager::SetFrontDocument(one);
+    DocumentManager::SetFrontDocument(one);  // no change, no notice
+    DocumentManager::CloseDocument(one);     // the front moves to Two
+    DocumentManager::CloseDocument(two);     // and then to nothing
+    subject->DetachObserver(&watcher, IID_IDOCUMENTLIST_PROTOCOL, IID_IOBSERVER);
+    EXPECT_EQ(watcher.fronts, (std::vector<IDataBase*>{dbOne, dbTwo, dbOne, dbTwo, nullptr}));
+}
+
+// Counts commands and, when told to, does their work instead of them.
+class TakeOver : public ICommandInterceptor {
+public:
+    Result InterceptCommand(ICommand* cmd, Phase phase) override {
+        if (phase == kAfterDo) {
+            ++after;
+            return kNotHandled;
+        }
+        ++before;
+        if (!handle) return kNotHandled;
+        cmd->SetName(PMString("Taken Over"));
+        return kHandled;
+    }
+    int32 before = 0, after = 0;
+    bool handle = false;
+};
+
+TEST_F(DocumentTest, InterceptorsSeeCommandsAndMayReplaceThem) {
+    IDocument* doc = DocumentManager::NewDocument(PMString("Intercept"));
+    IDataBase* db = doc->GetDocDataBase();
+    const UID a = NewItem(db, 1, "a");
+    TakeOver interceptor;
+    CmdUtils::InstallInterceptor(&interceptor);
+    ASSERT_EQ(SetNumber(db, {a}, 2), kSuccess);
+    EXPECT_EQ(NumberOf(db, a), 2);
+    interceptor.handle = true;
+    ASSERT_EQ(SetNumber(db, {a}, 3), kSuccess);
+    EXPECT_EQ(NumberOf(db, a), 2);  // the command's own Do did not run
+    CmdUtils::RemoveInterceptor(&interceptor);
+    ASSERT_EQ(SetNumber(db, {a}, 4), kSuccess);
+    EXPECT_EQ(interceptor.before, 2);
+    EXPECT_EQ(interceptor.after, 2);
+    EXPECT_EQ(NumberOf(db, a), 4);
 }
 
 TEST_F(DocumentTest, CommandFileBuildsSavesAndReopensDocuments) {

@@ -130,6 +130,84 @@ public:
     }
 };
 
+#ifndef TEST_TWIN
+// The selection suite. The abstract implementation asks the manager (on its own boss) for the
+// concrete suite of the current selection's kind and forwards to it.
+class TestSelectionSuite : public CPMUnknown<ITestSelectionSuite> {
+public:
+    explicit TestSelectionSuite(BossObject* boss) : CPMUnknown<ITestSelectionSuite>(boss) {}
+    int32 CountSelectedItems() const override {
+        InterfacePtr<ISelectionManager> manager(this, UseDefaultIID());
+        InterfacePtr<ITestSelectionSuite> concrete(
+            manager ? static_cast<ITestSelectionSuite*>(manager->QueryConcreteSelection(IID_ITESTSELECTIONSUITE))
+                    : nullptr);
+        return concrete ? concrete->CountSelectedItems() : -1;
+    }
+    std::vector<std::string>& Notices() override { return fNone; }
+    void SelectionChanged(ISelectionManager*) override {}
+    void SelectionAttributeChanged(ISelectionManager*) override {}
+
+private:
+    std::vector<std::string> fNone;
+};
+
+// The concrete suite for page items reads its target from its own boss.
+class TestLayoutSelectionSuite : public CPMUnknown<ITestSelectionSuite> {
+public:
+    explicit TestLayoutSelectionSuite(BossObject* boss) : CPMUnknown<ITestSelectionSuite>(boss) {}
+    int32 CountSelectedItems() const override {
+        InterfacePtr<IConcreteSelection> target(this, UseDefaultIID());
+        return target ? target->GetItems().Length() : -1;
+    }
+    std::vector<std::string>& Notices() override { return fNotices; }
+    void SelectionChanged(ISelectionManager* manager) override { Log("changed", manager); }
+    void SelectionAttributeChanged(ISelectionManager* manager) override { Log("attributes", manager); }
+
+private:
+    void Log(const char* what, ISelectionManager* manager) {
+        fNotices.push_back(std::string(what) + " " + std::to_string(static_cast<int32>(manager->GetSelectionKind())) +
+                           " " + std::to_string(manager->GetSelectedItems().Length()));
+    }
+    std::vector<std::string> fNotices;
+};
+
+void AddSelectionTestTables(std::vector<ImplementationDef>& impls, PluginResources& res) {
+    impls.push_back(Impl<TestSelectionSuite>(kTestSelectionSuiteImpl));
+    impls.push_back(Impl<TestLayoutSelectionSuite>(kTestLayoutSelectionSuiteImpl));
+    res.addIns.push_back({kAbstractSelectionBoss, {{IID_ITESTSELECTIONSUITE, kTestSelectionSuiteImpl}}});
+    res.addIns.push_back({kLayoutSelectionBoss,
+                          {{IID_ITESTSELECTIONSUITE, kTestLayoutSelectionSuiteImpl},
+                           {IID_ISELECTIONEXTENSION, kTestLayoutSelectionSuiteImpl}}});
+}
+#endif
+
+#ifndef TEST_TWIN
+class TestTextAttr : public CPMUnknown<ITestTextAttr> {
+public:
+    explicit TestTextAttr(BossObject* boss) : CPMUnknown<ITestTextAttr>(boss) {}
+    int32 GetNumber() const override { return fNumber; }
+    void SetNumber(int32 number) override { fNumber = number; }
+    PMString GetName() const override { return fName; }
+    void SetName(const PMString& name) override {
+        fName = name;
+        fName.SetTranslatable(false);
+    }
+    void ReadWrite(IPMStream* s, ImplementationID) override {
+        s->XferInt32(fNumber);
+        fName.ReadWrite(s);
+    }
+
+private:
+    int32 fNumber = 0;
+    PMString fName;
+};
+
+void AddTextTestTables(std::vector<ImplementationDef>& impls, PluginResources& res) {
+    impls.push_back(PersistentImpl<TestTextAttr>(kTestTextAttrImpl));
+    res.classes.push_back({kTestTextAttrBoss, kInvalidClass, {{IID_ITESTTEXTATTR, kTestTextAttrImpl}}, {}});
+}
+#endif
+
 }  // namespace
 
 #ifdef TEST_TWIN
@@ -147,6 +225,7 @@ DECLARE_GETPLUGIN {
 #else
 // Further classes of the test plug-in live in files of their own, each adding to these tables.
 void AddDocumentTestTables(std::vector<ImplementationDef>& impls, PluginResources& res);
+void AddModuleTestTables(std::vector<ImplementationDef>& impls, PluginResources& res);
 
 DECLARE_GETPLUGIN {
     static PlugIn* plugIn = [] {
@@ -174,6 +253,9 @@ DECLARE_GETPLUGIN {
                 {"German", {{"0x7E0000kTestHelloKey", "Hallo"}}},
             }};
         AddDocumentTestTables(impls, res);
+        AddModuleTestTables(impls, res);
+        AddSelectionTestTables(impls, res);
+        AddTextTestTables(impls, res);
         static PlugIn instance(kTestPluginID, "Test PlugIn", std::move(impls), std::move(res));
         return &instance;
     }();

@@ -7,6 +7,8 @@
 #include "ICommand.h"
 #include "IDocument.h"
 #include "ISession.h"
+#include "LayoutIDs.h"
+#include "WorkspaceIDs.h"
 #include "PlugIn.h"
 
 namespace {
@@ -96,4 +98,8 @@ void AddDocumentTestTables(std::vector<ImplementationDef>& impls, PluginResource
                            {{ICommand::kDefaultIID, kTestSetNumberCmdImpl}, {IID_ITESTCMDDATA, kTestCmdDataImpl}},
                            {}});
     res.addIns.push_back({kSessionBoss, {{IID_ITESTRESPONDERCONTROL, kTestResponderControlImpl}}});
+    // Plug-in data kept with documents and with every page item, as the model plug-in keeps its
+    // document data block and frame tag data.
+    res.addIns.push_back({kDocWorkspaceBoss, {{IID_ITESTDATA, kTestDataImpl}}});
+    res.addIns.push_back({kPageItemBoss, {{IID_ITESTDATA, kTestDataImpl}}});
 }

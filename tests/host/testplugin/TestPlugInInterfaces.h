@@ -4,6 +4,7 @@
 
 #include "IIdleTask.h"
 #include "IModuleInterface.h"
+#include "ISelectionManager.h"
 #include "PMGeometry.h"
 #include "PMString.h"
 
@@ -25,6 +26,7 @@ constexpr InterfaceID IID_ITESTSERVICE{0x7E0104};
 constexpr InterfaceID IID_ITESTIDLEA{0x7E0105};
 constexpr InterfaceID IID_ITESTIDLEB{0x7E0106};
 constexpr InterfaceID IID_ITESTMODULE{0x7E0107};
+constexpr InterfaceID IID_ITESTSELECTIONSUITE{0x7E0120};
 
 constexpr ImplementationID kTestDataImpl{0x7E0201};
 constexpr ImplementationID kTestCounterImpl{0x7E0202};
@@ -36,6 +38,16 @@ constexpr ImplementationID kTestModuleImpl{0x7E0207};
 constexpr ImplementationID kTestStartupImpl{0x7E0208};
 // Registered by both test plug-ins for the same code.
 constexpr ImplementationID kTestSharedCounterImpl{0x7E0209};
+// The selection suite: abstract (on kAbstractSelectionBoss) and concrete for page items (on
+// kLayoutSelectionBoss, where it is also the layout selection's extension).
+constexpr ImplementationID kTestSelectionSuiteImpl{0x7E0220};
+constexpr ImplementationID kTestLayoutSelectionSuiteImpl{0x7E0221};
+
+// A text attribute of the plug-in's own (class kTestTextAttrBoss): the host keeps it in its
+// character strands by class and stored form, as it would any plug-in's attribute.
+constexpr ClassID kTestTextAttrBoss{0x7E0010};
+constexpr InterfaceID IID_ITESTTEXTATTR{0x7E0110};
+constexpr ImplementationID kTestTextAttrImpl{0x7E0210};
 
 // Persistent data on a test item: one field of every value type the stream carries.
 class ITestData : public IPMUnknown {
@@ -115,4 +127,26 @@ public:
     virtual void SetRefuse(bool save, bool revert) = 0;
     virtual bool RefuseSave() const = 0;
     virtual bool RefuseRevert() const = 0;
+};
+
+// A selection suite that works on page items only. Its concrete implementation doubles as the
+// layout selection's extension and logs each notice with what the manager said at that moment.
+class ITestSelectionSuite : public ISelectionExtension {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_ITESTSELECTIONSUITE;
+    // The number of selected page items, through the concrete suite; -1 when the current
+    // selection's kind has no implementation of the suite (or nothing is selected).
+    virtual int32 CountSelectedItems() const = 0;
+    // "changed <kind> <items>" and "attributes <kind> <items>", oldest first (concrete only).
+    virtual std::vector<std::string>& Notices() = 0;
+};
+
+// The value of kTestTextAttrBoss: a number and a name, both persistent.
+class ITestTextAttr : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_ITESTTEXTATTR;
+    virtual int32 GetNumber() const = 0;
+    virtual void SetNumber(int32 number) = 0;
+    virtual PMString GetName() const = 0;
+    virtual void SetName(const PMString& name) = 0;
 };
