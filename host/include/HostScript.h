@@ -13,6 +13,7 @@
 //   language NAME            set the user-interface language
 //   clipboard TEXT           put TEXT on the clipboard
 //   echo TEXT                print TEXT
+//   choose PATH              the next file or folder chooser picks PATH ("" cancels it)
 //
 // Further commands (documents) are added by the host's document layer through Register.
 #pragma once

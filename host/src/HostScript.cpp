@@ -2,6 +2,7 @@
 #include "HostScript.h"
 
 #include "CAlert.h"
+#include "FileChoosers.h"
 #include "HostSettings.h"
 #include "IIdleTask.h"
 #include "IModuleInterface.h"
@@ -123,6 +124,12 @@ std::map<std::string, HostScript::Command>& Commands() {
         {"clipboard",
          [](const std::vector<std::string>& a, std::ostream&) {
              HostSettings::SetClipboardText(Rest(a, 1));
+             return kSuccess;
+         }},
+        {"choose",
+         [](const std::vector<std::string>& a, std::ostream& out) {
+             if (a.size() != 2) return Usage(out, "choose PATH");
+             FileChoosers::QueueChoice(a[1]);
              return kSuccess;
          }},
         {"echo",

@@ -1,6 +1,7 @@
 // The session: loading plug-ins, the session boss, start-up and shut-down services.
 #include "CAlert.h"
 #include "ErrorUtils.h"
+#include "FileChoosers.h"
 #include "HostInternal.h"
 #include "HostSettings.h"
 #include "IIdleTask.h"
@@ -176,6 +177,7 @@ void HostSession::Stop() {
     state.loaded.clear();
     state.problems.clear();
     ResetAlerts();
+    FileChoosers::Reset();
     gGlobalError = kSuccess;
 }
 

@@ -1,0 +1,73 @@
+// Blocks come from the process heap (malloc/free). The service keeps, per block, the size its
+// owner sees and the number of bytes it asked the heap for, so that it can answer sizes for any
+// plug-in and resize in place honestly: the C library has no call that changes a block's size
+// without possibly moving it, so the service changes sizes only within the bytes the block
+// already owns.
+#include "VLMMemoryAlloc.h"
+
+#include <cstdlib>
+#include <cstring>
+
+VLMMemoryAlloc::VLMMemoryAlloc(BossObject* boss) : CPMUnknown<IVLMMemoryAlloc>(boss) {}
+
+VLMMemoryAlloc::~VLMMemoryAlloc() = default;
+
+void* VLMMemoryAlloc::Allocate(int32 size) {
+    fLastError = 0;
+    // A negative size widened with its sign is a request no heap grants; refuse it here rather
+    // than hand the heap a size near the address-space limit.
+    if (size < 0) {
+        fLastError = kVLMMemoryError;
+        return nullptr;
+    }
+    // malloc(0) may answer null; a block of size 0 must still be a distinct, valid address.
+    void* block = std::malloc(size == 0 ? 1 : static_cast<std::size_t>(size));
+    if (!block) {
+        fLastError = kVLMMemoryError;
+        return nullptr;
+    }
+    fBlocks[block] = BlockRecord{size, size};
+    return block;
+}
+
+void* VLMMemoryAlloc::AllocateClear(int32 size) {
+    void* block = Allocate(size);
+    if (block) Zero(block, size);
+    return block;
+}
+
+int32 VLMMemoryAlloc::GetSize(const void* block) {
+    fLastError = 0;
+    if (!block) return 0;
+    auto it = fBlocks.find(block);
+    return it == fBlocks.end() ? 0 : it->second.size;
+}
+
+void VLMMemoryAlloc::ResizeInPlace(void* block, int32 newSize) {
+    fLastError = 0;
+    if (!block) return;
+    auto it = fBlocks.find(block);
+    if (it == fBlocks.end()) return;
+    if (newSize < 0 || newSize > it->second.capacity) {
+        fLastError = kVLMMemoryError;
+        return;
+    }
+    it->second.size = newSize;
+}
+
+void VLMMemoryAlloc::Free(void* block) {
+    fLastError = 0;
+    if (!block) return;
+    auto it = fBlocks.find(block);
+    if (it == fBlocks.end()) return;
+    fBlocks.erase(it);
+    std::free(block);
+}
+
+int32 VLMMemoryAlloc::Zero(void* block, int32 count) {
+    if (!block || count < 1) return 0;
+    std::memset(block, 0, static_cast<std::size_t>(count));
+    return count;
+}
+
+int16 VLMMemoryAlloc::GetLastError() const { return fLastError; }

@@ -1,0 +1,434 @@
+// The file layer over POSIX descriptors, heap paths, slash-path conversions and the hardware
+// address text.
+#include "FileLayer.h"
+
+#include "FileChoosers.h"
+#include "PStrings.h"
+
+#include "MemoryShims.h"
+#include "PMString.h"
+#include "TextEncoding.h"
+
+#include <fcntl.h>
+#include <ifaddrs.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+void SetOSError(int16* osError, int value) {
+    if (osError) *osError = static_cast<int16>(value);
+}
+
+// POSIX descriptors are small numbers, but one above the 16-bit field callers keep cannot be
+// handed out: it is closed again and reported as too many open files.
+bool FitDescriptor(int fd, FileDescriptor* descriptor) {
+    if (fd > INT16_MAX) {
+        ::close(fd);
+        errno = EMFILE;
+        return false;
+    }
+    *descriptor = static_cast<FileDescriptor>(fd);
+    return true;
+}
+
+// The length of the file behind `fd`, the position restored; -1 with errno on failure.
+int64 DescriptorLength(int fd) {
+    const off_t here = ::lseek(fd, 0, SEEK_CUR);
+    if (here < 0) return -1;
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    const int seekError = errno;
+    if (::lseek(fd, here, SEEK_SET) < 0 || end < 0) {
+        if (end < 0) errno = seekError;
+        return -1;
+    }
+    return end;
+}
+
+// The folder part of a path up to and including its last slash; empty when there is none.
+std::string FolderPart(const char* path) {
+    if (!path) return std::string();
+    const char* slash = std::strrchr(path, '/');
+    return slash ? std::string(path, static_cast<size_t>(slash - path + 1)) : std::string();
+}
+
+// Replaces the heap path in `*pathVar` by a new zero-filled block holding `text`.
+int16 StoreHeapPath(char** pathVar, const std::string& text) {
+    if (text.size() + 1 > static_cast<size_t>(INT32_MAX)) return kPathHelperError;
+    char* block = static_cast<char*>(AllocateClearedMemoryBlock(static_cast<int32>(text.size() + 1)));
+    if (!block) return kPathHelperError;
+    std::memcpy(block, text.data(), text.size());
+    FreeMemoryBlock(*pathVar);
+    *pathVar = block;
+    return 0;
+}
+
+void CopyCut(char* destination, const std::string& text) {
+    const size_t n = std::min(text.size(), static_cast<size_t>(kPathBufferSize - 1));
+    std::memmove(destination, text.data(), n);
+    destination[n] = '\0';
+}
+
+bool StartsWithNoCase(const char* text, const char* prefix) {
+    for (; *prefix; ++text, ++prefix)
+        if (std::tolower(static_cast<unsigned char>(*text)) != std::tolower(static_cast<unsigned char>(*prefix)))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+// ---- File operations -------------------------------------------------------------------------
+
+int16 FileCreate(const char* path, uint32 /*creator*/, uint32 /*fileType*/, int16* osError, int16 status) {
+    if (status != 0) return status;
+    if (!path) return 0;
+    SetOSError(osError, 0);
+    const int fd = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        SetOSError(osError, errno);
+        return kFileCreateError;
+    }
+    ::close(fd);
+    return 0;
+}
+
+int16 FileOpen(const char* path, int16 permission, FileDescriptor* descriptor, int16* osError, int16 status) {
+    if (status != 0) return status;
+    if (!path || !descriptor) return 0;
+    SetOSError(osError, 0);
+    int flags = O_RDONLY;
+    if (permission == 0 || permission == 3)
+        flags = O_RDWR;
+    else if (permission == kFileWriteOnly)
+        flags = O_WRONLY;
+    const int fd = ::open(path, flags | O_CLOEXEC);
+    if (fd < 0 || !FitDescriptor(fd, descriptor)) {
+        *descriptor = kNoFile;
+        SetOSError(osError, errno);
+        return kFileOpenError;
+    }
+    return 0;
+}
+
+void FileClose(FileDescriptor descriptor) {
+    if (descriptor >= 0) ::close(descriptor);
+}
+
+int16 FileRead(FileDescriptor descriptor, void* buffer, int32* count, int16* osError, int16 status) {
+    if (status != 0 || !count) return status;
+    SetOSError(osError, 0);
+    const int32 wanted = *count;
+    int32 total = 0;
+    while (total < wanted) {
+        const int32 chunk = std::min(wanted - total, kFileChunkSize);
+        const ssize_t got = ::read(descriptor, static_cast<char*>(buffer) + total, static_cast<size_t>(chunk));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            SetOSError(osError, errno);
+            status = kFileReadError;
+            break;
+        }
+        if (got == 0) {
+            SetOSError(osError, kOSErrorEndOfFile);
+            break;
+        }
+        total += static_cast<int32>(got);
+    }
+    *count = total;
+    return status;
+}
+
+int16 FileWrite(FileDescriptor descriptor, const void* data, int32* count, int16* osError, int16 status) {
+    if (status != 0 || !count) return status;
+    SetOSError(osError, 0);
+    const int32 wanted = *count;
+    int32 total = 0;
+    while (total < wanted) {
+        const int32 chunk = std::min(wanted - total, kFileChunkSize);
+        const ssize_t put = ::write(descriptor, static_cast<const char*>(data) + total, static_cast<size_t>(chunk));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            SetOSError(osError, errno);
+            status = kFileWriteError;
+            break;
+        }
+        total += static_cast<int32>(put);
+        if (put < chunk) {
+            status = kFileWriteError;
+            break;
+        }
+    }
+    *count = total;
+    return status;
+}
+
+int16 FileGetEOF(FileDescriptor descriptor, int32* length, int16* osError, int16 status) {
+    if (status != 0 || !length) return status;
+    SetOSError(osError, 0);
+    const int64 size = DescriptorLength(descriptor);
+    if (size < 0 || size > INT32_MAX) {
+        SetOSError(osError, size < 0 ? errno : EOVERFLOW);
+        *length = -1;
+        return kFileGetEOFError;
+    }
+    *length = static_cast<int32>(size);
+    return 0;
+}
+
+int16 FileSetEOF(FileDescriptor descriptor, int32 length, int16* osError, int16 status) {
+    if (status != 0) return status;
+    SetOSError(osError, 0);
+    if (::ftruncate(descriptor, length) != 0) {
+        SetOSError(osError, errno);
+        return kFileSetEOFError;
+    }
+    return 0;
+}
+
+int16 FileGetPos(FileDescriptor descriptor, int32* position, int16* osError, int16 status) {
+    if (status != 0 || !position) return status;
+    SetOSError(osError, 0);
+    const off_t here = ::lseek(descriptor, 0, SEEK_CUR);
+    if (here < 0 || here > INT32_MAX) {
+        SetOSError(osError, here < 0 ? errno : EOVERFLOW);
+        return kFileGetPosError;
+    }
+    *position = static_cast<int32>(here);
+    return 0;
+}
+
+int16 FileSetPos(FileDescriptor descriptor, int16 mode, int32 offset, int16* osError, int16 status) {
+    if (status != 0) return status;
+    SetOSError(osError, 0);
+    int whence = 0;
+    switch (mode) {
+        case 0:
+        case kFileFromStart: whence = SEEK_SET; break;
+        case kFileFromEnd: whence = SEEK_END; break;
+        case kFileFromMark: whence = SEEK_CUR; break;
+        default: return kFileSetPosError;
+    }
+    if (::lseek(descriptor, offset, whence) < 0) {
+        SetOSError(osError, errno);
+        return kFileSetPosError;
+    }
+    return 0;
+}
+
+int16 FileDelete(const char* path, int16* osError, int16 status) {
+    if (!path) return status;
+    SetOSError(osError, 0);
+    if (::unlink(path) == 0) return status;
+    if (errno == ENOENT) {
+        SetOSError(osError, kOSErrorFileMissing);
+        return status;
+    }
+    SetOSError(osError, errno);
+    return kFileDeleteError;
+}
+
+int16 FileExchange(const char* pathA, const char* pathB, int16 status) {
+    if (status != 0) return status;
+    if (!pathA || !pathB) return 0;
+
+    // A name of our own in A's folder: mkstemps reserves it, so two exchanges in one folder (or a
+    // stale file from a crash) never meet; the rename of A then replaces the placeholder.
+    std::string temp = FolderPart(pathA) + "NW072548-XXXXXX.TMP";
+    const int fd = ::mkstemps(temp.data(), 4);
+    if (fd < 0) return kFileExchangeError;
+    ::close(fd);
+
+    if (::rename(pathA, temp.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return kFileExchangeError;
+    }
+    if (::rename(pathB, pathA) != 0) {
+        ::rename(temp.c_str(), pathA);
+        return kFileExchangeError;
+    }
+    if (::rename(temp.c_str(), pathB) != 0) {
+        ::rename(pathA, pathB);
+        ::rename(temp.c_str(), pathA);
+        return kFileExchangeError;
+    }
+    return 0;
+}
+
+int16 FileFlushVolume(int16 /*volume*/, int32 /*unused*/, int16* osError, int16 status) {
+    if (status != 0) return status;
+    SetOSError(osError, 0);
+    return 0;
+}
+
+bool FileExists(const char* path) {
+    if (!path || !*path) return false;
+    struct stat info;
+    return ::stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+int16 FileGetModDate(const char* path, uint32* date) {
+    if (!path || !*path) return kPathHelperError;
+    struct stat info;
+    if (::stat(path, &info) != 0 || S_ISDIR(info.st_mode)) return kPathHelperError;
+    if (date) *date = static_cast<uint32>(info.st_mtime);
+    return 0;
+}
+
+int32 FileGetSizeByPath(const char* path, int16* osError) {
+    SetOSError(osError, 0);
+    if (!path) {
+        SetOSError(osError, ENOENT);
+        return 0;
+    }
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        SetOSError(osError, errno);
+        return 0;
+    }
+    int64 size = DescriptorLength(fd);
+    if (size < 0 || size > INT32_MAX) {
+        SetOSError(osError, size < 0 ? errno : EOVERFLOW);
+        size = -1;
+    }
+    ::close(fd);
+    return static_cast<int32>(size);
+}
+
+void GetPathFolderUTF8(const char* path, char* destination, int32 destinationSize) {
+    PMString folder;
+    UTF8CStrToPMString(FolderPart(path).c_str(), folder);
+    PMStringToUTF8CStr(folder, destination, destinationSize);
+}
+
+// ---- Heap paths ------------------------------------------------------------------------------
+
+int16 PathAssign(char** pathVar, const char* text) {
+    if (!pathVar) return kPathHelperError;
+    FreeMemoryBlock(*pathVar);
+    *pathVar = nullptr;
+    return StoreHeapPath(pathVar, text ? text : "");
+}
+
+int16 PathAssignFolder(char** pathVar, const char* path) {
+    if (!pathVar) return kPathHelperError;
+    return StoreHeapPath(pathVar, FolderPart(path));
+}
+
+int16 PathAppend(char** pathVar, const char* component) {
+    if (!pathVar) return kPathHelperError;
+    std::string path = *pathVar ? *pathVar : "";
+    if (!path.empty() && path.back() != '/') path += '/';
+    if (component) path += component;
+    return StoreHeapPath(pathVar, path);
+}
+
+int16 PathFree(char** pathVar) {
+    if (!pathVar) return kPathHelperError;
+    FreeMemoryBlock(*pathVar);
+    *pathVar = nullptr;
+    return 0;
+}
+
+// ---- Slash-path conversions ------------------------------------------------------------------
+
+int16 NativePathToSlashPath(char* destination, const char* path, int16 flag) {
+    if (!destination || !path || !*path) return kPathHelperError;
+    if (path[0] == '/') {
+        CopyCut(destination, path);
+        return 0;
+    }
+    std::string result = flag == 0 ? "/Volumes/" : "/";
+    const char* rest = path;
+    if (flag != 0) {
+        const char* backslash = std::strchr(path, '\\');
+        rest = backslash ? backslash + 1 : "";
+    }
+    for (; *rest; ++rest) {
+        if (*rest == '\\')
+            result += '/';
+        else if (*rest == '/')
+            result += ':';
+        else
+            result += *rest;
+    }
+    CopyCut(destination, result);
+    return 0;
+}
+
+void SlashPathToNative(const char* source, char* destination) {
+    if (!source || !destination) return;
+    if (source[0] != '/') {
+        if (source != destination) CopyCut(destination, source);
+        return;
+    }
+    const char* p = StartsWithNoCase(source, "/Volumes/") ? source + 9 : source + 1;
+    const char* slash = std::strchr(p, '/');
+    std::string result;
+    if (slash) {
+        result.assign(p, static_cast<size_t>(slash - p));
+        result += ':';
+        result += slash;
+    } else {
+        result = p;
+    }
+    std::replace(result.begin(), result.end(), '/', '\\');
+    CopyCut(destination, result);
+}
+
+// ---- Hardware address ------------------------------------------------------------------------
+
+int32 FormatAdapterAddressText(const std::vector<NetworkAdapterInfo>& adapters, char* destination) {
+    const NetworkAdapterInfo* chosen = nullptr;
+    for (const NetworkAdapterInfo& adapter : adapters) {
+        if (adapter.loopback || adapter.address.size() < 6) continue;
+        if (!chosen || adapter.index < chosen->index) chosen = &adapter;
+    }
+    if (!chosen) return ENODEV;
+    if (!destination) return 0;
+    const std::vector<uint8>& a = chosen->address;
+    std::snprintf(destination, 18, "%02x:%02x:%02x:%02x:%02x:%02x", a[0], a[1], a[2], a[3], a[4], a[5]);
+    return 0;
+}
+
+int32 GetMacAddressText(char* destination) {
+    struct ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return errno;
+    std::vector<NetworkAdapterInfo> adapters;
+    for (const struct ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_PACKET) continue;
+        const auto* link = reinterpret_cast<const struct sockaddr_ll*>(entry->ifa_addr);
+        NetworkAdapterInfo adapter;
+        adapter.index = link->sll_ifindex;
+        adapter.loopback = (entry->ifa_flags & IFF_LOOPBACK) != 0;
+        const size_t length = std::min<size_t>(link->sll_halen, sizeof link->sll_addr);
+        adapter.address.assign(link->sll_addr, link->sll_addr + length);
+        adapters.push_back(std::move(adapter));
+    }
+    ::freeifaddrs(list);
+    return FormatAdapterAddressText(adapters, destination);
+}
+
+bool ChooseFolderPath(const unsigned char* title, char* destination, int32 destinationSize) {
+    PMString titleText;
+    if (title) PStrToPMString(titleText, title, 0);
+    titleText.SetTranslatable(false);
+    std::string chosen;
+    if (!FileChoosers::ChooseFolder(titleText, chosen)) return false;
+    PMString path;
+    UTF8CStrToPMString(chosen.c_str(), path);
+    PMStringToUTF8CStr(path, destination, destinationSize);
+    return true;
+}
