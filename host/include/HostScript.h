@@ -20,6 +20,7 @@
 
 #include "HostAPI.h"
 #include "PMTypes.h"
+#include "UIDRef.h"
 
 #include <functional>
 #include <ostream>
@@ -37,4 +38,12 @@ public:
     HOST_API static void Register(const std::string& verb, Command command);
     // Splits a line into words as the command file does.
     HOST_API static std::vector<std::string> SplitWords(const std::string& line);
+
+    // Word parsers shared by the commands of every area. ParseInt takes decimal or 0x hex within
+    // 32 bits; ParseUID takes a positive number, with or without a leading '#'.
+    HOST_API static bool ParseInt(const std::string& text, int32& value);
+    HOST_API static bool ParseReal(const std::string& text, double& value);
+    HOST_API static bool ParseUID(const std::string& text, UID& uid);
+    // The front document's database, or null after telling `out` that no document is open.
+    HOST_API static IDataBase* FrontDataBase(std::ostream& out);
 };

@@ -1,5 +1,7 @@
 // Documents: the document boss, the document list, document signals and the document file.
 #include "DataBase.h"
+#include "layout/LayoutInternal.h"
+#include "workspace/WorkspaceInternal.h"
 
 #include "ErrorUtils.h"
 #include "HostScript.h"
@@ -16,13 +18,6 @@
 #include <sstream>
 
 namespace fs = std::filesystem;
-
-namespace hostimpl {
-// Provided by the layout and workspace areas: the first spread and page of a new document, and
-// its document workspace.
-void InitNewDocumentLayout(IDataBase* db, int32 pages) __attribute__((weak));
-UID CreateDocWorkspace(IDataBase* db) __attribute__((weak));
-}  // namespace hostimpl
 
 using namespace hostimpl;
 
@@ -73,10 +68,6 @@ private:
     PMString fName;
     UID fWorkspace;
     std::string fPath;
-};
-
-struct OpenDocument {
-    HostDataBase* db;
 };
 
 struct DocumentState {
@@ -265,8 +256,8 @@ IDocument* DocumentManager::NewDocument(const PMString& name) {
     db->SetRootUID(root);
     IDocument* doc = db->GetDocument();
     doc->SetName(name);
-    if (CreateDocWorkspace) doc->SetDocWorkSpace(CreateDocWorkspace(db));
-    if (InitNewDocumentLayout) InitNewDocumentLayout(db, 1);
+    doc->SetDocWorkSpace(CreateDocWorkspace(db));
+    InitNewDocumentLayout(db, 1);
     Signal(kDuringNewDocSignalResponderService, db, std::string());
     db->SetModified(false);
     db->ClearHistory();

@@ -4,10 +4,13 @@
 #include "CAlert.h"
 #include "FileChoosers.h"
 #include "HostSettings.h"
+#include "IDocument.h"
 #include "IIdleTask.h"
 #include "IModuleInterface.h"
 #include "ISession.h"
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -199,3 +202,31 @@ ErrorCode HostScript::RunFile(const std::string& path, std::ostream& out) {
 }
 
 void HostScript::Register(const std::string& verb, Command command) { Commands()[verb] = std::move(command); }
+
+bool HostScript::ParseInt(const std::string& text, int32& value) {
+    int64 parsed = 0;
+    if (!ParseNumber(text, parsed) || parsed < INT32_MIN || parsed > INT32_MAX) return false;
+    value = static_cast<int32>(parsed);
+    return true;
+}
+
+bool HostScript::ParseReal(const std::string& text, double& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end && *end == '\0';
+}
+
+bool HostScript::ParseUID(const std::string& text, UID& uid) {
+    int32 value = 0;
+    const std::string digits = !text.empty() && text[0] == '#' ? text.substr(1) : text;
+    if (!ParseInt(digits, value) || value <= 0) return false;
+    uid = UID(static_cast<uint32>(value));
+    return true;
+}
+
+IDataBase* HostScript::FrontDataBase(std::ostream& out) {
+    IDocument* doc = DocumentManager::GetFrontDocument();
+    if (!doc) out << "no document is open\n";
+    return doc ? doc->GetDocDataBase() : nullptr;
+}

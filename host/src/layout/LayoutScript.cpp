@@ -174,31 +174,11 @@ void ForgetNames(IDataBase* db) { Names().erase(db); }
 
 using Args = std::vector<std::string>;
 
-IDataBase* FrontDB(std::ostream& out) {
-    IDocument* doc = DocumentManager::GetFrontDocument();
-    if (!doc) out << "no document is open\n";
-    return doc ? doc->GetDocDataBase() : nullptr;
-}
-
-bool ParseInt(const std::string& text, int32& value) {
-    char* end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, 0);
-    if (text.empty() || *end != '\0') return false;
-    value = static_cast<int32>(v);
-    return true;
-}
-
-bool ParseReal(const std::string& text, PMReal& value) {
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return !text.empty() && *end == '\0';
-}
-
 bool ParseRect(const Args& a, size_t from, PMRect& r) {
     PMReal v[4];
     if (a.size() < from + 4) return false;
     for (size_t i = 0; i < 4; ++i) {
-        if (!ParseReal(a[from + i], v[i])) return false;
+        if (!HostScript::ParseReal(a[from + i], v[i])) return false;
     }
     r = PMRect(v[0], v[1], v[2], v[3]);
     return true;
@@ -212,7 +192,7 @@ PMString Text(const std::string& s) {
 
 UID Item(IDataBase* db, const std::string& name) {
     int32 number = 0;
-    if (name.size() > 1 && name[0] == '#' && ParseInt(name.substr(1), number)) {
+    if (name.size() > 1 && name[0] == '#' && HostScript::ParseInt(name.substr(1), number)) {
         return db->IsValidUID(UID(static_cast<uint32>(number))) ? UID(static_cast<uint32>(number)) : kInvalidUID;
     }
     auto& names = Names()[db];
@@ -222,17 +202,17 @@ UID Item(IDataBase* db, const std::string& name) {
 
 UID Spread(IDataBase* db, const std::string& ref) {
     int32 n = 0;
-    if (ParseInt(ref, n)) return LayoutUtils::GetNthSpread(db, n - 1).GetUID();
+    if (HostScript::ParseInt(ref, n)) return LayoutUtils::GetNthSpread(db, n - 1).GetUID();
     return LayoutUtils::FindMasterSpread(db, Text(ref)).GetUID();
 }
 
 UID Page(IDataBase* db, const std::string& ref) {
     const size_t colon = ref.find(':');
     int32 n = 0;
-    if (colon == std::string::npos) return ParseInt(ref, n) ? LayoutUtils::GetNthPage(db, n - 1).GetUID() : kInvalidUID;
+    if (colon == std::string::npos) return HostScript::ParseInt(ref, n) ? LayoutUtils::GetNthPage(db, n - 1).GetUID() : kInvalidUID;
     InterfacePtr<ISpread> master =
         Get<ISpread>(db, LayoutUtils::FindMasterSpread(db, Text(ref.substr(0, colon))).GetUID());
-    return (master && ParseInt(ref.substr(colon + 1), n)) ? master->GetNthPageUID(n - 1) : kInvalidUID;
+    return (master && HostScript::ParseInt(ref.substr(colon + 1), n)) ? master->GetNthPageUID(n - 1) : kInvalidUID;
 }
 
 UID Master(IDataBase* db, const std::string& ref, bool& ok) {
@@ -264,7 +244,7 @@ void Verb(const char* verb, size_t minArgs, const char* usage,
           std::function<ErrorCode(IDataBase*, const Args&, std::ostream&)> body) {
     HostScript::Register(verb, [=](const Args& a, std::ostream& out) {
         if (a.size() < minArgs + 1) return Usage(out, usage);
-        IDataBase* db = FrontDB(out);
+        IDataBase* db = HostScript::FrontDataBase(out);
         return db ? body(db, a, out) : kFailure;
     });
 }
@@ -280,7 +260,7 @@ void RegisterLayoutVerbs() {
 
     Verb("add-spread", 0, "add-spread [PAGES] [POSITION]", [](IDataBase* db, const Args& a, std::ostream& out) {
         int32 pages = 1, position = 0;
-        if ((a.size() > 1 && !ParseInt(a[1], pages)) || (a.size() > 2 && !ParseInt(a[2], position))) {
+        if ((a.size() > 1 && !HostScript::ParseInt(a[1], pages)) || (a.size() > 2 && !HostScript::ParseInt(a[2], position))) {
             return Usage(out, "add-spread [PAGES] [POSITION]");
         }
         return Made(db, LayoutUtils::AddSpread(db, pages, position - 1).GetUID(), "", out, a);
@@ -293,7 +273,7 @@ void RegisterLayoutVerbs() {
     });
     Verb("add-page", 1, "add-page SPREAD [POSITION]", [](IDataBase* db, const Args& a, std::ostream& out) {
         int32 position = 0;
-        if (a.size() > 2 && !ParseInt(a[2], position)) return Usage(out, "add-page SPREAD [POSITION]");
+        if (a.size() > 2 && !HostScript::ParseInt(a[2], position)) return Usage(out, "add-page SPREAD [POSITION]");
         return Made(db, LayoutUtils::AddPage(UIDRef(db, Spread(db, a[1])), position - 1).GetUID(), "", out, a);
     });
     Verb("delete-page", 1, "delete-page PAGE", [](IDataBase* db, const Args& a, std::ostream& out) {
@@ -303,7 +283,7 @@ void RegisterLayoutVerbs() {
         int32 pages = 1;
         bool ok = true;
         const UID basedOn = a.size() > 4 ? Master(db, a[4], ok) : kInvalidUID;
-        if ((a.size() > 3 && !ParseInt(a[3], pages)) || !ok)
+        if ((a.size() > 3 && !HostScript::ParseInt(a[3], pages)) || !ok)
             return Usage(out, "master PREFIX [NAME] [PAGES] [BASED-ON]");
         const PMString name = a.size() > 2 ? Text(a[2]) : PMString();
         return Made(db, LayoutUtils::CreateMasterSpread(db, Text(a[1]), name, pages, basedOn).GetUID(), "", out, a);
@@ -337,7 +317,7 @@ void RegisterLayoutVerbs() {
     Verb("section", 3, "section PAGE PREFIX START|continue", [](IDataBase* db, const Args& a, std::ostream& out) {
         int32 start = 1;
         const bool cont = a[3] == "continue";
-        if (!cont && !ParseInt(a[3], start)) return Usage(out, "section PAGE PREFIX START|continue");
+        if (!cont && !HostScript::ParseInt(a[3], start)) return Usage(out, "section PAGE PREFIX START|continue");
         return Made(db, LayoutUtils::AddSection(UIDRef(db, Page(db, a[1])), Text(a[2]), start, cont).GetUID(), "", out,
                     a);
     });
@@ -360,7 +340,7 @@ void RegisterLayoutVerbs() {
     Verb("place-graphic", 2, "place-graphic FRAME PATH [PDF-PAGE]",
          [](IDataBase* db, const Args& a, std::ostream& out) {
              int32 page = 1;
-             if (a.size() > 3 && !ParseInt(a[3], page)) return Usage(out, "place-graphic FRAME PATH [PDF-PAGE]");
+             if (a.size() > 3 && !HostScript::ParseInt(a[3], page)) return Usage(out, "place-graphic FRAME PATH [PDF-PAGE]");
              const bool pdf = a[2].size() >= 4 && (a[2].compare(a[2].size() - 4, 4, ".pdf") == 0 ||
                                                    a[2].compare(a[2].size() - 4, 4, ".PDF") == 0);
              const UIDRef graphic = LayoutUtils::PlaceGraphic(UIDRef(db, Item(db, a[1])), Text(a[2]),
@@ -377,7 +357,7 @@ void RegisterLayoutVerbs() {
     });
     Verb("duplicate", 2, "duplicate NAME ITEM [DX DY] [LAYER]", [](IDataBase* db, const Args& a, std::ostream& out) {
         PMReal dx = 0, dy = 0;
-        if (a.size() > 3 && (a.size() < 5 || !ParseReal(a[3], dx) || !ParseReal(a[4], dy))) {
+        if (a.size() > 3 && (a.size() < 5 || !HostScript::ParseReal(a[3], dx) || !HostScript::ParseReal(a[4], dy))) {
             return Usage(out, "duplicate NAME ITEM [DX DY] [LAYER]");
         }
         const UID item = Item(db, a[2]);
@@ -393,7 +373,7 @@ void RegisterLayoutVerbs() {
     });
     Verb("move", 3, "move ITEM DX DY", [](IDataBase* db, const Args& a, std::ostream& out) {
         PMReal dx = 0, dy = 0;
-        if (!ParseReal(a[2], dx) || !ParseReal(a[3], dy)) return Usage(out, "move ITEM DX DY");
+        if (!HostScript::ParseReal(a[2], dx) || !HostScript::ParseReal(a[3], dy)) return Usage(out, "move ITEM DX DY");
         return Check(LayoutUtils::MoveItems(UIDList(UIDRef(db, Item(db, a[1]))), PMPoint(dx, dy)), out, a);
     });
     Verb("resize", 5, "resize ITEM LEFT TOP RIGHT BOTTOM", [](IDataBase* db, const Args& a, std::ostream& out) {
@@ -422,12 +402,12 @@ void RegisterLayoutVerbs() {
                  PMReal number = 0;
                  bool ok = false;
                  if ((key == "fill" || key == "stroke") && slash != std::string::npos) {
-                     ok = ParseInt(value.substr(0, slash), swatch) && ParseReal(value.substr(slash + 1), number);
+                     ok = HostScript::ParseInt(value.substr(0, slash), swatch) && HostScript::ParseReal(value.substr(slash + 1), number);
                      (key == "fill" ? attr.fillSwatch : attr.strokeSwatch) = UID(static_cast<uint32>(swatch));
                      (key == "fill" ? attr.fillTint : attr.strokeTint) = number;
                      mask |= key == "fill" ? GraphicAttributes::kFill : GraphicAttributes::kStroke;
                  } else if (key == "weight") {
-                     ok = ParseReal(value, attr.strokeWeight);
+                     ok = HostScript::ParseReal(value, attr.strokeWeight);
                      mask |= GraphicAttributes::kStrokeWeight;
                  } else if (key == "nonprinting") {
                      ok = value == "on" || value == "off";
@@ -446,7 +426,7 @@ void RegisterLayoutVerbs() {
         Verb(verb, 2, add ? "adorn ITEM CLASS" : "unadorn ITEM CLASS",
              [add](IDataBase* db, const Args& a, std::ostream& out) {
                  int32 cls = 0;
-                 if (!ParseInt(a[2], cls)) return Usage(out, add ? "adorn ITEM CLASS" : "unadorn ITEM CLASS");
+                 if (!HostScript::ParseInt(a[2], cls)) return Usage(out, add ? "adorn ITEM CLASS" : "unadorn ITEM CLASS");
                  const UIDList items(UIDRef(db, Item(db, a[1])));
                  const ClassID adornment(static_cast<uint32>(cls));
                  return Check(

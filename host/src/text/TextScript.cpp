@@ -22,33 +22,6 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-IDataBase* FrontDB(std::ostream& out) {
-    IDocument* doc = DocumentManager::GetFrontDocument();
-    if (!doc) out << "no document is open\n";
-    return doc ? doc->GetDocDataBase() : nullptr;
-}
-
-bool ParseInt(const std::string& text, int32& value) {
-    char* end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return false;
-    value = static_cast<int32>(v);
-    return true;
-}
-
-bool ParseReal(const std::string& text, PMReal& value) {
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return !text.empty() && *end == '\0';
-}
-
-bool ParseUID(const std::string& text, UID& uid) {
-    int32 v = 0;
-    if (!ParseInt(text, v) || v <= 0) return false;
-    uid = UID(static_cast<uint32>(v));
-    return true;
-}
-
 WideString Unescape(const std::string& word) {
     std::u16string text = ConvertUTF8ToUTF16(word), out;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -86,7 +59,7 @@ ErrorCode Done(ErrorCode err, std::ostream& out, const std::string& verb) {
 // An object of the front document named by the word `text`: its UID number, with or without '#'.
 bool Ref(IDataBase* db, const std::string& text, UIDRef& ref) {
     UID uid;
-    if (!ParseUID(!text.empty() && text[0] == '#' ? text.substr(1) : text, uid)) return false;
+    if (!HostScript::ParseUID(!text.empty() && text[0] == '#' ? text.substr(1) : text, uid)) return false;
     ref = UIDRef(db, uid);
     return true;
 }
@@ -99,7 +72,7 @@ bool ParseIndex(const UIDRef& story, const std::string& text, int32& index) {
         index = model->GetPrimaryStoryThreadSpan() - 1;
         return true;
     }
-    return ParseInt(text, index);
+    return HostScript::ParseInt(text, index);
 }
 
 // apply-attr NAME=VALUE: the host attribute it names, added to the character or paragraph list.
@@ -109,9 +82,9 @@ bool AddNamedAttr(IDataBase* db, const std::string& word, AttributeBossList& cha
     const std::string name = word.substr(0, eq), value = word.substr(eq + 1);
     PMReal r = 0;
     int32 i = 0;
-    if (name == "size") return ParseReal(value, r) && TextAttrUtils::AddReal(chars, kTextAttrPointSizeBoss, r);
-    if (name == "shift") return ParseReal(value, r) && TextAttrUtils::AddReal(chars, kTextAttrBaselineShiftBoss, r);
-    if (name == "indent") return ParseReal(value, r) && TextAttrUtils::AddReal(paras, kTextAttrLeftIndentBoss, r);
+    if (name == "size") return HostScript::ParseReal(value, r) && TextAttrUtils::AddReal(chars, kTextAttrPointSizeBoss, r);
+    if (name == "shift") return HostScript::ParseReal(value, r) && TextAttrUtils::AddReal(chars, kTextAttrBaselineShiftBoss, r);
+    if (name == "indent") return HostScript::ParseReal(value, r) && TextAttrUtils::AddReal(paras, kTextAttrLeftIndentBoss, r);
     if (name == "font") return TextAttrUtils::AddString(chars, kTextAttrFontFamilyBoss, PMString(value));
     if (name == "font-style") return TextAttrUtils::AddString(chars, kTextAttrFontStyleBoss, PMString(value));
     if (name == "underline") {
@@ -119,7 +92,7 @@ bool AddNamedAttr(IDataBase* db, const std::string& word, AttributeBossList& cha
     }
     if (name == "color") {
         UID swatch;
-        if (!ParseUID(value, swatch)) swatch = WorkspaceUtils::FindSwatch(db, PMString(value));
+        if (!HostScript::ParseUID(value, swatch)) swatch = WorkspaceUtils::FindSwatch(db, PMString(value));
         return swatch.IsValid() && TextAttrUtils::AddUID(chars, kTextAttrFillColorBoss, swatch);
     }
     if (name == "position") {
@@ -157,11 +130,11 @@ bool NamedClass(const std::string& name, ClassID& cls, bool& para) {
 
 // Verbs taking a story and a range: STORY START LENGTH.
 bool StoryRange(IDataBase* db, const Args& a, UIDRef& story, int32& start, int32& length) {
-    return a.size() >= 4 && Ref(db, a[1], story) && ParseInt(a[2], start) && ParseInt(a[3], length);
+    return a.size() >= 4 && Ref(db, a[1], story) && HostScript::ParseInt(a[2], start) && HostScript::ParseInt(a[3], length);
 }
 
 ErrorCode NewStory(const Args& a, std::ostream& out) {
-    IDataBase* db = FrontDB(out);
+    IDataBase* db = HostScript::FrontDataBase(out);
     if (!db) return kFailure;
     if (a.size() > 2) return Usage(out, "new-story [TEXT]");
     const UIDRef story = TextUtils::CreateStory(db, a.size() == 2 ? Unescape(a[1]) : WideString());
@@ -177,7 +150,7 @@ ErrorCode TextFrame(const Args& a, std::ostream& out) {
     static const char* usage =
         "text-frame STORY FRAME [COLUMNS [CAPACITY]] or text-frame STORY PAGE LEFT TOP RIGHT BOTTOM [COLUMNS "
         "[CAPACITY]]";
-    IDataBase* db = FrontDB(out);
+    IDataBase* db = HostScript::FrontDataBase(out);
     if (!db) return kFailure;
     UIDRef story, frame;
     const bool make = a.size() >= 7;
@@ -186,13 +159,13 @@ ErrorCode TextFrame(const Args& a, std::ostream& out) {
     PMReal box[4] = {0, 0, 0, 0};
     bool ok = a.size() >= 3 && a.size() <= rest + 2 && Ref(db, a[1], story);
     if (ok && make) {
-        ok = ParseInt(a[2], page);
-        for (size_t i = 0; ok && i < 4; ++i) ok = ParseReal(a[3 + i], box[i]);
+        ok = HostScript::ParseInt(a[2], page);
+        for (size_t i = 0; ok && i < 4; ++i) ok = HostScript::ParseReal(a[3 + i], box[i]);
     } else if (ok) {
         ok = Ref(db, a[2], frame);
     }
-    if (ok && a.size() > rest) ok = ParseInt(a[rest], columns);
-    if (ok && a.size() > rest + 1) ok = ParseInt(a[rest + 1], capacity);
+    if (ok && a.size() > rest) ok = HostScript::ParseInt(a[rest], columns);
+    if (ok && a.size() > rest + 1) ok = HostScript::ParseInt(a[rest + 1], capacity);
     if (!ok) return Usage(out, usage);
     ICommandSequence* sequence = CmdUtils::BeginCommandSequence();  // one undo step for both
     if (sequence) sequence->SetName(PMString("New Text Frame"));
@@ -209,7 +182,7 @@ ErrorCode TextFrame(const Args& a, std::ostream& out) {
 }
 
 ErrorCode InsertText(const Args& a, std::ostream& out) {
-    IDataBase* db = FrontDB(out);
+    IDataBase* db = HostScript::FrontDataBase(out);
     UIDRef story;
     int32 index = 0;
     if (!db) return kFailure;
@@ -220,7 +193,7 @@ ErrorCode InsertText(const Args& a, std::ostream& out) {
 }
 
 ErrorCode ApplyAttr(const Args& a, std::ostream& out) {
-    IDataBase* db = FrontDB(out);
+    IDataBase* db = HostScript::FrontDataBase(out);
     UIDRef story;
     int32 start = 0, length = 0;
     AttributeBossList chars, paras;
@@ -240,7 +213,7 @@ ErrorCode ApplyAttr(const Args& a, std::ostream& out) {
 }
 
 ErrorCode ClearAttr(const Args& a, std::ostream& out) {
-    IDataBase* db = FrontDB(out);
+    IDataBase* db = HostScript::FrontDataBase(out);
     UIDRef story;
     int32 start = 0, length = 0;
     std::vector<ClassID> chars, paras;
@@ -262,7 +235,7 @@ ErrorCode ClearAttr(const Args& a, std::ostream& out) {
 }
 
 ErrorCode ApplyStyle(const Args& a, std::ostream& out) {
-    IDataBase* db = FrontDB(out);
+    IDataBase* db = HostScript::FrontDataBase(out);
     UIDRef story;
     int32 start = 0, length = 0;
     if (!db) return kFailure;
@@ -279,13 +252,13 @@ ErrorCode ApplyStyle(const Args& a, std::ostream& out) {
 }
 
 ErrorCode Table(const Args& a, std::ostream& out) {
-    IDataBase* db = FrontDB(out);
+    IDataBase* db = HostScript::FrontDataBase(out);
     UIDRef story;
     int32 index = 0, rows = 0, cols = 0, header = 0, footer = 0;
     if (!db) return kFailure;
     if (a.size() < 5 || a.size() > 7 || !Ref(db, a[1], story) || !ParseIndex(story, a[2], index) ||
-        !ParseInt(a[3], rows) || !ParseInt(a[4], cols) || (a.size() > 5 && !ParseInt(a[5], header)) ||
-        (a.size() > 6 && !ParseInt(a[6], footer))) {
+        !HostScript::ParseInt(a[3], rows) || !HostScript::ParseInt(a[4], cols) || (a.size() > 5 && !HostScript::ParseInt(a[5], header)) ||
+        (a.size() > 6 && !HostScript::ParseInt(a[6], footer))) {
         return Usage(out, "table STORY INDEX|end ROWS COLUMNS [HEADER [FOOTER]]");
     }
     const UIDRef table = TextUtils::InsertTable(story, index, rows, cols, header, footer);
@@ -298,23 +271,23 @@ ErrorCode Table(const Args& a, std::ostream& out) {
 template <size_t kCount>
 ErrorCode TableVerb(const Args& a, std::ostream& out, const char* usage,
                     ErrorCode (*run)(const UIDRef&, const int32 (&)[kCount])) {
-    IDataBase* db = FrontDB(out);
+    IDataBase* db = HostScript::FrontDataBase(out);
     UIDRef table;
     int32 n[kCount] = {};
     if (!db) return kFailure;
     bool ok = a.size() == kCount + 2 && Ref(db, a[1], table);
-    for (size_t i = 0; ok && i < kCount; ++i) ok = ParseInt(a[i + 2], n[i]);
+    for (size_t i = 0; ok && i < kCount; ++i) ok = HostScript::ParseInt(a[i + 2], n[i]);
     if (!ok) return Usage(out, usage);
     return Done(run(table, n), out, a[0]);
 }
 
 void RegisterTableVerbs() {
     HostScript::Register("cell-text", [](const Args& a, std::ostream& out) {
-        IDataBase* db = FrontDB(out);
+        IDataBase* db = HostScript::FrontDataBase(out);
         UIDRef table;
         int32 row = 0, col = 0;
         if (!db) return kFailure;
-        if (a.size() != 5 || !Ref(db, a[1], table) || !ParseInt(a[2], row) || !ParseInt(a[3], col)) {
+        if (a.size() != 5 || !Ref(db, a[1], table) || !HostScript::ParseInt(a[2], row) || !HostScript::ParseInt(a[3], col)) {
             return Usage(out, "cell-text TABLE ROW COLUMN TEXT");
         }
         return Done(TextUtils::SetCellText(table, row, col, Unescape(a[4])), out, "cell-text");
@@ -348,7 +321,7 @@ void RegisterTableVerbs() {
         });
     });
     HostScript::Register("delete-table", [](const Args& a, std::ostream& out) {
-        IDataBase* db = FrontDB(out);
+        IDataBase* db = HostScript::FrontDataBase(out);
         UIDRef table;
         if (!db) return kFailure;
         if (a.size() != 2 || !Ref(db, a[1], table)) return Usage(out, "delete-table TABLE");
@@ -362,7 +335,7 @@ void RegisterTextVerbs() {
     HostScript::Register("new-story", &NewStory);
     HostScript::Register("text-frame", &TextFrame);
     HostScript::Register("link-frames", [](const Args& a, std::ostream& out) {
-        IDataBase* db = FrontDB(out);
+        IDataBase* db = HostScript::FrontDataBase(out);
         UIDRef first, second;
         if (!db) return kFailure;
         if (a.size() != 3 || !Ref(db, a[1], first) || !Ref(db, a[2], second))
@@ -370,18 +343,18 @@ void RegisterTextVerbs() {
         return Done(TextUtils::ThreadFrames(first, second), out, "link-frames");
     });
     HostScript::Register("capacity", [](const Args& a, std::ostream& out) {
-        IDataBase* db = FrontDB(out);
+        IDataBase* db = HostScript::FrontDataBase(out);
         UIDRef item;
         int32 capacity = 0;
         if (!db) return kFailure;
-        if (a.size() != 3 || !Ref(db, a[1], item) || !ParseInt(a[2], capacity)) {
+        if (a.size() != 3 || !Ref(db, a[1], item) || !HostScript::ParseInt(a[2], capacity)) {
             return Usage(out, "capacity FRAME|COLUMN CHARACTERS (-1: unlimited)");
         }
         return Done(TextUtils::SetColumnCapacity(item, capacity), out, "capacity");
     });
     HostScript::Register("insert-text", &InsertText);
     HostScript::Register("delete-text", [](const Args& a, std::ostream& out) {
-        IDataBase* db = FrontDB(out);
+        IDataBase* db = HostScript::FrontDataBase(out);
         UIDRef story;
         int32 start = 0, length = 0;
         if (!db) return kFailure;
@@ -390,7 +363,7 @@ void RegisterTextVerbs() {
         return Done(TextUtils::DeleteText(story, start, length), out, "delete-text");
     });
     HostScript::Register("replace-text", [](const Args& a, std::ostream& out) {
-        IDataBase* db = FrontDB(out);
+        IDataBase* db = HostScript::FrontDataBase(out);
         UIDRef story;
         int32 start = 0, length = 0;
         if (!db) return kFailure;
@@ -403,7 +376,7 @@ void RegisterTextVerbs() {
     HostScript::Register("clear-attr", &ClearAttr);
     HostScript::Register("apply-style", &ApplyStyle);
     HostScript::Register("anchor", [](const Args& a, std::ostream& out) {
-        IDataBase* db = FrontDB(out);
+        IDataBase* db = HostScript::FrontDataBase(out);
         UIDRef story, item;
         int32 index = 0;
         if (!db) return kFailure;
@@ -418,7 +391,7 @@ void RegisterTextVerbs() {
     HostScript::Register("table", &Table);
     RegisterTableVerbs();
     HostScript::Register("print-story", [](const Args& a, std::ostream& out) {
-        IDataBase* db = FrontDB(out);
+        IDataBase* db = HostScript::FrontDataBase(out);
         UIDRef story;
         if (!db) return kFailure;
         if (a.size() != 2 || !Ref(db, a[1], story)) return Usage(out, "print-story STORY");
@@ -428,7 +401,7 @@ void RegisterTextVerbs() {
         return kSuccess;
     });
     HostScript::Register("print-stories", [](const Args&, std::ostream& out) {
-        IDataBase* db = FrontDB(out);
+        IDataBase* db = HostScript::FrontDataBase(out);
         if (!db) return kFailure;
         for (int32 i = 0; i < TextUtils::GetStoryCount(db); ++i) {
             const UIDRef story = TextUtils::GetNthStory(db, i);

@@ -25,29 +25,6 @@ IDataBase* FrontDataBase(std::ostream& out) {
     return doc ? doc->GetDocDataBase() : nullptr;
 }
 
-bool ParseReal(const std::string& text, PMReal& value) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return end && *end == '\0';
-}
-
-bool ParseInt(const std::string& text, int32& value) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    const long long parsed = std::strtoll(text.c_str(), &end, 0);
-    if (!end || *end != '\0' || parsed < INT32_MIN || parsed > INT32_MAX) return false;
-    value = static_cast<int32>(parsed);
-    return true;
-}
-
-bool ParseUID(const std::string& text, UID& uid) {
-    int32 value = 0;
-    if (!ParseInt(text, value) || value <= 0) return false;
-    uid = UID(static_cast<uint32>(value));
-    return true;
-}
-
 std::string Text(const PMString& s) { return s.GetUTF8String(); }
 
 const char* KindWord(StyleKind kind) { return kind == StyleKind::kCharacter ? "char-style" : "para-style"; }
@@ -76,7 +53,7 @@ ErrorCode MakeStyle(StyleKind kind, const Args& a, std::ostream& out) {
         } else if (key == "face") {
             attrs.fontStyle = PMString(value);
         } else if (key == "size") {
-            if (!ParseReal(value, attrs.pointSize)) return Usage(out, usage);
+            if (!HostScript::ParseReal(value, attrs.pointSize)) return Usage(out, usage);
         } else if (key == "color") {
             attrs.fillColor = WorkspaceUtils::FindSwatch(db, PMString(value));
             if (!attrs.fillColor.IsValid()) return out << KindWord(kind) << ": no swatch named " << value << "\n", kFailure;
@@ -133,8 +110,8 @@ ErrorCode PrintSwatches(const Args&, std::ostream& out) {
 ErrorCode MakeSwatch(const Args& a, std::ostream& out) {
     const char* usage = "swatch C M Y K [NAME]  (percentages 0..100)";
     CMYKValues cmyk;
-    if (a.size() < 5 || a.size() > 6 || !ParseReal(a[1], cmyk.cyan) || !ParseReal(a[2], cmyk.magenta) ||
-        !ParseReal(a[3], cmyk.yellow) || !ParseReal(a[4], cmyk.black) || !cmyk.IsValid()) {
+    if (a.size() < 5 || a.size() > 6 || !HostScript::ParseReal(a[1], cmyk.cyan) || !HostScript::ParseReal(a[2], cmyk.magenta) ||
+        !HostScript::ParseReal(a[3], cmyk.yellow) || !HostScript::ParseReal(a[4], cmyk.black) || !cmyk.IsValid()) {
         return Usage(out, usage);
     }
     IDataBase* db = FrontDataBase(out);
@@ -154,7 +131,7 @@ ErrorCode Refused(std::ostream& out, const char* what) {
 ErrorCode SelectText(const Args& a, std::ostream& out) {
     UID story;
     int32 start = 0, length = 0;
-    if (a.size() != 4 || !ParseUID(a[1], story) || !ParseInt(a[2], start) || !ParseInt(a[3], length)) {
+    if (a.size() != 4 || !HostScript::ParseUID(a[1], story) || !HostScript::ParseInt(a[2], start) || !HostScript::ParseInt(a[3], length)) {
         return Usage(out, "select-text STORY START LENGTH");
     }
     IDataBase* db = FrontDataBase(out);
@@ -166,9 +143,9 @@ ErrorCode SelectText(const Args& a, std::ostream& out) {
 ErrorCode SelectCells(const Args& a, std::ostream& out) {
     UID table;
     GridArea cells{0, 0, 1, 1};
-    if ((a.size() != 4 && a.size() != 6) || !ParseUID(a[1], table) || !ParseInt(a[2], cells.firstRow) ||
-        !ParseInt(a[3], cells.firstColumn) ||
-        (a.size() == 6 && (!ParseInt(a[4], cells.rowCount) || !ParseInt(a[5], cells.columnCount)))) {
+    if ((a.size() != 4 && a.size() != 6) || !HostScript::ParseUID(a[1], table) || !HostScript::ParseInt(a[2], cells.firstRow) ||
+        !HostScript::ParseInt(a[3], cells.firstColumn) ||
+        (a.size() == 6 && (!HostScript::ParseInt(a[4], cells.rowCount) || !HostScript::ParseInt(a[5], cells.columnCount)))) {
         return Usage(out, "select-cells TABLE ROW COLUMN [ROWS COLUMNS]");
     }
     IDataBase* db = FrontDataBase(out);
@@ -184,7 +161,7 @@ ErrorCode SelectItems(const Args& a, std::ostream& out) {
     UIDList items(db);
     for (size_t i = 1; i < a.size(); ++i) {
         UID uid;
-        if (!ParseUID(a[i], uid)) return Usage(out, "select-items ITEM [ITEM ...]");
+        if (!HostScript::ParseUID(a[i], uid)) return Usage(out, "select-items ITEM [ITEM ...]");
         items.Append(uid);
     }
     ISelectionManager* manager = GetSelectionManager();
