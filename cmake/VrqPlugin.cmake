@@ -15,3 +15,17 @@ function(vrq_add_plugin target)
   # Only GetPlugIn leaves the plug-in; static archives linked in must not re-export their symbols.
   target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL)
 endfunction()
+
+# vrq_add_subsystem(<library> [INCLUDES dir...] [LIBS lib...]): a subsystem folder as a static
+# library of all its *.cpp files, compiled into each plug-in that links it. Nothing is made while
+# the folder has no sources yet.
+function(vrq_add_subsystem lib)
+  cmake_parse_arguments(S "" "" "INCLUDES;LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_library(${lib} STATIC ${sources})
+  target_include_directories(${lib} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${S_INCLUDES})
+  target_link_libraries(${lib} PUBLIC pmhost ${S_LIBS})
+endfunction()

@@ -25,17 +25,6 @@ InterfacePtr<IVLMMemoryAlloc> MemoryService() {
     return InterfacePtr<IVLMMemoryAlloc>(GetExecutionContextSession(), UseDefaultIID());
 }
 
-uint32 ReadBigEndian32(const unsigned char* p) {
-    return (uint32(p[0]) << 24) | (uint32(p[1]) << 16) | (uint32(p[2]) << 8) | uint32(p[3]);
-}
-
-void WriteBigEndian32(unsigned char* p, uint32 value) {
-    p[0] = static_cast<unsigned char>(value >> 24);
-    p[1] = static_cast<unsigned char>(value >> 16);
-    p[2] = static_cast<unsigned char>(value >> 8);
-    p[3] = static_cast<unsigned char>(value);
-}
-
 // Allocates the data block and the handle block; the memory error is kMemoryFullError unless both
 // were obtained.
 MemoryHandle NewHandle(int32 size, bool cleared) {
@@ -160,67 +149,5 @@ int16 GetMemoryError() { return State().memoryError; }
 // ---- Tag blocks ------------------------------------------------------------------------------
 
 int16 SetTagBlockRecord(void** blockVar, int32 key, const void* data, int32 length) {
-    if (!blockVar || (data && length < 0)) return 0;
-
-    // A block whose memory size disagrees with its header cannot be walked safely: start afresh.
-    unsigned char* block = static_cast<unsigned char*>(*blockVar);
-    if (block) {
-        const int32 size = GetMemoryBlockSize(block);
-        if (size < kTagBlockHeaderSize || int64(ReadBigEndian32(block)) + kTagBlockHeaderSize != size) {
-            FreeMemoryBlock(block);
-            *blockVar = block = nullptr;
-        }
-    }
-    if (!block) {
-        block = static_cast<unsigned char*>(AllocateMemoryBlock(kTagBlockHeaderSize));
-        if (!block) return 0;
-        WriteBigEndian32(block, 0);
-        WriteBigEndian32(block + 4, kTagBlockVersion);
-        *blockVar = block;
-    }
-
-    // Remove the record of the key when there is one. A record whose length runs past the total
-    // ends the walk: nothing behind it can be trusted.
-    uint32 total = ReadBigEndian32(block);
-    const uint32 wantedKey = static_cast<uint32>(key);
-    for (uint32 at = 0; at + kTagBlockRecordHeaderSize <= total;) {
-        unsigned char* record = block + kTagBlockHeaderSize + at;
-        const uint64 recordSize = uint64(ReadBigEndian32(record)) + kTagBlockRecordHeaderSize;
-        if (at + recordSize > total) break;
-        if (ReadBigEndian32(record + 4) != wantedKey) {
-            at += static_cast<uint32>(recordSize);
-            continue;
-        }
-        const uint32 behind = total - at - static_cast<uint32>(recordSize);
-        std::memmove(record, record + recordSize, behind);
-        total -= static_cast<uint32>(recordSize);
-        WriteBigEndian32(block, total);
-        const int32 newSize = static_cast<int32>(total) + kTagBlockHeaderSize;
-        ResizeMemoryBlock(block, newSize);
-        if (GetMemoryBlockSize(block) != newSize) {
-            // The heap could not shrink the block in place: move it, so that the block keeps
-            // exactly the size its header states.
-            void* exact = AllocateMemoryBlock(newSize);
-            if (!exact) return 0;
-            std::memcpy(exact, block, static_cast<size_t>(newSize));
-            FreeMemoryBlock(block);
-            *blockVar = block = static_cast<unsigned char*>(exact);
-        }
-        break;
-    }
-    if (!data) return 1;
-
-    const int64 newTotal = int64(total) + kTagBlockRecordHeaderSize + length;
-    if (newTotal + kTagBlockHeaderSize > INT32_MAX) return 0;
-    unsigned char* grown = static_cast<unsigned char*>(AllocateMemoryBlock(static_cast<int32>(newTotal) + kTagBlockHeaderSize));
-    if (!grown) return 0;
-    std::memcpy(grown, block, size_t(total) + kTagBlockHeaderSize);
-    FreeMemoryBlock(block);
-    *blockVar = grown;
-    unsigned char* record = grown + kTagBlockHeaderSize + total;
-    WriteBigEndian32(record, static_cast<uint32>(length));
-    WriteBigEndian32(record + 4, wantedKey);
-    if (length > 0) std::memcpy(record + kTagBlockRecordHeaderSize, data, static_cast<size_t>(length));
-    WriteBigEndian32(grown, static_cast<uint32>(newTotal));
-    return 1;
+    return EditTagBlock(blockVar, static_cast<uint32>(key), data, length) == 0 ? 1 : 0;
 }

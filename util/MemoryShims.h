@@ -11,6 +11,7 @@
 #pragma once
 
 #include "PMTypes.h"
+#include "TagBlockFormat.h"
 
 // Out of memory: the memory error after a failed handle operation.
 constexpr int16 kMemoryFullError = -108;
@@ -65,16 +66,15 @@ int16 GetMemoryError();
 
 // ---- Tag blocks in memory blocks -------------------------------------------------------------
 //
-// A tag block (all words big-endian): an unsigned 32-bit total (the byte length of all records),
-// an unsigned 32-bit version (1), then the records, each an unsigned 32-bit data length, a
-// four-character key and the data. The memory block is exactly total + 8 bytes long.
-constexpr int32 kTagBlockHeaderSize = 8;
-constexpr int32 kTagBlockRecordHeaderSize = 8;
-constexpr uint32 kTagBlockVersion = 1;
+// The tag block format and its record walk and edit are owned by TagBlockFormat.h; this setter is
+// the engine's name for the edit.
 
 // Sets the record of `key` in the tag block held by `*blockVar`: an existing record of the key is
 // removed, and with data (even of length 0) a new record goes at the end of the block, which is
-// then a new memory block. With `data` null the record is only removed. A block whose memory size
-// disagrees with its header is freed and rebuilt; a missing block is made. Returns 1 when done,
-// 0 when memory ran out (or `blockVar` is missing or the length is negative).
+// then a new memory block. With `data` null the record is only removed. A missing block is made.
+// Returns 1 when done; 0 when memory ran out, when `blockVar` is missing or the length negative,
+// and when the block is not sound (its memory size disagrees with its header, or its records do
+// not add up): such a block is neither freed nor changed, so no record is lost behind the
+// caller's back (CheckTagBlock tells the cases apart). On 0 the variable and the block's bytes are
+// as they were.
 int16 SetTagBlockRecord(void** blockVar, int32 key, const void* data, int32 length);

@@ -1,13 +1,22 @@
 // The data-merge plug-in: menus, palettes, record definitions, data sources, the merge engine, reports and its module request service.
 #include "PXTagDisplayID.h"
 #include "PlugInEntry.h"
+#include "StartupShutdown.h"
 
 VRQ_PLUGIN_ENTRY(kPXTagDisplayPluginID, kPXTagDisplayPluginName)
 
-std::vector<ImplementationDef> ImplementationTable() { return {}; }
+std::vector<ImplementationDef> ImplementationTable() {
+    return {
+        Impl<TGPXStartupShutdown>(kTGPXStartupShutdownImpl),
+    };
+}
 
-std::vector<BossClassDef> BossTable() { return {}; }
+std::vector<BossClassDef> BossTable() {
+    return {
+        {kTGPXStartupShutdownBoss, kInvalidClass, {{IID_ISTARTUPSHUTDOWN, kTGPXStartupShutdownImpl}}, {kStartupShutdownService}},
+    };
+}
 
 std::vector<AddInDef> AddInTable() { return {}; }
 
-std::vector<StringTableDef> StringTables() { return {}; }
+// The string tables are in PXTagDisplayStrings.cpp.

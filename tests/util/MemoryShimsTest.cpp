@@ -196,24 +196,33 @@ TEST_F(MemoryShimsTest, TagBlockRecordsAreSetReplacedAndRemoved) {
     EXPECT_EQ(SetTagBlockRecord(nullptr, Key("AQMs"), "ab", 2), 0);
 }
 
-TEST_F(MemoryShimsTest, TagBlockThatDisagreesWithItsSizeIsRebuilt) {
-    // A header claiming 4 bytes of records in a block of 20: dropped, rebuilt with the new record.
+TEST_F(MemoryShimsTest, TagBlockThatIsNotSoundIsRefusedAndKept) {
+    // A header claiming 4 bytes of records in a block of 20: the block disagrees with its size.
+    // Setting or removing a record is refused, and neither the variable nor a byte changes, so the
+    // caller still holds whatever the block carried.
     unsigned char* block = static_cast<unsigned char*>(AllocateClearedMemoryBlock(20));
     ASSERT_NE(block, nullptr);
     block[3] = 4;
+    const std::string before = Hex(block, 20);
     void* var = block;
-    ASSERT_EQ(SetTagBlockRecord(&var, Key("AQMs"), "ab", 2), 1);
-    EXPECT_EQ(TagBlockHex(var), "00 00 00 0A 00 00 00 01 00 00 00 02 41 51 4D 73 61 62");
+    EXPECT_EQ(SetTagBlockRecord(&var, Key("AQMs"), "ab", 2), 0);
+    EXPECT_EQ(SetTagBlockRecord(&var, Key("AQMs"), nullptr, 0), 0);
+    EXPECT_EQ(var, block);
+    EXPECT_EQ(GetMemoryBlockSize(var), 20);
+    EXPECT_EQ(Hex(var, 20), before);
+    EXPECT_EQ(CheckTagBlock(var), kTagBlockDamagedError);
     FreeMemoryBlock(var);
 
-    // A record whose length runs past the total is not followed out of the block.
+    // A record whose length runs past the total: the size agrees, but a record put behind it could
+    // never be found again, so the block is refused too.
     unsigned char* broken = static_cast<unsigned char*>(AllocateClearedMemoryBlock(16));
     ASSERT_NE(broken, nullptr);
     const unsigned char image[16] = {0, 0, 0, 8, 0, 0, 0, 1, 0x7F, 0, 0, 0, 'A', 'Q', 'M', 's'};
     std::memcpy(broken, image, 16);
     var = broken;
-    ASSERT_EQ(SetTagBlockRecord(&var, Key("AQMs"), "z", 1), 1);
-    EXPECT_EQ(TagBlockHex(var), "00 00 00 11 00 00 00 01 7F 00 00 00 41 51 4D 73 00 00 00 01 41 51 4D 73 7A");
+    EXPECT_EQ(SetTagBlockRecord(&var, Key("AQMs"), "z", 1), 0);
+    EXPECT_EQ(var, broken);
+    EXPECT_EQ(TagBlockHex(var), "00 00 00 08 00 00 00 01 7F 00 00 00 41 51 4D 73");
     FreeMemoryBlock(var);
 }
 

@@ -1,0 +1,77 @@
+#include "EngineState.h"
+
+#include "FileLayer.h"
+#include "Messages.h"
+
+#include <cstring>
+
+namespace {
+
+// The host's import providers by name. This host offers no import providers yet, so every name
+// answers -1 (not found); the run state keeps the indices for the importers that ask for them.
+int32 FindImportProviderIndex(const char* /*providerName*/) { return -1; }
+
+constexpr const char* kMonthKeys[12] = {
+    "0x1B9E00kTGPXMonthJanuary",   "0x1B9E00kTGPXMonthFebruary", "0x1B9E00kTGPXMonthMarch",
+    "0x1B9E00kTGPXMonthApril",     "0x1B9E00kTGPXMonthMay",      "0x1B9E00kTGPXMonthJune",
+    "0x1B9E00kTGPXMonthJuly",      "0x1B9E00kTGPXMonthAugust",   "0x1B9E00kTGPXMonthSeptember",
+    "0x1B9E00kTGPXMonthOctober",   "0x1B9E00kTGPXMonthNovember", "0x1B9E00kTGPXMonthDecember",
+};
+
+// Frees the run state's memory blocks (the service ignores null) and forgets them.
+void ReleaseBuffers(EngineState& s) {
+    PathFree(&s.ErrorFilePath);
+    FreeMemoryHandle(s.FieldListHandle);
+    s.FieldListHandle = nullptr;
+    FreeMemoryHandle(s.WorkHandle3);
+    s.WorkHandle3 = nullptr;
+    FreeMemoryHandle(s.WorkHandle2);
+    s.WorkHandle2 = nullptr;
+    FreeMemoryBlock(s.MessageParamText);
+    s.MessageParamText = nullptr;
+}
+
+}  // namespace
+
+void InitEngineState() {
+    EngineState& s = gEngineState;
+    // Buffers of an earlier reset are released, so that a second reset leaks nothing; everything
+    // else starts from the struct's reset values, so that no field is forgotten.
+    ReleaseBuffers(s);
+    const int16 uiIsEnglish = s.UIIsEnglish;
+    s = EngineState{};
+    s.UIIsEnglish = uiIsEnglish;
+
+    s.MessageParamText = static_cast<unsigned char*>(AllocateMemoryBlock(kEnginePStrSize));
+    if (s.MessageParamText)
+        s.MessageParamText[0] = 0;
+    else
+        ReportErrorKey("0x1B9E00kTGPXErrorReplaceableParamErrorStringMemory");
+
+    s.FieldListHandle = AllocateMemoryHandle(0);
+    s.WorkHandle2 = AllocateMemoryHandle(0);
+    s.WorkHandle3 = AllocateMemoryHandle(0);
+
+    s.RTFImportProviderIndex = FindImportProviderIndex("RTF Import Filter");
+    s.TaggedTextImportProviderIndex = FindImportProviderIndex("InDesign Tagged Text");
+    s.TextImportProviderIndex = FindImportProviderIndex("Text Import Filter");
+
+    s.MonthNames.reserve(12);
+    for (const char* key : kMonthKeys) {
+        PMString name(key);
+        name.Translate();
+        s.MonthNames.push_back(name);
+    }
+}
+
+void FreeEngineState() {
+    EngineState& s = gEngineState;
+    ReleaseBuffers(s);
+    std::memset(s.CurrentSetupRecord, 0, sizeof s.CurrentSetupRecord);
+    s.CurrentDefinitionName[0] = 0;
+    // The definitions were freed before this runs: a pointer kept here would dangle.
+    s.CurrentDefinition = nullptr;
+    s.RunStatus = 0;
+}
+
+unsigned char* GetCurrentDefinitionName() { return gEngineState.CurrentDefinitionName; }

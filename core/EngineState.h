@@ -1,0 +1,137 @@
+// The run state of the data-merge engine: the module-level state that lives from start-up to
+// shut-down. It is one struct, `gEngineState`, so that start-up (InitEngineState), shut-down
+// (FreeEngineState) and tests reset it in one place.
+//
+// The instance is an inline variable: every plug-in (and every test program) that compiles the
+// engine in gets exactly one copy, and the utility library, which is linked below the core, reaches
+// the same copy without linking against the core.
+#pragma once
+
+#include "MemoryShims.h"
+#include "PMString.h"
+#include "PMTypes.h"
+#include "UIDRef.h"
+
+#include <memory>
+#include <vector>
+
+// The record definition model belongs to the definition set; the run state only points at the
+// current definition and never owns it.
+struct RecordDefinition;
+
+// The front document's data-source setup, kept in host byte order while it is in memory.
+constexpr int32 kCurrentSetupRecordSize = 620;
+// Length-prefixed strings of the run state: a length byte and at most 255 characters.
+constexpr int32 kEnginePStrSize = 256;
+// The name of the current definition: a length-prefixed string in a 32-byte field.
+constexpr int32 kDefinitionNameSize = 32;
+constexpr int32 kEnginePathSize = 1024;
+
+// Product modes.
+constexpr int16 kProductModeMerge = 0;    // Plexora
+constexpr int16 kProductModeCatalog = 1;  // Tarrigo
+
+// The palette layout the variable-link palette uses: the plug-in that owns the layout and the
+// palette height of the current mode.
+struct PaletteLayoutIDRecord {
+    int32 pluginID = 0x1B9B00;
+    int16 height = 120;
+};
+
+struct EngineState {
+    // ---- The running status and the current definition -------------------------------------
+    // The status every engine call passes on; a pending non-zero value is shown once as a
+    // numbered message (with MessageParamText as "^1") and then cleared.
+    int16 RunStatus = 0;
+    unsigned char CurrentDefinitionName[kDefinitionNameSize] = {};
+    RecordDefinition* CurrentDefinition = nullptr;  // not owned; null when there is none
+    unsigned char CurrentSetupRecord[kCurrentSetupRecordSize] = {};
+
+    // Parameter text of the next status message: a 256-byte memory block holding a
+    // length-prefixed string, or null when it could not be allocated.
+    unsigned char* MessageParamText = nullptr;
+
+    // Work handles, allocated empty at start-up; the first carries the field names that the
+    // variable-link dialogs and palette list.
+    MemoryHandle FieldListHandle = nullptr;
+    MemoryHandle WorkHandle2 = nullptr;
+    MemoryHandle WorkHandle3 = nullptr;
+
+    // ---- A run requested by a module request ------------------------------------------------
+    // While RequestRunActive is set, error alerts are suppressed unless RequesterWantsAlerts is
+    // set, and every error text is appended to ErrorFilePath (a heap path, or null).
+    uint8 DataSourceRequestFlag = 0;  // the data-source engine's own flag for such a run
+    uint8 RequestRunActive = 0;
+    uint8 RequesterWantsAlerts = 0;
+    char* ErrorFilePath = nullptr;
+
+    // ---- Merge flags -----------------------------------------------------------------------
+    uint8 MergeOnDocumentRunning = 0;
+    uint8 MergeRunning = 0;
+    uint8 MergePending = 0;
+    // Options of a catalog run: set by the merge set-up, read by the pull walkers.
+    uint8 CatalogRunOptions[3] = {};
+
+    // ---- Fields of the merge run ------------------------------------------------------------
+    int32 RequestedFirstPage = 0;
+    int32 RequestedLastPage = 0;
+    uint8 MergeValidated = 0;
+    // Link statistics of the document gathered before a merge: counts by link kind, the flags
+    // derived from them, and the message text gathered with them.
+    int32 LinkCounts[8] = {};
+    int16 LinkFlags[4] = {};
+    PMString LinkStatisticsText;
+    // Counts added to the record-set sums for the text pass and for the frame pass.
+    int32 PagePassOffset = 0;
+    int32 FramePassOffset = 0;
+    // The custom record range.
+    int32 CustomFirstRecord = 0;
+    int32 CustomLastRecord = 0;
+    int16 LinkKindSelector = 0;  // set by the palette and the merge set-up
+    unsigned char WorkPStr1[kEnginePStrSize] = {};
+    unsigned char WorkPStr2[kEnginePStrSize] = {};
+    char WorkPath[kEnginePathSize] = {};
+    int16 ControlBoxCount = 0;
+    UIDRef FirstControlBox = kInvalidUIDRef;
+    uint8 RecordDuplication = 0;
+    // Option words and job parameters of the output-module request.
+    int16 OutputRequestOptions[2] = {};
+    int32 OutputJobParams[6] = {};
+    // The page items a run is limited to; null when the run covers the whole document.
+    std::unique_ptr<UIDList> RunPageItemList;
+    int32 RunPageItemTotal = 0;
+
+    // ---- Settings of the session ------------------------------------------------------------
+    int16 ProductMode = kProductModeMerge;
+    // 1 when the host's user-interface language is "English" (start-up decides it).
+    int16 UIIsEnglish = 1;
+    // Translated month names, January first, for the keyword links.
+    std::vector<PMString> MonthNames;
+    // Indices of the host's import providers; -1 when the host has no such provider.
+    int32 RTFImportProviderIndex = -1;
+    int32 TaggedTextImportProviderIndex = -1;
+    int32 TextImportProviderIndex = -1;
+    // 1 when the vendor folder lies in the application's "Plug-Ins" folder (DetectConfigFolder).
+    int16 VendorFolderInPlugIns = 0;
+    // 1 when a dialog asked the idle task to redraw all document views.
+    int16 RedrawViewsPending = 0;
+    uint8 MenusBuilt = 0;
+    // Kind of the last merge run a module request asked for; -1 when none.
+    int32 LastRunKind = -1;
+    PaletteLayoutIDRecord PaletteLayoutID;
+};
+
+inline EngineState gEngineState;
+
+// Resets the run state: frees the buffers of an earlier reset, clears every field, allocates the parameter text (an error alert when it
+// cannot be had; messages then go without parameter text) and the three empty work handles, looks
+// up the import providers and the translated month names. Start-up calls it before any other
+// engine work. The user-interface language flag keeps its value.
+void InitEngineState();
+// Frees the error file path, the work handles and the parameter text, zeroes the setup record,
+// empties the current definition's name, forgets the current definition and sets the running
+// status to 0. Shut-down calls it after the definitions were freed.
+void FreeEngineState();
+// The current definition's name itself (not a copy): a caller that writes through it changes the
+// current name.
+unsigned char* GetCurrentDefinitionName();

@@ -1,0 +1,23 @@
+// The data-merge plug-in's start-up and shut-down service: the host calls Startup once when the
+// application starts and Shutdown once when it quits. The object keeps no state of its own;
+// everything it sets lives in the engine's module-level state.
+#pragma once
+
+#include "IPMUnknown.h"
+#include "PMTypes.h"
+#include "Services.h"
+
+constexpr ImplementationID kTGPXStartupShutdownImpl{0x1B9B0D};
+// The boss class that provides the start-up service.
+constexpr ClassID kTGPXStartupShutdownBoss{0x1B9B0D};
+
+class TGPXStartupShutdown : public CPMUnknown<IStartupShutdownService> {
+public:
+    explicit TGPXStartupShutdown(BossObject* boss) : CPMUnknown<IStartupShutdownService>(boss) {}
+    // Resets the run state, places the vendor folder, tests that it can be written, loads the
+    // preferences, sets the start-up module flags, the output-format table and the palette
+    // state, and saves the preferences.
+    void Startup() override;
+    // Frees the run state. Nothing is written: the preferences are saved whenever they change.
+    void Shutdown() override;
+};

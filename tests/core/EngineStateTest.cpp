@@ -1,0 +1,175 @@
+// The engine's run state: its reset at start-up and its release at shut-down, in a session with
+// the real plug-ins (the memory blocks come from the session's memory service, the month names
+// and the alert text from the data-merge plug-in's string table).
+#include "EngineState.h"
+
+#include "CAlert.h"
+#include "ErrorFile.h"
+#include "HostFixture.h"
+#include "MemoryShims.h"
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class EngineStateTest : public HostFixture {
+protected:
+    void TearDown() override {
+        FreeEngineState();
+        HostFixture::TearDown();
+    }
+};
+
+std::string Name(const unsigned char* pstr) { return std::string(reinterpret_cast<const char*>(pstr + 1), pstr[0]); }
+
+void SetName(unsigned char* pstr, const std::string& name) {
+    pstr[0] = static_cast<unsigned char>(name.size());
+    std::memcpy(pstr + 1, name.data(), name.size());
+}
+
+// Any address serves: the run state never follows the pointer.
+RecordDefinition* SomeDefinition() {
+    static int placeholder;
+    return reinterpret_cast<RecordDefinition*>(&placeholder);
+}
+
+}  // namespace
+
+TEST_F(EngineStateTest, InitResetsEveryFieldAndTwiceKeepsTwelveMonths) {
+    EngineState& s = gEngineState;
+    s.RunStatus = 17;
+    SetName(s.CurrentDefinitionName, "Catalog");
+    s.CurrentDefinition = SomeDefinition();
+    std::memset(s.CurrentSetupRecord, 0xEE, sizeof s.CurrentSetupRecord);
+    s.RequestRunActive = 1;
+    s.RequesterWantsAlerts = 1;
+    s.MergeRunning = 1;
+    s.ProductMode = kProductModeCatalog;
+    s.RedrawViewsPending = 1;
+    s.LastRunKind = 3;
+    s.PaletteLayoutID.height = 7;
+    s.FirstControlBox = UIDRef(reinterpret_cast<IDataBase*>(SomeDefinition()), UID(5));
+    s.RunPageItemList = std::make_unique<UIDList>();
+    s.UIIsEnglish = 0;
+    ASSERT_EQ(SetErrorFilePath((fRoot / "errors.txt").c_str()), 0);
+
+    AlertLog::Clear();
+    // Start-up runs once per session, but a session that starts again in the same process must not
+    // see the names of the last one appended to.
+    InitEngineState();
+    InitEngineState();
+
+    EXPECT_EQ(s.RunStatus, 0);
+    EXPECT_EQ(s.CurrentDefinitionName[0], 0);
+    EXPECT_EQ(s.CurrentDefinition, nullptr);
+    EXPECT_EQ(std::vector<unsigned char>(s.CurrentSetupRecord, s.CurrentSetupRecord + kCurrentSetupRecordSize),
+              std::vector<unsigned char>(kCurrentSetupRecordSize, 0));
+    EXPECT_EQ(s.RequestRunActive, 0);
+    EXPECT_EQ(s.RequesterWantsAlerts, 0);
+    EXPECT_EQ(s.ErrorFilePath, nullptr);
+    EXPECT_EQ(s.MergeRunning, 0);
+    EXPECT_EQ(s.ProductMode, kProductModeMerge);
+    EXPECT_EQ(s.RedrawViewsPending, 0);
+    EXPECT_EQ(s.LastRunKind, -1);
+    EXPECT_EQ(s.PaletteLayoutID.pluginID, 0x1B9B00);
+    EXPECT_EQ(s.PaletteLayoutID.height, 120);
+    EXPECT_EQ(s.FirstControlBox, kInvalidUIDRef);
+    EXPECT_EQ(s.RunPageItemList, nullptr);
+    // The language flag is start-up's to decide, not the reset's.
+    EXPECT_EQ(s.UIIsEnglish, 0);
+    // This host has no import providers.
+    EXPECT_EQ(s.RTFImportProviderIndex, -1);
+
+    ASSERT_NE(s.MessageParamText, nullptr);
+    EXPECT_EQ(GetMemoryBlockSize(s.MessageParamText), kEnginePStrSize);
+    EXPECT_EQ(s.MessageParamText[0], 0);
+    for (MemoryHandle handle : {s.FieldListHandle, s.WorkHandle2, s.WorkHandle3}) {
+        ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(GetMemoryHandleSize(handle), 0);
+    }
+
+    std::vector<std::string> months;
+    for (const PMString& name : s.MonthNames) months.push_back(name.GetUTF8String());
+    EXPECT_EQ(months, (std::vector<std::string>{"January", "February", "March", "April", "May", "June", "July",
+                                                 "August", "September", "October", "November", "December"}));
+    EXPECT_TRUE(AlertLog::Entries().empty());
+}
+
+TEST_F(EngineStateTest, FreeReleasesBuffersAndForgetsTheCurrentDefinition) {
+    InitEngineState();
+    EngineState& s = gEngineState;
+    ASSERT_EQ(SetErrorFilePath((fRoot / "errors.txt").c_str()), 0);
+    const void* blocks[] = {s.MessageParamText, s.FieldListHandle, s.WorkHandle2, s.WorkHandle3, s.ErrorFilePath};
+    for (const void* block : blocks) ASSERT_GT(GetMemoryBlockSize(block), 0);
+    s.RunStatus = 44;
+    SetName(s.CurrentDefinitionName, "Catalog");
+    s.CurrentDefinition = SomeDefinition();
+    s.CurrentSetupRecord[0] = 9;
+
+    FreeEngineState();
+
+    // The memory service took every block back.
+    for (const void* block : blocks) EXPECT_EQ(GetMemoryBlockSize(block), 0);
+    EXPECT_EQ(s.MessageParamText, nullptr);
+    EXPECT_EQ(s.FieldListHandle, nullptr);
+    EXPECT_EQ(s.ErrorFilePath, nullptr);
+    EXPECT_EQ(s.RunStatus, 0);
+    EXPECT_EQ(s.CurrentDefinitionName[0], 0);
+    EXPECT_EQ(s.CurrentSetupRecord[0], 0);
+    // The definitions are gone by now; the pointer must not outlive them.
+    EXPECT_EQ(s.CurrentDefinition, nullptr);
+
+    // A second release finds nothing to free.
+    FreeEngineState();
+    EXPECT_EQ(s.MessageParamText, nullptr);
+}
+
+TEST_F(EngineStateTest, CurrentDefinitionNameIsTheVariableItself) {
+    InitEngineState();
+    unsigned char* name = GetCurrentDefinitionName();
+    ASSERT_EQ(name, gEngineState.CurrentDefinitionName);
+    SetName(name, "Prices 2026");
+    EXPECT_EQ(Name(gEngineState.CurrentDefinitionName), "Prices 2026");
+}
+
+// Without the memory-block service no buffer can be had: the reset says so once and goes on.
+class EngineStateWithoutMemoryServiceTest : public EngineStateTest {
+protected:
+    std::vector<std::string> PlugInFolders() const override {
+        const fs::path folder = fs::temp_directory_path() / ("vrq-px-only-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::create_symlink(fs::path(VRQ_PLUGINS_DIR) / "VRQ PX Tag Display.so", folder / "VRQ PX Tag Display.so");
+        return {folder.string()};
+    }
+    void TearDown() override {
+        EngineStateTest::TearDown();
+        fs::remove_all(fs::temp_directory_path() / ("vrq-px-only-" + std::to_string(::getpid())));
+    }
+};
+
+TEST_F(EngineStateWithoutMemoryServiceTest, MissingParameterBufferIsReportedOnce) {
+    const std::string expected =
+        "There is not enough memory for the message details. Messages will be shown without them.";
+    auto count = [&] {
+        int n = 0;
+        for (const AlertRecord& alert : AlertLog::Entries())
+            if (alert.kind == CAlert::Kind::kError && alert.text == expected) ++n;
+        return n;
+    };
+    // The plug-in's own start-up met the missing service first.
+    EXPECT_EQ(count(), 1);
+
+    InitEngineState();
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(gEngineState.MessageParamText, nullptr);
+    EXPECT_EQ(gEngineState.FieldListHandle, nullptr);
+    // The rest of the reset went on.
+    EXPECT_EQ(gEngineState.MonthNames.size(), 12u);
+    EXPECT_EQ(gEngineState.LastRunKind, -1);
+}

@@ -1,0 +1,374 @@
+// Numbered messages, questions, error reports, the prompt and the requester's error file, shown
+// through the host's alerts with the data-merge plug-in's string table loaded.
+#include "../../core/EngineState.h"
+#include "CAlert.h"
+#include "ErrorFile.h"
+#include "HostFixture.h"
+#include "IDocument.h"
+#include "Messages.h"
+#include "ModuleRequest.h"
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Texts of the data-merge plug-in's English string table that the tests show.
+const std::string kPrefsResetText =
+    "The preferences file of PX Tag Display was made by another version or is damaged. The preferences have "
+    "been reset to their defaults.";
+
+struct PStr {
+    unsigned char bytes[256] = {0};
+    explicit PStr(const std::string& text = std::string()) {
+        bytes[0] = static_cast<unsigned char>(text.size());
+        std::memcpy(bytes + 1, text.data(), text.size());
+    }
+    std::string Text() const { return std::string(reinterpret_cast<const char*>(bytes + 1), bytes[0]); }
+    operator unsigned char*() { return bytes; }
+};
+
+PMString Data(const std::string& text) {
+    PMString s(text);
+    s.SetTranslatable(false);
+    return s;
+}
+
+std::string ErrorText(int16 number) {
+    PStr text;
+    GetErrorMessagePStr(text, number);
+    return text.Text();
+}
+
+std::string InfoText(int16 number) {
+    PStr text;
+    GetMessagePStr(text, number);
+    return text.Text();
+}
+
+class MessagesTest : public HostFixture {
+protected:
+    void SetUp() override {
+        HostFixture::SetUp();
+        gEngineState.RequestRunActive = 0;
+        gEngineState.RequesterWantsAlerts = 0;
+        SetErrorFilePath(nullptr);
+        AlertLog::Clear();
+    }
+    void TearDown() override {
+        SetErrorFilePath(nullptr);
+        HostFixture::TearDown();
+    }
+
+    const std::vector<AlertRecord>& Alerts() const { return AlertLog::Entries(); }
+    std::string FileBytes(const std::string& path) const {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // Starts a run as the module request service does: error alerts only when asked for, and
+    // the texts into a fresh error file.
+    std::string BeginRequestedRun(bool wantsAlerts) {
+        const std::string path = (fRoot / "requester-errors.txt").string();
+        EXPECT_EQ(SetErrorFilePath(path.c_str()), 0);
+        gEngineState.RequestRunActive = 1;
+        gEngineState.RequesterWantsAlerts = wantsAlerts ? 1 : 0;
+        return path;
+    }
+};
+
+}  // namespace
+
+// ---- Message texts ---------------------------------------------------------------------------
+
+TEST_F(MessagesTest, NumbersFindTheirTextsAndOutOfRangeNumbersHaveNone) {
+    EXPECT_EQ(ErrorText(201), kPrefsResetText);
+    // The numbers whose keys end in "Keyy" find their texts under those keys.
+    for (int16 number : {124, 234, 247, 328, 363}) {
+        EXPECT_EQ(GetErrorMessageKey(number), "0x1B9B00kTGPXErrStr" + std::to_string(number) + "Keyy");
+        EXPECT_NE(ErrorText(number).rfind("0x", 0), 0u) << "error " << number << " shows its key";
+    }
+    for (int16 number : {65, 87, 88, 122, 158, 232}) {
+        EXPECT_EQ(GetInfoMessageKey(number), "0x1B9B00kTGPXMsgStr" + std::to_string(number) + "Keyy");
+        EXPECT_NE(InfoText(number).rfind("0x", 0), 0u) << "message " << number << " shows its key";
+    }
+    EXPECT_EQ(GetErrorMessageKey(377), "0x1B9B00kTGPXErrStr377Key");
+    EXPECT_EQ(GetInfoMessageKey(236), "0x1B9B00kTGPXMsgStr236Key");
+    EXPECT_EQ(InfoText(216), "Do you want to go on with this document?");
+
+    for (int16 number : {0, -1, 378}) EXPECT_EQ(ErrorText(number), "") << number;
+    for (int16 number : {0, 237}) EXPECT_EQ(InfoText(number), "") << number;
+
+    // A stale destination is overwritten, not appended to.
+    PStr text("stale");
+    GetErrorMessagePStr(text, 0);
+    EXPECT_EQ(text.Text(), "");
+}
+
+// ---- Text helpers ----------------------------------------------------------------------------
+
+TEST_F(MessagesTest, ReplaceCaretArgsGivesEachParameterTheFirstMarkerLeft) {
+    struct Case {
+        std::string text;
+        std::vector<const char*> args;  // null: a missing parameter
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        // ^0 is tried first, so the first parameter takes it wherever it stands.
+        {"Missing ^1 in ^0", {"A", "B"}, "Missing B in A"},
+        {"^0 ^1 ^2 ^3", {"a", "b", "c", "d"}, "a b c d"},
+        // Missing parameters are skipped: the first given one is the first parameter.
+        {"File ^1", {nullptr, "x.pdf"}, "File x.pdf"},
+        // Leftover markers stay, parameters without a marker are dropped.
+        {"^1 and ^2", {"one"}, "one and ^2"},
+        {"no markers", {"lost"}, "no markers"},
+        // Each parameter takes one marker only.
+        {"^1^1", {"p", "q"}, "pq"},
+    };
+    for (const Case& c : cases) {
+        PMString text = Data(c.text);
+        std::vector<PMString> args;
+        args.reserve(c.args.size());
+        const PMString* p[4] = {};
+        for (size_t i = 0; i < c.args.size(); ++i) {
+            if (!c.args[i]) continue;
+            args.push_back(Data(c.args[i]));
+            p[i] = &args.back();
+        }
+        ReplaceCaretArgs(text, p[0], p[1], p[2], p[3]);
+        EXPECT_EQ(text.GetUTF8String(), c.expected) << c.text;
+    }
+}
+
+TEST_F(MessagesTest, ReplaceCaretArgsPStrDropsMarkersWithoutParameters) {
+    struct Case {
+        std::string text;
+        const char* p1;
+        const char* p2;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"^1 of ^2", "3", "7", "3 of 7"},
+        // ^0 has no parameter in this form and disappears with its digit.
+        {"^0 and ^1", "P", nullptr, " and P"},
+        {"^2 missing", "P", nullptr, " missing"},
+        {"a^xb", nullptr, nullptr, "ab"},
+        {"100%^", nullptr, nullptr, "100%^"},
+    };
+    for (const Case& c : cases) {
+        PStr text(c.text);
+        PStr p1(c.p1 ? c.p1 : ""), p2(c.p2 ? c.p2 : "");
+        ReplaceCaretArgsPStr(text, c.p1 ? p1.bytes : nullptr, c.p2 ? p2.bytes : nullptr, nullptr);
+        EXPECT_EQ(text.Text(), c.expected) << c.text;
+    }
+
+    // The result keeps 255 characters.
+    PStr text("^1^2");
+    PStr p1(std::string(200, 'a')), p2(std::string(200, 'b'));
+    ReplaceCaretArgsPStr(text, p1, p2, nullptr);
+    EXPECT_EQ(text.Text(), std::string(200, 'a') + std::string(55, 'b'));
+}
+
+// ---- Error reports ---------------------------------------------------------------------------
+
+TEST_F(MessagesTest, ReportsShowMessagesWithParametersEvenWithAlertsOff) {
+    CAlert::SetShowAlerts(false);
+    EXPECT_EQ(ReportError(nullptr, 201), 0);
+    EXPECT_EQ(ReportError(PStr("Disk full"), 201), 0);
+    PStr name("Prices");
+    EXPECT_EQ(ReportErrorWithArgs(nullptr, 64, name, nullptr, nullptr), 1);
+    const PMString path = Data("/tmp/x.prf");
+    ReportErrorKeyWithArgs("0x1B9B00kTGPXPrefsFileWriteErrorKey", &path);
+    const PMString a = Data("a"), c = Data("c");
+    ReportErrorStringWithArgs(Data("^2 ^0 ^1"), &a, nullptr, &c);
+    ReportErrorKey("0x1B9B00kTGPXErrStr349Key");
+    // The switch is restored after each alert.
+    EXPECT_FALSE(CAlert::GetShowAlerts());
+    CAlert::SetShowAlerts(true);
+
+    std::vector<std::string> texts;
+    for (const AlertRecord& alert : Alerts()) {
+        EXPECT_EQ(alert.kind, CAlert::Kind::kError);
+        EXPECT_TRUE(alert.shown) << alert.text;
+        texts.push_back(alert.text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         kPrefsResetText,
+                         "Disk full",
+                         "This document uses the record definition \"Prices\", which is not installed.",
+                         "The preferences file \"/tmp/x.prf\" could not be written.",
+                         "c a ^1",
+                         "The no-data text must not be empty.",
+                     }));
+}
+
+TEST_F(MessagesTest, NumbersOutsideTheRangeReportNothing) {
+    EXPECT_EQ(ReportError(nullptr, 0), 0);
+    EXPECT_EQ(ReportError(nullptr, 378), 0);
+    EXPECT_EQ(ReportError(PStr(""), -5), 0);
+    PStr param("x");
+    EXPECT_EQ(ReportErrorWithArgs(nullptr, 378, param, nullptr, nullptr), 0);
+    EXPECT_TRUE(Alerts().empty());
+}
+
+TEST_F(MessagesTest, RequestedRunWritesEachErrorToTheFileAndShowsAlertsOnlyWhenAsked) {
+    for (bool wantsAlerts : {false, true}) {
+        SCOPED_TRACE(wantsAlerts ? "requester wants alerts" : "alerts suppressed");
+        AlertLog::Clear();
+        const std::string path = BeginRequestedRun(wantsAlerts);
+        ReportError(PStr("abc"), 0);
+        ReportError(PStr("abc"), 0);
+        // "abc" CR LF "abc" CR LF
+        EXPECT_EQ(FileBytes(path), std::string("\x61\x62\x63\x0D\x0A\x61\x62\x63\x0D\x0A"));
+        EXPECT_EQ(Alerts().size(), wantsAlerts ? 2u : 0u);
+
+        // A numbered message goes to the file with its parameters in place.
+        PStr name("Prices");
+        ReportErrorWithArgs(nullptr, 64, name, nullptr, nullptr);
+        EXPECT_EQ(FileBytes(path).substr(10),
+                  "This document uses the record definition \"Prices\", which is not installed.\r\n");
+
+        // A question is no error: it shows whatever the requester asked for.
+        AlertLog::QueueAnswer(2);
+        EXPECT_FALSE(ConfirmAlertKey("0x1B9B00kTGPXMsgStr216Key", 1, 0));
+        ASSERT_FALSE(Alerts().empty());
+        EXPECT_EQ(Alerts().back().kind, CAlert::Kind::kQuestion);
+    }
+
+    // Once the run has ended, reports go back to alerts only.
+    const std::string path = (fRoot / "requester-errors.txt").string();
+    const std::string before = FileBytes(path);
+    gEngineState.RequestRunActive = 0;
+    AlertLog::Clear();
+    ReportError(PStr("after"), 0);
+    EXPECT_EQ(FileBytes(path), before);
+    EXPECT_EQ(Alerts().size(), 1u);
+}
+
+// ---- The error file and the resource-check question ------------------------------------------
+
+class ErrorFileTest : public MessagesTest {};
+
+TEST_F(ErrorFileTest, LinesEndOnceInCRLF) {
+    // No error file: nothing is written and nothing is wrong.
+    EXPECT_EQ(AppendToErrorFile("abc", 3), 0);
+
+    const std::string path = (fRoot / "errors.txt").string();
+    std::ofstream(path, std::ios::binary) << "left by an earlier run";
+    ASSERT_EQ(SetErrorFilePath(path.c_str()), 0);
+    EXPECT_STREQ(GetErrorFilePath(), path.c_str());
+    // Setting the path starts the file afresh.
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    EXPECT_EQ(AppendToErrorFile("line\n", 5), 0);
+    EXPECT_EQ(AppendToErrorFile("cr\r", 3), 0);
+    EXPECT_EQ(AppendToErrorFile("", 0), 0);
+    EXPECT_EQ(AppendToErrorFile("end", 3), 0);
+    EXPECT_EQ(FileBytes(path), std::string("line\ncr\r\r\nend\r\n"));
+
+    // A file that cannot be opened loses the text and says so.
+    const std::string unreachable = (fRoot / "no-such-folder" / "errors.txt").string();
+    ASSERT_EQ(SetErrorFilePath(unreachable.c_str()), 0);
+    EXPECT_EQ(AppendToErrorFile("abc", 3), -1);
+    EXPECT_FALSE(std::filesystem::exists(unreachable));
+}
+
+TEST_F(ErrorFileTest, ResourceCheckQuestionListsWhatWasFound) {
+    struct Case {
+        char requester[5];
+        uint8 links, overset, fonts, flag4, flag5;
+        std::vector<int16> messages;
+    };
+    const std::vector<Case> cases = {
+        {"ZazD", 0, 0, 1, 0, 0, {212, 215, 216}},
+        {"ZazD", 1, 1, 0, 1, 1, {212, 213, 214, 235, 216}},
+        // The fourth finding counts for "ZazD" alone, the fifth for "AQMf" and "AQMh".
+        {"AQMf", 0, 0, 0, 1, 1, {212, 234, 216}},
+        {"AQMh", 0, 0, 0, 0, 1, {212, 234, 216}},
+        {"AQMw", 0, 0, 0, 1, 1, {212, 216}},
+    };
+    for (const Case& c : cases) {
+        AlertLog::Clear();
+        std::string expected;
+        for (int16 number : c.messages) expected += InfoText(number);
+        const uint32 code = MakeModuleCode(c.requester);
+        // Unanswered, the question takes "Yes".
+        EXPECT_EQ(ConfirmResourceProblems(code, c.links, c.overset, c.fonts, c.flag4, c.flag5), 0);
+        ASSERT_EQ(Alerts().size(), 1u);
+        EXPECT_EQ(Alerts()[0].kind, CAlert::Kind::kQuestion);
+        EXPECT_EQ(Alerts()[0].text, expected) << c.requester;
+        EXPECT_EQ(Alerts()[0].buttons, (std::vector<std::string>{"Yes", "No"}));
+    }
+    AlertLog::QueueAnswer(2);
+    EXPECT_EQ(ConfirmResourceProblems(MakeModuleCode("ZazD"), 1, 0, 0, 0, 0), 1);
+}
+
+// ---- Questions and the prompt ----------------------------------------------------------------
+
+TEST_F(MessagesTest, QuestionsShowWithAlertsOffAndAnswerTheFirstButton) {
+    CAlert::SetShowAlerts(false);
+    AlertLog::QueueAnswer(1);
+    AlertLog::QueueAnswer(2);
+    PStr message("Replace ^1 in ^2?");
+    PStr a("A"), b("B");
+    EXPECT_TRUE(ConfirmAlertPStrWithArgs(message, a, b, nullptr, 1, 2));
+    EXPECT_FALSE(ConfirmAlert(Data("Go on?"), 0, 0));
+    EXPECT_TRUE(ConfirmAlertPStr(PStr("Unanswered"), 0, 0));
+    EXPECT_FALSE(CAlert::GetShowAlerts());
+    CAlert::SetShowAlerts(true);
+
+    ASSERT_EQ(Alerts().size(), 3u);
+    EXPECT_EQ(Alerts()[0].text, "Replace A in B?");
+    EXPECT_EQ(Alerts()[0].buttons, (std::vector<std::string>{"Yes", "No"}));
+    EXPECT_EQ(Alerts()[1].buttons, (std::vector<std::string>{"Continue", "Abort"}));
+    for (const AlertRecord& alert : Alerts()) {
+        EXPECT_EQ(alert.kind, CAlert::Kind::kQuestion);
+        EXPECT_TRUE(alert.shown);
+    }
+    EXPECT_TRUE(Alerts()[2].answeredByDefault);
+}
+
+TEST_F(MessagesTest, PromptsOfferTheirButtonsAndTheContinuePromptNoChooseFile) {
+    struct DownloadStatus {
+        int32 code;
+        PMString message;
+    } notFound{404, Data("Not Found")}, noDownload{-1, Data("ignored")};
+
+    PStr link("Photo");
+    AlertLog::QueueAnswer(4);
+    EXPECT_EQ(ShowMissingFilePrompt("0x1B9B00kTGPXMsgStr90Key", Data("a.jpg"), link.bytes, &notFound), 3);
+    AlertLog::QueueAnswer(2);
+    EXPECT_EQ(ShowMissingFilePrompt("0x1B9B00kTGPXMsgStr90Key", Data("b.jpg"), link.bytes, &noDownload), 1);
+    // After a prompt with Choose File, the continue/abort prompt must not offer it: its fourth
+    // answer would ask the caller to take a file nobody chose.
+    AlertLog::QueueAnswer(3);
+    const PMString file = Data("c.pdf");
+    EXPECT_EQ(ShowContinueAbortPrompt("0x1B9B00kTGPXMsgStr90Key", &file), 2);
+    EXPECT_EQ(ShowContinueAbortPrompt("0x1B9B00kTGPXMsgStr90Key", &file), 0);
+
+    ASSERT_EQ(Alerts().size(), 4u);
+    const std::string ask = ". Continue without it, abort the merge, stop asking, or choose the file?";
+    EXPECT_EQ(Alerts()[0].text, "PX Tag Display\nThe file \"a.jpg\" of \"Photo\" could not be found [Not Found]" + ask);
+    EXPECT_EQ(Alerts()[1].text, "PX Tag Display\nThe file \"b.jpg\" of \"Photo\" could not be found" + ask);
+    EXPECT_EQ(Alerts()[2].text, "PX Tag Display\nThe file \"c.pdf\" of \"^1\" could not be found^2" + ask);
+    const std::vector<std::string> four = {"Continue", "Abort", "Don't Ask Again", "Choose File..."};
+    EXPECT_EQ(Alerts()[0].buttons, four);
+    EXPECT_EQ(Alerts()[1].buttons, four);
+    EXPECT_EQ(Alerts()[2].buttons, std::vector<std::string>(four.begin(), four.begin() + 3));
+    EXPECT_EQ(Alerts()[3].buttons.size(), 3u);
+    EXPECT_TRUE(Alerts()[3].answeredByDefault);
+}
+
+TEST_F(MessagesTest, FrontDocumentIsTheHostsFrontDocument) {
+    EXPECT_EQ(GetFrontDocument(), nullptr);
+    IDocument* first = DocumentManager::NewDocument(Data("First"));
+    IDocument* second = DocumentManager::NewDocument(Data("Second"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(GetFrontDocument(), second);
+    DocumentManager::SetFrontDocument(first);
+    EXPECT_EQ(GetFrontDocument(), first);
+}

@@ -1,0 +1,299 @@
+#include "Messages.h"
+
+#include "../core/EngineState.h"
+#include "CAlert.h"
+#include "ErrorFile.h"
+#include "IDocument.h"
+#include "PStrings.h"
+#include "TextEncoding.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+// The numbers whose keys end in "Keyy".
+constexpr std::array<int16, 5> kErrorKeyyNumbers = {124, 234, 247, 328, 363};
+constexpr std::array<int16, 6> kInfoKeyyNumbers = {65, 87, 88, 122, 158, 232};
+
+constexpr int32 kMaxPStr = 255;
+
+template <std::size_t N>
+std::string MessageKey(const char* family, int16 number, const std::array<int16, N>& keyyNumbers) {
+    std::string key = family;
+    key += std::to_string(number);
+    key += std::find(keyyNumbers.begin(), keyyNumbers.end(), number) != keyyNumbers.end() ? "Keyy" : "Key";
+    return key;
+}
+
+void TranslatedPStr(const std::string& key, unsigned char* destination) {
+    if (!destination) return;
+    if (key.empty()) {
+        destination[0] = 0;
+        return;
+    }
+    GetTranslatedPStr(key.c_str(), destination);
+}
+
+PMString DataString(const unsigned char* pstr) {
+    PMString text;
+    PStrToPMString(text, pstr, 0);
+    return text;
+}
+
+PMString Translated(const PMString& text) {
+    PMString copy(text);
+    if (copy.IsTranslatable()) copy.Translate();
+    copy.SetTranslatable(false);
+    return copy;
+}
+
+// Runs `show` with the host's alerts switched on, restoring the switch afterwards.
+template <class Show>
+auto WithAlertsOn(Show show) {
+    const bool wasOn = CAlert::GetShowAlerts();
+    if (!wasOn) CAlert::SetShowAlerts(true);
+    auto result = show();
+    if (!wasOn) CAlert::SetShowAlerts(false);
+    return result;
+}
+
+// The one way an error reaches the user: an error alert unless a requested run suppresses it,
+// and during a requested run a line of the requester's error file.
+void ReportErrorText(const PMString& message) {
+    const PMString text = Translated(message);
+    const EngineState& s = gEngineState;
+    if (!s.RequestRunActive || s.RequesterWantsAlerts) {
+        WithAlertsOn([&] {
+            CAlert::ErrorAlert(text);
+            return 0;
+        });
+    }
+    if (s.RequestRunActive) {
+        unsigned char line[256];
+        PMStringGetPString(text, line, sizeof line, kPStrSystemEncoding);
+        AppendToErrorFile(line + 1, line[0]);
+    }
+}
+
+// The fields of the plug-in's prompt, filled right before it opens. They persist between
+// prompts, as the prompt's own fields do.
+struct PromptFields {
+    PMString title;
+    PMString buttons[4];
+    int32 firstChosen = 1;
+    PMString message;
+};
+PromptFields gPrompt;
+
+// Shows the prompt and answers the number of the button chosen (1 to 4). Hidden buttons (empty
+// titles) are left out of the alert, so the alert's answer is mapped back to the prompt's number.
+int32 OpenPrompt() {
+    PMString text = Translated(gPrompt.title);
+    text.Append(u'\n');
+    text.Append(gPrompt.message);
+    text.SetTranslatable(false);
+
+    PMString shown[4];
+    int32 slotOf[4] = {};
+    int32 count = 0;
+    int32 defaultButton = 1;
+    for (int32 slot = 0; slot < 4; ++slot) {
+        if (gPrompt.buttons[slot].IsEmpty()) continue;
+        if (slot + 1 == gPrompt.firstChosen) defaultButton = count + 1;
+        shown[count] = gPrompt.buttons[slot];
+        slotOf[count] = slot + 1;
+        ++count;
+    }
+    if (count == 0) return gPrompt.firstChosen;
+    const int32 answer =
+        WithAlertsOn([&] { return CAlert::ModalAlert(text, shown[0], shown[1], shown[2], shown[3], defaultButton); });
+    if (answer < 1 || answer > count) return slotOf[defaultButton - 1];
+    return slotOf[answer - 1];
+}
+
+}  // namespace
+
+// ---- Message texts ---------------------------------------------------------------------------
+
+std::string GetErrorMessageKey(int16 number) {
+    if (number < kFirstErrorMessage || number > kLastErrorMessage) return std::string();
+    return MessageKey("0x1B9B00kTGPXErrStr", number, kErrorKeyyNumbers);
+}
+
+std::string GetInfoMessageKey(int16 number) {
+    if (number < kFirstInfoMessage || number > kLastInfoMessage) return std::string();
+    return MessageKey("0x1B9B00kTGPXMsgStr", number, kInfoKeyyNumbers);
+}
+
+void GetErrorMessagePStr(unsigned char* destination, int16 number) {
+    TranslatedPStr(GetErrorMessageKey(number), destination);
+}
+
+void GetMessagePStr(unsigned char* destination, int16 number) {
+    TranslatedPStr(GetInfoMessageKey(number), destination);
+}
+
+// ---- Questions -------------------------------------------------------------------------------
+
+bool ConfirmAlert(const PMString& message, uint8 yesNo, int16 /*icon*/) {
+    const PMString first = yesNo ? PMString("Yes") : PMString(kContinueButtonTitleKey);
+    const PMString second = yesNo ? PMString("No") : PMString(kAbortButtonTitleKey);
+    const PMString text = Translated(message);
+    return WithAlertsOn([&] { return CAlert::ModalAlert(text, first, second, PMString(), PMString(), 1); }) == 1;
+}
+
+bool ConfirmAlertPStr(const unsigned char* message, uint8 yesNo, int16 icon) {
+    return ConfirmAlert(DataString(message), yesNo, icon);
+}
+
+bool ConfirmAlertPStrWithArgs(const unsigned char* message, const unsigned char* param1, const unsigned char* param2,
+                              const unsigned char* param3, uint8 yesNo, int16 icon) {
+    unsigned char text[256] = {0};
+    PStrCopy(text, message);
+    ReplaceCaretArgsPStr(text, param1, param2, param3);
+    return ConfirmAlertPStr(text, yesNo, icon);
+}
+
+bool ConfirmAlertKey(const char* key, uint8 yesNo, int16 icon) { return ConfirmAlert(PMString(key), yesNo, icon); }
+
+// ---- Error reports ---------------------------------------------------------------------------
+
+int16 ReportError(const unsigned char* text, int16 number) {
+    if (text && text[0] != 0) {
+        ReportErrorText(DataString(text));
+        return 0;
+    }
+    if (number < kFirstErrorMessage || number > kLastErrorMessage) return 0;
+    unsigned char message[256];
+    GetErrorMessagePStr(message, number);
+    ReportErrorText(DataString(message));
+    return 0;
+}
+
+int16 ReportErrorWithArgs(const unsigned char* text, int16 number, const unsigned char* param1,
+                          const unsigned char* param2, const unsigned char* param3) {
+    unsigned char message[256] = {0};
+    if (text && text[0] != 0) {
+        PStrCopy(message, text);
+    } else {
+        if (number < kFirstErrorMessage || number > kLastErrorMessage) return 0;
+        GetErrorMessagePStr(message, number);
+    }
+    ReplaceCaretArgsPStr(message, param1, param2, param3);
+    ReportErrorText(DataString(message));
+    return 1;
+}
+
+void ReportErrorKey(const char* key) { ReportErrorText(PMString(key)); }
+
+void ReportErrorString(PMString text) { ReportErrorText(text); }
+
+void ReportErrorStringWithArgs(PMString text, const PMString* arg0, const PMString* arg1, const PMString* arg2) {
+    text = Translated(text);
+    const PMString* args[3] = {arg0, arg1, arg2};
+    const char* markers[3] = {"^0", "^1", "^2"};
+    for (int32 i = 0; i < 3; ++i) {
+        if (!args[i]) continue;
+        const int32 at = text.IndexOf(PMString(markers[i]));
+        if (at < 0) continue;
+        text.Remove(at, 2);
+        text.Insert(*args[i], at);
+    }
+    ReportErrorText(text);
+}
+
+void ReportErrorKeyWithArgs(const char* key, const PMString* arg1, const PMString* arg2, const PMString* arg3) {
+    PMString text = Translated(PMString(key));
+    ReplaceCaretArgs(text, arg1, arg2, arg3);
+    ReportErrorText(text);
+}
+
+// ---- The plug-in's prompt --------------------------------------------------------------------
+
+int16 ShowMissingFilePrompt(const PMString& message, const PMString& text, const unsigned char* fileName) {
+    return ShowMissingFilePromptWithStatus(message, text, fileName, -1, PMString());
+}
+
+int16 ShowMissingFilePromptWithStatus(const PMString& message, const PMString& text, const unsigned char* fileName,
+                                      int32 statusCode, const PMString& statusText) {
+    PMString body = Translated(message);
+    const PMString name = DataString(fileName);
+    // Without a download status the third parameter is empty, so that its marker does not show.
+    PMString status;
+    status.SetTranslatable(false);
+    if (statusCode != -1) {
+        status.Append(" [");
+        status.Append(statusText);
+        status.Append("]");
+    }
+    ReplaceCaretArgs(body, &text, &name, &status);
+    gPrompt.title = PMString(kPromptTitle);
+    gPrompt.buttons[0] = PMString(kContinueButtonTitleKey);
+    gPrompt.buttons[1] = PMString(kAbortButtonTitleKey);
+    gPrompt.buttons[2] = PMString(kNoPromptButtonTitleKey);
+    gPrompt.buttons[3] = PMString(kChooseFileButtonTitleKey);
+    gPrompt.firstChosen = 1;
+    gPrompt.message = body;
+    return static_cast<int16>(OpenPrompt() - 1);
+}
+
+int16 ShowContinueAbortPrompt(const char* key, const PMString* arg1, const PMString* arg2, const PMString* arg3) {
+    PMString body = Translated(PMString(key));
+    ReplaceCaretArgs(body, arg1, arg2, arg3);
+    gPrompt.title = PMString(kPromptTitle);
+    gPrompt.buttons[0] = PMString(kContinueButtonTitleKey);
+    gPrompt.buttons[1] = PMString(kAbortButtonTitleKey);
+    gPrompt.buttons[2] = PMString(kNoPromptButtonTitleKey);
+    // A fourth title left by an earlier missing-file prompt would offer Choose File here.
+    gPrompt.buttons[3] = PMString();
+    gPrompt.firstChosen = 1;
+    gPrompt.message = body;
+    return static_cast<int16>(OpenPrompt() - 1);
+}
+
+// ---- Text helpers ----------------------------------------------------------------------------
+
+void ReplaceCaretArgs(PMString& text, const PMString* arg1, const PMString* arg2, const PMString* arg3,
+                      const PMString* arg4) {
+    static const char* const kMarkers[4] = {"^0", "^1", "^2", "^3"};
+    for (const PMString* arg : {arg1, arg2, arg3, arg4}) {
+        if (!arg) continue;
+        for (const char* marker : kMarkers) {
+            const int32 at = text.IndexOf(PMString(marker));
+            if (at < 0) continue;
+            text.Remove(at, 2);
+            text.Insert(*arg, at);
+            break;
+        }
+    }
+}
+
+void ReplaceCaretArgsPStr(unsigned char* text, const unsigned char* param1, const unsigned char* param2,
+                          const unsigned char* param3) {
+    if (!text) return;
+    const unsigned char* params[3] = {param1, param2, param3};
+    unsigned char result[256];
+    int32 length = 0;
+    auto put = [&](unsigned char c) {
+        if (length < kMaxPStr) result[1 + length++] = c;
+    };
+    const int32 count = text[0];
+    for (int32 i = 1; i <= count; ++i) {
+        const unsigned char c = text[i];
+        if (c != '^' || i == count) {
+            put(c);
+            continue;
+        }
+        const unsigned char next = text[++i];
+        if (next < '1' || next > '3') continue;
+        const unsigned char* param = params[next - '1'];
+        if (!param) continue;
+        for (int32 k = 1; k <= param[0]; ++k) put(param[k]);
+    }
+    result[0] = static_cast<unsigned char>(length);
+    std::memcpy(text, result, static_cast<size_t>(length) + 1);
+}
+
+IDocument* GetFrontDocument() { return DocumentManager::GetFrontDocument(); }
