@@ -17,37 +17,6 @@
 
 // ---- Block accessors -------------------------------------------------------------------------
 
-void MainPrefsBlock::GetText(PrefText field, unsigned char* destination) const {
-    if (!destination) return;
-    PStrCopyLimited(destination, fBytes + field.offset, field.size);
-}
-
-void MainPrefsBlock::SetText(PrefText field, const unsigned char* text) {
-    std::memset(fBytes + field.offset, 0, static_cast<size_t>(field.size));
-    PStrCopyLimited(fBytes + field.offset, text, field.size);
-}
-
-void MainPrefsBlock::SetText(PrefText field, const char* text) {
-    unsigned char pstr[256] = {0};
-    CStrToPStr(pstr, text ? text : "");
-    SetText(field, pstr);
-}
-
-uint32 MainPrefsBlock::GetTextCode(PrefText field) const {
-    uint32 code = 0;
-    const unsigned char* text = fBytes + field.offset;
-    for (int32 i = 1; i <= 4; ++i) code = (code << 8) | (i < field.size ? text[i] : 0);
-    return code;
-}
-
-void MainPrefsBlock::SetCString(PrefCString field, const char* text) {
-    char* destination = CString(field);
-    std::memset(destination, 0, static_cast<size_t>(field.size));
-    if (!text) return;
-    const size_t n = strnlen(text, static_cast<size_t>(field.size) - 1);
-    std::memcpy(destination, text, n);
-}
-
 bool MainPrefsBlock::HasCurrentHeader() const {
     const unsigned char* name = Text(kPrefHeaderName);
     const size_t length = std::strlen(kMainPrefsDisplayName);

@@ -10,6 +10,7 @@
 // at most N - 1 characters; a C-string field of N bytes holds at most N - 1 bytes and a NUL.
 #pragma once
 
+#include "ByteRecord.h"
 #include "PMTypes.h"
 
 #include <cstring>
@@ -40,46 +41,21 @@ constexpr const char* kMainPrefsMismatchKey = "0x1B9B00kTGPXErrStr201Key";
 constexpr const char* kMainPrefsWriteErrorKey = "0x1B9B00kTGPXPrefsFileWriteErrorKey";
 
 // ---- Field descriptors -----------------------------------------------------------------------
+//
+// The generic descriptors of byte-exact records (ByteRecord.h) under the names this block uses.
 
-// An integer field of type T (uint8 for bytes and byte flags).
 template <class T>
-struct PrefField {
-    static_assert(std::is_integral<T>::value && sizeof(T) <= 4, "fields are 8-, 16- or 32-bit integers");
-    int32 offset;
-    static constexpr int32 size = static_cast<int32>(sizeof(T));
-};
-// A length-prefixed string in a field of `size` bytes.
-struct PrefText {
-    int32 offset;
-    int32 size;
-};
-// A NUL-terminated C string in a field of `size` bytes.
-struct PrefCString {
-    int32 offset;
-    int32 size;
-};
-// A run of bytes: a record, a table or a group of flags.
-struct PrefBytes {
-    int32 offset;
-    int32 size;
-};
+using PrefField = ByteField<T>;
+using PrefText = ByteText;       // a length-prefixed string in a field of `size` bytes
+using PrefCString = ByteCString; // a NUL-terminated C string in a field of `size` bytes
+using PrefBytes = ByteRun;       // a run of bytes: a record, a table or a group of flags
+using PrefExtent = ByteExtent;
 
 using PrefByte = PrefField<uint8>;
 using PrefInt16 = PrefField<int16>;
 using PrefUInt16 = PrefField<uint16>;
 using PrefInt32 = PrefField<int32>;
 using PrefUInt32 = PrefField<uint32>;
-
-// Where a field lies, whatever its kind.
-struct PrefExtent {
-    int32 offset;
-    int32 size;
-};
-template <class T>
-constexpr PrefExtent ExtentOf(PrefField<T> f) { return {f.offset, PrefField<T>::size}; }
-constexpr PrefExtent ExtentOf(PrefText f) { return {f.offset, f.size}; }
-constexpr PrefExtent ExtentOf(PrefCString f) { return {f.offset, f.size}; }
-constexpr PrefExtent ExtentOf(PrefBytes f) { return {f.offset, f.size}; }
 
 // ---- Layout ----------------------------------------------------------------------------------
 //
@@ -502,15 +478,7 @@ constexpr PrefExtent kMainPrefsLayout[] = {
 };
 
 constexpr bool MainPrefsLayoutIsOrderedAndDisjoint() {
-    int32 end = 0;
-    for (const PrefExtent& f : kMainPrefsLayout) {
-        if (f.size < 1 || f.offset < end) return false;
-        end = f.offset + f.size;
-    }
-    return end <= kMainPrefsSize;
-}
-constexpr bool Inside(PrefExtent inner, PrefExtent outer) {
-    return inner.offset >= outer.offset && inner.offset + inner.size <= outer.offset + outer.size;
+    return LayoutIsOrderedAndDisjoint(kMainPrefsLayout, kMainPrefsSize);
 }
 
 static_assert(MainPrefsLayoutIsOrderedAndDisjoint(), "preference fields overlap, are out of order or pass the block's end");
@@ -561,60 +529,11 @@ static_assert(kPrefLabelSortE.offset + 2 == kPrefLabelSort.offset + kPrefLabelSo
 
 // ---- The block -------------------------------------------------------------------------------
 
-class MainPrefsBlock {
+// The accessors (ByteRecord.h) store integers little-endian, the file format's byte order.
+class MainPrefsBlock : public ByteRecord<kMainPrefsSize> {
 public:
-    // Integers, little-endian in the block.
-    template <class T>
-    T Get(PrefField<T> field) const {
-        using U = typename std::make_unsigned<T>::type;
-        U value = 0;
-        for (int32 i = PrefField<T>::size - 1; i >= 0; --i)
-            value = static_cast<U>((value << 8) | fBytes[field.offset + i]);
-        return static_cast<T>(value);
-    }
-    template <class T>
-    void Set(PrefField<T> field, T value) {
-        using U = typename std::make_unsigned<T>::type;
-        U bits = static_cast<U>(value);
-        for (int32 i = 0; i < PrefField<T>::size; ++i) {
-            fBytes[field.offset + i] = static_cast<uint8>(bits & 0xFF);
-            bits = static_cast<U>(bits >> 8);
-        }
-    }
-    bool IsSet(PrefByte flag) const { return fBytes[flag.offset] != 0; }
-
-    // The length-prefixed string in place, for the engine's string helpers.
-    unsigned char* Text(PrefText field) { return fBytes + field.offset; }
-    const unsigned char* Text(PrefText field) const { return fBytes + field.offset; }
-    // Copies the field's string into a 256-byte destination; a length byte beyond the field is
-    // cut to the field.
-    void GetText(PrefText field, unsigned char* destination) const;
-    // Stores at most size - 1 characters and zeroes the rest of the field. Null stores empty.
-    void SetText(PrefText field, const unsigned char* text);
-    void SetText(PrefText field, const char* text);
-    // The four characters of a text field read as a code, first character in the high byte.
-    uint32 GetTextCode(PrefText field) const;
-
-    // C-string fields. The setter cuts to size - 1 bytes and zeroes the rest of the field.
-    char* CString(PrefCString field) { return reinterpret_cast<char*>(fBytes + field.offset); }
-    const char* CString(PrefCString field) const { return reinterpret_cast<const char*>(fBytes + field.offset); }
-    void SetCString(PrefCString field, const char* text);
-
-    // Raw runs of bytes.
-    uint8* Bytes(PrefBytes field) { return fBytes + field.offset; }
-    const uint8* Bytes(PrefBytes field) const { return fBytes + field.offset; }
-    void Zero(PrefBytes field) { std::memset(fBytes + field.offset, 0, static_cast<size_t>(field.size)); }
-    void SetBytes(PrefBytes field, const uint8* values) { std::memcpy(fBytes + field.offset, values, static_cast<size_t>(field.size)); }
-
-    // The whole block, as the file holds it.
-    uint8* Data() { return fBytes; }
-    const uint8* Data() const { return fBytes; }
-    void Clear() { std::memset(fBytes, 0, sizeof fBytes); }
     // The header ("PX Tag Display" and version 209) is there.
     bool HasCurrentHeader() const;
-
-private:
-    uint8 fBytes[kMainPrefsSize] = {};
 };
 static_assert(sizeof(MainPrefsBlock) == kMainPrefsSize, "the block is its bytes and nothing else");
 

@@ -1,17 +1,30 @@
 // Start-up and shut-down of the data-merge plug-in; see StartupShutdown.h.
 #include "StartupShutdown.h"
 
+#include "../data/DefinitionSet.h"
 #include "EngineState.h"
+#include "IdleTask.h"
+#include "ISession.h"
 #include "MainPrefs.h"
 #include "PStrings.h"
 #include "VendorFolder.h"
 
 void TGPXStartupShutdown::Startup() {
+    // Without its idle task the plug-in cannot work: start-up then does nothing at all.
+    InterfacePtr<IIdleTask> idleTask(GetExecutionContextSession(), IID_ITGPXIDLETASK);
+    if (!idleTask) return;
+    idleTask->InstallTask(0);
     InitEngineState();
+    ResetIdleTaskState();
     DetectConfigFolder();
     // Start-up goes on whatever the write test finds: each failing folder has had its warning.
     TestVendorFolderWritable();
     gEngineState.RunStatus = LoadPrefsFile();
+
+    // The user's record definitions; the one selected is already current.
+    unsigned char definitionName[kDefinitionNameSize] = {0};
+    uint8 definitionFlags = 0;
+    gEngineState.RunStatus = LoadRecordDefinitions(false, &definitionFlags, definitionName, gEngineState.RunStatus);
 
     // The module flags start-up owns; the others keep what the file held.
     MainPrefs.Set(kPrefModuleFlagPrice1, uint8(1));
@@ -29,4 +42,9 @@ void TGPXStartupShutdown::Startup() {
     SavePrefsFile();
 }
 
-void TGPXStartupShutdown::Shutdown() { FreeEngineState(); }
+void TGPXStartupShutdown::Shutdown() {
+    gEngineState.RunStatus = FreeRecordDefinitions(gEngineState.RunStatus);
+    FreeEngineState();
+    InterfacePtr<IIdleTask> idleTask(GetExecutionContextSession(), IID_ITGPXIDLETASK);
+    if (idleTask) idleTask->UninstallTask();
+}

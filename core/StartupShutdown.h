@@ -14,10 +14,12 @@ constexpr ClassID kTGPXStartupShutdownBoss{0x1B9B0D};
 class TGPXStartupShutdown : public CPMUnknown<IStartupShutdownService> {
 public:
     explicit TGPXStartupShutdown(BossObject* boss) : CPMUnknown<IStartupShutdownService>(boss) {}
-    // Resets the run state, places the vendor folder, tests that it can be written, loads the
-    // preferences, sets the start-up module flags, the output-format table and the palette
+    // Installs the idle task (without it, does nothing at all), resets the run state, places the
+    // vendor folder, tests that it can be written, loads the preferences and the record
+    // definitions, sets the start-up module flags, the output-format table and the palette
     // state, and saves the preferences.
     void Startup() override;
-    // Frees the run state. Nothing is written: the preferences are saved whenever they change.
+    // Frees the record definitions and the run state and uninstalls the idle task. Nothing is
+    // written: the preferences are saved whenever they change, the definitions by the idle task.
     void Shutdown() override;
 };

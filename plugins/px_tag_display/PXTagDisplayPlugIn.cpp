@@ -1,4 +1,6 @@
 // The data-merge plug-in: menus, palettes, record definitions, data sources, the merge engine, reports and its module request service.
+#include "IdleTask.h"
+#include "ISession.h"
 #include "PXTagDisplayID.h"
 #include "PlugInEntry.h"
 #include "StartupShutdown.h"
@@ -8,6 +10,7 @@ VRQ_PLUGIN_ENTRY(kPXTagDisplayPluginID, kPXTagDisplayPluginName)
 std::vector<ImplementationDef> ImplementationTable() {
     return {
         Impl<TGPXStartupShutdown>(kTGPXStartupShutdownImpl),
+        Impl<TGPXIdleTask>(kTGPXIdleTaskImpl),
     };
 }
 
@@ -17,6 +20,10 @@ std::vector<BossClassDef> BossTable() {
     };
 }
 
-std::vector<AddInDef> AddInTable() { return {}; }
+std::vector<AddInDef> AddInTable() {
+    return {
+        {kSessionBoss, {{IID_ITGPXIDLETASK, kTGPXIdleTaskImpl}}},
+    };
+}
 
 // The string tables are in PXTagDisplayStrings.cpp.

@@ -1,0 +1,813 @@
+// The definition set: rings, lookups, the built-in definition, load, save, export and import.
+#include "DefinitionSet.h"
+
+#include "../core/EngineState.h"
+#include "../core/MainPrefs.h"
+#include "DefinitionsReader.h"
+#include "DefinitionsWriter.h"
+#include "FileChoosers.h"
+#include "FileLayer.h"
+#include "Messages.h"
+#include "PMString.h"
+#include "PStrings.h"
+#include "RecordDefinition.h"
+#include "VendorFolder.h"
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace {
+
+// The module state of the definition set; FreeRecordDefinitions empties it.
+struct DefinitionSetState {
+    DefinitionSet* ring = nullptr;     // the global ring of sets; its head is the set
+    bool skipDatabasePaths = false;    // an import of a definitions file is reading
+};
+DefinitionSetState gDefs;
+
+// Creator and file-type codes handed to FileCreate (kept for the record, not used by the system).
+constexpr uint32 kDefinitionsCreator = 0x5652512A;  // 'VRQ*'
+constexpr uint32 kDefinitionsFileType = 0x56444446;  // 'VDDF'
+
+void Message(int16 number, unsigned char* name) {
+    name[0] = 0;
+    GetMessagePStr(name, number);
+}
+
+// The message text cut to a definition or sub-record name (31 characters).
+void MessageName(int16 number, unsigned char* name) {
+    unsigned char text[256];
+    Message(number, text);
+    PStrCopyLimited(name, text, kRecordNameSize);
+}
+
+// Looks CurrentDefinition up again by CurrentDefinitionName: after a set changed its definitions,
+// a pointer held from before may name a freed definition.
+void RefreshCurrentDefinition() {
+    RecordDefinition* found = nullptr;
+    FindDefinitionByName(gEngineState.CurrentDefinitionName, &found, 0);
+    gEngineState.CurrentDefinition = found;
+}
+
+bool SetHoldsDefinition(const DefinitionSet* set, const RecordDefinition* definition) {
+    int32 position = -1;
+    GetDefinitionPosition(set->definitions, definition, &position, 0);
+    return position >= 0;
+}
+
+// The file part of a path as a length-prefixed string.
+void FileNameOf(const char* path, unsigned char* name) {
+    const char* slash = std::strrchr(path, '/');
+    CStrToPStr(name, slash ? slash + 1 : path);
+}
+
+// The choosers of export and import. The host offers one headless chooser, answered from the
+// queue its scripts and tests fill; it shows the title and hands back the chosen path whole, which
+// is all a file chooser does here. Returns false when the user cancelled.
+bool AskForDefinitionsFile(int16 titleMessage, std::string& path) {
+    unsigned char title[256];
+    Message(titleMessage, title);
+    PMString shown;
+    PStrToPMString(shown, title, 0);
+    path.clear();
+    return FileChoosers::ChooseFolder(shown, path) && !path.empty();
+}
+
+// A new, unfilled sub-record of each kind for the built-in and default records.
+int16 AddCriteria(DefinitionSet* set, RecordDefinition* definition, const unsigned char* name, int16 status) {
+    if (status != 0 || !name || name[0] == 0) return status;
+    SearchCriteria* record = nullptr;
+    status = NewSearchCriteria(&set->pool, name, &record, status);
+    if (status == 0 && !AppendSearchCriteria(definition, record)) FreeTrackedBlock(record, &set->pool);
+    return status;
+}
+
+int16 AddExtraction(DefinitionSet* set, RecordDefinition* definition, const unsigned char* name, int16 type,
+                    int16 status) {
+    if (status != 0 || !name || name[0] == 0) return status;
+    ExtractionRecord* record = nullptr;
+    status = NewExtractionRecord(&set->pool, name, &record, status);
+    if (status != 0) return status;
+    record->type = type;
+    if (!InsertExtractionRecord(definition, record)) FreeTrackedBlock(record, &set->pool);
+    return status;
+}
+
+// `currencyDefaults`: keep the sized currency symbol of a new style record; otherwise every field
+// but the name and checkPrice is zero.
+int16 AddStyle(DefinitionSet* set, RecordDefinition* definition, const unsigned char* name, bool currencyDefaults,
+               int16 status) {
+    if (status != 0 || !name || name[0] == 0) return status;
+    StyleRecord* record = nullptr;
+    status = NewStyleRecord(&set->pool, name, &record, status);
+    if (status != 0) return status;
+    if (!currencyDefaults) {
+        for (PriceCurrencyPair& pair : record->pairs) pair = PriceCurrencyPair{};
+    }
+    record->checkPrice = 1;
+    if (!AppendStyleRecord(definition, record)) FreeTrackedBlock(record, &set->pool);
+    return status;
+}
+
+// A pool copy of a memory block of any size (0 included), or null.
+void* CopyBlockToPool(const void* block, TrackedBlockPool* pool) {
+    const int32 size = GetMemoryBlockSize(block);
+    void* copy = AllocTrackedBlock(size, pool);
+    if (copy && size > 0) std::memcpy(copy, block, static_cast<size_t>(size));
+    return copy;
+}
+
+// The definition to start with: the built-in one when the preferences fix it, else the first.
+// It becomes the current definition; its name goes to `outName` (32 bytes, may be null).
+int16 SelectStartDefinition(unsigned char* outName, int16 status) {
+    if (outName) outName[0] = 0;
+    if (status != 0) return status;
+    RecordDefinition* definition = nullptr;
+    if (MainPrefs.Get(kPrefUseBuiltInDefinition) != 0) {
+        unsigned char name[kRecordNameSize];
+        MessageName(kBuiltInDefinitionNameMessage, name);
+        status = FindDefinitionByName(name, &definition, status);
+    } else {
+        status = GetDefinitionByIndex(0, &definition, status);
+    }
+    gEngineState.CurrentDefinition = definition;
+    if (definition) {
+        PStrCopyLimited(gEngineState.CurrentDefinitionName, definition->Name(), kDefinitionNameSize);
+        if (outName) PStrCopyLimited(outName, definition->Name(), kRecordNameSize);
+    }
+    return status;
+}
+
+// Keeps a copy of a damaged user's file beside it, so that the save that follows the load (which
+// writes back only what could be read) never loses the damaged text.
+bool KeepDamagedCopy(const char* path) {
+    std::error_code error;
+    std::filesystem::copy_file(path, std::string(path) + kDamagedDefinitionsSuffix,
+                               std::filesystem::copy_options::overwrite_existing, error);
+    return !error;
+}
+
+// A path is of this system's form when it has no slash and either no colon or a drive ("X:\")
+// and no further colon; anything else (slash paths, volume:folder:file paths) came from
+// elsewhere and cannot name the same file here.
+bool IsForeignPath(const char* path) {
+    if (std::strchr(path, '/')) return true;
+    const char* colon = std::strchr(path, ':');
+    if (!colon) return false;
+    const bool drive = colon == path + 1 && colon[1] == '\\';
+    if (!drive) return true;
+    return std::strchr(colon + 1, ':') != nullptr;
+}
+
+// Links the set into the ring in name order, after sets of an equal name (a null ring: nothing).
+void LinkSetIntoRing(DefinitionSet* set, DefinitionSet** ring) {
+    if (!ring) return;
+    DefinitionSet* head = *ring;
+    if (!head) {
+        set->next = set->previous = set;
+        *ring = set;
+        return;
+    }
+    DefinitionSet* before = head;
+    bool greaterFound = false;
+    do {
+        if (PStrCompare(before->name, set->name) > 0) {
+            greaterFound = true;
+            break;
+        }
+        before = before->next;
+    } while (before != head);
+    set->next = before;
+    set->previous = before->previous;
+    before->previous->next = set;
+    before->previous = set;
+    if (greaterFound && before == head) *ring = set;
+}
+
+// Takes the set out of its ring; the ring's head moves on, or becomes null.
+void UnlinkSet(DefinitionSet* set, DefinitionSet** ring) {
+    if (set->next && set->next != set) {
+        set->previous->next = set->next;
+        set->next->previous = set->previous;
+        if (ring && *ring == set) *ring = set->next;
+    } else if (ring && *ring == set) {
+        *ring = nullptr;
+    }
+    set->next = set->previous = nullptr;
+}
+
+}  // namespace
+
+// ---- Module state ------------------------------------------------------------------------------
+
+DefinitionSet** GetDefinitionSetRing() { return &gDefs.ring; }
+DefinitionSet* GetDefinitionSet() { return gDefs.ring; }
+bool GetSkipDatabasePaths() { return gDefs.skipDatabasePaths; }
+void SetSkipDatabasePaths(bool skip) { gDefs.skipDatabasePaths = skip; }
+void MarkDefinitionSetDirty(DefinitionSet* set) {
+    if (set) set->dirty = 1;
+}
+
+// ---- Set and ring ------------------------------------------------------------------------------
+
+int16 CreateDefinitionSet(const unsigned char* name, DefinitionSet** ring, DefinitionSet** outSet, int16 status) {
+    if (outSet) *outSet = nullptr;
+    if (status != 0) return status;
+    auto* set = static_cast<DefinitionSet*>(AllocateClearedMemoryBlock(static_cast<int32>(sizeof(DefinitionSet))));
+    if (!set) return kDefSetNoMemoryForSet;
+    const int32 length = name ? name[0] : 0;
+    set->name = static_cast<unsigned char*>(AllocTrackedBlock(length + 1, &set->pool));
+    if (!set->name) {
+        FreeMemoryBlock(set);
+        return kDefSetNoMemoryForSet;
+    }
+    set->name[0] = 0;
+    PStrCopyLimited(set->name, name, length + 1);
+
+    LinkSetIntoRing(set, ring);
+    if (outSet) *outSet = set;
+    return status;
+}
+
+void FreeDefinitionSet(DefinitionSet* set, DefinitionSet** ring) {
+    if (!set) return;
+    if (gEngineState.CurrentDefinition && SetHoldsDefinition(set, gEngineState.CurrentDefinition))
+        gEngineState.CurrentDefinition = nullptr;
+    FreeAllTrackedBlocks(&set->pool);
+    UnlinkSet(set, ring);
+    FreeMemoryBlock(set);
+}
+
+int16 FreeRecordDefinitions(int16 status) {
+    while (gDefs.ring) FreeDefinitionSet(gDefs.ring, &gDefs.ring);
+    gDefs = DefinitionSetState{};
+    gEngineState.CurrentDefinition = nullptr;
+    return status;
+}
+
+DefinitionNode* InsertDefinitionNode(DefinitionNode* head, DefinitionNode* node) {
+    if (!node) return head;
+    if (!head) {
+        node->next = node->previous = node;
+        return node;
+    }
+    DefinitionNode* before = head;
+    bool greaterFound = false;
+    do {
+        if (PStrCompare(before->name, node->name) > 0) {
+            greaterFound = true;
+            break;
+        }
+        before = before->next;
+    } while (before != head);
+    node->next = before;
+    node->previous = before->previous;
+    before->previous->next = node;
+    before->previous = node;
+    return greaterFound && before == head ? node : head;
+}
+
+int16 AddDefinitionToSet(DefinitionSet* set, RecordDefinition* definition, DefinitionNode** outNode, int16 status) {
+    if (outNode) *outNode = nullptr;
+    if (status != 0 || !set || !definition) return status;
+    auto* node = static_cast<DefinitionNode*>(AllocTrackedBlock(static_cast<int32>(sizeof(DefinitionNode)), &set->pool));
+    if (!node) return kDefinitionNoMemory;
+    node->name = definition->Name();
+    node->definition = definition;
+    set->definitions = InsertDefinitionNode(set->definitions, node);
+    if (outNode) *outNode = node;
+    return status;
+}
+
+int16 FindDefinitionNode(DefinitionNode* ring, const unsigned char* name, DefinitionNode** outNode, int16 status) {
+    if (outNode) *outNode = nullptr;
+    if (status != 0 || !outNode || !ring || !name || name[0] == 0) return status;
+    DefinitionNode* node = ring;
+    do {
+        if (PStrCompareNoCase(node->name, name) == 0) {
+            *outNode = node;
+            break;
+        }
+        node = node->next;
+    } while (node != ring);
+    return status;
+}
+
+int16 FindDefinitionInRing(DefinitionNode* ring, const unsigned char* name, RecordDefinition** outDefinition,
+                           int16 status) {
+    if (outDefinition) *outDefinition = nullptr;
+    DefinitionNode* node = nullptr;
+    status = FindDefinitionNode(ring, name, &node, status);
+    if (node && outDefinition) *outDefinition = node->definition;
+    return status;
+}
+
+int16 GetDefinitionInRing(DefinitionNode* ring, int32 position, RecordDefinition** outDefinition, int16 status) {
+    if (outDefinition) *outDefinition = nullptr;
+    if (status != 0 || !outDefinition || !ring || position < 0) return status;
+    DefinitionNode* node = ring;
+    for (int32 i = 0; i < position; ++i) {
+        node = node->next;
+        if (node == ring) return status;
+    }
+    *outDefinition = node->definition;
+    return status;
+}
+
+int16 GetDefinitionPosition(DefinitionNode* ring, const RecordDefinition* definition, int32* outPosition,
+                            int16 status) {
+    if (outPosition) *outPosition = -1;
+    if (status != 0 || !outPosition || !ring || !definition) return status;
+    DefinitionNode* node = ring;
+    int32 position = 0;
+    do {
+        if (node->definition == definition) {
+            *outPosition = position;
+            break;
+        }
+        node = node->next;
+        ++position;
+    } while (node != ring);
+    return status;
+}
+
+int16 GetDefinitionByIndex(int32 position, RecordDefinition** outDefinition, int16 status) {
+    DefinitionSet* set = GetDefinitionSet();
+    if (!set) return status;
+    return GetDefinitionInRing(set->definitions, position, outDefinition, status);
+}
+
+int16 FindDefinitionByName(const unsigned char* name, RecordDefinition** outDefinition, int16 status) {
+    DefinitionSet* set = GetDefinitionSet();
+    if (!set) return status;
+    return FindDefinitionInRing(set->definitions, name, outDefinition, status);
+}
+
+int16 GetDefinitionIndex(const RecordDefinition* definition, int32* outPosition, int16 status) {
+    DefinitionSet* set = GetDefinitionSet();
+    if (!set) return status;
+    return GetDefinitionPosition(set->definitions, definition, outPosition, status);
+}
+
+void RemoveDefinition(DefinitionSet* set, DefinitionNode* node) {
+    if (!set || !node) return;
+    if (gEngineState.CurrentDefinition == node->definition) gEngineState.CurrentDefinition = nullptr;
+    FreeRecordDefinition(node->definition, &set->pool);
+    if (node->next == node) {
+        set->definitions = nullptr;
+    } else {
+        node->previous->next = node->next;
+        node->next->previous = node->previous;
+        if (set->definitions == node) set->definitions = node->next;
+    }
+    FreeTrackedBlock(node, &set->pool);
+}
+
+int16 DeleteDefinitionByName(const unsigned char* name, int16 status) {
+    if (status != 0) return status;
+    DefinitionSet* set = GetDefinitionSet();
+    if (!set) return status;
+    DefinitionNode* node = nullptr;
+    FindDefinitionNode(set->definitions, name, &node, status);
+    if (!node) return status;
+    RemoveDefinition(set, node);
+    status = AddBuiltInDefinition(set, status);
+    RefreshCurrentDefinition();
+    return status;
+}
+
+int16 DuplicateDefinition(DefinitionSet* set, DefinitionNode* source, const unsigned char* newName,
+                          const unsigned char* signature, DefinitionNode** outNode, int16 status) {
+    if (outNode) *outNode = nullptr;
+    if (status != 0 || !set || !source) return status;
+    const RecordDefinition* from = source->definition;
+    RecordDefinition* copy = nullptr;
+    status = NewRecordDefinition(&set->pool, newName, signature, &copy, status);
+    DefinitionNode* node = nullptr;
+    status = AddDefinitionToSet(set, copy, &node, status);
+    if (status != 0) {
+        if (copy) FreeRecordDefinition(copy, &set->pool);
+        return status;
+    }
+    if (outNode) *outNode = node;
+
+    // The body up to the picture-search block, but the definition keeps its own name, signature
+    // and rule-set block.
+    unsigned char name[kRecordNameSize];
+    PStrCopyLimited(name, copy->Name(), kRecordNameSize);
+    unsigned char* ownSignature = copy->Signature();
+    void* ownRuleSet = copy->RuleSetData2();
+    std::memcpy(copy->Data(), from->Data(), static_cast<size_t>(kDefinitionBodySize));
+    copy->SetText(kDefName, name);
+    copy->SetSignatureBlock(ownSignature);
+    copy->SetRuleSetData2(ownRuleSet);
+
+    if (from->RuleSetData2()) {
+        void* block = CopyBlockToPool(from->RuleSetData2(), &set->pool);
+        if (!block) return kRuleSetBlockNoMemory;
+        FreeTrackedBlock(ownRuleSet, &set->pool);
+        copy->SetRuleSetData2(block);
+    }
+    for (int32 i = 0; i < kMaxSearchCriteria && from->SearchCriteriaAt(i); ++i) {
+        SearchCriteria* record = nullptr;
+        status = NewSearchCriteria(&set->pool, nullptr, &record, status);
+        if (status != 0) return status;
+        *record = *from->SearchCriteriaAt(i);
+        AppendSearchCriteria(copy, record);
+    }
+    for (int32 i = 0; i < kMaxExtractionRecords && from->ExtractionRecordAt(i); ++i) {
+        ExtractionRecord* record = nullptr;
+        status = NewExtractionRecord(&set->pool, nullptr, &record, status);
+        if (status != 0) return status;
+        *record = *from->ExtractionRecordAt(i);
+        AppendExtractionRecord(copy, record);
+    }
+    for (int32 i = 0; i < kMaxStyleRecords && from->StyleRecordAt(i); ++i) {
+        StyleRecord* record = nullptr;
+        status = NewStyleRecord(&set->pool, nullptr, &record, status);
+        if (status != 0) return status;
+        *record = *from->StyleRecordAt(i);
+        AppendStyleRecord(copy, record);
+    }
+    if (from->RuleSetData()) {
+        void* block = CopyBlockToPool(from->RuleSetData(), &set->pool);
+        if (!block) return kRuleSetBlockNoMemory;
+        copy->SetRuleSetData(block);
+    }
+    return status;
+}
+
+int16 CreateDefinition(DefinitionSet* set, const unsigned char* name, const unsigned char* signature,
+                       const unsigned char* criteriaName, const unsigned char* extractionName,
+                       const unsigned char* secondExtractionName, const unsigned char* styleName,
+                       DefinitionNode** outNode, int16 status) {
+    if (outNode) *outNode = nullptr;
+    if (status != 0 || !set) return status;
+    RecordDefinition* definition = nullptr;
+    status = NewRecordDefinition(&set->pool, name, signature, &definition, status);
+    DefinitionNode* node = nullptr;
+    status = AddDefinitionToSet(set, definition, &node, status);
+    if (status != 0) {
+        if (definition) FreeRecordDefinition(definition, &set->pool);
+        return status;
+    }
+    if (outNode) *outNode = node;
+    status = AddCriteria(set, definition, criteriaName, status);
+    status = AddExtraction(set, definition, extractionName, 0, status);
+    status = AddExtraction(set, definition, secondExtractionName, 1, status);
+    return AddStyle(set, definition, styleName, true, status);
+}
+
+int16 AddBuiltInDefinition(DefinitionSet* set, int16 status) {
+    if (status != 0 || !set) return status;
+    unsigned char name[kRecordNameSize];
+    MessageName(kBuiltInDefinitionNameMessage, name);
+    DefinitionNode* existing = nullptr;
+    FindDefinitionNode(set->definitions, name, &existing, status);
+    // Without a name the built-in definition could never be found again, so none is made.
+    if (!existing && name[0] != 0) {
+        unsigned char criteria[kRecordNameSize], extraction[kRecordNameSize], style[kRecordNameSize];
+        unsigned char signature[256];
+        MessageName(kDefaultCriteriaNameMessage, criteria);
+        MessageName(kDefaultExtractionNameMessage, extraction);
+        MessageName(kDefaultStyleNameMessage, style);
+        CStrToPStr(signature, kBuiltInDefinitionSignature);
+        const unsigned char none[1] = {0};
+        status = CreateDefinition(set, name, signature, criteria, extraction, none, style, nullptr, status);
+    }
+    set->dirty = 1;
+    return status;
+}
+
+// The defaults go to the definition that lacks them, the first of the set: at start-up and after
+// an import the current definition is not chosen yet (or belongs to a set already freed), so it
+// cannot be the one to receive them. The current definition is looked up again afterwards.
+int16 EnsureDefaultSubRecords(DefinitionSet* set, int16 status) {
+    if (status != 0 || !set || !set->definitions) return status;
+    RecordDefinition* first = set->definitions->definition;
+    unsigned char name[kRecordNameSize];
+    if (!first->ExtractionRecordAt(0)) {
+        MessageName(kDefaultExtractionNameMessage, name);
+        status = AddExtraction(set, first, name, 0, status);
+        if (status == 0 && name[0] != 0) set->dirty = 1;
+    }
+    if (status == 0 && !first->SearchCriteriaAt(0)) {
+        MessageName(kDefaultCriteriaNameMessage, name);
+        status = AddCriteria(set, first, name, status);
+        if (status == 0 && name[0] != 0) set->dirty = 1;
+    }
+    if (status == 0 && !first->StyleRecordAt(0)) {
+        MessageName(kDefaultStyleNameMessage, name);
+        status = AddStyle(set, first, name, false, status);
+        if (status == 0 && name[0] != 0) set->dirty = 1;
+    }
+    if (set == GetDefinitionSet()) RefreshCurrentDefinition();
+    return status;
+}
+
+// ---- Load, save and files ----------------------------------------------------------------------
+
+bool GetRecordDefinitionsPath(char* path, int32 pathSize, bool createFolders) {
+    std::string folder = GetVendorFolder();
+    if (folder.empty() || !path) return false;
+    std::error_code error;
+    if (createFolders) std::filesystem::create_directory(folder, error);
+    if (error) return false;
+    folder += '/';
+    folder += kPlugInFolderName;
+    if (createFolders) std::filesystem::create_directory(folder, error);
+    if (error) return false;
+    const std::string file = folder + '/' + kRecordDefinitionsFileName;
+    if (file.size() >= static_cast<size_t>(pathSize)) return false;
+    std::memcpy(path, file.c_str(), file.size() + 1);
+    return true;
+}
+
+int16 OpenRecordDefinitionsFile(bool createNew, DefinitionSet** ring, int16 status) {
+    if (status != 0) return status;
+    SetSkipDatabasePaths(false);
+    char path[kDefinitionSetPathSize];
+    if (!GetRecordDefinitionsPath(path, kDefinitionSetPathSize, true)) return kDefSetFileCreateFailed;
+
+    // A file that holds nothing is as good as a new one: a first start that ended before its
+    // first save leaves it so, and it has no definitions to lose.
+    int16 osError = 0;
+    bool isNew = false;
+    if (!FileExists(path) || createNew) {
+        FileDelete(path, &osError, 0);
+        if (FileCreate(path, kDefinitionsCreator, kDefinitionsFileType, &osError, 0) != 0)
+            return kDefSetFileCreateFailed;
+        isNew = true;
+    } else if (FileGetSizeByPath(path, &osError) == 0 && osError == 0) {
+        isNew = true;
+    }
+
+    FileDescriptor file = kNoFile;
+    if (FileOpen(path, kFileReadWrite, &file, &osError, 0) != 0) return kDefSetFileOpenFailed;
+    unsigned char name[256];
+    CStrToPStr(name, kRecordDefinitionsFileName);
+    DefinitionSet* set = nullptr;
+    status = CreateDefinitionSet(name, ring, &set, status);
+    if (status == 0) status = ReadDefinitionText(file, nullptr, set, nullptr, status);
+    FileClose(file);
+    if (!set) return status;
+
+    // One damaged place costs only its own statement: the rest of the file is kept, once a copy
+    // of the file as it was is safe beside it.
+    const bool damaged = IsDefinitionTextDamage(status) && KeepDamagedCopy(path);
+    if (status == 0 || (status == kDefTextNoSignature && isNew) || damaged) {
+        const int16 readStatus = damaged ? status : int16(0);
+        status = AddBuiltInDefinition(set, 0);
+        std::strcpy(set->path, path);
+        return status != 0 ? status : readStatus;
+    }
+    FreeDefinitionSet(set, ring);
+    return status;
+}
+
+int16 LoadRecordDefinitions(bool createNew, uint8* outFlag, unsigned char* outName, int16 status) {
+    if (outFlag) *outFlag = 0;
+    if (outName) outName[0] = 0;
+    if (status != 0) return status;
+    // A reload replaces whatever set was there, once the new one is read.
+    DefinitionSet* ring = nullptr;
+    const int16 openStatus = OpenRecordDefinitionsFile(createNew, &ring, status);
+    DefinitionSet* set = ring;
+    if (!set) return openStatus;
+    while (gDefs.ring) FreeDefinitionSet(gDefs.ring, &gDefs.ring);
+    UnlinkSet(set, &ring);
+    LinkSetIntoRing(set, &gDefs.ring);
+    // A damaged place was reported; the set holds the rest and goes on loading.
+    status = IsDefinitionTextDamage(openStatus) ? int16(0) : openStatus;
+    status = EnsureDefaultSubRecords(set, status);
+    status = SelectStartDefinition(outName, status);
+    return status != 0 ? status : openStatus;
+}
+
+int16 SaveRecordDefinitionsIfDirty(int16 status) { return SaveDefinitionSet(GetDefinitionSet(), status); }
+
+int16 SaveDefinitionSet(DefinitionSet* set, int16 status) {
+    if (status != 0 || !set || !set->dirty) return status;
+    status = WriteRecordDefinitionsFile(set, set->path, status);
+    if (status == 0) set->dirty = 0;
+    return status;
+}
+
+int16 WriteRecordDefinitionsFile(DefinitionSet* set, const char* targetPath, int16 status) {
+    if (status != 0) return status;
+    if (!targetPath || targetPath[0] == 0) return kDefSetFileOpenFailed;
+    char folder[kPathBufferSize];
+    GetPathFolderUTF8(targetPath, folder, kPathBufferSize);
+    const std::string temp = std::string(folder) + kDefinitionsTempFileName;
+    if (temp.size() >= static_cast<size_t>(kPathBufferSize)) return kDefSetTempCreateFailed;
+
+    int16 osError = 0;
+    FileDelete(temp.c_str(), &osError, 0);
+    if (FileCreate(temp.c_str(), kDefinitionsCreator, kDefinitionsFileType, &osError, 0) != 0) {
+        FileDelete(temp.c_str(), &osError, 0);
+        return kDefSetTempCreateFailed;
+    }
+    if (set && set->definitions) {
+        FileDescriptor file = kNoFile;
+        if (FileOpen(temp.c_str(), kFileWriteOnly, &file, &osError, 0) != 0) {
+            FileDelete(temp.c_str(), &osError, 0);
+            return kDefSetFileOpenFailed;
+        }
+        DefinitionNode* node = set->definitions;
+        do {
+            status = WriteDefinitionText(node->definition, file, nullptr, status);
+            node = node->next;
+        } while (status == 0 && node != set->definitions);
+        FileClose(file);
+    }
+    if (status == 0 && FileExchange(temp.c_str(), targetPath, 0) != 0) status = kDefSetExchangeFailed;
+    // After the exchange "rds.tmp" holds the previous contents; after a failure, the new ones.
+    FileDelete(temp.c_str(), &osError, 0);
+    return status;
+}
+
+int16 ExportRecordDefinitionsFile(bool* outCancelled, int16 status) {
+    if (outCancelled) *outCancelled = false;
+    if (status != 0) return status;
+    DefinitionSet* set = GetDefinitionSet();
+    if (!set) return status;
+    // The save chooser: title message 37, proposed name message 38, one filter for ".ddf" files
+    // ("DDF Filter", type 'VDDF', creator 'VRQ*'). The headless host takes the whole path.
+    std::string path;
+    if (!AskForDefinitionsFile(kExportChooserTitleMessage, path)) {
+        if (outCancelled) *outCancelled = true;
+        return status;
+    }
+    if (path.size() >= static_cast<size_t>(kPathBufferSize)) return kDefSetExportCreateFailed;
+    int16 osError = 0;
+    if (FileDelete(path.c_str(), &osError, 0) != 0) return kDefSetExportDeleteFailed;
+    if (FileCreate(path.c_str(), kDefinitionsCreator, kDefinitionsFileType, &osError, 0) != 0)
+        return kDefSetExportCreateFailed;
+    return WriteRecordDefinitionsFile(set, path.c_str(), status);
+}
+
+int16 ImportRecordDefinitionsFile(bool* outCancelled, unsigned char* outName, const char* file, int16 status) {
+    if (outCancelled) *outCancelled = false;
+    if (outName) outName[0] = 0;
+    if (status != 0) return status;
+
+    // The set's own built-in definition survives an import of a file that has none.
+    unsigned char builtInName[kRecordNameSize];
+    MessageName(kBuiltInDefinitionNameMessage, builtInName);
+    MemoryHandle builtInText = nullptr;
+    status = ExportDefinitionText(builtInName, &builtInText, status);
+    if (status != 0) return status;
+
+    // Paths in an imported file name files on another machine or of another user.
+    SetSkipDatabasePaths(true);
+    std::string chosen;
+    if (!file) {
+        if (!AskForDefinitionsFile(kImportChooserTitleMessage, chosen)) {
+            SetSkipDatabasePaths(false);
+            FreeMemoryHandle(builtInText);
+            if (outCancelled) *outCancelled = true;
+            return status;
+        }
+        file = chosen.c_str();
+    }
+
+    DefinitionSet* newRing = nullptr;
+    DefinitionSet* newSet = nullptr;
+    int16 osError = 0;
+    FileDescriptor descriptor = kNoFile;
+    if (FileOpen(file, kFileReadOnly, &descriptor, &osError, 0) != 0) {
+        status = kDefSetFileOpenFailed;
+    } else {
+        unsigned char fileName[256];
+        FileNameOf(file, fileName);
+        status = CreateDefinitionSet(fileName, &newRing, &newSet, status);
+        status = ReadDefinitionText(descriptor, nullptr, newSet, nullptr, status);
+        FileClose(descriptor);
+    }
+    SetSkipDatabasePaths(false);
+    if (status != 0) {
+        FreeDefinitionSet(newSet, &newRing);
+        FreeMemoryHandle(builtInText);
+        return status;
+    }
+
+    DefinitionNode* fileBuiltIn = nullptr;
+    FindDefinitionNode(newSet->definitions, builtInName, &fileBuiltIn, 0);
+    if (fileBuiltIn) {
+        FreeMemoryHandle(builtInText);
+        builtInText = nullptr;
+    }
+
+    // The new set takes the place of the old one: its file and its name.
+    DefinitionSet* oldSet = GetDefinitionSet();
+    char targetPath[kDefinitionSetPathSize] = {0};
+    unsigned char setName[256];
+    if (oldSet) {
+        std::strcpy(targetPath, oldSet->path);
+        PStrCopy(setName, oldSet->name);
+    } else {
+        CStrToPStr(setName, kRecordDefinitionsFileName);
+        if (GetRecordDefinitionsPath(targetPath, kDefinitionSetPathSize, true) && !FileExists(targetPath))
+            FileCreate(targetPath, kDefinitionsCreator, kDefinitionsFileType, &osError, 0);
+    }
+    auto* name = static_cast<unsigned char*>(AllocTrackedBlock(setName[0] + 1, &newSet->pool));
+    if (!name) {
+        status = kDefSetNoMemoryForName;
+    } else {
+        PStrCopy(name, setName);
+        FreeTrackedBlock(newSet->name, &newSet->pool);
+        newSet->name = name;
+        std::strcpy(newSet->path, targetPath);
+        status = WriteRecordDefinitionsFile(newSet, targetPath, status);
+    }
+    if (status != 0) {
+        FreeDefinitionSet(newSet, &newRing);
+        FreeMemoryHandle(builtInText);
+        return status;
+    }
+
+    FreeDefinitionSet(oldSet, GetDefinitionSetRing());
+    UnlinkSet(newSet, &newRing);
+    LinkSetIntoRing(newSet, GetDefinitionSetRing());
+    if (builtInText) status = ImportDefinitionText(builtInName, builtInName, builtInText, status, true);
+    FreeMemoryHandle(builtInText);
+    status = AddBuiltInDefinition(newSet, status);
+    status = EnsureDefaultSubRecords(newSet, status);
+    return SelectStartDefinition(outName, status);
+}
+
+int16 ExportDefinitionText(const unsigned char* name, MemoryHandle* outHandle, int16 status) {
+    if (outHandle) *outHandle = nullptr;
+    if (status != 0 || !outHandle) return status;
+    RecordDefinition* definition = nullptr;
+    FindDefinitionByName(name, &definition, status);
+    if (!definition) return status;
+    MemoryHandle handle = AllocateMemoryHandle(0);
+    if (!handle) return kDefSetNoMemoryForHandle;
+    status = WriteDefinitionText(definition, kNoFile, handle, status);
+    if (status != 0) {
+        FreeMemoryHandle(handle);
+        return status;
+    }
+    *outHandle = handle;
+    return status;
+}
+
+int16 ImportDefinitionText(const unsigned char* nameInText, const unsigned char* newName, MemoryHandle handle,
+                           int16 status, bool clearPaths) {
+    if (status != 0) return status;
+    DefinitionSet* set = GetDefinitionSet();
+    if (!set || !handle) return status;
+
+    // The reader consumes its text; the caller's handle stays as it was.
+    MemoryHandle copy = handle;
+    if (DuplicateMemoryHandle(&copy) != 0) return kDefSetTextCopyFailed;
+    unsigned char tempName[256];
+    CStrToPStr(tempName, kTemporaryDefinitionSetName);
+    DefinitionSet* tempRing = nullptr;
+    DefinitionSet* tempSet = nullptr;
+    status = ParseDefinitionsFromHandle(tempName, kNoFile, copy, &tempRing, &tempSet, false, status);
+    if (status != 0) {
+        FreeMemoryHandle(copy);
+        return status;
+    }
+
+    DefinitionNode* source = nullptr;
+    FindDefinitionNode(tempSet->definitions, nameInText, &source, status);
+    if (source) {
+        RecordDefinition* definition = source->definition;
+        definition->SetText(kDefName, newName);
+        if (clearPaths || IsForeignPath(definition->CString(kDefDatabasePath))) {
+            definition->SetCString(kDefDatabasePath, "");
+            definition->SetCString(kDefDatabaseFullPath, "");
+        }
+        // The old definition of that name goes only once its replacement is complete.
+        DefinitionNode* old = nullptr;
+        FindDefinitionNode(set->definitions, newName, &old, status);
+        DefinitionNode* added = nullptr;
+        status = DuplicateDefinition(set, source, newName, definition->Signature(), &added, status);
+        if (status == 0) {
+            RemoveDefinition(set, old);
+            set->dirty = 1;
+        } else {
+            RemoveDefinition(set, added);
+        }
+        RefreshCurrentDefinition();
+    }
+    FreeDefinitionSet(tempSet, &tempRing);
+    FreeMemoryHandle(copy);
+    return status;
+}
+
+int16 ResetRecordDefinitions(int16 status) {
+    if (status != 0) return status;
+    DefinitionSet* set = GetDefinitionSet();
+    if (!set) return status;
+    while (set->definitions) RemoveDefinition(set, set->definitions);
+    status = AddBuiltInDefinition(set, status);
+    status = EnsureDefaultSubRecords(set, status);
+    RefreshCurrentDefinition();
+    return status;
+}

@@ -1,0 +1,199 @@
+// The definition set: every record definition of the user, held in memory from start-up to
+// shut-down, loaded from and saved to the "Record Definitions" file in the plug-in's folder
+// ("Velmora/PX Tag Display"). Saving writes "rds.tmp" beside the file and exchanges the two
+// names, so that a failed save never damages the file.
+//
+// A set is a node of a ring of sets kept in name order; the global ring holds exactly one set
+// after start-up, "the set" of every other part of the engine. Short-lived sets (a definition
+// text a document carries, always named "Temporary RDS"; a file being imported) live in rings of
+// their own or beside it for the length of one operation.
+//
+// Inside a set the definitions form a circular doubly linked ring of nodes in byte order of their
+// names; the head is the node with the smallest name, and a definition whose name equals existing
+// ones goes after them. Lookups by name ignore the case of ASCII letters and find the first match
+// in ring order. Every definition, node, sub-record, rule-set block and text of a set comes from
+// the set's allocation pool, and freeing the set frees them all at once.
+//
+// Every function taking a status takes it last and returns it unchanged when it is not 0.
+// Length-prefixed strings (`const unsigned char*`) hold at most 255 characters; definition names
+// at most 31.
+#pragma once
+
+#include "../merge/EngineMemory.h"
+#include "MemoryShims.h"
+#include "PMTypes.h"
+
+struct RecordDefinition;
+
+// Statuses of the definition set (numbered messages). The allocation statuses of definitions and
+// sub-records (41, 317, 43, 44, 98) are those of RecordDefinition.h, and the reader's (108, 314,
+// ...) those of DefinitionsReader.h.
+constexpr int16 kDefSetNoMemoryForSet = 38;        // a set or its name
+constexpr int16 kDefSetNoMemoryForName = 42;       // the new name of an imported set
+constexpr int16 kDefSetFileOpenFailed = 45;        // a definitions file could not be opened
+constexpr int16 kDefSetTempCreateFailed = 46;      // "rds.tmp" could not be created
+constexpr int16 kDefSetExportDeleteFailed = 48;    // the export target could not be deleted
+constexpr int16 kDefSetExportCreateFailed = 49;    // the export target could not be created
+constexpr int16 kDefSetFileCreateFailed = 54;      // the user's "Record Definitions" file
+constexpr int16 kDefSetExchangeFailed = 106;       // "rds.tmp" could not be exchanged with the target
+constexpr int16 kDefSetTextCopyFailed = 134;       // a document's definition text could not be copied
+constexpr int16 kDefSetNoMemoryForHandle = 135;    // no handle for a definition's text
+
+// Names and files.
+constexpr const char* kPlugInFolderName = "PX Tag Display";
+constexpr const char* kRecordDefinitionsFileName = "Record Definitions";
+constexpr const char* kDefinitionsTempFileName = "rds.tmp";
+constexpr const char* kTemporaryDefinitionSetName = "Temporary RDS";
+// A user's file that was loaded with a damaged place is kept under this name beside it before the
+// set is ever saved over it.
+constexpr const char* kDamagedDefinitionsSuffix = ".damaged";
+// Informational messages naming the built-in definition and its default sub-records.
+constexpr int16 kBuiltInDefinitionNameMessage = 18;
+constexpr int16 kDefaultCriteriaNameMessage = 19;
+constexpr int16 kDefaultExtractionNameMessage = 20;
+constexpr int16 kDefaultStyleNameMessage = 32;
+// Titles and the proposed name of the export and import choosers.
+constexpr int16 kImportChooserTitleMessage = 15;
+constexpr int16 kExportChooserTitleMessage = 37;
+constexpr int16 kExportProposedNameMessage = 38;
+
+constexpr int32 kDefinitionSetPathSize = 1024;
+
+// One node of a set's definition ring (from the set's pool). In memory only: native pointers.
+struct DefinitionNode {
+    DefinitionNode* next;
+    DefinitionNode* previous;
+    unsigned char* name;           // the definition's own name field
+    RecordDefinition* definition;
+};
+static_assert(sizeof(DefinitionNode) == 32, "a node is four pointers");
+
+// A definition set (one zeroed memory block). In memory only: native pointers.
+struct DefinitionSet {
+    DefinitionSet* next;       // ring of sets, in name order
+    DefinitionSet* previous;
+    unsigned char* name;       // length-prefixed, from the pool: the file's name or "Temporary RDS"
+    TrackedBlockPool pool;     // every block of the set
+    char path[kDefinitionSetPathSize];  // the file the set is saved to; empty for none
+    uint8 dirty;               // changed since the last successful save
+    DefinitionNode* definitions;  // the first node, or null
+};
+
+// ---- Module state ------------------------------------------------------------------------------
+
+// The global ring of sets (its head is "the set"), or null before loading and after freeing.
+DefinitionSet** GetDefinitionSetRing();
+// The set, or null.
+DefinitionSet* GetDefinitionSet();
+// While set, the definitions text reader ignores the `databasePath` and `databaseFullPath`
+// statements: an import of a definitions file sets it, loading the user's file clears it.
+bool GetSkipDatabasePaths();
+void SetSkipDatabasePaths(bool skip);
+// Sets the dirty flag of a set (null is ignored); the next idle tick saves it.
+void MarkDefinitionSetDirty(DefinitionSet* set);
+
+// ---- Set and ring ------------------------------------------------------------------------------
+
+// A zeroed set with a pool copy of the name, inserted into the ring in name order (byte order,
+// after sets of equal name). 38 when memory is short; the out set is then null.
+int16 CreateDefinitionSet(const unsigned char* name, DefinitionSet** ring, DefinitionSet** outSet, int16 status);
+// Frees the set's pool, unlinks the set from the ring (the head moves on, or becomes null) and
+// frees it. A null set is ignored; a null ring only frees the set.
+void FreeDefinitionSet(DefinitionSet* set, DefinitionSet** ring);
+// Frees every set of the global ring (shut-down) and forgets the current definition pointer.
+// Returns the status.
+int16 FreeRecordDefinitions(int16 status);
+
+// Inserts the node into the ring in name order and returns the new head.
+DefinitionNode* InsertDefinitionNode(DefinitionNode* head, DefinitionNode* node);
+// A node for the definition (from the set's pool, 41 when short) inserted in name order.
+int16 AddDefinitionToSet(DefinitionSet* set, RecordDefinition* definition, DefinitionNode** outNode, int16 status);
+
+// The first node / definition whose name equals `name` without regard to ASCII case; null for
+// an empty or missing name or no match.
+int16 FindDefinitionNode(DefinitionNode* ring, const unsigned char* name, DefinitionNode** outNode, int16 status);
+int16 FindDefinitionInRing(DefinitionNode* ring, const unsigned char* name, RecordDefinition** outDefinition,
+                           int16 status);
+// The definition at `position` counted from the head; null past the end or for a negative one.
+int16 GetDefinitionInRing(DefinitionNode* ring, int32 position, RecordDefinition** outDefinition, int16 status);
+// The position of that very definition; -1 when it is not in the ring.
+int16 GetDefinitionPosition(DefinitionNode* ring, const RecordDefinition* definition, int32* outPosition,
+                            int16 status);
+// The same three on the global set; with no set they return the status and leave the outputs.
+int16 GetDefinitionByIndex(int32 position, RecordDefinition** outDefinition, int16 status);
+int16 FindDefinitionByName(const unsigned char* name, RecordDefinition** outDefinition, int16 status);
+int16 GetDefinitionIndex(const RecordDefinition* definition, int32* outPosition, int16 status);
+
+// Frees the definition's sub-records, rule-set blocks and the definition, unlinks the node and
+// frees it. Nothing for a null set or node.
+void RemoveDefinition(DefinitionSet* set, DefinitionNode* node);
+// Removes the named definition of the set, then adds the built-in definition again when it is
+// missing. Nothing when the name is not found.
+int16 DeleteDefinitionByName(const unsigned char* name, int16 status);
+// A new definition named `newName` with `signature`, holding copies of the source's fields up to
+// and including the picture-search block, of its rule-set blocks and of every sub-record, inserted
+// into the set. 41, 317, 43, 44, 98 when memory is short; when that happens after the definition
+// entered the set, `outNode` names it, partly filled, for the caller to keep or remove.
+int16 DuplicateDefinition(DefinitionSet* set, DefinitionNode* source, const unsigned char* newName,
+                          const unsigned char* signature, DefinitionNode** outNode, int16 status);
+// A new definition with the defaults and, for each name that is not empty, a sub-record of that
+// name: search criteria; extraction record of type 0; extraction record of type 1; style record
+// with checkPrice set and the default currency blocks. Inserted in name order.
+int16 CreateDefinition(DefinitionSet* set, const unsigned char* name, const unsigned char* signature,
+                       const unsigned char* criteriaName, const unsigned char* extractionName,
+                       const unsigned char* secondExtractionName, const unsigned char* styleName,
+                       DefinitionNode** outNode, int16 status);
+// Adds the built-in definition (named by message 18) when the set has none of that name; then
+// marks the set dirty, also when an allocation failed.
+int16 AddBuiltInDefinition(DefinitionSet* set, int16 status);
+// Gives the first definition of the set the default extraction record (message 20, type 0),
+// search-criteria record (message 19) and style record (message 32, checkPrice set, all else zero)
+// of each kind it has none of; each addition marks the set dirty. The current definition is looked
+// up again by name afterwards.
+int16 EnsureDefaultSubRecords(DefinitionSet* set, int16 status);
+
+// ---- Load, save and files ----------------------------------------------------------------------
+
+// The full path of the user's file (vendor folder / "PX Tag Display" / "Record Definitions");
+// with `createFolders` the two folders are made when missing. False when there is no vendor
+// folder or a folder cannot be made.
+bool GetRecordDefinitionsPath(char* path, int32 pathSize, bool createFolders);
+// Reads the user's file into a new set of the ring (the file is created empty when missing or
+// when `createNew` is set; an empty file is accepted as a new one), adds the built-in definition
+// and stores the file's path in the set. A text damaged in places (314, 315) keeps everything else
+// once the file has been copied to "Record Definitions.damaged"; the set is then left and the
+// damage status returned. On any other failure no set is left: 54, 45 or the reader's status.
+int16 OpenRecordDefinitionsFile(bool createNew, DefinitionSet** ring, int16 status);
+// Start-up load into the global ring (a set loaded before is replaced once the new one is read):
+// opens the file, gives the first definition its default records and selects the definition to
+// start with (the built-in one when the preferences fix it, else the first), leaving its name in
+// `outName` (32 bytes), in CurrentDefinitionName and the pointer in CurrentDefinition. `outFlag`
+// is always left clear. A damage status of the file is returned after all of this was done.
+int16 LoadRecordDefinitions(bool createNew, uint8* outFlag, unsigned char* outName, int16 status);
+// SaveDefinitionSet on the set (the idle task calls it every tick).
+int16 SaveRecordDefinitionsIfDirty(int16 status);
+// When the set is dirty: writes it to its own path and clears the flag on success.
+int16 SaveDefinitionSet(DefinitionSet* set, int16 status);
+// Writes every definition of the set into "rds.tmp" beside the existing target and exchanges the
+// two files; "rds.tmp" is deleted in every case. 46, 45, the writer's status, 106.
+int16 WriteRecordDefinitionsFile(DefinitionSet* set, const char* targetPath, int16 status);
+// Asks for a file (save chooser) and writes every definition of the set to it. Cancel: the flag
+// set and status 0. 48, 49 and the statuses of WriteRecordDefinitionsFile.
+int16 ExportRecordDefinitionsFile(bool* outCancelled, int16 status);
+// Replaces the set by the definitions of `file` (asked for with the open chooser when null): the
+// definitions come in without paths; the set's built-in definition is kept when the file has
+// none; the new set is written to the user's file before it replaces the old one, and a failure
+// leaves the old set in place. Leaves the selected definition's name in `outName` (32 bytes).
+int16 ImportRecordDefinitionsFile(bool* outCancelled, unsigned char* outName, const char* file, int16 status);
+// A new memory handle holding the text of the named definition of the set; no handle (null) and
+// the status when there is no such definition. 135 when no handle can be had.
+int16 ExportDefinitionText(const unsigned char* name, MemoryHandle* outHandle, int16 status);
+// Installs into the set, under `newName`, the definition named `nameInText` of a definitions text
+// (the caller keeps its handle: a copy is read). Its index and data paths are emptied when
+// `clearPaths` is set or the index path is not a path of this system's form. Nothing when the
+// text has no such definition. 134, the reader's status, or the copy's status.
+int16 ImportDefinitionText(const unsigned char* nameInText, const unsigned char* newName, MemoryHandle handle,
+                           int16 status, bool clearPaths);
+// Removes every definition of the set and adds the built-in definition and the defaults; the file
+// is left to the next save.
+int16 ResetRecordDefinitions(int16 status);

@@ -1,0 +1,665 @@
+// The definition set: start-up through the real plug-in, the user's file with its save through
+// "rds.tmp", damaged and unsigned files, export and import of files and of one definition, the
+// built-in definition and the lookups of the ring.
+//
+// Each case runs in a host session with the real plug-ins, whose start-up already loads the
+// plug-in's own definitions. The engine compiled into this test program keeps a set of its own,
+// which the cases drive directly; both read and write the same "Record Definitions" file.
+#include "DefinitionSet.h"
+
+#include "../../core/EngineState.h"
+#include "../../core/MainPrefs.h"
+#include "FileChoosers.h"
+#include "HostFixture.h"
+#include "MemoryShims.h"
+#include "PStrings.h"
+#include "RecordDefinition.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct P {
+    explicit P(const std::string& text) {
+        bytes[0] = static_cast<unsigned char>(text.size());
+        std::memcpy(bytes + 1, text.data(), text.size());
+    }
+    operator const unsigned char*() const { return bytes; }
+    unsigned char bytes[256] = {0};
+};
+
+std::string Str(const unsigned char* pstr) { return std::string(reinterpret_cast<const char*>(pstr + 1), pstr[0]); }
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void WriteFile(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Definitions text as the user's file holds it. Paths are written with doubled backslashes.
+const std::string kAlpha = R"("Alpha" recordDefinition;
+	VELMORAJNT signature;
+	"C:\\data\\alpha.idx" databasePath;
+	"C:\\data\\alpha.txt" databaseFullPath;
+	3:"City", 1:"Name" fieldName;
+	"Name" keyField;
+	"0102A0FF" ruleSetData2;
+	"Crit A" searchCriteria;
+		"City" fieldSearch;
+			"Paris" string;
+	"Ex A" extractionRecord;
+		"City" field;
+	"Price A" styleRecord;
+		TRUE checkPrice;
+)";
+const std::string kGamma = R"("Gamma" recordDefinition;
+	VELMORAJNT signature;
+	"Code" keyField;
+	"Ex G" extractionRecord;
+)";
+const std::string kBareDefinition = R"("Bare" recordDefinition;
+	VELMORAJNT signature;
+	"Id" keyField;
+)";
+
+class DefinitionSetTest : public HostFixture {
+protected:
+    void SetUp() override {
+        HostFixture::SetUp();
+        MainPrefs.Clear();
+        gEngineState.CurrentDefinition = nullptr;
+        gEngineState.CurrentDefinitionName[0] = 0;
+        FileChoosers::Reset();
+    }
+    void TearDown() override {
+        FreeRecordDefinitions(0);
+        HostFixture::TearDown();
+    }
+
+    fs::path PlugInFolder() const { return fRoot / "UserData" / "Velmora" / "PX Tag Display"; }
+    fs::path UserFile() const { return PlugInFolder() / "Record Definitions"; }
+
+    int16 Load(std::string* selected = nullptr) {
+        unsigned char name[32] = {0};
+        uint8 flag = 1;
+        const int16 status = LoadRecordDefinitions(false, &flag, name, 0);
+        EXPECT_EQ(flag, 0);
+        if (selected) *selected = Str(name);
+        return status;
+    }
+    // The set's definitions in ring order.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (int32 i = 0;; ++i) {
+            RecordDefinition* definition = nullptr;
+            GetDefinitionByIndex(i, &definition, 0);
+            if (!definition) return names;
+            names.push_back(Str(definition->Name()));
+        }
+    }
+    RecordDefinition* Find(const std::string& name) const {
+        RecordDefinition* definition = nullptr;
+        EXPECT_EQ(FindDefinitionByName(P(name), &definition, 0), 0);
+        return definition;
+    }
+    std::string KeyField(const std::string& name) const {
+        RecordDefinition* definition = Find(name);
+        return definition ? Str(definition->Text(kDefKeyField)) : "<missing>";
+    }
+    static std::vector<uint8> RuleSet(const RecordDefinition* definition) {
+        const auto* block = static_cast<const uint8*>(definition->RuleSetData2());
+        return std::vector<uint8>(block, block + GetMemoryBlockSize(block));
+    }
+};
+
+// ---- Start-up through the plug-in ----------------------------------------------------------------
+
+TEST_F(DefinitionSetTest, FirstStartCreatesTheUserFileAndTheFirstSaveWritesTheBuiltInDefinition) {
+    // The plug-in's start-up made the folders and an empty file; nothing is saved before an idle tick.
+    ASSERT_TRUE(fs::exists(UserFile()));
+    EXPECT_EQ(fs::file_size(UserFile()), 0u);
+
+    // The empty file loads as a new one would: the built-in definition with its default records.
+    std::string selected;
+    ASSERT_EQ(Load(&selected), 0);
+    EXPECT_EQ(Names(), std::vector<std::string>{"Default Definition"});
+    EXPECT_EQ(selected, "Default Definition");
+    EXPECT_EQ(Str(gEngineState.CurrentDefinitionName), "Default Definition");
+    RecordDefinition* builtIn = Find("Default Definition");
+    ASSERT_NE(builtIn, nullptr);
+    EXPECT_EQ(gEngineState.CurrentDefinition, builtIn);
+    EXPECT_EQ(Str(builtIn->Signature()), "VELMORAJNT");
+    ASSERT_NE(builtIn->SearchCriteriaAt(0), nullptr);
+    EXPECT_EQ(Str(builtIn->SearchCriteriaAt(0)->name), "Default Criteria");
+    ASSERT_NE(builtIn->ExtractionRecordAt(0), nullptr);
+    EXPECT_EQ(Str(builtIn->ExtractionRecordAt(0)->name), "Default Extraction");
+    EXPECT_EQ(builtIn->ExtractionRecordAt(0)->type, 0);
+    EXPECT_EQ(builtIn->ExtractionRecordAt(1), nullptr);
+    StyleRecord* style = builtIn->StyleRecordAt(0);
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(Str(style->name), "Default Price Style");
+    EXPECT_EQ(style->checkPrice, 1);
+    for (const PriceCurrencyPair& pair : style->pairs) {
+        EXPECT_EQ(pair.currency.sizeSymbolFlag, 1);
+        EXPECT_EQ(pair.currency.sizeSymbol[0], 65536);
+        EXPECT_EQ(pair.currency.sizeSymbol[1], 0);
+    }
+
+    ASSERT_EQ(GetDefinitionSet()->dirty, 1);
+    ASSERT_EQ(SaveRecordDefinitionsIfDirty(0), 0);
+    EXPECT_EQ(GetDefinitionSet()->dirty, 0);
+    const std::string text = ReadFile(UserFile());
+    EXPECT_NE(text.find("\"Default Definition\" recordDefinition;"), std::string::npos) << text;
+    EXPECT_NE(text.find("VELMORAJNT signature;"), std::string::npos);
+    EXPECT_NE(text.find("\"Default Price Style\" styleRecord;"), std::string::npos);
+    EXPECT_FALSE(fs::exists(PlugInFolder() / "rds.tmp"));
+
+    // The saved file is read back by the plug-in's next start and, as nothing is saved at
+    // shut-down, left exactly as it was. (This program's set goes first: its blocks belong to the
+    // session's memory service.)
+    FreeRecordDefinitions(0);
+    RestartSession();
+    EXPECT_EQ(ReadFile(UserFile()), text);
+}
+
+TEST_F(DefinitionSetTest, TheBuiltInPreferencePicksTheStartDefinitionElseTheFirst) {
+    WriteFile(UserFile(), kAlpha + kGamma);
+    std::string selected;
+    ASSERT_EQ(Load(&selected), 0);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Alpha", "Default Definition", "Gamma"}));
+    EXPECT_EQ(selected, "Alpha");
+    EXPECT_EQ(gEngineState.CurrentDefinition, Find("Alpha"));
+    FreeRecordDefinitions(0);
+    EXPECT_EQ(GetDefinitionSet(), nullptr);
+    EXPECT_EQ(gEngineState.CurrentDefinition, nullptr);
+
+    MainPrefs.Set(kPrefUseBuiltInDefinition, uint8(1));
+    ASSERT_EQ(Load(&selected), 0);
+    EXPECT_EQ(selected, "Default Definition");
+    EXPECT_EQ(gEngineState.CurrentDefinition, Find("Default Definition"));
+}
+
+TEST_F(DefinitionSetTest, AFirstDefinitionWithoutSubRecordsGetsTheDefaultOnes) {
+    WriteFile(UserFile(), kBareDefinition);
+    ASSERT_EQ(Load(), 0);
+    RecordDefinition* bare = Find("Bare");
+    ASSERT_NE(bare, nullptr);
+    ASSERT_NE(bare->ExtractionRecordAt(0), nullptr);
+    EXPECT_EQ(Str(bare->ExtractionRecordAt(0)->name), "Default Extraction");
+    ASSERT_NE(bare->SearchCriteriaAt(0), nullptr);
+    EXPECT_EQ(Str(bare->SearchCriteriaAt(0)->name), "Default Criteria");
+    StyleRecord* style = bare->StyleRecordAt(0);
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(Str(style->name), "Default Price Style");
+    EXPECT_EQ(style->checkPrice, 1);
+    // Unlike the built-in one, this default style is zero but for its name and checkPrice.
+    EXPECT_EQ(style->pairs[0].currency.sizeSymbolFlag, 0);
+    EXPECT_EQ(style->pairs[0].currency.sizeSymbol[0], 0);
+}
+
+// ---- Files that cannot be read whole -------------------------------------------------------------
+
+// A damaged place in the middle of the file: the definitions around it, and the rest of the
+// damaged one, are all kept.
+struct DamageCase {
+    const char* what;
+    const char* betaLine;  // one line inside Beta's definition
+    int16 status;
+};
+
+class DefinitionSetDamageTest : public DefinitionSetTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DefinitionSetDamageTest, ADamagedPlaceLosesNoOtherDefinition) {
+    const std::string original = kAlpha + "\"Beta\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n" +
+                                 GetParam().betaLine + "\r\n\t\"Key B\" keyField;\r\n" + kGamma;
+    WriteFile(UserFile(), original);
+
+    EXPECT_EQ(Load(), GetParam().status);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Alpha", "Beta", "Default Definition", "Gamma"}));
+    EXPECT_EQ(KeyField("Alpha"), "Name");
+    EXPECT_EQ(KeyField("Beta"), "Key B");
+    EXPECT_EQ(KeyField("Gamma"), "Code");
+    // The file as it was is kept before anything is saved over it.
+    EXPECT_EQ(ReadFile(PlugInFolder() / "Record Definitions.damaged"), original);
+
+    ASSERT_EQ(SaveRecordDefinitionsIfDirty(0), 0);
+    FreeRecordDefinitions(0);
+    ASSERT_EQ(Load(), 0);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Alpha", "Beta", "Default Definition", "Gamma"}));
+    EXPECT_EQ(KeyField("Beta"), "Key B");
+    EXPECT_EQ(RuleSet(Find("Alpha")), (std::vector<uint8>{0x01, 0x02, 0xA0, 0xFF}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DefinitionSet, DefinitionSetDamageTest,
+    ::testing::Values(DamageCase{"stray quote", "\tC:\\old\"path databaseFullPath;", 314},
+                      DamageCase{"bad hex digit", "\t\"01ZZ\" ruleSetData2;", 314},
+                      DamageCase{"odd hex digits", "\t\"012\" ruleSetData2;", 315}),
+    [](const ::testing::TestParamInfo<DamageCase>& info) {
+        std::string name = info.param.what;
+        for (char& c : name)
+            if (c == ' ') c = '_';
+        return name;
+    });
+
+TEST_F(DefinitionSetTest, TheStartUpOfThePlugInKeepsADamagedFileAside) {
+    const std::string original =
+        kAlpha + "\"Beta\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n\t\"01ZZ\" ruleSetData2;\r\n" + kGamma;
+    WriteFile(UserFile(), original);
+    RestartSession();
+    EXPECT_EQ(ReadFile(PlugInFolder() / "Record Definitions.damaged"), original);
+    EXPECT_EQ(ReadFile(UserFile()), original);
+}
+
+TEST_F(DefinitionSetTest, AnUnsignedFileLeavesNoSetAndIsNeverOverwritten) {
+    const std::string unsigned_ = "\"Alpha\" recordDefinition;\r\n\t\"Name\" keyField;\r\n";
+    WriteFile(UserFile(), unsigned_);
+    EXPECT_EQ(Load(), 108);
+    EXPECT_EQ(GetDefinitionSet(), nullptr);
+    EXPECT_EQ(gEngineState.CurrentDefinition, nullptr);
+    EXPECT_EQ(SaveRecordDefinitionsIfDirty(0), 0);
+    EXPECT_EQ(ReadFile(UserFile()), unsigned_);
+    EXPECT_FALSE(fs::exists(PlugInFolder() / "Record Definitions.damaged"));
+
+    // The plug-in's own start leaves it alone as well.
+    RestartSession();
+    EXPECT_EQ(ReadFile(UserFile()), unsigned_);
+}
+
+// ---- Saving through "rds.tmp" --------------------------------------------------------------------
+
+TEST_F(DefinitionSetTest, ASaveThatCannotCreateRdsTmpLeavesTheFileAndTheDirtyFlag) {
+    WriteFile(UserFile(), kAlpha);
+    ASSERT_EQ(Load(), 0);
+    ASSERT_EQ(SaveRecordDefinitionsIfDirty(0), 0);
+    const std::string saved = ReadFile(UserFile());
+
+    ASSERT_EQ(DeleteDefinitionByName(P("alpha"), 0), 0);
+    EXPECT_EQ(Names(), std::vector<std::string>{"Default Definition"});
+    // A folder in the way of "rds.tmp": the temporary file cannot be made.
+    fs::create_directory(PlugInFolder() / "rds.tmp");
+    EXPECT_EQ(SaveRecordDefinitionsIfDirty(0), 46);
+    EXPECT_EQ(ReadFile(UserFile()), saved);
+    EXPECT_EQ(GetDefinitionSet()->dirty, 1);
+
+    // The next tick tries again.
+    fs::remove(PlugInFolder() / "rds.tmp");
+    ASSERT_EQ(SaveRecordDefinitionsIfDirty(0), 0);
+    EXPECT_EQ(ReadFile(UserFile()).find("\"Alpha\""), std::string::npos);
+    EXPECT_FALSE(fs::exists(PlugInFolder() / "rds.tmp"));
+}
+
+TEST_F(DefinitionSetTest, ASaveWhoseWritingFailsMidwayLeavesThePreviousFile) {
+    WriteFile(UserFile(), kAlpha + kGamma);
+    ASSERT_EQ(Load(), 0);
+    ASSERT_EQ(SaveRecordDefinitionsIfDirty(0), 0);
+    const std::string saved = ReadFile(UserFile());
+
+    // Gamma's password cannot be protected: the user's key file is damaged. Alpha and the
+    // built-in definition are written into "rds.tmp" before the writer fails.
+    const fs::path key = fRoot / "UserData" / "DataProtection.key";
+    WriteFile(key, "short");
+    ::chmod(key.c_str(), 0600);
+    Find("Gamma")->SetText(kDefOdbcPassword, "secret");
+    MarkDefinitionSetDirty(GetDefinitionSet());
+    EXPECT_EQ(SaveRecordDefinitionsIfDirty(0), 47);
+    EXPECT_EQ(ReadFile(UserFile()), saved);
+    EXPECT_FALSE(fs::exists(PlugInFolder() / "rds.tmp"));
+    EXPECT_EQ(GetDefinitionSet()->dirty, 1);
+}
+
+// ---- Export and import of files ------------------------------------------------------------------
+
+TEST_F(DefinitionSetTest, ExportWritesEveryDefinitionToTheChosenFile) {
+    WriteFile(UserFile(), kAlpha + kGamma);
+    ASSERT_EQ(Load(), 0);
+    const fs::path target = fRoot / "export.ddf";
+    WriteFile(target, "old contents");
+
+    FileChoosers::QueueCancel();
+    bool cancelled = false;
+    EXPECT_EQ(ExportRecordDefinitionsFile(&cancelled, 0), 0);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(ReadFile(target), "old contents");
+
+    FileChoosers::QueueChoice(target.string());
+    ASSERT_EQ(ExportRecordDefinitionsFile(&cancelled, 0), 0);
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(FileChoosers::ShownTitles(),
+              (std::vector<std::string>{"Export Record Definitions", "Export Record Definitions"}));
+    EXPECT_FALSE(fs::exists(fRoot / "rds.tmp"));
+
+    // The exported file imports as the whole set, paths left behind.
+    WriteFile(UserFile(), kBareDefinition);
+    FreeRecordDefinitions(0);
+    ASSERT_EQ(Load(), 0);
+    ASSERT_EQ(ImportRecordDefinitionsFile(&cancelled, nullptr, target.c_str(), 0), 0);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Alpha", "Default Definition", "Gamma"}));
+    RecordDefinition* alpha = Find("Alpha");
+    EXPECT_EQ(Str(alpha->Text(kDefKeyField)), "Name");
+    EXPECT_STREQ(alpha->CString(kDefDatabasePath), "");
+    EXPECT_STREQ(alpha->CString(kDefDatabaseFullPath), "");
+    EXPECT_EQ(alpha->FieldNumberAt(0), 3);
+    EXPECT_EQ(Str(alpha->FieldNameAt(0)), "City");
+    EXPECT_EQ(RuleSet(alpha), (std::vector<uint8>{0x01, 0x02, 0xA0, 0xFF}));
+}
+
+TEST_F(DefinitionSetTest, ImportReplacesTheSetAndWritesItToTheUserFile) {
+    WriteFile(UserFile(), kAlpha);
+    ASSERT_EQ(Load(), 0);
+    // The set's built-in definition carries a mark of its own.
+    Find("Default Definition")->SetText(kDefKeyField, "Mine");
+
+    const fs::path file = fRoot / "in.ddf";
+    WriteFile(file, kGamma + kBareDefinition);
+    bool cancelled = true;
+    unsigned char name[32] = {0};
+    ASSERT_EQ(ImportRecordDefinitionsFile(&cancelled, name, file.c_str(), 0), 0);
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Bare", "Default Definition", "Gamma"}));
+    EXPECT_EQ(Str(name), "Bare");
+    EXPECT_EQ(gEngineState.CurrentDefinition, Find("Bare"));
+    EXPECT_EQ(Str(GetDefinitionSet()->name), "Record Definitions");
+    EXPECT_EQ(KeyField("Default Definition"), "Mine");
+    EXPECT_FALSE(GetSkipDatabasePaths());
+
+    // The imported definitions are in the user's file at once; the built-in definition taken
+    // over from the old set follows with the next save.
+    const std::string written = ReadFile(UserFile());
+    EXPECT_NE(written.find("\"Gamma\" recordDefinition;"), std::string::npos);
+    EXPECT_EQ(written.find("\"Alpha\""), std::string::npos);
+    EXPECT_EQ(GetDefinitionSet()->dirty, 1);
+    ASSERT_EQ(SaveRecordDefinitionsIfDirty(0), 0);
+    FreeRecordDefinitions(0);
+    ASSERT_EQ(Load(), 0);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Bare", "Default Definition", "Gamma"}));
+    EXPECT_EQ(KeyField("Default Definition"), "Mine");
+
+    // A file with a built-in definition of its own brings it in place of the set's.
+    WriteFile(file, kGamma + "\"Default Definition\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n"
+                             "\t\"Theirs\" keyField;\r\n");
+    ASSERT_EQ(ImportRecordDefinitionsFile(&cancelled, name, file.c_str(), 0), 0);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Default Definition", "Gamma"}));
+    EXPECT_EQ(KeyField("Default Definition"), "Theirs");
+}
+
+TEST_F(DefinitionSetTest, AFailedOrCancelledImportLeavesTheSetAndTheFile) {
+    WriteFile(UserFile(), kAlpha);
+    ASSERT_EQ(Load(), 0);
+    ASSERT_EQ(SaveRecordDefinitionsIfDirty(0), 0);
+    const std::string saved = ReadFile(UserFile());
+    const std::vector<std::string> names = Names();
+
+    bool cancelled = false;
+    FileChoosers::QueueCancel();
+    EXPECT_EQ(ImportRecordDefinitionsFile(&cancelled, nullptr, nullptr, 0), 0);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(FileChoosers::ShownTitles(), std::vector<std::string>{"Import Record Definitions"});
+
+    const fs::path file = fRoot / "unsigned.ddf";
+    WriteFile(file, "\"Zeta\" recordDefinition;\r\n");
+    struct Case {
+        const char* what;
+        std::string path;
+        int16 status;
+    } cases[] = {
+        {"missing file", (fRoot / "missing.ddf").string(), 45},
+        {"unsigned file", file.string(), 108},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(ImportRecordDefinitionsFile(&cancelled, nullptr, k.path.c_str(), 0), k.status) << k.what;
+        EXPECT_EQ(Names(), names) << k.what;
+        EXPECT_EQ(ReadFile(UserFile()), saved) << k.what;
+        EXPECT_FALSE(GetSkipDatabasePaths()) << k.what;
+    }
+}
+
+// ---- One definition as text ----------------------------------------------------------------------
+
+TEST_F(DefinitionSetTest, OneDefinitionExportedAsTextImportsUnderANewName) {
+    WriteFile(UserFile(), kAlpha);
+    ASSERT_EQ(Load(), 0);
+    MemoryHandle text = nullptr;
+    ASSERT_EQ(ExportDefinitionText(P("ALPHA"), &text, 0), 0);
+    ASSERT_NE(text, nullptr);
+    const int32 size = GetMemoryHandleSize(text);
+    ASSERT_GT(size, 0);
+
+    GetDefinitionSet()->dirty = 0;
+    ASSERT_EQ(ImportDefinitionText(P("Alpha"), P("Copy"), text, 0, false), 0);
+    EXPECT_EQ(GetMemoryHandleSize(text), size) << "the caller's text is read through a copy";
+    EXPECT_EQ(GetDefinitionSet()->dirty, 1);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Alpha", "Copy", "Default Definition"}));
+
+    RecordDefinition* alpha = Find("Alpha");
+    RecordDefinition* copy = Find("Copy");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(Str(copy->Signature()), "VELMORAJNT");
+    EXPECT_NE(copy->Signature(), alpha->Signature());
+    EXPECT_STREQ(copy->CString(kDefDatabasePath), "C:\\data\\alpha.idx");
+    EXPECT_STREQ(copy->CString(kDefDatabaseFullPath), "C:\\data\\alpha.txt");
+    EXPECT_EQ(Str(copy->Text(kDefKeyField)), "Name");
+    EXPECT_EQ(Str(copy->FieldNameAt(1)), "Name");
+    EXPECT_EQ(RuleSet(copy), RuleSet(alpha));
+    EXPECT_NE(copy->RuleSetData2(), alpha->RuleSetData2());
+    ASSERT_NE(copy->SearchCriteriaAt(0), nullptr);
+    EXPECT_NE(copy->SearchCriteriaAt(0), alpha->SearchCriteriaAt(0));
+    EXPECT_EQ(Str(copy->SearchCriteriaAt(0)->fieldSearch[0].string), "Paris");
+    EXPECT_EQ(Str(copy->ExtractionRecordAt(0)->field), "City");
+    EXPECT_EQ(copy->StyleRecordAt(0)->checkPrice, 1);
+
+    // Importing again under an existing name replaces that definition.
+    Find("Copy")->SetText(kDefKeyField, "Changed");
+    ASSERT_EQ(ImportDefinitionText(P("Alpha"), P("copy"), text, 0, true), 0);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Alpha", "Default Definition", "copy"}));
+    EXPECT_EQ(KeyField("copy"), "Name");
+    EXPECT_STREQ(Find("copy")->CString(kDefDatabasePath), "") << "paths cleared on request";
+    EXPECT_STREQ(Find("copy")->CString(kDefDatabaseFullPath), "");
+
+    // A name the text does not hold changes nothing; neither does exporting an unknown name.
+    GetDefinitionSet()->dirty = 0;
+    EXPECT_EQ(ImportDefinitionText(P("Nobody"), P("X"), text, 0, false), 0);
+    EXPECT_EQ(GetDefinitionSet()->dirty, 0);
+    MemoryHandle none = reinterpret_cast<MemoryHandle>(1);
+    EXPECT_EQ(ExportDefinitionText(P("Nobody"), &none, 0), 0);
+    EXPECT_EQ(none, nullptr);
+    FreeMemoryHandle(text);
+}
+
+TEST_F(DefinitionSetTest, ADocumentDefinitionWithAForeignIndexPathComesInWithoutPaths) {
+    ASSERT_EQ(Load(), 0);
+    struct Case {
+        const char* path;  // as the text writes it
+        bool kept;
+    } cases[] = {
+        {R"(C:\\data\\a.idx)", true},
+        {R"(D:\\)", true},
+        {"/Users/me/a.idx", false},
+        {"Macintosh HD:Data:a.idx", false},
+        {R"(C:\\data:a.idx)", false},
+        {R"(data\\a.idx)", true},
+        {R"(\\\\server\\share\\a.idx)", true},
+        {"a:b", false},
+    };
+    for (const Case& k : cases) {
+        const std::string text = std::string("\"Doc\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n\t\"") + k.path +
+                                 "\" databasePath;\r\n\t\"C:\\\\full.txt\" databaseFullPath;\r\n";
+        MemoryHandle handle = AllocateMemoryHandle(0);
+        ASSERT_EQ(AppendToMemoryHandle(text.data(), handle, static_cast<int32>(text.size())), 0);
+        ASSERT_EQ(ImportDefinitionText(P("doc"), P("Imported"), handle, 0, false), 0) << k.path;
+        FreeMemoryHandle(handle);
+        RecordDefinition* imported = Find("Imported");
+        ASSERT_NE(imported, nullptr) << k.path;
+        EXPECT_EQ(imported->CString(kDefDatabasePath)[0] != 0, k.kept) << k.path;
+        EXPECT_EQ(imported->CString(kDefDatabaseFullPath)[0] != 0, k.kept) << k.path;
+    }
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Default Definition", "Imported"}));
+}
+
+TEST_F(DefinitionSetTest, ADocumentTextThatDoesNotReadChangesNothing) {
+    ASSERT_EQ(Load(), 0);
+    GetDefinitionSet()->dirty = 0;
+    const std::string text = "\"Doc\" recordDefinition;\r\n";  // no signature
+    MemoryHandle handle = AllocateMemoryHandle(0);
+    ASSERT_EQ(AppendToMemoryHandle(text.data(), handle, static_cast<int32>(text.size())), 0);
+    EXPECT_EQ(ImportDefinitionText(P("Doc"), P("Doc"), handle, 0, false), 108);
+    EXPECT_EQ(Names(), std::vector<std::string>{"Default Definition"});
+    EXPECT_EQ(GetDefinitionSet()->dirty, 0);
+    EXPECT_EQ(GetMemoryHandleSize(handle), static_cast<int32>(text.size()));
+    FreeMemoryHandle(handle);
+}
+
+// ---- The ring and the built-in definition --------------------------------------------------------
+
+TEST_F(DefinitionSetTest, NamesKeepByteOrderAndLookupsIgnoreCase) {
+    const char* sig = "\tVELMORAJNT signature;\r\n";
+    WriteFile(UserFile(), std::string("\"b\" recordDefinition;") + sig + "\"alpha\" recordDefinition;" + sig +
+                              "\"Alpha\" recordDefinition;" + sig + "\t\"Second\" keyField;\r\n" +
+                              "\"B\" recordDefinition;" + sig + "\"Alpha\" recordDefinition;" + sig +
+                              "\t\"Third\" keyField;\r\n");
+    ASSERT_EQ(Load(), 0);
+    // Upper case sorts first; equal names keep the order they came in.
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Alpha", "Alpha", "B", "Default Definition", "alpha", "b"}));
+    RecordDefinition* found = nullptr;
+    ASSERT_EQ(FindDefinitionByName(P("ALPHA"), &found, 0), 0);
+    RecordDefinition* first = nullptr;
+    GetDefinitionByIndex(0, &first, 0);
+    EXPECT_EQ(found, first);
+    EXPECT_EQ(Str(found->Text(kDefKeyField)), "Second");
+
+    RecordDefinition* last = nullptr;
+    GetDefinitionByIndex(5, &last, 0);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(Str(last->Name()), "b");
+    int32 position = 7;
+    GetDefinitionIndex(last, &position, 0);
+    EXPECT_EQ(position, 5);
+    GetDefinitionIndex(nullptr, &position, 0);
+    EXPECT_EQ(position, -1);
+    RecordDefinition* past = reinterpret_cast<RecordDefinition*>(1);
+    GetDefinitionByIndex(6, &past, 0);
+    EXPECT_EQ(past, nullptr);
+    found = reinterpret_cast<RecordDefinition*>(1);
+    FindDefinitionByName(P(""), &found, 0);
+    EXPECT_EQ(found, nullptr);
+    // A pending status passes through untouched.
+    EXPECT_EQ(FindDefinitionByName(P("b"), &found, 77), 77);
+    EXPECT_EQ(found, nullptr);
+
+    // Removing the head moves the ring on.
+    ASSERT_EQ(DeleteDefinitionByName(P("alpha"), 0), 0);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Alpha", "B", "Default Definition", "alpha", "b"}));
+    EXPECT_EQ(KeyField("Alpha"), "Third");
+}
+
+TEST_F(DefinitionSetTest, TheBuiltInDefinitionComesBackWhenDeletedOrReset) {
+    WriteFile(UserFile(), kAlpha + kGamma);
+    ASSERT_EQ(Load(), 0);
+    ASSERT_EQ(SaveRecordDefinitionsIfDirty(0), 0);
+    Find("Default Definition")->SetText(kDefKeyField, "Changed");
+
+    ASSERT_EQ(DeleteDefinitionByName(P("Default Definition"), 0), 0);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Alpha", "Default Definition", "Gamma"}));
+    EXPECT_EQ(KeyField("Default Definition"), "") << "a fresh built-in definition";
+    EXPECT_EQ(GetDefinitionSet()->dirty, 1);
+    // The current definition was Alpha and still is.
+    EXPECT_EQ(gEngineState.CurrentDefinition, Find("Alpha"));
+
+    ASSERT_EQ(DeleteDefinitionByName(P("Alpha"), 0), 0);
+    EXPECT_EQ(gEngineState.CurrentDefinition, nullptr) << "no pointer to a freed definition";
+    EXPECT_EQ(DeleteDefinitionByName(P("Nobody"), 0), 0);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Default Definition", "Gamma"}));
+
+    ASSERT_EQ(ResetRecordDefinitions(0), 0);
+    EXPECT_EQ(Names(), std::vector<std::string>{"Default Definition"});
+    ASSERT_NE(Find("Default Definition")->StyleRecordAt(0), nullptr);
+}
+
+TEST_F(DefinitionSetTest, SetsOfARingKeepNameOrderAndFreeingMovesTheHead) {
+    DefinitionSet* ring = nullptr;
+    DefinitionSet* m = nullptr;
+    DefinitionSet* a = nullptr;
+    DefinitionSet* z = nullptr;
+    DefinitionSet* m2 = nullptr;
+    ASSERT_EQ(CreateDefinitionSet(P("M"), &ring, &m, 0), 0);
+    ASSERT_EQ(CreateDefinitionSet(P("Z"), &ring, &z, 0), 0);
+    ASSERT_EQ(CreateDefinitionSet(P("A"), &ring, &a, 0), 0);
+    ASSERT_EQ(CreateDefinitionSet(P("M"), &ring, &m2, 0), 0);
+    std::vector<DefinitionSet*> order;
+    DefinitionSet* s = ring;
+    do {
+        order.push_back(s);
+        EXPECT_EQ(s->next->previous, s);
+        s = s->next;
+    } while (s != ring);
+    EXPECT_EQ(order, (std::vector<DefinitionSet*>{a, m, m2, z}));
+    EXPECT_EQ(Str(m2->name), "M");
+
+    FreeDefinitionSet(a, &ring);
+    EXPECT_EQ(ring, m);
+    FreeDefinitionSet(m2, &ring);
+    FreeDefinitionSet(z, &ring);
+    EXPECT_EQ(ring, m);
+    EXPECT_EQ(m->next, m);
+    FreeDefinitionSet(m, &ring);
+    EXPECT_EQ(ring, nullptr);
+
+    EXPECT_EQ(CreateDefinitionSet(P("X"), &ring, &s, 5), 5);
+    EXPECT_EQ(s, nullptr);
+}
+
+TEST_F(DefinitionSetTest, CreateDefinitionMakesTheNamedSubRecordsOnly) {
+    ASSERT_EQ(Load(), 0);
+    DefinitionSet* set = GetDefinitionSet();
+    DefinitionNode* node = nullptr;
+    ASSERT_EQ(CreateDefinition(set, P("New"), P("SIG"), P("Crit"), P("Ex 2"), P("Ex 1"), P("Style"), &node, 0), 0);
+    ASSERT_NE(node, nullptr);
+    RecordDefinition* created = node->definition;
+    EXPECT_EQ(Find("new"), created);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Default Definition", "New"}));
+    EXPECT_EQ(Str(created->Signature()), "SIG");
+    EXPECT_EQ(Str(created->SearchCriteriaAt(0)->name), "Crit");
+    // Extraction records stand in name order: the second one, of type 1, sorts first here.
+    EXPECT_EQ(Str(created->ExtractionRecordAt(0)->name), "Ex 1");
+    EXPECT_EQ(created->ExtractionRecordAt(0)->type, 1);
+    EXPECT_EQ(Str(created->ExtractionRecordAt(1)->name), "Ex 2");
+    EXPECT_EQ(created->ExtractionRecordAt(1)->type, 0);
+    EXPECT_EQ(created->StyleRecordAt(0)->checkPrice, 1);
+    EXPECT_EQ(created->StyleRecordAt(0)->pairs[2].currency.sizeSymbol[0], 65536);
+
+    const P none("");
+    ASSERT_EQ(CreateDefinition(set, P("Empty"), P("SIG"), none, none, none, none, &node, 0), 0);
+    EXPECT_EQ(node->definition->SearchCriteriaAt(0), nullptr);
+    EXPECT_EQ(node->definition->ExtractionRecordAt(0), nullptr);
+    EXPECT_EQ(node->definition->StyleRecordAt(0), nullptr);
+}
+
+// Without the memory service nothing can be allocated.
+class DefinitionSetNoMemoryTest : public DefinitionSetTest {
+protected:
+    std::vector<std::string> PlugInFolders() const override { return {}; }
+};
+
+TEST_F(DefinitionSetNoMemoryTest, ALoadWithoutMemoryLeavesNoSetAndTheFileAsItWas) {
+    WriteFile(UserFile(), kAlpha);
+    EXPECT_EQ(Load(), 38);
+    EXPECT_EQ(GetDefinitionSet(), nullptr);
+    EXPECT_EQ(ReadFile(UserFile()), kAlpha);
+    MemoryHandle handle = nullptr;
+    EXPECT_EQ(ExportDefinitionText(P("Alpha"), &handle, 0), 0);
+    EXPECT_EQ(handle, nullptr);
+}
+
+}  // namespace
