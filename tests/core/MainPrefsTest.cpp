@@ -2,6 +2,7 @@
 // plug-ins and fresh application and user folders, and the tests read the file the plug-in wrote.
 // Byte expectations are written at the file's own offsets, independently of MainPrefs.h.
 #include "HostFixture.h"
+#include "TestHelpers.h"
 #include "MainPrefs.h"
 #include "PStrings.h"
 
@@ -15,19 +16,10 @@
 
 namespace {
 
+using testing_helpers::Hex;
+
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8>;
-
-std::string Hex(const uint8* p, size_t count) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (size_t i = 0; i < count; ++i) {
-        if (i) text += ' ';
-        text += digits[p[i] >> 4];
-        text += digits[p[i] & 15];
-    }
-    return text;
-}
 
 std::string HexOfText(const std::string& text) {
     return Hex(reinterpret_cast<const uint8*>(text.data()), text.size());

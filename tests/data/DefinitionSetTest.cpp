@@ -11,6 +11,7 @@
 #include "../../core/MainPrefs.h"
 #include "FileChoosers.h"
 #include "HostFixture.h"
+#include "TestHelpers.h"
 #include "MemoryShims.h"
 #include "PStrings.h"
 #include "RecordDefinition.h"
@@ -26,23 +27,12 @@
 
 namespace {
 
+using testing_helpers::P;
+using testing_helpers::Str;
+using testing_helpers::ReadFile;
+
 namespace fs = std::filesystem;
 
-struct P {
-    explicit P(const std::string& text) {
-        bytes[0] = static_cast<unsigned char>(text.size());
-        std::memcpy(bytes + 1, text.data(), text.size());
-    }
-    operator const unsigned char*() const { return bytes; }
-    unsigned char bytes[256] = {0};
-};
-
-std::string Str(const unsigned char* pstr) { return std::string(reinterpret_cast<const char*>(pstr + 1), pstr[0]); }
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 void WriteFile(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;

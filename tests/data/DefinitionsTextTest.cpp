@@ -8,6 +8,7 @@
 #include "DefinitionsWriter.h"
 #include "FileLayer.h"
 #include "HostFixture.h"
+#include "TestHelpers.h"
 #include "MemoryShims.h"
 #include "PStrings.h"
 #include "RecordDefinition.h"
@@ -27,19 +28,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A length-prefixed string of the text, in a buffer that outlives the call's statement.
-struct P {
-    explicit P(const std::string& text) {
-        bytes[0] = static_cast<unsigned char>(text.size());
-        std::memcpy(bytes + 1, text.data(), text.size());
-    }
-    operator const unsigned char*() const { return bytes; }
-    unsigned char bytes[256] = {0};
-};
+using testing_helpers::P;
+using testing_helpers::Str;
+using testing_helpers::ReadFile;
 
-std::string Str(const unsigned char* pstr) {
-    return pstr ? std::string(reinterpret_cast<const char*>(pstr + 1), pstr[0]) : std::string("<none>");
-}
 void SetP(unsigned char* field, size_t size, const std::string& text) {
     ASSERT_LT(text.size(), size);
     std::memset(field, 0, size);
@@ -59,13 +51,6 @@ std::vector<std::string> Lines(const std::string& text) {
     for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
         lines.push_back(text.substr(start, end - start));
     return lines;
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 class DefinitionsTextFixture : public HostFixture {

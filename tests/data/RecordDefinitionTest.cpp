@@ -3,6 +3,7 @@
 // of the engine form are written at the form's own offsets, independently of RecordDefinition.h.
 #include "EngineMemory.h"
 #include "HostFixture.h"
+#include "TestHelpers.h"
 #include "PStrings.h"
 #include "RecordDefinition.h"
 
@@ -12,28 +13,9 @@
 
 namespace {
 
-std::string Hex(const uint8* p, size_t count) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (size_t i = 0; i < count; ++i) {
-        if (i) text += ' ';
-        text += digits[p[i] >> 4];
-        text += digits[p[i] & 15];
-    }
-    return text;
-}
-
-// A length-prefixed string of the text, in a buffer that outlives the call's statement.
-struct P {
-    explicit P(const std::string& text) {
-        bytes[0] = static_cast<unsigned char>(text.size());
-        std::memcpy(bytes + 1, text.data(), text.size());
-    }
-    operator const unsigned char*() const { return bytes; }
-    unsigned char bytes[256] = {0};
-};
-
-std::string Str(const unsigned char* pstr) { return std::string(reinterpret_cast<const char*>(pstr + 1), pstr[0]); }
+using testing_helpers::P;
+using testing_helpers::Str;
+using testing_helpers::Hex;
 
 uint64 ReadAddress(const uint8* form, size_t offset) {
     uint64 value = 0;

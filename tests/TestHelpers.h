@@ -1,0 +1,47 @@
+// Small helpers the tests of several subsystems share: length-prefixed strings, hex text of
+// bytes, and whole-file reads.
+#pragma once
+
+#include "PMTypes.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace testing_helpers {
+
+// A length-prefixed string of the text, in a buffer that outlives the call's statement.
+struct P {
+    explicit P(const std::string& text) {
+        bytes[0] = static_cast<unsigned char>(text.size());
+        std::memcpy(bytes + 1, text.data(), text.size());
+    }
+    operator const unsigned char*() const { return bytes; }
+    unsigned char bytes[256] = {0};
+};
+
+// The characters of a length-prefixed string.
+inline std::string Str(const unsigned char* pstr) {
+    return pstr ? std::string(reinterpret_cast<const char*>(pstr + 1), pstr[0]) : std::string("<none>");
+}
+
+// Bytes as upper-case hex pairs separated by blanks: "00 0A FF".
+inline std::string Hex(const uint8* p, size_t count) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (size_t i = 0; i < count; ++i) {
+        if (i) text += ' ';
+        text += digits[p[i] >> 4];
+        text += digits[p[i] & 15];
+    }
+    return text;
+}
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace testing_helpers
