@@ -1,0 +1,850 @@
+#include "IndexScan.h"
+
+#include "../core/EngineState.h"
+#include "../core/MainPrefs.h"
+#include "DefinitionSet.h"
+#include "FileChoosers.h"
+#include "MemoryShims.h"
+#include "Messages.h"
+#include "PMString.h"
+#include "PStrings.h"
+#include "PathUtils.h"
+#include "RecordDefinition.h"
+#include "SystemServices.h"
+#include "TextEncoding.h"
+#include "TextTrim.h"
+#include "VendorFolder.h"
+
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int16 kStreamOpenError = 13;
+constexpr int16 kStreamNoMemory = 14;
+constexpr int16 kScheduledDeleteError = 60;
+// Bytes looked at by the encoding check when the preferences give no positive count.
+constexpr int32 kDefaultEncodingCheckBytes = 65536;
+constexpr int32 kDetectFallbackLimit = 10000;
+constexpr int32 kLayoutFieldLimit = 1500;
+constexpr uint32 kDefaultMaxIndexFiles = 100;
+
+// Message numbers of the questions and names.
+constexpr int16 kMsgChooseDataFile = 14;
+constexpr int16 kMsgChooseDataFileEnd = 17;
+constexpr int16 kMsgDefaultDefinition = 18;
+
+bool ConfirmMessage(int16 number, const unsigned char* p1 = nullptr, const unsigned char* p2 = nullptr) {
+    unsigned char text[256];
+    GetMessagePStr(text, number);
+    if (p1 || p2) return ConfirmAlertPStrWithArgs(text, p1, p2, nullptr, 0, 0);
+    return ConfirmAlertPStr(text, 0, 0);
+}
+
+// Questions are skipped, Continue taken, while a module-request merge runs without alerts.
+bool QuestionsSuppressed() { return gEngineState.RequestRunActive && !gEngineState.RequesterWantsAlerts; }
+
+// ---- The scan input ----------------------------------------------------------------------------
+
+// Makes at least `need` unread bytes available unless the file ends first; returns the number
+// available. A failed read sets *status to 16.
+int32 EnsureInput(ScanInput* in, int32 need, int16* status) {
+    if (in->end - in->start >= need || in->endOfFile) return in->end - in->start;
+    const int32 left = in->end - in->start;
+    if (in->start > 0 && left > 0) std::memmove(in->buffer, in->buffer + in->start, static_cast<size_t>(left));
+    in->start = 0;
+    in->end = left;
+    while (in->end < need && !in->endOfFile) {
+        int32 count = in->bufferSize - in->end;
+        int16 osError = 0;
+        if (FileRead(in->file, in->buffer + in->end, &count, &osError, 0) != 0) {
+            *status = kScanReadError;
+            in->endOfFile = true;
+            break;
+        }
+        if (count == 0 || osError == kOSErrorEndOfFile) in->endOfFile = true;
+        in->end += count;
+    }
+    return in->end - in->start;
+}
+
+bool MatchesAt(const ScanInput* in, int32 available, const unsigned char* text) {
+    const int32 n = text[0];
+    if (n == 0 || n > available) return false;
+    return std::memcmp(in->buffer + in->start, text + 1, static_cast<size_t>(n)) == 0;
+}
+
+void Advance(ScanInput* in, int32 count) {
+    in->start += count;
+    in->fileOffset += count;
+}
+
+// ---- Layout detector ---------------------------------------------------------------------------
+
+struct Pattern {
+    const char* text;
+    int32 length;
+    int16 kind;  // 1 field delimiter, 2 record delimiter, 3 qualifier
+};
+// Field delimiters in kind order 0..4 (tab, comma, space, semicolon, caret), then CR, CR LF, LF,
+// then the double quote.
+const Pattern kPatterns[9] = {{"\t", 1, 1}, {",", 1, 1},   {" ", 1, 1},    {";", 1, 1}, {"^", 1, 1},
+                              {"\r", 1, 2}, {"\r\n", 2, 2}, {"\n", 1, 2}, {"\"", 1, 3}};
+
+struct DetectorCounts {
+    int32 total[9] = {};
+    int32 seenAtLastEnd[3][5] = {};
+    int32 smallest[3][5];
+    int32 largest[3][5] = {};
+    DetectorCounts() {
+        for (auto& row : smallest)
+            for (int32& v : row) v = INT32_MAX;
+    }
+};
+
+int16 RunDetector(const char* dataPath, int16 dataType, DetectorCounts* counts, DetectedLayout* layout,
+                  int16 status) {
+    if (status != 0) return status;
+    int16 osError = 0;
+    int32 limit = FileGetSizeByPath(dataPath, &osError);
+    if (limit <= 0) limit = kDetectFallbackLimit;
+    ScanInput in;
+    uint8* buffer = static_cast<uint8*>(AllocateMemoryBlock(kScanInputBufferSize));
+    if (!buffer) return kLayoutDetectorNoMemory;
+    in.buffer = buffer;
+    in.bufferSize = kScanInputBufferSize;
+    if (FileOpen(dataPath, kFileReadOnly, &in.file, &osError, 0) != 0) {
+        FreeMemoryBlock(buffer);
+        return kStreamOpenError;
+    }
+    int32 available = EnsureInput(&in, 4, &status);
+    layout->encodingFlag = dataType;
+    if (status == 0 && dataType == kDataDetect) {
+        int32 code = 0;
+        layout->encodingFlag = (GetDataFileEncodingCode(in.buffer, available, &code) && code == 1) ? 1 : 0;
+    }
+    if (status == 0 && layout->encodingFlag == 1 && HasUtf8ByteOrderMark(in.buffer, in.buffer + available))
+        Advance(&in, 3);
+    bool insideQualifier = false;
+    int32 scanned = 0;
+    while (status == 0) {
+        available = EnsureInput(&in, 2, &status);
+        if (available == 0 || scanned >= limit) break;
+        // The pattern that completes last at this place counts: CR LF wins over CR.
+        int32 best = -1;
+        for (int32 p = 0; p < 9; ++p) {
+            if (kPatterns[p].length > available) continue;
+            if (std::memcmp(in.buffer + in.start, kPatterns[p].text, static_cast<size_t>(kPatterns[p].length)) != 0)
+                continue;
+            if (best < 0 || kPatterns[p].length >= kPatterns[best].length) best = p;
+        }
+        if (best < 0) {
+            Advance(&in, 1);
+            ++scanned;
+            continue;
+        }
+        const Pattern& pattern = kPatterns[best];
+        if (pattern.kind == 3) {
+            insideQualifier = !insideQualifier;
+        } else if (!insideQualifier) {
+            ++counts->total[best];
+            if (pattern.kind == 2) {
+                const int32 r = best - 5;
+                for (int32 f = 0; f < 5; ++f) {
+                    const int32 n = counts->total[f] - counts->seenAtLastEnd[r][f];
+                    counts->smallest[r][f] = std::min(counts->smallest[r][f], n);
+                    counts->largest[r][f] = std::max(counts->largest[r][f], n);
+                    counts->seenAtLastEnd[r][f] = counts->total[f];
+                }
+            }
+        }
+        Advance(&in, pattern.length);
+        scanned += pattern.length;
+    }
+    layout->reachedEnd = in.endOfFile && in.start == in.end;
+    FileClose(in.file);
+    FreeMemoryBlock(buffer);
+    return status;
+}
+
+// The field count (delimiters per record plus one) of a delimiter kind under a record delimiter.
+int32 FieldCountOf(const DetectorCounts& counts, int32 kind, int16 recordDelimiter) {
+    int32 perRecord = 0;
+    if (recordDelimiter >= 0 && recordDelimiter <= 2) perRecord = counts.largest[recordDelimiter][kind];
+    if (perRecord == 0) perRecord = counts.total[kind];
+    return perRecord + 1;
+}
+
+int16 DecideLayout(const RecordDefinition* definition, const DetectorCounts& counts, DetectedLayout* layout) {
+    // Record delimiter: the most frequent, the earlier on a tie.
+    int32 bestCount = 0;
+    layout->recordDelimiter = -1;
+    for (int32 r = 0; r < 3; ++r) {
+        if (counts.total[5 + r] > bestCount) {
+            bestCount = counts.total[5 + r];
+            layout->recordDelimiter = static_cast<int16>(r);
+        }
+    }
+    if (bestCount == 0 && layout->reachedEnd) layout->recordDelimiter = definition->Get(kDefRecordDelimiter);
+
+    const int16 kind = definition->Get(kDefFileType);
+    if (kind >= 0 && kind <= 4 && counts.total[kind] > 0) {
+        layout->fieldDelimiterKind = kind;
+        layout->fieldCount = FieldCountOf(counts, kind, layout->recordDelimiter);
+        return 0;
+    }
+    for (int32 k : {0, 1, 3, 4, 2}) {
+        if (counts.total[k] > 0) {
+            layout->fieldDelimiterKind = static_cast<int16>(k);
+            layout->fieldCount = FieldCountOf(counts, k, layout->recordDelimiter);
+            return 0;
+        }
+    }
+    if (kind == kFieldDelimiterCustom) {
+        if (definition->Text(kDefFDelimiter)[0] == 0) return kCustomDelimiterEmpty;
+        layout->fieldDelimiterKind = kFieldDelimiterCustom;
+        layout->fieldCount = 1;
+        return 0;
+    }
+    layout->fieldDelimiterKind = -1;
+    layout->fieldCount = 1;
+    return 0;
+}
+
+int16 HighestFieldNumber(const RecordDefinition* definition) {
+    int16 highest = 0;
+    const int32 count = CountFieldEntries(definition);
+    for (int32 i = 0; i < count; ++i) highest = std::max(highest, definition->FieldNumberAt(i));
+    return highest;
+}
+
+void RecordDelimiterName(int16 value, unsigned char* name) {
+    GetMessagePStr(name, value == 0 ? 40 : value == 1 ? 41 : value == 2 ? 42 : 43);
+}
+
+void FieldKindName(const RecordDefinition* definition, int16 kind, unsigned char* name) {
+    switch (kind) {
+        case 0: GetMessagePStr(name, 45); return;
+        case 1: GetMessagePStr(name, 46); return;
+        case 2: GetMessagePStr(name, 47); return;
+        case 3: GetMessagePStr(name, 49); return;
+        case 4: GetMessagePStr(name, 48); return;
+        case 5: PStrCopy(name, definition->Text(kDefFDelimiter)); return;
+        default: GetMessagePStr(name, 50); return;
+    }
+}
+
+}  // namespace
+
+// ---- Module state --------------------------------------------------------------------------------
+
+void InitIndexScanState() { gIndexScanState = IndexScanState{}; }
+void FreeIndexScanState() { gIndexScanState = IndexScanState{}; }
+
+// ---- Services ------------------------------------------------------------------------------------
+
+bool GetIndexFilesFolder(std::string& folder) {
+    std::string vendor;
+    GetVendorFolder(vendor);
+    if (vendor.empty()) return false;
+    folder = vendor + "/" + kPlugInFolderName + "/" + kIndexFilesFolderName;
+    std::error_code error;
+    fs::create_directories(folder, error);
+    return !error && fs::is_directory(folder, error);
+}
+
+void FormatTimeMillis(char* buffer) {
+    TimeOfDayRecord now{};
+    GetTimeOfDay(&now);
+    const unsigned long long millis =
+        static_cast<unsigned long long>(static_cast<uint32>(now.seconds)) * 1000ull + static_cast<unsigned long long>(now.microseconds / 1000);
+    std::snprintf(buffer, 21, "%llu", millis);
+}
+
+int16 ReadFileIntoBuffer(const char* path, int32 count, int32* length, uint8** block, int16 status) {
+    if (length) *length = 0;
+    if (block) *block = nullptr;
+    if (status != 0) return status;
+    FileDescriptor file = kNoFile;
+    int16 osError = 0;
+    if (FileOpen(path, kFileReadOnly, &file, &osError, 0) != 0) {
+        if (gEngineState.MessageParamText) CStrToPStr(gEngineState.MessageParamText, std::strerror(osError));
+        return kFileReadOpenError;
+    }
+    int32 size = 0;
+    if (FileGetEOF(file, &size, &osError, 0) != 0) {
+        FileClose(file);
+        return kScanReadError;
+    }
+    if (count > 0 && count < size) size = count;
+    uint8* data = static_cast<uint8*>(AllocateMemoryBlock(size > 0 ? size : 1));
+    if (!data) {
+        FileClose(file);
+        return kScanPathNoMemory;
+    }
+    int32 read = size;
+    if (FileRead(file, data, &read, &osError, 0) != 0) {
+        FileClose(file);
+        FreeMemoryBlock(data);
+        return kScanReadError;
+    }
+    FileClose(file);
+    *length = read;
+    *block = data;
+    return 0;
+}
+
+bool GetDataFileEncodingCode(const uint8* buffer, int32 length, int32* code) {
+    *code = -1;
+    if (!buffer || length < 0) return false;
+    switch (DetectTextEncoding(nullptr, buffer, length)) {
+        case kTextEncodingASCII: *code = 0; return true;
+        case kTextEncodingUTF8BOM:
+        case kTextEncodingUTF8: *code = 1; return true;
+        case kTextEncodingUTF16LEBOM:
+        case kTextEncodingUTF16LE:
+        case kTextEncodingUTF16BEBOM:
+        case kTextEncodingUTF16BE: *code = 2; return true;
+        case kTextEncodingEightBit: *code = 4; return true;
+        default: *code = -1; return true;
+    }
+}
+
+
+int16 DeleteScheduledIndexFiles(int16 status) {
+    if (status != 0) return status;
+    std::string folder;
+    const bool haveFolder = GetIndexFilesFolder(folder);
+    std::error_code error;
+    const fs::path canonicalFolder = haveFolder ? fs::weakly_canonical(folder, error) : fs::path();
+    auto& queue = gIndexScanState.pendingDeletions;
+    while (!queue.empty()) {
+        const std::string path = queue.front();
+        // Only an index file of ours is ever deleted: it must lie directly inside "Index Files"
+        // and begin with the index signature. A definition whose index path was edited to name some
+        // other file must not cost the user that file.
+        bool ours = false;
+        if (haveFolder && FileExists(path.c_str())) {
+            const fs::path parent = fs::weakly_canonical(fs::path(path), error).parent_path();
+            if (!error && parent == canonicalFolder) {
+                uint8 head[4] = {};
+                FileDescriptor file = kNoFile;
+                int16 osError = 0;
+                if (FileOpen(path.c_str(), kFileReadOnly, &file, &osError, 0) == 0) {
+                    int32 count = 4;
+                    FileRead(file, head, &count, &osError, 0);
+                    FileClose(file);
+                    ours = count == 4 && std::memcmp(head, kIndexSignatureBytes, 4) == 0;
+                }
+            }
+        }
+        if (ours) {
+            int16 osError = 0;
+            if (FileDelete(path.c_str(), &osError, 0) != 0) return kScheduledDeleteError;
+        }
+        queue.erase(queue.begin());
+    }
+    return 0;
+}
+
+// ---- Separators ----------------------------------------------------------------------------------
+
+bool HasUtf8ByteOrderMark(const uint8* start, const uint8* end) {
+    return start && end - start >= 3 && start[0] == 0xEF && start[1] == 0xBB && start[2] == 0xBF;
+}
+
+int16 GetFieldSeparatorTexts(const RecordDefinition* definition, unsigned char* delimiter, unsigned char* qualifier,
+                             int16 status) {
+    if (status != 0) return status;
+    delimiter[0] = 0;
+    qualifier[0] = 0;
+    switch (definition->Get(kDefFileType)) {
+        case kFieldDelimiterComma: CStrToPStr(delimiter, ","); break;
+        case kFieldDelimiterSpace: CStrToPStr(delimiter, " "); break;
+        case kFieldDelimiterSemicolon: CStrToPStr(delimiter, ";"); break;
+        case kFieldDelimiterCaret: CStrToPStr(delimiter, "^"); break;
+        case kFieldDelimiterCustom:
+            if (definition->Text(kDefFDelimiter)[0] == 0) return kCustomDelimiterEmpty;
+            PStrCopyLimited(delimiter, definition->Text(kDefFDelimiter), 65);
+            break;
+        default: CStrToPStr(delimiter, "\t"); break;
+    }
+    if (definition->IsSet(kDefTextQualifierFlag)) {
+        CStrToPStr(qualifier, "\"");
+        if (definition->Text(kDefTextQualifier)[0] != 0) PStrCopyLimited(qualifier, definition->Text(kDefTextQualifier), 65);
+    }
+    return 0;
+}
+
+// ---- Encoding check ------------------------------------------------------------------------------
+
+int16 CheckDataFileEncodingFor(const RecordDefinition* definition, const char* dataPath, int16* continueFlag,
+                               int16* answer, int16 status) {
+    *continueFlag = 1;
+    *answer = 0;
+    if (status != 0) return status;
+    int32 count = MainPrefs.Get(kPrefEncodingCheckBytes);
+    if (count <= 0) count = kDefaultEncodingCheckBytes;
+    int32 length = 0;
+    uint8* bytes = nullptr;
+    status = ReadFileIntoBuffer(dataPath, count, &length, &bytes, status);
+    if (status != 0) {
+        *continueFlag = 0;
+        return status;
+    }
+    int32 code = 0;
+    const bool classified = GetDataFileEncodingCode(bytes, length, &code);
+    FreeMemoryBlock(bytes);
+    if (!classified) {
+        *continueFlag = 0;
+        return kEncodingUnclassified;
+    }
+    const int16 dataType = definition ? definition->Get(kDefDataType) : int16(kDataSingleByte);
+    int16 message = 0, onContinue = 0, onAbort = 0;
+    if (code == 1 && dataType == kDataSingleByte) {
+        message = 229, onContinue = 4, onAbort = kAnswerEncodingAbort;
+    } else if (code == 2) {
+        message = 230, onContinue = 2, onAbort = kAnswerUTF16Abort;
+    } else if (code == 3) {
+        message = 231, onContinue = 3, onAbort = kAnswerOtherAbort;
+    } else if ((code == 4 || code == -1) && dataType == kDataUTF8) {
+        message = 236, onContinue = 4, onAbort = kAnswerEncodingAbort;
+    }
+    if (message == 0) return 0;
+    const bool goOn = QuestionsSuppressed() || ConfirmMessage(message);
+    *answer = goOn ? onContinue : onAbort;
+    *continueFlag = goOn ? 1 : 0;
+    return 0;
+}
+
+int16 CheckDataFileEncoding(const unsigned char* definitionName, const char* dataPath, int16* continueFlag,
+                            int16* answer, int16 status) {
+    RecordDefinition* definition = nullptr;
+    status = FindDefinitionByName(definitionName, &definition, status);
+    return CheckDataFileEncodingFor(definition, dataPath, continueFlag, answer, status);
+}
+
+// ---- Layout --------------------------------------------------------------------------------------
+
+int16 DetectLayoutOfFile(const RecordDefinition* definition, const char* dataPath, DetectedLayout* layout,
+                         int16 status) {
+    if (status != 0) return status;
+    *layout = DetectedLayout{};
+    DetectorCounts counts;
+    status = RunDetector(dataPath, definition->Get(kDefDataType), &counts, layout, status);
+    if (status != 0) return status;
+    return DecideLayout(definition, counts, layout);
+}
+
+int16 DetectDataFileLayout(TrackedBlockPool* pool, const RecordDefinition* definition, const char* dataPath,
+                           ParseSettings* settings, int16* encodingFlag, int16 status) {
+    (void)pool;
+    if (status != 0) return status;
+    *settings = ParseSettings{};
+    status = GetFieldSeparatorTexts(definition, settings->fieldDelimiter, settings->qualifier, status);
+    if (status != 0) return status;
+    int16 flag = definition->Get(kDefDataType);
+    int16 recordDelimiter = definition->Get(kDefRecordDelimiter);
+    if (recordDelimiter == kRecordDelimiterDetect || flag == kDataDetect) {
+        DetectedLayout layout;
+        DetectorCounts counts;
+        status = RunDetector(dataPath, flag, &counts, &layout, status);
+        if (status != 0) return status;
+        if (recordDelimiter == kRecordDelimiterDetect) {
+            status = DecideLayout(definition, counts, &layout);
+            if (status != 0) return status;
+            recordDelimiter = layout.recordDelimiter;
+        }
+        if (flag == kDataDetect) flag = layout.encodingFlag;
+    }
+    CStrToPStr(settings->recordDelimiter, recordDelimiter == 1 ? "\r\n" : recordDelimiter == 2 ? "\n" : "\r");
+    const unsigned char* keyName = definition->Text(kDefKeyField);
+    const int32 fields = CountFieldEntries(definition);
+    for (int32 i = 0; i < fields && keyName[0] != 0; ++i) {
+        if (PStrCompareNoCase(definition->FieldNameAt(i), keyName) == 0) {
+            settings->keyFieldNumber = definition->FieldNumberAt(i);
+            break;
+        }
+    }
+    settings->encodingFlag = flag;
+    settings->useKeyfieldCase = definition->IsSet(kDefUseKeyfieldCase) ? 1 : 0;
+    *encodingFlag = flag;
+    return 0;
+}
+
+int16 CheckDataFileLayout(TrackedBlockPool* pool, const RecordDefinition* definition, int16 alerts,
+                          const char* dataPath, int16* continueFlag, int16* answer, unsigned char* report,
+                          int16 status) {
+    (void)pool;
+    *continueFlag = 1;
+    *answer = 0;
+    if (status != 0) return status;
+    if (MainPrefs.Get(kPrefCheckDataFileLayout) == 0) return 0;
+    DetectedLayout layout;
+    status = DetectLayoutOfFile(definition, dataPath, &layout, status);
+    if (status != 0) return status;
+
+    struct Difference {
+        int32 bit;
+        int16 message;
+        unsigned char p1[256];
+        unsigned char p2[256];
+        int16 reportMessage;
+    };
+    std::vector<Difference> differences;
+    const int16 ownDelimiter = definition->Get(kDefRecordDelimiter);
+    if (ownDelimiter != kRecordDelimiterDetect && layout.recordDelimiter != ownDelimiter) {
+        Difference d{1, 39, {}, {}, 53};
+        RecordDelimiterName(ownDelimiter, d.p1);
+        RecordDelimiterName(layout.recordDelimiter, d.p2);
+        differences.push_back(d);
+    }
+    if (layout.fieldDelimiterKind != definition->Get(kDefFileType)) {
+        Difference d{2, 44, {}, {}, 54};
+        FieldKindName(definition, definition->Get(kDefFileType), d.p1);
+        FieldKindName(definition, layout.fieldDelimiterKind, d.p2);
+        differences.push_back(d);
+    }
+    if (layout.fieldCount > kLayoutFieldLimit) {
+        Difference d{4, 52, {}, {}, 55};
+        CStrToPStr(d.p1, "1500");
+        NumToPStr(layout.fieldCount, d.p2);
+        differences.push_back(d);
+    }
+    const int16 highest = HighestFieldNumber(definition);
+    if (highest > layout.fieldCount) {
+        Difference d{8, 51, {}, {}, 56};
+        NumToPStr(highest, d.p1);
+        NumToPStr(layout.fieldCount, d.p2);
+        differences.push_back(d);
+    }
+    if (differences.empty()) return 0;
+    bool aborted = false;
+    for (const Difference& d : differences) {
+        if (alerts && !aborted && !ConfirmMessage(d.message, d.p1, d.p2)) aborted = true;
+        if (report) {
+            unsigned char text[256];
+            GetMessagePStr(text, d.reportMessage);
+            PStrAppend(report, text);
+        }
+    }
+    *answer = aborted ? kAnswerLayoutAbort : 1;
+    *continueFlag = aborted ? 0 : 1;
+    return 0;
+}
+
+// ---- Record scan ---------------------------------------------------------------------------------
+
+int16 OpenScanInput(TrackedBlockPool* pool, const char* dataPath, ScanInput* input, int16 status) {
+    if (status != 0) return status;
+    *input = ScanInput{};
+    input->buffer = static_cast<uint8*>(AllocTrackedBlock(kScanInputBufferSize, pool));
+    if (!input->buffer) return kStreamNoMemory;
+    input->bufferSize = kScanInputBufferSize;
+    int16 osError = 0;
+    if (FileOpen(dataPath, kFileReadOnly, &input->file, &osError, 0) != 0) {
+        FreeTrackedBlock(input->buffer, pool);
+        input->buffer = nullptr;
+        return kStreamOpenError;
+    }
+    return 0;
+}
+
+void CloseScanInput(TrackedBlockPool* pool, ScanInput* input) {
+    FileClose(input->file);
+    input->file = kNoFile;
+    FreeTrackedBlock(input->buffer, pool);
+    input->buffer = nullptr;
+}
+
+bool ScanInputExhausted(const ScanInput* input) { return input->endOfFile && input->start == input->end; }
+
+namespace {
+
+// Places a finished record in the run, or keeps it pending and marks the run full.
+void PlaceRecord(ScanRun* run, const uint8* record) {
+    const int32 length = ScanRecordLength(record);
+    if (run->used + length > run->capacity || run->count >= run->maxRecords) {
+        if (record != run->pending) std::memcpy(run->pending, record, static_cast<size_t>(length));
+        run->hasPending = true;
+        run->full = true;
+        return;
+    }
+    std::memcpy(run->bytes + run->used, record, static_cast<size_t>(length));
+    run->records[run->count++] = run->bytes + run->used;
+    run->used += length;
+    run->hasPending = false;
+}
+
+// Scans one record into `out`; false when the data has ended before it began.
+bool ScanOneRecord(const ParseSettings* s, ScanInput* in, uint8* out, int32* fieldLengths, int16* status) {
+    if (in->atStart) {
+        in->atStart = false;
+        const int32 available = EnsureInput(in, 3, status);
+        if (s->encodingFlag == 1 && HasUtf8ByteOrderMark(in->buffer + in->start, in->buffer + in->start + available))
+            Advance(in, 3);
+    }
+    if (EnsureInput(in, 1, status) == 0) return false;
+    const int32 dataOffset = in->fileOffset;
+    int32 dataLength = 0;  // up to the end of the last field
+    int32 fieldCount = 1;
+    int32 delimiterLength = 0;
+    int32 flags = 0;
+    bool insideQualifier = false;
+    unsigned char key[kMaxKeyLength + 1] = {};
+    fieldLengths[0] = 0;
+    while (*status == 0) {
+        const int32 available = EnsureInput(in, kScanLookAhead, status);
+        if (available == 0) break;
+        if (MatchesAt(in, available, s->qualifier)) {
+            fieldLengths[fieldCount - 1] += s->qualifier[0];
+            dataLength = in->fileOffset + s->qualifier[0] - dataOffset;
+            insideQualifier = !insideQualifier;
+            flags |= kRecordHasData;
+            Advance(in, s->qualifier[0]);
+            continue;
+        }
+        if (!insideQualifier && MatchesAt(in, available, s->recordDelimiter)) {
+            Advance(in, s->recordDelimiter[0]);
+            break;
+        }
+        if (!insideQualifier && MatchesAt(in, available, s->fieldDelimiter)) {
+            delimiterLength = s->fieldDelimiter[0];
+            Advance(in, delimiterLength);
+            if (fieldCount + 1 >= kMaxRecordFields) {
+                *status = kTooManyFields;
+                break;
+            }
+            fieldLengths[fieldCount++] = 0;
+            dataLength = in->fileOffset - dataOffset;
+            continue;
+        }
+        if (fieldCount == s->keyFieldNumber && key[0] < kMaxKeyLength) key[++key[0]] = in->buffer[in->start];
+        ++fieldLengths[fieldCount - 1];
+        flags |= kRecordHasData;
+        Advance(in, 1);
+        dataLength = in->fileOffset - dataOffset;
+    }
+    if (*status != 0) return false;
+    const int32 length = kScanFixedSize + key[0] + 4 * fieldCount;
+    WriteLittleEndian(out, kScanLength, length);
+    WriteLittleEndian(out, kScanFlags, flags);
+    WriteLittleEndian(out, kScanDataOffset, dataOffset);
+    WriteLittleEndian(out, kScanDataLength, dataLength);
+    WriteLittleEndian(out, kScanRecordNumber, in->nextRecordNumber++);
+    std::memcpy(out + kScanKeyOffset, key, static_cast<size_t>(key[0]) + 1);
+    WriteLittleEndian(out, ScanFieldCountField(out), fieldCount);
+    WriteLittleEndian(out, ScanDelimiterLengthField(out), delimiterLength);
+    for (int32 f = 0; f < fieldCount; ++f) WriteLittleEndian(out, ScanFieldLengthField(out, f), fieldLengths[f]);
+    return true;
+}
+
+}  // namespace
+
+int16 ScanRecord(const ParseSettings* settings, ScanInput* input, ScanRun* run, int16 status) {
+    if (status != 0) return status;
+    run->full = false;
+    if (run->hasPending) {
+        PlaceRecord(run, run->pending);
+        if (run->full) return status;
+    }
+    std::vector<int32> fieldLengths(kMaxRecordFields);
+    while (status == 0 && !run->full) {
+        if (!ScanOneRecord(settings, input, run->pending, fieldLengths.data(), &status)) break;
+        PlaceRecord(run, run->pending);
+    }
+    return status;
+}
+
+// ---- Data file and index file --------------------------------------------------------------------
+
+int16 CreateIndexForDataFile(TrackedBlockPool* pool, const RecordDefinition* definition, char* indexPath,
+                             char** dataPath, int16 queueOld, int16* cancelled, int16* answer,
+                             const char* storedDataPath, int16 status) {
+    *cancelled = 1;
+    *answer = 0;
+    *dataPath = nullptr;
+    if (status != 0) return status;
+    unsigned char prompt[256], part[256];
+    GetMessagePStr(prompt, kMsgChooseDataFile);
+    PStrAppend(prompt, definition->Name());
+    GetMessagePStr(part, kMsgChooseDataFileEnd);
+    PStrAppend(prompt, part);
+
+    std::string path;
+    bool mustExistAndCheck = false;
+    bool storedOrDialog = false;
+    if (gEngineState.RequestRunActive && gIndexScanState.requestRunWithPath) {
+        path = gIndexScanState.requestDataPath;
+        mustExistAndCheck = true;
+    } else if (gIndexScanState.noDialog) {
+        // Without a dialog there is no one to ask; the prompt is a question, never a path.
+        return kDataFileMissing;
+    } else if (storedDataPath && storedDataPath[0] && FileExists(storedDataPath)) {
+        path = storedDataPath;
+        storedOrDialog = true;
+    } else {
+        PMString title;
+        PStrToPMString(title, prompt, 0);
+        if (!FileChoosers::ChooseFolder(title, path) || path.empty()) return 0;
+        storedOrDialog = true;
+        mustExistAndCheck = !(storedDataPath && storedDataPath[0]);
+    }
+    if (mustExistAndCheck) {
+        if (!FileExists(path.c_str())) return kDataFileMissing;
+        int16 goOn = 1;
+        status = CheckDataFileEncodingFor(definition, path.c_str(), &goOn, answer, status);
+        if (status != 0 || !goOn) return status;
+    }
+    *cancelled = 0;
+    if (storedOrDialog && queueOld && indexPath[0]) {
+        gIndexScanState.pendingDeletions.push_back(indexPath);
+        status = DeleteScheduledIndexFiles(status);
+        if (status != 0) return status;
+    }
+
+    std::string folder;
+    if (!GetIndexFilesFolder(folder)) return kIndexCreateError;
+    unsigned char defaultName[256];
+    GetMessagePStr(defaultName, kMsgDefaultDefinition);
+    unsigned char fileName[256];
+    if (MainPrefs.Get(kPrefUseBuiltInDefinition) != 0 || PStrCompare(definition->Name(), defaultName) == 0) {
+        char mac[18] = {};
+        GetMacAddressText(mac);
+        CStrRemoveChar(':', mac);
+        char millis[21] = {};
+        FormatTimeMillis(millis);
+        CStrToPStr(fileName, (std::string(mac) + millis).c_str());
+    } else {
+        PStrCopy(fileName, definition->Name());
+    }
+    char newIndexPath[kPathBufferSize] = {};
+    if (!MakeIndexFilePath(folder.c_str(), fileName, newIndexPath)) return kIndexCreateError;
+    const std::string newIndex = newIndexPath;
+
+    int16 osError = 0;
+    if (!FileExists(newIndex.c_str()) &&
+        FileCreate(newIndex.c_str(), kIndexFileCreator, kIndexFileType, &osError, 0) != 0)
+        return kIndexCreateError;
+    FileDescriptor file = kNoFile;
+    if (FileOpen(newIndex.c_str(), kFileReadWrite, &file, &osError, 0) != 0) {
+        FileDelete(newIndex.c_str(), &osError, 0);
+        return kIndexOpenError;
+    }
+    auto header = std::make_unique<RecordIndexHeader>();
+    header->SetDataPath(path.c_str());
+    int32 count = kIndexHeaderSize;
+    const int16 written = FileSetEOF(file, 0, &osError, 0) == 0 ? FileWrite(file, header->Data(), &count, &osError, 0)
+                                                                : kFileWriteError;
+    FileClose(file);
+    if (written != 0) return kIndexHeaderWriteError;
+    std::strncpy(indexPath, newIndex.c_str(), kPathBufferSize - 1);
+    indexPath[kPathBufferSize - 1] = 0;
+    RefreshIndexFileList();
+    PruneIndexFiles();
+
+    char* out = static_cast<char*>(AllocTrackedBlock(kPathBufferSize, pool));
+    if (!out) return kScanPathNoMemory;
+    std::memset(out, 0, kPathBufferSize);
+    std::strncpy(out, path.c_str(), kPathBufferSize - 1);
+    *dataPath = out;
+    return 0;
+}
+
+int16 LocateDataFile(TrackedBlockPool* pool, const RecordDefinition* definition, char* indexPath,
+                     int16 createAllowed, int16 checkEncoding, char** dataPath, int16* answer,
+                     const char* storedDataPath, int16 status) {
+    *dataPath = nullptr;
+    *answer = 0;
+    if (status != 0) return status;
+    auto header = std::make_unique<RecordIndexHeader>();
+    FileDescriptor file = kNoFile;
+    int16 osError = 0;
+    std::string headerPath;
+    if (indexPath[0] && FileOpen(indexPath, kFileReadOnly, &file, &osError, 0) == 0) {
+        int32 count = kIndexHeaderSize;
+        FileRead(file, header->Data(), &count, &osError, 0);
+        FileClose(file);
+        uint32 date = 0;
+        header->Data()[kIdxDataPath.offset + kIdxDataPath.size - 1] = 0;
+        const char* stored = header->DataPath();
+        if (count < kIndexHeaderSize) {
+            *answer = kAnswerBadIndexHeader;
+        } else if (stored[0] && FileGetModDate(stored, &date) != 0) {
+            // The data file named by the header is gone: the user is asked again below.
+            *answer = kAnswerBadIndexHeader;
+        } else {
+            headerPath = stored;
+        }
+    } else {
+        *answer = kAnswerNoIndexFile;
+    }
+    if (!headerPath.empty()) {
+        char* out = static_cast<char*>(AllocTrackedBlock(kPathBufferSize, pool));
+        if (!out) return kScanPathNoMemory;
+        std::memset(out, 0, kPathBufferSize);
+        std::strncpy(out, headerPath.c_str(), kPathBufferSize - 1);
+        if (checkEncoding) {
+            int16 goOn = 1;
+            status = CheckDataFileEncodingFor(definition, out, &goOn, answer, status);
+            if (status != 0 || !goOn) {
+                FreeTrackedBlock(out, pool);
+                return status;
+            }
+        }
+        *dataPath = out;
+        return 0;
+    }
+    if (!createAllowed) return 0;
+    int16 cancelled = 1;
+    status = CreateIndexForDataFile(pool, definition, indexPath, dataPath, 1, &cancelled, answer, storedDataPath,
+                                    status);
+    if (status != 0 || cancelled || !*dataPath) return status;
+    *answer = 0;
+    return 0;
+}
+
+// ---- Index files upkeep --------------------------------------------------------------------------
+
+int16 RefreshIndexFileList() {
+    auto& list = gIndexScanState.indexFiles;
+    list.clear();
+    std::string folder;
+    if (!GetIndexFilesFolder(folder)) return 0;
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    if (error) return 0;
+    for (; it != fs::directory_iterator(); it.increment(error)) {
+        if (error) return 0;
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name[0] == '.' || it->is_directory(error)) continue;
+        IndexFileEntry entry;
+        entry.path = it->path().string();
+        if (FileGetModDate(entry.path.c_str(), &entry.modDate) != 0) entry.modDate = 0;
+        // Newest first; among equal dates the file found first stays first.
+        auto place = std::find_if(list.begin(), list.end(),
+                                  [&](const IndexFileEntry& e) { return IsFileOlderThan(e.path, entry.path); });
+        list.insert(place, entry);
+    }
+    return 1;
+}
+
+void PruneIndexFiles() {
+    auto& list = gIndexScanState.indexFiles;
+    // Preferences never loaded hold 0; that means the default limit, never "delete them all".
+    uint32 maximum = MainPrefs.Get(kPrefMaxIndexFiles);
+    if (maximum == 0) maximum = kDefaultMaxIndexFiles;
+    while (!list.empty() && list.size() > maximum) {
+        int16 osError = 0;
+        FileDelete(list.back().path.c_str(), &osError, 0);
+        list.pop_back();
+    }
+}

@@ -1,0 +1,228 @@
+// The front half of the record index build: which data file an index is for, whether the file's
+// encoding and layout agree with the record definition, the scanner that cuts the file into
+// records, fields and keys, and the upkeep of the "Index Files" folder.
+//
+// All functions that take a status take it last and return it unchanged when it is not 0.
+// Module-level state (the request's data path, the no-dialog state, the index file list) lives in
+// gIndexScanState, reset by InitIndexScanState and FreeIndexScanState.
+#pragma once
+
+#include "ByteRecord.h"
+#include "EngineMemory.h"
+#include "FileLayer.h"
+#include "PMTypes.h"
+#include "RecordIndex.h"
+#include "TextTrim.h"  // ComparePStrings, the key order of the scan and its readers
+
+#include <string>
+#include <vector>
+
+// ---- Statuses ----------------------------------------------------------------------------------
+
+constexpr int16 kScanReadError = 16;
+constexpr int16 kScanPathNoMemory = 30;
+constexpr int16 kDataFileMissing = 31;
+constexpr int16 kIndexCreateError = 32;
+constexpr int16 kIndexHeaderWriteError = 50;
+constexpr int16 kIndexOpenError = 51;
+constexpr int16 kPendingDeletionNoMemory = 61;
+constexpr int16 kTooManyFields = 67;
+constexpr int16 kCustomDelimiterEmpty = 96;
+constexpr int16 kLayoutDetectorNoMemory = 111;
+constexpr int16 kDefinitionCopyNoMemory = 112;
+constexpr int16 kFileReadOpenError = 205;
+constexpr int16 kEncodingUnclassified = 350;
+
+// Answers of the checks. Negative answers are the user's Abort: the build stops without error.
+constexpr int16 kAnswerLayoutAbort = -4;
+constexpr int16 kAnswerUTF16Abort = -5;
+constexpr int16 kAnswerOtherAbort = -6;
+constexpr int16 kAnswerEncodingAbort = -7;
+constexpr int16 kAnswerNoIndexFile = -2;
+constexpr int16 kAnswerBadIndexHeader = -3;
+
+// Creator and type of index and temporary files.
+constexpr uint32 kIndexFileCreator = 0x54675874;  // 'TgXt'
+constexpr uint32 kIndexFileType = 0x42494E41;     // 'BINA'
+
+constexpr const char* kIndexFilesFolderName = "Index Files";
+
+// Limits of the scanner.
+constexpr int32 kMaxKeyLength = 64;
+constexpr int32 kMaxRecordFields = 1500;
+constexpr int32 kScanLookAhead = 64;  // the longest delimiter or qualifier text
+
+// ---- The scanned record (the scanner's output, kept in the sorted runs) ------------------------
+//
+// int32 length, int32 flags (bit 0: the record holds data), int32 data offset, int32 data length,
+// int32 record number, the key (length-prefixed, at most 64 characters) at 20, then int32 field
+// count, int32 field-delimiter length and one int32 byte length per field. All little-endian.
+constexpr ByteInt32 kScanLength{0};
+constexpr ByteInt32 kScanFlags{4};
+constexpr ByteInt32 kScanDataOffset{8};
+constexpr ByteInt32 kScanDataLength{12};
+constexpr ByteInt32 kScanRecordNumber{16};
+constexpr int32 kScanKeyOffset = 20;
+constexpr int32 kScanFixedSize = 29;  // without the key's characters and the field lengths
+constexpr int32 kScanRecordMaxSize = kScanFixedSize + kMaxKeyLength + 4 * kMaxRecordFields;
+static_assert(kScanRecordMaxSize == 6093, "the largest scanned record");
+constexpr int32 kScanSmallestRecord = kScanFixedSize + 4;
+static_assert(kScanSmallestRecord == 33, "an empty key and one field");
+
+inline int32 ScanRecordLength(const uint8* r) { return ReadLittleEndian(r, kScanLength); }
+inline const uint8* ScanRecordKey(const uint8* r) { return r + kScanKeyOffset; }
+inline int32 ScanRecordDataOffset(const uint8* r) { return ReadLittleEndian(r, kScanDataOffset); }
+inline int32 ScanRecordNumber(const uint8* r) { return ReadLittleEndian(r, kScanRecordNumber); }
+// The field count, delimiter length and field lengths follow the key.
+inline ByteInt32 ScanFieldCountField(const uint8* r) { return ByteInt32{kScanKeyOffset + 1 + r[kScanKeyOffset]}; }
+inline ByteInt32 ScanDelimiterLengthField(const uint8* r) { return ByteInt32{kScanKeyOffset + 5 + r[kScanKeyOffset]}; }
+inline ByteInt32 ScanFieldLengthField(const uint8* r, int32 field) {
+    return ByteInt32{kScanKeyOffset + 9 + r[kScanKeyOffset] + 4 * field};
+}
+
+// ---- Parse settings ----------------------------------------------------------------------------
+
+// Built per build from the definition and the layout detection; lives in memory only.
+struct ParseSettings {
+    unsigned char fieldDelimiter[65] = {};   // length-prefixed
+    unsigned char qualifier[65] = {};        // length-prefixed; empty when there is none
+    unsigned char recordDelimiter[65] = {};  // length-prefixed
+    int16 keyFieldNumber = -1;               // 1-based; -1 when the key field is not in the table
+    int16 encodingFlag = 0;                  // 1 when the file is read as UTF-8
+    int16 useKeyfieldCase = 1;
+};
+
+// The scanner's position in the data file: a buffered reader that keeps at least the look-ahead
+// in memory, so that a delimiter is matched whole even when it straddles a refill.
+struct ScanInput {
+    FileDescriptor file = kNoFile;
+    uint8* buffer = nullptr;  // kScanInputBufferSize bytes from the build's pool
+    int32 bufferSize = 0;
+    int32 start = 0;          // first unread byte in the buffer
+    int32 end = 0;            // bytes in the buffer
+    int32 fileOffset = 0;     // data-file offset of buffer[start]
+    bool endOfFile = false;
+    int32 nextRecordNumber = 0;
+    bool atStart = true;
+};
+constexpr int32 kScanInputBufferSize = 32768;
+
+// One run of scanned records: a byte buffer and the addresses of the records in it.
+struct ScanRun {
+    uint8* bytes = nullptr;
+    int32 capacity = 0;
+    int32 used = 0;
+    const uint8** records = nullptr;
+    int32 maxRecords = 0;
+    int32 count = 0;
+    bool full = false;
+    uint8* pending = nullptr;  // a scanned record that waits for the next run (kScanRecordMaxSize)
+    bool hasPending = false;
+};
+
+// ---- Module state ------------------------------------------------------------------------------
+
+struct IndexFileEntry {
+    std::string path;
+    uint32 modDate = 0;
+};
+
+struct IndexScanState {
+    // A merge started by a module request that supplied a data path.
+    bool requestRunWithPath = false;
+    std::string requestDataPath;
+    // The engine's no-dialog state: nothing may be asked through a file chooser.
+    bool noDialog = false;
+    // Every file of the "Index Files" folder, newest first, as found by the last refresh.
+    std::vector<IndexFileEntry> indexFiles;
+    // Index paths queued for deletion (taken by DeleteScheduledIndexFiles).
+    std::vector<std::string> pendingDeletions;
+};
+inline IndexScanState gIndexScanState;
+
+void InitIndexScanState();
+void FreeIndexScanState();
+
+// ---- Services the scan relies on ---------------------------------------------------------------
+
+// Vendor folder / "PX Tag Display" / "Index Files", creating what is missing. False when the host
+// gives no vendor folder or a folder cannot be made.
+bool GetIndexFilesFolder(std::string& folder);
+// The current time in milliseconds, decimal, into a buffer of at least 21 bytes.
+void FormatTimeMillis(char* buffer);
+// Reads the whole file (count 0 or below) or its first `count` bytes into a new memory block
+// (FreeMemoryBlock). 205 with the system's error text as the message parameter when the file
+// cannot be opened, 16 on a read error, 30 when memory runs out.
+int16 ReadFileIntoBuffer(const char* path, int32 count, int32* length, uint8** block, int16 status);
+// Classifies the bytes: -1 unreadable (binary), 0 ASCII, 1 UTF-8 with or without byte-order mark,
+// 2 UTF-16, 4 other 8-bit text. False when nothing can be classified (no bytes given).
+bool GetDataFileEncodingCode(const uint8* buffer, int32 length, int32* code);
+// Deletes every queued index path that still exists inside the "Index Files" folder and carries
+// the index signature; anything else is dropped from the queue untouched. 60 when a deletion
+// fails (that entry stays queued).
+int16 DeleteScheduledIndexFiles(int16 status);
+
+// ---- The scan ----------------------------------------------------------------------------------
+
+// Reads the index file's header; answer -2 when it cannot be opened, -3 when the header is short
+// or the data-file date cannot be read; else the header's data path in a new pool block of 1,024
+// bytes. With a data path and `checkEncoding`, CheckDataFileEncoding runs and an abort drops the
+// path. Without a data path and with `createAllowed`, CreateIndexForDataFile runs and, unless it
+// was cancelled, the index file is created again empty; the answer is then 0.
+//
+// The definition is passed whole (its name, data type and stored path are read from it), so that
+// a definition outside the global set (a temporary one) is checked by what it holds.
+int16 LocateDataFile(TrackedBlockPool* pool, const RecordDefinition* definition, char* indexPath,
+                     int16 createAllowed, int16 checkEncoding, char** dataPath, int16* answer,
+                     const char* storedDataPath, int16 status);
+// Chooses the data file, makes a new index file for it in "Index Files" (its path written into
+// `indexPath`, 1,024 bytes) holding only the data path, then refreshes and prunes the folder.
+int16 CreateIndexForDataFile(TrackedBlockPool* pool, const RecordDefinition* definition, char* indexPath,
+                             char** dataPath, int16 queueOld, int16* cancelled, int16* answer,
+                             const char* storedDataPath, int16 status);
+// Continue/Abort questions when the encoding disagrees with the definition; answers as below.
+// The definition is found by name in the global set (none: treated as data type 0).
+int16 CheckDataFileEncoding(const unsigned char* definitionName, const char* dataPath, int16* continueFlag,
+                            int16* answer, int16 status);
+int16 CheckDataFileEncodingFor(const RecordDefinition* definition, const char* dataPath, int16* continueFlag,
+                               int16* answer, int16 status);
+// Builds the parse settings for the data file; the encoding flag is the definition's data type,
+// or the detected one when that is 2 (detect).
+int16 DetectDataFileLayout(TrackedBlockPool* pool, const RecordDefinition* definition, const char* dataPath,
+                           ParseSettings* settings, int16* encodingFlag, int16 status);
+// Compares the file's detected layout with the definition when the preferences ask for it; with
+// alerts, each difference is a Continue/Abort question. Answer 1 (differences, continued), -4
+// (aborted) or 0; report texts of the differences are appended to `report` when given.
+int16 CheckDataFileLayout(TrackedBlockPool* pool, const RecordDefinition* definition, int16 alerts,
+                          const char* dataPath, int16* continueFlag, int16* answer, unsigned char* report,
+                          int16 status);
+// Opens the data file for scanning with a buffer from the pool (13 when it cannot be opened, 14
+// when memory is short); CloseScanInput closes it.
+int16 OpenScanInput(TrackedBlockPool* pool, const char* dataPath, ScanInput* input, int16 status);
+void CloseScanInput(TrackedBlockPool* pool, ScanInput* input);
+// True when every record of the input has been scanned.
+bool ScanInputExhausted(const ScanInput* input);
+// Scans records from the input into the run until the run is full or the data ends.
+int16 ScanRecord(const ParseSettings* settings, ScanInput* input, ScanRun* run, int16 status);
+// The field-delimiter text of the definition's kind and its qualifier text; 96 for an empty
+// custom delimiter.
+int16 GetFieldSeparatorTexts(const RecordDefinition* definition, unsigned char* delimiter, unsigned char* qualifier,
+                             int16 status);
+bool HasUtf8ByteOrderMark(const uint8* start, const uint8* end);
+
+// Index files upkeep. RefreshIndexFileList gives 1, or 0 when the folder cannot be walked.
+int16 RefreshIndexFileList();
+void PruneIndexFiles();
+
+// ---- Layout detection (exposed for the build's report and for tests) ---------------------------
+
+struct DetectedLayout {
+    int16 recordDelimiter = -1;  // 0 CR, 1 CR LF, 2 LF, -1 unknown
+    int16 fieldDelimiterKind = -1;
+    int32 fieldCount = 0;
+    bool reachedEnd = false;
+    int16 encodingFlag = 0;
+};
+// Scans the file (up to its length) and decides the layout as the definition's copy would get it.
+int16 DetectLayoutOfFile(const RecordDefinition* definition, const char* dataPath, DetectedLayout* layout,
+                         int16 status);

@@ -1,0 +1,627 @@
+// The record index file: header accessors, the layout-level writer, opening an index into memory
+// and the lookups by key and by record number. Every offset and size taken from the file is
+// checked against the section it points into before it is used.
+#include "RecordIndex.h"
+
+#include "IndexScan.h"
+#include "PStrings.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+// ---- Header ------------------------------------------------------------------------------------
+
+bool RecordIndexHeader::HasSignature() const { return std::memcmp(fBytes, kIndexSignatureBytes, 4) == 0; }
+
+void RecordIndexHeader::SetSignature() {
+    Zero(ByteRun{kIdxSignature.offset, kIdxSignature.size});
+    std::memcpy(fBytes, kIndexSignatureBytes, 4);
+}
+
+void RecordIndexHeader::SetSectionSizes(int32 keyDirectorySize, int32 keyTableSize, int32 recordTableSize,
+                                        int32 numberTableSize) {
+    const int32 keyTableOffset = kIndexHeaderSize + keyDirectorySize;
+    const int32 recordTableOffset = keyTableOffset + keyTableSize;
+    Set(kIdxKeyDirectoryOffset, kIndexHeaderSize);
+    Set(kIdxKeyDirectorySize, keyDirectorySize);
+    Set(kIdxKeyTableOffset, keyTableOffset);
+    Set(kIdxKeyTableSize, keyTableSize);
+    Set(kIdxRecordTableOffset, recordTableOffset);
+    Set(kIdxRecordTableSize, recordTableSize);
+    Set(kIdxNumberTableOffset, numberTableSize > 0 ? recordTableOffset + recordTableSize : 0);
+    Set(kIdxNumberTableSize, numberTableSize > 0 ? numberTableSize : 0);
+}
+
+void RecordIndexHeader::SetDefinition(const RecordDefinition& definition) {
+    uint8* copy = Bytes(kIdxDefinition);
+    std::memcpy(copy, definition.Data(), kRecordDefinitionSize);
+    // An index file is shared on disk: it must not carry passwords nor its own path.
+    WriteRecordCString(copy, kDefDatabasePath, "");
+    WriteRecordText(copy, kDefOdbcPassword, nullptr);
+    WriteRecordText(copy, kDefHttpPassword, nullptr);
+}
+
+RecordIndexState CheckRecordIndexHeader(const RecordIndexHeader& header, int64 fileLength) {
+    if (fileLength < kIndexHeaderSize || !header.HasSignature()) return kIndexUnbuilt;
+    const int64 directorySize = header.KeyDirectorySize();
+    const int64 keyTableSize = header.KeyTableSize();
+    const int64 recordTableSize = header.RecordTableSize();
+    const int64 numberTableSize = header.NumberTableSize();
+    if (header.KeyDirectoryOffset() != kIndexHeaderSize) return kIndexDamaged;
+    if (directorySize < 0 || keyTableSize < 0 || recordTableSize < 0 || numberTableSize < 0) return kIndexDamaged;
+    if (directorySize % kKeyDirectoryEntrySize != 0 || numberTableSize % kNumberEntrySize != 0) return kIndexDamaged;
+    // The tables follow one another with no gap, as the build writes them.
+    const int64 keyTableOffset = kIndexHeaderSize + directorySize;
+    const int64 recordTableOffset = keyTableOffset + keyTableSize;
+    int64 end = recordTableOffset + recordTableSize;
+    if (header.KeyTableOffset() != keyTableOffset || header.RecordTableOffset() != recordTableOffset)
+        return kIndexDamaged;
+    if (numberTableSize == 0) {
+        if (header.NumberTableOffset() != 0) return kIndexDamaged;
+    } else {
+        if (header.NumberTableOffset() != end) return kIndexDamaged;
+        end += numberTableSize;
+    }
+    if (end > fileLength) return kIndexDamaged;
+    // A path without its terminating zero would be read past its field.
+    if (std::memchr(header.DataPath(), 0, static_cast<size_t>(kIdxDataPath.size)) == nullptr) return kIndexDamaged;
+    return kIndexValid;
+}
+
+namespace {
+
+// Reads exactly `count` bytes at `offset`; status on a failed seek, failed or short read.
+int16 ReadAt(FileDescriptor file, int32 offset, uint8* buffer, int32 count, int16 failure, int16 status) {
+    if (status != 0) return status;
+    int16 result = FileSetPos(file, kFileFromStart, offset, nullptr, 0);
+    int32 read = count;
+    if (result == 0 && count > 0) result = FileRead(file, buffer, &read, nullptr, 0);
+    if (result != 0 || read != count) return failure;
+    return 0;
+}
+
+}  // namespace
+
+RecordIndexState ProbeRecordIndexFile(const char* path) {
+    FileDescriptor file = kNoFile;
+    if (FileOpen(path, kFileReadOnly, &file, nullptr, 0) != 0) return kIndexMissing;
+    int32 length = -1;
+    RecordIndexState state = kIndexUnbuilt;
+    if (FileGetEOF(file, &length, nullptr, 0) == 0 && length >= kIndexHeaderSize) {
+        auto* header = new (std::nothrow) RecordIndexHeader;
+        if (header && ReadAt(file, 0, header->Data(), kIndexHeaderSize, 1, 0) == 0)
+            state = CheckRecordIndexHeader(*header, length);
+        delete header;
+    }
+    FileClose(file);
+    return state;
+}
+
+// ---- Layout-level writer -----------------------------------------------------------------------
+
+namespace {
+
+// The engine's key order (byte order, upper-cased unless the case counts).
+int16 CompareKeys(const unsigned char* a, const unsigned char* b, bool exact) {
+    return ComparePStrings(a, b, exact ? 1 : 0);
+}
+
+void KeyToPStr(const std::vector<unsigned char>& key, unsigned char* destination) {
+    const size_t length = std::min<size_t>(key.size(), kMaxIndexKeyLength);
+    destination[0] = static_cast<unsigned char>(length);
+    if (length > 0) std::memcpy(destination + 1, key.data(), length);
+}
+
+void AppendInt32(std::vector<uint8>& bytes, int32 value) {
+    uint8 field[4];
+    WriteIndexInt32(field, ByteInt32{0}, value);
+    bytes.insert(bytes.end(), field, field + 4);
+}
+
+}  // namespace
+
+void LayOutRecordIndex(RecordIndexHeader& header, const std::vector<IndexedRecordInfo>& records,
+                       bool withNumberTable, std::vector<uint8>& file) {
+    const bool exact = header.UsesKeyfieldCase();
+    std::vector<size_t> order(records.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        unsigned char keyA[256];
+        unsigned char keyB[256];
+        KeyToPStr(records[a].key, keyA);
+        KeyToPStr(records[b].key, keyB);
+        const int16 byKey = CompareKeys(keyA, keyB, exact);
+        if (byKey != 0) return byKey < 0;
+        return records[a].dataOffset < records[b].dataOffset;
+    });
+
+    std::vector<uint8> directory, keyTable, recordTable;
+    std::vector<int32> keyPosition(records.size()), offsetInGroup(records.size());
+    size_t i = 0;
+    int32 position = 0;
+    while (i < order.size()) {
+        unsigned char groupKey[256];
+        KeyToPStr(records[order[i]].key, groupKey);
+        const int32 groupOffset = static_cast<int32>(recordTable.size());
+        for (; i < order.size(); ++i) {
+            const IndexedRecordInfo& record = records[order[i]];
+            unsigned char key[256];
+            KeyToPStr(record.key, key);
+            if (CompareKeys(key, groupKey, exact) != 0) break;
+            const int32 fieldCount = static_cast<int32>(record.fieldLengths.size());
+            keyPosition[order[i]] = position;
+            offsetInGroup[order[i]] = static_cast<int32>(recordTable.size()) - groupOffset;
+            AppendInt32(recordTable, RecordEntrySize(fieldCount));
+            AppendInt32(recordTable, record.flags);
+            AppendInt32(recordTable, record.dataOffset);
+            AppendInt32(recordTable, record.dataLength);
+            AppendInt32(recordTable, static_cast<int32>(order[i]));
+            AppendInt32(recordTable, fieldCount);
+            AppendInt32(recordTable, record.delimiterLength);
+            for (int32 length : record.fieldLengths) AppendInt32(recordTable, length);
+        }
+        AppendInt32(directory, static_cast<int32>(keyTable.size()));
+        AppendInt32(directory, kKeyRecordFixedSize + groupKey[0]);
+        AppendInt32(keyTable, groupOffset);
+        AppendInt32(keyTable, static_cast<int32>(recordTable.size()) - groupOffset);
+        keyTable.insert(keyTable.end(), groupKey, groupKey + 1 + groupKey[0]);
+        ++position;
+    }
+    std::vector<uint8> numberTable;
+    if (withNumberTable) {
+        for (size_t k = 0; k < records.size(); ++k) {
+            AppendInt32(numberTable, keyPosition[k]);
+            AppendInt32(numberTable, offsetInGroup[k]);
+        }
+    }
+    header.SetSignature();
+    header.SetSectionSizes(static_cast<int32>(directory.size()), static_cast<int32>(keyTable.size()),
+                           static_cast<int32>(recordTable.size()), static_cast<int32>(numberTable.size()));
+    file.assign(header.Data(), header.Data() + kIndexHeaderSize);
+    file.insert(file.end(), directory.begin(), directory.end());
+    file.insert(file.end(), keyTable.begin(), keyTable.end());
+    file.insert(file.end(), recordTable.begin(), recordTable.end());
+    file.insert(file.end(), numberTable.begin(), numberTable.end());
+}
+
+// ---- Opening and closing -----------------------------------------------------------------------
+
+namespace {
+
+void FreeSection(TrackedBlockPool* pool, IndexSectionCache*& cache) {
+    if (!cache) return;
+    FreeTrackedBlock(cache->buffer, pool);
+    FreeTrackedBlock(cache, pool);
+    cache = nullptr;
+}
+
+void FreeDataCache(TrackedBlockPool* pool, IndexDataCache*& cache) {
+    if (!cache) return;
+    if (cache->file != kNoFile) FileClose(cache->file);
+    FreeTrackedBlock(cache->buffer, pool);
+    FreeTrackedBlock(cache, pool);
+    cache = nullptr;
+}
+
+void FreeHandle(TrackedBlockPool* pool, RecordIndexHandle* handle) {
+    FreeDataCache(pool, handle->dataFile);
+    FreeSection(pool, handle->numberTable);
+    FreeSection(pool, handle->recordTable);
+    FreeSection(pool, handle->keyTable);
+    FreeSection(pool, handle->keyDirectory);
+    if (handle->indexFile != kNoFile) FileClose(handle->indexFile);
+    FreeTrackedBlock(handle, pool);
+}
+
+int16 LoadSection(TrackedBlockPool* pool, FileDescriptor file, int32 offset, int32 size, int16 noMemory,
+                  int16 readError, IndexSectionCache** section, int16 status) {
+    if (status != 0) return status;
+    auto* cache = static_cast<IndexSectionCache*>(AllocTrackedBlock(sizeof(IndexSectionCache), pool));
+    if (!cache) return noMemory;
+    // An empty section still gets a buffer, so that every loaded section has one.
+    auto* buffer = static_cast<uint8*>(AllocTrackedBlock(std::max(size, 1), pool));
+    if (!buffer) {
+        FreeTrackedBlock(cache, pool);
+        return noMemory;
+    }
+    status = ReadAt(file, offset, buffer, size, readError, 0);
+    if (status != 0) {
+        FreeTrackedBlock(buffer, pool);
+        FreeTrackedBlock(cache, pool);
+        return status;
+    }
+    *cache = IndexSectionCache{offset, size, buffer, size, 0, size};
+    *section = cache;
+    return 0;
+}
+
+int16 LoadDataFile(TrackedBlockPool* pool, RecordIndexHandle* handle, int16 status) {
+    if (status != 0) return status;
+    FileDescriptor file = kNoFile;
+    // A data file that has gone away leaves the index without data; lookups still find entries.
+    if (FileOpen(handle->header.DataPath(), kFileReadOnly, &file, nullptr, 0) != 0) return 0;
+    int32 length = -1;
+    if (FileGetEOF(file, &length, nullptr, 0) != 0 || length < 0) {
+        FileClose(file);
+        return kIndexDataReadError;
+    }
+    auto* cache = static_cast<IndexDataCache*>(AllocTrackedBlock(sizeof(IndexDataCache), pool));
+    auto* buffer = static_cast<uint8*>(AllocTrackedBlock(std::max(length, 1), pool));
+    if (!cache || !buffer) {
+        FreeTrackedBlock(buffer, pool);
+        FreeTrackedBlock(cache, pool);
+        FileClose(file);
+        return kIndexDataNoMemory;
+    }
+    status = ReadAt(file, 0, buffer, length, kIndexDataReadError, 0);
+    FileClose(file);
+    if (status != 0) {
+        FreeTrackedBlock(buffer, pool);
+        FreeTrackedBlock(cache, pool);
+        return status;
+    }
+    *cache = IndexDataCache{kNoFile, length, buffer, length, 0, length};
+    handle->dataFile = cache;
+    return 0;
+}
+
+}  // namespace
+
+int16 OpenRecordIndex(TrackedBlockPool* pool, OpenDataSource* source, const RecordDefinition* definition,
+                      RecordIndexHandle** handleOut, int16 status) {
+    if (handleOut) *handleOut = nullptr;
+    if (status != 0) return status;
+    if (!source || !handleOut) return 0;
+    if (source->index) {
+        *handleOut = source->index;
+        return 0;
+    }
+    FileDescriptor file = kNoFile;
+    if (FileOpen(source->indexPath, kFileReadOnly, &file, nullptr, 0) != 0) return 0;
+    int32 fileLength = -1;
+    if (FileGetEOF(file, &fileLength, nullptr, 0) != 0) fileLength = -1;
+
+    auto* handle = static_cast<RecordIndexHandle*>(AllocTrackedBlock(kRecordIndexHandleSize, pool));
+    if (!handle) {
+        FileClose(file);
+        return kIndexHandleNoMemory;
+    }
+    new (handle) RecordIndexHandle{};
+    handle->indexFile = file;
+    if (fileLength >= kIndexHeaderSize) {
+        status = ReadAt(file, 0, handle->header.Data(), kIndexHeaderSize, kIndexHeaderReadError, 0);
+        if (status != 0) {
+            FreeHandle(pool, handle);
+            return status;
+        }
+    }
+    // Short, unsigned ("r13", never built) or damaged: no index, and the caller builds a new one.
+    if (CheckRecordIndexHeader(handle->header, fileLength) != kIndexValid) {
+        FreeHandle(pool, handle);
+        return 0;
+    }
+    if (definition) std::memcpy(handle->definition.Data(), definition->Data(), kRecordDefinitionSize);
+    const RecordIndexHeader& header = handle->header;
+    status = LoadSection(pool, file, header.KeyDirectoryOffset(), header.KeyDirectorySize(),
+                         kIndexKeyDirectoryNoMemory, kIndexKeyDirectoryReadError, &handle->keyDirectory, status);
+    status = LoadSection(pool, file, header.KeyTableOffset(), header.KeyTableSize(), kIndexKeyTableNoMemory,
+                         kIndexKeyTableReadError, &handle->keyTable, status);
+    status = LoadSection(pool, file, header.RecordTableOffset(), header.RecordTableSize(),
+                         kIndexRecordTableNoMemory, kIndexRecordTableReadError, &handle->recordTable, status);
+    if (header.NumberTableSize() != 0)
+        status = LoadSection(pool, file, header.NumberTableOffset(), header.NumberTableSize(),
+                             kIndexNumberTableNoMemory, kIndexNumberTableReadError, &handle->numberTable, status);
+    status = LoadDataFile(pool, handle, status);
+    if (status != 0) {
+        FreeHandle(pool, handle);
+        return status;
+    }
+    source->index = handle;
+    *handleOut = handle;
+    return 0;
+}
+
+int16 CloseRecordIndex(TrackedBlockPool* pool, OpenDataSource* source, int16 status) {
+    if (!source || !source->index) return status;
+    FreeHandle(pool, source->index);
+    source->index = nullptr;
+    return status;
+}
+
+// ---- Bounds-checked access ---------------------------------------------------------------------
+
+namespace {
+
+// The n bytes at section offset x, or null when they do not lie in the section's window.
+const uint8* SectionBytes(const IndexSectionCache* cache, int64 x, int64 n) {
+    if (!cache || x < 0 || n < 0 || x < cache->start || x + n > cache->end) return nullptr;
+    return cache->buffer + (x - cache->start);
+}
+
+int32 KeyCount(const RecordIndexHandle* handle) {
+    return handle->keyDirectory ? handle->keyDirectory->size / kKeyDirectoryEntrySize : 0;
+}
+
+// Directory entry p and the key record it points to, checked: the record lies in the key table,
+// holds its key whole, and its group lies in the record table.
+int16 ReadKeyRecord(const RecordIndexHandle* handle, int32 position, const uint8** keyRecord, int16 status) {
+    if (status != 0) return status;
+    const uint8* entry = SectionBytes(handle->keyDirectory, int64{position} * kKeyDirectoryEntrySize,
+                                      kKeyDirectoryEntrySize);
+    if (!entry) return kIndexKeyDirectoryReadError;
+    const int32 offset = ReadIndexInt32(entry, kKdeKeyRecordOffset);
+    const int32 length = ReadIndexInt32(entry, kKdeKeyRecordLength);
+    if (length < kKeyRecordFixedSize) return kIndexKeyTableReadError;
+    const uint8* record = SectionBytes(handle->keyTable, offset, length);
+    if (!record || kKeyRecordFixedSize + record[kKrKeyOffset] != length || record[kKrKeyOffset] > kMaxIndexKeyLength)
+        return kIndexKeyTableReadError;
+    const int32 groupOffset = ReadIndexInt32(record, kKrGroupOffset);
+    const int32 groupLength = ReadIndexInt32(record, kKrGroupLength);
+    if (groupLength < kRecordEntryFixedSize || !SectionBytes(handle->recordTable, groupOffset, groupLength))
+        return kIndexRecordTableReadError;
+    *keyRecord = record;
+    return 0;
+}
+
+bool InDataWindow(const IndexDataCache* data, int64 offset, int64 length) {
+    return data && offset >= data->start && length >= 0 && offset + length <= data->end;
+}
+
+}  // namespace
+
+int16 ReadIndexedRecordAt(RecordIndexHandle* handle, int32 offset, IndexedRecord* record, int16 status) {
+    if (status != 0) return status;
+    if (!handle || !record) return kIndexRecordTableReadError;
+    const uint8* fixed = SectionBytes(handle->recordTable, offset, kRecordEntryFixedSize);
+    if (!fixed) return kIndexRecordTableReadError;
+    const int32 length = ReadIndexInt32(fixed, kReLength);
+    const int32 fieldCount = ReadIndexInt32(fixed, kReFieldCount);
+    if (fieldCount < 0 || fieldCount > kMaxFieldEntries || length != RecordEntrySize(fieldCount))
+        return kIndexRecordTableReadError;
+    const uint8* entry = SectionBytes(handle->recordTable, offset, length);
+    if (!entry) return kIndexRecordTableReadError;
+    record->flags = ReadIndexInt32(entry, kReFlags);
+    record->dataOffset = ReadIndexInt32(entry, kReDataOffset);
+    record->dataLength = ReadIndexInt32(entry, kReDataLength);
+    record->recordNumber = ReadIndexInt32(entry, kReRecordNumber);
+    record->fieldCount = fieldCount;
+    record->delimiterLength = ReadIndexInt32(entry, kReDelimiterLength);
+    record->fieldLengths = entry + kReFieldLengths;
+    record->data = nullptr;
+    const IndexDataCache* data = handle->dataFile;
+    if (InDataWindow(data, record->dataOffset, record->dataLength))
+        record->data = data->buffer + (record->dataOffset - data->start);
+    return 0;
+}
+
+bool GetIndexedField(const IndexedRecord& record, int32 field, const uint8** bytes, int32* length) {
+    if (bytes) *bytes = nullptr;
+    if (length) *length = 0;
+    if (!record.data || field < 1 || field > record.fieldCount) return false;
+    int64 start = 0;
+    for (int32 j = 0; j + 1 < field; ++j) {
+        const int32 fieldLength = ReadIndexInt32(record.fieldLengths, ByteInt32{4 * j});
+        if (fieldLength < 0) return false;
+        start += int64{fieldLength} + record.delimiterLength;
+    }
+    const int32 fieldLength = ReadIndexInt32(record.fieldLengths, ByteInt32{4 * (field - 1)});
+    if (start < 0 || fieldLength < 0 || start + fieldLength > record.dataLength) return false;
+    if (bytes) *bytes = record.data + start;
+    if (length) *length = fieldLength;
+    return true;
+}
+
+// ---- Lookups -----------------------------------------------------------------------------------
+
+int16 SearchIndexKey(RecordIndexHandle* handle, const unsigned char* key, const unsigned char* prefix,
+                     const unsigned char* suffix, int32* groupOffset, int32* groupLength, int16 status) {
+    if (groupOffset) *groupOffset = 0;
+    if (groupLength) *groupLength = 0;
+    if (status != 0) return status;
+    if (!handle) return 0;
+    unsigned char sought[256] = {0};
+    if (prefix) PStrAppend(sought, prefix);
+    if (key) PStrAppend(sought, key);
+    if (suffix) PStrAppend(sought, suffix);
+    const bool exact = handle->header.UsesKeyfieldCase();
+    int32 lo = 0;
+    int32 hi = KeyCount(handle);
+    while (lo != hi) {
+        const int32 mid = lo + (hi - lo) / 2;
+        const uint8* keyRecord = nullptr;
+        status = ReadKeyRecord(handle, mid, &keyRecord, status);
+        if (status != 0) return status;
+        const int16 order = CompareKeys(sought, keyRecord + kKrKeyOffset, exact);
+        if (order == 0) {
+            if (groupOffset) *groupOffset = ReadIndexInt32(keyRecord, kKrGroupOffset);
+            if (groupLength) *groupLength = ReadIndexInt32(keyRecord, kKrGroupLength);
+            return 0;
+        }
+        if (order < 0)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return 0;
+}
+
+int16 FindFirstRecordForKey(RecordIndexHandle* handle, const unsigned char* key, int32* recordNumber, bool* found,
+                            int16 status) {
+    if (recordNumber) *recordNumber = -1;
+    if (found) *found = false;
+    if (status != 0) return status;
+    int32 offset = 0;
+    int32 length = 0;
+    status = SearchIndexKey(handle, key, nullptr, nullptr, &offset, &length, status);
+    // Entries stand by data offset: the first one with its data in memory is the record nearest
+    // the start of the data file.
+    for (int32 at = offset; status == 0 && at < offset + length;) {
+        IndexedRecord record{};
+        status = ReadIndexedRecordAt(handle, at, &record, status);
+        if (status != 0) break;
+        if (record.data) {
+            if (recordNumber) *recordNumber = record.recordNumber;
+            if (found) *found = true;
+            break;
+        }
+        at += RecordEntrySize(record.fieldCount);
+    }
+    return status;
+}
+
+int16 FindRecordByKey(OpenDataSource* source, const unsigned char* key, int32* recordNumber, bool* found,
+                      int16 status) {
+    if (recordNumber) *recordNumber = -1;
+    if (found) *found = false;
+    if (status != 0) return status;
+    if (!source || !source->index) return 0;
+    return FindFirstRecordForKey(source->index, key, recordNumber, found, status);
+}
+
+int16 GetIndexedRecordKey(OpenDataSource* source, int32 position, unsigned char* key, bool* found, int16 status) {
+    if (found) *found = false;
+    if (key) key[0] = 0;
+    if (status != 0) return status;
+    if (!source || !source->index || position < 0 || position >= KeyCount(source->index)) return 0;
+    const uint8* keyRecord = nullptr;
+    status = ReadKeyRecord(source->index, position, &keyRecord, status);
+    if (status != 0) return status;
+    if (key) PStrCopy(key, keyRecord + kKrKeyOffset);
+    if (found) *found = true;
+    return 0;
+}
+
+int16 ReadIndexNumberEntry(RecordIndexHandle* handle, int32 recordNumber, int32* groupOffset, int32* groupLength,
+                           int32* offsetInGroup, unsigned char* key, int16 status) {
+    if (groupOffset) *groupOffset = 0;
+    if (groupLength) *groupLength = 0;
+    if (offsetInGroup) *offsetInGroup = -1;
+    if (key) key[0] = 0;
+    if (status != 0) return status;
+    if (!handle || !handle->numberTable || recordNumber < 0 ||
+        recordNumber >= handle->numberTable->size / kNumberEntrySize)
+        return 0;
+    const uint8* entry = SectionBytes(handle->numberTable, int64{recordNumber} * kNumberEntrySize, kNumberEntrySize);
+    if (!entry) return kIndexNumberEntryReadError;
+    const int32 position = ReadIndexInt32(entry, kNeKeyPosition);
+    const int32 inGroup = ReadIndexInt32(entry, kNeOffsetInGroup);
+    if (position < 0 || position >= KeyCount(handle)) return kIndexNumberEntryReadError;
+    const uint8* keyRecord = nullptr;
+    status = ReadKeyRecord(handle, position, &keyRecord, status);
+    if (status != 0) return status;
+    const int32 length = ReadIndexInt32(keyRecord, kKrGroupLength);
+    if (inGroup < 0 || inGroup > length - kRecordEntryFixedSize) return kIndexNumberEntryReadError;
+    if (groupOffset) *groupOffset = ReadIndexInt32(keyRecord, kKrGroupOffset);
+    if (groupLength) *groupLength = length;
+    if (offsetInGroup) *offsetInGroup = inGroup;
+    if (key) PStrCopy(key, keyRecord + kKrKeyOffset);
+    return 0;
+}
+
+int16 ReadIndexRecordEntries(RecordIndexHandle* handle, int32 offset, int32 byteCount, bool single,
+                             int32* bytesRead, int16 status) {
+    if (bytesRead) *bytesRead = 0;
+    if (status != 0) return status;
+    if (!handle) return kIndexRecordTableReadError;
+    // After opening, the record table and the data file are wholly in memory; taking entries only
+    // walks them. A data span outside the data window stays without data.
+    int32 taken = 0;
+    int64 dataEnd = -1;
+    int64 firstData = 0;
+    while (taken < byteCount) {
+        IndexedRecord record{};
+        status = ReadIndexedRecordAt(handle, offset + taken, &record, status);
+        if (status != 0) return status;
+        const int32 length = RecordEntrySize(record.fieldCount);
+        if (taken + length > byteCount) break;
+        if (taken > 0 && (single || record.dataOffset != dataEnd)) break;
+        // A run of records is read in one piece: it must fit the data buffer.
+        if (taken > 0 && handle->dataFile &&
+            int64{record.dataOffset} + record.dataLength - firstData > handle->dataFile->bufferSize)
+            break;
+        if (taken == 0) firstData = record.dataOffset;
+        taken += length;
+        dataEnd = int64{record.dataOffset} + record.dataLength;
+        if (single) break;
+    }
+    if (bytesRead) *bytesRead = taken;
+    return 0;
+}
+
+int16 FetchIndexedRecord(RecordIndexHandle* handle, int32 recordNumber, IndexedRecord* record, bool* found,
+                         int16 status) {
+    if (found) *found = false;
+    if (status != 0) return status;
+    int32 groupOffset = 0;
+    int32 groupLength = 0;
+    int32 inGroup = -1;
+    status = ReadIndexNumberEntry(handle, recordNumber, &groupOffset, &groupLength, &inGroup, nullptr, status);
+    if (status != 0 || inGroup < 0) return status;
+    IndexedRecord entry{};
+    status = ReadIndexedRecordAt(handle, groupOffset + inGroup, &entry, status);
+    if (status != 0) return status;
+    // The entry must lie in its key's group, and be the record asked for.
+    if (inGroup + RecordEntrySize(entry.fieldCount) > groupLength || entry.recordNumber != recordNumber)
+        return kIndexNumberEntryReadError;
+    if (record) *record = entry;
+    if (found) *found = true;
+    return 0;
+}
+
+int16 GetRecordCount(OpenDataSource* source, bool skipEmptyTail, int32* count, int16 status) {
+    if (count) *count = 0;
+    if (status != 0) return status;
+    if (!source || !source->index || !source->index->numberTable) return 0;
+    RecordIndexHandle* handle = source->index;
+    int32 records = handle->numberTable->size / kNumberEntrySize;
+    if (skipEmptyTail) {
+        int32 last = records - 1;
+        for (; last >= 0; --last) {
+            IndexedRecord record{};
+            bool found = false;
+            status = FetchIndexedRecord(handle, last, &record, &found, status);
+            if (status != 0) return status;
+            if (found && (record.flags & kRecordHasData) != 0) break;
+        }
+        records = last + 1;
+    }
+    if (count) *count = records;
+    return 0;
+}
+
+// ---- Index file names --------------------------------------------------------------------------
+
+void MakeIndexFileName(const unsigned char* definitionName, char* destination, int32 size) {
+    if (!destination || size < 1) return;
+    const int32 length = definitionName ? std::min<int32>(definitionName[0], std::min(255, size - 1)) : 0;
+    bool onlyDots = true;
+    for (int32 i = 0; i < length; ++i) {
+        unsigned char c = definitionName[1 + i];
+        // Nothing that leaves the folder or names a device, stream or drive.
+        if (c < 0x20 || c == 0x7F || std::strchr("/\\:*?\"<>|", c)) c = '_';
+        if (c != '.') onlyDots = false;
+        destination[i] = static_cast<char>(c);
+    }
+    destination[length] = 0;
+    if (onlyDots) {
+        const int32 fill = std::max<int32>(length, std::min<int32>(1, size - 1));
+        std::memset(destination, '_', static_cast<size_t>(fill));
+        destination[fill] = 0;
+    }
+}
+
+bool MakeIndexFilePath(const char* folder, const unsigned char* definitionName, char* destination) {
+    if (!folder || !destination) return false;
+    char name[256];
+    MakeIndexFileName(definitionName, name, sizeof name);
+    const size_t folderLength = std::strlen(folder);
+    const bool separated = folderLength > 0 && (folder[folderLength - 1] == '/' || folder[folderLength - 1] == '\\');
+    const size_t total = folderLength + (separated ? 0 : 1) + std::strlen(name);
+    if (total >= static_cast<size_t>(kPathBufferSize)) return false;
+    std::memcpy(destination, folder, folderLength);
+    size_t at = folderLength;
+    if (!separated) destination[at++] = '/';
+    std::strcpy(destination + at, name);
+    return true;
+}

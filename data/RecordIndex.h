@@ -1,0 +1,272 @@
+// The record index file of a delimited text data file, and its reading side.
+//
+// This header owns the stored layout: the 76,096-byte header, the key directory, the key table,
+// the record table and the number table, each field as a named constexpr value with accessors
+// that read and write it little-endian. The index build writes through these accessors; the
+// reader opens an index into one pool block, finds records by key and by record number.
+//
+// File: header (76,096 bytes) | key directory (8 x keys) | key table | record table | number table
+// (8 x records, present only when built). Every table offset and size in the header, every
+// directory entry, key record, record entry and number entry is checked against the section it
+// lies in before it is used: a damaged index is answered as "no index" (at open) or as the read
+// status of its section (during a lookup), so the caller rebuilds it; nothing is read out of
+// bounds.
+#pragma once
+
+#include "ByteRecord.h"
+#include "EngineMemory.h"
+#include "FileLayer.h"
+#include "PMTypes.h"
+#include "RecordDefinition.h"
+
+#include <cstddef>
+#include <vector>
+
+// ---- Header ------------------------------------------------------------------------------------
+
+constexpr int32 kIndexHeaderSize = 76096;
+constexpr ByteText kIdxSignature{0, 256};          // the length-prefixed "r14"
+constexpr ByteCString kIdxDataPath{256, 1024};      // the data file, C string
+constexpr ByteUInt32 kIdxDataModDate{1280};         // FileGetModDate of the data file at build time
+constexpr ByteInt16 kIdxDataEncoding{1284};         // 0 single-byte, 1 UTF-8
+constexpr ByteRun kIdxReserved1286{1286, 2};
+constexpr ByteInt32 kIdxKeyDirectoryOffset{1288};   // always kIndexHeaderSize
+constexpr ByteInt32 kIdxKeyDirectorySize{1292};
+constexpr ByteInt32 kIdxKeyTableOffset{1296};
+constexpr ByteInt32 kIdxKeyTableSize{1300};
+constexpr ByteInt32 kIdxRecordTableOffset{1304};
+constexpr ByteInt32 kIdxRecordTableSize{1308};
+constexpr ByteInt32 kIdxNumberTableOffset{1312};    // 0 when absent
+constexpr ByteInt32 kIdxNumberTableSize{1316};      // 0 when absent
+constexpr ByteRun kIdxDefinition{1320, kRecordDefinitionSize};
+
+constexpr ByteExtent kIndexHeaderLayout[] = {
+    ExtentOf(kIdxSignature),         ExtentOf(kIdxDataPath),           ExtentOf(kIdxDataModDate),
+    ExtentOf(kIdxDataEncoding),      ExtentOf(kIdxReserved1286),       ExtentOf(kIdxKeyDirectoryOffset),
+    ExtentOf(kIdxKeyDirectorySize),  ExtentOf(kIdxKeyTableOffset),     ExtentOf(kIdxKeyTableSize),
+    ExtentOf(kIdxRecordTableOffset), ExtentOf(kIdxRecordTableSize),    ExtentOf(kIdxNumberTableOffset),
+    ExtentOf(kIdxNumberTableSize),   ExtentOf(kIdxDefinition),
+};
+static_assert(LayoutCoversRecord(kIndexHeaderLayout, kIndexHeaderSize), "the header's fields cover its 76,096 bytes");
+static_assert(kIdxDefinition.offset + kRecordDefinitionSize == kIndexHeaderSize, "the definition ends the header");
+
+// The signature bytes: length 3, "r14".
+constexpr uint8 kIndexSignatureBytes[4] = {0x03, 0x72, 0x31, 0x34};
+
+struct RecordIndexHeader : ByteRecord<kIndexHeaderSize> {
+    // True when the first four bytes are 03 72 31 34 ("r13" and an unbuilt header of zeros are not).
+    bool HasSignature() const;
+    void SetSignature();
+
+    const char* DataPath() const { return CString(kIdxDataPath); }
+    void SetDataPath(const char* path) { SetCString(kIdxDataPath, path); }
+    uint32 DataModDate() const { return Get(kIdxDataModDate); }
+    void SetDataModDate(uint32 date) { Set(kIdxDataModDate, date); }
+    int16 DataEncoding() const { return Get(kIdxDataEncoding); }
+    void SetDataEncoding(int16 flag) { Set(kIdxDataEncoding, flag); }
+
+    int32 KeyDirectoryOffset() const { return Get(kIdxKeyDirectoryOffset); }
+    int32 KeyDirectorySize() const { return Get(kIdxKeyDirectorySize); }
+    int32 KeyTableOffset() const { return Get(kIdxKeyTableOffset); }
+    int32 KeyTableSize() const { return Get(kIdxKeyTableSize); }
+    int32 RecordTableOffset() const { return Get(kIdxRecordTableOffset); }
+    int32 RecordTableSize() const { return Get(kIdxRecordTableSize); }
+    int32 NumberTableOffset() const { return Get(kIdxNumberTableOffset); }
+    int32 NumberTableSize() const { return Get(kIdxNumberTableSize); }
+    // Sets the four sections from their sizes: the directory at kIndexHeaderSize, each table right
+    // behind the one before it; a number table of size 0 is absent (offset 0).
+    void SetSectionSizes(int32 keyDirectorySize, int32 keyTableSize, int32 recordTableSize, int32 numberTableSize);
+
+    // The definition copy, in engine form.
+    const uint8* DefinitionBytes() const { return Bytes(kIdxDefinition); }
+    // Copies the definition in, with its index path and both passwords emptied.
+    void SetDefinition(const RecordDefinition& definition);
+    bool UsesKeyfieldCase() const { return fBytes[kIdxDefinition.offset + kDefUseKeyfieldCase.offset] != 0; }
+};
+static_assert(sizeof(RecordIndexHeader) == kIndexHeaderSize, "the header is its bytes");
+
+// What a header says about its file (file length given): only kIndexValid may be opened.
+enum RecordIndexState : int16 {
+    kIndexValid = 0,
+    kIndexMissing = 1,    // no file, or it cannot be opened
+    kIndexUnbuilt = 2,    // shorter than a header, or no "r14" signature (also "r13" and zeros)
+    kIndexDamaged = 3,    // signed, but a table offset or size does not fit the layout or the file
+};
+RecordIndexState CheckRecordIndexHeader(const RecordIndexHeader& header, int64 fileLength);
+// Reads the header of the file at `path` and checks it.
+RecordIndexState ProbeRecordIndexFile(const char* path);
+
+// ---- Key directory, key records, record entries, number entries ----------------------------
+
+// Key directory entry: where the key's record lies in the key table.
+constexpr int32 kKeyDirectoryEntrySize = 8;
+constexpr ByteInt32 kKdeKeyRecordOffset{0};
+constexpr ByteInt32 kKdeKeyRecordLength{4};
+
+// Key record (kKeyRecordFixedSize + n bytes): the key's group in the record table and the key.
+constexpr int32 kKeyRecordFixedSize = 9;
+constexpr ByteInt32 kKrGroupOffset{0};
+constexpr ByteInt32 kKrGroupLength{4};
+constexpr int32 kKrKeyOffset = 8;          // the key, length-prefixed (1 + n bytes)
+constexpr int32 kMaxIndexKeyLength = 64;
+
+// Record entry (kRecordEntryFixedSize + 4 x fields bytes).
+constexpr int32 kRecordEntryFixedSize = 28;
+constexpr ByteInt32 kReLength{0};
+constexpr ByteInt32 kReFlags{4};
+constexpr ByteInt32 kReDataOffset{8};
+constexpr ByteInt32 kReDataLength{12};
+constexpr ByteInt32 kReRecordNumber{16};
+constexpr ByteInt32 kReFieldCount{20};
+constexpr ByteInt32 kReDelimiterLength{24};
+constexpr int32 kReFieldLengths = 28;      // int32 per field
+constexpr int32 kRecordHasData = 1;        // flags bit 0: the record holds at least one data byte
+constexpr ByteInt32 RecordEntryFieldLength(int32 field) { return ByteInt32{kReFieldLengths + 4 * field}; }
+constexpr int32 RecordEntrySize(int32 fieldCount) { return kRecordEntryFixedSize + 4 * fieldCount; }
+
+// Number table entry k: the key's position in the directory, the entry's offset in its group.
+constexpr int32 kNumberEntrySize = 8;
+constexpr ByteInt32 kNeKeyPosition{0};
+constexpr ByteInt32 kNeOffsetInGroup{4};
+
+constexpr ByteExtent kKeyDirectoryEntryLayout[] = {ExtentOf(kKdeKeyRecordOffset), ExtentOf(kKdeKeyRecordLength)};
+constexpr ByteExtent kRecordEntryLayout[] = {
+    ExtentOf(kReLength),        ExtentOf(kReFlags),       ExtentOf(kReDataOffset),       ExtentOf(kReDataLength),
+    ExtentOf(kReRecordNumber),  ExtentOf(kReFieldCount),  ExtentOf(kReDelimiterLength),
+};
+constexpr ByteExtent kNumberEntryLayout[] = {ExtentOf(kNeKeyPosition), ExtentOf(kNeOffsetInGroup)};
+static_assert(LayoutCoversRecord(kKeyDirectoryEntryLayout, kKeyDirectoryEntrySize), "directory entries are 8 bytes");
+static_assert(LayoutCoversRecord(kRecordEntryLayout, kRecordEntryFixedSize), "record entries start with 28 bytes");
+static_assert(LayoutCoversRecord(kNumberEntryLayout, kNumberEntrySize), "number entries are 8 bytes");
+static_assert(kKrKeyOffset + 1 == kKeyRecordFixedSize, "a key record is 8 bytes and the key string");
+
+// Accessors on a table's bytes at an entry's start (the caller checks the entry lies in its table).
+inline int32 ReadIndexInt32(const uint8* entry, ByteInt32 field) { return ReadLittleEndian(entry, field); }
+inline void WriteIndexInt32(uint8* entry, ByteInt32 field, int32 value) { WriteLittleEndian(entry, field, value); }
+
+// ---- Layout-level writer -----------------------------------------------------------------------
+
+// One data record as the index describes it.
+struct IndexedRecordInfo {
+    std::vector<unsigned char> key;   // the key text, at most kMaxIndexKeyLength bytes (no length byte)
+    int32 flags = 0;
+    int32 dataOffset = 0;
+    int32 dataLength = 0;
+    int32 delimiterLength = 0;
+    std::vector<int32> fieldLengths;
+};
+// Lays out a whole index file from in-memory values: keys ascending by the definition's case rule,
+// each group's entries by data offset, record numbers in the order of `records`. The header must
+// have its path, date, encoding and definition set; the section fields are set here.
+void LayOutRecordIndex(RecordIndexHeader& header, const std::vector<IndexedRecordInfo>& records,
+                       bool withNumberTable, std::vector<uint8>& file);
+
+// ---- The open index ----------------------------------------------------------------------------
+
+// A section of the index in memory; the window [start, end) is section-relative.
+struct IndexSectionCache {
+    int32 offset;
+    int32 size;
+    uint8* buffer;
+    int32 bufferSize;
+    int32 start;
+    int32 end;
+};
+// The data file in memory; the window [start, end) is in file offsets.
+struct IndexDataCache {
+    FileDescriptor file;  // open only while it reads
+    int32 size;
+    uint8* buffer;
+    int32 bufferSize;
+    int32 start;
+    int32 end;
+};
+
+constexpr int32 kRecordIndexHandleSize = 150920;
+struct RecordIndexHandle {
+    RecordIndexHeader header;
+    RecordDefinition definition;  // the current definition, copied over the stored one when confirmed
+    FileDescriptor indexFile;
+    IndexSectionCache* keyDirectory;
+    IndexSectionCache* keyTable;
+    IndexSectionCache* recordTable;
+    IndexSectionCache* numberTable;  // null when the index has none
+    IndexDataCache* dataFile;        // null when the data file could not be opened
+};
+static_assert(sizeof(RecordIndexHandle) == kRecordIndexHandleSize,
+              "header, definition, descriptor and five cache records: 150,920 bytes");
+
+// The data source as far as the index reader uses it: its identity (the index path) and its open
+// index. The data-source engine's own fields (connections, settings) come after these.
+struct OpenDataSource {
+    char indexPath[kPathBufferSize];
+    RecordIndexHandle* index;
+};
+
+// Statuses of the reader (message numbers).
+constexpr int16 kIndexKeyDirectoryReadError = 1;
+constexpr int16 kIndexKeyDirectoryNoMemory = 2;
+constexpr int16 kIndexKeyTableReadError = 3;
+constexpr int16 kIndexKeyTableNoMemory = 4;
+constexpr int16 kIndexRecordTableReadError = 5;
+constexpr int16 kIndexRecordTableNoMemory = 6;
+constexpr int16 kIndexDataReadError = 7;
+constexpr int16 kIndexDataNoMemory = 8;
+constexpr int16 kIndexHeaderReadError = 9;
+constexpr int16 kIndexHandleNoMemory = 10;
+constexpr int16 kIndexNumberEntryReadError = 179;
+constexpr int16 kIndexNumberTableReadError = 180;
+constexpr int16 kIndexNumberTableNoMemory = 181;
+
+// Opens the index of the source (or returns the one it holds). A missing, unbuilt or damaged index
+// gives status 0 and no handle: the caller builds it.
+int16 OpenRecordIndex(TrackedBlockPool* pool, OpenDataSource* source, const RecordDefinition* definition,
+                      RecordIndexHandle** handle, int16 status);
+int16 CloseRecordIndex(TrackedBlockPool* pool, OpenDataSource* source, int16 status);
+
+// Binary search for prefix + key + suffix (each may be null); group length 0 when not found.
+int16 SearchIndexKey(RecordIndexHandle* handle, const unsigned char* key, const unsigned char* prefix,
+                     const unsigned char* suffix, int32* groupOffset, int32* groupLength, int16 status);
+int16 FindFirstRecordForKey(RecordIndexHandle* handle, const unsigned char* key, int32* recordNumber, bool* found,
+                            int16 status);
+int16 FindRecordByKey(OpenDataSource* source, const unsigned char* key, int32* recordNumber, bool* found,
+                      int16 status);
+// The key at a directory position, into a 256-byte destination.
+int16 GetIndexedRecordKey(OpenDataSource* source, int32 position, unsigned char* key, bool* found, int16 status);
+// Number-table entry k; offsetInGroup -1 when there is no table or k is not below the record count.
+int16 ReadIndexNumberEntry(RecordIndexHandle* handle, int32 recordNumber, int32* groupOffset, int32* groupLength,
+                           int32* offsetInGroup, unsigned char* key, int16 status);
+// Makes the windows cover the entries from `offset` (at most `byteCount` bytes; one entry with
+// `single`); bytesRead is the length of the entries taken.
+int16 ReadIndexRecordEntries(RecordIndexHandle* handle, int32 offset, int32 byteCount, bool single,
+                             int32* bytesRead, int16 status);
+int16 GetRecordCount(OpenDataSource* source, bool skipEmptyTail, int32* count, int16 status);
+
+// One record entry as read from an open index; `data` is null when its bytes are not in memory.
+struct IndexedRecord {
+    int32 flags;
+    int32 dataOffset;
+    int32 dataLength;
+    int32 recordNumber;
+    int32 fieldCount;
+    int32 delimiterLength;
+    const uint8* fieldLengths;  // fieldCount int32 values, little-endian
+    const uint8* data;
+};
+// The record entry at a record-table offset (checked against the table and its own length).
+int16 ReadIndexedRecordAt(RecordIndexHandle* handle, int32 offset, IndexedRecord* record, int16 status);
+// The record with this number; found false when the number is not below the record count.
+int16 FetchIndexedRecord(RecordIndexHandle* handle, int32 recordNumber, IndexedRecord* record, bool* found,
+                         int16 status);
+// Field `field` (from 1) of a record: its bytes within the record's data; false when the record has
+// no data in memory, no such field, or the field's bytes would leave the record.
+bool GetIndexedField(const IndexedRecord& record, int32 field, const uint8** bytes, int32* length);
+
+// ---- Index file names --------------------------------------------------------------------------
+
+// The index file name for a definition name: one safe file-name component. Path separators, drive
+// colons and characters no file name may hold become "_"; a name of dots only (".", "..") or an
+// empty one becomes underscores. At most 255 bytes; destination of `size` bytes.
+void MakeIndexFileName(const unsigned char* definitionName, char* destination, int32 size);
+// folder + separator + MakeIndexFileName; false when it does not fit kPathBufferSize.
+bool MakeIndexFilePath(const char* folder, const unsigned char* definitionName, char* destination);

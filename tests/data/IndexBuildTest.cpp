@@ -1,0 +1,519 @@
+// The record index build: data-file checks, layout detection, the record scan, sorted runs and
+// their merge, the written index read back through the index reader, the "Index Files" folder
+// upkeep and the questions the build asks (answered from the host's alert queue).
+//
+// Each case runs in a host session with the real plug-ins (the memory-block service and the
+// plug-in's string table); the engine compiled into this test program does the build. An index
+// of 1,000,000 records is left to bench/index_bench, which shows its time and peak memory.
+#include "IndexBuild.h"
+#include "IndexScan.h"
+
+#include "../../core/EngineState.h"
+#include "../../core/MainPrefs.h"
+#include "CAlert.h"
+#include "FileChoosers.h"
+#include "Messages.h"
+#include "HostFixture.h"
+#include "PStrings.h"
+#include "Progress.h"
+#include "RecordDefinition.h"
+#include "RecordIndex.h"
+#include "TestHelpers.h"
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_helpers::P;
+
+class IndexBuildFixture : public HostFixture {
+protected:
+    void SetUp() override {
+        HostFixture::SetUp();
+        InitIndexScanState();
+        InitProgressState();
+        MainPrefs.Clear();
+        MainPrefs.Set(kPrefMaxIndexFiles, uint32(100));
+        MainPrefs.Set(kPrefIndexNumberTable, uint8(1));
+        MainPrefs.Set(kPrefEncodingCheckBytes, int32(-1));
+        AlertLog::Clear();
+    }
+    void TearDown() override {
+        if (fHandle) CloseRecordIndex(&fSourcePool, &fSource, 0);
+        FreeAllTrackedBlocks(&fSourcePool);
+        FreeAllTrackedBlocks(&fPool);
+        FreeIndexScanState();
+        HostFixture::TearDown();
+    }
+
+    std::string WriteData(const std::string& name, const std::string& bytes) {
+        const fs::path path = fRoot / "Data" / name;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        return path.string();
+    }
+
+    // A definition of the data file: the key is field `keyNumber`, named "Key".
+    RecordDefinition* Define(const std::string& name, const std::string& dataPath, int16 fileType = kFieldDelimiterComma,
+                             int16 recordDelimiter = kRecordDelimiterLF, int16 dataType = kDataSingleByte,
+                             int16 keyNumber = 1) {
+        RecordDefinition* definition = nullptr;
+        EXPECT_EQ(NewRecordDefinition(&fPool, P(name), nullptr, &definition, 0), 0);
+        definition->Set(kDefFileType, fileType);
+        definition->Set(kDefRecordDelimiter, recordDelimiter);
+        definition->Set(kDefDataType, dataType);
+        definition->SetCString(kDefDatabaseFullPath, dataPath.c_str());
+        AddFieldEntry(definition, keyNumber, P("Key"));
+        definition->SetText(kDefKeyField, P("Key"));
+        return definition;
+    }
+
+    int16 Build(RecordDefinition* definition, int16* answer, unsigned char* report = nullptr, int16 alerts = 0,
+                int16 checkEncoding = 0, int16 noDialog = 0) {
+        if (fHandle) CloseRecordIndex(&fSourcePool, &fSource, 0);
+        fHandle = nullptr;
+        std::strncpy(fSource.indexPath, definition->CString(kDefDatabasePath), kPathBufferSize - 1);
+        return BuildRecordIndex(definition, &fSource, noDialog, alerts, checkEncoding, answer, report, 0);
+    }
+
+    RecordIndexHandle* Open(const RecordDefinition* definition) {
+        EXPECT_EQ(OpenRecordIndex(&fSourcePool, &fSource, definition, &fHandle, 0), 0);
+        return fHandle;
+    }
+
+    // The record numbers of a key's group, in stored order.
+    std::vector<int32> GroupNumbers(const std::string& key) {
+        int32 offset = 0, length = 0;
+        EXPECT_EQ(SearchIndexKey(fHandle, P(key), nullptr, nullptr, &offset, &length, 0), 0);
+        std::vector<int32> numbers;
+        for (int32 at = offset; at < offset + length;) {
+            IndexedRecord record{};
+            EXPECT_EQ(ReadIndexedRecordAt(fHandle, at, &record, 0), 0);
+            numbers.push_back(record.recordNumber);
+            at += RecordEntrySize(record.fieldCount);
+        }
+        return numbers;
+    }
+
+    std::string Field(const IndexedRecord& record, int32 field) {
+        const uint8* bytes = nullptr;
+        int32 length = 0;
+        if (!GetIndexedField(record, field, &bytes, &length)) return "<none>";
+        return std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+    }
+
+    std::string IndexFilesFolder() {
+        std::string folder;
+        EXPECT_TRUE(GetIndexFilesFolder(folder));
+        return folder;
+    }
+
+    TrackedBlockPool fPool = nullptr;
+    TrackedBlockPool fSourcePool = nullptr;
+    OpenDataSource fSource{};
+    RecordIndexHandle* fHandle = nullptr;
+};
+
+using IndexBuild = IndexBuildFixture;
+using IndexScan = IndexBuildFixture;
+
+// ---- Runs, merge and the written index -----------------------------------------------------------
+
+// 700 short records with five keys fill several runs (at most 512 records and 16,384 bytes each),
+// so every key's group is merged from records of different runs.
+TEST_F(IndexBuild, DuplicateKeysKeepDataFileOrderAcrossRuns) {
+    std::string text;
+    for (int i = 0; i < 700; ++i) text += "k" + std::to_string((i * 7) % 5) + "," + std::to_string(i) + "\n";
+    RecordDefinition* definition = Define("Dups", WriteData("dups.csv", text));
+    int16 answer = 0;
+    ASSERT_EQ(Build(definition, &answer), 0);
+    EXPECT_EQ(answer, 0);
+    ASSERT_TRUE(Open(definition));
+
+    EXPECT_EQ(fHandle->header.KeyDirectorySize(), 5 * kKeyDirectoryEntrySize);
+    EXPECT_EQ(fHandle->header.NumberTableSize(), 700 * kNumberEntrySize);
+    for (int k = 0; k < 5; ++k) {
+        const std::vector<int32> numbers = GroupNumbers("k" + std::to_string(k));
+        ASSERT_EQ(numbers.size(), 140u) << "key k" << k;
+        for (size_t i = 1; i < numbers.size(); ++i) ASSERT_LT(numbers[i - 1], numbers[i]) << "key k" << k;
+        int32 first = -1;
+        bool found = false;
+        FindFirstRecordForKey(fHandle, P("k" + std::to_string(k)), &first, &found, 0);
+        EXPECT_TRUE(found);
+        EXPECT_EQ(first, numbers.front());
+    }
+    // Every record number leads to its own record.
+    for (int32 n : {0, 1, 511, 512, 699}) {
+        IndexedRecord record{};
+        bool found = false;
+        ASSERT_EQ(FetchIndexedRecord(fHandle, n, &record, &found, 0), 0);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(record.recordNumber, n);
+        EXPECT_EQ(Field(record, 2), std::to_string(n));
+    }
+    int32 count = 0;
+    GetRecordCount(&fSource, false, &count, 0);
+    EXPECT_EQ(count, 700);
+
+    // The progress display went through every step and closed; no temporary file is left.
+    std::vector<int16> percents;
+    for (const ProgressStep& step : GetProgressSteps()) percents.push_back(step.percent);
+    EXPECT_EQ(percents, (std::vector<int16>{0, 20, 40, 60, 80, 100, -1}));
+    EXPECT_FALSE(gProgressState.open);
+    for (const auto& entry : fs::directory_iterator(IndexFilesFolder()))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
+TEST_F(IndexBuild, NumberTablePreferenceAndEmptyFile) {
+    struct Case {
+        const char* name;
+        std::string data;
+        uint8 numberTable;
+        int32 keys, numberSize;
+    };
+    const Case cases[] = {
+        {"Without", "b,1\na,2\n", 0, 2, 0},
+        {"With", "b,1\na,2\n", 1, 2, 16},
+        {"Empty", "", 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainPrefs.Set(kPrefIndexNumberTable, c.numberTable);
+        fSource = OpenDataSource{};
+        RecordDefinition* definition = Define(c.name, WriteData(std::string(c.name) + ".csv", c.data));
+        int16 answer = 0;
+        ASSERT_EQ(Build(definition, &answer), 0);
+        ASSERT_TRUE(Open(definition));
+        const RecordIndexHeader& h = fHandle->header;
+        EXPECT_EQ(h.KeyDirectorySize(), c.keys * kKeyDirectoryEntrySize);
+        EXPECT_EQ(h.NumberTableSize(), c.numberSize);
+        EXPECT_EQ(h.NumberTableOffset(), c.numberSize ? h.RecordTableOffset() + h.RecordTableSize() : 0);
+        EXPECT_EQ(fs::file_size(fSource.indexPath),
+                  uintmax_t(h.RecordTableOffset() + h.RecordTableSize() + c.numberSize));
+        if (c.keys == 0) {
+            EXPECT_EQ(h.KeyTableSize() + h.RecordTableSize(), 0);
+        }
+        EXPECT_STREQ(h.DataPath(), definition->CString(kDefDatabaseFullPath));
+        EXPECT_STREQ(definition->CString(kDefDatabasePath), fSource.indexPath);
+        CloseRecordIndex(&fSourcePool, &fSource, 0);
+        fHandle = nullptr;
+    }
+}
+
+// Without `useKeyfieldCase`, keys differing only in case form one group (sorted and merged
+// upper-cased); with it they stay apart.
+TEST_F(IndexBuild, KeyCaseRuleGroupsKeys) {
+    for (uint8 exact : {uint8(0), uint8(1)}) {
+        SCOPED_TRACE(int(exact));
+        fSource = OpenDataSource{};
+        RecordDefinition* definition =
+            Define("Case" + std::to_string(exact), WriteData("case.csv", "b,0\nB,1\na,2\n_,3\n"));
+        definition->Set(kDefUseKeyfieldCase, exact);
+        int16 answer = 0;
+        ASSERT_EQ(Build(definition, &answer), 0);
+        ASSERT_TRUE(Open(definition));
+        EXPECT_EQ(fHandle->header.KeyDirectorySize(), (exact ? 4 : 3) * kKeyDirectoryEntrySize);
+        EXPECT_EQ(GroupNumbers("b"), exact ? std::vector<int32>{0} : (std::vector<int32>{0, 1}));
+        unsigned char key[256];
+        bool found = false;
+        // Upper-cased, "_" (0x5F) sorts after the letters; exact, "B" sorts before "_" and "a".
+        GetIndexedRecordKey(&fSource, 0, key, &found, 0);
+        EXPECT_EQ(testing_helpers::Str(key), exact ? "B" : "a");
+        CloseRecordIndex(&fSourcePool, &fSource, 0);
+        fHandle = nullptr;
+    }
+}
+
+// ---- Layout and scan ---------------------------------------------------------------------------
+
+TEST_F(IndexScan, DetectsRecordDelimiterAndFieldCount) {
+    struct Case {
+        const char* name;
+        std::string data;
+        int16 fileType, ownDelimiter;
+        int16 recordDelimiter, kind;
+        int32 fields;
+    };
+    const Case cases[] = {
+        {"CRLF", "a,b\r\nc,d\r\n", kFieldDelimiterComma, kRecordDelimiterDetect, 1, 1, 2},
+        {"LF", "a;b;c\nd;e;f\n", kFieldDelimiterSemicolon, kRecordDelimiterDetect, 2, 3, 3},
+        {"CR", "a\tb\rc\td\r", kFieldDelimiterComma, kRecordDelimiterDetect, 0, 0, 2},
+        {"QuotedCommaNotCounted", "\"x,y\",b\n", kFieldDelimiterComma, kRecordDelimiterDetect, 2, 1, 2},
+        {"NoRecordDelimiterKeepsOwn", "a,b,c", kFieldDelimiterComma, kRecordDelimiterCRLF, 1, 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordDefinition* definition = Define(c.name, WriteData("layout.txt", c.data), c.fileType, c.ownDelimiter);
+        DetectedLayout layout;
+        ASSERT_EQ(DetectLayoutOfFile(definition, definition->CString(kDefDatabaseFullPath), &layout, 0), 0);
+        EXPECT_EQ(layout.recordDelimiter, c.recordDelimiter);
+        EXPECT_EQ(layout.fieldDelimiterKind, c.kind);
+        EXPECT_EQ(layout.fieldCount, c.fields);
+    }
+}
+
+// A detected CR LF layout is what the scan cuts by: keys carry no CR.
+TEST_F(IndexScan, DetectedCrLfDrivesTheScan) {
+    RecordDefinition* definition =
+        Define("CrLf", WriteData("crlf.csv", "a,1\r\nb,2\r\n"), kFieldDelimiterComma, kRecordDelimiterDetect);
+    int16 answer = 0;
+    ASSERT_EQ(Build(definition, &answer), 0);
+    ASSERT_TRUE(Open(definition));
+    EXPECT_EQ(GroupNumbers("b"), std::vector<int32>{1});
+    IndexedRecord record{};
+    bool found = false;
+    FetchIndexedRecord(fHandle, 1, &record, &found, 0);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(record.dataOffset, 5);
+    EXPECT_EQ(record.dataLength, 3);
+    EXPECT_EQ(Field(record, 2), "2");
+}
+
+TEST_F(IndexScan, Utf8ByteOrderMarkIsSkipped) {
+    for (int16 dataType : {int16(kDataUTF8), int16(kDataDetect)}) {
+        SCOPED_TRACE(dataType);
+        fSource = OpenDataSource{};
+        RecordDefinition* definition =
+            Define("Bom" + std::to_string(dataType), WriteData("bom.csv", "\xEF\xBB\xBFk\xC3\xA9y,1\nz,2\n"),
+                   kFieldDelimiterComma, kRecordDelimiterLF, dataType);
+        int16 answer = 0;
+        ASSERT_EQ(Build(definition, &answer), 0);
+        ASSERT_TRUE(Open(definition));
+        EXPECT_EQ(fHandle->header.DataEncoding(), 1);
+        IndexedRecord record{};
+        bool found = false;
+        FetchIndexedRecord(fHandle, 0, &record, &found, 0);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(record.dataOffset, 3);
+        EXPECT_EQ(GroupNumbers("k\xC3\xA9y"), std::vector<int32>{0});
+        CloseRecordIndex(&fSourcePool, &fSource, 0);
+        fHandle = nullptr;
+    }
+}
+
+TEST_F(IndexScan, QualifiedAndLongKeys) {
+    const std::string longKey(70, 'L');
+    RecordDefinition* definition =
+        Define("Keys", WriteData("keys.csv", "\"A,B\",x\n" + longKey + ",y\n\nlast"), kFieldDelimiterComma);
+    definition->Set(kDefTextQualifierFlag, uint8(1));
+    int16 answer = 0;
+    ASSERT_EQ(Build(definition, &answer), 0);
+    ASSERT_TRUE(Open(definition));
+    ASSERT_EQ(GroupNumbers("A,B"), std::vector<int32>{0});
+    IndexedRecord record{};
+    bool found = false;
+    FetchIndexedRecord(fHandle, 0, &record, &found, 0);
+    EXPECT_EQ(record.fieldCount, 2);
+    EXPECT_EQ(Field(record, 1), "\"A,B\"");
+    EXPECT_EQ(GroupNumbers(longKey.substr(0, 64)), std::vector<int32>{1});
+    // The empty line is a record without data; the last line has no delimiter and still counts.
+    FetchIndexedRecord(fHandle, 2, &record, &found, 0);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(record.flags & kRecordHasData, 0);
+    EXPECT_EQ(GroupNumbers("last"), std::vector<int32>{3});
+    int32 count = 0;
+    GetRecordCount(&fSource, false, &count, 0);
+    EXPECT_EQ(count, 4);
+}
+
+TEST_F(IndexScan, RecordOf1500FieldsIsRefused) {
+    auto line = [](int fields) {
+        std::string text = "k";
+        for (int f = 1; f < fields; ++f) text += ",v";
+        return text + "\n";
+    };
+    RecordDefinition* fits = Define("Wide", WriteData("wide.csv", line(1499)));
+    int16 answer = 0;
+    ASSERT_EQ(Build(fits, &answer), 0);
+    ASSERT_TRUE(Open(fits));
+    IndexedRecord record{};
+    bool found = false;
+    FetchIndexedRecord(fHandle, 0, &record, &found, 0);
+    EXPECT_EQ(record.fieldCount, 1499);
+
+    const std::string before = testing_helpers::ReadFile(fSource.indexPath);
+    WriteData("wide.csv", "a,b\n" + line(1500));
+    EXPECT_EQ(Build(fits, &answer), kTooManyFields);
+    EXPECT_EQ(testing_helpers::ReadFile(fSource.indexPath), before);  // the old index stays
+}
+
+// ---- Questions -----------------------------------------------------------------------------------
+
+// A UTF-8 file under a single-byte definition: the encoding question's Abort stops the rebuild
+// and keeps the old index; Continue builds.
+TEST_F(IndexScan, EncodingQuestionDecidesTheRebuild) {
+    const std::string dataPath = WriteData("utf8.csv", "caf\xC3\xA9,1\n");
+    RecordDefinition* definition = Define("Enc", dataPath);
+    int16 answer = 0;
+    ASSERT_EQ(Build(definition, &answer), 0);  // no check on the first build from the stored path
+    const std::string before = testing_helpers::ReadFile(fSource.indexPath);
+    WriteData("utf8.csv", "caf\xC3\xA9,1\nthe,2\n");
+
+    AlertLog::Clear();
+    AlertLog::QueueAnswer(2);  // Abort
+    ASSERT_EQ(Build(definition, &answer, nullptr, 0, 1), 0);
+    EXPECT_EQ(answer, kAnswerEncodingAbort);
+    ASSERT_EQ(AlertLog::Entries().size(), 1u);
+    EXPECT_EQ(AlertLog::Entries()[0].kind, CAlert::Kind::kQuestion);
+    EXPECT_EQ(testing_helpers::ReadFile(fSource.indexPath), before);
+
+    AlertLog::QueueAnswer(1);  // Continue
+    ASSERT_EQ(Build(definition, &answer, nullptr, 0, 1), 0);
+    EXPECT_EQ(answer, 4);
+    ASSERT_TRUE(Open(definition));
+    EXPECT_EQ(GroupNumbers("the"), std::vector<int32>{1});
+
+    // A UTF-8 definition asks nothing about the same file.
+    AlertLog::Clear();
+    definition->Set(kDefDataType, int16(kDataUTF8));
+    ASSERT_EQ(Build(definition, &answer, nullptr, 0, 1), 0);
+    EXPECT_EQ(answer, 0);
+    EXPECT_TRUE(AlertLog::Entries().empty());
+}
+
+TEST_F(IndexScan, LayoutCheckAsksOrReports) {
+    MainPrefs.Set(kPrefCheckDataFileLayout, uint8(1));
+    const std::string dataPath = WriteData("tabbed.txt", "a,b,c\nd,e,f\n");
+    {
+        SCOPED_TRACE("alerts, Abort");
+        RecordDefinition* definition = Define("Tabs", dataPath, kFieldDelimiterTab, kRecordDelimiterLF);
+        AlertLog::QueueAnswer(2);
+        int16 answer = 0;
+        ASSERT_EQ(Build(definition, &answer, nullptr, 1), 0);
+        EXPECT_EQ(answer, kAnswerLayoutAbort);
+        ASSERT_EQ(AlertLog::Entries().size(), 1u);  // one question, then no more after Abort
+        EXPECT_EQ(ProbeRecordIndexFile(fSource.indexPath), kIndexUnbuilt);
+    }
+    {
+        SCOPED_TRACE("no alerts");
+        AlertLog::Clear();
+        fSource = OpenDataSource{};
+        RecordDefinition* definition = Define("Tabs2", dataPath, kFieldDelimiterTab, kRecordDelimiterCR);
+        AddFieldEntry(definition, 9, P("Far"));
+        unsigned char report[256] = {};
+        int16 answer = 0;
+        ASSERT_EQ(Build(definition, &answer, report), 0);
+        EXPECT_EQ(answer, 1);
+        EXPECT_TRUE(AlertLog::Entries().empty());
+        // Record delimiter, field delimiter and the field number past the detected three.
+        unsigned char expected[256] = {}, part[256];
+        for (int16 m : {53, 54, 56}) {
+            GetMessagePStr(part, m);
+            PStrAppend(expected, part);
+        }
+        EXPECT_EQ(testing_helpers::Str(report), testing_helpers::Str(expected));
+        EXPECT_EQ(ProbeRecordIndexFile(fSource.indexPath), kIndexValid);
+    }
+}
+
+// ---- Data file choice ----------------------------------------------------------------------------
+
+TEST_F(IndexScan, NoDialogNeedsARequestedPath) {
+    RecordDefinition* definition = Define("Headless", "");
+    int16 answer = 0;
+    EXPECT_EQ(Build(definition, &answer, nullptr, 0, 0, 1), kDataFileMissing);
+    EXPECT_TRUE(fs::is_empty(IndexFilesFolder()));
+    EXPECT_TRUE(FileChoosers::ShownTitles().empty());
+
+    // A merge started by a module request brings its own data path.
+    gEngineState.RequestRunActive = 1;
+    gIndexScanState.requestRunWithPath = true;
+    gIndexScanState.requestDataPath = WriteData("req.csv", "r,1\n");
+    ASSERT_EQ(Build(definition, &answer, nullptr, 0, 0, 1), 0);
+    ASSERT_TRUE(Open(definition));
+    EXPECT_EQ(GroupNumbers("r"), std::vector<int32>{0});
+
+    gIndexScanState.requestDataPath = (fRoot / "Data" / "gone.csv").string();
+    fSource = OpenDataSource{};
+    fHandle = nullptr;
+    EXPECT_EQ(Build(Define("Gone", ""), &answer, nullptr, 0, 0, 1), kDataFileMissing);
+    gEngineState.RequestRunActive = 0;
+}
+
+TEST_F(IndexScan, DialogChoosesTheDataFile) {
+    RecordDefinition* definition = Define("Asked", "");
+    int16 answer = 0;
+    FileChoosers::QueueCancel();
+    EXPECT_EQ(Build(definition, &answer), 0);
+    EXPECT_EQ(ProbeRecordIndexFile(fSource.indexPath), kIndexMissing);
+    FileChoosers::QueueChoice(WriteData("chosen.csv", "c,1\n"));
+    ASSERT_EQ(Build(definition, &answer), 0);
+    ASSERT_EQ(FileChoosers::ShownTitles().size(), 2u);
+    EXPECT_NE(FileChoosers::ShownTitles()[1].find("Asked"), std::string::npos);
+    ASSERT_TRUE(Open(definition));
+    EXPECT_EQ(GroupNumbers("c"), std::vector<int32>{0});
+}
+
+// ---- Index files folder --------------------------------------------------------------------------
+
+TEST_F(IndexScan, FolderKeepsTheNewestIndexFiles) {
+    const fs::path folder = IndexFilesFolder();
+    for (int i = 0; i < 102; ++i) {
+        const fs::path file = folder / ("old" + std::to_string(i));
+        std::ofstream(file) << "x";
+        const time_t when = 1000000 + i * 10;  // old0 is the oldest
+        utimbuf times{when, when};
+        ASSERT_EQ(utime(file.c_str(), &times), 0);
+    }
+    fs::create_directories(folder / "sub");
+    std::ofstream(folder / ".hidden") << "x";
+    RecordDefinition* definition = Define("Fresh", WriteData("fresh.csv", "f,1\n"));
+    int16 answer = 0;
+    ASSERT_EQ(Build(definition, &answer), 0);
+    EXPECT_TRUE(fs::exists(fSource.indexPath));
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_regular_file() && entry.path().filename().string()[0] != '.') ++files;
+    EXPECT_EQ(files, 100);
+    for (const char* gone : {"old0", "old1", "old2"}) EXPECT_FALSE(fs::exists(folder / gone)) << gone;
+    EXPECT_TRUE(fs::exists(folder / "old3"));
+    EXPECT_TRUE(fs::exists(folder / ".hidden"));
+    EXPECT_TRUE(fs::is_directory(folder / "sub"));
+}
+
+TEST_F(IndexScan, QueuedDeletionTouchesOnlyOwnIndexFiles) {
+    const fs::path folder = IndexFilesFolder();
+    const std::string signature("\x03r14", 4);
+    const fs::path inside = folder / "ours";
+    const fs::path insideUnsigned = folder / "notes.txt";
+    const fs::path outside = fRoot / "Data" / "elsewhere";
+    fs::create_directories(outside.parent_path());
+    std::ofstream(inside, std::ios::binary) << signature << "rest";
+    std::ofstream(insideUnsigned) << "user text";
+    std::ofstream(outside, std::ios::binary) << signature << "rest";
+    const std::string sneaky = (folder / ".." / "Index Files" / ".." / ".." / ".." / "Data" / "elsewhere").string();
+    for (const fs::path& p : {inside, insideUnsigned, outside}) gIndexScanState.pendingDeletions.push_back(p.string());
+    gIndexScanState.pendingDeletions.push_back(sneaky);
+    EXPECT_EQ(DeleteScheduledIndexFiles(0), 0);
+    EXPECT_FALSE(fs::exists(inside));
+    EXPECT_TRUE(fs::exists(insideUnsigned));
+    EXPECT_TRUE(fs::exists(outside));
+    EXPECT_TRUE(gIndexScanState.pendingDeletions.empty());
+}
+
+// The old index of a definition whose data file is chosen again goes through the same queue.
+TEST_F(IndexScan, RebuildWithNewIndexDeletesTheOldOne) {
+    RecordDefinition* definition = Define("Again", WriteData("again.csv", "a,1\n"));
+    int16 answer = 0;
+    ASSERT_EQ(Build(definition, &answer), 0);
+    const std::string first = fSource.indexPath;
+    // The index's data file goes away: the stored path is taken again, the old index is queued.
+    const std::string moved = WriteData("again2.csv", "b,1\n");
+    fs::remove(fRoot / "Data" / "again.csv");
+    definition->SetCString(kDefDatabaseFullPath, moved.c_str());
+    ASSERT_EQ(Build(definition, &answer), 0);
+    EXPECT_EQ(std::string(fSource.indexPath), first);  // same definition name, same file
+    ASSERT_TRUE(Open(definition));
+    EXPECT_STREQ(fHandle->header.DataPath(), moved.c_str());
+    EXPECT_EQ(GroupNumbers("b"), std::vector<int32>{0});
+}
+
+}  // namespace

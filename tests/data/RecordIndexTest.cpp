@@ -1,0 +1,501 @@
+// The record index file: its bytes against a hand-made image (tests/data/fixtures/small.idx.hex),
+// reading that image back, lookups by key and by number, and indexes that are unbuilt or damaged.
+// Runs in a host session with the real plug-ins, so that pool blocks come from the memory service.
+#include "../../core/MainPrefs.h"
+#include "EngineMemory.h"
+#include "FileLayer.h"
+#include "HostFixture.h"
+#include "IndexBuild.h"
+#include "IndexScan.h"
+#include "Progress.h"
+#include "PStrings.h"
+#include "RecordDefinition.h"
+#include "RecordIndex.h"
+#include "TestHelpers.h"
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing_helpers::Hex;
+using testing_helpers::P;
+using testing_helpers::Str;
+
+const std::string kFixtures = VRQ_TEST_DATA_DIR;
+
+// Reads the commented hex image: "size n" gives the length, "@n" moves to offset n, "#" starts a
+// comment, every other word is one byte. Unlisted bytes are zero.
+std::vector<uint8> ReadHexImage(const std::string& path) {
+    std::ifstream in(path);
+    EXPECT_TRUE(in.good()) << path;
+    std::vector<uint8> bytes;
+    size_t at = 0;
+    std::string line;
+    while (std::getline(in, line)) {
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        std::string word;
+        while (words >> word) {
+            if (word == "size") {
+                size_t size = 0;
+                words >> size;
+                bytes.assign(size, 0);
+            } else if (word[0] == '@') {
+                at = std::stoul(word.substr(1));
+            } else {
+                EXPECT_LT(at, bytes.size()) << "byte beyond the image's size: " << word;
+                if (at < bytes.size()) bytes[at] = static_cast<uint8>(std::stoul(word, nullptr, 16));
+                ++at;
+            }
+        }
+    }
+    return bytes;
+}
+
+std::vector<uint8> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The first differing offset, or -1.
+long FirstDifference(const std::vector<uint8>& a, const std::vector<uint8>& b) {
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] != b[i]) return static_cast<long>(i);
+    return a.size() == b.size() ? -1 : static_cast<long>(std::min(a.size(), b.size()));
+}
+
+IndexedRecordInfo Record(const char* key, int32 offset, int32 length, std::vector<int32> fields, int32 flags = 1) {
+    IndexedRecordInfo record;
+    record.key.assign(key, key + std::strlen(key));
+    record.flags = flags;
+    record.dataOffset = offset;
+    record.dataLength = length;
+    record.delimiterLength = 1;
+    record.fieldLengths = std::move(fields);
+    return record;
+}
+
+// small.csv: "B,red" at 0, "A,blue" at 6, "B,green" at 13.
+std::vector<IndexedRecordInfo> SmallRecords() {
+    return {Record("B", 0, 5, {1, 3}), Record("A", 6, 6, {1, 4}), Record("B", 13, 7, {1, 5})};
+}
+
+class RecordIndexTest : public HostFixture {
+protected:
+    void SetUp() override {
+        HostFixture::SetUp();
+        fDefinition.reset(new RecordDefinition);
+        RecordDefinition& d = *fDefinition;
+        d.SetText(kDefName, "Small");
+        d.Set(FieldEntryNumber(0), int16{1});
+        d.SetText(FieldEntryName(0), "Key");
+        d.Set(FieldEntryNumber(1), int16{2});
+        d.SetText(FieldEntryName(1), "Color");
+        d.SetText(kDefKeyField, "Key");
+        d.Set(kDefFileType, int16{1});
+        d.Set(kDefRecordDelimiter, int16{2});
+        d.SetCString(kDefDatabaseFullPath, "small.csv");
+        // Never stored in an index file.
+        d.SetCString(kDefDatabasePath, "C:\\Index Files\\Small");
+        d.SetText(kDefOdbcPassword, "odbc-secret");
+        d.SetText(kDefHttpPassword, "http-secret");
+
+        fDataPath = Root() + "/small.csv";
+        WriteBytes(fDataPath, ReadBytes(kFixtures + "/small.csv"));
+        std::strcpy(fSource.indexPath, (Root() + "/Small").c_str());
+    }
+    void TearDown() override {
+        CloseRecordIndex(&fPool, &fSource, 0);
+        FreeAllTrackedBlocks(&fPool);
+        HostFixture::TearDown();
+    }
+
+    // The hand-made image with this run's data path and date filled in.
+    std::vector<uint8> ExpectedSmallIndex() {
+        std::vector<uint8> image = ReadHexImage(kFixtures + "/small.idx.hex");
+        EXPECT_EQ(image.size(), 76264u);
+        uint32 date = 0;
+        EXPECT_EQ(FileGetModDate(fDataPath.c_str(), &date), 0);
+        WriteRecordCString(image.data(), kIdxDataPath, fDataPath.c_str());
+        WriteLittleEndian(image.data(), kIdxDataModDate, date);
+        return image;
+    }
+
+    // An index laid out from values, its header filled as the build fills it.
+    std::vector<uint8> LayOut(const std::vector<IndexedRecordInfo>& records, bool numberTable = true,
+                              bool keyCase = false) {
+        auto header = std::make_unique<RecordIndexHeader>();
+        uint32 date = 0;
+        FileGetModDate(fDataPath.c_str(), &date);
+        header->SetDataPath(fDataPath.c_str());
+        header->SetDataModDate(date);
+        header->SetDataEncoding(0);
+        fDefinition->Set(kDefUseKeyfieldCase, uint8{keyCase ? uint8{1} : uint8{0}});
+        header->SetDefinition(*fDefinition);
+        std::vector<uint8> file;
+        LayOutRecordIndex(*header, records, numberTable, file);
+        return file;
+    }
+
+    RecordIndexHandle* Open(const std::vector<uint8>& file, int16 expectedStatus = 0) {
+        WriteBytes(fSource.indexPath, file);
+        RecordIndexHandle* handle = nullptr;
+        EXPECT_EQ(OpenRecordIndex(&fPool, &fSource, fDefinition.get(), &handle, 0), expectedStatus);
+        return handle;
+    }
+
+    std::string Field(RecordIndexHandle* handle, int32 recordNumber, int32 field) {
+        IndexedRecord record{};
+        bool found = false;
+        EXPECT_EQ(FetchIndexedRecord(handle, recordNumber, &record, &found, 0), 0);
+        const uint8* bytes = nullptr;
+        int32 length = 0;
+        if (!found || !GetIndexedField(record, field, &bytes, &length)) return "<none>";
+        return std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+    }
+
+    TrackedBlockPool fPool = nullptr;
+    OpenDataSource fSource{};
+    std::unique_ptr<RecordDefinition> fDefinition;
+    std::string fDataPath;
+};
+
+// ---- The stored bytes ----------------------------------------------------------------------------
+
+// The layout written from in-memory values equals the image worked out by hand, byte for byte:
+// header fields, definition copy without index path and passwords, directory, key records,
+// grouped record entries and the number table.
+TEST_F(RecordIndexTest, LayoutMatchesHandMadeImage) {
+    const std::vector<uint8> expected = ExpectedSmallIndex();
+    const std::vector<uint8> written = LayOut(SmallRecords());
+    ASSERT_EQ(written.size(), expected.size());
+    const long at = FirstDifference(written, expected);
+    EXPECT_EQ(at, -1) << "first difference at " << at << ": written "
+                      << Hex(written.data() + std::max(0L, at), 16) << ", expected "
+                      << Hex(expected.data() + std::max(0L, at), 16);
+    // Passwords and the index path are emptied in the copy, never in the caller's definition.
+    EXPECT_EQ(Str(fDefinition->Text(kDefOdbcPassword)), "odbc-secret");
+}
+
+// The index build, run on small.csv, writes the same bytes as the hand-made image.
+TEST_F(RecordIndexTest, BuildWritesHandMadeImage) {
+    InitIndexScanState();
+    InitProgressState();
+    MainPrefs.Clear();
+    MainPrefs.Set(kPrefMaxIndexFiles, uint32(100));
+    MainPrefs.Set(kPrefIndexNumberTable, uint8(1));
+    MainPrefs.Set(kPrefEncodingCheckBytes, int32(-1));
+    // An index file made for the data file but not yet built: zeros and the data path.
+    auto created = std::make_unique<RecordIndexHeader>();
+    created->SetDataPath(fDataPath.c_str());
+    WriteBytes(fSource.indexPath, std::vector<uint8>(created->Data(), created->Data() + kIndexHeaderSize));
+    fDefinition->SetCString(kDefDatabasePath, fSource.indexPath);
+
+    int16 answer = 0;
+    EXPECT_EQ(BuildRecordIndex(fDefinition.get(), &fSource, 1, 0, 0, &answer, nullptr, 0), 0);
+    EXPECT_EQ(answer, 0);
+    FreeIndexScanState();
+
+    const std::vector<uint8> expected = ExpectedSmallIndex();
+    const std::vector<uint8> built = ReadBytes(fSource.indexPath);
+    ASSERT_EQ(built.size(), expected.size());
+    const long at = FirstDifference(built, expected);
+    EXPECT_EQ(at, -1) << "first difference at " << at << ": built "
+                      << Hex(built.data() + std::max(0L, at), 16) << ", expected "
+                      << Hex(expected.data() + std::max(0L, at), 16);
+}
+
+// ---- Reading ------------------------------------------------------------------------------------
+
+// The hand-made image read back: keys, the first record of a key, records by number, fields.
+TEST_F(RecordIndexTest, ReadsHandMadeImage) {
+    RecordIndexHandle* handle = Open(ExpectedSmallIndex());
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(fSource.index, handle);
+    RecordIndexHandle* again = nullptr;
+    EXPECT_EQ(OpenRecordIndex(&fPool, &fSource, fDefinition.get(), &again, 0), 0);
+    EXPECT_EQ(again, handle);
+
+    int32 offset = -1, length = -1;
+    EXPECT_EQ(SearchIndexKey(handle, P("B"), nullptr, nullptr, &offset, &length, 0), 0);
+    EXPECT_EQ(offset, 36);
+    EXPECT_EQ(length, 72);  // two 36-byte entries
+    EXPECT_EQ(SearchIndexKey(handle, P("C"), nullptr, nullptr, &offset, &length, 0), 0);
+    EXPECT_EQ(length, 0);
+
+    struct { const char* key; int32 record; bool found; } keys[] = {
+        {"B", 0, true}, {"A", 1, true}, {"b", 0, true}, {"", -1, false}, {"AB", -1, false}, {"0", -1, false},
+    };
+    for (const auto& c : keys) {
+        int32 number = 99;
+        bool found = true;
+        EXPECT_EQ(FindRecordByKey(&fSource, P(c.key), &number, &found, 0), 0);
+        EXPECT_EQ(number, c.record) << c.key;
+        EXPECT_EQ(found, c.found) << c.key;
+    }
+
+    EXPECT_EQ(Field(handle, 0, 2), "red");
+    EXPECT_EQ(Field(handle, 1, 1), "A");
+    EXPECT_EQ(Field(handle, 2, 2), "green");
+    EXPECT_EQ(Field(handle, 2, 3), "<none>");
+    EXPECT_EQ(Field(handle, 3, 1), "<none>");  // one past the last record: not found, no error
+
+    int32 inGroup = 0;
+    unsigned char key[256];
+    EXPECT_EQ(ReadIndexNumberEntry(handle, 2, &offset, &length, &inGroup, key, 0), 0);
+    EXPECT_EQ(offset, 36);
+    EXPECT_EQ(inGroup, 36);
+    EXPECT_EQ(Str(key), "B");
+    EXPECT_EQ(ReadIndexNumberEntry(handle, 3, &offset, &length, &inGroup, key, 0), 0);
+    EXPECT_EQ(inGroup, -1);
+
+    bool found = false;
+    EXPECT_EQ(GetIndexedRecordKey(&fSource, 0, key, &found, 0), 0);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(Str(key), "A");
+    EXPECT_EQ(GetIndexedRecordKey(&fSource, 2, key, &found, 0), 0);
+    EXPECT_FALSE(found);
+
+    // The B group's two entries are contiguous in the data file only when their data is: 0..5 and
+    // 13..20 are not, so a group read takes one entry.
+    int32 read = 0;
+    EXPECT_EQ(ReadIndexRecordEntries(handle, 36, 72, false, &read, 0), 0);
+    EXPECT_EQ(read, 36);
+
+    int32 count = 0;
+    EXPECT_EQ(GetRecordCount(&fSource, false, &count, 0), 0);
+    EXPECT_EQ(count, 3);
+
+    EXPECT_EQ(CloseRecordIndex(&fPool, &fSource, 0), 0);
+    EXPECT_EQ(fSource.index, nullptr);
+    EXPECT_EQ(fPool == nullptr || fPool->count == 0, true);
+}
+
+// A running status passes through every operation untouched and does nothing.
+TEST_F(RecordIndexTest, RunningStatusPassesThrough) {
+    RecordIndexHandle* handle = reinterpret_cast<RecordIndexHandle*>(1);
+    EXPECT_EQ(OpenRecordIndex(&fPool, &fSource, fDefinition.get(), &handle, 42), 42);
+    EXPECT_EQ(handle, nullptr);
+    int32 number = 7;
+    bool found = true;
+    EXPECT_EQ(FindRecordByKey(&fSource, P("A"), &number, &found, 42), 42);
+    EXPECT_EQ(number, -1);
+    EXPECT_FALSE(found);
+    int32 count = 5;
+    EXPECT_EQ(GetRecordCount(&fSource, true, &count, 42), 42);
+}
+
+// Case rule and the key text built from prefix, key and suffix.
+TEST_F(RecordIndexTest, SearchFollowsKeyCaseAndJoinsPrefixAndSuffix) {
+    const std::vector<IndexedRecordInfo> records = {Record("ABC", 0, 5, {3, 1}), Record("A-12-Z", 6, 8, {6, 1}),
+                                                    Record("abd", 15, 5, {3, 1})};
+    struct { bool keyCase; const char* prefix; const char* key; const char* suffix; bool found; } cases[] = {
+        {false, nullptr, "abc", nullptr, true},  {true, nullptr, "abc", nullptr, false},
+        {true, nullptr, "ABC", nullptr, true},   {false, "A-", "12", "-Z", true},
+        {true, "a-", "12", "-Z", false},         {false, "A-", "12", nullptr, false},
+        {false, nullptr, "ABD", nullptr, true},  {true, nullptr, "abd", nullptr, true},
+    };
+    for (const auto& c : cases) {
+        CloseRecordIndex(&fPool, &fSource, 0);
+        RecordIndexHandle* handle = Open(LayOut(records, true, c.keyCase));
+        ASSERT_NE(handle, nullptr);
+        int32 offset = -1, length = -1;
+        EXPECT_EQ(SearchIndexKey(handle, P(c.key), c.prefix ? static_cast<const unsigned char*>(P(c.prefix)) : nullptr,
+                                 c.suffix ? static_cast<const unsigned char*>(P(c.suffix)) : nullptr, &offset,
+                                 &length, 0),
+                  0);
+        EXPECT_EQ(length != 0, c.found) << c.keyCase << " " << (c.prefix ? c.prefix : "") << c.key
+                                        << (c.suffix ? c.suffix : "");
+    }
+}
+
+// A key in three records: one group, entries by data offset; trailing empty records are cut from
+// the count on request; an index without a number table counts nothing.
+TEST_F(RecordIndexTest, GroupsCountsAndEmptyIndex) {
+    const std::vector<IndexedRecordInfo> records = {
+        Record("K", 10, 3, {1, 1}), Record("K", 0, 3, {1, 1}), Record("J", 4, 3, {1, 1}), Record("K", 13, 3, {1, 1}),
+        Record("", 18, 0, {0}, 0),  Record("", 19, 0, {0}, 0),
+    };
+    RecordIndexHandle* handle = Open(LayOut(records));
+    ASSERT_NE(handle, nullptr);
+    int32 offset = -1, length = -1;
+    EXPECT_EQ(SearchIndexKey(handle, P("K"), nullptr, nullptr, &offset, &length, 0), 0);
+    EXPECT_EQ(length, 3 * RecordEntrySize(2));
+    IndexedRecord first{};
+    EXPECT_EQ(ReadIndexedRecordAt(handle, offset, &first, 0), 0);
+    EXPECT_EQ(first.dataOffset, 0);
+    EXPECT_EQ(first.recordNumber, 1);
+    // Entries are taken together while their data follows on: 10..13 and 13..16, not 0..3.
+    int32 read = 0;
+    EXPECT_EQ(ReadIndexRecordEntries(handle, offset, length, false, &read, 0), 0);
+    EXPECT_EQ(read, RecordEntrySize(2));
+    EXPECT_EQ(ReadIndexRecordEntries(handle, offset + RecordEntrySize(2), length - RecordEntrySize(2), false, &read, 0), 0);
+    EXPECT_EQ(read, 2 * RecordEntrySize(2));
+    EXPECT_EQ(ReadIndexRecordEntries(handle, offset + RecordEntrySize(2), length - RecordEntrySize(2), true, &read, 0), 0);
+    EXPECT_EQ(read, RecordEntrySize(2));
+    int32 count = 0;
+    EXPECT_EQ(GetRecordCount(&fSource, false, &count, 0), 0);
+    EXPECT_EQ(count, 6);
+    EXPECT_EQ(GetRecordCount(&fSource, true, &count, 0), 0);
+    EXPECT_EQ(count, 4);
+
+    CloseRecordIndex(&fPool, &fSource, 0);
+    handle = Open(LayOut(records, false));
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(GetRecordCount(&fSource, false, &count, 0), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(Field(handle, 0, 1), "<none>");
+
+    CloseRecordIndex(&fPool, &fSource, 0);
+    handle = Open(LayOut({}));
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(SearchIndexKey(handle, P("K"), nullptr, nullptr, &offset, &length, 0), 0);
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(GetRecordCount(&fSource, true, &count, 0), 0);
+    EXPECT_EQ(count, 0);
+}
+
+// A data file that has gone away: the index opens, entries are found, no data is.
+TEST_F(RecordIndexTest, MissingDataFileLeavesEntriesWithoutData) {
+    std::vector<uint8> image = ExpectedSmallIndex();
+    WriteRecordCString(image.data(), kIdxDataPath, (Root() + "/gone.csv").c_str());
+    RecordIndexHandle* handle = Open(image);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->dataFile, nullptr);
+    IndexedRecord record{};
+    bool found = false;
+    EXPECT_EQ(FetchIndexedRecord(handle, 0, &record, &found, 0), 0);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(record.data, nullptr);
+    int32 number = 0;
+    EXPECT_EQ(FindFirstRecordForKey(handle, P("A"), &number, &found, 0), 0);
+    EXPECT_FALSE(found);
+}
+
+// ---- Unbuilt and damaged files ------------------------------------------------------------------
+
+void PutInt32(std::vector<uint8>& image, int32 offset, int32 value) { WriteIndexInt32(image.data(), ByteInt32{offset}, value); }
+
+// Every header that is not a whole, signed and consistent index gives "no index" (status 0, no
+// handle) so that the caller rebuilds; nothing is read beyond the file.
+TEST_F(RecordIndexTest, UnbuiltOrDamagedHeaderGivesNoIndex) {
+    struct Case {
+        const char* name;
+        RecordIndexState state;
+        void (*damage)(std::vector<uint8>&);
+    };
+    const Case cases[] = {
+        {"r13 signature", kIndexUnbuilt, [](std::vector<uint8>& f) { f[3] = 0x33; }},
+        {"created, not built", kIndexUnbuilt,
+         [](std::vector<uint8>& f) {
+             std::vector<uint8> empty(kIndexHeaderSize, 0);
+             std::memcpy(empty.data() + 256, f.data() + 256, 1024);
+             f = empty;
+         }},
+        {"short header", kIndexUnbuilt, [](std::vector<uint8>& f) { f.resize(1000); }},
+        {"empty file", kIndexUnbuilt, [](std::vector<uint8>& f) { f.clear(); }},
+        {"truncated tables", kIndexDamaged, [](std::vector<uint8>& f) { f.resize(76200); }},
+        {"directory elsewhere", kIndexDamaged, [](std::vector<uint8>& f) { PutInt32(f, 1288, 76000); }},
+        {"negative size", kIndexDamaged, [](std::vector<uint8>& f) { PutInt32(f, 1300, -20); }},
+        {"directory not in entries", kIndexDamaged, [](std::vector<uint8>& f) { PutInt32(f, 1292, 15); }},
+        {"huge record table", kIndexDamaged, [](std::vector<uint8>& f) { PutInt32(f, 1308, 0x7FFFFFF0); }},
+        {"number table misplaced", kIndexDamaged, [](std::vector<uint8>& f) { PutInt32(f, 1312, 76096); }},
+        {"number offset without table", kIndexDamaged, [](std::vector<uint8>& f) { PutInt32(f, 1316, 0); }},
+        {"path without end", kIndexDamaged, [](std::vector<uint8>& f) { std::memset(f.data() + 256, 'x', 1024); }},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8> image = ExpectedSmallIndex();
+        c.damage(image);
+        RecordIndexHandle* handle = Open(image);
+        EXPECT_EQ(handle, nullptr) << c.name;
+        EXPECT_EQ(fSource.index, nullptr) << c.name;
+        EXPECT_EQ(ProbeRecordIndexFile(fSource.indexPath), c.state) << c.name;
+        EXPECT_EQ(fPool == nullptr || fPool->count == 0, true) << c.name << ": blocks left behind";
+    }
+    std::strcpy(fSource.indexPath, (Root() + "/absent").c_str());
+    RecordIndexHandle* handle = nullptr;
+    EXPECT_EQ(OpenRecordIndex(&fPool, &fSource, fDefinition.get(), &handle, 0), 0);
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(ProbeRecordIndexFile(fSource.indexPath), kIndexMissing);
+}
+
+// Entries inside a well-formed header that point outside their tables are refused with the read
+// status of their section; the lookups never read past a buffer.
+TEST_F(RecordIndexTest, DamagedEntriesAreRefused) {
+    struct Case {
+        const char* name;
+        int32 offset;  // a field of the small image
+        int32 value;
+        int16 searchStatus;  // searching "B"
+        int16 fetchStatus;   // fetching record 2
+    };
+    const Case cases[] = {
+        {"key record beyond key table", 76096 + 8, 1000, 3, 3},
+        {"key record length too small", 76096 + 12, 4, 3, 3},
+        {"key length beyond its record", 76112 + 18, 0x09, 3, 3},
+        {"group beyond record table", 76112 + 14, 100, 5, 5},
+        {"entry claims many fields", 76132 + 72 + 20, 0x40000000, 0, 5},
+        {"entry length disagrees", 76132 + 72, 8, 0, 5},
+        {"number entry key beyond directory", 76240 + 16, 2, 0, 179},
+        {"number entry offset beyond group", 76240 + 20, 72, 0, 179},
+        {"number entry negative offset", 76240 + 20, -36, 0, 179},
+    };
+    for (const Case& c : cases) {
+        CloseRecordIndex(&fPool, &fSource, 0);
+        std::vector<uint8> image = ExpectedSmallIndex();
+        if (std::strstr(c.name, "key length"))
+            image[static_cast<size_t>(c.offset)] = static_cast<uint8>(c.value);
+        else
+            PutInt32(image, c.offset, c.value);
+        RecordIndexHandle* handle = Open(image);
+        ASSERT_NE(handle, nullptr) << c.name;
+        int32 offset = 0, length = 0;
+        EXPECT_EQ(SearchIndexKey(handle, P("B"), nullptr, nullptr, &offset, &length, 0), c.searchStatus) << c.name;
+        IndexedRecord record{};
+        bool found = false;
+        EXPECT_EQ(FetchIndexedRecord(handle, 2, &record, &found, 0), c.fetchStatus) << c.name;
+    }
+}
+
+// Field lengths that run past the record's data give no field.
+TEST_F(RecordIndexTest, FieldLengthsBeyondRecordGiveNoField) {
+    std::vector<uint8> image = ExpectedSmallIndex();
+    PutInt32(image, 76132 + 72 + 32, 60);  // "B,green": second field 60 bytes long
+    RecordIndexHandle* handle = Open(image);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(Field(handle, 2, 1), "B");
+    EXPECT_EQ(Field(handle, 2, 2), "<none>");
+}
+
+// ---- Index file names ---------------------------------------------------------------------------
+
+TEST(RecordIndexFileName, StaysOneComponentInsideTheFolder) {
+    struct { const char* name; const char* file; } cases[] = {
+        {"Catalog", "Catalog"},           {"../../etc/passwd", ".._.._etc_passwd"}, {"..", "__"},
+        {".", "_"},                       {"", "_"},                                {"a\\b", "a_b"},
+        {"C:evil", "C_evil"},             {"Price List 2026.v2", "Price List 2026.v2"},
+        {"tab\there", "tab_here"},
+    };
+    for (const auto& c : cases) {
+        char file[256];
+        MakeIndexFileName(P(c.name), file, sizeof file);
+        EXPECT_STREQ(file, c.file) << c.name;
+        char path[kPathBufferSize];
+        ASSERT_TRUE(MakeIndexFilePath("/vendor/PX Tag Display/Index Files", P(c.name), path));
+        EXPECT_EQ(std::string(path), std::string("/vendor/PX Tag Display/Index Files/") + c.file);
+    }
+    char path[kPathBufferSize];
+    EXPECT_FALSE(MakeIndexFilePath(std::string(1020, 'f').c_str(), P("Catalog"), path));
+}
+
+}  // namespace
