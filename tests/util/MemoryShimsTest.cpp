@@ -274,8 +274,10 @@ TEST(MemoryShimsSystemServices, DateTimeOfSeconds) {
     const int32 before = static_cast<int32>(std::time(nullptr));
     TimeOfDayRecord tod{};
     EXPECT_EQ(GetTimeOfDay(&tod), 0);
-    EXPECT_GE(tod.seconds, before);
-    EXPECT_LE(tod.seconds, GetCurrentTimeSeconds());
+    // time() reads a coarser clock than the time of day, so the two may differ by a second
+    // either way at a second's edge.
+    EXPECT_GE(tod.seconds, before - 1);
+    EXPECT_LE(tod.seconds, GetCurrentTimeSeconds() + 1);
     EXPECT_EQ(tod.microseconds % 1000, 0);
     EXPECT_LT(tod.microseconds, 1000000);
 }
