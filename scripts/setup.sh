@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ binutils googletest libgtest-dev libtinyxml-dev rapidjson-dev
-          libcurl4-openssl-dev libssl-dev libboost-dev libboost-filesystem-dev python3)
+          libcurl4-openssl-dev libssl-dev libboost-dev libboost-filesystem-dev python3
+          unixodbc-dev libsqliteodbc)
 
 missing=()
 for p in "${packages[@]}"; do
