@@ -1,4 +1,5 @@
 #include "IndexScan.h"
+#include "DataSource.h"
 
 #include "../core/EngineState.h"
 #include "../core/MainPrefs.h"
@@ -328,6 +329,8 @@ int16 DeleteScheduledIndexFiles(int16 status) {
     auto& queue = gIndexScanState.pendingDeletions;
     while (!queue.empty()) {
         const std::string path = queue.front();
+        // An open source holding this index must let go of it before the file goes.
+        CloseDataSourcesWithIndexPath(path.c_str());
         // Only an index file of ours is ever deleted: it must lie directly inside "Index Files"
         // and begin with the index signature. A definition whose index path was edited to name some
         // other file must not cost the user that file.

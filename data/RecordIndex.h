@@ -196,12 +196,25 @@ struct RecordIndexHandle {
 static_assert(sizeof(RecordIndexHandle) == kRecordIndexHandleSize,
               "header, definition, descriptor and five cache records: 150,920 bytes");
 
-// The data source as far as the index reader uses it: its identity (the index path) and its open
-// index. The data-source engine's own fields (connections, settings) come after these.
+// Login settings of an ODBC or HTTP source: three length-prefixed strings of 256 bytes each.
+struct DataSourceLogin {
+    unsigned char dataSourceName[256];
+    unsigned char userId[256];
+    unsigned char password[256];
+};
+static_assert(sizeof(DataSourceLogin) == 768, "name, user id and password: 768 bytes");
+
+// One open data source (in memory only, from its ring node's pool): its identity (the index path
+// of a text file, or the login of an ODBC or HTTP source), its open index and its connections.
 struct OpenDataSource {
     char indexPath[kPathBufferSize];
     RecordIndexHandle* index;
+    DataSourceLogin odbc;
+    void* odbcConnection;
+    DataSourceLogin http;
+    void* httpConnection;
 };
+static_assert(sizeof(OpenDataSource) == 2584, "path, index, two logins and two connections: 2,584 bytes");
 
 // Statuses of the reader (message numbers).
 constexpr int16 kIndexKeyDirectoryReadError = 1;

@@ -1,0 +1,609 @@
+#include "DataSource.h"
+
+#include "IndexBuild.h"
+#include "IndexScan.h"
+
+#include "../core/MainPrefs.h"
+#include "FileLayer.h"
+#include "MemoryShims.h"
+#include "PMString.h"
+#include "PStrings.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+// ---- Module state ------------------------------------------------------------------------------
+
+void InitDataSourceState() { gDataSourceState = DataSourceState{}; }
+
+void FreeDataSourceState() { ShutDownDataSources(0); }
+
+int32 CountOpenDataSources() {
+    DataSourceNode* head = gDataSourceState.ring;
+    if (!head) return 0;
+    int32 count = 0;
+    DataSourceNode* node = head;
+    do {
+        ++count;
+        node = node->next;
+    } while (node != head);
+    return count;
+}
+
+namespace {
+
+bool SameBytes(const unsigned char* a, const unsigned char* b) { return PStrCompare(a, b) == 0; }
+
+void CopyLogin(const RecordDefinition* definition, bool odbc, DataSourceLogin* login) {
+    definition->GetText(odbc ? kDefOdbcDataSourceName : kDefHttpDataSourceName, login->dataSourceName);
+    definition->GetText(odbc ? kDefOdbcUserId : kDefHttpUserId, login->userId);
+    definition->GetText(odbc ? kDefOdbcPassword : kDefHttpPassword, login->password);
+}
+
+bool SameLogin(const DataSourceLogin& a, const DataSourceLogin& b) {
+    return SameBytes(a.dataSourceName, b.dataSourceName) && SameBytes(a.userId, b.userId) &&
+           SameBytes(a.password, b.password);
+}
+
+void LinkNode(DataSourceNode* node) {
+    DataSourceNode*& head = gDataSourceState.ring;
+    if (!head) {
+        node->next = node->previous = node;
+        head = node;
+        return;
+    }
+    // New sources go to the end of the ring: the oldest open source stays first.
+    node->next = head;
+    node->previous = head->previous;
+    head->previous->next = node;
+    head->previous = node;
+}
+
+void CloseNode(DataSourceNode* node) {
+    CloseRecordIndex(&node->pool, node->source, 0);
+    // Connections of module sources live in the node's pool; without their modules none is made.
+    node->source->odbcConnection = nullptr;
+    node->source->httpConnection = nullptr;
+    FreeAllTrackedBlocks(&node->pool);
+    DataSourceNode*& head = gDataSourceState.ring;
+    if (node->next == node) {
+        head = nullptr;
+    } else {
+        node->previous->next = node->next;
+        node->next->previous = node->previous;
+        if (head == node) head = node->next;
+    }
+    FreeMemoryBlock(node);
+}
+
+// The definition whose bytes are stored in an index header.
+std::unique_ptr<RecordDefinition> StoredDefinition(const RecordIndexHeader& header) {
+    auto stored = std::make_unique<RecordDefinition>();
+    std::memcpy(stored->Data(), header.DefinitionBytes(), kRecordDefinitionSize);
+    return stored;
+}
+
+// True when the stored and current definitions agree in everything the index depends on.
+bool SameIndexLayout(const RecordDefinition& stored, const RecordDefinition& current) {
+    if (FindFieldNumberByName(&stored, stored.Text(kDefKeyField)) !=
+        FindFieldNumberByName(&current, current.Text(kDefKeyField)))
+        return false;
+    if (stored.IsSet(kDefUseKeyfieldCase) != current.IsSet(kDefUseKeyfieldCase)) return false;
+    if (stored.Get(kDefFileType) != current.Get(kDefFileType)) return false;
+    if (stored.Get(kDefRecordDelimiter) != current.Get(kDefRecordDelimiter)) return false;
+    if (stored.Get(kDefDataType) != current.Get(kDefDataType)) return false;
+    if (current.Get(kDefFileType) == kFieldDelimiterCustom &&
+        !SameBytes(stored.Text(kDefFDelimiter), current.Text(kDefFDelimiter)))
+        return false;
+    if (stored.IsSet(kDefTextQualifierFlag) != current.IsSet(kDefTextQualifierFlag)) return false;
+    if (current.IsSet(kDefTextQualifierFlag) &&
+        !SameBytes(stored.Text(kDefTextQualifier), current.Text(kDefTextQualifier)))
+        return false;
+    return true;
+}
+
+// Whether the open index still describes the data file and the current definition.
+int16 IndexIsCurrent(const RecordIndexHandle* handle, const RecordDefinition* definition, bool* current,
+                     int16 status) {
+    *current = false;
+    if (status != 0) return status;
+    if (!handle->dataFile) return 0;
+    uint32 date = 0;
+    if (FileGetModDate(handle->header.DataPath(), &date) != 0) return kDataSourceDateError;
+    if (date > handle->header.DataModDate()) return 0;
+    if (!handle->numberTable && MainPrefs.Get(kPrefIndexNumberTable) != 0) return 0;
+    *current = SameIndexLayout(*StoredDefinition(handle->header), *definition);
+    return 0;
+}
+
+void AdoptDefinition(RecordIndexHandle* handle, const RecordDefinition* definition) {
+    std::memcpy(handle->definition.Data(), definition->Data(), kRecordDefinitionSize);
+}
+
+int16 RefreshTextSource(DataSourceNode* node, RecordDefinition* definition, int16 noDialog, int16 alerts,
+                        int16 force, int16* answer, unsigned char* report, int16 status) {
+    if (status != 0) return status;
+    OpenDataSource* source = node->source;
+    RecordIndexHandle* handle = nullptr;
+    status = OpenRecordIndex(&node->pool, source, definition, &handle, status);
+    if (status != 0) return status;
+    bool current = false;
+    if (!force && handle) {
+        status = IndexIsCurrent(handle, definition, &current, status);
+        if (status != 0) return status;
+        if (current) {
+            AdoptDefinition(handle, definition);
+            return 0;
+        }
+    }
+    status = CloseRecordIndex(&node->pool, source, status);
+    status = BuildRecordIndex(definition, source, noDialog, alerts, 0, answer, report, status);
+    if (status != 0 || *answer < 0) return status;
+    status = OpenRecordIndex(&node->pool, source, definition, &handle, status);
+    if (status != 0 || !handle) return status;
+    status = IndexIsCurrent(handle, definition, &current, status);
+    if (status == 0 && current) AdoptDefinition(handle, definition);
+    return status;
+}
+
+DataSourceNode* FindOpenSource(int16 mode, const RecordDefinition* definition, const DataSourceLogin& odbc,
+                               const DataSourceLogin& http) {
+    DataSourceNode* head = gDataSourceState.ring;
+    if (!head) return nullptr;
+    DataSourceNode* node = head;
+    do {
+        const OpenDataSource* source = node->source;
+        if (mode == kAccessTextFile && source->index &&
+            std::strcmp(source->indexPath, definition->CString(kDefDatabasePath)) == 0)
+            return node;
+        if (mode == kAccessODBC && source->odbcConnection && SameLogin(source->odbc, odbc)) return node;
+        if (mode == kAccessHTTP && source->httpConnection && SameLogin(source->http, http)) return node;
+        node = node->next;
+    } while (node != head);
+    return nullptr;
+}
+
+// ---- Default texts -----------------------------------------------------------------------------
+
+int16 DefaultTextToBlock(int16 slot, int32 entry, int16 utf8, uint8** data, int32* length, int16 status) {
+    if (status != 0) return status;
+    if (slot < 0 || slot >= kDefaultTextGroupCount) return 0;
+    if (MainPrefs.Get(DefaultTextUsedFlag(slot, entry)) == 0) return 0;
+    return CopyTextToBlock(MainPrefs.Text(DefaultText(slot, entry)), utf8, data, length, status);
+}
+
+// ---- Qualifier handling ------------------------------------------------------------------------
+
+bool OneCharacterQualifier(bool flag, const unsigned char* qualifier) {
+    return flag && qualifier && qualifier[0] == 1;
+}
+
+// Copies the field without its qualifier characters: the field's first qualifier is dropped, as is
+// the first of every later run; the second of a run is kept (a doubled qualifier is one character).
+int32 StripQualifiers(uint8* destination, const uint8* field, int32 length, bool strip, uint8 qualifier) {
+    int32 out = 0;
+    bool pending = false;
+    for (int32 i = 0; i < length; ++i) {
+        const uint8 byte = field[i];
+        if (strip && byte == qualifier) {
+            if (i == 0) continue;
+            if (!pending) {
+                pending = true;
+                continue;
+            }
+            pending = false;
+        } else {
+            pending = false;
+        }
+        destination[out++] = byte;
+    }
+    return out;
+}
+
+// ---- Finding the record ------------------------------------------------------------------------
+
+bool FieldBytes(const RecordIndexHandle* handle, const IndexedRecord& record, const unsigned char* name,
+                const uint8** bytes, int32* length) {
+    const int16 number = FindFieldNumberByName(&handle->definition, name);
+    if (number < 1 || number > record.fieldCount) return false;
+    return GetIndexedField(record, number, bytes, length);
+}
+
+bool MatchSearchCriteria(const RecordIndexHandle* handle, const IndexedRecord& record,
+                         const SearchCriteria* criteria, bool byNumber, int32 counter) {
+    if (byNumber) return counter == 0;
+    if (!criteria) return true;
+    const bool isOr = criteria->context == 2;
+    bool result = !isOr;
+    const RecordDefinition& definition = handle->definition;
+    for (const FieldSearch& search : criteria->fieldSearch) {
+        if (!search.enable) continue;
+        const uint8* bytes = nullptr;
+        int32 length = 0;
+        bool holds = FieldBytes(handle, record, search.field, &bytes, &length) &&
+                     CompareFieldData(criteria->caseSense != 0, bytes, length, search.string + 1, search.string[0],
+                                      definition.IsSet(kDefTextQualifierFlag),
+                                      definition.Text(kDefTextQualifier)) == 0;
+        result = isOr ? (result || holds) : (result && holds);
+    }
+    return result;
+}
+
+int16 FindRecordEntry(RecordIndexHandle* handle, FetchRequest* request, IndexedRecord* found, bool* hit,
+                      int16 status) {
+    *hit = false;
+    if (status != 0) return status;
+    int32 start = 0, end = 0;
+    const bool byNumber = request->recordNumber >= 0;
+    if (byNumber) {
+        int32 groupOffset = 0, groupLength = 0, offsetInGroup = -1;
+        unsigned char key[256] = {};
+        status = ReadIndexNumberEntry(handle, request->recordNumber, &groupOffset, &groupLength, &offsetInGroup, key,
+                                      status);
+        if (status != 0 || offsetInGroup < 0) return status;
+        start = groupOffset + offsetInGroup;
+        end = groupOffset + groupLength;
+    } else {
+        const SearchCriteria* criteria = request->searchCriteria;
+        const unsigned char* prefix = criteria && criteria->prefixFlag ? criteria->prefix : nullptr;
+        const unsigned char* suffix = criteria && criteria->suffixFlag ? criteria->suffix : nullptr;
+        int32 groupLength = 0;
+        status = SearchIndexKey(handle, request->key, prefix, suffix, &start, &groupLength, status);
+        if (status != 0 || groupLength == 0) return status;
+        end = start + groupLength;
+    }
+    int32 counter = 0;
+    for (int32 at = start; at < end; ++counter) {
+        IndexedRecord record{};
+        status = ReadIndexedRecordAt(handle, at, &record, status);
+        if (status != 0) return status;
+        if (MatchSearchCriteria(handle, record, request->searchCriteria, byNumber, counter)) {
+            *found = record;
+            *hit = true;
+            request->recordNumber = record.recordNumber;
+            return 0;
+        }
+        if (byNumber) break;
+        at += RecordEntrySize(record.fieldCount);
+    }
+    return 0;
+}
+
+int16 ReadRecordField(RecordIndexHandle* handle, const FetchRequest* request, const IndexedRecord* record,
+                      int16 utf8, uint8** data, int32* length, int16* kind, int16 status) {
+    if (status != 0) return status;
+    const int16 slot = request->defaultTextSlot;
+    if (!record) {
+        *kind = kFetchNoMatch;
+        return DefaultTextToBlock(slot, kDefaultTextNoMatch, utf8, data, length, status);
+    }
+    const ExtractionRecord* extraction = request->extraction;
+    if (!extraction) {
+        *kind = kFetchBadTag;
+        return DefaultTextToBlock(slot, kDefaultTextBadTag, utf8, data, length, status);
+    }
+    const uint8* bytes = nullptr;
+    int32 fieldLength = 0;
+    if (FieldBytes(handle, *record, extraction->field, &bytes, &fieldLength) && fieldLength > 0) {
+        auto* block = static_cast<uint8*>(AllocateMemoryBlock(fieldLength));
+        if (!block) return kFetchTextNoMemory;
+        const RecordDefinition& definition = handle->definition;
+        const int32 copied =
+            CopyFieldData(block, bytes, definition.IsSet(kDefTextQualifierFlag), definition.Text(kDefTextQualifier),
+                          definition.IsSet(kDefVtTranslationFlag), definition.Text(kDefVtTranslation), fieldLength);
+        const int32 translated = ApplyTranslationTable(&definition, block, copied);
+        if (translated > 0) {
+            *data = block;
+            *length = translated;
+            *kind = kFetchFound;
+            return 0;
+        }
+        FreeMemoryBlock(block);
+    }
+    *kind = kFetchNoData;
+    if (extraction->nodata == kNoDataUseString) return CopyTextToBlock(extraction->nodatastring, utf8, data, length, 0);
+    return DefaultTextToBlock(slot, kDefaultTextNoData, utf8, data, length, status);
+}
+
+}  // namespace
+
+// ---- Access mode and open ----------------------------------------------------------------------
+
+int16 GetDataAccessMode(const RecordDefinition* definition) {
+    // The ODBC and HTTP modules are reached through their connection client; until a module
+    // answers, a module mode is used as a text-file source.
+    (void)definition;
+    return kAccessTextFile;
+}
+
+int16 OpenDefinitionDataSource(RecordDefinition* definition, int16 noDialog, int16 alerts, int16 force,
+                               OpenDataSource** sourceOut, int16* answer, int16* dataType, unsigned char* report,
+                               int16 status, const char* storedDataPath) {
+    if (sourceOut) *sourceOut = nullptr;
+    if (answer) *answer = kOpenAnswerNormal;
+    gDataSourceState.currentDataFilePath[0] = 0;
+    if (status != 0) return status;
+    if (!definition || !sourceOut || !answer) return 0;
+
+    const int16 mode = GetDataAccessMode(definition);
+    DataSourceLogin odbc{}, http{};
+    CopyLogin(definition, true, &odbc);
+    CopyLogin(definition, false, &http);
+    auto identityEmpty = [&]() {
+        if (mode == kAccessODBC) return odbc.dataSourceName[0] == 0;
+        if (mode == kAccessHTTP) return http.dataSourceName[0] == 0;
+        return definition->CString(kDefDatabasePath)[0] == 0;
+    };
+
+    if (!noDialog && (identityEmpty() || force)) {
+        if (mode == kAccessTextFile) {
+            TrackedBlockPool pool = nullptr;
+            char indexPath[kPathBufferSize] = {};
+            std::strncpy(indexPath, definition->CString(kDefDatabasePath), kPathBufferSize - 1);
+            char* dataPath = nullptr;
+            int16 cancelled = 1;
+            status = CreateIndexForDataFile(&pool, definition, indexPath, &dataPath, 1, &cancelled, answer,
+                                            storedDataPath, status);
+            FreeAllTrackedBlocks(&pool);
+            if (status != 0) return status;
+            if (cancelled) {
+                *answer = kOpenAnswerNothing;
+                return 0;
+            }
+            definition->SetCString(kDefDatabasePath, indexPath);
+        }
+    }
+    if (identityEmpty()) {
+        *answer = kOpenAnswerNothing;
+        return 0;
+    }
+
+    DataSourceNode* node = FindOpenSource(mode, definition, odbc, http);
+    if (!node) {
+        node = static_cast<DataSourceNode*>(AllocateClearedMemoryBlock(sizeof(DataSourceNode)));
+        if (!node) return kDataSourceNoMemory;
+        node->pool = nullptr;
+        auto* source = static_cast<OpenDataSource*>(AllocTrackedBlock(sizeof(OpenDataSource), &node->pool));
+        if (!source) {
+            FreeMemoryBlock(node);
+            return kDataSourceNoMemory;
+        }
+        std::memset(static_cast<void*>(source), 0, sizeof(OpenDataSource));
+        if (mode == kAccessTextFile) std::strncpy(source->indexPath, definition->CString(kDefDatabasePath), kPathBufferSize - 1);
+        if (mode == kAccessODBC) source->odbc = odbc;
+        if (mode == kAccessHTTP) source->http = http;
+        node->source = source;
+        LinkNode(node);
+    }
+
+    if (mode == kAccessTextFile)
+        status = RefreshTextSource(node, definition, noDialog, alerts, force, answer, report, status);
+    if (status != 0 || *answer < 0) return status;
+    OpenDataSource* source = node->source;
+    if (dataType) *dataType = GetDataSourceDataType(definition, source);
+    if (mode == kAccessTextFile && source->index)
+        std::strncpy(gDataSourceState.currentDataFilePath, source->index->header.DataPath(), kPathBufferSize - 1);
+    *sourceOut = source;
+    return 0;
+}
+
+// ---- Fetch -------------------------------------------------------------------------------------
+
+int16 FetchRecordData(OpenDataSource* source, FetchRequest* request, int16 utf8, uint8** data, int32* length,
+                      int16* kind, int16 status) {
+    *data = nullptr;
+    *length = 0;
+    *kind = kFetchFound;
+    if (status != 0) return status;
+    if (!source || !request) return 0;
+    if (!source->index && !source->odbcConnection && !source->httpConnection) return 0;
+    if (request->recordNumber < 0 && (!request->key || request->key[0] == 0)) return 0;
+    if (request->wantSearchCriteria && !request->searchCriteria) {
+        *kind = kFetchBadTag;
+        return DefaultTextToBlock(request->defaultTextSlot, kDefaultTextBadTag, utf8, data, length, status);
+    }
+    if (!source->index) {
+        // Module sources fetch through their modules; none answers here.
+        *kind = kFetchModuleFailure;
+        return 0;
+    }
+    IndexedRecord record{};
+    bool hit = false;
+    status = FindRecordEntry(source->index, request, &record, &hit, status);
+    return ReadRecordField(source->index, request, hit ? &record : nullptr, utf8, data, length, kind, status);
+}
+
+// ---- Field names -------------------------------------------------------------------------------
+
+int16 FindFieldNumberByName(const RecordDefinition* definition, const unsigned char* name) {
+    int16 number = -1;
+    LookUpFieldNumber(definition, name, &number, 0);
+    return number;
+}
+
+int16 LookUpFieldNumber(const RecordDefinition* fieldTable, const unsigned char* name, int16* number,
+                        int16 status) {
+    *number = -1;
+    if (status != 0) return status;
+    if (!fieldTable || !name) return 0;
+    for (int32 i = 0; i < kMaxFieldEntries; ++i) {
+        const unsigned char* entry = fieldTable->FieldNameAt(i);
+        if (entry[0] == 0) break;
+        if (PStrCompare(entry, name) == 0) {
+            *number = fieldTable->FieldNumberAt(i);
+            return 0;
+        }
+    }
+    return 0;
+}
+
+int16 GetFieldNameByNumber(const RecordDefinition* fieldTable, int16 number, unsigned char* name, bool* beyondLast,
+                           int16 status) {
+    name[0] = 0;
+    *beyondLast = false;
+    if (status != 0) return status;
+    int16 highest = 0;
+    for (int32 i = 0; fieldTable && i < kMaxFieldEntries; ++i) {
+        const unsigned char* entry = fieldTable->FieldNameAt(i);
+        if (entry[0] == 0) break;
+        const int16 n = fieldTable->FieldNumberAt(i);
+        if (n > highest) highest = n;
+        if (n == number && name[0] == 0) PStrCopy(name, entry);
+    }
+    *beyondLast = number <= 0 || number > highest;
+    return 0;
+}
+
+// ---- Probe -------------------------------------------------------------------------------------
+
+int16 ProbeDataSource(const RecordDefinition* definition, bool* configured, bool* usable, char* dataPath,
+                      DataSourceLogin* odbc, DataSourceLogin* http, int16 status) {
+    *configured = false;
+    *usable = false;
+    if (dataPath) dataPath[0] = 0;
+    if (odbc) *odbc = DataSourceLogin{};
+    if (http) *http = DataSourceLogin{};
+    if (status != 0) return status;
+    const int16 mode = GetDataAccessMode(definition);
+    if (mode != kAccessTextFile) return 0;
+
+    FileDescriptor file = kNoFile;
+    if (FileOpen(definition->CString(kDefDatabasePath), kFileReadOnly, &file, nullptr, 0) != 0) {
+        const char* stored = definition->CString(kDefDatabaseFullPath);
+        if (stored[0] && FileExists(stored)) {
+            *configured = true;
+            if (dataPath) std::strncpy(dataPath, stored, kPathBufferSize - 1);
+        }
+        return 0;
+    }
+    std::unique_ptr<RecordIndexHeader> local;
+    RecordIndexHeader* header = nullptr;
+    if (gDataSourceState.indexHeaderBufferAllocated) {
+        header = reinterpret_cast<RecordIndexHeader*>(gDataSourceState.indexHeaderBuffer);
+    } else {
+        local = std::make_unique<RecordIndexHeader>();
+        header = local.get();
+    }
+    int32 count = kIndexHeaderSize;
+    const int16 readError = FileRead(file, header->Data(), &count, nullptr, 0);
+    FileClose(file);
+    if (readError != 0 || count != kIndexHeaderSize) return 0;
+    uint32 date = 0;
+    if (FileGetModDate(header->DataPath(), &date) != 0) return 0;
+    *configured = true;
+    if (dataPath) std::strncpy(dataPath, header->DataPath(), kPathBufferSize - 1);
+    *usable = date <= header->DataModDate() && header->HasSignature() &&
+              SameIndexLayout(*StoredDefinition(*header), *definition);
+    return 0;
+}
+
+// ---- Copies and compares -----------------------------------------------------------------------
+
+int16 CopyTextToBlock(const unsigned char* text, int16 utf8, uint8** block, int32* length, int16 status) {
+    *block = nullptr;
+    *length = 0;
+    if (status != 0) return status;
+    if (!text) return 0;
+    std::string bytes(reinterpret_cast<const char*>(text + 1), text[0]);
+    if (utf8) {
+        PMString host;
+        PStrToPMString(host, text, 0);
+        bytes = host.GetUTF8String();
+    }
+    auto* out = static_cast<uint8*>(AllocateMemoryBlock(static_cast<int32>(bytes.size()) + 1));
+    if (!out) return kFetchTextNoMemory;
+    std::memcpy(out, bytes.data(), bytes.size());
+    out[bytes.size()] = 0;
+    *block = out;
+    *length = static_cast<int32>(bytes.size());
+    return 0;
+}
+
+int32 CopyFieldData(uint8* destination, const uint8* field, bool qualifierFlag, const unsigned char* qualifier,
+                    bool vtFlag, const unsigned char* vtTranslation, int32 length) {
+    const bool strip = OneCharacterQualifier(qualifierFlag, qualifier);
+    int32 out = StripQualifiers(destination, field, length, strip, strip ? qualifier[1] : 0);
+    if (vtFlag && vtTranslation && vtTranslation[0] == 2 && vtTranslation[1] == '\\') {
+        uint8 replacement = 0;
+        if (vtTranslation[2] == 'n') replacement = 13;
+        if (vtTranslation[2] == 'r') replacement = 10;
+        if (replacement)
+            for (int32 i = 0; i < out; ++i)
+                if (destination[i] == 11) destination[i] = replacement;
+    }
+    return out;
+}
+
+int16 CompareFieldData(bool caseSensitive, const uint8* field, int32 fieldLength, const uint8* value,
+                       int32 valueLength, bool qualifierFlag, const unsigned char* qualifier) {
+    const bool strip = OneCharacterQualifier(qualifierFlag, qualifier);
+    std::vector<uint8> bytes(static_cast<size_t>(fieldLength > 0 ? fieldLength : 0) + 1);
+    const int32 length = StripQualifiers(bytes.data(), field, fieldLength, strip, strip ? qualifier[1] : 0);
+    auto fold = [&](uint8 c) { return (!caseSensitive && c >= 'A' && c <= 'Z') ? uint8(c + 32) : c; };
+    if (length != valueLength) return 1;
+    for (int32 i = 0; i < length; ++i)
+        if (fold(bytes[i]) != fold(value[i])) return 1;
+    return 0;
+}
+
+// ---- Cleanup -----------------------------------------------------------------------------------
+
+int16 ScheduleIndexFileDeletion(const char* path, int16 status) {
+    if (status != 0) return status;
+    if (!path || !path[0]) return 0;
+    try {
+        gIndexScanState.pendingDeletions.emplace_back(path);
+    } catch (const std::bad_alloc&) {
+        return kPendingDeletionNoMemory;
+    }
+    return 0;
+}
+
+void CloseDataSourcesWithIndexPath(const char* path) {
+    DataSourceNode* node = gDataSourceState.ring;
+    int32 left = CountOpenDataSources();
+    while (node && left-- > 0) {
+        DataSourceNode* next = node->next;
+        if (std::strcmp(node->source->indexPath, path) == 0) CloseNode(node);
+        node = gDataSourceState.ring ? next : nullptr;
+    }
+}
+
+int16 CloseAllDataSources(int16 status) {
+    while (gDataSourceState.ring) CloseNode(gDataSourceState.ring);
+    return status;
+}
+
+int16 ShutDownDataSources(int16 status) {
+    status = CloseAllDataSources(status);
+    FreeMemoryBlock(gDataSourceState.indexHeaderBuffer);
+    gDataSourceState.indexHeaderBuffer = nullptr;
+    gDataSourceState.indexHeaderBufferAllocated = false;
+    return status;
+}
+
+int16 AllocateIndexHeaderBuffer(int16 status) {
+    if (status != 0) return status;
+    if (gDataSourceState.indexHeaderBufferAllocated) return 0;
+    gDataSourceState.indexHeaderBuffer = static_cast<uint8*>(AllocateMemoryBlock(kIndexHeaderSize));
+    if (!gDataSourceState.indexHeaderBuffer) return kIndexHeaderBufferNoMemory;
+    gDataSourceState.indexHeaderBufferAllocated = true;
+    return 0;
+}
+
+// ---- Small services ----------------------------------------------------------------------------
+
+int16 GetDataSourceDataType(const RecordDefinition* definition, const OpenDataSource* source) {
+    if (source && source->index) return source->index->header.DataEncoding();
+    return definition ? definition->Get(kDefDataType) : 0;
+}
+
+int32 ApplyTranslationTable(const RecordDefinition* definition, uint8* bytes, int32 length) {
+    // No translation tables are loaded yet: the bytes pass unchanged.
+    (void)definition;
+    (void)bytes;
+    return length;
+}

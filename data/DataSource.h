@@ -1,0 +1,135 @@
+// The data-source engine: opens the source a record definition describes, keeps it open in a ring
+// across calls, rebuilds a stale record index, and fetches the text of one field of one record by
+// search key or by record number. Also field-name lookups, the usability probe, and closing of
+// sources (on request, before their index file is deleted, and at shut-down).
+//
+// Every function that takes a status takes it last and returns it unchanged when it is not 0.
+#pragma once
+
+#include "EngineMemory.h"
+#include "IndexScan.h"
+#include "MemoryShims.h"
+#include "PMTypes.h"
+#include "RecordDefinition.h"
+#include "RecordIndex.h"
+
+// ---- Statuses ----------------------------------------------------------------------------------
+
+constexpr int16 kDataSourceDateError = 11;
+constexpr int16 kDataSourceNoMemory = 30;
+constexpr int16 kFetchTextNoMemory = 33;
+constexpr int16 kIndexDeleteError = 60;
+constexpr int16 kIndexHeaderBufferNoMemory = 110;
+
+// ---- Fetch outcomes (access modes: DataAccessMode of RecordDefinition.h) -----------------------------------------------------------
+
+enum FetchKind : int16 {
+    kFetchFound = 0,
+    kFetchBadTag = -1,   // no extraction record, or search criteria asked for but missing
+    kFetchNoMatch = -2,  // the key is not in the index
+    kFetchNoData = -3,   // the record has no such field or the field is empty
+    kFetchModuleFailure = -6,
+};
+
+// Answers of OpenDefinitionDataSource.
+constexpr int16 kOpenAnswerNormal = 0;
+constexpr int16 kOpenAnswerContinued = 1;
+constexpr int16 kOpenAnswerNothing = -1;
+constexpr int16 kOpenAnswerAborted = -4;
+
+// ---- Ring node ---------------------------------------------------------------------------------
+
+// A node of the open-source ring (from the memory-block service); its pool owns the source, the
+// index handle and the connections.
+struct DataSourceNode {
+    DataSourceNode* next;
+    DataSourceNode* previous;
+    TrackedBlockPool pool;
+    OpenDataSource* source;
+};
+static_assert(sizeof(DataSourceNode) == 32, "next, previous, pool and source: 32 bytes");
+
+// ---- Module state ------------------------------------------------------------------------------
+
+struct DataSourceState {
+    DataSourceNode* ring = nullptr;       // the open sources, or null
+    uint8* indexHeaderBuffer = nullptr;   // kIndexHeaderSize bytes between start-up and shut-down
+    bool indexHeaderBufferAllocated = false;
+    char currentDataFilePath[kPathBufferSize] = {};  // data file of the last opened text source
+};
+inline DataSourceState gDataSourceState;
+
+void InitDataSourceState();
+// Closes every source and frees the header buffer.
+void FreeDataSourceState();
+
+// ---- Fetch request -----------------------------------------------------------------------------
+
+// Built by callers and read here; every pointer may be null.
+struct FetchRequest {
+    int32 recordNumber = -1;                  // -1 or less: fetch by key
+    const unsigned char* key = nullptr;
+    const ExtractionRecord* extraction = nullptr;
+    int16 wantSearchCriteria = 0;
+    const SearchCriteria* searchCriteria = nullptr;
+    int16 defaultTextSlot = 0;
+    // Names and texts for the query parameters of module sources.
+    const unsigned char* definitionName = nullptr;
+    const unsigned char* extractionName = nullptr;
+    const unsigned char* searchCriteriaName = nullptr;
+    const unsigned char* styleName = nullptr;
+    const unsigned char* documentName = nullptr;
+    const unsigned char* pageName = nullptr;
+    const unsigned char* pageNumberText = nullptr;
+    const unsigned char* noteTexts[3] = {nullptr, nullptr, nullptr};
+    MemoryHandle labelNodes = nullptr;
+};
+
+// ---- Open, fetch, lookups ----------------------------------------------------------------------
+
+// The definition's access mode; a module mode whose module does not answer becomes 0.
+int16 GetDataAccessMode(const RecordDefinition* definition);
+
+int16 OpenDefinitionDataSource(RecordDefinition* definition, int16 noDialog, int16 alerts, int16 force,
+                               OpenDataSource** source, int16* answer, int16* dataType, unsigned char* report,
+                               int16 status, const char* storedDataPath = nullptr);
+
+// The caller frees *data with FreeMemoryBlock.
+int16 FetchRecordData(OpenDataSource* source, FetchRequest* request, int16 utf8, uint8** data, int32* length,
+                      int16* kind, int16 status);
+
+int16 FindFieldNumberByName(const RecordDefinition* definition, const unsigned char* name);
+int16 GetFieldNameByNumber(const RecordDefinition* fieldTable, int16 number, unsigned char* name,
+                           bool* beyondLast, int16 status);
+int16 LookUpFieldNumber(const RecordDefinition* fieldTable, const unsigned char* name, int16* number,
+                        int16 status);
+
+// Configured: the definition names a source; usable: it can be used as it is (for a text file,
+// its index is current). Paths and settings outputs may be null.
+int16 ProbeDataSource(const RecordDefinition* definition, bool* configured, bool* usable, char* dataPath,
+                      DataSourceLogin* odbc, DataSourceLogin* http, int16 status);
+
+int16 CopyTextToBlock(const unsigned char* text, int16 utf8, uint8** block, int32* length, int16 status);
+
+// Field copy and compare of a delimited record's field bytes.
+int32 CopyFieldData(uint8* destination, const uint8* field, bool qualifierFlag, const unsigned char* qualifier,
+                    bool vtFlag, const unsigned char* vtTranslation, int32 length);
+int16 CompareFieldData(bool caseSensitive, const uint8* field, int32 fieldLength, const uint8* value,
+                       int32 valueLength, bool qualifierFlag, const unsigned char* qualifier);
+
+// ---- Cleanup -----------------------------------------------------------------------------------
+
+int16 ScheduleIndexFileDeletion(const char* path, int16 status);
+// Closes every open source whose index path is `path` (byte for byte).
+void CloseDataSourcesWithIndexPath(const char* path);
+int16 CloseAllDataSources(int16 status);
+int16 ShutDownDataSources(int16 status);
+int16 AllocateIndexHeaderBuffer(int16 status);
+int32 CountOpenDataSources();
+
+// ---- Small services (least forms) --------------------------------------------------------------
+
+// The definition's data type (0 single-byte, 1 UTF-8).
+int16 GetDataSourceDataType(const RecordDefinition* definition, const OpenDataSource* source);
+// Passes bytes through the definition's import translation table; returns the new length.
+int32 ApplyTranslationTable(const RecordDefinition* definition, uint8* bytes, int32 length);

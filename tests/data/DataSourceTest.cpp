@@ -1,0 +1,398 @@
+// The data-source engine on delimited text files: opening a definition's source (building its
+// index when missing or stale), fetching by key and by number with search criteria, qualifier and
+// vertical-tab handling, the open-source ring, scheduled index deletion and shut-down.
+// Each case runs in a host session with the real plug-ins (memory service, string table).
+#include "DataSource.h"
+
+#include "../../core/MainPrefs.h"
+#include "FileLayer.h"
+#include "HostFixture.h"
+#include "IndexScan.h"
+#include "Progress.h"
+#include "PStrings.h"
+#include "RecordDefinition.h"
+#include "TestHelpers.h"
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_helpers::P;
+
+class DataSourceFixture : public HostFixture {
+protected:
+    void SetUp() override {
+        HostFixture::SetUp();
+        InitIndexScanState();
+        InitProgressState();
+        InitDataSourceState();
+        MainPrefs.Clear();
+        MainPrefs.Set(kPrefMaxIndexFiles, uint32(100));
+        MainPrefs.Set(kPrefIndexNumberTable, uint8(1));
+        MainPrefs.Set(kPrefEncodingCheckBytes, int32(-1));
+        SetDefault(kDefaultTextNoData, "NODATA");
+        SetDefault(kDefaultTextNoMatch, "NOMATCH");
+        SetDefault(kDefaultTextBadTag, "BADTAG");
+    }
+    void TearDown() override {
+        FreeDataSourceState();
+        FreeAllTrackedBlocks(&fPool);
+        FreeIndexScanState();
+        HostFixture::TearDown();
+    }
+
+    static void SetDefault(int32 entry, const char* text) {
+        MainPrefs.Set(DefaultTextUsedFlag(0, entry), uint8(1));
+        MainPrefs.SetText(DefaultText(0, entry), P(text));
+    }
+
+    std::string WriteData(const std::string& name, const std::string& bytes) {
+        const fs::path path = fRoot / "Data" / name;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        return path.string();
+    }
+
+    // Fields Key, Name, Size in that order; key field "Key".
+    RecordDefinition* Define(const std::string& name, const std::string& dataPath) {
+        RecordDefinition* definition = nullptr;
+        EXPECT_EQ(NewRecordDefinition(&fPool, P(name), nullptr, &definition, 0), 0);
+        definition->Set(kDefFileType, int16(kFieldDelimiterComma));
+        definition->Set(kDefRecordDelimiter, int16(kRecordDelimiterLF));
+        definition->Set(kDefDataType, int16(kDataSingleByte));
+        definition->SetCString(kDefDatabaseFullPath, dataPath.c_str());
+        AddFieldEntry(definition, 1, P("Key"));
+        AddFieldEntry(definition, 2, P("Name"));
+        AddFieldEntry(definition, 3, P("Size"));
+        definition->SetText(kDefKeyField, P("Key"));
+        return definition;
+    }
+
+    OpenDataSource* Open(RecordDefinition* definition, int16 expectedAnswer = 0) {
+        OpenDataSource* source = nullptr;
+        int16 answer = 99;
+        EXPECT_EQ(OpenDefinitionDataSource(definition, 0, 0, 0, &source, &answer, nullptr, nullptr, 0,
+                                           definition->CString(kDefDatabaseFullPath)),
+                  0);
+        EXPECT_EQ(answer, expectedAnswer);
+        return source;
+    }
+
+    ExtractionRecord* Extract(const char* field) {
+        ExtractionRecord* record = nullptr;
+        EXPECT_EQ(NewExtractionRecord(&fPool, P(field), &record, 0), 0);
+        PStrCopy(record->field, P(field));
+        return record;
+    }
+
+    struct Fetched {
+        int16 kind;
+        std::string text;
+        int32 recordNumber;
+    };
+    Fetched Fetch(OpenDataSource* source, FetchRequest request) {
+        uint8* data = nullptr;
+        int32 length = -1;
+        int16 kind = 99;
+        EXPECT_EQ(FetchRecordData(source, &request, 0, &data, &length, &kind, 0), 0);
+        Fetched result{kind, data ? std::string(reinterpret_cast<char*>(data), size_t(length)) : "", request.recordNumber};
+        FreeMemoryBlock(data);
+        return result;
+    }
+
+    TrackedBlockPool fPool = nullptr;
+};
+
+using DataSourceFetch = DataSourceFixture;
+using DataSourceOpen = DataSourceFixture;
+
+TEST_F(DataSourceFetch, ByKeyAndByNumberWithOutcomeKinds) {
+    RecordDefinition* definition = Define("Shop", WriteData("shop.csv", "a,apple,S\nb,,M\nc,cherry,L\n"));
+    OpenDataSource* source = Open(definition);
+    ASSERT_TRUE(source);
+    ASSERT_TRUE(source->index);
+    EXPECT_STREQ(gDataSourceState.currentDataFilePath, definition->CString(kDefDatabaseFullPath));
+
+    ExtractionRecord* name = Extract("Name");
+    ExtractionRecord* unknown = Extract("Colour");
+    ExtractionRecord* ownText = Extract("Name");
+    ownText->nodata = kNoDataUseString;
+    PStrCopy(ownText->nodatastring, P("n/a"));
+    SearchCriteria* none = nullptr;
+
+    struct Case {
+        const char* label;
+        int32 number;
+        const char* key;
+        const ExtractionRecord* extraction;
+        int16 wantCriteria;
+        int16 kind;
+        const char* text;
+        int32 numberAfter;
+    };
+    const Case cases[] = {
+        {"key found", -1, "c", name, 0, kFetchFound, "cherry", 2},
+        {"number found", 0, nullptr, name, 0, kFetchFound, "apple", 0},
+        {"key unknown", -1, "zz", name, 0, kFetchNoMatch, "NOMATCH", -1},
+        {"number beyond", 3, nullptr, name, 0, kFetchNoMatch, "NOMATCH", 3},
+        {"empty key", -1, "", name, 0, kFetchFound, "", -1},
+        {"no extraction", -1, "a", nullptr, 0, kFetchBadTag, "BADTAG", 0},
+        {"criteria missing", -1, "a", name, 1, kFetchBadTag, "BADTAG", -1},
+        {"empty field", -1, "b", name, 0, kFetchNoData, "NODATA", 1},
+        {"unknown field", -1, "a", unknown, 0, kFetchNoData, "NODATA", 0},
+        {"own no-data text", 1, nullptr, ownText, 0, kFetchNoData, "n/a", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        FetchRequest request;
+        request.recordNumber = c.number;
+        const P key(c.key ? c.key : "");
+        request.key = c.key ? static_cast<const unsigned char*>(key) : nullptr;
+        request.extraction = c.extraction;
+        request.wantSearchCriteria = c.wantCriteria;
+        request.searchCriteria = none;
+        const Fetched got = Fetch(source, request);
+        EXPECT_EQ(got.kind, c.kind);
+        EXPECT_EQ(got.text, c.text);
+        EXPECT_EQ(got.recordNumber, c.numberAfter);
+    }
+
+    // A default text whose flag is clear gives no text.
+    MainPrefs.Set(DefaultTextUsedFlag(0, kDefaultTextNoMatch), uint8(0));
+    FetchRequest request;
+    const P keyText("zz");
+    request.key = keyText;
+    request.extraction = name;
+    const Fetched got = Fetch(source, request);
+    EXPECT_EQ(got.kind, kFetchNoMatch);
+    EXPECT_EQ(got.text, "");
+}
+
+TEST_F(DataSourceFetch, SearchCriteriaAndOrPickTheThirdOfAGroup) {
+    RecordDefinition* definition =
+        Define("Group", WriteData("group.csv", "x,first,S\ng,red,S\ng,blue,L\ng,red,L\n"));
+    OpenDataSource* source = Open(definition);
+    ASSERT_TRUE(source);
+    ExtractionRecord* size = Extract("Size");
+
+    auto criteria = [&](int16 context, const char* name, const char* size1, bool secondEnabled) {
+        SearchCriteria* record = nullptr;
+        EXPECT_EQ(NewSearchCriteria(&fPool, P("Pick"), &record, 0), 0);
+        record->context = context;
+        record->fieldSearch[0].enable = 1;
+        PStrCopy(record->fieldSearch[0].field, P("Name"));
+        PStrCopy(record->fieldSearch[0].string, P(name));
+        record->fieldSearch[1].enable = secondEnabled ? 1 : 0;
+        PStrCopy(record->fieldSearch[1].field, P("Size"));
+        PStrCopy(record->fieldSearch[1].string, P(size1));
+        return record;
+    };
+    struct Case {
+        const char* label;
+        SearchCriteria* criteria;
+        int16 kind;
+        int32 number;
+    };
+    const Case cases[] = {
+        {"and: red and L", criteria(kSearchContextAnd, "red", "L", true), kFetchFound, 3},
+        {"and: case folded", criteria(kSearchContextAnd, "RED", "l", true), kFetchFound, 3},
+        {"or: yellow or L picks the first L", criteria(kSearchContextOr, "yellow", "L", true), kFetchFound, 2},
+        {"or: nothing enabled matches nothing", criteria(kSearchContextOr, "red", "L", false), kFetchNoMatch, -1},
+        {"and: no record matches", criteria(kSearchContextAnd, "blue", "S", true), kFetchNoMatch, -1},
+    };
+    cases[3].criteria->fieldSearch[0].enable = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        FetchRequest request;
+        const P keyText("g");
+        request.key = keyText;
+        request.extraction = size;
+        request.wantSearchCriteria = 1;
+        request.searchCriteria = c.criteria;
+        const Fetched got = Fetch(source, request);
+        EXPECT_EQ(got.kind, c.kind);
+        EXPECT_EQ(got.recordNumber, c.number);
+        if (c.kind == kFetchFound) {
+            EXPECT_EQ(got.text, "L");
+        }
+    }
+    // Case-sensitive criteria do not fold.
+    SearchCriteria* exact = criteria(kSearchContextAnd, "RED", "L", true);
+    exact->caseSense = 1;
+    FetchRequest request;
+    const P keyText("g");
+    request.key = keyText;
+    request.extraction = size;
+    request.searchCriteria = exact;
+    EXPECT_EQ(Fetch(source, request).kind, kFetchNoMatch);
+}
+
+TEST_F(DataSourceFetch, QualifiersAndVerticalTabs) {
+    const std::string data = std::string("q,\"a\"\"b\",1\n") + "e,\"\",1\n" + "v,one\x0Btwo,1\n";
+    RecordDefinition* definition = Define("Quoted", WriteData("quoted.csv", data));
+    definition->Set(kDefTextQualifierFlag, uint8(1));
+    definition->SetText(kDefTextQualifier, P("\""));
+    definition->Set(kDefVtTranslationFlag, uint8(1));
+    definition->SetText(kDefVtTranslation, P("\\n"));
+    OpenDataSource* source = Open(definition);
+    ASSERT_TRUE(source);
+    ExtractionRecord* name = Extract("Name");
+
+    struct Case {
+        const char* key;
+        int16 kind;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"q", kFetchFound, "a\"b"},
+        {"e", kFetchNoData, "NODATA"},
+        {"v", kFetchFound, "one\rtwo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        FetchRequest request;
+        const P keyText(c.key);
+        request.key = keyText;
+        request.extraction = name;
+        const Fetched got = Fetch(source, request);
+        EXPECT_EQ(got.kind, c.kind);
+        EXPECT_EQ(got.text, c.text);
+    }
+
+    // "\r" gives LF; another translation text keeps the vertical tab.
+    const uint8 field[] = {'x', 11, 'y'};
+    uint8 out[3];
+    EXPECT_EQ(CopyFieldData(out, field, false, nullptr, true, P("\\r"), 3), 3);
+    EXPECT_EQ(out[1], 10);
+    CopyFieldData(out, field, false, nullptr, true, P("xy"), 3);
+    EXPECT_EQ(out[1], 11);
+}
+
+TEST_F(DataSourceOpen, IndexRebuiltOnlyWhenDataFileChanges) {
+    const std::string dataPath = WriteData("stock.csv", "a,old,S\n");
+    RecordDefinition* definition = Define("Stock", dataPath);
+    OpenDataSource* first = Open(definition);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(GetProgressSteps().empty()) << "the first open builds the index";
+    const std::string indexPath = definition->CString(kDefDatabasePath);
+    ASSERT_FALSE(indexPath.empty());
+
+    InitProgressState();
+    EXPECT_EQ(Open(definition), first);
+    EXPECT_TRUE(GetProgressSteps().empty()) << "an unchanged data file reuses the index";
+    EXPECT_EQ(CountOpenDataSources(), 1);
+
+    WriteData("stock.csv", "a,new,S\n");
+    struct stat info {};
+    ASSERT_EQ(stat(dataPath.c_str(), &info), 0);
+    utimbuf times{info.st_atime, info.st_mtime + 100};
+    ASSERT_EQ(utime(dataPath.c_str(), &times), 0);
+    OpenDataSource* again = Open(definition);
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(GetProgressSteps().empty()) << "a newer data file rebuilds the index";
+    FetchRequest request;
+    const P keyText("a");
+    request.key = keyText;
+    request.extraction = Extract("Name");
+    EXPECT_EQ(Fetch(again, request).text, "new");
+
+    // A forced open rebuilds even when nothing changed.
+    InitProgressState();
+    OpenDataSource* forced = nullptr;
+    int16 answer = 0;
+    ASSERT_EQ(OpenDefinitionDataSource(definition, 1, 0, 1, &forced, &answer, nullptr, nullptr, 0), 0);
+    EXPECT_TRUE(forced);
+    EXPECT_FALSE(GetProgressSteps().empty());
+}
+
+TEST_F(DataSourceOpen, NothingToOpenWithoutIdentity) {
+    RecordDefinition* definition = Define("Empty", "");
+    OpenDataSource* source = reinterpret_cast<OpenDataSource*>(1);
+    int16 answer = 0;
+    ASSERT_EQ(OpenDefinitionDataSource(definition, 1, 0, 0, &source, &answer, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(answer, kOpenAnswerNothing);
+    EXPECT_EQ(source, nullptr);
+    EXPECT_EQ(CountOpenDataSources(), 0);
+    // A running status comes back untouched.
+    EXPECT_EQ(OpenDefinitionDataSource(definition, 1, 0, 0, &source, &answer, nullptr, nullptr, 7), 7);
+}
+
+TEST_F(DataSourceOpen, ScheduledDeletionClosesTheSourceFirst) {
+    RecordDefinition* definition = Define("Gone", WriteData("gone.csv", "a,1,2\n"));
+    RecordDefinition* other = Define("Kept", WriteData("kept.csv", "a,1,2\n"));
+    ASSERT_TRUE(Open(definition));
+    ASSERT_TRUE(Open(other));
+    EXPECT_EQ(CountOpenDataSources(), 2);
+    const std::string indexPath = definition->CString(kDefDatabasePath);
+    ASSERT_TRUE(FileExists(indexPath.c_str()));
+
+    ASSERT_EQ(ScheduleIndexFileDeletion(indexPath.c_str(), 0), 0);
+    EXPECT_EQ(CountOpenDataSources(), 2) << "nothing happens before the idle tick";
+    ASSERT_EQ(DeleteScheduledIndexFiles(0), 0);
+    EXPECT_EQ(CountOpenDataSources(), 1);
+    EXPECT_FALSE(FileExists(indexPath.c_str()));
+    EXPECT_TRUE(FileExists(other->CString(kDefDatabasePath)));
+    EXPECT_TRUE(gIndexScanState.pendingDeletions.empty());
+}
+
+TEST_F(DataSourceOpen, RingHeaderBufferAndShutDown) {
+    RecordDefinition* one = Define("One", WriteData("one.csv", "a,1,2\n"));
+    RecordDefinition* two = Define("Two", WriteData("two.csv", "b,1,2\n"));
+    OpenDataSource* first = Open(one);
+    OpenDataSource* second = Open(two);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(Open(one), first);
+    EXPECT_EQ(CountOpenDataSources(), 2);
+
+    ASSERT_EQ(AllocateIndexHeaderBuffer(0), 0);
+    EXPECT_TRUE(gDataSourceState.indexHeaderBufferAllocated);
+    EXPECT_EQ(GetMemoryBlockSize(gDataSourceState.indexHeaderBuffer), kIndexHeaderSize);
+
+    // The probe reads the header through the buffer: the index is current.
+    bool configured = false, usable = false;
+    char dataPath[kPathBufferSize];
+    ASSERT_EQ(ProbeDataSource(one, &configured, &usable, dataPath, nullptr, nullptr, 0), 0);
+    EXPECT_TRUE(configured);
+    EXPECT_TRUE(usable);
+    EXPECT_STREQ(dataPath, one->CString(kDefDatabaseFullPath));
+    two->Set(kDefFileType, int16(kFieldDelimiterTab));
+    ASSERT_EQ(ProbeDataSource(two, &configured, &usable, nullptr, nullptr, nullptr, 0), 0);
+    EXPECT_TRUE(configured);
+    EXPECT_FALSE(usable) << "the delimiter kind differs from the index's";
+
+    EXPECT_EQ(ShutDownDataSources(5), 5);
+    EXPECT_EQ(CountOpenDataSources(), 0);
+    EXPECT_FALSE(gDataSourceState.indexHeaderBufferAllocated);
+    EXPECT_EQ(gDataSourceState.indexHeaderBuffer, nullptr);
+}
+
+TEST_F(DataSourceFetch, FieldNameLookups) {
+    RecordDefinition* definition = Define("Names", "");
+    int16 number = 0;
+    EXPECT_EQ(FindFieldNumberByName(definition, P("Size")), 3);
+    EXPECT_EQ(FindFieldNumberByName(definition, P("size")), -1);
+    EXPECT_EQ(LookUpFieldNumber(definition, P("Name"), &number, 0), 0);
+    EXPECT_EQ(number, 2);
+    unsigned char name[256];
+    bool beyond = false;
+    struct Case {
+        int16 number;
+        const char* name;
+        bool beyond;
+    };
+    for (const Case& c : {Case{2, "Name", false}, Case{0, "", true}, Case{4, "", true}}) {
+        ASSERT_EQ(GetFieldNameByNumber(definition, c.number, name, &beyond, 0), 0);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), c.name) << c.number;
+        EXPECT_EQ(beyond, c.beyond) << c.number;
+    }
+}
+
+}  // namespace
