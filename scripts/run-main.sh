@@ -8,4 +8,5 @@ cmake --build build/main
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/App/Plug-Ins" "$work/UserData"
-./build/main/pubhost --app-folder "$work/App" --user-data "$work/UserData" --ticks 3 --report "$@"
+./build/main/pubhost --plugins build/main/Plug-Ins --plugins build/main/Modules \
+  --app-folder "$work/App" --user-data "$work/UserData" --ticks 3 --report "$@"
