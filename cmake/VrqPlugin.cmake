@@ -12,8 +12,11 @@ function(vrq_add_plugin target)
   set_target_properties(${target} PROPERTIES
     PREFIX "" SUFFIX ".so" OUTPUT_NAME "${P_NAME}"
     LIBRARY_OUTPUT_DIRECTORY ${P_FOLDER})
-  # Only GetPlugIn leaves the plug-in; static archives linked in must not re-export their symbols.
-  target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL)
+  # Only GetPlugIn leaves the plug-in: static archives linked in must not re-export their
+  # symbols, and neither may template code the plug-in instantiates.
+  target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL
+                      -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/plugin-exports.map)
+  set_target_properties(${target} PROPERTIES LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/plugin-exports.map)
 endfunction()
 
 # vrq_add_subsystem(<library> [INCLUDES dir...] [LIBS lib...]): a subsystem folder as a static
