@@ -1,4 +1,5 @@
 #include "DataSource.h"
+#include "DataConnection.h"
 
 #include "IndexBuild.h"
 #include "IndexScan.h"
@@ -64,9 +65,8 @@ void LinkNode(DataSourceNode* node) {
 
 void CloseNode(DataSourceNode* node) {
     CloseRecordIndex(&node->pool, node->source, 0);
-    // Connections of module sources live in the node's pool; without their modules none is made.
-    node->source->odbcConnection = nullptr;
-    node->source->httpConnection = nullptr;
+    // Connections of module sources live in the node's pool; the modules let go of them first.
+    CloseModuleConnections(&node->pool, node->source);
     FreeAllTrackedBlocks(&node->pool);
     DataSourceNode*& head = gDataSourceState.ring;
     if (node->next == node) {
@@ -313,9 +313,12 @@ int16 ReadRecordField(RecordIndexHandle* handle, const FetchRequest* request, co
 // ---- Access mode and open ----------------------------------------------------------------------
 
 int16 GetDataAccessMode(const RecordDefinition* definition) {
-    // The ODBC and HTTP modules are reached through their connection client; until a module
-    // answers, a module mode is used as a text-file source.
-    (void)definition;
+    // A module mode is usable only while its module answers; otherwise the definition is used
+    // as a text-file definition.
+    if (!definition) return kAccessTextFile;
+    const int16 stored = definition->Get(kDefDataAccessMode);
+    if (stored == kAccessODBC && IsOdbcModulePresent(nullptr, 0, nullptr)) return kAccessODBC;
+    if (stored == kAccessHTTP && HttpModuleIsPresent(nullptr, 0, nullptr)) return kAccessHTTP;
     return kAccessTextFile;
 }
 
@@ -379,8 +382,16 @@ int16 OpenDefinitionDataSource(RecordDefinition* definition, int16 noDialog, int
         LinkNode(node);
     }
 
-    if (mode == kAccessTextFile)
+    if (mode == kAccessTextFile) {
         status = RefreshTextSource(node, definition, noDialog, alerts, force, answer, report, status);
+    } else {
+        status = RefreshModuleSource(&node->pool, node->source, definition, mode, force, answer, report, status);
+        // A source whose module could not connect is not kept in the ring.
+        if (status != 0 && !node->source->odbcConnection && !node->source->httpConnection) {
+            CloseNode(node);
+            return status;
+        }
+    }
     if (status != 0 || *answer < 0) return status;
     OpenDataSource* source = node->source;
     if (dataType) *dataType = GetDataSourceDataType(definition, source);
@@ -406,9 +417,15 @@ int16 FetchRecordData(OpenDataSource* source, FetchRequest* request, int16 utf8,
         return DefaultTextToBlock(request->defaultTextSlot, kDefaultTextBadTag, utf8, data, length, status);
     }
     if (!source->index) {
-        // Module sources fetch through their modules; none answers here.
-        *kind = kFetchModuleFailure;
-        return 0;
+        status = FetchModuleRecord(source, request, data, length, kind, status);
+        if (status != 0 || *kind == kFetchFound || *kind == kFetchModuleFailure) return status;
+        if (*kind == kFetchBadTag)
+            return DefaultTextToBlock(request->defaultTextSlot, kDefaultTextBadTag, utf8, data, length, status);
+        if (*kind == kFetchNoMatch)
+            return DefaultTextToBlock(request->defaultTextSlot, kDefaultTextNoMatch, utf8, data, length, status);
+        if (request->extraction && request->extraction->nodata == kNoDataUseString)
+            return CopyTextToBlock(request->extraction->nodatastring, utf8, data, length, status);
+        return DefaultTextToBlock(request->defaultTextSlot, kDefaultTextNoData, utf8, data, length, status);
     }
     IndexedRecord record{};
     bool hit = false;
@@ -468,7 +485,15 @@ int16 ProbeDataSource(const RecordDefinition* definition, bool* configured, bool
     if (http) *http = DataSourceLogin{};
     if (status != 0) return status;
     const int16 mode = GetDataAccessMode(definition);
-    if (mode != kAccessTextFile) return 0;
+    if (mode != kAccessTextFile) {
+        DataSourceLogin login{};
+        CopyLogin(definition, mode == kAccessODBC, &login);
+        if (login.dataSourceName[0] == 0) return 0;
+        *configured = true;
+        if (mode == kAccessODBC && odbc) *odbc = login;
+        if (mode == kAccessHTTP && http) *http = login;
+        return TestModuleConnection(mode, login, usable, status);
+    }
 
     FileDescriptor file = kNoFile;
     if (FileOpen(definition->CString(kDefDatabasePath), kFileReadOnly, &file, nullptr, 0) != 0) {

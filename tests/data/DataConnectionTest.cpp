@@ -1,0 +1,481 @@
+// Module-backed data sources: definitions in the ODBC mode opened and fetched through the ODBC
+// module loaded from the modules folder, against an SQLite database file made through the
+// module's own execute request; the query-parameter table the engine hands the modules; and the
+// behaviour when no module is loaded.
+#include "DataConnection.h"
+
+#include "../../core/MainPrefs.h"
+#include "CAlert.h"
+#include "DataSource.h"
+#include "HostFixture.h"
+#include "MemoryShims.h"
+#include "PStrings.h"
+#include "RecordDefinition.h"
+#include "TestHelpers.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using testing_helpers::P;
+
+std::string PStr(const unsigned char* text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
+
+class DataConnectionFixture : public HostFixture {
+protected:
+    std::vector<std::string> PlugInFolders() const override { return {VRQ_PLUGINS_DIR, VRQ_MODULES_DIR}; }
+
+    void SetUp() override {
+        HostFixture::SetUp();
+        InitDataSourceState();
+        InitDataConnectionState();
+        MainPrefs.Clear();
+        SetDefault(kDefaultTextNoData, "NODATA");
+        SetDefault(kDefaultTextNoMatch, "NOMATCH");
+        SetDefault(kDefaultTextBadTag, "BADTAG");
+        fDatabase = (fRoot / "shop.sqlite").string();
+    }
+    void TearDown() override {
+        CloseTestHandles();
+        FreeDataSourceState();
+        FreeDataConnectionState();
+        FreeAllTrackedBlocks(&fPool);
+        HostFixture::TearDown();
+    }
+
+    static void SetDefault(int32 entry, const char* text) {
+        MainPrefs.Set(DefaultTextUsedFlag(0, entry), uint8(1));
+        MainPrefs.SetText(DefaultText(0, entry), P(text));
+    }
+
+    // A connection of the test's own, for making tables and reading them behind the engine's back.
+    std::string Sql(const std::string& statement, int16* statusOut = nullptr) {
+        if (!fEnv) {
+            int16 status = -1;
+            EXPECT_TRUE(OdbcAllocHandles(&fEnv, &fDbc, &status));
+            EXPECT_EQ(status, 0);
+            const std::string user, password;
+            EXPECT_TRUE(OdbcConnect(fEnv, fDbc, reinterpret_cast<const unsigned char*>(fDatabase.data()),
+                                    int32(fDatabase.size()), nullptr, 0, nullptr, 0, &status));
+            EXPECT_EQ(status, 0);
+        }
+        uint8* data = nullptr;
+        int32 length = 0;
+        int16 status = -1;
+        EXPECT_TRUE(OdbcExecute(fEnv, fDbc, reinterpret_cast<const unsigned char*>(fDatabase.data()),
+                                int32(fDatabase.size()), reinterpret_cast<const unsigned char*>(statement.data()),
+                                int32(statement.size()), nullptr, 0, nullptr, 0, &data, &length, &status));
+        if (statusOut) *statusOut = status;
+        else EXPECT_EQ(status, 0) << statement;
+        std::string text = data ? std::string(reinterpret_cast<char*>(data), std::size_t(length)) : std::string();
+        FreeMemoryBlock(data);
+        return text;
+    }
+    void CloseTestHandles() {
+        if (!fEnv) return;
+        int16 status = 0;
+        OdbcDisconnect(fEnv, fDbc, &status);
+        OdbcFreeHandles(&fEnv, &fDbc, &status);
+    }
+
+    void MakeShop() {
+        for (const char* sql : {"CREATE TABLE items (id TEXT PRIMARY KEY, name TEXT)", "CREATE TABLE x (a TEXT)",
+                                "CREATE TABLE log (v TEXT)", "INSERT INTO x VALUES ('keep')",
+                                "INSERT INTO items VALUES ('A1', 'Apple')", "INSERT INTO items VALUES ('B2', '')",
+                                "INSERT INTO items VALUES ('''; DROP TABLE x; --', 'Sneaky')"})
+            Sql(sql);
+    }
+
+    RecordDefinition* Define(const char* name) {
+        RecordDefinition* definition = nullptr;
+        EXPECT_EQ(NewRecordDefinition(&fPool, P(name), nullptr, &definition, 0), 0);
+        definition->Set(kDefDataAccessMode, int16(kAccessODBC));
+        definition->SetText(kDefOdbcDataSourceName, P(fDatabase));
+        definition->SetText(kDefOdbcPassword, P("s3cret-pw"));
+        return definition;
+    }
+    static void SetStatement(RecordDefinition* definition, int32 slot, const char* text) {
+        definition->Set(StatementFlag(slot), uint8(1));
+        definition->SetText(StatementText(slot), P(text));
+    }
+
+    OpenDataSource* Open(RecordDefinition* definition, int16 expectedAnswer = 0) {
+        OpenDataSource* source = nullptr;
+        int16 answer = 99;
+        unsigned char report[256] = {};
+        EXPECT_EQ(OpenDefinitionDataSource(definition, 1, 0, 0, &source, &answer, nullptr, report, 0), 0);
+        EXPECT_EQ(answer, expectedAnswer);
+        return source;
+    }
+
+    std::pair<int16, std::string> Fetch(OpenDataSource* source, const ExtractionRecord* extraction, const char* key) {
+        FetchRequest request;
+        P keyText(key);
+        request.key = keyText;
+        request.extraction = extraction;
+        uint8* data = nullptr;
+        int32 length = -1;
+        int16 kind = 99;
+        EXPECT_EQ(FetchRecordData(source, &request, 0, &data, &length, &kind, 0), 0);
+        std::string text = data ? std::string(reinterpret_cast<char*>(data), std::size_t(length)) : std::string();
+        FreeMemoryBlock(data);
+        return {kind, text};
+    }
+
+    ExtractionRecord* Extract(const char* sql) {
+        ExtractionRecord* record = nullptr;
+        EXPECT_EQ(NewExtractionRecord(&fPool, P("Name"), &record, 0), 0);
+        if (sql) {
+            record->sqlFragmentFlag = 1;
+            PStrCopy(record->sqlFragment, P(sql));
+        }
+        return record;
+    }
+
+    void ExpectNoPasswordInAlerts() {
+        for (const AlertRecord& alert : AlertLog::Entries())
+            EXPECT_EQ(alert.text.find("s3cret-pw"), std::string::npos) << alert.text;
+    }
+
+    TrackedBlockPool fPool = nullptr;
+    std::string fDatabase;
+    void* fEnv = nullptr;
+    void* fDbc = nullptr;
+};
+
+using DataConnectionOdbc = DataConnectionFixture;
+
+TEST_F(DataConnectionOdbc, FetchMapsModuleResultsToOutcomes) {
+    MakeShop();
+    RecordDefinition* definition = Define("Shop");
+    ASSERT_EQ(GetDataAccessMode(definition), kAccessODBC);
+    OpenDataSource* source = Open(definition);
+    ASSERT_TRUE(source);
+    ASSERT_TRUE(source->odbcConnection);
+
+    ExtractionRecord* name = Extract("SELECT name FROM items WHERE id = <SEARCH_KEY>");
+    EXPECT_EQ(Fetch(source, name, "A1"), std::make_pair(int16(kFetchFound), std::string("Apple")));
+    EXPECT_EQ(Fetch(source, name, "B2"), std::make_pair(int16(kFetchNoData), std::string("NODATA")));
+    EXPECT_EQ(Fetch(source, name, "Z9"), std::make_pair(int16(kFetchNoMatch), std::string("NOMATCH")));
+    // A key that would end the statement if it were spliced in is only ever a value.
+    EXPECT_EQ(Fetch(source, name, "'; DROP TABLE x; --"), std::make_pair(int16(kFetchFound), std::string("Sneaky")));
+    EXPECT_EQ(Sql("SELECT a FROM x"), "keep");
+    // No SQL fragment: the bad-tag text, nothing sent.
+    EXPECT_EQ(Fetch(source, Extract(nullptr), "A1"), std::make_pair(int16(kFetchBadTag), std::string("BADTAG")));
+    // A statement the database rejects is the module's failure, not a status.
+    ExtractionRecord* broken = Extract("SELECT nope FROM nowhere WHERE id = <SEARCH_KEY>");
+    const auto failed = Fetch(source, broken, "A1");
+    EXPECT_TRUE(failed.first == kFetchModuleFailure || failed.first == kFetchBadTag) << failed.first;
+}
+
+// The small HTTP data server of the HTTP module's tests (http_data_server.py), on 127.0.0.1.
+class DataServer {
+public:
+    ~DataServer() { Stop(); }
+    bool Start() {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        char python[] = "python3";
+        std::string script = (std::filesystem::path(__FILE__).parent_path() / "http_data_server.py").string();
+        char* argv[] = {python, script.data(), nullptr};
+        const int spawned = ::posix_spawnp(&fPid, python, &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        if (spawned != 0) {
+            fPid = -1;
+            ::close(fds[0]);
+            return false;
+        }
+        std::string line;
+        pollfd pfd{fds[0], POLLIN, 0};
+        while (line.find('\n') == std::string::npos && ::poll(&pfd, 1, 15000) > 0) {
+            char buffer[64];
+            const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            line.append(buffer, static_cast<size_t>(n));
+        }
+        ::close(fds[0]);
+        fPort = std::atoi(line.c_str());
+        return fPort > 0;
+    }
+    void Stop() {
+        if (fPid <= 0) return;
+        ::kill(fPid, SIGTERM);
+        int status = 0;
+        ::waitpid(fPid, &status, 0);
+        fPid = -1;
+    }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(fPort) + path; }
+
+private:
+    pid_t fPid = -1;
+    int fPort = 0;
+};
+
+class DataConnectionHttp : public DataConnectionFixture {
+protected:
+    void SetUp() override {
+        for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+            ::unsetenv(name);
+        DataConnectionFixture::SetUp();
+        ASSERT_TRUE(fServer.Start());
+    }
+    void TearDown() override {
+        fServer.Stop();
+        DataConnectionFixture::TearDown();
+    }
+    RecordDefinition* DefineHttp(const char* name, const std::string& url) {
+        RecordDefinition* definition = nullptr;
+        EXPECT_EQ(NewRecordDefinition(&fPool, P(name), nullptr, &definition, 0), 0);
+        definition->Set(kDefDataAccessMode, int16(kAccessHTTP));
+        definition->SetText(kDefHttpDataSourceName, P(url));
+        definition->SetText(kDefHttpUserId, P("merge-user"));
+        definition->SetText(kDefHttpPassword, P("s3cret-P@ss"));
+        return definition;
+    }
+    ExtractionRecord* ExtractHttp() {
+        ExtractionRecord* record = Extract(nullptr);
+        record->reqFragmentFlag = 1;
+        PStrCopy(record->reqFragment, P("row by key"));
+        return record;
+    }
+    DataServer fServer;
+};
+
+TEST_F(DataConnectionHttp, FetchThroughTheHttpModule) {
+    RecordDefinition* definition = DefineHttp("Web", fServer.Url("/rows"));
+    ASSERT_EQ(GetDataAccessMode(definition), kAccessHTTP);
+    OpenDataSource* source = Open(definition);
+    ASSERT_TRUE(source);
+    ASSERT_TRUE(source->httpConnection);
+    ExtractionRecord* extraction = ExtractHttp();
+    EXPECT_EQ(Fetch(source, extraction, "A1"),
+              std::make_pair(int16(kFetchFound), std::string("A1\tAlpha, the first\t10")));
+    EXPECT_EQ(Fetch(source, Extract("SELECT 1"), "A1"), std::make_pair(int16(kFetchBadTag), std::string("BADTAG")))
+        << "an SQL fragment is no HTTP request";
+    EXPECT_EQ(Fetch(source, extraction, "Z9"), std::make_pair(int16(kFetchNoMatch), std::string("NOMATCH")));
+    EXPECT_TRUE(AlertLog::Entries().empty());
+
+    // A transfer that fails tells the user the module's words and records the error.
+    AlertLog::Clear();
+    RecordDefinition* dead = DefineHttp("Dead", "http://127.0.0.1:1/nothing-listens");
+    OpenDataSource* deadSource = Open(dead);
+    ASSERT_TRUE(deadSource);
+    EXPECT_EQ(Fetch(deadSource, extraction, "A1"), std::make_pair(int16(kFetchModuleFailure), std::string()));
+    EXPECT_EQ(gDataConnectionState.lastDataSourceError, -10044);
+    ASSERT_EQ(AlertLog::Entries().size(), 1u);
+    EXPECT_EQ(AlertLog::Entries()[0].text, "Couldn't connect to server");
+    for (const AlertRecord& alert : AlertLog::Entries()) EXPECT_EQ(alert.text.find("s3cret"), std::string::npos);
+    int32 count = -1;
+    EXPECT_EQ(CountModuleRecords(deadSource, &count, 0), 0);
+    EXPECT_EQ(count, 0) << "an HTTP source counts no records";
+}
+
+TEST_F(DataConnectionOdbc, PrologueOncePerConnectionAndOldEpilogueBeforeReconnect) {
+    MakeShop();
+    RecordDefinition* definition = Define("Shop");
+    SetStatement(definition, kSqlPrologue, "INSERT INTO log VALUES ('pro')");
+    SetStatement(definition, kSqlEpilogue, "INSERT INTO log VALUES ('epi1')");
+    SetStatement(definition, kSqlRowCount, "SELECT count(*) FROM items");
+
+    OpenDataSource* first = Open(definition);
+    ASSERT_TRUE(first);
+    OpenDataSource* again = Open(definition);
+    EXPECT_EQ(again, first) << "an unchanged definition reuses its connection";
+    EXPECT_EQ(Sql("SELECT group_concat(v, ',') FROM log"), "pro");
+
+    int32 count = -1;
+    EXPECT_EQ(CountModuleRecords(first, &count, 0), 0);
+    EXPECT_EQ(count, 3);
+
+    SetStatement(definition, kSqlEpilogue, "INSERT INTO log VALUES ('epi2')");
+    OpenDataSource* replaced = Open(definition);
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(Sql("SELECT group_concat(v, ',') FROM log"), "pro,epi1,pro");
+    Open(definition);
+    EXPECT_EQ(Sql("SELECT group_concat(v, ',') FROM log"), "pro,epi1,pro");
+    // Closing sources does not run the epilogue.
+    EXPECT_EQ(CloseAllDataSources(0), 0);
+    EXPECT_EQ(Sql("SELECT group_concat(v, ',') FROM log"), "pro,epi1,pro");
+    EXPECT_TRUE(AlertLog::Entries().empty());
+}
+
+TEST_F(DataConnectionOdbc, FailedPrologueAsksAndPassesTheAnswerOn) {
+    MakeShop();
+    RecordDefinition* definition = Define("Shop");
+    SetStatement(definition, kSqlPrologue, "INSERT INTO missing VALUES (1)");
+    AlertLog::Clear();
+    AlertLog::QueueAnswer(2);  // Abort
+    Open(definition, -4);
+    ASSERT_EQ(AlertLog::Entries().size(), 1u);
+    EXPECT_NE(AlertLog::Entries()[0].text.find("INSERT INTO missing VALUES (1)"), std::string::npos)
+        << AlertLog::Entries()[0].text;
+    ExpectNoPasswordInAlerts();
+}
+
+TEST_F(DataConnectionOdbc, LoginPromptCompletesTheSettings) {
+    MakeShop();
+    DataSourceLogin in{}, out{};
+    PStrCopy(in.dataSourceName, P(fDatabase));
+    bool cancelled = true;
+    EXPECT_EQ(PromptOdbcLogin(P("Unknown"), &in, &out, &cancelled, 0), 0);
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(PStr(out.dataSourceName), fDatabase);
+    EXPECT_EQ(out.userId[0], 0);
+
+    // No data-source name: the module's prompt is cancelled and nothing is copied.
+    DataSourceLogin empty{}, untouched{};
+    EXPECT_EQ(PromptOdbcLogin(P("Unknown"), &empty, &untouched, &cancelled, 0), 0);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(untouched.dataSourceName[0], 0);
+}
+
+TEST_F(DataConnectionOdbc, ProbeMakesATrialConnection) {
+    MakeShop();
+    RecordDefinition* definition = Define("Shop");
+    bool configured = false, usable = false;
+    DataSourceLogin odbc{};
+    EXPECT_EQ(ProbeDataSource(definition, &configured, &usable, nullptr, &odbc, nullptr, 0), 0);
+    EXPECT_TRUE(configured);
+    EXPECT_TRUE(usable);
+    EXPECT_EQ(PStr(odbc.dataSourceName), fDatabase);
+    definition->SetText(kDefOdbcDataSourceName, P("Driver=NoSuchDriver;Database=x"));
+    EXPECT_EQ(ProbeDataSource(definition, &configured, &usable, nullptr, nullptr, nullptr, 0), 0);
+    EXPECT_TRUE(configured);
+    EXPECT_FALSE(usable);
+    EXPECT_EQ(CountOpenDataSources(), 0) << "a probe opens no source";
+}
+
+TEST_F(DataConnectionOdbc, ConnectFailureIsStatus281) {
+    RecordDefinition* definition = Define("Shop");
+    definition->SetText(kDefOdbcDataSourceName, P("Driver=NoSuchDriver;Database=x"));
+    OpenDataSource* source = nullptr;
+    int16 answer = 0;
+    EXPECT_EQ(OpenDefinitionDataSource(definition, 1, 0, 0, &source, &answer, nullptr, nullptr, 0),
+              kOdbcConnectError);
+    EXPECT_EQ(source, nullptr);
+    EXPECT_EQ(CountOpenDataSources(), 0) << "a source that could not connect is not kept";
+    ExpectNoPasswordInAlerts();
+}
+
+class DataConnectionParams : public HostFixture {};
+
+TEST_F(DataConnectionParams, TableHoldsTheParametersInTheirOrder) {
+    P key("K1"), prefix("pre-"), suffix("-suf"), ddf("Shop"), extraction("Ex"), criteriaName("Crit"), doc("Doc"),
+        page("P1"), pageNumber("7"), note1("n1"), note2("n2"), note3("n3");
+    SearchCriteria criteria{};
+    criteria.prefixFlag = 1;
+    PStrCopy(criteria.prefix, prefix);
+    criteria.suffixFlag = 1;
+    PStrCopy(criteria.suffix, suffix);
+    FetchRequest request;
+    request.recordNumber = 12;
+    request.key = key;
+    request.wantSearchCriteria = 1;
+    request.searchCriteria = &criteria;
+    request.definitionName = ddf;
+    request.extractionName = extraction;
+    request.searchCriteriaName = criteriaName;
+    request.documentName = doc;
+    request.pageName = page;
+    request.pageNumberText = pageNumber;
+    request.noteTexts[0] = note1;
+    request.noteTexts[1] = note2;
+    request.noteTexts[2] = note3;
+    const unsigned char labels[] = {1, 'a', 1, '1', 1, 'b', 1, '2'};
+    MemoryHandle handle = AllocateMemoryHandle(int32(sizeof(labels)));
+    std::memcpy(*handle, labels, sizeof(labels));
+    request.labelNodes = handle;
+
+    QueryParamStorage storage;
+    alignas(8) uint8 table[ParamTable::kSize];
+    std::memset(table, 0xEE, sizeof(table));
+    const int32 count = BuildQueryParams(&request, &storage, table);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"<SEARCH_KEY>", "pre-K1-suf"}, {"<RECORD_NUMBER>", "12"},   {"<SEQUENCE_NUMBER>", "K1"},
+        {"<DDF_NAME>", "Shop"},         {"<EXTRACTION_RECORD_NAME>", "Ex"}, {"<VARIABLE_LINK_NAME>", "Ex"},
+        {"<SEARCH_CRITERIA_NAME>", "Crit"}, {"<STYLE_RECORD_NAME>", ""}, {"<DOC_NAME>", "Doc"},
+        {"<PAGE_NAME>", "P1"},          {"<PAGE_NUMBER>", "7"},      {"<NOTES_FIELD_1>", "n1"},
+        {"<NOTES_FIELD_2>", "n2"},      {"<NOTES_FIELD_3>", "n3"},   {"<LABEL_TREE_NODE>", "a:1;b:2;"}};
+    ASSERT_EQ(count, int32(expected.size()));
+    for (int32 i = 0; i < ParamTable::kMaxEntries; ++i) {
+        const uint8* entry = table + std::size_t(i) * ParamTable::kEntrySize;
+        if (i >= count) {
+            for (std::size_t b = 0; b < ParamTable::kEntrySize; ++b) EXPECT_EQ(entry[b], 0) << i;
+            continue;
+        }
+        const char* name;
+        const char* value;
+        int32 nameLength, valueLength;
+        std::memcpy(&name, entry + ParamTable::kNameOffset, 8);
+        std::memcpy(&nameLength, entry + ParamTable::kNameLengthOffset, 4);
+        std::memcpy(&value, entry + ParamTable::kValueOffset, 8);
+        std::memcpy(&valueLength, entry + ParamTable::kValueLengthOffset, 4);
+        EXPECT_EQ(std::string(name, std::size_t(nameLength)), expected[std::size_t(i)].first);
+        EXPECT_EQ(std::string(value, std::size_t(valueLength)), expected[std::size_t(i)].second) << i;
+        for (std::size_t b : {12, 13, 14, 15, 28, 29, 30, 31, 32, 40, 47}) EXPECT_EQ(entry[b], 0) << i << ":" << b;
+    }
+    FreeMemoryHandle(handle);
+}
+
+TEST_F(DataConnectionParams, OnlyTheFirstThreeWithoutNames) {
+    P key("K");
+    FetchRequest request;
+    request.key = key;
+    QueryParamStorage storage;
+    alignas(8) uint8 table[ParamTable::kSize];
+    EXPECT_EQ(BuildQueryParams(&request, &storage, table), 3);
+    EXPECT_EQ(PStr(storage.searchKey), "K");
+    EXPECT_STREQ(storage.recordNumber, "-1");
+}
+
+// Without the modules loaded the module modes are not usable and every request reports failure.
+class DataConnectionAbsent : public HostFixture {};
+
+TEST_F(DataConnectionAbsent, ModeFallsBackAndRequestsAreNotAnswered) {
+    InitDataSourceState();
+    TrackedBlockPool pool = nullptr;
+    RecordDefinition* definition = nullptr;
+    ASSERT_EQ(NewRecordDefinition(&pool, P("Shop"), nullptr, &definition, 0), 0);
+    for (int16 mode : {int16(kAccessODBC), int16(kAccessHTTP)}) {
+        definition->Set(kDefDataAccessMode, mode);
+        EXPECT_EQ(GetDataAccessMode(definition), kAccessTextFile) << mode;
+    }
+    int16 status = 5;
+    EXPECT_FALSE(IsOdbcModulePresent(nullptr, 0, &status));
+    EXPECT_EQ(status, 0);
+    status = 5;
+    EXPECT_FALSE(HttpModuleIsPresent(nullptr, 0, &status));
+    EXPECT_EQ(status, 0);
+    void* env = nullptr;
+    void* conn = nullptr;
+    EXPECT_FALSE(HttpModuleAllocHandles(&env, &conn, &status));
+    EXPECT_FALSE(OdbcAllocHandles(&env, &conn, &status));
+    DataSourceLogin in{}, out{};
+    EXPECT_EQ(PromptOdbcLogin(P("Shop"), &in, &out, nullptr, 0), kOdbcHandlesError);
+    EXPECT_EQ(PromptHttpLogin(P("Shop"), &in, &out, nullptr, 0), kHttpHandlesError);
+    // The definition still opens as a text-file definition (here without an index: nothing).
+    OpenDataSource* source = nullptr;
+    int16 answer = 0;
+    EXPECT_EQ(OpenDefinitionDataSource(definition, 1, 0, 0, &source, &answer, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(answer, kOpenAnswerNothing);
+    FreeDataSourceState();
+    FreeAllTrackedBlocks(&pool);
+}
+
+}  // namespace
