@@ -2,6 +2,7 @@
 // Ostrel-UI, under IUrlTransferModule, with request blocks built byte by byte. Every transfer goes
 // to a small HTTP server on 127.0.0.1 that the test starts (http_test_server.py) and stops.
 #include "HostFixture.h"
+#include "TestHttpServer.h"
 
 #include "IUrlTransferModule.h"
 #include "ModuleRequest.h"
@@ -54,60 +55,6 @@ const std::string kCurlTooLargeText = "Maximum file size exceeded";
 // A value the module never writes, to see which outputs it left alone.
 constexpr int32 kUntouched = 0x5EED;
 
-class TestServer {
-public:
-    ~TestServer() { Stop(); }
-
-    // Starts the server and reads the port it prints; false with a reason on failure.
-    bool Start(std::string& problem) {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) return Fail(problem, "no pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        char python[] = "python3";
-        std::string script = VRQ_TEST_SERVER;
-        char* argv[] = {python, script.data(), nullptr};
-        const int spawned = ::posix_spawnp(&fPid, python, &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        if (spawned != 0) {
-            fPid = -1;
-            ::close(fds[0]);
-            return Fail(problem, "python3 did not start");
-        }
-        std::string line;
-        pollfd pfd{fds[0], POLLIN, 0};
-        while (line.find('\n') == std::string::npos && ::poll(&pfd, 1, 15000) > 0) {
-            char buffer[64];
-            const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-            if (n <= 0) break;
-            line.append(buffer, static_cast<size_t>(n));
-        }
-        ::close(fds[0]);
-        fPort = std::atoi(line.c_str());
-        return fPort > 0 || Fail(problem, "no port from the server: '" + line + "'");
-    }
-
-    void Stop() {
-        if (fPid <= 0) return;
-        ::kill(fPid, SIGTERM);
-        int status = 0;
-        ::waitpid(fPid, &status, 0);
-        fPid = -1;
-    }
-
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(fPort) + path; }
-    int Port() const { return fPort; }
-
-private:
-    static bool Fail(std::string& problem, const std::string& why) {
-        problem = why;
-        return false;
-    }
-    pid_t fPid = -1;
-    int fPort = 0;
-};
 
 // A port on 127.0.0.1 where nothing listens: bound for a moment by the test, then given back.
 int ClosedPort() {
@@ -224,7 +171,7 @@ protected:
     }
 
     InterfacePtr<IUrlTransferModule> fModule;
-    TestServer fServer;
+    testing_helpers::TestHttpServer fServer{VRQ_TEST_SERVER};
     fs::path fFolder;
 };
 

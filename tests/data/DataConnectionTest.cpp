@@ -8,6 +8,7 @@
 #include "CAlert.h"
 #include "DataSource.h"
 #include "HostFixture.h"
+#include "TestHttpServer.h"
 #include "MemoryShims.h"
 #include "PStrings.h"
 #include "RecordDefinition.h"
@@ -180,52 +181,6 @@ TEST_F(DataConnectionOdbc, FetchMapsModuleResultsToOutcomes) {
     EXPECT_TRUE(failed.first == kFetchModuleFailure || failed.first == kFetchBadTag) << failed.first;
 }
 
-// The small HTTP data server of the HTTP module's tests (http_data_server.py), on 127.0.0.1.
-class DataServer {
-public:
-    ~DataServer() { Stop(); }
-    bool Start() {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        char python[] = "python3";
-        std::string script = (std::filesystem::path(__FILE__).parent_path() / "http_data_server.py").string();
-        char* argv[] = {python, script.data(), nullptr};
-        const int spawned = ::posix_spawnp(&fPid, python, &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        if (spawned != 0) {
-            fPid = -1;
-            ::close(fds[0]);
-            return false;
-        }
-        std::string line;
-        pollfd pfd{fds[0], POLLIN, 0};
-        while (line.find('\n') == std::string::npos && ::poll(&pfd, 1, 15000) > 0) {
-            char buffer[64];
-            const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-            if (n <= 0) break;
-            line.append(buffer, static_cast<size_t>(n));
-        }
-        ::close(fds[0]);
-        fPort = std::atoi(line.c_str());
-        return fPort > 0;
-    }
-    void Stop() {
-        if (fPid <= 0) return;
-        ::kill(fPid, SIGTERM);
-        int status = 0;
-        ::waitpid(fPid, &status, 0);
-        fPid = -1;
-    }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(fPort) + path; }
-
-private:
-    pid_t fPid = -1;
-    int fPort = 0;
-};
 
 class DataConnectionHttp : public DataConnectionFixture {
 protected:
@@ -254,7 +209,7 @@ protected:
         PStrCopy(record->reqFragment, P("row by key"));
         return record;
     }
-    DataServer fServer;
+    testing_helpers::TestHttpServer fServer{(std::filesystem::path(__FILE__).parent_path() / "http_data_server.py").string()};
 };
 
 TEST_F(DataConnectionHttp, FetchThroughTheHttpModule) {

@@ -2,6 +2,7 @@
 // addressed through the module router under "AQML", with argument records built byte by byte.
 // Requests go to a small HTTP server on 127.0.0.1 that the test starts (http_data_server.py).
 #include "HostFixture.h"
+#include "TestHttpServer.h"
 
 #include "MemoryShims.h"
 #include "ModuleRequest.h"
@@ -40,58 +41,6 @@ constexpr int16 kServerError = -10047;
 
 constexpr int kSlot = 8;  // argument slots start at byte 8, 8 bytes each
 
-class DataServer {
-public:
-    ~DataServer() { Stop(); }
-
-    bool Start(std::string& problem) {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) return Fail(problem, "no pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        char python[] = "python3";
-        std::string script = (std::filesystem::path(__FILE__).parent_path() / "http_data_server.py").string();
-        char* argv[] = {python, script.data(), nullptr};
-        const int spawned = ::posix_spawnp(&fPid, python, &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        if (spawned != 0) {
-            fPid = -1;
-            ::close(fds[0]);
-            return Fail(problem, "python3 did not start");
-        }
-        std::string line;
-        pollfd pfd{fds[0], POLLIN, 0};
-        while (line.find('\n') == std::string::npos && ::poll(&pfd, 1, 15000) > 0) {
-            char buffer[64];
-            const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-            if (n <= 0) break;
-            line.append(buffer, static_cast<size_t>(n));
-        }
-        ::close(fds[0]);
-        fPort = std::atoi(line.c_str());
-        return fPort > 0 || Fail(problem, "no port from the server: '" + line + "'");
-    }
-
-    void Stop() {
-        if (fPid <= 0) return;
-        ::kill(fPid, SIGTERM);
-        int status = 0;
-        ::waitpid(fPid, &status, 0);
-        fPid = -1;
-    }
-
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(fPort) + path; }
-
-private:
-    static bool Fail(std::string& problem, const std::string& why) {
-        problem = why;
-        return false;
-    }
-    pid_t fPid = -1;
-    int fPort = 0;
-};
 
 // One argument record of 160 bytes, version 1, with slots set by index.
 struct ArgRecord {
@@ -257,7 +206,7 @@ protected:
 
     ExecuteResult Fetch(const std::string& key) { return Execute("row by key", {{"<SEARCH_KEY>", key}}); }
 
-    DataServer fServer;
+    testing_helpers::TestHttpServer fServer{(std::filesystem::path(__FILE__).parent_path() / "http_data_server.py").string()};
     uint64 fEnv = 0;
     uint64 fConn = 0;
 };
