@@ -1,6 +1,8 @@
 // URL transfers with libcurl's easy interface.
 #include "UrlTransfer.h"
 
+#include "CurlGlobal.h"
+
 #include <curl/curl.h>
 
 #include <dlfcn.h>
@@ -21,28 +23,6 @@ constexpr const char* kUserAgent =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64; rv:89.0) Gecko/20100101 Firefox/89.0";
 constexpr const char* kAllowedProtocols = "http,https";
 constexpr long kMaxRedirects = 5;
-
-// libcurl and the libraries below it (TLS, Kerberos, ...) keep process-wide state: thread-local
-// storage, exit handlers, libcurl's global set-up. Unloading them together with the plug-in at the
-// end of a session would leave that state dangling, so loading this code pins libcurl (and with
-// it what it uses) for the rest of the process.
-struct CurlPin {
-    CurlPin() {
-        Dl_info info;
-        if (::dladdr(reinterpret_cast<void*>(&curl_version), &info) && info.dli_fname)
-            ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-    }
-};
-const CurlPin gCurlPin;
-
-// libcurl's global set-up, done by the first transfer. curl_global_init must not run around every
-// transfer (it is neither cheap nor thread-safe) and is needed once per process: libcurl stays
-// loaded (above), so its state is never cleaned up, and a later load of this code only counts
-// one more user of the state that is already there.
-bool CurlReady() {
-    static const bool ready = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
-    return ready;
-}
 
 // A transfer handle that is released on every path.
 class EasyHandle {

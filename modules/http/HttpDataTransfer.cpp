@@ -1,6 +1,8 @@
 // HTTP requests of the data module with libcurl's easy and URL interfaces.
 #include "HttpDataTransfer.h"
 
+#include "url/CurlGlobal.h"
+
 #include <curl/curl.h>
 
 #include <dlfcn.h>
@@ -14,22 +16,6 @@ namespace {
 constexpr const char* kAllowedProtocols = "http,https";
 constexpr long kMaxRedirects = 5;
 constexpr const char* kUserAgent = "VRQ HTTP Data Module/1";
-
-// libcurl and the libraries below it keep process-wide state; unloading them with the module at
-// the end of a session would leave that state dangling, so the module pins libcurl once loaded.
-struct CurlPin {
-    CurlPin() {
-        Dl_info info;
-        if (::dladdr(reinterpret_cast<void*>(&curl_version), &info) && info.dli_fname)
-            ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-    }
-};
-const CurlPin gCurlPin;
-
-bool CurlReady() {
-    static const bool ready = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
-    return ready;
-}
 
 struct EasyDeleter {
     void operator()(CURL* h) const { curl_easy_cleanup(h); }
