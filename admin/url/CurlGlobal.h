@@ -27,3 +27,27 @@ inline bool CurlReady() {
     static const bool ready = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
     return ready;
 }
+
+// The options every transfer shares: the URL, only http and https (also where a redirect leads),
+// at most five redirects, the user agent, a total and a connect timeout without signals (the host
+// may run other threads), and a cap on the body a server announces. Returns libcurl's code of the
+// first option it refused.
+inline CURLcode SetSafeTransferOptions(CURL* h, const char* url, const char* userAgent, long totalSeconds,
+                                       long connectSeconds, curl_off_t maxBody) {
+    constexpr const char* kAllowedProtocols = "http,https";
+    CURLcode rc = CURLE_OK;
+    auto set = [&rc](CURLcode r) {
+        if (rc == CURLE_OK) rc = r;
+    };
+    set(curl_easy_setopt(h, CURLOPT_URL, url));
+    set(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, kAllowedProtocols));
+    set(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols));
+    set(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L));
+    set(curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L));
+    set(curl_easy_setopt(h, CURLOPT_USERAGENT, userAgent));
+    set(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
+    set(curl_easy_setopt(h, CURLOPT_TIMEOUT, totalSeconds));
+    set(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, connectSeconds));
+    set(curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, maxBody));
+    return rc;
+}

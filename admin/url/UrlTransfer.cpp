@@ -21,8 +21,6 @@ namespace {
 
 constexpr const char* kUserAgent =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64; rv:89.0) Gecko/20100101 Firefox/89.0";
-constexpr const char* kAllowedProtocols = "http,https";
-constexpr long kMaxRedirects = 5;
 
 // A transfer handle that is released on every path.
 class EasyHandle {
@@ -81,20 +79,10 @@ CURLcode SetCommonOptions(CURL* h, const std::string& url, const UrlTransferLimi
     auto set = [&rc](CURLcode r) {
         if (rc == CURLE_OK) rc = r;
     };
-    set(curl_easy_setopt(h, CURLOPT_URL, url.c_str()));
-    // Only http and https, also where a redirect leads.
-    set(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, kAllowedProtocols));
-    set(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols));
-    set(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L));
-    set(curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects));
-    set(curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent));
-    // Timeouts without signals: the host may run other threads.
-    set(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
-    set(curl_easy_setopt(h, CURLOPT_TIMEOUT, total));
-    set(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, connect));
     // A body announced larger than the limit is refused before it comes; one that does not say
     // its size is stopped by ReceiveBody.
-    set(curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(AtLeastOne(maxBody))));
+    set(SetSafeTransferOptions(h, url.c_str(), kUserAgent, total, connect,
+                               static_cast<curl_off_t>(AtLeastOne(maxBody))));
     set(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ReceiveBody));
     set(curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(sink)));
     sink->limit = static_cast<uint64>(AtLeastOne(maxBody));

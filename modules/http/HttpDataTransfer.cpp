@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr const char* kAllowedProtocols = "http,https";
-constexpr long kMaxRedirects = 5;
 constexpr const char* kUserAgent = "VRQ HTTP Data Module/1";
 
 struct EasyDeleter {
@@ -131,18 +129,9 @@ int16 HttpDataGet(const std::string& url, const std::string& user, const std::st
     auto set = [&rc](CURLcode r) {
         if (rc == CURLE_OK) rc = r;
     };
-    set(curl_easy_setopt(h, CURLOPT_URL, url.c_str()));
-    // Only http and https, also where a redirect leads; credentials never follow a redirect to
-    // another host (libcurl's default, CURLOPT_UNRESTRICTED_AUTH stays off).
-    set(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, kAllowedProtocols));
-    set(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols));
-    set(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L));
-    set(curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects));
-    set(curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent));
-    set(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
-    set(curl_easy_setopt(h, CURLOPT_TIMEOUT, total));
-    set(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, connect));
-    set(curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(cap)));
+    // Credentials never follow a redirect to another host (libcurl's default,
+    // CURLOPT_UNRESTRICTED_AUTH stays off).
+    set(SetSafeTransferOptions(h, url.c_str(), kUserAgent, total, connect, static_cast<curl_off_t>(cap)));
     set(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ReceiveBody));
     set(curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(&sink)));
     if (!user.empty()) {
