@@ -7,6 +7,7 @@
 #include "../core/MainPrefs.h"
 #include "FileLayer.h"
 #include "MemoryShims.h"
+#include "Messages.h"
 #include "PMString.h"
 #include "PStrings.h"
 
@@ -294,7 +295,8 @@ int16 ReadRecordField(RecordIndexHandle* handle, const FetchRequest* request, co
         const int32 copied =
             CopyFieldData(block, bytes, definition.IsSet(kDefTextQualifierFlag), definition.Text(kDefTextQualifier),
                           definition.IsSet(kDefVtTranslationFlag), definition.Text(kDefVtTranslation), fieldLength);
-        const int32 translated = ApplyTranslationTable(&definition, block, copied);
+        int32 translated = copied;
+        ApplyTranslationTable(block, &translated);
         if (translated > 0) {
             *data = block;
             *length = translated;
@@ -332,6 +334,11 @@ int16 OpenDefinitionDataSource(RecordDefinition* definition, int16 noDialog, int
     if (!definition || !sourceOut || !answer) return 0;
 
     const int16 mode = GetDataAccessMode(definition);
+    // A definition set to a module whose module does not answer is used as a text-file
+    // definition; the user is told why the module's source is not used.
+    const int16 stored = definition->Get(kDefDataAccessMode);
+    if (alerts && mode == kAccessTextFile && (stored == kAccessODBC || stored == kAccessHTTP))
+        ReportError(nullptr, stored == kAccessODBC ? kOdbcHandlesError : kHttpHandlesError);
     DataSourceLogin odbc{}, http{};
     CopyLogin(definition, true, &odbc);
     CopyLogin(definition, false, &http);
@@ -357,6 +364,18 @@ int16 OpenDefinitionDataSource(RecordDefinition* definition, int16 noDialog, int
                 return 0;
             }
             definition->SetCString(kDefDatabasePath, indexPath);
+        } else {
+            // The module's login prompt may complete the stored settings.
+            const bool odbcMode = mode == kAccessODBC;
+            DataSourceLogin* login = odbcMode ? &odbc : &http;
+            bool cancelled = false;
+            status = odbcMode ? PromptOdbcLogin(definition->Name(), login, login, &cancelled, status)
+                              : PromptHttpLogin(definition->Name(), login, login, &cancelled, status);
+            if (status != 0) return status;
+            if (cancelled && (odbcMode || http.dataSourceName[0] == 0)) {
+                *answer = kOpenAnswerNothing;
+                return 0;
+            }
         }
     }
     if (identityEmpty()) {
@@ -418,6 +437,15 @@ int16 FetchRecordData(OpenDataSource* source, FetchRequest* request, int16 utf8,
     }
     if (!source->index) {
         status = FetchModuleRecord(source, request, data, length, kind, status);
+        if (status == 0 && *kind == kFetchFound && *data) {
+            ApplyTranslationTable(*data, length);
+            if (*length > 0) return 0;
+            // Nothing left after translation: the record has no data for this field.
+            FreeMemoryBlock(*data);
+            *data = nullptr;
+            *length = 0;
+            *kind = kFetchNoData;
+        }
         if (status != 0 || *kind == kFetchFound || *kind == kFetchModuleFailure) return status;
         if (*kind == kFetchBadTag)
             return DefaultTextToBlock(request->defaultTextSlot, kDefaultTextBadTag, utf8, data, length, status);
@@ -484,8 +512,10 @@ int16 ProbeDataSource(const RecordDefinition* definition, bool* configured, bool
     if (odbc) *odbc = DataSourceLogin{};
     if (http) *http = DataSourceLogin{};
     if (status != 0) return status;
-    const int16 mode = GetDataAccessMode(definition);
-    if (mode != kAccessTextFile) {
+    // A definition set to a module is tried through that module: without it, the trial gets no
+    // handles and says so.
+    const int16 mode = definition->Get(kDefDataAccessMode);
+    if (mode == kAccessODBC || mode == kAccessHTTP) {
         DataSourceLogin login{};
         CopyLogin(definition, mode == kAccessODBC, &login);
         if (login.dataSourceName[0] == 0) return 0;
@@ -626,9 +656,8 @@ int16 GetDataSourceDataType(const RecordDefinition* definition, const OpenDataSo
     return definition ? definition->Get(kDefDataType) : 0;
 }
 
-int32 ApplyTranslationTable(const RecordDefinition* definition, uint8* bytes, int32 length) {
-    // No translation tables are loaded yet: the bytes pass unchanged.
-    (void)definition;
-    (void)bytes;
-    return length;
+void ApplyTranslationTable(uint8* buffer, int32* length) {
+    // No import translation table is ever loaded yet, so the bytes pass unchanged.
+    (void)buffer;
+    (void)length;
 }

@@ -131,5 +131,6 @@ int32 CountOpenDataSources();
 
 // The definition's data type (0 single-byte, 1 UTF-8).
 int16 GetDataSourceDataType(const RecordDefinition* definition, const OpenDataSource* source);
-// Passes bytes through the definition's import translation table; returns the new length.
-int32 ApplyTranslationTable(const RecordDefinition* definition, uint8* bytes, int32 length);
+// Maps the buffer in place through the loaded import translation table, dropping the bytes it
+// leaves unmapped, and sets the new length; does nothing while no table is loaded.
+void ApplyTranslationTable(uint8* buffer, int32* length);

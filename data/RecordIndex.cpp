@@ -2,6 +2,7 @@
 // and the lookups by key and by record number. Every offset and size taken from the file is
 // checked against the section it points into before it is used.
 #include "RecordIndex.h"
+#include "DataConnection.h"
 
 #include "IndexScan.h"
 #include "PStrings.h"
@@ -572,6 +573,13 @@ int16 FetchIndexedRecord(RecordIndexHandle* handle, int32 recordNumber, IndexedR
 int16 GetRecordCount(OpenDataSource* source, bool skipEmptyTail, int32* count, int16 status) {
     if (count) *count = 0;
     if (status != 0) return status;
+    // A module source counts through its row-count statement (an HTTP source counts none).
+    if (source && !source->index && source->odbcConnection) {
+        int32 rows = 0;
+        status = CountModuleRecords(source, &rows, status);
+        if (count) *count = rows;
+        return status;
+    }
     if (!source || !source->index || !source->index->numberTable) return 0;
     RecordIndexHandle* handle = source->index;
     int32 records = handle->numberTable->size / kNumberEntrySize;

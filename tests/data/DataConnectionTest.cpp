@@ -175,10 +175,40 @@ TEST_F(DataConnectionOdbc, FetchMapsModuleResultsToOutcomes) {
     EXPECT_EQ(Sql("SELECT a FROM x"), "keep");
     // No SQL fragment: the bad-tag text, nothing sent.
     EXPECT_EQ(Fetch(source, Extract(nullptr), "A1"), std::make_pair(int16(kFetchBadTag), std::string("BADTAG")));
-    // A statement the database rejects is the module's failure, not a status.
-    ExtractionRecord* broken = Extract("SELECT nope FROM nowhere WHERE id = <SEARCH_KEY>");
-    const auto failed = Fetch(source, broken, "A1");
-    EXPECT_TRUE(failed.first == kFetchModuleFailure || failed.first == kFetchBadTag) << failed.first;
+    // A statement the database rejects (SQLite's driver prepares when it runs) or that fails while
+    // it runs is the module's failure, with no text; an empty statement is a bad tag. Neither is
+    // a status.
+    EXPECT_EQ(Fetch(source, Extract("SELEC name FRM items WHERE id = <SEARCH_KEY>"), "A1"),
+              std::make_pair(int16(kFetchModuleFailure), std::string()));
+    EXPECT_EQ(Fetch(source, Extract("SELECT abs(-9223372036854775807 - 1) WHERE <SEARCH_KEY> = 'A1'"), "A1"),
+              std::make_pair(int16(kFetchModuleFailure), std::string()));
+    EXPECT_EQ(Fetch(source, Extract(""), "A1"), std::make_pair(int16(kFetchBadTag), std::string("BADTAG")));
+}
+
+TEST_F(DataConnectionOdbc, OpenWithDialogsRunsTheLoginPromptAndCountsRows) {
+    MakeShop();
+    RecordDefinition* definition = Define("Shop");
+    SetStatement(definition, kSqlRowCount, "SELECT count(*) FROM items");
+    OpenDataSource* source = nullptr;
+    int16 answer = 99;
+    // Forced with dialogs: the module's login prompt connects with the stored settings.
+    ASSERT_EQ(OpenDefinitionDataSource(definition, 0, 0, 1, &source, &answer, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(answer, kOpenAnswerNormal);
+    ASSERT_TRUE(source);
+    int32 count = -1;
+    EXPECT_EQ(GetRecordCount(source, false, &count, 0), 0);
+    EXPECT_EQ(count, 3);
+
+    // No data-source name: the prompt is cancelled, nothing is opened.
+    RecordDefinition* unnamed = Define("Unnamed");
+    unnamed->SetText(kDefOdbcDataSourceName, P(""));
+    const int32 before = CountOpenDataSources();
+    source = nullptr;
+    ASSERT_EQ(OpenDefinitionDataSource(unnamed, 0, 0, 0, &source, &answer, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(answer, kOpenAnswerNothing);
+    EXPECT_EQ(source, nullptr);
+    EXPECT_EQ(CountOpenDataSources(), before);
+    ExpectNoPasswordInAlerts();
 }
 
 
@@ -424,11 +454,34 @@ TEST_F(DataConnectionAbsent, ModeFallsBackAndRequestsAreNotAnswered) {
     DataSourceLogin in{}, out{};
     EXPECT_EQ(PromptOdbcLogin(P("Shop"), &in, &out, nullptr, 0), kOdbcHandlesError);
     EXPECT_EQ(PromptHttpLogin(P("Shop"), &in, &out, nullptr, 0), kHttpHandlesError);
-    // The definition still opens as a text-file definition (here without an index: nothing).
-    OpenDataSource* source = nullptr;
-    int16 answer = 0;
-    EXPECT_EQ(OpenDefinitionDataSource(definition, 1, 0, 0, &source, &answer, nullptr, nullptr, 0), 0);
-    EXPECT_EQ(answer, kOpenAnswerNothing);
+    // The definition still opens as a text-file definition (here without an index: nothing); with
+    // alerts asked for, the user is told that the module did not answer.
+    struct Case {
+        int16 mode;
+        const char* message;
+        int16 probeStatus;
+    };
+    for (const Case& c : {Case{kAccessODBC, "The ODBC data module did not answer.", kOdbcHandlesError},
+                          Case{kAccessHTTP, "The HTTP data module did not answer.", kHttpHandlesError}}) {
+        definition->Set(kDefDataAccessMode, c.mode);
+        definition->SetText(c.mode == kAccessODBC ? kDefOdbcDataSourceName : kDefHttpDataSourceName, P("Somewhere"));
+        AlertLog::Clear();
+        OpenDataSource* source = nullptr;
+        int16 answer = 0;
+        EXPECT_EQ(OpenDefinitionDataSource(definition, 1, 0, 0, &source, &answer, nullptr, nullptr, 0), 0);
+        EXPECT_EQ(answer, kOpenAnswerNothing);
+        EXPECT_TRUE(AlertLog::Entries().empty()) << "no alert unless asked for";
+        EXPECT_EQ(OpenDefinitionDataSource(definition, 1, 1, 0, &source, &answer, nullptr, nullptr, 0), 0);
+        EXPECT_EQ(answer, kOpenAnswerNothing);
+        EXPECT_EQ(source, nullptr);
+        ASSERT_EQ(AlertLog::Entries().size(), 1u) << c.mode;
+        EXPECT_NE(AlertLog::Entries()[0].text.find(c.message), std::string::npos) << AlertLog::Entries()[0].text;
+        // The probe tries the definition's module and says it got no handles.
+        bool configured = false, usable = true;
+        EXPECT_EQ(ProbeDataSource(definition, &configured, &usable, nullptr, nullptr, nullptr, 0), c.probeStatus);
+        EXPECT_TRUE(configured);
+        EXPECT_FALSE(usable);
+    }
     FreeDataSourceState();
     FreeAllTrackedBlocks(&pool);
 }
