@@ -45,6 +45,8 @@ public:
     bool HasClass(ClassID cls) const { return fClasses.count(cls) != 0; }
     const ClassEntry* FindClass(ClassID cls) const;
     std::vector<ClassID> ProvidersOf(ServiceID service) const;
+    // Every registered class, in the order of registration.
+    const std::vector<ClassID>& Classes() const { return fClassOrder; }
     bool Translate(const std::string& language, const std::string& key, std::string& out) const;
 
     void Clear();

@@ -226,7 +226,9 @@ void RegisterPageItemData(Registry& reg) {
                         {IID_IGEOMETRY, kPageItemGeometryImpl},
                         {IID_IGRAPHICSTYLE, kGraphicStyleImpl},
                         {IID_IITEMLOCKDATA, kItemLockImpl},
-                        {IID_IADORNMENTLIST, kAdornmentListImpl}},
+                        {IID_IADORNMENTLIST, kAdornmentListImpl},
+                        // Observers hear of changes to what plug-ins keep on the item.
+                        {IID_ISUBJECT, kSubjectImpl}},
                        {}},
                       host);
     reg.RegisterClass({kSplineItemBoss, kPageItemBoss, {{IID_IGRAPHICFRAMEDATA, kGraphicFrameDataImpl}}, {}}, host);

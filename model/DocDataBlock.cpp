@@ -1,0 +1,89 @@
+#include "DocDataBlockImpl.h"
+
+#include "IDataBase.h"
+#include "IPMStream.h"
+#include "MemoryShims.h"
+#include "StoredTagBlock.h"
+
+#include <cstring>
+
+TGPXDocPrefs::~TGPXDocPrefs() { FreeBlock(); }
+
+void TGPXDocPrefs::FreeBlock() {
+    FreeMemoryBlock(fBlock);
+    fBlock = nullptr;
+}
+
+void TGPXDocPrefs::SetTagDisplayValue(bool16 displayed) {
+    if (displayed == fTagsDisplayed) return;
+    IDataBase* db = ::GetDataBase(this);
+    if (!db) return;
+    db->BeginTransaction();
+    PreDirty();
+    fTagsDisplayed = displayed;
+    db->EndTransaction();
+}
+
+void TGPXDocPrefs::SetFlagBit(int16 bit, bool16 on) {
+    const int16 flags = static_cast<int16>(on ? (fFlags | bit) : (fFlags & ~bit));
+    if (flags == fFlags) return;
+    IDataBase* db = ::GetDataBase(this);
+    if (!db) return;
+    db->BeginTransaction();
+    PreDirty();
+    fFlags = flags;
+    db->EndTransaction();
+}
+
+void TGPXDocPrefs::SetTagsHighlighted(bool16 highlighted) { SetFlagBit(kDocPrefsTagsHighlightedBit, highlighted); }
+void TGPXDocPrefs::SetChartTagsDisplayed(bool16 displayed) { SetFlagBit(kDocPrefsChartTagsDisplayedBit, displayed); }
+
+void* TGPXDocPrefs::CopyBlock() const {
+    if (!fBlock || fBlockLength == kDocPrefsNoBlockLength) return nullptr;
+    const int32 size = GetMemoryBlockSize(fBlock);
+    void* copy = AllocateMemoryBlock(size);
+    if (copy && size > 0) std::memcpy(copy, fBlock, static_cast<size_t>(size));
+    return copy;
+}
+
+bool TGPXDocPrefs::SetBlock(const void* block) {
+    IDataBase* db = ::GetDataBase(this);
+    if (!db) return false;
+    const int32 size = block ? GetMemoryBlockSize(block) : 0;
+    // The copy is made before the held block goes, so that running out of memory loses nothing.
+    void* copy = AllocateMemoryBlock(size);
+    if (!copy) return false;
+    if (size > 0) std::memcpy(copy, block, static_cast<size_t>(size));
+    db->BeginTransaction();
+    PreDirty();
+    FreeBlock();
+    fBlock = copy;
+    fBlockLength = block ? size : kDocPrefsNoBlockLength;
+    db->EndTransaction();
+    return true;
+}
+
+void TGPXDocPrefs::ReadWrite(IPMStream* s, ImplementationID) {
+    s->XferInt16(fTagsDisplayed);
+    s->XferInt16(fFlags);
+    if (s->IsReading()) {
+        // Undo and revert read into a living object: its block goes first.
+        FreeBlock();
+        fBlockLength = kDocPrefsNoBlockLength;
+        int32 length = 0;
+        s->XferInt32(length);
+        if (length < kDocPrefsNoBlockLength) {
+            s->SetError(kDocumentDamagedError);
+            return;
+        }
+        fBlock = ReadStoredTagBlock(s, length == kDocPrefsNoBlockLength ? 0 : length);
+        if (fBlock) fBlockLength = length;
+        return;
+    }
+    // The length written always matches the bytes that follow: the held block's own size, or -1
+    // with no bytes.
+    const bool none = fBlockLength == kDocPrefsNoBlockLength || !fBlock;
+    int32 length = none ? kDocPrefsNoBlockLength : GetMemoryBlockSize(fBlock);
+    s->XferInt32(length);
+    if (!none) WriteStoredTagBlock(s, fBlock, length);
+}

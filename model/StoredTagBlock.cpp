@@ -1,0 +1,27 @@
+#include "StoredTagBlock.h"
+
+#include "MemoryShims.h"
+
+void* ReadStoredTagBlock(IPMStream* s, int32 length) {
+    if (s->GetError() != kSuccess) return nullptr;
+    if (length < 0 || static_cast<uint64>(length) > s->Remaining()) {
+        s->SetError(kDocumentDamagedError);
+        return nullptr;
+    }
+    void* block = AllocateMemoryBlock(length);
+    if (!block) {
+        s->SetError(kOutOfMemoryError);
+        return nullptr;
+    }
+    s->XferBytes(block, static_cast<size_t>(length));
+    if (s->GetError() != kSuccess) {
+        FreeMemoryBlock(block);
+        return nullptr;
+    }
+    return block;
+}
+
+void WriteStoredTagBlock(IPMStream* s, const void* block, int32 count) {
+    if (!block || count <= 0) return;
+    s->XferBytes(const_cast<void*>(block), static_cast<size_t>(count));
+}

@@ -1,0 +1,221 @@
+// The document data block on the document workspace, through the model plug-in as the host loads
+// it: defaults of a new document, the setters, the block copy, undo, the stored form and
+// documents saved and reopened in a fresh session.
+#include "host/document/LayoutFixture.h"
+
+#include "DocDataBlock.h"
+#include "IPMStream.h"
+#include "MemoryShims.h"
+#include "TagBlocks.h"
+#include "TestHelpers.h"
+#include "WorkspaceIDs.h"
+#include "WorkspaceUtils.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing_helpers::Hex;
+
+std::string BlockHex(const void* block) {
+    return block ? Hex(static_cast<const uint8*>(block), static_cast<size_t>(GetMemoryBlockSize(block))) : "none";
+}
+
+// The bytes the document data block writes (its stored form), taken from its boss's whole
+// transfer: a count, then per implementation its ID, length and bytes.
+std::vector<uint8> StoredForm(const IPMUnknown* iface) {
+    MemoryWriteStream out;
+    EXPECT_EQ(ReadWriteBoss(iface, &out), kSuccess);
+    MemoryReadStream in(out.GetData());
+    int32 count = 0;
+    in.XferInt32(count);
+    for (int32 i = 0; i < count; ++i) {
+        uint32 id = 0;
+        int32 length = 0;
+        in.XferUInt32(id);
+        in.XferInt32(length);
+        std::vector<uint8> bytes(static_cast<size_t>(length));
+        in.XferBytes(bytes.data(), bytes.size());
+        if (id == kTGPXDocPrefsImpl.Get()) return bytes;
+    }
+    ADD_FAILURE() << "no stored form of the document data block";
+    return {};
+}
+
+std::string StoredHex(const IPMUnknown* iface) {
+    const std::vector<uint8> bytes = StoredForm(iface);
+    return Hex(bytes.data(), bytes.size());
+}
+
+// Reads `hex` as the stored form of the document data block of the boss.
+ErrorCode ReadStoredForm(const IPMUnknown* iface, const std::string& hex) {
+    std::vector<uint8> bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 3) bytes.push_back(static_cast<uint8>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    MemoryWriteStream out;
+    int32 count = 1;
+    uint32 id = kTGPXDocPrefsImpl.Get();
+    int32 length = static_cast<int32>(bytes.size());
+    out.XferInt32(count);
+    out.XferUInt32(id);
+    out.XferInt32(length);
+    out.XferBytes(bytes.data(), bytes.size());
+    MemoryReadStream in(out.GetData());
+    return ReadWriteBoss(iface, &in);
+}
+
+class DocDataBlockTest : public LayoutFixture {
+protected:
+    InterfacePtr<ITGPXDocPrefs> Prefs(IDataBase* db) const {
+        return InterfacePtr<ITGPXDocPrefs>(static_cast<ITGPXDocPrefs*>(WorkspaceUtils::QueryDocWorkspace(db, IID_ITGPXDOCPREFS)));
+    }
+    std::string Settings(const ITGPXDocPrefs* prefs) const {
+        return "displayed=" + std::to_string(prefs->GetTagDisplayValue()) +
+               " highlighted=" + std::to_string(prefs->GetTagsHighlighted()) +
+               " chart=" + std::to_string(prefs->GetChartTagsDisplayed());
+    }
+    // A copy of the stored block as hex, freeing the copy.
+    std::string CopiedHex(const ITGPXDocPrefs* prefs) const {
+        void* copy = prefs->CopyBlock();
+        const std::string hex = BlockHex(copy);
+        FreeMemoryBlock(copy);
+        return hex;
+    }
+};
+
+}  // namespace
+
+TEST_F(DocDataBlockTest, ANewDocumentStartsWithTheDefaults) {
+    InterfacePtr<ITGPXDocPrefs> prefs = Prefs(fDB);
+    ASSERT_TRUE(prefs);
+    EXPECT_EQ(Settings(prefs), "displayed=0 highlighted=1 chart=1");
+    EXPECT_EQ(prefs->CopyBlock(), nullptr);
+    EXPECT_EQ(prefs->GetBlockLength(), -1);
+    // Displayed 0, flags 3, block length -1 and no block bytes.
+    EXPECT_EQ(StoredHex(prefs), "00 00 00 03 FF FF FF FF");
+}
+
+TEST_F(DocDataBlockTest, SettersChangeOnlyTheirBitAndOnlyForANewValue) {
+    InterfacePtr<ITGPXDocPrefs> prefs = Prefs(fDB);
+    fDB->SetModified(false);
+    prefs->SetTagsHighlighted(1);
+    prefs->SetChartTagsDisplayed(1);
+    prefs->SetTagDisplayValue(0);
+    EXPECT_FALSE(fDB->IsModified());
+
+    prefs->SetTagsHighlighted(0);
+    EXPECT_TRUE(fDB->IsModified());
+    EXPECT_EQ(Settings(prefs), "displayed=0 highlighted=0 chart=1");
+    prefs->SetChartTagsDisplayed(0);
+    prefs->SetTagDisplayValue(1);
+    EXPECT_EQ(Settings(prefs), "displayed=1 highlighted=0 chart=0");
+    prefs->SetTagsHighlighted(1);
+    EXPECT_EQ(Settings(prefs), "displayed=1 highlighted=1 chart=0");
+
+    // Bits that carry no meaning are kept through every change and the stored form.
+    ASSERT_EQ(ReadStoredForm(prefs, "00 01 40 01 FF FF FF FF"), kSuccess);
+    prefs->SetChartTagsDisplayed(1);
+    EXPECT_EQ(StoredHex(prefs), "00 01 40 03 FF FF FF FF");
+
+    // An object in no database changes nothing.
+    InterfacePtr<ITGPXDocPrefs> loose(CreateObject2<ITGPXDocPrefs>(kDocWorkspaceBoss));
+    ASSERT_TRUE(loose);
+    loose->SetTagsHighlighted(0);
+    loose->SetTagDisplayValue(1);
+    void* block = nullptr;
+    ASSERT_EQ(PutTagRecord(&block, kLabelSortTagKey, "12345678901234567890", 20), 1);
+    EXPECT_FALSE(loose->SetBlock(block));
+    EXPECT_EQ(Settings(loose), "displayed=0 highlighted=1 chart=1");
+    EXPECT_EQ(loose->CopyBlock(), nullptr);
+    FreeMemoryBlock(block);
+}
+
+TEST_F(DocDataBlockTest, SetBlockKeepsItsOwnCopyAndUndoRestoresTheOldOne) {
+    InterfacePtr<ITGPXDocPrefs> prefs = Prefs(fDB);
+    void* block = nullptr;
+    ASSERT_EQ(PutTagRecord(&block, kCurrentSetupTagKey, std::string(620, 's').data(), 620), 1);
+    ASSERT_EQ(PutTagRecord(&block, kRecordDefinitionTagKey, "Name=Catalog", 12), 1);
+    const std::string first = BlockHex(block);
+
+    ICommandSequence* sequence = CmdUtils::BeginCommandSequence();
+    ASSERT_NE(sequence, nullptr);
+    ASSERT_TRUE(prefs->SetBlock(block));
+    ASSERT_EQ(CmdUtils::EndCommandSequence(sequence), kSuccess);
+    // The caller's block stays the caller's: changing it changes nothing stored.
+    std::memset(static_cast<uint8*>(block) + 8, 0xEE, 8);
+    EXPECT_EQ(CopiedHex(prefs), first);
+    EXPECT_EQ(prefs->GetBlockLength(), GetMemoryBlockSize(block));
+
+    sequence = CmdUtils::BeginCommandSequence();
+    ASSERT_TRUE(prefs->SetBlock(nullptr));
+    ASSERT_EQ(CmdUtils::EndCommandSequence(sequence), kSuccess);
+    // No block given: a zero-byte block is held, the length says none, and there is nothing to copy.
+    EXPECT_EQ(prefs->GetBlockLength(), -1);
+    EXPECT_EQ(prefs->CopyBlock(), nullptr);
+
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_EQ(CopiedHex(prefs), first);
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_EQ(prefs->CopyBlock(), nullptr);
+    EXPECT_EQ(prefs->GetBlockLength(), -1);
+    ASSERT_EQ(UndoManager::Redo(fDB), kSuccess);
+    EXPECT_EQ(CopiedHex(prefs), first);
+    FreeMemoryBlock(block);
+}
+
+TEST_F(DocDataBlockTest, TheBlockAndSettingsSurviveASavedDocumentReopenedInAFreshSession) {
+    InterfacePtr<ITGPXDocPrefs> prefs = Prefs(fDB);
+    void* block = nullptr;
+    ASSERT_EQ(PutTagRecord(&block, kCurrentSetupTagKey, std::string(620, '\x01').data(), 620), 1);
+    ASSERT_EQ(PutTagRecord(&block, kPreflightInfoTagKey, "pre-flight \xC3\xA9", 13), 1);
+    ASSERT_TRUE(prefs->SetBlock(block));
+    FreeMemoryBlock(block);
+    prefs->SetTagDisplayValue(1);
+    prefs->SetChartTagsDisplayed(0);
+    const std::vector<uint8> stored = StoredForm(prefs);
+    const std::string copied = CopiedHex(prefs);
+    prefs.reset();
+    const std::string path = (fRoot / "prefs.pmd").string();
+    ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, path), kSuccess);
+
+    RestartSession();
+    IDocument* doc = DocumentManager::OpenDocument(path);
+    ASSERT_NE(doc, nullptr) << DocumentManager::GetLastErrorText();
+    InterfacePtr<ITGPXDocPrefs> reopened = Prefs(doc->GetDocDataBase());
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(StoredForm(reopened), stored);
+    EXPECT_EQ(CopiedHex(reopened), copied);
+    EXPECT_EQ(Settings(reopened), "displayed=1 highlighted=1 chart=0");
+    EXPECT_EQ(stored.size(), 8u + 8u + 8u + 620u + 8u + 13u);
+}
+
+TEST_F(DocDataBlockTest, ABlockLengthOfMinusOneReadsBackAsNoBlock) {
+    InterfacePtr<ITGPXDocPrefs> prefs = Prefs(fDB);
+    ASSERT_EQ(ReadStoredForm(prefs, "00 01 00 01 FF FF FF FF"), kSuccess);
+    EXPECT_EQ(Settings(prefs), "displayed=1 highlighted=1 chart=0");
+    EXPECT_EQ(prefs->GetBlockLength(), -1);
+    EXPECT_EQ(prefs->CopyBlock(), nullptr);
+    EXPECT_EQ(StoredHex(prefs), "00 01 00 01 FF FF FF FF");
+
+    // A zero-length block is a block: it copies as an empty block.
+    ASSERT_EQ(ReadStoredForm(prefs, "00 00 00 03 00 00 00 00"), kSuccess);
+    EXPECT_EQ(prefs->GetBlockLength(), 0);
+    EXPECT_EQ(CopiedHex(prefs), "");
+}
+
+TEST_F(DocDataBlockTest, AStoredBlockLengthThatCannotBeTrueFailsTheRead) {
+    InterfacePtr<ITGPXDocPrefs> prefs = Prefs(fDB);
+    // 8 block bytes follow the length in each case.
+    for (const char* length : {"FF FF FF FE", "80 00 00 00", "00 00 00 09", "7F FF FF FF"}) {
+        SCOPED_TRACE(length);
+        ASSERT_EQ(ReadStoredForm(prefs, "00 00 00 03 00 00 00 08 00 00 00 00 00 00 00 01"), kSuccess);
+        void* before = prefs->CopyBlock();
+        ASSERT_NE(before, nullptr) << "a block is held before the damaged read";
+        FreeMemoryBlock(before);
+        EXPECT_EQ(ReadStoredForm(prefs, std::string("00 00 00 03 ") + length + " 00 00 00 00 00 00 00 01"),
+                  kDocumentDamagedError);
+        EXPECT_EQ(prefs->CopyBlock(), nullptr);
+        EXPECT_EQ(prefs->GetBlockLength(), -1);
+    }
+}
