@@ -1,21 +1,50 @@
-// One idle tick of the data-merge plug-in. Steps whose services do not exist yet (palette upkeep,
-// view redraws, index-file deletion and the two merge runners) are left out until they do.
+// One idle tick of the data-merge plug-in; see IdleTask.h.
 #include "IdleTask.h"
 
 #include "../data/DefinitionSet.h"
+#include "../data/IndexScan.h"
+#include "../merge/MergeEngineLeast.h"
 #include "EngineState.h"
 #include "MainPrefs.h"
+#include "MergeLaunchLeast.h"
 #include "Messages.h"
 #include "ModuleClients.h"
+#include "PanelsLeast.h"
 
 namespace {
 
 struct IdleTaskState {
+    // Set while a tick runs: a tick that starts inside it returns at once.
     int16 IdleTickRunning = 0;
+    // Set once the first tick has made its one-time queries.
     int16 FirstTickDone = 0;
 };
 
 IdleTaskState gIdle;
+
+// Shows a pending status once as a numbered message, with the parameter text as "^1" when there
+// is one, and clears both.
+void ShowPendingStatus(EngineState& state) {
+    if (state.RunStatus == 0) return;
+    if (state.MessageParamText && state.MessageParamText[0] != 0) {
+        ReportErrorWithArgs(nullptr, state.RunStatus, state.MessageParamText, nullptr, nullptr);
+        state.MessageParamText[0] = 0;
+    } else {
+        ReportError(nullptr, state.RunStatus);
+    }
+    state.RunStatus = 0;
+}
+
+// Whether the copy-fit module is installed is asked once per run of the application, after
+// start-up has loaded the preferences; a module that does not answer leaves the flag at 0.
+void QueryCopyFitModuleOnce() {
+    if (gIdle.FirstTickDone) return;
+    unsigned char name[256] = {0};
+    const int16 answer = CopyFitGetMethodName(1, name);
+    gIdle.FirstTickDone = 1;
+    MainPrefs.Set(kPrefCopyFitModulePresent, uint8(answer == 0 ? 1 : 0));
+    SavePrefsFile();
+}
 
 }  // namespace
 
@@ -35,26 +64,21 @@ uint32 TGPXIdleTask::RunTask(uint32) {
     gIdle.IdleTickRunning = 1;
     EngineState& state = gEngineState;
 
-    if (state.RedrawViewsPending == 1) state.RedrawViewsPending = 0;  // no views to redraw yet
+    IdleRefreshPanels();
+    if (state.RedrawViewsPending == 1) {
+        if (GetFrontDocument()) RefreshAllDocumentViews();
+        state.RedrawViewsPending = 0;
+    }
+    // With a status pending these two pass it through: the definitions are saved a tick later.
     state.RunStatus = SaveRecordDefinitionsIfDirty(state.RunStatus);
+    state.RunStatus = DeleteScheduledIndexFiles(state.RunStatus);
+    ShowPendingStatus(state);
 
-    if (state.RunStatus != 0) {
-        if (state.MessageParamText && state.MessageParamText[0] != 0) {
-            ReportErrorWithArgs(nullptr, state.RunStatus, state.MessageParamText, nullptr, nullptr);
-            state.MessageParamText[0] = 0;
-        } else {
-            ReportError(nullptr, state.RunStatus);
-        }
-        state.RunStatus = 0;
-    }
+    // The two runners; a status they leave is shown by the next tick.
+    state.RunStatus = RunPendingMerge(state.RunStatus);
+    state.RunStatus = RunPostMergeSteps(state.RunStatus);
 
-    if (!gIdle.FirstTickDone) {
-        unsigned char name[256] = {0};
-        const int16 answer = CopyFitGetMethodName(1, name);
-        gIdle.FirstTickDone = 1;
-        MainPrefs.Set(kPrefCopyFitModulePresent, uint8(answer == 0 ? 1 : 0));
-        SavePrefsFile();
-    }
+    QueryCopyFitModuleOnce();
 
     gIdle.IdleTickRunning = 0;
     return kTGPXIdleTaskDelay;

@@ -1,30 +1,68 @@
 // Start-up and shut-down of the data-merge plug-in; see StartupShutdown.h.
 #include "StartupShutdown.h"
 
+#include "../data/DataSource.h"
 #include "../data/DefinitionSet.h"
+#include "../merge/MergeEngineLeast.h"
+#include "../merge/ReportsLeast.h"
+#include "CurrentDefinition.h"
 #include "EngineState.h"
 #include "IdleTask.h"
 #include "ISession.h"
 #include "MainPrefs.h"
+#include "MergeRunLeast.h"
+#include "ModuleRequestService.h"
 #include "PStrings.h"
+#include "ProductMode.h"
+#include "RuleEvaluation.h"
 #include "VendorFolder.h"
 
+#include <cstring>
+
+namespace {
+
+constexpr PluginID kPXTagDisplayOwnerID{0x1B9B00};
+// The title the batch processor shows for its owner: the plug-in's display name, not translated.
+constexpr const char* kBatchOwnerTitle = "PX Tag Display";
+constexpr const char* kEnglishLanguageName = "English";
+
+}  // namespace
+
 void TGPXStartupShutdown::Startup() {
-    // Without its idle task the plug-in cannot work: start-up then does nothing at all.
+    // Without its idle task the plug-in cannot work: start-up then does nothing at all, and no
+    // state is reset and no file touched.
     InterfacePtr<IIdleTask> idleTask(GetExecutionContextSession(), IID_ITGPXIDLETASK);
     if (!idleTask) return;
     idleTask->InstallTask(0);
+
+    InterfacePtr<IVLMBatchProcessor> batchProcessor(GetExecutionContextSession(), UseDefaultIID());
+    if (batchProcessor) {
+        unsigned char title[256] = {0};
+        CStrToPStr(title, kBatchOwnerTitle);
+        batchProcessor->SetOwner(kPXTagDisplayOwnerID, title);
+    }
+
+    EngineState& state = gEngineState;
     InitEngineState();
     ResetIdleTaskState();
+    InitModuleRequestService();
+    ResetRuleEvaluationState();
+    ResetMergeRunLeastState();
     DetectConfigFolder();
     // Start-up goes on whatever the write test finds: each failing folder has had its warning.
     TestVendorFolderWritable();
-    gEngineState.RunStatus = LoadPrefsFile();
+    state.RunStatus = AllocBuildDocumentTables(state.RunStatus);
+    // The preferences are loaded whatever went before: the loader's result replaces the status.
+    state.RunStatus = LoadPrefsFile();
+    state.RunStatus = AllocateIndexHeaderBuffer(state.RunStatus);
 
-    // The user's record definitions; the one selected is already current.
+    // The user's record definitions: the loader leaves the name of the one it chose, which then
+    // becomes current and has its rule set handed to the rules plug-in.
     unsigned char definitionName[kDefinitionNameSize] = {0};
     uint8 definitionFlags = 0;
-    gEngineState.RunStatus = LoadRecordDefinitions(false, &definitionFlags, definitionName, gEngineState.RunStatus);
+    state.RunStatus = LoadRecordDefinitions(false, &definitionFlags, definitionName, state.RunStatus);
+    SelectCurrentDefinition(definitionName);
+    state.RunStatus = WriteDefaultTransTable(state.RunStatus);
 
     // The module flags start-up owns; the others keep what the file held.
     MainPrefs.Set(kPrefModuleFlagPrice1, uint8(1));
@@ -40,11 +78,26 @@ void TGPXStartupShutdown::Startup() {
 
     MainPrefs.Set(kPrefPaletteListExpanded, uint8(1));
     SavePrefsFile();
+
+    unsigned char language[256] = {0};
+    if (GetUILanguageName(language) == 0) {
+        const size_t length = std::strlen(kEnglishLanguageName);
+        state.UIIsEnglish = language[0] == length && std::memcmp(language + 1, kEnglishLanguageName, length) == 0;
+    }
+    // The session's interfaces are released as the pointers go out of scope.
 }
 
 void TGPXStartupShutdown::Shutdown() {
-    gEngineState.RunStatus = FreeRecordDefinitions(gEngineState.RunStatus);
+    EngineState& state = gEngineState;
+    state.RunStatus = FreeRecordDefinitions(state.RunStatus);
+    state.RunStatus = ShutDownDataSources(state.RunStatus);
+    state.RunStatus = FreeBuildDocumentTables(state.RunStatus);
+    state.RunStatus = EndAssetCollection(state.RunStatus);
+    FreeModuleRequestService();
     FreeEngineState();
+
+    InterfacePtr<IVLMBatchProcessor> batchProcessor(GetExecutionContextSession(), UseDefaultIID());
+    if (batchProcessor) batchProcessor->ClearOwner(kPXTagDisplayOwnerID);
     InterfacePtr<IIdleTask> idleTask(GetExecutionContextSession(), IID_ITGPXIDLETASK);
     if (idleTask) idleTask->UninstallTask();
 }

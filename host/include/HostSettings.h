@@ -24,6 +24,12 @@ public:
     // The name of the user-interface language ("English", "German", ...); empty when unknown.
     HOST_API static std::string GetUILanguageName();
     HOST_API static void SetUILanguageName(const std::string& name);
+    // The identifier of the user-interface language (the Windows language ID: 0x0409 for
+    // "English", 0x0407 "German", 0x040C "French", 0x0410 "Italian", 0x0C0A "Spanish", 0x0411
+    // "Japanese"); 0 when the language is none of these.
+    HOST_API static int32 GetUILanguageID();
+    // The locale name of a language identifier ("en-US", "de-DE", ...); empty for an unknown one.
+    HOST_API static std::string GetLocaleNameOfLanguage(int32 languageID);
 
     // The clock. A fake clock (the default in tests) moves only when told; the host program runs
     // on the real one.

@@ -38,6 +38,34 @@ void HostSettings::SetUserDataFolder(const std::string& path) { S().userDataFold
 std::string HostSettings::GetUILanguageName() { return S().uiLanguage; }
 void HostSettings::SetUILanguageName(const std::string& name) { S().uiLanguage = name; }
 
+namespace {
+
+struct LanguageEntry {
+    const char* name;
+    int32 id;
+    const char* locale;
+};
+
+// The languages the host's locale settings know.
+constexpr LanguageEntry kLanguages[] = {
+    {"English", 0x0409, "en-US"}, {"German", 0x0407, "de-DE"},  {"French", 0x040C, "fr-FR"},
+    {"Italian", 0x0410, "it-IT"}, {"Spanish", 0x0C0A, "es-ES"}, {"Japanese", 0x0411, "ja-JP"},
+};
+
+}  // namespace
+
+int32 HostSettings::GetUILanguageID() {
+    for (const LanguageEntry& e : kLanguages)
+        if (S().uiLanguage == e.name) return e.id;
+    return 0;
+}
+
+std::string HostSettings::GetLocaleNameOfLanguage(int32 languageID) {
+    for (const LanguageEntry& e : kLanguages)
+        if (e.id == languageID) return e.locale;
+    return std::string();
+}
+
 uint64 HostSettings::GetTickCountMs() {
     if (S().fakeClock) return S().fakeTicks;
     auto elapsed = std::chrono::steady_clock::now() - gRealStart;

@@ -1,6 +1,7 @@
 // The data-merge plug-in: menus, palettes, record definitions, data sources, the merge engine, reports and its module request service.
 #include "IdleTask.h"
 #include "ISession.h"
+#include "ModuleRequestService.h"
 #include "PXTagDisplayID.h"
 #include "PlugInEntry.h"
 #include "StartupShutdown.h"
@@ -11,6 +12,8 @@ std::vector<ImplementationDef> ImplementationTable() {
     return {
         Impl<TGPXStartupShutdown>(kTGPXStartupShutdownImpl),
         Impl<TGPXIdleTask>(kTGPXIdleTaskImpl),
+        Impl<TGPXPlexoraModule>(kTGPXPlexoraModuleImpl),
+        Impl<TGPXTarrigoModule>(kTGPXTarrigoModuleImpl),
     };
 }
 
@@ -23,6 +26,8 @@ std::vector<BossClassDef> BossTable() {
 std::vector<AddInDef> AddInTable() {
     return {
         {kSessionBoss, {{IID_ITGPXIDLETASK, kTGPXIdleTaskImpl}}},
+        // The module request service: "ZazM" reaches the merge-mode face, "ZazL" the catalog-mode one.
+        {kSessionBoss, {{IID_ITGPXPLEXORAMODULE, kTGPXPlexoraModuleImpl}, {IID_ITGPXTARRIGOMODULE, kTGPXTarrigoModuleImpl}}},
     };
 }
 

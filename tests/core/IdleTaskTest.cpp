@@ -3,6 +3,7 @@
 // module once.
 #include "HostFixture.h"
 #include "IIdleTask.h"
+#include "../host/testplugin/TestPlugInInterfaces.h"
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The data-merge plug-in's idle task on the session.
+constexpr InterfaceID IID_IIDLETASK_OF_PX{0x1B9B04};
 
 class IdleTaskTest : public HostFixture {
 protected:
@@ -59,6 +63,94 @@ TEST_F(IdleTaskTest, AStatusLeftByStartUpIsShownOnceByTheFirstTick) {
         << AlertLog::Entries()[0].text;
     IdleTaskManager::TickOnce();
     EXPECT_EQ(AlertLog::Entries().size(), 1u);
+}
+
+// With a status pending, the tick shows it without saving the definitions first: they are saved
+// by the next tick.
+TEST_F(IdleTaskTest, APendingStatusDefersTheSaveOfTheDefinitionsByOneTick) {
+    StopSession();
+    fs::create_directories(PlugInFolder());
+    const std::string damaged =
+        "\"Alpha\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n\t\"unterminated databasePath;\r\n";
+    std::ofstream(PlugInFolder() / "Record Definitions", std::ios::binary) << damaged;
+    RestartSession();
+    ASSERT_TRUE(IdleTaskManager::TickOnce());
+    EXPECT_EQ(AlertLog::Entries().size(), 1u);
+    EXPECT_EQ(ReadFile(PlugInFolder() / "Record Definitions"), damaged);
+    ASSERT_TRUE(IdleTaskManager::TickOnce());
+    const std::string saved = ReadFile(PlugInFolder() / "Record Definitions");
+    EXPECT_NE(saved.find("\"Alpha\" recordDefinition;"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"Default Definition\" recordDefinition;"), std::string::npos) << saved;
+    EXPECT_EQ(AlertLog::Entries().size(), 1u);
+}
+
+TEST_F(IdleTaskTest, EveryTickReturns500) {
+    InterfacePtr<IIdleTask> task(Session(), IID_IIDLETASK_OF_PX);
+    ASSERT_TRUE(task);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(task->RunTask(0), 500u);
+}
+
+// The copy-fit module of the test plug-in (AQMK) answers when told to, and can run the task
+// again while it serves the query, as a progress display would.
+class IdleTaskCopyFitTest : public IdleTaskTest {
+protected:
+    std::vector<std::string> PlugInFolders() const override { return {VRQ_PLUGINS_DIR, VRQ_TEST_PLUGINS_DIR}; }
+    ITestModuleControl* Control() const {
+        InterfacePtr<ITestModuleControl> control(Session(), UseDefaultIID());
+        return control.get();  // the session keeps it
+    }
+    std::vector<std::string> CopyFitLog() const {
+        std::vector<std::string> lines;
+        InterfacePtr<ITestService> service(Session(), UseDefaultIID());
+        for (const std::string& line : service->Log())
+            if (line.rfind("AQMK", 0) == 0) lines.push_back(line);
+        return lines;
+    }
+    // Runs the data-merge task as the host would, `count` times.
+    void Tick(int count) {
+        InterfacePtr<IIdleTask> task(Session(), IID_IIDLETASK_OF_PX);
+        for (int i = 0; i < count; ++i) ASSERT_EQ(task->RunTask(0), 500u);
+    }
+};
+
+TEST_F(IdleTaskCopyFitTest, TheCopyFitModuleIsAskedOnTheFirstTickOnly) {
+    struct Case {
+        bool answers;
+        int16 status;
+        char flag;
+    };
+    for (const Case& c : {Case{true, 0, 1}, Case{true, 3, 0}, Case{false, 0, 0}}) {
+        SCOPED_TRACE(std::to_string(c.answers) + " " + std::to_string(c.status));
+        RestartSession();
+        Control()->SetCopyFitAnswer(c.answers, c.status);
+        Tick(3);
+        EXPECT_EQ(CopyFitLog(), std::vector<std::string>{"AQMK request 906 after 0 alerts"});
+        const std::string prefs = ReadFile(PrefsFile());
+        ASSERT_EQ(prefs.size(), 30616u);
+        EXPECT_EQ(prefs[19644], c.flag);
+    }
+}
+
+// A tick that starts while one runs returns at once: the nested tick neither asks the copy-fit
+// module again nor shows the pending status a second time.
+TEST_F(IdleTaskCopyFitTest, ANestedTickReturnsAtOnce) {
+    StopSession();
+    fs::create_directories(PlugInFolder());
+    std::ofstream(PlugInFolder() / "Record Definitions", std::ios::binary)
+        << "\"Alpha\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n\t\"unterminated databasePath;\r\n";
+    RestartSession();
+    Control()->SetCopyFitNestedTick(true);
+    Control()->SetCopyFitAnswer(true, 0);
+    Tick(1);
+    // The status start-up left was shown before the copy-fit query (one alert by then), once.
+    EXPECT_EQ(CopyFitLog(), (std::vector<std::string>{"AQMK request 906 after 1 alerts", "AQMK nested tick 500"}));
+    EXPECT_EQ(AlertLog::Entries().size(), 1u);
+    EXPECT_EQ(ReadFile(PrefsFile())[19644], 1);
+    // The guard is cleared when the tick ends: the next tick runs whole again.
+    Control()->SetCopyFitNestedTick(false);
+    Tick(1);
+    const std::string saved = ReadFile(PlugInFolder() / "Record Definitions");
+    EXPECT_NE(saved.find("\"Default Definition\" recordDefinition;"), std::string::npos) << saved;
 }
 
 }  // namespace

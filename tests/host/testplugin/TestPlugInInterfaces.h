@@ -98,6 +98,34 @@ public:
     static constexpr InterfaceID kDefaultIID = IID_ITESTMODULE;
 };
 
+// On the session: what the test plug-in's stand-ins of outside modules answer.
+//  - The module on the rules route (AQMw) answers 5000 + the opcode unless an answer was set for
+//    the opcode; the rule-set hand-over (2015) answers 0 (taken) unless one was set. It logs each
+//    hand-over as "AQMw rule set <name> length <n>" before its request entry.
+//    The answer to 2015 can also be given before a session starts (the hand-over happens during
+//    start-up) in the environment variable VRQ_TEST_RULESET_ANSWER.
+//  - The copy-fit module (AQMK) does not answer until told to; then it answers every request with
+//    block result 0 and the given status word, and the method name "Fit Frame" for request 906. It
+//    logs "AQMK request <opcode> after <n> alerts" (n: the alerts recorded so far). Told to, it
+//    runs the data-merge plug-in's idle task (interface 0x1B9B04) once while it serves a request,
+//    as a progress display pumping idle events would, and logs "AQMK nested tick <delay>".
+//  - The batch processor (0x1B9D02) logs "batch owner <plug-in ID in hex> <title>" and
+//    "batch owner cleared <plug-in ID in hex>".
+constexpr InterfaceID IID_ITESTMODULECONTROL{0x7E010A};
+constexpr ImplementationID kTestModuleControlImpl{0x7E0231};
+
+class ITestModuleControl : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_ITESTMODULECONTROL;
+    virtual void SetRulesAnswer(int32 opcode, int32 answer) = 0;
+    virtual bool FindRulesAnswer(int32 opcode, int32& answer) const = 0;
+    virtual void SetCopyFitAnswer(bool answers, int16 status) = 0;
+    virtual bool CopyFitAnswers() const = 0;
+    virtual int16 CopyFitStatus() const = 0;
+    virtual void SetCopyFitNestedTick(bool nested) = 0;
+    virtual bool CopyFitNestedTick() const = 0;
+};
+
 // --- Document classes of the test plug-in -----------------------------------------------------
 
 constexpr ClassID kTestResponderBoss{0x7E0004};

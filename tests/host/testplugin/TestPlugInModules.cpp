@@ -6,20 +6,71 @@
 // and answers 5000 + the opcode it finds in the block when it is done (opcode 0, a presence query,
 // gets no answer: the block's preset stays). A request whose extra record is set hands the module
 // a hook, TestModuleHook, that it calls before answering, so that a test can send a nested request
-// while this one is being served; the module then logs "AQMw answered <opcode>".
+// while this one is being served; the module then logs "AQMw answered <opcode>". The rule-set
+// hand-over (2015) answers 0 unless a test sets another answer through ITestModuleControl, which
+// also drives the stand-ins of the copy-fit module and the batch processor below.
 #include "TestPlugInInterfaces.h"
 
+#include "../../../merge/ReportsLeast.h"
+#include "CAlert.h"
+#include "IIdleTask.h"
 #include "ISession.h"
 #include "PlugIn.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 namespace {
 
 constexpr InterfaceID IID_ITESTRULESROUTEMODULE{0xE6306};
 constexpr ImplementationID kTestRulesRouteModuleImpl{0x7E0230};
+constexpr InterfaceID IID_ITESTCOPYFITMODULE{0xF4B06};
+constexpr ImplementationID kTestCopyFitModuleImpl{0x7E0232};
+constexpr ImplementationID kTestBatchProcessorImpl{0x7E0233};
+constexpr InterfaceID kDataMergeIdleTaskIID{0x1B9B04};
+
+// The rule-set hand-over of the data-merge plug-in and where its argument record keeps the
+// definition's name (a pointer to a length-prefixed string) and the block's length (a pointer to
+// an int32).
+constexpr int32 kRuleSetHandOverOpcode = 2015;
+constexpr size_t kRuleSetLengthPointer = 8;
+constexpr size_t kRuleSetNamePointer = 48;
+
+// The copy-fit record: the status word at 0, the method name at 32.
+constexpr int32 kCopyFitMethodNameOpcode = 906;
+constexpr size_t kCopyFitStatus = 0;
+constexpr size_t kCopyFitMethodName = 32;
+
+class TestModuleControl : public CPMUnknown<ITestModuleControl> {
+public:
+    explicit TestModuleControl(BossObject* boss) : CPMUnknown<ITestModuleControl>(boss) {
+        if (const char* answer = std::getenv("VRQ_TEST_RULESET_ANSWER")) fRules[kRuleSetHandOverOpcode] = std::atoi(answer);
+    }
+    void SetRulesAnswer(int32 opcode, int32 answer) override { fRules[opcode] = answer; }
+    bool FindRulesAnswer(int32 opcode, int32& answer) const override {
+        auto it = fRules.find(opcode);
+        if (it == fRules.end()) return false;
+        answer = it->second;
+        return true;
+    }
+    void SetCopyFitAnswer(bool answers, int16 status) override {
+        fCopyFitAnswers = answers;
+        fCopyFitStatus = status;
+    }
+    bool CopyFitAnswers() const override { return fCopyFitAnswers; }
+    int16 CopyFitStatus() const override { return fCopyFitStatus; }
+    void SetCopyFitNestedTick(bool nested) override { fCopyFitNestedTick = nested; }
+    bool CopyFitNestedTick() const override { return fCopyFitNestedTick; }
+
+private:
+    std::map<int32, int32> fRules{{kRuleSetHandOverOpcode, 0}};
+    bool fCopyFitAnswers = false;
+    int16 fCopyFitStatus = 0;
+    bool fCopyFitNestedTick = false;
+};
 
 // What a test puts in the extra record of a request to this module.
 struct TestModuleHook {
@@ -46,6 +97,7 @@ public:
         std::memcpy(&opcode, bytes + 4, 4);
         std::memcpy(&args, bytes + 8, 8);
         std::memcpy(&extra, bytes + 16, 8);
+        if (opcode == kRuleSetHandOverOpcode && args) LogRuleSet(service, static_cast<unsigned char*>(args));
         service->Log().push_back("AQMw request " + std::to_string(opcode) + " block " + Address(block) + " args " +
                                  Address(args) + " extra " + Address(extra) + " preset " + std::to_string(result));
         if (extra) {
@@ -58,9 +110,79 @@ public:
         // again after doing its work would: a block shared with a nested request would show here.
         int32 answeredOpcode = 0;
         std::memcpy(&answeredOpcode, bytes + 4, 4);
-        const int32 answer = 5000 + answeredOpcode;
+        int32 answer = 5000 + answeredOpcode;
+        InterfacePtr<ITestModuleControl> control(GetExecutionContextSession(), UseDefaultIID());
+        if (control) control->FindRulesAnswer(answeredOpcode, answer);
         std::memcpy(bytes, &answer, 4);
         service->Log().push_back("AQMw answered " + std::to_string(answeredOpcode));
+    }
+
+private:
+    static void LogRuleSet(ITestService* service, const unsigned char* args) {
+        const unsigned char* name = nullptr;
+        const int32* length = nullptr;
+        std::memcpy(&name, args + kRuleSetNamePointer, sizeof name);
+        std::memcpy(&length, args + kRuleSetLengthPointer, sizeof length);
+        const std::string text = name ? std::string(reinterpret_cast<const char*>(name + 1), name[0]) : "<none>";
+        service->Log().push_back("AQMw rule set " + text + " length " + (length ? std::to_string(*length) : "<none>"));
+    }
+};
+
+class TestCopyFitModule : public CPMUnknown<IModuleInterface> {
+public:
+    explicit TestCopyFitModule(BossObject* boss) : CPMUnknown<IModuleInterface>(boss) {}
+    void HandleRequest(void* block) override {
+        InterfacePtr<ITestService> service(GetExecutionContextSession(), UseDefaultIID());
+        InterfacePtr<ITestModuleControl> control(GetExecutionContextSession(), UseDefaultIID());
+        unsigned char* bytes = static_cast<unsigned char*>(block);
+        int32 opcode = 0;
+        unsigned char* record = nullptr;
+        std::memcpy(&opcode, bytes + 4, 4);
+        std::memcpy(&record, bytes + 8, 8);
+        service->Log().push_back("AQMK request " + std::to_string(opcode) + " after " +
+                                 std::to_string(AlertLog::Entries().size()) + " alerts");
+        if (control && control->CopyFitNestedTick()) {
+            InterfacePtr<IIdleTask> task(GetExecutionContextSession(), kDataMergeIdleTaskIID);
+            if (task) service->Log().push_back("AQMK nested tick " + std::to_string(task->RunTask(0)));
+        }
+        if (!control || !control->CopyFitAnswers()) return;
+        if (record) {
+            const int16 status = control->CopyFitStatus();
+            std::memcpy(record + kCopyFitStatus, &status, sizeof status);
+            if (opcode == kCopyFitMethodNameOpcode) {
+                static const char kName[] = "Fit Frame";
+                record[kCopyFitMethodName] = sizeof kName - 1;
+                std::memcpy(record + kCopyFitMethodName + 1, kName, sizeof kName - 1);
+            }
+        }
+        const int32 result = 0;
+        std::memcpy(bytes, &result, 4);
+    }
+};
+
+std::string HexID(PluginID id) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(id.Get()));
+    return text;
+}
+
+class TestBatchProcessor : public CPMUnknown<IVLMBatchProcessor> {
+public:
+    explicit TestBatchProcessor(BossObject* boss) : CPMUnknown<IVLMBatchProcessor>(boss) {}
+    int16 SetOwner(PluginID owner, const unsigned char* title) override {
+        const std::string text = title ? std::string(reinterpret_cast<const char*>(title + 1), title[0]) : "<none>";
+        Log("batch owner " + HexID(owner) + " " + text);
+        return 0;
+    }
+    int16 ClearOwner(PluginID owner) override {
+        Log("batch owner cleared " + HexID(owner));
+        return 0;
+    }
+
+private:
+    static void Log(const std::string& line) {
+        InterfacePtr<ITestService> service(GetExecutionContextSession(), UseDefaultIID());
+        if (service) service->Log().push_back(line);
     }
 };
 
@@ -68,5 +190,12 @@ public:
 
 void AddModuleTestTables(std::vector<ImplementationDef>& impls, PluginResources& res) {
     impls.push_back(Impl<TestRulesRouteModule>(kTestRulesRouteModuleImpl));
-    res.addIns.push_back({kSessionBoss, {{IID_ITESTRULESROUTEMODULE, kTestRulesRouteModuleImpl}}});
+    impls.push_back(Impl<TestModuleControl>(kTestModuleControlImpl));
+    impls.push_back(Impl<TestCopyFitModule>(kTestCopyFitModuleImpl));
+    impls.push_back(Impl<TestBatchProcessor>(kTestBatchProcessorImpl));
+    res.addIns.push_back({kSessionBoss,
+                          {{IID_ITESTRULESROUTEMODULE, kTestRulesRouteModuleImpl},
+                           {IID_ITESTMODULECONTROL, kTestModuleControlImpl},
+                           {IID_ITESTCOPYFITMODULE, kTestCopyFitModuleImpl},
+                           {IID_IVLMBATCHPROCESSOR, kTestBatchProcessorImpl}}});
 }

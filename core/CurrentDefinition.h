@@ -1,0 +1,33 @@
+// Selection of the current record definition.
+//
+// The run state keeps the current definition's name (CurrentDefinitionName) and a pointer into
+// the definition set (CurrentDefinition). The pointer does not survive a reload of the set: every
+// caller that needs the current definition takes it from LookUpCurrentDefinition, which finds it
+// again by name.
+#pragma once
+
+#include "PMTypes.h"
+
+struct RecordDefinition;
+
+// Results of handing a rule set to the rules plug-in that are not failures.
+constexpr int16 kRulesModuleAbsent = -1018;
+// Failures of the hand-over that have alerts of their own; any other value shows the general one.
+constexpr int16 kRulesModuleOutOfMemory = -108;
+constexpr int16 kRulesModuleWrongVersion = -1024;
+constexpr const char* kRulesModuleMemoryErrorKey = "0x1B9E00kTGPXCodexaModuleMemoryError";
+constexpr const char* kRulesModuleVersionErrorKey = "0x1B9E00kTGPXCodexaModuleVersionError";
+constexpr const char* kRulesModuleErrorKey = "0x1B9E00kTGPXCodexaModuleError";  // ^1: the result
+
+// Makes the definition called `name` (a length-prefixed string) current; an empty or missing name
+// selects the first definition of the set. The name goes to CurrentDefinitionName; the definition
+// found (or none) to CurrentDefinition, and a failed lookup's status to RunStatus. When a
+// definition was found its rule set is handed to the rules plug-in; a failed hand-over shows one
+// alert and leaves RunStatus and the current definition as they are. An unknown name leaves no
+// definition current, without an alert. Runs whatever RunStatus holds on entry and keeps a
+// pending status unless a lookup of its own fails.
+void SelectCurrentDefinition(const unsigned char* name);
+
+// The current definition, looked up again by CurrentDefinitionName in the definition set as it is
+// now (CurrentDefinition is updated to it); null when no definition of the set has the name.
+RecordDefinition* LookUpCurrentDefinition();

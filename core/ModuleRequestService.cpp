@@ -1,0 +1,335 @@
+#include "ModuleRequestService.h"
+
+#include "../data/DataSource.h"
+#include "../data/RecordDefinition.h"
+#include "CurrentDefinition.h"
+#include "EngineState.h"
+#include "ErrorFile.h"
+#include "MainPrefs.h"
+#include "Messages.h"
+#include "ModuleRouter.h"
+#include "PStrings.h"
+#include "ProductMode.h"
+#include "RequestRecords.h"
+#include "RuleEvaluation.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+using RecordBytes::Get;
+using RecordBytes::Set;
+using RecordBytes::Slot;
+
+struct RequestServiceState {
+    int16 DocumentOpenedFlag = 0;
+};
+
+RequestServiceState gService;
+
+// ---- The requests the frame serves itself ------------------------------------------------------
+
+// 571, 577, 1306: the sender only wants to know that the plug-in took the request.
+int16 ServeAcknowledge(void*, void*) { return 0; }
+
+int16 ServeSetErrorFile(void*, void* args) {
+    const char* path = static_cast<const char*>(Slot(args, 0));
+    // SetErrorFilePath forgets the previous file first; an empty or missing path leaves none.
+    if (SetErrorFilePath(path && path[0] ? path : nullptr) != 0) return kRequestOutOfMemory;
+    return 0;
+}
+
+int16 ServeSetShowAlerts(void*, void* args) {
+    const uint8* wants = static_cast<const uint8*>(Slot(args, 0));
+    if (!wants) return kRequestArgumentMissing;
+    gEngineState.RequesterWantsAlerts = *wants;
+    return 0;
+}
+
+int16 ServeAppendToErrorFile(void*, void* args) {
+    const void* text = Slot(args, 0);
+    const int32* length = static_cast<const int32*>(Slot(args, 1));
+    if (!text || !length || *length < 0) return kRequestArgumentMissing;
+    return AppendToErrorFile(text, *length);
+}
+
+int16 ServeGetProductMode(void*, void* args) {
+    const int16 mode = gEngineState.ProductMode;
+    if (int16* out = static_cast<int16*>(Slot(args, 1))) *out = mode;
+    if (int16* out = static_cast<int16*>(Slot(args, 0)))
+        *out = mode == kProductModeCatalog ? int16(0) : int16(MainPrefs.Get(kPrefRulesOption22128));
+    return 0;
+}
+
+int16 ServeSelectCatalogMode(void*, void*) { return SetProductMode(kProductModeCatalog, 1); }
+int16 ServeSelectMergeMode(void*, void*) { return SetProductMode(kProductModeMerge, 1); }
+
+int16 ServeTakeDocumentOpened(void*, void* args) {
+    // A sender that gives no place for the flag does not take it: it stays for the next asker.
+    int16* out = static_cast<int16*>(Slot(args, 0));
+    if (!out) return 0;
+    *out = gService.DocumentOpenedFlag;
+    gService.DocumentOpenedFlag = 0;
+    return 0;
+}
+
+int16 ServeGetVersion(void*, void* args) {
+    if (const char** out = static_cast<const char**>(Slot(args, 0))) *out = kPlugInVersionText;
+    return 0;
+}
+
+void ServeModuleVersion(void* block) {
+    void* extra = TGPXModuleRequest::GetExtra(block);
+    if (!extra) return;
+    Set<int32>(extra, ModuleArgs::kVersionMajor, kModuleVersionMajor);
+    Set<int32>(extra, ModuleArgs::kVersionMinor, kModuleVersionMinor);
+}
+
+// Fields of the small-form requests in the status record.
+namespace SmallForm {
+constexpr std::size_t kIndex = 32;           // int32 (512)
+constexpr std::size_t kFieldNumber = 36;     // int32 (512)
+constexpr std::size_t kReserved = 40;        // 8 bytes (512)
+constexpr std::size_t kDeleteLine = 49;      // byte (512)
+constexpr std::size_t kNoData = 52;          // int32 (512)
+constexpr std::size_t kName = 56;            // text[32] (512, 528)
+constexpr std::size_t kNameSize = 32;
+constexpr std::size_t kStoredNameBuffer = 320;  // pointer to a text[48] (528)
+static_assert(kName + kNameSize <= ModuleStatusRecord::kLastOpFieldEnd, "the name lies among the op fields");
+}  // namespace SmallForm
+
+constexpr int16 kNoCurrentDefinition = -6002;
+constexpr int16 kNoSuchExtractionRecord = -6006;
+
+void ServeGetExtractionRecordAt(void* block) {
+    void* record = TGPXModuleRequest::GetArgs(block);
+    if (!record) return TGPXModuleRequest::SetResult(block, kModuleNotAnsweredResult);
+    const auto answer = [record](int16 status) { Set<int32>(record, ModuleStatusRecord::kStatus, int32(status)); };
+    RecordDefinition* definition = LookUpCurrentDefinition();
+    if (!definition) return answer(kNoCurrentDefinition);
+    const int32 index = Get<int32>(record, SmallForm::kIndex);
+    const ExtractionRecord* extraction =
+        index >= 0 && index < kMaxExtractionRecords ? definition->ExtractionRecordAt(index) : nullptr;
+    if (!extraction) return answer(kNoSuchExtractionRecord);
+    PStrCopyLimited(RecordBytes::At(record, SmallForm::kName), extraction->name, int32(SmallForm::kNameSize));
+    Set<int32>(record, SmallForm::kFieldNumber, int32(FindFieldNumberByName(definition, extraction->field)));
+    Set<uint64>(record, SmallForm::kReserved, 0);
+    Set<uint8>(record, SmallForm::kDeleteLine, uint8(extraction->deleteline));
+    Set<int32>(record, SmallForm::kNoData, int32(extraction->nodata));
+    answer(0);
+}
+
+// The definition name stored with the front document's setup is not readable yet: the sender's
+// buffer for it is left as the sender built it.
+void ServeGetDefinitionNames(void* block) {
+    void* record = TGPXModuleRequest::GetArgs(block);
+    if (!record) return TGPXModuleRequest::SetResult(block, kModuleNotAnsweredResult);
+    PStrCopyLimited(RecordBytes::At(record, SmallForm::kName), GetCurrentDefinitionName(), int32(SmallForm::kNameSize));
+    Set<int32>(record, ModuleStatusRecord::kStatus, 0);
+}
+
+void ServeUpdateDefinitionWithoutRules(void*) { UpdateDefinitionWithoutRules(); }
+void ServeStoreRulesFromRulesPlugIn(void*) { StoreRulesFromRulesPlugIn(); }
+
+void ServeResendRuleSet(void*) {
+    // Selecting writes the current name, so it must not be handed the current name itself.
+    unsigned char name[kDefinitionNameSize];
+    std::memcpy(name, GetCurrentDefinitionName(), sizeof name);
+    SelectCurrentDefinition(name);
+}
+
+// ---- The opcode list -----------------------------------------------------------------------
+
+// Ops of the request families that are served by their own handlers once those are built; until
+// then each is in the list without a handler and is answered like an unknown op.
+constexpr int32 kFamilyLargeOps[] = {
+    // Job documents.
+    59, 504, 530, 531, 532, 533, 534, 537, 538, 548, 570, 572, 573, 614, 615, 621, 1277, 1296,
+    // Build tables.
+    539, 540, 541, 542, 543, 547, 579, 586,
+    // Links and page items.
+    553, 557, 568, 575, 580, 581, 582, 583, 587, 588, 589, 1216, 1217, 1218, 1219, 1233, 1257, 1244, 1270,
+    1271, 1279, 1406, 1407,
+    // Definition and link queries.
+    584, 590, 594, 591, 598, 592, 597, 599, 593, 595, 1237, 1268, 596, 622, 1234, 1278,
+    // Merge runs.
+    506, 508, 550, 558, 1207, 559, 1209, 560, 561, 562, 576, 610, 1205, 1210, 1211, 1212, 1240, 1246, 1248,
+    1250, 1272, 1273, 1274, 1275, 1293, 1294,
+    // Results and reports.
+    566, 1203, 567, 611, 612, 613, 1206, 1264, 1220, 1223, 1235, 1241, 1251, 1252, 1253,
+    // Preferences.
+    1266, 1221, 1265, 1222, 1229, 1230, 1231, 1267, 1232, 1269, 1255, 1261, 1288, 1289, 1290, 1291,
+    // Definitions, link data and pre-flight information.
+    549, 616, 617, 618, 620, 1238, 1208, 1239, 1242, 1254, 1258, 1260, 1404, 1405,
+};
+// Small-form ops whose services (data-source opening, extraction records, link data, record
+// counts, document definitions) come with their families.
+constexpr int32 kFamilySmallOps[] = {503, 525, 529, 546, 1292};
+
+struct OwnLargeOp {
+    int32 opcode;
+    LargeRequestHandler handler;
+};
+constexpr OwnLargeOp kOwnLargeOps[] = {
+    {571, ServeAcknowledge},
+    {577, ServeAcknowledge},
+    {1306, ServeAcknowledge},
+    {kReqSetErrorFile, ServeSetErrorFile},
+    {kReqSetShowAlerts, ServeSetShowAlerts},
+    {kReqAppendToErrorFile, ServeAppendToErrorFile},
+    {kReqGetProductMode, ServeGetProductMode},
+    {kReqSelectCatalogMode, ServeSelectCatalogMode},
+    {kReqSelectMergeMode, ServeSelectMergeMode},
+    {kReqTakeDocumentOpened, ServeTakeDocumentOpened},
+    {kReqGetVersion, ServeGetVersion},
+};
+
+struct OwnSmallOp {
+    int32 opcode;
+    SmallRequestHandler handler;
+};
+// 302 and 305 enter an output-format module into the output-format table, which does not take
+// entries yet: they are answered like unknown ops until it does.
+constexpr OwnSmallOp kOwnSmallOps[] = {
+    {kReqModuleVersion, ServeModuleVersion},
+    {kReqGetExtractionRecordAt, ServeGetExtractionRecordAt},
+    {kReqGetDefinitionNames, ServeGetDefinitionNames},
+    {kReqUpdateDefinitionWithoutRules, ServeUpdateDefinitionWithoutRules},
+    {kReqStoreRulesFromRulesPlugIn, ServeStoreRulesFromRulesPlugIn},
+    {kReqResendRuleSet, ServeResendRuleSet},
+};
+
+struct ModeRange {
+    int32 first;
+    int32 last;
+};
+constexpr ModeRange kMergeModeOps[] = {
+    {506, 506},   {508, 508},   {541, 541},   {579, 579},   {593, 594},   {596, 598},   {610, 611},
+    {613, 613},   {1203, 1213}, {1216, 1216}, {1220, 1222}, {1229, 1232}, {1235, 1235}, {1240, 1241},
+    {1246, 1246}, {1248, 1248}, {1250, 1251}, {1255, 1255}, {1257, 1258}, {1261, 1261}, {1270, 1271},
+    {1293, 1294},
+};
+constexpr ModeRange kCatalogModeOps[] = {
+    {550, 550},   {553, 553},   {557, 562},   {566, 567},   {590, 592},   {599, 599},   {1233, 1233},
+    {1238, 1238}, {1242, 1242}, {1244, 1244}, {1254, 1254}, {1264, 1269}, {1272, 1273},
+};
+
+constexpr int32 kBookkeepingOps[] = {530, 531, 532, 533, 534, 570, 572};
+
+template <class Range, std::size_t N>
+bool InRanges(const Range (&ranges)[N], int32 opcode) {
+    return std::any_of(std::begin(ranges), std::end(ranges),
+                       [opcode](const Range& r) { return opcode >= r.first && opcode <= r.last; });
+}
+
+template <std::size_t N>
+bool InList(const int32 (&list)[N], int32 opcode) {
+    return std::find(std::begin(list), std::end(list), opcode) != std::end(list);
+}
+
+// ---- The frame -------------------------------------------------------------------------------
+
+void ShowPendingRunStatus() {
+    EngineState& state = gEngineState;
+    if (state.RunStatus == 0) return;
+    if (state.MessageParamText && state.MessageParamText[0] != 0) {
+        ReportErrorWithArgs(nullptr, state.RunStatus, state.MessageParamText, nullptr, nullptr);
+        state.MessageParamText[0] = 0;
+    } else {
+        ReportError(nullptr, state.RunStatus);
+    }
+    state.RunStatus = 0;
+}
+
+void SetStatus(void* statusRecord, int16 status) {
+    Set<int32>(statusRecord, ModuleStatusRecord::kStatus, int32(status));
+}
+
+void ServeLargeOp(void* block, const RequestOpInfo& op) {
+    void* statusRecord = TGPXModuleRequest::GetArgs(block);
+    TGPXModuleRequest::SetResult(block, kModuleNotAnsweredResult);
+    if (!statusRecord) return;
+
+    if (op.mode >= 0) {
+        const int16 switched = SetProductMode(op.mode, 1);
+        SetStatus(statusRecord, switched);
+        if (switched != 0) {
+            TGPXModuleRequest::SetResult(block, 0);
+            return;
+        }
+    } else {
+        SetStatus(statusRecord, 0);
+    }
+
+    if (IsRequesterBookkeepingOp(op.opcode))
+        NoteRequester(Get<int32>(statusRecord, ModuleStatusRecord::kRequesterCode), op.opcode);
+
+    SetStatus(statusRecord, op.large(statusRecord, TGPXModuleRequest::GetExtra(block)));
+    TGPXModuleRequest::SetResult(block, 0);
+}
+
+}  // namespace
+
+RequestOpInfo LookUpRequestOp(int32 opcode) {
+    RequestOpInfo info{opcode, RequestForm::Unknown, GetRequestOpMode(opcode), nullptr, nullptr};
+    for (const OwnLargeOp& op : kOwnLargeOps)
+        if (op.opcode == opcode) {
+            info.form = RequestForm::Large;
+            info.large = op.handler;
+            return info;
+        }
+    for (const OwnSmallOp& op : kOwnSmallOps)
+        if (op.opcode == opcode) {
+            info.form = RequestForm::Small;
+            info.small = op.handler;
+            return info;
+        }
+    if (InList(kFamilyLargeOps, opcode)) info.form = RequestForm::Large;
+    if (InList(kFamilySmallOps, opcode) || opcode == kReqRegisterOutputModule || opcode == kReqRegisterOutputModule2)
+        info.form = RequestForm::Small;
+    return info;
+}
+
+int16 GetRequestOpMode(int32 opcode) {
+    if (InRanges(kMergeModeOps, opcode)) return kProductModeMerge;
+    if (InRanges(kCatalogModeOps, opcode)) return kProductModeCatalog;
+    return -1;
+}
+
+bool IsRequesterBookkeepingOp(int32 opcode) { return InList(kBookkeepingOps, opcode); }
+
+uint8 DispatchModuleRequest(void* block) {
+    if (!block) return 0;
+    const int32 opcode = TGPXModuleRequest::GetOpcode(block);
+    TGPXModuleRequest::SetResult(block, 0);
+
+    const RequestOpInfo op = LookUpRequestOp(opcode);
+    if (op.form == RequestForm::Large && op.large) ServeLargeOp(block, op);
+    if (op.form == RequestForm::Small && op.small) op.small(block);
+    // Everything else (unknown ops and ops whose family is not built) passes the frame untouched.
+
+    ShowPendingRunStatus();
+
+    EngineState& state = gEngineState;
+    if (opcode == kReqOpenCurrentDataSourceMerge) {
+        state.RequestRunActive = 0;
+        return 0;
+    }
+    return state.RequestRunActive;
+}
+
+void TGPXPlexoraModule::HandleRequest(void* block) { DispatchModuleRequest(block); }
+void TGPXTarrigoModule::HandleRequest(void* block) { DispatchModuleRequest(block); }
+
+void SetDocumentOpenedFlag(int16 value) { gService.DocumentOpenedFlag = value; }
+int16 GetDocumentOpenedFlag() { return gService.DocumentOpenedFlag; }
+
+// ---- Lifecycle -------------------------------------------------------------------------------
+
+void InitModuleRequestService() {
+    gService.DocumentOpenedFlag = 0;
+    ResetRequesterBookkeeping();
+}
+
+void FreeModuleRequestService() { InitModuleRequestService(); }

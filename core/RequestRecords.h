@@ -1,0 +1,157 @@
+// The records that cross the plug-in boundary with a module request (util/ModuleRequest.h holds
+// the 24-byte block itself).
+//
+// All of them live in the memory of the plug-in that built them and are read and written by the
+// receiver inside the same process, so they are in native byte order and carry 8-byte pointers.
+// Their layouts are shared with every other plug-in and outside module, so each is reached through
+// the named offsets below and the native accessors at the end, never through a struct laid over
+// the bytes. Senders build them zero-filled.
+#pragma once
+
+#include "PMTypes.h"
+
+#include <cstddef>
+#include <cstring>
+
+// ---- Status record (the args of a large or small request): 368 bytes ----------------------------
+namespace ModuleStatusRecord {
+constexpr std::size_t kSize = 368;
+// int32: a 16-bit status sign-extended, written by the receiver.
+constexpr std::size_t kStatus = 0;
+// Op-specific fields of the small-form requests lie between these two offsets.
+constexpr std::size_t kFirstOpField = 32;
+constexpr std::size_t kLastOpFieldEnd = 356;
+// int32: the four-character module code of the sender, or 0.
+constexpr std::size_t kRequesterCode = 360;
+static_assert(kRequesterCode + 4 <= kSize, "the requester code fits the status record");
+}  // namespace ModuleStatusRecord
+
+// ---- Argument record (the extra of a large request): 2,440 bytes ------------------------------
+namespace ModuleArgs {
+constexpr std::size_t kSize = 2440;
+constexpr std::size_t kFlagBytes = 0;  // flag bytes 0 to 4
+constexpr int32 kFlagCount = 5;
+constexpr std::size_t kNumbers = 100;  // int32 N0 to N3
+constexpr int32 kNumberCount = 4;
+constexpr std::size_t kVersionMajor = 180;  // int32, answer of op 401
+constexpr std::size_t kVersionMinor = 184;  // int32, answer of op 401
+constexpr std::size_t kSlots = 584;         // pointers S0 to S25
+constexpr int32 kSlotCount = 26;
+constexpr std::size_t kKeyText = 904;       // text[256] of op 525
+constexpr std::size_t kCriteriaText = 1160; // text[256] of op 525
+constexpr std::size_t kTextSize = 256;
+
+constexpr std::size_t FlagOffset(int32 k) { return kFlagBytes + std::size_t(k); }
+constexpr std::size_t NumberOffset(int32 k) { return kNumbers + 4 * std::size_t(k); }
+constexpr std::size_t SlotOffset(int32 k) { return kSlots + 8 * std::size_t(k); }
+
+static_assert(FlagOffset(kFlagCount - 1) < kNumbers, "flag bytes come first");
+static_assert(NumberOffset(kNumberCount) <= kVersionMajor, "numbers end before the version answer");
+static_assert(SlotOffset(kSlotCount) <= kKeyText, "slots end before the key text");
+static_assert(kCriteriaText + kTextSize <= kSize, "the texts fit the argument record");
+}  // namespace ModuleArgs
+
+// ---- Requester notice (args of the completion request 402): 16,104 bytes -------------------------
+namespace RequesterNotice {
+constexpr std::size_t kSize = 16104;
+constexpr std::size_t kStatus = 0;  // int32: -1 failure, else the status
+constexpr std::size_t kOpcode = 4;  // int32: the request being answered
+constexpr std::size_t kFlag = 8;    // byte: result flag (op 570: the user chose to continue)
+}  // namespace RequesterNotice
+
+// ---- Argument record of the rules requests: 208 bytes --------------------------------------
+// Every field is set per request (see RulesClient.h); the offsets name what lies where.
+namespace RulesArgs {
+constexpr std::size_t kSize = 208;
+constexpr std::size_t kPointer0 = 0;       // pointer
+constexpr std::size_t kPointer8 = 8;       // pointer
+constexpr std::size_t kPointer16 = 16;     // pointer
+constexpr std::size_t kPageNumber = 32;    // int32
+constexpr std::size_t kIndex = 36;         // int32
+constexpr std::size_t kOutWord = 40;       // pointer to an int16
+constexpr std::size_t kRuleSetName = 48;   // pointer to a length-prefixed name
+constexpr std::size_t kRuleName = 64;      // pointer to a length-prefixed name
+constexpr std::size_t kStyleName = 80;     // pointer to a length-prefixed name
+constexpr std::size_t kDocument = 88;      // pointer to the document
+constexpr std::size_t kFrame = 96;         // UIDRef, 16 bytes
+constexpr std::size_t kTextModel = 112;    // pointer
+constexpr std::size_t kTextStart = 120;    // int32
+constexpr std::size_t kTextEnd = 124;      // int32
+constexpr std::size_t kRuleRecord = 128;   // pointer to a 332-byte rule record
+constexpr std::size_t kRuleContext = 136;  // pointer to the rule context record
+constexpr std::size_t kResult144 = 144;    // pointer
+constexpr std::size_t kResult152 = 152;    // pointer
+constexpr std::size_t kOption160 = 160;    // pointer to an int16
+constexpr std::size_t kOption176 = 176;    // int16
+constexpr std::size_t kOut184 = 184;       // pointer
+constexpr std::size_t kOut192 = 192;       // pointer
+constexpr std::size_t kList200 = 200;      // pointer
+static_assert(kList200 + 8 == kSize, "the last field ends the record");
+}  // namespace RulesArgs
+
+// The extended record of the rules evaluation and action requests is a ModuleArgs record whose
+// first two slots carry the addresses of the request-run flags, so that alerts raised by rule
+// actions follow the same suppression as the engine's own.
+namespace RulesExtended {
+constexpr std::size_t kRequestRunActive = ModuleArgs::SlotOffset(0);     // 584
+constexpr std::size_t kRequesterWantsAlerts = ModuleArgs::SlotOffset(1); // 592
+static_assert(kRequestRunActive == 584 && kRequesterWantsAlerts == 592, "flag addresses at 584 and 592");
+}  // namespace RulesExtended
+
+// The rule record of a frame or a page as the rules plug-in hands it out: 332 bytes.
+namespace RuleRecord {
+constexpr std::size_t kSize = 332;
+constexpr std::size_t kRuleName = 5;    // length-prefixed name of the rule
+constexpr std::size_t kSlotText = 261;  // length-prefixed text: the slot number, or the key text
+constexpr std::size_t kSlotTextSize = kSize - kSlotText;
+}  // namespace RuleRecord
+
+// ---- Rule context record: 1,608 bytes ---------------------------------------------------------
+namespace RuleContext {
+constexpr std::size_t kSize = 1608;
+constexpr std::size_t kRecordNumber = 0;       // int32, 1-based, 0 for none
+constexpr std::size_t kPageNumber = 4;         // int32, 1-based
+constexpr std::size_t kSecondPageValue = 8;    // int32: ordinal, or the spread counter
+constexpr std::size_t kItem = 16;              // UIDRef, 16 bytes
+constexpr std::size_t kPage = 32;              // UIDRef, 16 bytes
+constexpr std::size_t kDefinitionName = 48;    // text[256]
+constexpr std::size_t kRuleName = 304;         // text[256]
+constexpr std::size_t kRulesRecordNumber = 560;  // int32
+constexpr std::size_t kPagePosition = 564;     // int32
+constexpr std::size_t kSpreadNumber = 568;     // int32
+constexpr std::size_t kOptionByte = 572;       // byte
+constexpr std::size_t kSlotNumber = 576;       // int32
+constexpr std::size_t kCallerText = 580;       // text[256]
+constexpr std::size_t kKeyText = 836;          // text[256]
+constexpr std::size_t kCriteriaName = 1092;    // text[256]
+constexpr std::size_t kStyleName = 1348;       // text[256]
+constexpr std::size_t kTextSize = 256;
+static_assert(kDefinitionName + kTextSize == kRuleName, "names are adjacent");
+static_assert(kRuleName + kTextSize == kRulesRecordNumber, "numbers follow the rule name");
+static_assert(kSlotNumber + 4 == kCallerText, "texts follow the slot number");
+static_assert(kStyleName + kTextSize <= kSize, "the style name ends inside the record");
+}  // namespace RuleContext
+
+// ---- Native accessors ------------------------------------------------------------------------
+namespace RecordBytes {
+template <class T>
+inline T Get(const void* record, std::size_t offset) {
+    T value;
+    std::memcpy(&value, static_cast<const unsigned char*>(record) + offset, sizeof(T));
+    return value;
+}
+template <class T>
+inline void Set(void* record, std::size_t offset, T value) {
+    std::memcpy(static_cast<unsigned char*>(record) + offset, &value, sizeof(T));
+}
+inline unsigned char* At(void* record, std::size_t offset) { return static_cast<unsigned char*>(record) + offset; }
+inline const unsigned char* At(const void* record, std::size_t offset) {
+    return static_cast<const unsigned char*>(record) + offset;
+}
+// The pointer in slot k of an argument record, or null when the record itself is missing.
+inline void* Slot(const void* args, int32 k) {
+    return args ? Get<void*>(args, ModuleArgs::SlotOffset(k)) : nullptr;
+}
+}  // namespace RecordBytes
+
+static_assert(sizeof(void*) == 8, "request records carry 8-byte pointers");

@@ -1,0 +1,265 @@
+#include "RulesClient.h"
+
+#include "EngineState.h"
+#include "IDocument.h"
+#include "LayoutUtils.h"
+#include "ModuleRouter.h"
+#include "PStrings.h"
+#include "RequestRecords.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using RecordBytes::Set;
+
+// The argument record of one rules request, zeroed, and the extended record when the request
+// carries one.
+class RulesRequest {
+public:
+    explicit RulesRequest(int32 opcode, bool extended = false) : fOpcode(opcode) {
+        if (!extended) return;
+        fExtended.assign(ModuleArgs::kSize, 0);
+        EngineState& state = gEngineState;
+        Set<uint8*>(fExtended.data(), RulesExtended::kRequestRunActive, &state.RequestRunActive);
+        Set<uint8*>(fExtended.data(), RulesExtended::kRequesterWantsAlerts, &state.RequesterWantsAlerts);
+    }
+
+    template <class T>
+    RulesRequest& Put(std::size_t offset, T value) {
+        Set<T>(fArgs, offset, value);
+        return *this;
+    }
+    RulesRequest& PutUIDRef(std::size_t offset, const UIDRef& ref) {
+        Set<IDataBase*>(fArgs, offset, ref.GetDataBase());
+        Set<uint32>(fArgs, offset + 8, ref.GetUID().Get());
+        return *this;
+    }
+    unsigned char* Extended() { return fExtended.empty() ? nullptr : fExtended.data(); }
+
+    // Sends with the preset -1018; the low 16 bits of the result.
+    int16 Send() {
+        TGPXModuleRequest block(kModuleAbsentResult, fOpcode, fArgs, Extended());
+        SendModuleMessage(kCodexaModuleCode, 0, &block);
+        return block.GetStatus();
+    }
+    // A request without records.
+    static int16 SendBare(int32 opcode) {
+        TGPXModuleRequest block(kModuleAbsentResult, opcode);
+        SendModuleMessage(kCodexaModuleCode, 0, &block);
+        return block.GetStatus();
+    }
+
+private:
+    int32 fOpcode;
+    alignas(8) unsigned char fArgs[RulesArgs::kSize] = {};
+    std::vector<unsigned char> fExtended;
+};
+
+int16 ApplyStyleAction(int32 opcode, void* textModel, int32 start, int32 end, const unsigned char* styleName,
+                       int32 value, void* pointer) {
+    return RulesRequest(opcode, true)
+        .Put<void*>(RulesArgs::kTextModel, textModel)
+        .Put<int32>(RulesArgs::kTextStart, start)
+        .Put<int32>(RulesArgs::kTextEnd, end)
+        .Put<const unsigned char*>(RulesArgs::kStyleName, styleName)
+        .Put<int32>(RulesArgs::kIndex, value)
+        .Put<void*>(RulesArgs::kRuleName, pointer)
+        .Send();
+}
+
+}  // namespace
+
+int16 RulesEnginePresent() { return RulesRequest::SendBare(kRulesEnginePresentOp); }
+
+int16 RulesSelectRuleSet(const unsigned char* ruleSetName, const unsigned char* ruleName) {
+    return RulesRequest(kRulesSelectRuleSetOp)
+        .Put<const unsigned char*>(RulesArgs::kRuleSetName, ruleSetName)
+        .Put<const unsigned char*>(RulesArgs::kRuleName, ruleName)
+        .Send();
+}
+
+int16 RulesGetFrameRuleRecord(const UIDRef& frame, unsigned char* ruleRecord, void* callerPointer) {
+    RulesRequest request(kRulesGetFrameRuleRecordOp, true);
+    Set<void*>(request.Extended(), ModuleArgs::SlotOffset(0), callerPointer);
+    return request.PutUIDRef(RulesArgs::kFrame, frame).Put<unsigned char*>(RulesArgs::kRuleRecord, ruleRecord).Send();
+}
+
+int16 RulesGetPageRuleRecord(IDocument* document, int32 pageNumber, unsigned char* ruleRecord, void* callerPointer) {
+    RulesRequest request(kRulesGetPageRuleRecordOp, true);
+    Set<void*>(request.Extended(), ModuleArgs::SlotOffset(0), callerPointer);
+    return request.Put<IDocument*>(RulesArgs::kDocument, document)
+        .Put<int32>(RulesArgs::kPageNumber, pageNumber)
+        .Put<unsigned char*>(RulesArgs::kRuleRecord, ruleRecord)
+        .Send();
+}
+
+int16 RulesSetFrameRuleRecord(const UIDRef& frame, const unsigned char* ruleRecord) {
+    return RulesRequest(kRulesSetFrameRuleRecordOp)
+        .PutUIDRef(RulesArgs::kFrame, frame)
+        .Put<const unsigned char*>(RulesArgs::kRuleRecord, ruleRecord)
+        .Send();
+}
+
+int16 RulesSetPageRuleRecord(IDocument* document, int32 pageNumber, const unsigned char* ruleRecord) {
+    return RulesRequest(kRulesSetPageRuleRecordOp)
+        .Put<IDocument*>(RulesArgs::kDocument, document)
+        .Put<int32>(RulesArgs::kPageNumber, pageNumber)
+        .Put<const unsigned char*>(RulesArgs::kRuleRecord, ruleRecord)
+        .Send();
+}
+
+namespace {
+// The result words the rules plug-in clears and sets during evaluations; nobody here reads them.
+struct RuleResultWords {
+    int16 link = 0;
+    int16 frame = 0;
+    int16 page1 = 0;
+    int16 page2 = 0;
+};
+RuleResultWords gResultWords;
+}  // namespace
+
+int16 RulesEvaluateLinkRule(unsigned char* context, void** data, int16* dataLength, int16* flagWord,
+                            int16* callerResult, int16* option) {
+    return RulesRequest(kRulesEvaluateLinkRuleOp, true)
+        .Put<unsigned char*>(RulesArgs::kRuleContext, context)
+        .Put<void**>(RulesArgs::kPointer0, data)
+        .Put<int16*>(RulesArgs::kPointer8, dataLength)
+        .Put<int16*>(RulesArgs::kPointer16, flagWord)
+        .Put<int16*>(RulesArgs::kResult144, &gResultWords.link)
+        .Put<int16*>(RulesArgs::kResult152, callerResult)
+        .Put<int16*>(RulesArgs::kOption160, option)
+        .Send();
+}
+
+int16 RulesEvaluateFrameRule(unsigned char* context, unsigned char* buffer, int16* option) {
+    return RulesRequest(kRulesEvaluateFrameRuleOp, true)
+        .Put<unsigned char*>(RulesArgs::kRuleContext, context)
+        .Put<unsigned char*>(RulesArgs::kResult144, buffer)
+        .Put<int16*>(RulesArgs::kResult152, &gResultWords.frame)
+        .Put<int16*>(RulesArgs::kOption160, option)
+        .Send();
+}
+
+int16 RulesEvaluatePageRule(IDocument* document, unsigned char* context, int16 option) {
+    return RulesRequest(kRulesEvaluatePageRuleOp, true)
+        .Put<IDocument*>(RulesArgs::kDocument, document)
+        .Put<unsigned char*>(RulesArgs::kRuleContext, context)
+        .Put<int16*>(RulesArgs::kResult144, &gResultWords.page1)
+        .Put<int16*>(RulesArgs::kResult152, &gResultWords.page2)
+        .Put<int16>(RulesArgs::kOption176, option)
+        .Send();
+}
+
+int16 RulesExportRuleSetBlock(void** block, int32* length) {
+    return RulesRequest(kRulesExportRuleSetBlockOp)
+        .Put<void**>(RulesArgs::kPointer0, block)
+        .Put<int32*>(RulesArgs::kPointer8, length)
+        .Send();
+}
+
+int16 RulesSendRuleSetBlock(const unsigned char* definitionName, void* block, int32 length) {
+    // The rules plug-in reads the block and its length through their addresses.
+    void* blockVar = block;
+    int32 lengthVar = length;
+    return RulesRequest(kRulesSendRuleSetBlockOp)
+        .Put<const unsigned char*>(RulesArgs::kRuleSetName, definitionName)
+        .Put<void**>(RulesArgs::kPointer0, &blockVar)
+        .Put<int32*>(RulesArgs::kPointer8, &lengthVar)
+        .Send();
+}
+
+int16 RulesGetRuleNameAt(const unsigned char* ruleSetName, int32 index, unsigned char* ruleName, int16* outWord) {
+    return RulesRequest(kRulesGetRuleNameAtOp)
+        .Put<const unsigned char*>(RulesArgs::kRuleSetName, ruleSetName)
+        .Put<unsigned char*>(RulesArgs::kRuleName, ruleName)
+        .Put<int16*>(RulesArgs::kOutWord, outWord)
+        .Put<int32>(RulesArgs::kIndex, index)
+        .Send();
+}
+
+int16 RulesApplyCharStyleAction(void* textModel, int32 start, int32 end, const unsigned char* styleName, int32 value,
+                                void* pointer) {
+    return ApplyStyleAction(kRulesApplyCharStyleActionOp, textModel, start, end, styleName, value, pointer);
+}
+
+int16 RulesApplyParaStyleAction(void* textModel, int32 start, int32 end, const unsigned char* styleName, int32 value,
+                                void* pointer) {
+    return ApplyStyleAction(kRulesApplyParaStyleActionOp, textModel, start, end, styleName, value, pointer);
+}
+
+int16 RulesShowPalette() { return RulesRequest::SendBare(kRulesShowPaletteOp); }
+int16 RulesHidePalette() { return RulesRequest::SendBare(kRulesHidePaletteOp); }
+
+bool RulesIsPaletteVisible() {
+    // The rules plug-in sets the first byte of the record it is handed.
+    std::vector<unsigned char> record(ModuleArgs::kSize, 0);
+    TGPXModuleRequest block(kModuleAbsentResult, kRulesIsPaletteVisibleOp, record.data());
+    SendModuleMessage(kCodexaModuleCode, 0, &block);
+    if (block.GetResult() != 0) return false;
+    return record[0] != 0;
+}
+
+int16 RulesRequestRefresh() { return RulesRequest::SendBare(kRulesRequestRefreshOp); }
+
+int16 RulesRemoveFrameRule(const UIDRef& frame) {
+    return RulesRequest(kRulesRemoveFrameRuleOp).PutUIDRef(RulesArgs::kFrame, frame).Send();
+}
+
+int16 RulesRemovePageRule(IDocument* document, int32 pageNumber) {
+    return RulesRequest(kRulesRemovePageRuleOp)
+        .Put<IDocument*>(RulesArgs::kDocument, document)
+        .Put<int32>(RulesArgs::kPageNumber, pageNumber)
+        .Send();
+}
+
+int16 RulesShowPrefs() { return RulesRequest::SendBare(kRulesShowPrefsOp); }
+
+int16 RulesGetRuleRefs(const unsigned char* ruleSetName, void* out64, void* out184, void* out192) {
+    return RulesRequest(kRulesGetRuleRefsOp)
+        .Put<const unsigned char*>(RulesArgs::kRuleSetName, ruleSetName)
+        .Put<void*>(RulesArgs::kRuleName, out64)
+        .Put<void*>(RulesArgs::kOut184, out184)
+        .Put<void*>(RulesArgs::kOut192, out192)
+        .Send();
+}
+
+int16 RulesGetRuleStatusList(IDocument* document, void* list) {
+    return RulesRequest(kRulesGetRuleStatusListOp)
+        .Put<IDocument*>(RulesArgs::kDocument, document)
+        .Put<void*>(RulesArgs::kList200, list)
+        .Send();
+}
+
+// ---- Helpers ---------------------------------------------------------------------------------
+
+bool RuleNameExists(const unsigned char* name) {
+    if (!name) return false;
+    const unsigned char* ruleSet = GetCurrentDefinitionName();
+    // A rule set holds fewer rules than this; the bound only keeps a misbehaving answer from
+    // looping for ever.
+    constexpr int32 kMostRules = 32767;
+    for (int32 index = 0; index < kMostRules; ++index) {
+        unsigned char found[256] = {0};
+        if (RulesGetRuleNameAt(ruleSet, index, found, nullptr) != 0 || found[0] == 0) return false;
+        if (PStrCompareNoCase(found, name) == 0) return true;
+    }
+    return false;
+}
+
+bool CurrentDefinitionHasRules() {
+    unsigned char found[256] = {0};
+    return RulesGetRuleNameAt(GetCurrentDefinitionName(), 0, found, nullptr) != kModuleAbsentResult;
+}
+
+void RequestRulesRefresh() { RulesRequestRefresh(); }
+
+int16 RulesRemoveAllPageRules(IDocument* document) {
+    if (!document) return 0;
+    int16 status = 0;
+    const int32 pages = LayoutUtils::GetPageCount(document->GetDocDataBase());
+    for (int32 index = 0; index < pages; ++index) status = RulesRemovePageRule(document, index);
+    return status;
+}

@@ -1,0 +1,100 @@
+// The rules client: every request the data-merge plug-in sends to the rules plug-in (module code
+// "AQMw"). The plug-in keeps none of the rules' logic; it hands over rule sets, asks for the rule
+// records of frames and pages and has rules evaluated during a merge.
+//
+// Each request is sent with the result preset to -1018, so a missing rules plug-in makes every
+// function answer -1018 (kModuleAbsentResult). Each answers the low 16 bits of the request's
+// result unless it says otherwise. The argument record (RulesArgs in RequestRecords.h) is built
+// zeroed for each request; the evaluation and action requests add an extended record whose slots
+// 0 and 1 carry the addresses of RequestRunActive and RequesterWantsAlerts.
+#pragma once
+
+#include "PMTypes.h"
+#include "UIDRef.h"
+
+class IDocument;
+
+// Opcodes of the rules plug-in.
+constexpr int32 kRulesEnginePresentOp = 401;
+constexpr int32 kRulesSelectRuleSetOp = 2000;
+constexpr int32 kRulesGetFrameRuleRecordOp = 2001;
+constexpr int32 kRulesGetPageRuleRecordOp = 2002;
+constexpr int32 kRulesSetFrameRuleRecordOp = 2003;
+constexpr int32 kRulesSetPageRuleRecordOp = 2004;
+constexpr int32 kRulesEvaluateLinkRuleOp = 2005;
+constexpr int32 kRulesEvaluateFrameRuleOp = 2006;
+constexpr int32 kRulesEvaluatePageRuleOp = 2007;
+constexpr int32 kRulesExportRuleSetBlockOp = 2014;
+constexpr int32 kRulesSendRuleSetBlockOp = 2015;
+constexpr int32 kRulesGetRuleNameAtOp = 2017;
+constexpr int32 kRulesApplyCharStyleActionOp = 2022;
+constexpr int32 kRulesApplyParaStyleActionOp = 2023;
+constexpr int32 kRulesShowPaletteOp = 2028;
+constexpr int32 kRulesHidePaletteOp = 2029;
+constexpr int32 kRulesIsPaletteVisibleOp = 2030;
+constexpr int32 kRulesRequestRefreshOp = 2031;
+constexpr int32 kRulesRemoveFrameRuleOp = 2032;
+constexpr int32 kRulesRemovePageRuleOp = 2033;
+constexpr int32 kRulesShowPrefsOp = 2034;
+constexpr int32 kRulesGetRuleRefsOp = 2035;
+constexpr int32 kRulesGetRuleStatusListOp = 2036;
+
+// Answers of the rules plug-in the callers tell apart.
+constexpr int16 kRuleErrorNoFrameRule = -1004;
+constexpr int16 kRuleErrorNoPageRule = -1005;
+constexpr int16 kRulesStopMerge = -2000;
+
+// The presence query: a bare request.
+int16 RulesEnginePresent();
+// Opens the rules editor on the rule set `ruleSetName` at `ruleName` (null: at the start).
+int16 RulesSelectRuleSet(const unsigned char* ruleSetName, const unsigned char* ruleName);
+// Fills `ruleRecord` (332 bytes) with the frame's rule record; `callerPointer` may be null.
+int16 RulesGetFrameRuleRecord(const UIDRef& frame, unsigned char* ruleRecord, void* callerPointer);
+// Fills `ruleRecord` with the rule record of page `pageNumber` (1-based) of the document.
+int16 RulesGetPageRuleRecord(IDocument* document, int32 pageNumber, unsigned char* ruleRecord, void* callerPointer);
+int16 RulesSetFrameRuleRecord(const UIDRef& frame, const unsigned char* ruleRecord);
+int16 RulesSetPageRuleRecord(IDocument* document, int32 pageNumber, const unsigned char* ruleRecord);
+// Evaluates the link rule the context names over the link's data (the rules plug-in may replace
+// the data block, its length and the flag word). `callerResult` receives the caller's result word.
+int16 RulesEvaluateLinkRule(unsigned char* context, void** data, int16* dataLength, int16* flagWord,
+                            int16* callerResult, int16* option);
+// Evaluates the frame rule the context names; `buffer` is the caller's length-prefixed buffer.
+int16 RulesEvaluateFrameRule(unsigned char* context, unsigned char* buffer, int16* option);
+// Evaluates the page rule the context names.
+int16 RulesEvaluatePageRule(IDocument* document, unsigned char* context, int16 option);
+// The rule set the rules plug-in holds, in a new memory block (*block, *length); the caller frees
+// the block with FreeMemoryBlock.
+int16 RulesExportRuleSetBlock(void** block, int32* length);
+// Hands the rules plug-in the rule set of the definition `definitionName` (length-prefixed, may
+// be null): `block` and its `length` in bytes (null and 0 for an empty rule set).
+int16 RulesSendRuleSetBlock(const unsigned char* definitionName, void* block, int32 length);
+// The name of rule `index` (0-based) of the rule set into `ruleName` (a 256-byte length-prefixed
+// field); `outWord` may be null.
+int16 RulesGetRuleNameAt(const unsigned char* ruleSetName, int32 index, unsigned char* ruleName, int16* outWord);
+int16 RulesApplyCharStyleAction(void* textModel, int32 start, int32 end, const unsigned char* styleName,
+                                int32 value, void* pointer);
+int16 RulesApplyParaStyleAction(void* textModel, int32 start, int32 end, const unsigned char* styleName,
+                                int32 value, void* pointer);
+int16 RulesShowPalette();
+int16 RulesHidePalette();
+// The palette's visibility as the rules plug-in reports it; false when the request failed.
+bool RulesIsPaletteVisible();
+int16 RulesRequestRefresh();
+int16 RulesRemoveFrameRule(const UIDRef& frame);
+int16 RulesRemovePageRule(IDocument* document, int32 pageNumber);
+int16 RulesShowPrefs();
+// The outputs of the tags report (their meaning is the rules plug-in's).
+int16 RulesGetRuleRefs(const unsigned char* ruleSetName, void* out64, void* out184, void* out192);
+int16 RulesGetRuleStatusList(IDocument* document, void* list);
+
+// ---- Helpers over the requests -----------------------------------------------------------------
+
+// True as soon as a rule of the current definition's rule set has `name` (ASCII case ignored);
+// false when a request fails or answers an empty name.
+bool RuleNameExists(const unsigned char* name);
+// True when the rules plug-in answers the first rule name of the current definition at all.
+bool CurrentDefinitionHasRules();
+// Asks the rules plug-in to refresh (the product mode changed, or a palette asks).
+void RequestRulesRefresh();
+// Removes the page rule of every page of the document; returns the last request's status.
+int16 RulesRemoveAllPageRules(IDocument* document);

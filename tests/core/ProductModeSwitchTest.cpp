@@ -1,0 +1,157 @@
+// The product mode switch: each mode keeps its own values of the four mode-dependent preference
+// flags (3129, 3133, 3144, 3156) across switches, and every switch that is made ends with the
+// preferences file saved and the rules plug-in asked to refresh (request 2031). The session has
+// only the test plug-ins, whose module on the rules route records the requests: the test drives
+// this program's own engine and reads the file it writes.
+#include "EngineState.h"
+#include "HostFixture.h"
+#include "MainPrefs.h"
+#include "ProductMode.h"
+#include "TestHelpers.h"
+#include "../host/testplugin/TestPlugInInterfaces.h"
+
+#include <array>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Flags = std::array<int, 4>;
+
+constexpr size_t kFlagOffsets[4] = {3129, 3133, 3144, 3156};
+constexpr int32 kMergeSlots = 19617;
+constexpr int32 kCatalogSlots = 19621;
+
+class ProductModeSwitchTest : public HostFixture {
+protected:
+    std::vector<std::string> PlugInFolders() const override { return {VRQ_TEST_PLUGINS_DIR}; }
+    void SetUp() override {
+        HostFixture::SetUp();
+        MainPrefs.Clear();
+        gEngineState = EngineState{};
+    }
+    void TearDown() override {
+        MainPrefs.Clear();
+        gEngineState = EngineState{};
+        HostFixture::TearDown();
+    }
+    // The rules refresh requests the rules route received.
+    int RefreshRequests() const {
+        InterfacePtr<ITestService> service(Session(), UseDefaultIID());
+        int n = 0;
+        for (const std::string& line : service->Log()) n += line.rfind("AQMw request 2031 ", 0) == 0;
+        return n;
+    }
+    fs::path PrefsFile() const { return fRoot / "UserData" / "Velmora" / "Config" / "VRQ PX Tag Display.prf"; }
+
+    static Flags Active() { return Read([](int i) { return static_cast<int32>(kFlagOffsets[i]); }); }
+    static Flags Slots(int32 first) { return Read([first](int i) { return first + i; }); }
+    static void SetActive(const Flags& f) { Write(f, [](int i) { return static_cast<int32>(kFlagOffsets[i]); }); }
+    static void SetSlots(int32 first, const Flags& f) { Write(f, [first](int i) { return first + i; }); }
+
+    // The four flags as the saved file holds them.
+    Flags FileFlags() const {
+        const std::string file = testing_helpers::ReadFile(PrefsFile());
+        Flags f{};
+        if (file.size() != 30616u) return {-1, -1, -1, -1};
+        for (int i = 0; i < 4; ++i) f[i] = static_cast<unsigned char>(file[kFlagOffsets[i]]);
+        return f;
+    }
+
+private:
+    template <class F>
+    static Flags Read(F offset) {
+        Flags f{};
+        for (int i = 0; i < 4; ++i) f[i] = MainPrefs.Get(PrefByte{offset(i)});
+        return f;
+    }
+    template <class F>
+    static void Write(const Flags& f, F offset) {
+        for (int i = 0; i < 4; ++i) MainPrefs.Set(PrefByte{offset(i)}, static_cast<uint8>(f[i]));
+    }
+};
+
+TEST_F(ProductModeSwitchTest, EachModeKeepsItsOwnFlagsAcrossSwitches) {
+    const Flags merge{1, 0, 1, 1};
+    const Flags catalog{0, 1, 0, 0};
+    SetActive(merge);
+    SetSlots(kCatalogSlots, catalog);
+    MainPrefs.Set(kPrefLastProductMode, int16(0));
+
+    ASSERT_EQ(SetProductMode(1, 1), 0);
+    EXPECT_EQ(gEngineState.ProductMode, 1);
+    EXPECT_EQ(Active(), catalog);
+    EXPECT_EQ(Slots(kMergeSlots), merge);  // the leaving mode's values are kept
+    EXPECT_EQ(MainPrefs.Get(kPrefLastProductMode), 1);
+    EXPECT_EQ(FileFlags(), catalog);  // the switch ends with the file saved
+    EXPECT_EQ(RefreshRequests(), 1);
+
+    // A change made in catalog mode stays with catalog mode.
+    MainPrefs.Set(PrefByte{3133}, uint8(0));
+    ASSERT_EQ(SetProductMode(0, 1), 0);
+    EXPECT_EQ(gEngineState.ProductMode, 0);
+    EXPECT_EQ(Active(), merge);
+    EXPECT_EQ(Slots(kCatalogSlots), (Flags{0, 0, 0, 0}));
+    EXPECT_EQ(FileFlags(), merge);
+
+    ASSERT_EQ(SetProductMode(1, 1), 0);
+    EXPECT_EQ(Active(), (Flags{0, 0, 0, 0}));
+}
+
+TEST_F(ProductModeSwitchTest, TheFirstSwitchLoadsTheModesSlotsWithoutSavingAny) {
+    struct Case {
+        int16 mode;
+        int32 loadedFrom;
+        int32 untouched;
+    };
+    for (const Case& c : {Case{0, kMergeSlots, kCatalogSlots}, Case{1, kCatalogSlots, kMergeSlots}}) {
+        SCOPED_TRACE(c.mode);
+        MainPrefs.Clear();
+        gEngineState = EngineState{};
+        gEngineState.ProductMode = -1;
+        MainPrefs.Set(kPrefLastProductMode, int16(-1));
+        SetActive({1, 1, 1, 1});
+        SetSlots(c.loadedFrom, {0, 1, 0, 1});
+        SetSlots(c.untouched, {0, 0, 1, 1});
+        ASSERT_EQ(SetProductMode(c.mode, 1), 0);
+        EXPECT_EQ(Active(), (Flags{0, 1, 0, 1}));
+        EXPECT_EQ(Slots(c.untouched), (Flags{0, 0, 1, 1}));
+        EXPECT_EQ(MainPrefs.Get(kPrefLastProductMode), c.mode);
+    }
+}
+
+TEST_F(ProductModeSwitchTest, SwitchingToTheActiveMode) {
+    gEngineState.ProductMode = 1;
+    MainPrefs.Set(kPrefLastProductMode, int16(1));
+    SetActive({1, 0, 0, 1});
+    SetSlots(kCatalogSlots, {0, 1, 1, 0});
+    SetSlots(kMergeSlots, {1, 1, 1, 1});
+
+    // Skipped: nothing changes and nothing is written.
+    ASSERT_EQ(SetProductMode(1, 1), 0);
+    EXPECT_FALSE(fs::exists(PrefsFile()));
+    EXPECT_EQ(Active(), (Flags{1, 0, 0, 1}));
+    EXPECT_EQ(RefreshRequests(), 0);
+
+    // Not skipped: the file is saved, but the flags are not swapped.
+    ASSERT_EQ(SetProductMode(1, 0), 0);
+    EXPECT_EQ(FileFlags(), (Flags{1, 0, 0, 1}));
+    EXPECT_EQ(Active(), (Flags{1, 0, 0, 1}));
+    EXPECT_EQ(Slots(kMergeSlots), (Flags{1, 1, 1, 1}));
+    EXPECT_EQ(Slots(kCatalogSlots), (Flags{0, 1, 1, 0}));
+    EXPECT_EQ(RefreshRequests(), 1);
+}
+
+TEST_F(ProductModeSwitchTest, AnUnknownModeSwapsNoFlags) {
+    MainPrefs.Set(kPrefLastProductMode, int16(0));
+    SetActive({1, 0, 1, 0});
+    SetSlots(kCatalogSlots, {0, 1, 0, 1});
+    ASSERT_EQ(SetProductMode(7, 1), 0);
+    EXPECT_EQ(Active(), (Flags{1, 0, 1, 0}));
+    EXPECT_EQ(Slots(kMergeSlots), (Flags{0, 0, 0, 0}));
+    EXPECT_EQ(MainPrefs.Get(kPrefLastProductMode), 7);
+    EXPECT_EQ(FileFlags(), (Flags{1, 0, 1, 0}));
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// Start-up and shut-down of the data-merge plug-in as the host runs them: what start-up leaves in
+// the preferences file, the batch processor's owner, and a host that gives no idle task.
+#include "HostFixture.h"
+#include "IIdleTask.h"
+#include "TestHelpers.h"
+#include "../host/testplugin/TestPlugInInterfaces.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using testing_helpers::ReadFile;
+
+constexpr size_t kPrefsSize = 30616;
+constexpr size_t kOutputFormatTable = 22628;
+constexpr size_t kOutputFormatRowSize = 84;
+
+class StartupShutdownTest : public HostFixture {
+protected:
+    // The test plug-ins come first, so that their stand-in of the batch processor serves.
+    std::vector<std::string> PlugInFolders() const override { return {VRQ_TEST_PLUGINS_DIR, VRQ_PLUGINS_DIR}; }
+    fs::path PrefsFile() const { return fRoot / "UserData" / "Velmora" / "Config" / "VRQ PX Tag Display.prf"; }
+    std::vector<std::string> TestLog() const {
+        InterfacePtr<ITestService> service(Session(), UseDefaultIID());
+        return service ? service->Log() : std::vector<std::string>{};
+    }
+};
+
+int32 Int32LE(const std::string& bytes, size_t offset) {
+    uint32 v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[offset + i]);
+    return static_cast<int32>(v);
+}
+
+// The output-format table of the file: every row but the built-in one is empty after a start,
+// and the flags start-up owns are set, whatever the file held before.
+TEST_F(StartupShutdownTest, StartUpResetsTheModuleFlagsAndTheOutputFormatTable) {
+    StopSession();
+    std::string prefs = ReadFile(PrefsFile());
+    ASSERT_EQ(prefs.size(), kPrefsSize);
+    prefs[19640] = 0, prefs[19641] = 0, prefs[19643] = 0, prefs[19644] = 1;
+    prefs[19642] = 1;  // not start-up's: kept
+    prefs[22120] = 0;
+    for (size_t row = 0; row < 3; ++row) {  // three rows a format module registered last session
+        const size_t at = kOutputFormatTable + row * kOutputFormatRowSize;
+        prefs[at] = static_cast<char>(row + 7);
+        prefs[at + 10] = 0;
+        prefs[at + 14] = 3;
+        std::memcpy(&prefs[at + 15], "PDF", 3);
+    }
+    std::ofstream(PrefsFile(), std::ios::binary | std::ios::trunc) << prefs;
+    RestartSession();
+
+    const std::string file = ReadFile(PrefsFile());
+    ASSERT_EQ(file.size(), kPrefsSize);
+    EXPECT_EQ(file[19640], 1);
+    EXPECT_EQ(file[19641], 1);
+    EXPECT_EQ(file[19642], 1);
+    EXPECT_EQ(file[19643], 1);
+    EXPECT_EQ(file[19644], 0);
+    EXPECT_EQ(file[22120], 1);
+    // Row 0: code 1000, 1 at row offset 10, the translated name as a length-prefixed string.
+    EXPECT_EQ(Int32LE(file, kOutputFormatTable), 1000);
+    EXPECT_EQ(file[kOutputFormatTable + 10], 1);
+    EXPECT_EQ(file[kOutputFormatTable + 11], 0);
+    const std::string name = "PostScript\xAE Driver Not Installed";  // Windows-1252
+    EXPECT_EQ(file.substr(kOutputFormatTable + 14, 1 + name.size()), std::string(1, char(name.size())) + name);
+    const std::string rest = file.substr(kOutputFormatTable + kOutputFormatRowSize, 9 * kOutputFormatRowSize);
+    EXPECT_EQ(rest, std::string(9 * kOutputFormatRowSize, '\0'));
+
+    // What is in memory is what the first tick saves again.
+    IdleTaskManager::RunDueTasks();
+    const std::string saved = ReadFile(PrefsFile());
+    EXPECT_EQ(saved.substr(19640, 5), file.substr(19640, 5));
+    EXPECT_EQ(saved.substr(kOutputFormatTable, 10 * kOutputFormatRowSize),
+              file.substr(kOutputFormatTable, 10 * kOutputFormatRowSize));
+    EXPECT_EQ(saved[22120], 1);
+}
+
+TEST_F(StartupShutdownTest, StartUpTakesTheBatchProcessorForThePlugIn) {
+    const std::vector<std::string> log = TestLog();
+    int owners = 0;
+    for (const std::string& line : log) owners += line == "batch owner 0x1B9B00 PX Tag Display";
+    EXPECT_EQ(owners, 1);
+}
+
+// A host without the idle task: the plug-in's start-up does nothing at all, and its shut-down
+// frees what there is without complaint.
+class StartupWithoutIdleTaskTest : public HostFixture {
+protected:
+    std::vector<std::string> PlugInFolders() const override {
+        return {std::string(VRQ_TEST_PLUGINS_DIR) + "/mask", VRQ_PLUGINS_DIR};
+    }
+};
+
+TEST_F(StartupWithoutIdleTaskTest, StartUpDoesNothingAtAll) {
+    EXPECT_TRUE(IdleTaskManager::InstalledTaskNames().empty());
+    EXPECT_TRUE(fs::is_empty(fRoot / "UserData"));  // no vendor folder, preferences or definitions
+    EXPECT_TRUE(fs::is_empty(fRoot / "App" / "Plug-Ins"));
+    EXPECT_TRUE(AlertLog::Entries().empty());
+    StopSession();
+    EXPECT_TRUE(fs::is_empty(fRoot / "UserData"));
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+// The user-interface language as the engine asks the host for it: the language name that start-up
+// compares with "English", and the locale name that the Options menu reader matches its menu sets
+// against.
+#include "HostSettings.h"
+#include "ProductMode.h"
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using testing_helpers::P;
+using testing_helpers::Str;
+
+class UILanguageTest : public ::testing::Test {
+protected:
+    void TearDown() override { HostSettings::Reset(); }
+};
+
+TEST_F(UILanguageTest, TheLanguageAndLocaleNamesFollowTheHostsLanguage) {
+    struct Case {
+        const char* language;
+        const char* locale;
+    };
+    const Case cases[] = {{"English", "en-US"}, {"German", "de-DE"}, {"French", "fr-FR"}, {"Japanese", "ja-JP"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        HostSettings::SetUILanguageName(c.language);
+        unsigned char name[256] = {0};
+        ASSERT_EQ(GetUILanguageName(name), 0);
+        EXPECT_EQ(Str(name), c.language);
+        unsigned char locale[256] = {0};
+        ASSERT_EQ(GetUILocaleName(locale), 0);
+        EXPECT_EQ(Str(locale), c.locale);
+        EXPECT_EQ(IsCurrentUILocale(c.locale), 1);
+    }
+}
+
+TEST_F(UILanguageTest, TheLocaleIsComparedWithoutRegardToCase) {
+    HostSettings::SetUILanguageName("English");
+    EXPECT_EQ(IsCurrentUILocale("en-US"), 1);
+    EXPECT_EQ(IsCurrentUILocale("EN-us"), 1);
+    EXPECT_EQ(IsCurrentUILocale("en-GB"), 0);
+    EXPECT_EQ(IsCurrentUILocale("en"), 0);
+    EXPECT_EQ(IsCurrentUILocale("de-DE"), 0);
+    EXPECT_EQ(IsCurrentUILocale(""), 0);
+    EXPECT_EQ(IsCurrentUILocale(nullptr), 0);
+    HostSettings::SetUILanguageName("German");
+    EXPECT_EQ(IsCurrentUILocale("en-US"), 0);
+    EXPECT_EQ(IsCurrentUILocale("de-de"), 1);
+}
+
+TEST_F(UILanguageTest, AHostWithoutALanguageLeavesTheNameAndAnswersOne) {
+    HostSettings::SetUILanguageName("");
+    P name("kept");
+    EXPECT_EQ(GetUILanguageName(name.bytes), 1);
+    EXPECT_EQ(Str(name), "kept");
+    P locale("kept");
+    EXPECT_EQ(GetUILocaleName(locale.bytes), 1);
+    EXPECT_EQ(Str(locale), "");  // the locale name is cleared before the host is asked
+    EXPECT_EQ(IsCurrentUILocale(""), 0);
+}
+
+TEST_F(UILanguageTest, ALanguageTheHostHasNoLocaleForGivesNoLocale) {
+    HostSettings::SetUILanguageName("Klingon");
+    unsigned char name[256] = {0};
+    EXPECT_EQ(GetUILanguageName(name), 0);
+    EXPECT_EQ(Str(name), "Klingon");
+    P locale("kept");
+    EXPECT_EQ(GetUILocaleName(locale.bytes), 1);
+    EXPECT_EQ(Str(locale), "");
+    EXPECT_EQ(IsCurrentUILocale("en-US"), 0);
+}
+
+}  // namespace
