@@ -75,3 +75,15 @@ void FreeEngineState() {
 }
 
 unsigned char* GetCurrentDefinitionName() { return gEngineState.CurrentDefinitionName; }
+
+void ShowPendingRunStatus() {
+    EngineState& state = gEngineState;
+    if (state.RunStatus == 0) return;
+    if (state.MessageParamText && state.MessageParamText[0] != 0) {
+        ReportErrorWithArgs(nullptr, state.RunStatus, state.MessageParamText, nullptr, nullptr);
+        state.MessageParamText[0] = 0;
+    } else {
+        ReportError(nullptr, state.RunStatus);
+    }
+    state.RunStatus = 0;
+}

@@ -132,6 +132,9 @@ void InitEngineState();
 // empties the current definition's name, forgets the current definition and sets the running
 // status to 0. Shut-down calls it after the definitions were freed.
 void FreeEngineState();
+// Shows a pending RunStatus once as a numbered message, with MessageParamText as "^1" when it is
+// not empty, and clears both (the idle task and the module request service show what is pending).
+void ShowPendingRunStatus();
 // The current definition's name itself (not a copy): a caller that writes through it changes the
 // current name.
 unsigned char* GetCurrentDefinitionName();

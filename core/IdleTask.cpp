@@ -22,19 +22,6 @@ struct IdleTaskState {
 
 IdleTaskState gIdle;
 
-// Shows a pending status once as a numbered message, with the parameter text as "^1" when there
-// is one, and clears both.
-void ShowPendingStatus(EngineState& state) {
-    if (state.RunStatus == 0) return;
-    if (state.MessageParamText && state.MessageParamText[0] != 0) {
-        ReportErrorWithArgs(nullptr, state.RunStatus, state.MessageParamText, nullptr, nullptr);
-        state.MessageParamText[0] = 0;
-    } else {
-        ReportError(nullptr, state.RunStatus);
-    }
-    state.RunStatus = 0;
-}
-
 // Whether the copy-fit module is installed is asked once per run of the application, after
 // start-up has loaded the preferences; a module that does not answer leaves the flag at 0.
 void QueryCopyFitModuleOnce() {
@@ -72,7 +59,7 @@ uint32 TGPXIdleTask::RunTask(uint32) {
     // With a status pending these two pass it through: the definitions are saved a tick later.
     state.RunStatus = SaveRecordDefinitionsIfDirty(state.RunStatus);
     state.RunStatus = DeleteScheduledIndexFiles(state.RunStatus);
-    ShowPendingStatus(state);
+    ShowPendingRunStatus();
 
     // The two runners; a status they leave is shown by the next tick.
     state.RunStatus = RunPendingMerge(state.RunStatus);

@@ -230,18 +230,6 @@ bool InList(const int32 (&list)[N], int32 opcode) {
 
 // ---- The frame -------------------------------------------------------------------------------
 
-void ShowPendingRunStatus() {
-    EngineState& state = gEngineState;
-    if (state.RunStatus == 0) return;
-    if (state.MessageParamText && state.MessageParamText[0] != 0) {
-        ReportErrorWithArgs(nullptr, state.RunStatus, state.MessageParamText, nullptr, nullptr);
-        state.MessageParamText[0] = 0;
-    } else {
-        ReportError(nullptr, state.RunStatus);
-    }
-    state.RunStatus = 0;
-}
-
 void SetStatus(void* statusRecord, int16 status) {
     Set<int32>(statusRecord, ModuleStatusRecord::kStatus, int32(status));
 }

@@ -7,6 +7,7 @@
 #include "IPMStream.h"
 #include "MemoryShims.h"
 #include "TagBlocks.h"
+#include "StoredForms.h"
 #include "TestHelpers.h"
 #include "WorkspaceIDs.h"
 #include "WorkspaceUtils.h"
@@ -23,26 +24,8 @@ std::string BlockHex(const void* block) {
     return block ? Hex(static_cast<const uint8*>(block), static_cast<size_t>(GetMemoryBlockSize(block))) : "none";
 }
 
-// The bytes the document data block writes (its stored form), taken from its boss's whole
-// transfer: a count, then per implementation its ID, length and bytes.
-std::vector<uint8> StoredForm(const IPMUnknown* iface) {
-    MemoryWriteStream out;
-    EXPECT_EQ(ReadWriteBoss(iface, &out), kSuccess);
-    MemoryReadStream in(out.GetData());
-    int32 count = 0;
-    in.XferInt32(count);
-    for (int32 i = 0; i < count; ++i) {
-        uint32 id = 0;
-        int32 length = 0;
-        in.XferUInt32(id);
-        in.XferInt32(length);
-        std::vector<uint8> bytes(static_cast<size_t>(length));
-        in.XferBytes(bytes.data(), bytes.size());
-        if (id == kTGPXDocPrefsImpl.Get()) return bytes;
-    }
-    ADD_FAILURE() << "no stored form of the document data block";
-    return {};
-}
+// The bytes the document data block writes (its stored form).
+std::vector<uint8> StoredForm(const IPMUnknown* iface) { return StoredFormOf(iface, kTGPXDocPrefsImpl); }
 
 std::string StoredHex(const IPMUnknown* iface) {
     const std::vector<uint8> bytes = StoredForm(iface);

@@ -10,6 +10,7 @@
 #include "ISubject.h"
 #include "MemoryShims.h"
 #include "TagBlocks.h"
+#include "StoredForms.h"
 #include "TestHelpers.h"
 #include "TextUtils.h"
 
@@ -33,27 +34,6 @@ void* MakeBlock(const std::vector<std::pair<uint32, std::string>>& records) {
     for (const auto& [key, data] : records)
         EXPECT_EQ(PutTagRecord(&block, key, data.data(), static_cast<int32>(data.size())), 1);
     return block;
-}
-
-// The bytes one persistent implementation of a boss writes (its stored form), taken from the
-// boss's whole transfer: a count, then per implementation its ID, length and bytes.
-std::vector<uint8> StoredForm(const IPMUnknown* iface, ImplementationID impl) {
-    MemoryWriteStream out;
-    EXPECT_EQ(ReadWriteBoss(iface, &out), kSuccess);
-    MemoryReadStream in(out.GetData());
-    int32 count = 0;
-    in.XferInt32(count);
-    for (int32 i = 0; i < count; ++i) {
-        uint32 id = 0;
-        int32 length = 0;
-        in.XferUInt32(id);
-        in.XferInt32(length);
-        std::vector<uint8> bytes(static_cast<size_t>(length));
-        in.XferBytes(bytes.data(), bytes.size());
-        if (id == impl.Get()) return bytes;
-    }
-    ADD_FAILURE() << "no stored form of the implementation";
-    return {};
 }
 
 // Reads `bytes` as the stored form of one implementation of the boss.
@@ -304,7 +284,7 @@ TEST_F(FrameTagDataTest, TagDataSurvivesASavedDocumentReopenedInAFreshSession) {
     for (const UIDRef& item : {fGraphic, fText, fGroup}) {
         for (int16 mode : {kFrameTagMergeMode, kFrameTagCatalogMode}) {
             states.push_back(Describe(item, mode));
-            forms.push_back(StoredForm(Tag(item, mode), mode == kFrameTagMergeMode ? kTGPXFrameTagDataPersistImpl
+            forms.push_back(StoredFormOf(Tag(item, mode), mode == kFrameTagMergeMode ? kTGPXFrameTagDataPersistImpl
                                                                                    : kTGPXCatalogFrameTagDataPersistImpl));
         }
     }
@@ -323,7 +303,7 @@ TEST_F(FrameTagDataTest, TagDataSurvivesASavedDocumentReopenedInAFreshSession) {
         for (int16 mode : {kFrameTagMergeMode, kFrameTagCatalogMode}) {
             InterfacePtr<ITGPXFrameTagData> tag(UIDRef(db, uid), FrameTagDataIID(mode));
             ASSERT_TRUE(tag);
-            EXPECT_EQ(StoredForm(tag, mode == kFrameTagMergeMode ? kTGPXFrameTagDataPersistImpl
+            EXPECT_EQ(StoredFormOf(tag, mode == kFrameTagMergeMode ? kTGPXFrameTagDataPersistImpl
                                                                  : kTGPXCatalogFrameTagDataPersistImpl),
                       forms[i]);
             ++i;
@@ -342,7 +322,7 @@ TEST_F(FrameTagDataTest, TheStoredFormIsNumberNamesLengthAndBlock) {
     ASSERT_EQ(SetData(List({fGraphic}), kFrameTagMergeMode, {"Plexora", "K", "", "", 258}, block), kSuccess);
     FreeMemoryBlock(block);
     // number 258; "Plexora" (7 UTF-16 units); "K"; two empty names; block length 17; the block.
-    const std::vector<uint8> form = StoredForm(Tag(fGraphic, kFrameTagMergeMode), kTGPXFrameTagDataPersistImpl);
+    const std::vector<uint8> form = StoredFormOf(Tag(fGraphic, kFrameTagMergeMode), kTGPXFrameTagDataPersistImpl);
     EXPECT_EQ(Hex(form.data(), form.size()),
               "00 00 01 02 "
               "00 00 00 07 00 50 00 6C 00 65 00 78 00 6F 00 72 00 61 "
@@ -351,7 +331,7 @@ TEST_F(FrameTagDataTest, TheStoredFormIsNumberNamesLengthAndBlock) {
               "00 00 00 09 00 00 00 01 00 00 00 01 41 51 4D 70 AB");
 
     // An item never tagged stores zeros and no block, and reads back holding a zero-byte block.
-    const std::vector<uint8> fresh = StoredForm(Tag(fText, kFrameTagMergeMode), kTGPXFrameTagDataPersistImpl);
+    const std::vector<uint8> fresh = StoredFormOf(Tag(fText, kFrameTagMergeMode), kTGPXFrameTagDataPersistImpl);
     EXPECT_EQ(Hex(fresh.data(), fresh.size()),
               "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
     InterfacePtr<ITGPXFrameTagData> memory(CreateObject2<ITGPXFrameTagData>(kSplineItemBoss));
