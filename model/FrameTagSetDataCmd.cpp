@@ -21,8 +21,10 @@ void ProcessAdornmentCommand(const UIDList& items, bool add, ClassID adornment) 
     InterfacePtr<IClassIDData> data(cmd, UseDefaultIID());
     if (data) data->Set(adornment);
     cmd->SetItemList(items);
-    // The tag data is set already; whether the drawing aid follows does not undo it.
-    CmdUtils::ProcessCommand(cmd);
+    // The tag data is set already; whether the drawing aid follows does not undo it. A failing
+    // adornment command rolls back only its own change, but it leaves the global error code set
+    // for the enclosing command, which would take the tag data back with it: clear it here.
+    if (CmdUtils::ProcessCommand(cmd) != kSuccess) ErrorUtils::PMSetGlobalErrorCode(kSuccess);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 //
 // An empty item list or a command without data fails with the global error code kFailure; a copy
 // of the block that cannot be allocated fails with kOutOfMemoryError. Either way nothing changes.
+// The adornment command runs after the tag data is set and its result does not count: when it
+// fails, the items keep their new tag data without the adornment change.
 #pragma once
 
 #include "FrameTagData.h"

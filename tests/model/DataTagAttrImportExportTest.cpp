@@ -99,6 +99,75 @@ TEST_F(DataTagImportExport, TaggedTextImportsTheSameAttributeInEitherEncodingAnd
     }
 }
 
+TEST_F(DataTagImportExport, EscapedUnitsAtEveryBoundaryComeBackInEitherEncoding) {
+    // Each unit on either side of the escaped ranges; the "_" inside the value name comes back
+    // because the id and the block are read from the right.
+    const std::u16string value = u"\x1F \x21\x2C-.\x2F" u"09\x3A\x40" u"AZ\x5B_\x60" u"az\x7B\x7F\u00E9";
+    const std::u16string escaped =
+        u"\\\x1F \\\x21\\\x2C-.\\\x2F" u"09\\\x3A\\\x40" u"AZ\\\x5B\\_\\\x60" u"az\\\x7B\\\x7F\u00E9";
+    InterfacePtr<ITGPXDataTagTextAttr> tag = NewTag(kCatalog, "Tarrigo", -2147483647 - 1, "7F 80");
+    tag->SetValue(PMString(value));
+    const std::vector<uint8> expected = StoredForm(tag);
+    const UIDRef story = NewStory("x");
+    ASSERT_EQ(TextAttrUtils::ApplyAttribute(story, 0, 1, tag), kSuccess);
+
+    const std::u16string tagged = u"<TarrigoDataTag:Tarrigo\\_Highlight\\_Green\\_" + escaped +
+                                  u"\\_-2147483648\\_7F80>x<TarrigoDataTag:>";
+    for (int32 encoding : {kTaggedTextUnicode, kTaggedTextPlatform}) {
+        SCOPED_TRACE(encoding);
+        std::vector<uint8> out;
+        ASSERT_EQ(TaggedTextUtils::ExportText(story, 0, 1, encoding, &out), kSuccess);
+        std::vector<uint8> want;
+        for (char16_t u : tagged) {
+            if (encoding == kTaggedTextUnicode) {
+                const uint8* p = reinterpret_cast<const uint8*>(&u);
+                want.insert(want.end(), p, p + 2);
+            } else {
+                want.push_back(static_cast<uint8>(u));  // all units here are below 0x100
+            }
+        }
+        EXPECT_EQ(out, want);
+
+        const UIDRef back = NewStory("");
+        ASSERT_EQ(TaggedTextUtils::ImportText(back, 0, out, encoding), kSuccess);
+        InterfacePtr<ITGPXDataTagTextAttr> read = TagAt(back, 0, kCatalog);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(StoredForm(read), expected);
+        EXPECT_FALSE(TagAt(back, 0, kMerge));
+    }
+}
+
+TEST_F(DataTagImportExport, BothModesTagsOnOneTextComeBackFromTaggedText) {
+    const UIDRef story = NewStory("Order 1234 ships");
+    InterfacePtr<ITGPXDataTagTextAttr> merge = NewTag(kMerge, "Plexora", 1234, "00 1F A0");
+    InterfacePtr<ITGPXDataTagTextAttr> catalog = NewTag(kCatalog, "Tarrigo", 7);
+    ASSERT_EQ(TextAttrUtils::ApplyAttribute(story, 6, 4, merge), kSuccess);
+    ASSERT_EQ(TextAttrUtils::ApplyAttribute(story, 0, 10, catalog), kSuccess);
+    std::vector<uint8> out;
+    ASSERT_EQ(TaggedTextUtils::ExportText(story, 0, 16, kTaggedTextPlatform, &out), kSuccess);
+    // Tags open in class order (catalog before merge) and close after each run.
+    EXPECT_EQ(std::string(out.begin(), out.end()),
+              "<TarrigoDataTag:Tarrigo\\_Highlight\\_Green\\_Spare\\_7\\_>Order <TarrigoDataTag:>"
+              "<TarrigoDataTag:Tarrigo\\_Highlight\\_Green\\_Spare\\_7\\_>"
+              "<PlexoraDataTag:Plexora\\_Highlight\\_Green\\_Spare\\_1234\\_001FA0>1234"
+              "<TarrigoDataTag:><PlexoraDataTag:> ships");
+
+    const UIDRef back = NewStory("");
+    ASSERT_EQ(TaggedTextUtils::ImportText(back, 0, out, kTaggedTextPlatform), kSuccess);
+    EXPECT_EQ(TextUtils::GetMainText(back), "Order 1234 ships");
+    for (int32 index : {0, 5, 6, 9, 10, 15}) {
+        SCOPED_TRACE(index);
+        for (ClassID cls : {kMerge, kCatalog}) {
+            InterfacePtr<ITGPXDataTagTextAttr> want = TagAt(story, index, cls);
+            InterfacePtr<ITGPXDataTagTextAttr> got = TagAt(back, index, cls);
+            ASSERT_EQ(static_cast<bool>(want), static_cast<bool>(got)) << cls.Get();
+            if (want) {
+                EXPECT_EQ(StoredForm(got), StoredForm(want));
+            }
+        }
+    }
+}
+
 TEST_F(DataTagImportExport, ValueTextsAreReadWithTheIdAndBlockFromTheRight) {
     const std::string defaultField = kTGPXDefaultFieldAttrKey;
     const std::string defaultValue = kTGPXDefaultValueAttrKey;

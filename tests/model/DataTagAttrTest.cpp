@@ -139,6 +139,24 @@ TEST_F(DataTagAttr, TagsOnTextReopenByteForByteInAFreshSession) {
     EXPECT_FALSE(TagAt(reopened, 3, kMerge));
 }
 
+TEST_F(DataTagAttr, TagsThatDifferOnlyInTheirIdStayApartOnTheText) {
+    const UIDRef story = NewStory("abcdef");
+    ASSERT_EQ(TextAttrUtils::ApplyAttribute(story, 0, 3, NewTag(kMerge, "Plexora", 1, "01 02")), kSuccess);
+    ASSERT_EQ(TextAttrUtils::ApplyAttribute(story, 3, 3, NewTag(kMerge, "Plexora", 2, "01 02")), kSuccess);
+    int32 start = -1, length = -1;
+    RunAt(story, 0, &start, &length);
+    EXPECT_EQ(length, 3) << "equal names and blocks, different ids: two tags";
+    ASSERT_TRUE(TagAt(story, 3, kMerge));
+    EXPECT_EQ(TagAt(story, 3, kMerge)->GetID(), 2);
+
+    // An equal tag (a separate object) next to the first joins its run.
+    ASSERT_EQ(TextAttrUtils::ApplyAttribute(story, 3, 3, NewTag(kMerge, "Plexora", 1, "01 02")), kSuccess);
+    RunAt(story, 0, &start, &length);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(length, 6);
+    EXPECT_EQ(TagAt(story, 5, kMerge)->GetID(), 1);
+}
+
 TEST_F(DataTagAttr, StoredBlockLengthsThatCannotBeTrustedFailTheRead) {
     InterfacePtr<ITGPXDataTagTextAttr> source = NewTag(kMerge, "Plexora", 5, "01 02 03");
     const std::vector<uint8> good = StoredForm(source);

@@ -201,6 +201,14 @@ TEST_F(FrameTagDataTest, ALabelOnlyChangeKeepsNamesNumberAndBlock) {
     EXPECT_TRUE(Adorned(fGraphic, kFrameTagMergeMode));
     EXPECT_TRUE(Adorned(fText, kFrameTagMergeMode));
 
+    // A catalog-mode label reaches only the catalog-mode tag data.
+    InterfacePtr<ICommand> catalog(CmdUtils::CreateCommand(kTGPXCatalogFrameTagSetDataCmdBoss));
+    InterfacePtr<ITGPXFrameTagData>(catalog, UseDefaultIID())->SetLabel(PMString("Catalog box"));
+    catalog->SetItemList(List({fGraphic}));
+    ASSERT_EQ(CmdUtils::ProcessCommand(catalog), kSuccess);
+    EXPECT_EQ(Tag(fGraphic, kFrameTagCatalogMode)->GetLabel().GetUTF8String(), "Catalog box");
+    EXPECT_EQ(Tag(fGraphic, kFrameTagMergeMode)->GetLabel().GetUTF8String(), "Price box");
+
     // Data given explicitly, even an empty block, still replaces what the items hold.
     ASSERT_EQ(SetData(items, kFrameTagMergeMode, {"Plexora", "", "", "", 0}, nullptr), kSuccess);
     EXPECT_EQ(Tag(fGraphic, kFrameTagMergeMode)->GetBlock(), nullptr);
@@ -360,4 +368,32 @@ TEST_F(FrameTagDataTest, AStoredBlockLengthThatCannotBeTrueFailsTheRead) {
     // The exact length reads.
     ASSERT_EQ(ReadStoredForm(memory, kTGPXFrameTagDataPersistImpl, FromHex(head + "00 00 00 09" + tail)), kSuccess);
     EXPECT_EQ(BlockHex(memory->GetBlock()), "00 00 00 01 00 00 00 01 41");
+}
+
+TEST_F(FrameTagDataTest, AFailingAdornmentCommandLeavesTheTagDataSet) {
+    // Stands for an adornment command that fails (here before its Do runs).
+    struct FailAdornments : ICommandInterceptor {
+        Result InterceptCommand(ICommand* cmd, Phase phase) override {
+            if (phase != kBeforeDo || GetClass(cmd) != kAddAdornmentCmdBoss) return kNotHandled;
+            ++failed;
+            ErrorUtils::PMSetGlobalErrorCode(kFailure);
+            return kHandled;
+        }
+        int32 failed = 0;
+    } interceptor;
+    void* linked = MakeBlock({{kAQMp, "link"}});
+    CmdUtils::InstallInterceptor(&interceptor);
+    const ErrorCode result = SetData(List({fGraphic}), kFrameTagMergeMode, {"Plexora", "", "", "", 0}, linked);
+    CmdUtils::RemoveInterceptor(&interceptor);
+
+    EXPECT_EQ(interceptor.failed, 1);
+    EXPECT_EQ(result, kSuccess);
+    EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), kSuccess);
+    EXPECT_EQ(TagBlockHex(fGraphic, kFrameTagMergeMode), BlockHex(linked));
+    EXPECT_FALSE(Adorned(fGraphic, kFrameTagMergeMode));
+    // One undo step, the set-data command's, takes the tag data back.
+    ASSERT_EQ(UndoManager::UndoNames(fDB).front().GetUTF8String(), kTGPXFrameTagSetDataCmdNameKey);
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_EQ(Tag(fGraphic, kFrameTagMergeMode)->GetBlockLength(), 0);
+    FreeMemoryBlock(linked);
 }
