@@ -1,6 +1,5 @@
 #include "DataConnection.h"
 
-#include "CAlert.h"
 #include "DefinitionSet.h"
 #include "MemoryShims.h"
 #include "Messages.h"
@@ -8,6 +7,7 @@
 #include "PMString.h"
 #include "PStrings.h"
 #include "SystemServices.h"
+#include "TextEncoding.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -202,10 +202,12 @@ bool Execute(const ModuleKind& kind, void* env, void* conn, const unsigned char*
         const int16 moduleStatus = Take<int16>(answered.record, ModuleArgs::kStatusOffset);
         if (moduleStatus != -10044 && moduleStatus != -10047) return;
         if (answered.errorLength > 0) {
-            // The server's own words, shown as they came.
+            // The module's own words, shown as they came (never looked up as a key), and like
+            // every error report kept from the screen during a run a requester started.
             PMString text(std::string(static_cast<const char*>(answered.errorText),
                                       static_cast<std::size_t>(answered.errorLength)));
-            CAlert::ErrorAlert(text);
+            text.SetTranslatable(false);
+            ReportErrorString(text);
         }
         RecordDataSourceError(moduleStatus);
     });
@@ -322,13 +324,20 @@ bool RunStatement(const ModuleKind& kind, uint8* connection, std::size_t textOff
         return true;
     }
     PMString message(failedKey, PMString::kTranslateDuringCall);
-    const PMString statement(std::string(reinterpret_cast<const char*>(text + 1), text[0]));
+    // The statement is definition text in the platform 8-bit encoding, as is the report text.
+    PMString statement;
+    PStrToPMString(statement, text, 0);
     // A text without its marker still names the statement that failed.
     if (message.IndexOf(PMString("^0")) < 0) message.Append(PMString(": ^0"));
     ReplaceCaretArgs(message, &statement);
+    message.SetTranslatable(false);
     const bool first = ConfirmAlert(message, 0, 0);
     if (continued) *continued = first;
-    if (report) PStrAppendCStr(report, message.GetUTF8String().c_str());
+    if (report) {
+        unsigned char line[256];
+        PMStringGetPString(message, line, sizeof line, kPStrSystemEncoding);
+        PStrAppend(report, line);
+    }
     return false;
 }
 

@@ -295,11 +295,9 @@ int16 ReadRecordField(RecordIndexHandle* handle, const FetchRequest* request, co
         const int32 copied =
             CopyFieldData(block, bytes, definition.IsSet(kDefTextQualifierFlag), definition.Text(kDefTextQualifier),
                           definition.IsSet(kDefVtTranslationFlag), definition.Text(kDefVtTranslation), fieldLength);
-        int32 translated = copied;
-        ApplyTranslationTable(block, &translated);
-        if (translated > 0) {
+        if (copied > 0) {
             *data = block;
-            *length = translated;
+            *length = copied;
             *kind = kFetchFound;
             return 0;
         }
@@ -589,6 +587,8 @@ int32 CopyFieldData(uint8* destination, const uint8* field, bool qualifierFlag, 
             for (int32 i = 0; i < out; ++i)
                 if (destination[i] == 11) destination[i] = replacement;
     }
+    // Every copy out of a data file passes through the import translation table.
+    ApplyTranslationTable(destination, &out);
     return out;
 }
 
@@ -652,8 +652,15 @@ int16 AllocateIndexHeaderBuffer(int16 status) {
 // ---- Small services ----------------------------------------------------------------------------
 
 int16 GetDataSourceDataType(const RecordDefinition* definition, const OpenDataSource* source) {
+    if (!definition) return kDataSingleByte;
+    // A module source's text is UTF-8 when the definition says so; "detect" has nothing to detect
+    // there and counts as UTF-8 as well.
+    if (definition->Get(kDefDataAccessMode) != kAccessTextFile) {
+        const int16 type = definition->Get(kDefDataType);
+        return type == kDataDetect ? int16(kDataUTF8) : type;
+    }
     if (source && source->index) return source->index->header.DataEncoding();
-    return definition ? definition->Get(kDefDataType) : 0;
+    return definition->Get(kDefDataType);
 }
 
 void ApplyTranslationTable(uint8* buffer, int32* length) {

@@ -111,7 +111,9 @@ int16 ProbeDataSource(const RecordDefinition* definition, bool* configured, bool
 
 int16 CopyTextToBlock(const unsigned char* text, int16 utf8, uint8** block, int32* length, int16 status);
 
-// Field copy and compare of a delimited record's field bytes.
+// Field copy and compare of a delimited record's field bytes. The copy drops qualifiers, maps
+// vertical tabs and passes the bytes through the import translation table; it returns the length
+// left.
 int32 CopyFieldData(uint8* destination, const uint8* field, bool qualifierFlag, const unsigned char* qualifier,
                     bool vtFlag, const unsigned char* vtTranslation, int32 length);
 int16 CompareFieldData(bool caseSensitive, const uint8* field, int32 fieldLength, const uint8* value,
@@ -129,7 +131,8 @@ int32 CountOpenDataSources();
 
 // ---- Small services (least forms) --------------------------------------------------------------
 
-// The definition's data type (0 single-byte, 1 UTF-8).
+// The data type of a definition's source (0 single-byte, 1 UTF-8): for an ODBC or HTTP definition
+// its `dataType` with 2 (detect) given as 1; for a text file the type its open index recorded.
 int16 GetDataSourceDataType(const RecordDefinition* definition, const OpenDataSource* source);
 // Maps the buffer in place through the loaded import translation table, dropping the bytes it
 // leaves unmapped, and sets the new length; does nothing while no table is loaded.

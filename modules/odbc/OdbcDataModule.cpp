@@ -118,6 +118,17 @@ bool ConnectHandle(SQLHENV env, SQLHDBC dbc, const std::string& name, const std:
         rc = SQLConnect(dbc, (SQLCHAR*)name.c_str(), SQL_NTS, (SQLCHAR*)user.c_str(), SQL_NTS,
                         (SQLCHAR*)password.c_str(), SQL_NTS);
     } else {
+        // A user id or password holding a separator or a brace would add attributes of its own
+        // to the connection string (another database, another driver); such values can only be
+        // given through a registered DSN.
+        for (const std::string* value : {&user, &password}) {
+            if (value->find_first_of(";{}") != std::string::npos) {
+                outcome.status = kStatusConnectFailed;
+                outcome.diagnostic = "The user id or password holds \";\", \"{\" or \"}\", which a connection "
+                                     "string cannot carry: register the data source as a DSN.";
+                return false;
+            }
+        }
         std::string text = name.find('=') != std::string::npos
                                ? name
                                : std::string("Driver=") + kDefaultDriver + ";Database=" + name;

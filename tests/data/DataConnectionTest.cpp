@@ -6,6 +6,7 @@
 
 #include "../../core/MainPrefs.h"
 #include "CAlert.h"
+#include "../../core/EngineState.h"
 #include "DataSource.h"
 #include "HostFixture.h"
 #include "TestHttpServer.h"
@@ -147,7 +148,7 @@ protected:
 
     void ExpectNoPasswordInAlerts() {
         for (const AlertRecord& alert : AlertLog::Entries())
-            EXPECT_EQ(alert.text.find("s3cret-pw"), std::string::npos) << alert.text;
+            EXPECT_EQ(alert.text.find("s3cret"), std::string::npos) << alert.text;
     }
 
     TrackedBlockPool fPool = nullptr;
@@ -183,6 +184,63 @@ TEST_F(DataConnectionOdbc, FetchMapsModuleResultsToOutcomes) {
     EXPECT_EQ(Fetch(source, Extract("SELECT abs(-9223372036854775807 - 1) WHERE <SEARCH_KEY> = 'A1'"), "A1"),
               std::make_pair(int16(kFetchModuleFailure), std::string()));
     EXPECT_EQ(Fetch(source, Extract(""), "A1"), std::make_pair(int16(kFetchBadTag), std::string("BADTAG")));
+}
+
+TEST_F(DataConnectionOdbc, ParametersReachTheDatabaseAsBoundValues) {
+    MakeShop();
+    RecordDefinition* definition = Define("Shop");
+    OpenDataSource* source = Open(definition);
+    ASSERT_TRUE(source);
+    // Every value comes back through the statement, so each was bound under its own name; the
+    // search criteria's fragment is the second statement and the key carries their prefix.
+    ExtractionRecord* all = Extract(
+        "SELECT <DDF_NAME> || '|' || <RECORD_NUMBER> || '|' || <SEQUENCE_NUMBER> || '|' || <SEARCH_KEY> || '|' || "
+        "<EXTRACTION_RECORD_NAME> || '|' || <LABEL_TREE_NODE> || '|' || name FROM items");
+    SearchCriteria criteria{};
+    criteria.prefixFlag = 1;
+    PStrCopy(criteria.prefix, P("A"));
+    criteria.sqlFragmentFlag = 1;
+    PStrCopy(criteria.sqlFragment, P("WHERE id = <SEARCH_KEY>"));
+    const unsigned char labels[] = {1, 'a', 1, '1', 1, 'b', 1, '2'};
+    MemoryHandle handle = AllocateMemoryHandle(int32(sizeof(labels)));
+    ASSERT_TRUE(handle);
+    std::memcpy(*handle, labels, sizeof(labels));
+    P key("1"), ddf("Shop"), extractionName("Name");
+    FetchRequest request;
+    request.key = key;
+    request.extraction = all;
+    request.wantSearchCriteria = 1;
+    request.searchCriteria = &criteria;
+    request.definitionName = ddf;
+    request.extractionName = extractionName;
+    request.labelNodes = handle;
+    uint8* data = nullptr;
+    int32 length = 0;
+    int16 kind = 99;
+    EXPECT_EQ(FetchRecordData(source, &request, 0, &data, &length, &kind, 0), 0);
+    EXPECT_EQ(kind, kFetchFound);
+    EXPECT_EQ(data ? std::string(reinterpret_cast<char*>(data), std::size_t(length)) : std::string(),
+              "Shop|-1|1|A1|Name|a:1;b:2;|Apple");
+    FreeMemoryBlock(data);
+    FreeMemoryHandle(handle);
+}
+
+TEST_F(DataConnectionOdbc, DataTypeOfAModuleSource) {
+    MakeShop();
+    RecordDefinition* definition = Define("Shop");
+    // "Detect" has nothing to detect in a module's answers: it is given as UTF-8.
+    struct Case {
+        int16 stored;
+        int16 given;
+    };
+    for (const Case& c : {Case{kDataSingleByte, kDataSingleByte}, Case{kDataUTF8, kDataUTF8}, Case{kDataDetect, kDataUTF8}}) {
+        definition->Set(kDefDataType, c.stored);
+        OpenDataSource* source = nullptr;
+        int16 answer = 99, dataType = 99;
+        ASSERT_EQ(OpenDefinitionDataSource(definition, 1, 0, 0, &source, &answer, &dataType, nullptr, 0), 0);
+        ASSERT_TRUE(source);
+        EXPECT_EQ(dataType, c.given) << c.stored;
+    }
 }
 
 TEST_F(DataConnectionOdbc, OpenWithDialogsRunsTheLoginPromptAndCountsRows) {
@@ -254,6 +312,10 @@ TEST_F(DataConnectionHttp, FetchThroughTheHttpModule) {
     EXPECT_EQ(Fetch(source, Extract("SELECT 1"), "A1"), std::make_pair(int16(kFetchBadTag), std::string("BADTAG")))
         << "an SQL fragment is no HTTP request";
     EXPECT_EQ(Fetch(source, extraction, "Z9"), std::make_pair(int16(kFetchNoMatch), std::string("NOMATCH")));
+    // An answer without rows is a record without data.
+    OpenDataSource* empty = Open(DefineHttp("Empty", fServer.Url("/empty")));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(Fetch(empty, extraction, "A1"), std::make_pair(int16(kFetchNoData), std::string("NODATA")));
     EXPECT_TRUE(AlertLog::Entries().empty());
 
     // A transfer that fails tells the user the module's words and records the error.
@@ -269,6 +331,103 @@ TEST_F(DataConnectionHttp, FetchThroughTheHttpModule) {
     int32 count = -1;
     EXPECT_EQ(CountModuleRecords(deadSource, &count, 0), 0);
     EXPECT_EQ(count, 0) << "an HTTP source counts no records";
+}
+
+TEST_F(DataConnectionHttp, ModuleErrorTextFollowsTheRequestedRunsAlertChoice) {
+    RecordDefinition* dead = DefineHttp("Dead", "http://127.0.0.1:1/nothing-listens");
+    OpenDataSource* source = Open(dead);
+    ASSERT_TRUE(source);
+    ExtractionRecord* extraction = ExtractHttp();
+    struct Case {
+        uint8 wantsAlerts;
+        std::size_t alerts;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 1}}) {
+        SCOPED_TRACE(int(c.wantsAlerts));
+        AlertLog::Clear();
+        gDataConnectionState.lastDataSourceError = 0;
+        gEngineState.RequestRunActive = 1;
+        gEngineState.RequesterWantsAlerts = c.wantsAlerts;
+        const auto got = Fetch(source, extraction, "A1");
+        gEngineState.RequestRunActive = 0;
+        gEngineState.RequesterWantsAlerts = 0;
+        EXPECT_EQ(got, std::make_pair(int16(kFetchModuleFailure), std::string()));
+        EXPECT_EQ(gDataConnectionState.lastDataSourceError, -10044) << "recorded whether shown or not";
+        ASSERT_EQ(AlertLog::Entries().size(), c.alerts);
+        if (c.alerts) {
+            EXPECT_EQ(AlertLog::Entries()[0].kind, CAlert::Kind::kError);
+            EXPECT_EQ(AlertLog::Entries()[0].text, "Couldn't connect to server");
+        }
+    }
+}
+
+TEST_F(DataConnectionHttp, FailedPrologueAndOldEpilogueAskWithTheRequestTexts) {
+    RecordDefinition* definition = DefineHttp("Failing", fServer.Url("/fail"));
+    SetStatement(definition, kReqPrologue, "open-session");
+    SetStatement(definition, kReqEpilogue, "close-session");
+    auto questions = [] {
+        std::vector<std::string> texts;
+        for (const AlertRecord& alert : AlertLog::Entries())
+            if (alert.kind == CAlert::Kind::kQuestion) texts.push_back(alert.text);
+        return texts;
+    };
+
+    // The server refuses the prologue: the module's words, then the question; Continue is 1.
+    AlertLog::Clear();
+    AlertLog::QueueAnswer(1);
+    OpenDataSource* source = nullptr;
+    int16 answer = 99;
+    unsigned char report[256] = {};
+    ASSERT_EQ(OpenDefinitionDataSource(definition, 1, 0, 0, &source, &answer, nullptr, report, 0), 0);
+    EXPECT_EQ(answer, kOpenAnswerContinued);
+    EXPECT_TRUE(source);
+    ASSERT_EQ(questions().size(), 1u);
+    EXPECT_NE(questions()[0].find("open-session"), std::string::npos) << questions()[0];
+    EXPECT_EQ(AlertLog::Entries()[0].text, "HTTP status 500");
+    EXPECT_NE(PStr(report).find("open-session"), std::string::npos) << PStr(report);
+
+    // A prologue not done means a new connection: the old epilogue is asked about first (its
+    // answer is not used), then the new prologue; Abort gives -4 and no source.
+    AlertLog::Clear();
+    AlertLog::QueueAnswer(1);
+    AlertLog::QueueAnswer(2);
+    source = nullptr;
+    ASSERT_EQ(OpenDefinitionDataSource(definition, 1, 0, 0, &source, &answer, nullptr, report, 0), 0);
+    EXPECT_EQ(answer, kOpenAnswerAborted);
+    EXPECT_EQ(source, nullptr);
+    const std::vector<std::string> asked = questions();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_NE(asked[0].find("close-session"), std::string::npos) << asked[0];
+    EXPECT_NE(asked[1].find("open-session"), std::string::npos) << asked[1];
+    EXPECT_NE(asked[0].substr(0, asked[0].find("close-session")), asked[1].substr(0, asked[1].find("open-session")))
+        << "epilogue and prologue have messages of their own";
+    ExpectNoPasswordInAlerts();
+}
+
+TEST_F(DataConnectionHttp, PrologueOncePerConnectionAndOldEpilogueBeforeReconnect) {
+    // The server keeps the request text of every request; "show" reads them back.
+    RecordDefinition* definition = DefineHttp("Journal", fServer.Url("/journal"));
+    SetStatement(definition, kReqPrologue, "pro");
+    SetStatement(definition, kReqEpilogue, "epi1");
+    ExtractionRecord* show = Extract(nullptr);
+    show->reqFragmentFlag = 1;
+    PStrCopy(show->reqFragment, P("show"));
+    auto journal = [&](OpenDataSource* source) { return Fetch(source, show, "k").second; };
+
+    OpenDataSource* first = Open(definition);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(Open(definition), first) << "an unchanged definition reuses its connection";
+    EXPECT_EQ(journal(first), "pro");
+
+    SetStatement(definition, kReqEpilogue, "epi2");
+    OpenDataSource* replaced = Open(definition);
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(journal(replaced), "pro,epi1,pro");
+    EXPECT_EQ(CloseAllDataSources(0), 0);
+    OpenDataSource* reopened = Open(definition);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(journal(reopened), "pro,epi1,pro,pro") << "closing sources runs no epilogue";
+    EXPECT_TRUE(AlertLog::Entries().empty());
 }
 
 TEST_F(DataConnectionOdbc, PrologueOncePerConnectionAndOldEpilogueBeforeReconnect) {

@@ -234,6 +234,37 @@ TEST_F(DataSourceFetch, SearchCriteriaAndOrPickTheThirdOfAGroup) {
     EXPECT_EQ(Fetch(source, request).kind, kFetchNoMatch);
 }
 
+TEST_F(DataSourceFetch, KeySearchedWithTheCriteriasPrefixAndSuffix) {
+    RecordDefinition* definition = Define("Parts", WriteData("parts.csv", "k,plain,S\npre-k-suf,wrapped,M\n"));
+    OpenDataSource* source = Open(definition);
+    ASSERT_TRUE(source);
+    ExtractionRecord* name = Extract("Name");
+    SearchCriteria* criteria = nullptr;
+    ASSERT_EQ(NewSearchCriteria(&fPool, P("Wrap"), &criteria, 0), 0);
+    PStrCopy(criteria->prefix, P("pre-"));
+    PStrCopy(criteria->suffix, P("-suf"));
+    struct Case {
+        uint8 prefixFlag, suffixFlag;
+        int16 kind;
+        const char* text;
+    };
+    for (const Case& c : {Case{1, 1, kFetchFound, "wrapped"}, Case{0, 0, kFetchFound, "plain"},
+                          Case{1, 0, kFetchNoMatch, "NOMATCH"}}) {
+        SCOPED_TRACE(int(c.prefixFlag) * 10 + c.suffixFlag);
+        criteria->prefixFlag = c.prefixFlag;
+        criteria->suffixFlag = c.suffixFlag;
+        FetchRequest request;
+        const P key("k");
+        request.key = key;
+        request.extraction = name;
+        request.wantSearchCriteria = 1;
+        request.searchCriteria = criteria;
+        const Fetched got = Fetch(source, request);
+        EXPECT_EQ(got.kind, c.kind);
+        EXPECT_EQ(got.text, c.text);
+    }
+}
+
 TEST_F(DataSourceFetch, QualifiersAndVerticalTabs) {
     const std::string data = std::string("q,\"a\"\"b\",1\n") + "e,\"\",1\n" + "v,one\x0Btwo,1\n";
     RecordDefinition* definition = Define("Quoted", WriteData("quoted.csv", data));
@@ -310,6 +341,23 @@ TEST_F(DataSourceOpen, IndexRebuiltOnlyWhenDataFileChanges) {
     ASSERT_EQ(OpenDefinitionDataSource(definition, 1, 0, 1, &forced, &answer, nullptr, nullptr, 0), 0);
     EXPECT_TRUE(forced);
     EXPECT_FALSE(GetProgressSteps().empty());
+}
+
+TEST_F(DataSourceOpen, ModuleModeWithoutItsModuleOpensTheDataFile) {
+    // No outside modules are loaded here: an ODBC definition is used as a text-file definition.
+    RecordDefinition* definition = Define("Either", WriteData("either.csv", "a,file,S\n"));
+    definition->Set(kDefDataAccessMode, int16(kAccessODBC));
+    definition->SetText(kDefOdbcDataSourceName, P("Somewhere"));
+    ASSERT_EQ(GetDataAccessMode(definition), kAccessTextFile);
+    OpenDataSource* source = Open(definition);
+    ASSERT_TRUE(source);
+    EXPECT_TRUE(source->index);
+    EXPECT_FALSE(source->odbcConnection);
+    FetchRequest request;
+    const P keyText("a");
+    request.key = keyText;
+    request.extraction = Extract("Name");
+    EXPECT_EQ(Fetch(source, request).text, "file");
 }
 
 TEST_F(DataSourceOpen, NothingToOpenWithoutIdentity) {

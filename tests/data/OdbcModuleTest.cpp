@@ -318,6 +318,13 @@ TEST_F(OdbcModuleFixture, OdbcModuleConnectionStringsAndFailedConnects) {
     ASSERT_TRUE(Send(802, record));
     EXPECT_NE(Connect("Driver=NoSuchDriver;Database=/nowhere", "user", "pw"), 0);
     EXPECT_NE(Connect((fRoot / "missing-dir" / "db.sqlite").string(), {}, {}), 0);
+    // A password cannot add attributes to the connection string: it is refused, and the database
+    // it names is never made.
+    const std::string other = (fRoot / "other.sqlite").string();
+    for (const std::string& connection : {"Driver=SQLite3;Database=" + fDatabase, fDatabase})
+        for (const std::string& password : {"x;Database=" + other, std::string("{x}")})
+            EXPECT_EQ(Connect(connection, "user", password), -9003) << connection << " / " << password;
+    EXPECT_FALSE(std::filesystem::exists(other));
     Close();
 }
 

@@ -12,6 +12,8 @@ parameters by name); the credentials expected are USER and PASSWORD (basic authe
             "bad" or "none" for the credentials (never the credentials themselves), then
             "<name><TAB><value>" for each decoded query item
   /empty    200 with no body
+  /journal  keeps the request item of each request (200, "ok"); request=show answers the kept
+            items joined by ","
   /fail     500
   /large    LARGE_SIZE bytes
   /slow     answers after SLOW_SECONDS
@@ -31,6 +33,7 @@ ROWS = [
     ("&x=1#frag '\"", "Odd key", "30"),
 ]
 LIST_ENTRIES = ["select-all", "count-rows"]
+JOURNAL = []
 LARGE_SIZE = (16 << 20) + 1
 SLOW_SECONDS = 30
 
@@ -85,6 +88,13 @@ class Handler(BaseHTTPRequestHandler):
             self.answer(200, "\n".join(lines) + "\n")
         elif path == "/empty":
             self.answer(200, b"")
+        elif path == "/journal":
+            if query.get("request") == "show":
+                self.answer(200, ",".join(JOURNAL) + "\n")
+                return
+            if "request" in query:
+                JOURNAL.append(query["request"])
+            self.answer(200, "ok\n")
         elif path == "/fail":
             self.answer(500, "server trouble\n")
         elif path == "/large":
