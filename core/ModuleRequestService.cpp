@@ -66,10 +66,8 @@ int16 ServeSelectCatalogMode(void*, void*) { return SetProductMode(kProductModeC
 int16 ServeSelectMergeMode(void*, void*) { return SetProductMode(kProductModeMerge, 1); }
 
 int16 ServeTakeDocumentOpened(void*, void* args) {
-    // A sender that gives no place for the flag does not take it: it stays for the next asker.
-    int16* out = static_cast<int16*>(Slot(args, 0));
-    if (!out) return 0;
-    *out = gService.DocumentOpenedFlag;
+    // The request takes the flag: it is cleared also when the sender gives no place for it.
+    if (int16* out = static_cast<int16*>(Slot(args, 0))) *out = gService.DocumentOpenedFlag;
     gService.DocumentOpenedFlag = 0;
     return 0;
 }
@@ -294,8 +292,14 @@ uint8 DispatchModuleRequest(void* block) {
 
     const RequestOpInfo op = LookUpRequestOp(opcode);
     if (op.form == RequestForm::Large && op.large) ServeLargeOp(block, op);
+    // A large-form op of a family that is not served yet still tells its sender that it came
+    // without a status record; with one it passes like an unknown op: no mode switch, no
+    // remembered requester (it would wait for a completion that never comes), records untouched.
+    if (op.form == RequestForm::Large && !op.large && !TGPXModuleRequest::GetArgs(block))
+        TGPXModuleRequest::SetResult(block, kModuleNotAnsweredResult);
     if (op.form == RequestForm::Small && op.small) op.small(block);
-    // Everything else (unknown ops and ops whose family is not built) passes the frame untouched.
+    // Everything else (unknown ops and the other ops whose family is not built) passes the frame
+    // untouched.
 
     ShowPendingRunStatus();
 

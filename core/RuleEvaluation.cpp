@@ -1,5 +1,6 @@
 #include "RuleEvaluation.h"
 
+#include "../data/RecordIndex.h"
 #include "EngineState.h"
 #include "IDocument.h"
 #include "ISpreadList.h"
@@ -56,10 +57,6 @@ int32 NumberOf(const unsigned char* text) {
     return value;
 }
 
-// Index + 1 of the record whose key is `key` in the open source; 0 when it cannot be found. The
-// record index lookup by key is not open to this subsystem yet, so no record is found.
-int32 FindRecordNumberByKey(OpenDataSource*, const unsigned char*) { return 0; }
-
 // The rules option byte of the preferences goes into the context; when the byte was set and the
 // rules changed the context's copy, the preferences take the new value.
 void PutOptionByte() { Set<uint8>(Context(), RuleContext::kOptionByte, MainPrefs.Get(kPrefRulesDialogOption)); }
@@ -98,7 +95,7 @@ int32 RecordNumberFor(int16 lookupMode, int32 pageNumber, int32 slot, OpenDataSo
                       const unsigned char* keyText) {
     if (lookupMode == kRuleLookupByKey) {
         PutText(RuleContext::kKeyText, keyText);
-        return FindRecordNumberByKey(source, keyText);
+        return RuleRecordNumberByKey(source, keyText);
     }
     if (lookupMode == kRuleLookupBuildDocument) {
         const int32 first = GetPageFirstRecord(pageNumber - 1);
@@ -212,6 +209,16 @@ PMString Translated(const char* key) {
 unsigned char* GetRuleContextRecord() { return gRules.Context; }
 
 void ResetRuleEvaluationState() { gRules = RuleEvaluationState(); }
+
+int32 RuleRecordNumberByKey(OpenDataSource* source, const unsigned char* key) {
+    if (!source || !key || key[0] == 0) return 0;
+    int32 recordNumber = -1;
+    bool found = false;
+    const int16 status = FindRecordByKey(source, key, &recordNumber, &found, 0);
+    // A damaged index is the merge's to report: the status waits to be shown like any other.
+    if (status != 0 && gEngineState.RunStatus == 0) gEngineState.RunStatus = status;
+    return status == 0 && found && recordNumber >= 0 ? recordNumber + 1 : 0;
+}
 
 int32 RulePagePosition(int32 pageNumber, int32 templatePages) {
     if (templatePages <= 0) return pageNumber;

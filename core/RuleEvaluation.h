@@ -32,6 +32,11 @@ unsigned char* GetRuleContextRecord();
 // Clears the context record and the state of the evaluations (start-up and tests).
 void ResetRuleEvaluationState();
 
+// The record number (index + 1) of the first record whose key is `key` (length-prefixed) in the
+// open source's record index; 0 without a source, an index, a key or such a record. A failed
+// index read leaves its status in RunStatus when nothing else is pending.
+int32 RuleRecordNumberByKey(OpenDataSource* source, const unsigned char* key);
+
 // The page's position within the template pages of a build document: the page number modulo the
 // template page count, the count itself for a remainder of 0; the page number itself without
 // template pages.

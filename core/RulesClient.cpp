@@ -14,13 +14,19 @@ namespace {
 
 using RecordBytes::Set;
 
+// Which extended record a rules request carries: none; a zeroed one for the caller's own field
+// (the rule-record reads); or one with the addresses of the request-run flags (evaluations and
+// actions).
+enum class Extended { None, Plain, WithRunFlags };
+
 // The argument record of one rules request, zeroed, and the extended record when the request
 // carries one.
 class RulesRequest {
 public:
-    explicit RulesRequest(int32 opcode, bool extended = false) : fOpcode(opcode) {
-        if (!extended) return;
+    explicit RulesRequest(int32 opcode, Extended extended = Extended::None) : fOpcode(opcode) {
+        if (extended == Extended::None) return;
         fExtended.assign(ModuleArgs::kSize, 0);
+        if (extended == Extended::Plain) return;
         EngineState& state = gEngineState;
         Set<uint8*>(fExtended.data(), RulesExtended::kRequestRunActive, &state.RequestRunActive);
         Set<uint8*>(fExtended.data(), RulesExtended::kRequesterWantsAlerts, &state.RequesterWantsAlerts);
@@ -59,7 +65,7 @@ private:
 
 int16 ApplyStyleAction(int32 opcode, void* textModel, int32 start, int32 end, const unsigned char* styleName,
                        int32 value, void* pointer) {
-    return RulesRequest(opcode, true)
+    return RulesRequest(opcode, Extended::WithRunFlags)
         .Put<void*>(RulesArgs::kTextModel, textModel)
         .Put<int32>(RulesArgs::kTextStart, start)
         .Put<int32>(RulesArgs::kTextEnd, end)
@@ -81,13 +87,13 @@ int16 RulesSelectRuleSet(const unsigned char* ruleSetName, const unsigned char* 
 }
 
 int16 RulesGetFrameRuleRecord(const UIDRef& frame, unsigned char* ruleRecord, void* callerPointer) {
-    RulesRequest request(kRulesGetFrameRuleRecordOp, true);
+    RulesRequest request(kRulesGetFrameRuleRecordOp, Extended::Plain);
     Set<void*>(request.Extended(), ModuleArgs::SlotOffset(0), callerPointer);
     return request.PutUIDRef(RulesArgs::kFrame, frame).Put<unsigned char*>(RulesArgs::kRuleRecord, ruleRecord).Send();
 }
 
 int16 RulesGetPageRuleRecord(IDocument* document, int32 pageNumber, unsigned char* ruleRecord, void* callerPointer) {
-    RulesRequest request(kRulesGetPageRuleRecordOp, true);
+    RulesRequest request(kRulesGetPageRuleRecordOp, Extended::Plain);
     Set<void*>(request.Extended(), ModuleArgs::SlotOffset(0), callerPointer);
     return request.Put<IDocument*>(RulesArgs::kDocument, document)
         .Put<int32>(RulesArgs::kPageNumber, pageNumber)
@@ -123,7 +129,7 @@ RuleResultWords gResultWords;
 
 int16 RulesEvaluateLinkRule(unsigned char* context, void** data, int16* dataLength, int16* flagWord,
                             int16* callerResult, int16* option) {
-    return RulesRequest(kRulesEvaluateLinkRuleOp, true)
+    return RulesRequest(kRulesEvaluateLinkRuleOp, Extended::WithRunFlags)
         .Put<unsigned char*>(RulesArgs::kRuleContext, context)
         .Put<void**>(RulesArgs::kPointer0, data)
         .Put<int16*>(RulesArgs::kPointer8, dataLength)
@@ -135,7 +141,7 @@ int16 RulesEvaluateLinkRule(unsigned char* context, void** data, int16* dataLeng
 }
 
 int16 RulesEvaluateFrameRule(unsigned char* context, unsigned char* buffer, int16* option) {
-    return RulesRequest(kRulesEvaluateFrameRuleOp, true)
+    return RulesRequest(kRulesEvaluateFrameRuleOp, Extended::WithRunFlags)
         .Put<unsigned char*>(RulesArgs::kRuleContext, context)
         .Put<unsigned char*>(RulesArgs::kResult144, buffer)
         .Put<int16*>(RulesArgs::kResult152, &gResultWords.frame)
@@ -144,7 +150,7 @@ int16 RulesEvaluateFrameRule(unsigned char* context, unsigned char* buffer, int1
 }
 
 int16 RulesEvaluatePageRule(IDocument* document, unsigned char* context, int16 option) {
-    return RulesRequest(kRulesEvaluatePageRuleOp, true)
+    return RulesRequest(kRulesEvaluatePageRuleOp, Extended::WithRunFlags)
         .Put<IDocument*>(RulesArgs::kDocument, document)
         .Put<unsigned char*>(RulesArgs::kRuleContext, context)
         .Put<int16*>(RulesArgs::kResult144, &gResultWords.page1)

@@ -85,8 +85,9 @@ TEST_F(ModuleRequestServiceTest, VersionTextIsTheConstantOfThePlugIn) {
 }
 
 TEST_F(ModuleRequestServiceTest, OpsNobodyServesLeaveTheirRecordsUntouched) {
-    // 526 is in no list; 530, 503 and 1211 belong to request families that are not served yet.
-    for (int32 opcode : {526, 530, 503, 1211, 0, -4, 99999}) {
+    // 526 is in no list; 530, 503, 562 and 1211 belong to request families that are not served
+    // yet (562 is bound to catalog mode).
+    for (int32 opcode : {526, 530, 503, 562, 1211, 0, -4, 99999}) {
         SCOPED_TRACE(opcode);
         Request request(opcode);
         std::memset(request.status, 0xA5, sizeof request.status);
@@ -99,10 +100,14 @@ TEST_F(ModuleRequestServiceTest, OpsNobodyServesLeaveTheirRecordsUntouched) {
         EXPECT_EQ(std::vector<unsigned char>(request.status, request.status + sizeof request.status), statusBefore);
         EXPECT_EQ(request.args, argsBefore);
     }
+    // An op that is not served does not switch the product mode either.
+    EXPECT_EQ(ProductModeNow(), 0);
 }
 
 TEST_F(ModuleRequestServiceTest, LargeFormOpWithoutStatusRecordIsNotServed) {
-    for (int32 opcode : {kReqGetVersion, kReqSetShowAlerts, kReqSelectCatalogMode, kReqGetProductMode, 571}) {
+    // The frame's own ops and ops of families that are not served yet (530, 562, 1211) alike.
+    for (int32 opcode : {kReqGetVersion, kReqSetShowAlerts, kReqSelectCatalogMode, kReqGetProductMode, 571, 530,
+                         562, 1211}) {
         SCOPED_TRACE(opcode);
         Request request(opcode, false, true);
         const char* text = nullptr;
@@ -247,6 +252,27 @@ TEST_F(ModuleRequestServiceTest, AcknowledgeAndDocumentOpenedAnswerZero) {
             EXPECT_EQ(flag, 0);  // no document was opened
         }
     }
+}
+
+TEST_F(ModuleRequestServiceTest, DocumentOpenedFlagIsTakenAlsoWithoutAPlaceForIt) {
+    // The document watch sets the flag in the engine that answers; this program's own copy of the
+    // engine is driven here through its dispatcher.
+    SetDocumentOpenedFlag(1);
+    Request noPlace(kReqTakeDocumentOpened);
+    DispatchModuleRequest(noPlace.block.Bytes());
+    EXPECT_EQ(noPlace.block.GetResult(), 0);
+    EXPECT_EQ(noPlace.Status(), 0);
+    EXPECT_EQ(GetDocumentOpenedFlag(), 0);
+
+    SetDocumentOpenedFlag(1);
+    Request take(kReqTakeDocumentOpened);
+    int16 flag = -7;
+    take.SetSlot(0, &flag);
+    DispatchModuleRequest(take.block.Bytes());
+    EXPECT_EQ(take.Status(), 0);
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(GetDocumentOpenedFlag(), 0);
+    InitModuleRequestService();
 }
 
 TEST_F(ModuleRequestServiceTest, PendingStatusIsShownAfterTheRequest) {

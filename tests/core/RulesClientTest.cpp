@@ -1,19 +1,25 @@
 // The rules client and rule evaluation, in this test program's own copy of the engine, against
 // the test plug-in's module on the rules route (AQMw): it logs every request and answers what the
 // test sets per opcode through ITestModuleControl (5000 + the opcode otherwise).
+#include "DataSource.h"
 #include "EngineState.h"
 #include "HostFixture.h"
+#include "IndexScan.h"
 #include "IDocument.h"
 #include "LayoutUtils.h"
 #include "MainPrefs.h"
 #include "MergeRunLeast.h"
 #include "MemoryShims.h"
+#include "Progress.h"
+#include "RecordDefinition.h"
 #include "RequestRecords.h"
 #include "RuleEvaluation.h"
 #include "RulesClient.h"
 #include "../host/testplugin/TestPlugInInterfaces.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -434,4 +440,59 @@ TEST_F(RulesClientTest, RuleNameHelpersAndRemovingEveryPageRule) {
     Answer(kRulesRemovePageRuleOp, 0);
     EXPECT_EQ(RulesRemoveAllPageRules(document), 0);
     EXPECT_EQ(Requests(kRulesRemovePageRuleOp).size(), 4u);
+}
+
+TEST_F(RulesClientTest, KeyLookupRunsFindTheRecordInTheSourcesIndex) {
+    InitIndexScanState();
+    InitProgressState();
+    InitDataSourceState();
+    MainPrefs.Set(kPrefMaxIndexFiles, uint32(100));
+    MainPrefs.Set(kPrefIndexNumberTable, uint8(1));
+    MainPrefs.Set(kPrefEncodingCheckBytes, int32(-1));
+    const std::filesystem::path data = fRoot / "Data" / "prices.csv";
+    std::filesystem::create_directories(data.parent_path());
+    std::ofstream(data, std::ios::binary) << "k2,pear\nk1,apple\nk3,plum\nk1,again\n";
+
+    TrackedBlockPool pool = nullptr;
+    RecordDefinition* definition = nullptr;
+    unsigned char name[32] = {0}, keyField[32] = {0}, valueField[32] = {0};
+    SetPStr(name, "Prices");
+    SetPStr(keyField, "Key");
+    SetPStr(valueField, "Name");
+    ASSERT_EQ(NewRecordDefinition(&pool, name, nullptr, &definition, 0), 0);
+    definition->Set(kDefFileType, int16(kFieldDelimiterComma));
+    definition->Set(kDefRecordDelimiter, int16(kRecordDelimiterLF));
+    definition->Set(kDefDataType, int16(kDataSingleByte));
+    definition->SetCString(kDefDatabaseFullPath, data.string().c_str());
+    AddFieldEntry(definition, 1, keyField);
+    AddFieldEntry(definition, 2, valueField);
+    definition->SetText(kDefKeyField, keyField);
+    OpenDataSource* source = nullptr;
+    int16 answer = 99;
+    ASSERT_EQ(OpenDefinitionDataSource(definition, 0, 0, 0, &source, &answer, nullptr, nullptr, 0,
+                                       definition->CString(kDefDatabaseFullPath)),
+              0);
+    ASSERT_NE(source, nullptr);
+
+    // The record number the rules see is the record's index + 1; the first of a key's records
+    // counts; a key the source lacks, an empty key or no source give 0.
+    const struct {
+        const char* key;
+        int32 record;
+    } cases[] = {{"k1", 2}, {"k2", 1}, {"k3", 3}, {"k9", 0}, {"", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        unsigned char key[32] = {0};
+        SetPStr(key, c.key);
+        EXPECT_EQ(RuleRecordNumberByKey(source, key), c.record);
+    }
+    unsigned char key[32] = {0};
+    SetPStr(key, "k1");
+    EXPECT_EQ(RuleRecordNumberByKey(nullptr, key), 0);
+    EXPECT_EQ(RuleRecordNumberByKey(source, nullptr), 0);
+    EXPECT_EQ(gEngineState.RunStatus, 0);
+
+    FreeDataSourceState();
+    FreeAllTrackedBlocks(&pool);
+    FreeIndexScanState();
 }
