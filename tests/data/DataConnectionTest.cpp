@@ -467,8 +467,8 @@ TEST_F(DataConnectionOdbc, FailedPrologueAsksAndPassesTheAnswerOn) {
     AlertLog::QueueAnswer(2);  // Abort
     Open(definition, -4);
     ASSERT_EQ(AlertLog::Entries().size(), 1u);
-    EXPECT_NE(AlertLog::Entries()[0].text.find("INSERT INTO missing VALUES (1)"), std::string::npos)
-        << AlertLog::Entries()[0].text;
+    EXPECT_EQ(AlertLog::Entries()[0].text,
+              "The SQL prologue of the record definition failed: INSERT INTO missing VALUES (1)");
     ExpectNoPasswordInAlerts();
 }
 
