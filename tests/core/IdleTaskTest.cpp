@@ -1,7 +1,12 @@
 // The data-merge plug-in's idle task as the host runs it: the first tick saves the record
 // definitions that start-up loaded, shows a status start-up left, and asks for the copy-fit
 // module once.
+#include "EngineState.h"
 #include "HostFixture.h"
+#include "IdleTask.h"
+#include "MainPrefs.h"
+#include "PStrings.h"
+#include "VendorFolder.h"
 #include "IIdleTask.h"
 #include "../host/testplugin/TestPlugInInterfaces.h"
 
@@ -90,6 +95,42 @@ TEST_F(IdleTaskTest, EveryTickReturns500) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(task->RunTask(0), 500u);
 }
 
+// The parameter text goes with the one status it was left for: the next status, left without one,
+// is shown plainly; a redraw request is cleared even when there is no document to redraw. This
+// program's own copy of the engine runs the task here, with its preferences loaded as start-up
+// would, beside the plug-in's on the same session.
+TEST_F(IdleTaskTest, AParameterTextIsShownWithItsStatusOnlyAndARedrawRequestIsCleared) {
+    InitEngineState();
+    DetectConfigFolder();
+    LoadPrefsFile();
+    ResetIdleTaskState();
+    EngineState& state = gEngineState;
+    ASSERT_NE(state.MessageParamText, nullptr);
+    TGPXIdleTask task(nullptr);
+
+    // 314: "The record definitions text is damaged at line ^1; the rest was kept."
+    state.RunStatus = 314;
+    CStrToPStr(state.MessageParamText, "7");
+    EXPECT_EQ(task.RunTask(0), 500u);
+    ASSERT_EQ(AlertLog::Entries().size(), 1u);
+    EXPECT_EQ(AlertLog::Entries()[0].text, "The record definitions text is damaged at line 7; the rest was kept.");
+    EXPECT_EQ(state.MessageParamText[0], 0);
+    EXPECT_EQ(state.RunStatus, 0);
+
+    state.RunStatus = 314;
+    EXPECT_EQ(task.RunTask(0), 500u);
+    ASSERT_EQ(AlertLog::Entries().size(), 2u);
+    EXPECT_EQ(AlertLog::Entries()[1].text.find('7'), std::string::npos) << AlertLog::Entries()[1].text;
+    EXPECT_EQ(state.RunStatus, 0);
+
+    // Nothing pending: nothing shown. A redraw asked for with no document open is dropped.
+    state.RedrawViewsPending = 1;
+    EXPECT_EQ(task.RunTask(0), 500u);
+    EXPECT_EQ(AlertLog::Entries().size(), 2u);
+    EXPECT_EQ(state.RedrawViewsPending, 0);
+    FreeEngineState();
+}
+
 // The copy-fit module of the test plug-in (AQMK) answers when told to, and can run the task
 // again while it serves the query, as a progress display would.
 class IdleTaskCopyFitTest : public IdleTaskTest {
@@ -128,6 +169,7 @@ TEST_F(IdleTaskCopyFitTest, TheCopyFitModuleIsAskedOnTheFirstTickOnly) {
         const std::string prefs = ReadFile(PrefsFile());
         ASSERT_EQ(prefs.size(), 30616u);
         EXPECT_EQ(prefs[19644], c.flag);
+        EXPECT_TRUE(AlertLog::Entries().empty());  // the query has no message of its own
     }
 }
 

@@ -6,6 +6,7 @@
 #include "EngineState.h"
 #include "HostFixture.h"
 #include "MainPrefs.h"
+#include "PanelsLeast.h"
 #include "ProductMode.h"
 #include "TestHelpers.h"
 #include "../host/testplugin/TestPlugInInterfaces.h"
@@ -141,6 +142,18 @@ TEST_F(ProductModeSwitchTest, SwitchingToTheActiveMode) {
     EXPECT_EQ(Slots(kMergeSlots), (Flags{1, 1, 1, 1}));
     EXPECT_EQ(Slots(kCatalogSlots), (Flags{0, 1, 1, 0}));
     EXPECT_EQ(RefreshRequests(), 1);
+}
+
+// The main palette is not shown: the switch leaves it marked as not adapted, for the palette
+// upkeep to adapt it when it is next shown; a skipped switch leaves the mark alone.
+TEST_F(ProductModeSwitchTest, AHiddenMainPaletteIsLeftToBeAdaptedWhenShown) {
+    ASSERT_FALSE(IsMainPaletteShown());
+    UpdateMainPaletteForMode(0);
+    ASSERT_TRUE(IsMainPaletteAdapted());
+    ASSERT_EQ(SetProductMode(0, 1), 0);
+    EXPECT_TRUE(IsMainPaletteAdapted());
+    ASSERT_EQ(SetProductMode(1, 1), 0);
+    EXPECT_FALSE(IsMainPaletteAdapted());
 }
 
 TEST_F(ProductModeSwitchTest, AnUnknownModeSwapsNoFlags) {

@@ -1,13 +1,19 @@
 // Start-up and shut-down of the data-merge plug-in as the host runs them: what start-up leaves in
-// the preferences file, the batch processor's owner, and a host that gives no idle task.
+// the preferences file, the batch processor's owner, the host's language, what shut-down leaves
+// behind, and a host that gives no idle task.
+#include "EngineState.h"
 #include "HostFixture.h"
+#include "StartupShutdown.h"
 #include "IIdleTask.h"
 #include "TestHelpers.h"
 #include "../host/testplugin/TestPlugInInterfaces.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -87,6 +93,61 @@ TEST_F(StartupShutdownTest, StartUpTakesTheBatchProcessorForThePlugIn) {
     int owners = 0;
     for (const std::string& line : log) owners += line == "batch owner 0x1B9B00 PX Tag Display";
     EXPECT_EQ(owners, 1);
+}
+
+// Shut-down frees and gives up, and writes nothing: a definition set the idle task has not saved
+// yet stays unsaved, the preferences file is not written, and the status still pending is dropped
+// without a message. The test plug-in starts first, so it shuts down last and records what the
+// data-merge plug-in left behind.
+TEST_F(StartupShutdownTest, ShutDownWritesNothingAndGivesUpTheBatchProcessorAndTheIdleTask) {
+    StopSession();
+    const fs::path definitions = fRoot / "UserData" / "Velmora" / "PX Tag Display" / "Record Definitions";
+    fs::create_directories(definitions.parent_path());
+    // A line the reader cannot take: the set loads dirty with a status for the first tick.
+    const std::string damaged =
+        "\"Alpha\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n\t\"unterminated databasePath;\r\n";
+    std::ofstream(definitions, std::ios::binary | std::ios::trunc) << damaged;
+    RestartSession();
+    ASSERT_TRUE(fs::remove(PrefsFile()));
+
+    const fs::path record = fRoot / "shutdown-record.txt";
+    ::setenv(kTestShutdownRecordVariable, record.c_str(), 1);
+    StopSession();
+    ::unsetenv(kTestShutdownRecordVariable);
+
+    EXPECT_EQ(ReadFile(definitions), damaged);
+    EXPECT_FALSE(fs::exists(definitions.parent_path() / "rds.tmp"));
+    EXPECT_FALSE(fs::exists(PrefsFile()));
+    std::vector<std::string> lines;
+    std::istringstream in(ReadFile(record));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_FALSE(lines.empty()) << "the test plug-in wrote no shut-down record";
+    const auto at = [&lines](const std::string& line) { return std::find(lines.begin(), lines.end(), line); };
+    EXPECT_LT(at("batch owner 0x1B9B00 PX Tag Display"), at("batch owner cleared 0x1B9B00"));
+    EXPECT_NE(at("batch owner cleared 0x1B9B00"), lines.end());
+    EXPECT_EQ(at("idle task 0x1B9B00kTGPXIdleTaskKey"), lines.end());
+    EXPECT_EQ(lines.back(), "alerts 0");
+}
+
+// Whether the host speaks English is noted at the end of start-up; a host that names no language
+// leaves the earlier answer. This program's own copy of the engine is started here, on the session
+// the fixture set up, where it finds the data-merge plug-in's idle task and so runs whole.
+TEST_F(StartupShutdownTest, StartUpNotesWhetherTheHostsLanguageIsEnglish) {
+    struct Case {
+        const char* language;
+        int16 before;
+        int16 after;
+    };
+    const Case cases[] = {{"German", 1, 0}, {"English", 0, 1}, {"english", 1, 0}, {"", 0, 0}, {"", 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.before));
+        HostSettings::SetUILanguageName(c.language);
+        gEngineState.UIIsEnglish = c.before;
+        TGPXStartupShutdown service(nullptr);
+        service.Startup();
+        EXPECT_EQ(gEngineState.UIIsEnglish, c.after);
+        service.Shutdown();
+    }
 }
 
 // A host without the idle task: the plug-in's start-up does nothing at all, and its shut-down

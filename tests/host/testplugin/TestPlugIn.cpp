@@ -2,12 +2,15 @@
 // class, session add-ins (a service, two idle tasks, a module) and a start-up service.
 #include "TestPlugInInterfaces.h"
 
+#include "CAlert.h"
 #include "IPMStream.h"
 #include "ISession.h"
 #include "PlugIn.h"
 #include "Services.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -127,6 +130,20 @@ public:
         InterfacePtr<IIdleTask> b(GetExecutionContextSession(), IID_ITESTIDLEB);
         a->UninstallTask();
         b->UninstallTask();
+        WriteShutdownRecord();
+    }
+
+private:
+    // What the plug-ins that shut down before this one left behind, for a test that can no longer
+    // ask the session once it has ended: the log, then "idle task <name>" for each task still
+    // installed, then "alerts <n>" with the number of alerts shown in the session.
+    static void WriteShutdownRecord() {
+        const char* path = std::getenv(kTestShutdownRecordVariable);
+        if (!path || !*path) return;
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        for (const std::string& line : Service()->Log()) out << line << '\n';
+        for (const std::string& name : IdleTaskManager::InstalledTaskNames()) out << "idle task " << name << '\n';
+        out << "alerts " << AlertLog::Entries().size() << '\n';
     }
 };
 

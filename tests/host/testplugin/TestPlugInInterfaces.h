@@ -79,6 +79,12 @@ public:
     virtual const char* Describe() const = 0;
 };
 
+// When this environment variable names a file, the test plug-in's shut-down (which runs after
+// the shut-down of every plug-in started after it) writes its log into it, one line each, followed
+// by "idle task <name>" for every idle task still installed and "alerts <n>", the number of alerts
+// shown in the session.
+constexpr const char* kTestShutdownRecordVariable = "VRQ_TEST_SHUTDOWN_RECORD";
+
 // Session-wide state of the test plug-in: what its services and tasks did.
 class ITestService : public IPMUnknown {
 public:
