@@ -36,16 +36,7 @@ std::string StoredHex(const IPMUnknown* iface) {
 ErrorCode ReadStoredForm(const IPMUnknown* iface, const std::string& hex) {
     std::vector<uint8> bytes;
     for (size_t i = 0; i + 1 < hex.size(); i += 3) bytes.push_back(static_cast<uint8>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    MemoryWriteStream out;
-    int32 count = 1;
-    uint32 id = kTGPXDocPrefsImpl.Get();
-    int32 length = static_cast<int32>(bytes.size());
-    out.XferInt32(count);
-    out.XferUInt32(id);
-    out.XferInt32(length);
-    out.XferBytes(bytes.data(), bytes.size());
-    MemoryReadStream in(out.GetData());
-    return ReadWriteBoss(iface, &in);
+    return ReadStoredFormOf(iface, kTGPXDocPrefsImpl, bytes);
 }
 
 class DocDataBlockTest : public LayoutFixture {

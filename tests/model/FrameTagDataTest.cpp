@@ -36,20 +36,6 @@ void* MakeBlock(const std::vector<std::pair<uint32, std::string>>& records) {
     return block;
 }
 
-// Reads `bytes` as the stored form of one implementation of the boss.
-ErrorCode ReadStoredForm(const IPMUnknown* iface, ImplementationID impl, const std::vector<uint8>& bytes) {
-    MemoryWriteStream out;
-    int32 count = 1;
-    uint32 id = impl.Get();
-    int32 length = static_cast<int32>(bytes.size());
-    out.XferInt32(count);
-    out.XferUInt32(id);
-    out.XferInt32(length);
-    out.XferBytes(const_cast<uint8*>(bytes.data()), bytes.size());
-    MemoryReadStream in(out.GetData());
-    return ReadWriteBoss(iface, &in);
-}
-
 std::vector<uint8> FromHex(const std::string& hex) {
     std::vector<uint8> bytes;
     for (size_t i = 0; i + 1 < hex.size(); i += 3) bytes.push_back(static_cast<uint8>(std::stoul(hex.substr(i, 2), nullptr, 16)));
@@ -344,7 +330,7 @@ TEST_F(FrameTagDataTest, TheStoredFormIsNumberNamesLengthAndBlock) {
               "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
     InterfacePtr<ITGPXFrameTagData> memory(CreateObject2<ITGPXFrameTagData>(kSplineItemBoss));
     ASSERT_TRUE(memory);
-    ASSERT_EQ(ReadStoredForm(memory, kTGPXFrameTagDataPersistImpl, fresh), kSuccess);
+    ASSERT_EQ(ReadStoredFormOf(memory, kTGPXFrameTagDataPersistImpl, fresh), kSuccess);
     EXPECT_NE(memory->GetBlock(), nullptr);
     EXPECT_EQ(GetMemoryBlockSize(memory->GetBlock()), 0);
     EXPECT_EQ(memory->GetBlockLength(), 0);
@@ -360,13 +346,13 @@ TEST_F(FrameTagDataTest, AStoredBlockLengthThatCannotBeTrueFailsTheRead) {
     const std::string tail = " 00 00 00 01 00 00 00 01 41";
     for (const char* length : {"FF FF FF FF", "80 00 00 00", "00 00 00 0A", "7F FF FF FF"}) {
         SCOPED_TRACE(length);
-        EXPECT_EQ(ReadStoredForm(memory, kTGPXFrameTagDataPersistImpl, FromHex(head + length + tail)),
+        EXPECT_EQ(ReadStoredFormOf(memory, kTGPXFrameTagDataPersistImpl, FromHex(head + length + tail)),
                   kDocumentDamagedError);
         EXPECT_EQ(memory->GetBlock(), nullptr);
         EXPECT_EQ(memory->GetBlockLength(), 0);
     }
     // The exact length reads.
-    ASSERT_EQ(ReadStoredForm(memory, kTGPXFrameTagDataPersistImpl, FromHex(head + "00 00 00 09" + tail)), kSuccess);
+    ASSERT_EQ(ReadStoredFormOf(memory, kTGPXFrameTagDataPersistImpl, FromHex(head + "00 00 00 09" + tail)), kSuccess);
     EXPECT_EQ(BlockHex(memory->GetBlock()), "00 00 00 01 00 00 00 01 41");
 }
 

@@ -29,3 +29,18 @@ inline std::vector<uint8> StoredFormOf(const IPMUnknown* iface, ImplementationID
     ADD_FAILURE() << "no stored form of implementation " << impl.Get();
     return {};
 }
+
+// Reads `bytes` as the stored form of one implementation of the boss, through the host's
+// transfer of the whole boss.
+inline ErrorCode ReadStoredFormOf(const IPMUnknown* iface, ImplementationID impl, const std::vector<uint8>& bytes) {
+    MemoryWriteStream out;
+    int32 count = 1;
+    uint32 id = impl.Get();
+    int32 length = static_cast<int32>(bytes.size());
+    out.XferInt32(count);
+    out.XferUInt32(id);
+    out.XferInt32(length);
+    out.XferBytes(const_cast<uint8*>(bytes.data()), bytes.size());
+    MemoryReadStream in(out.GetData());
+    return ReadWriteBoss(iface, &in);
+}
