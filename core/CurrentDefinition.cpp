@@ -70,10 +70,3 @@ void SelectCurrentDefinition(const unsigned char* name) {
     ReportRuleSetHandOver(RulesSendRuleSetBlock(definition->Name(), ruleSet, GetMemoryBlockSize(ruleSet)));
 }
 
-RecordDefinition* LookUpCurrentDefinition() {
-    EngineState& state = gEngineState;
-    RecordDefinition* found = nullptr;
-    if (state.CurrentDefinitionName[0] != 0) FindDefinitionByName(state.CurrentDefinitionName, &found, 0);
-    state.CurrentDefinition = found;
-    return found;
-}

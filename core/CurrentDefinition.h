@@ -2,8 +2,8 @@
 //
 // The run state keeps the current definition's name (CurrentDefinitionName) and a pointer into
 // the definition set (CurrentDefinition). The pointer does not survive a reload of the set: every
-// caller that needs the current definition takes it from LookUpCurrentDefinition, which finds it
-// again by name.
+// caller that needs the current definition takes it from RefreshCurrentDefinition (in the
+// definition set), which finds it again by name.
 #pragma once
 
 #include "PMTypes.h"
@@ -28,6 +28,3 @@ constexpr const char* kRulesModuleErrorKey = "0x1B9E00kTGPXCodexaModuleError";  
 // pending status unless a lookup of its own fails.
 void SelectCurrentDefinition(const unsigned char* name);
 
-// The current definition, looked up again by CurrentDefinitionName in the definition set as it is
-// now (CurrentDefinition is updated to it); null when no definition of the set has the name.
-RecordDefinition* LookUpCurrentDefinition();

@@ -3,6 +3,7 @@
 #include "../data/DataSource.h"
 #include "../data/RecordDefinition.h"
 #include "CurrentDefinition.h"
+#include "../data/DefinitionSet.h"
 #include "EngineState.h"
 #include "ErrorFile.h"
 #include "MainPrefs.h"
@@ -14,7 +15,6 @@
 #include "RuleEvaluation.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -104,7 +104,7 @@ void ServeGetExtractionRecordAt(void* block) {
     void* record = TGPXModuleRequest::GetArgs(block);
     if (!record) return TGPXModuleRequest::SetResult(block, kModuleNotAnsweredResult);
     const auto answer = [record](int16 status) { Set<int32>(record, ModuleStatusRecord::kStatus, int32(status)); };
-    RecordDefinition* definition = LookUpCurrentDefinition();
+    RecordDefinition* definition = RefreshCurrentDefinition();
     if (!definition) return answer(kNoCurrentDefinition);
     const int32 index = Get<int32>(record, SmallForm::kIndex);
     const ExtractionRecord* extraction =
@@ -130,12 +130,8 @@ void ServeGetDefinitionNames(void* block) {
 void ServeUpdateDefinitionWithoutRules(void*) { UpdateDefinitionWithoutRules(); }
 void ServeStoreRulesFromRulesPlugIn(void*) { StoreRulesFromRulesPlugIn(); }
 
-void ServeResendRuleSet(void*) {
-    // Selecting writes the current name, so it must not be handed the current name itself.
-    unsigned char name[kDefinitionNameSize];
-    std::memcpy(name, GetCurrentDefinitionName(), sizeof name);
-    SelectCurrentDefinition(name);
-}
+// The selection copies the name it is given before it writes the current name.
+void ServeResendRuleSet(void*) { SelectCurrentDefinition(GetCurrentDefinitionName()); }
 
 // ---- The opcode list -----------------------------------------------------------------------
 

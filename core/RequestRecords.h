@@ -8,7 +8,9 @@
 // the bytes. Senders build them zero-filled.
 #pragma once
 
+#include "../util/ModuleRequest.h"
 #include "PMTypes.h"
+#include "UIDRef.h"
 
 #include <cstddef>
 #include <cstring>
@@ -133,20 +135,15 @@ static_assert(kStyleName + kTextSize <= kSize, "the style name ends inside the r
 }  // namespace RuleContext
 
 // ---- Native accessors ------------------------------------------------------------------------
+// Get, Set and At come with the request block (ModuleRequest.h); the request records add these.
 namespace RecordBytes {
-template <class T>
-inline T Get(const void* record, std::size_t offset) {
-    T value;
-    std::memcpy(&value, static_cast<const unsigned char*>(record) + offset, sizeof(T));
-    return value;
+// A UIDRef field (16 bytes): the database's address, then the UID as a 32-bit value at +8.
+inline void SetUIDRef(void* record, std::size_t offset, const UIDRef& ref) {
+    Set<IDataBase*>(record, offset, ref.GetDataBase());
+    Set<uint32>(record, offset + 8, ref.GetUID().Get());
 }
-template <class T>
-inline void Set(void* record, std::size_t offset, T value) {
-    std::memcpy(static_cast<unsigned char*>(record) + offset, &value, sizeof(T));
-}
-inline unsigned char* At(void* record, std::size_t offset) { return static_cast<unsigned char*>(record) + offset; }
-inline const unsigned char* At(const void* record, std::size_t offset) {
-    return static_cast<const unsigned char*>(record) + offset;
+inline UIDRef GetUIDRef(const void* record, std::size_t offset) {
+    return UIDRef(Get<IDataBase*>(record, offset), UID(Get<uint32>(record, offset + 8)));
 }
 // The pointer in slot k of an argument record, or null when the record itself is missing.
 inline void* Slot(const void* args, int32 k) {

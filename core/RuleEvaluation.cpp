@@ -30,24 +30,10 @@ RuleEvaluationState gRules;
 
 unsigned char* Context() { return gRules.Context; }
 
-void PutUIDRef(std::size_t offset, const UIDRef& ref) {
-    Set<IDataBase*>(Context(), offset, ref.GetDataBase());
-    Set<uint32>(Context(), offset + 8, ref.GetUID().Get());
-}
-
-UIDRef GetUIDRef(std::size_t offset) {
-    return UIDRef(Get<IDataBase*>(Context(), offset), UID(Get<uint32>(Context(), offset + 8)));
-}
+void PutUIDRef(std::size_t offset, const UIDRef& ref) { RecordBytes::SetUIDRef(Context(), offset, ref); }
 
 void PutText(std::size_t offset, const unsigned char* text) {
     if (text) PStrCopyLimited(At(Context(), offset), text, RuleContext::kTextSize);
-}
-
-// The slot number a rule record's text gives: at least 1.
-int32 SlotNumberOf(const unsigned char* text) {
-    int32 value = 0;
-    if (!text || text[0] == 0 || ParseDecimalText(text + 1, text[0], &value) != 0) return 1;
-    return value < 1 ? 1 : value;
 }
 
 // The number read from a link's search key, or 0.
@@ -55,6 +41,12 @@ int32 NumberOf(const unsigned char* text) {
     int32 value = 0;
     if (!text || text[0] == 0 || ParseDecimalText(text + 1, text[0], &value) != 0) return 0;
     return value;
+}
+
+// The slot number a rule record's text gives: at least 1.
+int32 SlotNumberOf(const unsigned char* text) {
+    const int32 value = NumberOf(text);
+    return value < 1 ? 1 : value;
 }
 
 // The rules option byte of the preferences goes into the context; when the byte was set and the
@@ -75,6 +67,18 @@ int32 SpreadNumberOfPage(IDataBase* db, int32 pageNumber) {
     const UIDRef spread = LayoutUtils::GetSpread(LayoutUtils::GetNthPage(db, pageNumber - 1));
     const int32 index = LayoutUtils::GetSpreadIndex(spread);
     return index < 0 ? 0 : index + 1;
+}
+
+// The 1-based number of the page that owns `item` and the item's 1-based page within its spread;
+// 1 for each that cannot be found.
+void ItemPageNumbers(const UIDRef& item, int32* pageNumber, int32* pageOrdinal) {
+    int32 pageIndex = -1;
+    const UIDRef page = LayoutUtils::GetOwnerPage(item, &pageIndex);
+    int32 ordinal = -1;
+    if (InterfacePtr<ISpread> spread(LayoutUtils::GetSpread(item), UseDefaultIID()); spread && page.IsValid())
+        ordinal = spread->GetPageIndex(page.GetUID());
+    *pageNumber = pageIndex < 0 ? 1 : pageIndex + 1;
+    *pageOrdinal = ordinal < 0 ? 1 : ordinal + 1;
 }
 
 // Fills the page values of the context: page number, the second page value, page position and
@@ -257,13 +261,8 @@ int16 EvaluateFrameRule(const UIDRef& frame, int16 lookupMode, OpenDataSource* s
                         int16 option) {
     if (lookupMode == kRuleLookupNoRules) return 0;
 
-    int32 pageIndex = -1;
-    const UIDRef page = LayoutUtils::GetOwnerPage(frame, &pageIndex);
-    int32 ordinal = -1;
-    if (InterfacePtr<ISpread> spread(LayoutUtils::GetSpread(frame), UseDefaultIID()); spread && page.IsValid())
-        ordinal = spread->GetPageIndex(page.GetUID());
-    const int32 pageNumber = pageIndex < 0 ? 1 : pageIndex + 1;
-    const int32 pageOrdinal = ordinal < 0 ? 1 : ordinal + 1;
+    int32 pageNumber = 1, pageOrdinal = 1;
+    ItemPageNumbers(frame, &pageNumber, &pageOrdinal);
 
     alignas(8) unsigned char ruleRecord[RuleRecord::kSize] = {};
     int16 result = RulesGetFrameRuleRecord(frame, ruleRecord, nullptr);
@@ -292,15 +291,7 @@ int16 EvaluateLinkRule(const UIDRef& item, const unsigned char* ruleName, void**
     if (lookupMode == kRuleLookupNoRules) return 0;
 
     int32 pageNumber = 1, pageOrdinal = 1;
-    if (item.IsValid()) {
-        int32 pageIndex = -1;
-        const UIDRef page = LayoutUtils::GetOwnerPage(item, &pageIndex);
-        int32 ordinal = -1;
-        if (InterfacePtr<ISpread> spread(LayoutUtils::GetSpread(item), UseDefaultIID()); spread && page.IsValid())
-            ordinal = spread->GetPageIndex(page.GetUID());
-        pageNumber = pageIndex < 0 ? 1 : pageIndex + 1;
-        pageOrdinal = ordinal < 0 ? 1 : ordinal + 1;
-    }
+    if (item.IsValid()) ItemPageNumbers(item, &pageNumber, &pageOrdinal);
 
     StartContext(ruleName);
     PutPageValues(item.GetDataBase(), pageNumber, pageOrdinal, lookupMode);
@@ -382,7 +373,7 @@ int16 GetRuleContextValues(const RuleContextOutputs& out) {
     number(out.pageNumber, Get<int32>(Context(), RuleContext::kPageNumber));
     number(out.ordinal, Get<int32>(Context(), RuleContext::kSecondPageValue));
     if (out.runMode) *out.runMode = gMergeRunLeast.SequencingMode;
-    if (out.item) *out.item = GetUIDRef(RuleContext::kItem);
+    if (out.item) *out.item = RecordBytes::GetUIDRef(Context(), RuleContext::kItem);
     if (out.slotNumber) *out.slotNumber = Get<int32>(Context(), RuleContext::kSlotNumber);
     text(out.callerText, RuleContext::kCallerText);
     text(out.keyText, RuleContext::kKeyText);

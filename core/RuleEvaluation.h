@@ -92,6 +92,8 @@ int16 GetRuleContextValues(const RuleContextOutputs& outputs);
 
 // Request 2024: after the user edited rules in the rules plug-in, the current definition takes
 // the rule set the rules plug-in holds. Request 2021: the current definition is stored again
-// without a new rule-set block. Results go to RunStatus.
+// without a new rule-set block. Results go to RunStatus. The definition edit that takes the new
+// block and the save of the setup to the front document are still in their least form (they keep
+// the status given), so for now 2024 only fetches and frees the rules plug-in's block.
 void StoreRulesFromRulesPlugIn();
 void UpdateDefinitionWithoutRules();

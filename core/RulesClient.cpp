@@ -38,8 +38,7 @@ public:
         return *this;
     }
     RulesRequest& PutUIDRef(std::size_t offset, const UIDRef& ref) {
-        Set<IDataBase*>(fArgs, offset, ref.GetDataBase());
-        Set<uint32>(fArgs, offset + 8, ref.GetUID().Get());
+        RecordBytes::SetUIDRef(fArgs, offset, ref);
         return *this;
     }
     unsigned char* Extended() { return fExtended.empty() ? nullptr : fExtended.data(); }

@@ -233,13 +233,6 @@ const DataSourceLogin& SourceLogin(const OpenDataSource* source, const ModuleKin
     return &kind == &kOdbc ? source->odbc : source->http;
 }
 
-void LoginFromDefinition(const RecordDefinition* definition, const ModuleKind& kind, DataSourceLogin* login) {
-    const bool odbc = &kind == &kOdbc;
-    definition->GetText(odbc ? kDefOdbcDataSourceName : kDefHttpDataSourceName, login->dataSourceName);
-    definition->GetText(odbc ? kDefOdbcUserId : kDefHttpUserId, login->userId);
-    definition->GetText(odbc ? kDefOdbcPassword : kDefHttpPassword, login->password);
-}
-
 void StatementFromDefinition(const RecordDefinition* definition, int32 slot, uint8* connection,
                              std::size_t flagOffset, std::size_t textOffset) {
     connection[flagOffset] = definition->Get(StatementFlag(slot)) ? 1 : 0;
@@ -343,7 +336,7 @@ bool RunStatement(const ModuleKind& kind, uint8* connection, std::size_t textOff
 
 bool Reusable(const uint8* connection, const RecordDefinition* definition, const ModuleKind& kind) {
     DataSourceLogin login{};
-    LoginFromDefinition(definition, kind, &login);
+    GetDefinitionLogin(definition, &kind == &kOdbc, &login);
     const DataSourceLogin* held = LoginOf(connection);
     if (!SamePStr(login.dataSourceName, held->dataSourceName) || !SamePStr(login.userId, held->userId) ||
         !SamePStr(login.password, held->password))
@@ -355,13 +348,6 @@ bool Reusable(const uint8* connection, const RecordDefinition* definition, const
     if (prologueUsed && !FlagAt(connection, CR::kPrologueDoneOffset)) return false;
     return StatementsMatch(connection, definition, kind.epilogueSlot, CR::kEpilogueFlagOffset, CR::kEpilogueTextOffset) &&
            StatementsMatch(connection, definition, kind.rowCountSlot, CR::kRowCountFlagOffset, CR::kRowCountTextOffset);
-}
-
-void AppendPStr(unsigned char* destination, std::size_t capacity, std::size_t* used, const unsigned char* text) {
-    const std::size_t n = std::min<std::size_t>(text[0], capacity - 1 - *used);
-    std::memcpy(destination + 1 + *used, text + 1, n);
-    *used += n;
-    destination[0] = static_cast<unsigned char>(*used);
 }
 
 void AddParam(uint8* table, int32* count, const char* name, const void* value, std::size_t length) {
@@ -470,10 +456,9 @@ int32 BuildQueryParams(const FetchRequest* request, QueryParamStorage* storage, 
     std::memset(storage, 0, sizeof(QueryParamStorage));
     const unsigned char* key = request->key ? request->key : kEmptyPStr;
     const SearchCriteria* criteria = request->wantSearchCriteria ? request->searchCriteria : nullptr;
-    std::size_t used = 0;
-    if (criteria && criteria->prefixFlag) AppendPStr(storage->searchKey, sizeof(storage->searchKey), &used, criteria->prefix);
-    AppendPStr(storage->searchKey, sizeof(storage->searchKey), &used, key);
-    if (criteria && criteria->suffixFlag) AppendPStr(storage->searchKey, sizeof(storage->searchKey), &used, criteria->suffix);
+    if (criteria && criteria->prefixFlag) PStrAppend(storage->searchKey, criteria->prefix);
+    PStrAppend(storage->searchKey, key);
+    if (criteria && criteria->suffixFlag) PStrAppend(storage->searchKey, criteria->suffix);
     std::snprintf(storage->recordNumber, sizeof(storage->recordNumber), "%d", int(request->recordNumber));
 
     int32 count = 0;
@@ -658,7 +643,7 @@ int16 PromptLogin(const ModuleKind& kind, const unsigned char* definitionName, c
     RecordDefinition* stored = nullptr;
     if (definitionName && FindDefinitionByName(definitionName, &stored, 0) == 0 && stored) {
         DataSourceLogin fromDefinition{};
-        LoginFromDefinition(stored, kind, &fromDefinition);
+        GetDefinitionLogin(stored, &kind == &kOdbc, &fromDefinition);
         if (fromDefinition.dataSourceName[0] != 0) start = fromDefinition;
     }
     unsigned char* values[3] = {start.dataSourceName + 1, start.userId + 1, start.password + 1};

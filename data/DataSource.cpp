@@ -39,12 +39,6 @@ namespace {
 
 bool SameBytes(const unsigned char* a, const unsigned char* b) { return PStrCompare(a, b) == 0; }
 
-void CopyLogin(const RecordDefinition* definition, bool odbc, DataSourceLogin* login) {
-    definition->GetText(odbc ? kDefOdbcDataSourceName : kDefHttpDataSourceName, login->dataSourceName);
-    definition->GetText(odbc ? kDefOdbcUserId : kDefHttpUserId, login->userId);
-    definition->GetText(odbc ? kDefOdbcPassword : kDefHttpPassword, login->password);
-}
-
 bool SameLogin(const DataSourceLogin& a, const DataSourceLogin& b) {
     return SameBytes(a.dataSourceName, b.dataSourceName) && SameBytes(a.userId, b.userId) &&
            SameBytes(a.password, b.password);
@@ -338,8 +332,8 @@ int16 OpenDefinitionDataSource(RecordDefinition* definition, int16 noDialog, int
     if (alerts && mode == kAccessTextFile && (stored == kAccessODBC || stored == kAccessHTTP))
         ReportError(nullptr, stored == kAccessODBC ? kOdbcHandlesError : kHttpHandlesError);
     DataSourceLogin odbc{}, http{};
-    CopyLogin(definition, true, &odbc);
-    CopyLogin(definition, false, &http);
+    GetDefinitionLogin(definition, true, &odbc);
+    GetDefinitionLogin(definition, false, &http);
     auto identityEmpty = [&]() {
         if (mode == kAccessODBC) return odbc.dataSourceName[0] == 0;
         if (mode == kAccessHTTP) return http.dataSourceName[0] == 0;
@@ -500,6 +494,14 @@ int16 GetFieldNameByNumber(const RecordDefinition* fieldTable, int16 number, uns
     return 0;
 }
 
+// ---- Logins ------------------------------------------------------------------------------------
+
+void GetDefinitionLogin(const RecordDefinition* definition, bool odbc, DataSourceLogin* login) {
+    definition->GetText(odbc ? kDefOdbcDataSourceName : kDefHttpDataSourceName, login->dataSourceName);
+    definition->GetText(odbc ? kDefOdbcUserId : kDefHttpUserId, login->userId);
+    definition->GetText(odbc ? kDefOdbcPassword : kDefHttpPassword, login->password);
+}
+
 // ---- Probe -------------------------------------------------------------------------------------
 
 int16 ProbeDataSource(const RecordDefinition* definition, bool* configured, bool* usable, char* dataPath,
@@ -515,7 +517,7 @@ int16 ProbeDataSource(const RecordDefinition* definition, bool* configured, bool
     const int16 mode = definition->Get(kDefDataAccessMode);
     if (mode == kAccessODBC || mode == kAccessHTTP) {
         DataSourceLogin login{};
-        CopyLogin(definition, mode == kAccessODBC, &login);
+        GetDefinitionLogin(definition, mode == kAccessODBC, &login);
         if (login.dataSourceName[0] == 0) return 0;
         *configured = true;
         if (mode == kAccessODBC && odbc) *odbc = login;
@@ -597,11 +599,7 @@ int16 CompareFieldData(bool caseSensitive, const uint8* field, int32 fieldLength
     const bool strip = OneCharacterQualifier(qualifierFlag, qualifier);
     std::vector<uint8> bytes(static_cast<size_t>(fieldLength > 0 ? fieldLength : 0) + 1);
     const int32 length = StripQualifiers(bytes.data(), field, fieldLength, strip, strip ? qualifier[1] : 0);
-    auto fold = [&](uint8 c) { return (!caseSensitive && c >= 'A' && c <= 'Z') ? uint8(c + 32) : c; };
-    if (length != valueLength) return 1;
-    for (int32 i = 0; i < length; ++i)
-        if (fold(bytes[i]) != fold(value[i])) return 1;
-    return 0;
+    return CompareText(caseSensitive ? 1 : 0, bytes.data(), length, value, valueLength) == 0 ? 0 : 1;
 }
 
 // ---- Cleanup -----------------------------------------------------------------------------------

@@ -104,6 +104,10 @@ int16 GetFieldNameByNumber(const RecordDefinition* fieldTable, int16 number, uns
 int16 LookUpFieldNumber(const RecordDefinition* fieldTable, const unsigned char* name, int16* number,
                         int16 status);
 
+// The stored login of the definition's ODBC source (`odbc` true) or HTTP source: name, user id
+// and password.
+void GetDefinitionLogin(const RecordDefinition* definition, bool odbc, DataSourceLogin* login);
+
 // Configured: the definition names a source; usable: it can be used as it is (for a text file,
 // its index is current). Paths and settings outputs may be null.
 int16 ProbeDataSource(const RecordDefinition* definition, bool* configured, bool* usable, char* dataPath,

@@ -45,12 +45,6 @@ void MessageName(int16 number, unsigned char* name) {
 
 // Looks CurrentDefinition up again by CurrentDefinitionName: after a set changed its definitions,
 // a pointer held from before may name a freed definition.
-void RefreshCurrentDefinition() {
-    RecordDefinition* found = nullptr;
-    FindDefinitionByName(gEngineState.CurrentDefinitionName, &found, 0);
-    gEngineState.CurrentDefinition = found;
-}
-
 bool SetHoldsDefinition(const DefinitionSet* set, const RecordDefinition* definition) {
     int32 position = -1;
     GetDefinitionPosition(set->definitions, definition, &position, 0);
@@ -161,44 +155,59 @@ bool IsForeignPath(const char* path) {
     return std::strchr(colon + 1, ':') != nullptr;
 }
 
-// Links the set into the ring in name order, after sets of an equal name (a null ring: nothing).
-void LinkSetIntoRing(DefinitionSet* set, DefinitionSet** ring) {
-    if (!ring) return;
-    DefinitionSet* head = *ring;
+// The sets of a ring and the definition nodes of a set form the same kind of ring: circular,
+// doubly linked through `next` and `previous`, in byte order of `name`.
+
+// Links the item into the ring in name order, after items of an equal name; returns the new head.
+template <class T>
+T* InsertInNameOrder(T* head, T* item) {
     if (!head) {
-        set->next = set->previous = set;
-        *ring = set;
-        return;
+        item->next = item->previous = item;
+        return item;
     }
-    DefinitionSet* before = head;
+    T* before = head;
     bool greaterFound = false;
     do {
-        if (PStrCompare(before->name, set->name) > 0) {
+        if (PStrCompare(before->name, item->name) > 0) {
             greaterFound = true;
             break;
         }
         before = before->next;
     } while (before != head);
-    set->next = before;
-    set->previous = before->previous;
-    before->previous->next = set;
-    before->previous = set;
-    if (greaterFound && before == head) *ring = set;
+    item->next = before;
+    item->previous = before->previous;
+    before->previous->next = item;
+    before->previous = item;
+    return greaterFound && before == head ? item : head;
 }
 
-// Takes the set out of its ring; the ring's head moves on, or becomes null.
-void UnlinkSet(DefinitionSet* set, DefinitionSet** ring) {
-    if (set->next && set->next != set) {
-        set->previous->next = set->next;
-        set->next->previous = set->previous;
-        if (ring && *ring == set) *ring = set->next;
-    } else if (ring && *ring == set) {
-        *ring = nullptr;
+// Takes the item out of its ring; the head moves on, or becomes null.
+template <class T>
+void UnlinkFromRing(T* item, T** head) {
+    if (item->next && item->next != item) {
+        item->previous->next = item->next;
+        item->next->previous = item->previous;
+        if (head && *head == item) *head = item->next;
+    } else if (head && *head == item) {
+        *head = nullptr;
     }
-    set->next = set->previous = nullptr;
+    item->next = item->previous = nullptr;
+}
+
+// Links the set into the ring in name order (a null ring: nothing).
+void LinkSetIntoRing(DefinitionSet* set, DefinitionSet** ring) {
+    if (ring) *ring = InsertInNameOrder(*ring, set);
 }
 
 }  // namespace
+
+RecordDefinition* RefreshCurrentDefinition() {
+    RecordDefinition* found = nullptr;
+    if (gEngineState.CurrentDefinitionName[0] != 0)
+        FindDefinitionByName(gEngineState.CurrentDefinitionName, &found, 0);
+    gEngineState.CurrentDefinition = found;
+    return found;
+}
 
 // ---- Module state ------------------------------------------------------------------------------
 
@@ -217,14 +226,11 @@ int16 CreateDefinitionSet(const unsigned char* name, DefinitionSet** ring, Defin
     if (status != 0) return status;
     auto* set = static_cast<DefinitionSet*>(AllocateClearedMemoryBlock(static_cast<int32>(sizeof(DefinitionSet))));
     if (!set) return kDefSetNoMemoryForSet;
-    const int32 length = name ? name[0] : 0;
-    set->name = static_cast<unsigned char*>(AllocTrackedBlock(length + 1, &set->pool));
+    set->name = CopyTextToPool(name, &set->pool);
     if (!set->name) {
         FreeMemoryBlock(set);
         return kDefSetNoMemoryForSet;
     }
-    set->name[0] = 0;
-    PStrCopyLimited(set->name, name, length + 1);
 
     LinkSetIntoRing(set, ring);
     if (outSet) *outSet = set;
@@ -236,7 +242,7 @@ void FreeDefinitionSet(DefinitionSet* set, DefinitionSet** ring) {
     if (gEngineState.CurrentDefinition && SetHoldsDefinition(set, gEngineState.CurrentDefinition))
         gEngineState.CurrentDefinition = nullptr;
     FreeAllTrackedBlocks(&set->pool);
-    UnlinkSet(set, ring);
+    UnlinkFromRing(set, ring);
     FreeMemoryBlock(set);
 }
 
@@ -248,25 +254,7 @@ int16 FreeRecordDefinitions(int16 status) {
 }
 
 DefinitionNode* InsertDefinitionNode(DefinitionNode* head, DefinitionNode* node) {
-    if (!node) return head;
-    if (!head) {
-        node->next = node->previous = node;
-        return node;
-    }
-    DefinitionNode* before = head;
-    bool greaterFound = false;
-    do {
-        if (PStrCompare(before->name, node->name) > 0) {
-            greaterFound = true;
-            break;
-        }
-        before = before->next;
-    } while (before != head);
-    node->next = before;
-    node->previous = before->previous;
-    before->previous->next = node;
-    before->previous = node;
-    return greaterFound && before == head ? node : head;
+    return node ? InsertInNameOrder(head, node) : head;
 }
 
 int16 AddDefinitionToSet(DefinitionSet* set, RecordDefinition* definition, DefinitionNode** outNode, int16 status) {
@@ -355,13 +343,7 @@ void RemoveDefinition(DefinitionSet* set, DefinitionNode* node) {
     if (!set || !node) return;
     if (gEngineState.CurrentDefinition == node->definition) gEngineState.CurrentDefinition = nullptr;
     FreeRecordDefinition(node->definition, &set->pool);
-    if (node->next == node) {
-        set->definitions = nullptr;
-    } else {
-        node->previous->next = node->next;
-        node->next->previous = node->previous;
-        if (set->definitions == node) set->definitions = node->next;
-    }
+    UnlinkFromRing(node, &set->definitions);
     FreeTrackedBlock(node, &set->pool);
 }
 
@@ -577,7 +559,7 @@ int16 LoadRecordDefinitions(bool createNew, uint8* outFlag, unsigned char* outNa
     DefinitionSet* set = ring;
     if (!set) return openStatus;
     while (gDefs.ring) FreeDefinitionSet(gDefs.ring, &gDefs.ring);
-    UnlinkSet(set, &ring);
+    UnlinkFromRing(set, &ring);
     LinkSetIntoRing(set, &gDefs.ring);
     // A damaged place was reported; the set holds the rest and goes on loading.
     status = IsDefinitionTextDamage(openStatus) ? int16(0) : openStatus;
@@ -712,11 +694,10 @@ int16 ImportRecordDefinitionsFile(bool* outCancelled, unsigned char* outName, co
         if (GetRecordDefinitionsPath(targetPath, kDefinitionSetPathSize, true) && !FileExists(targetPath))
             FileCreate(targetPath, kDefinitionsCreator, kDefinitionsFileType, &osError, 0);
     }
-    auto* name = static_cast<unsigned char*>(AllocTrackedBlock(setName[0] + 1, &newSet->pool));
+    unsigned char* name = CopyTextToPool(setName, &newSet->pool);
     if (!name) {
         status = kDefSetNoMemoryForName;
     } else {
-        PStrCopy(name, setName);
         FreeTrackedBlock(newSet->name, &newSet->pool);
         newSet->name = name;
         std::strcpy(newSet->path, targetPath);
@@ -729,7 +710,7 @@ int16 ImportRecordDefinitionsFile(bool* outCancelled, unsigned char* outName, co
     }
 
     FreeDefinitionSet(oldSet, GetDefinitionSetRing());
-    UnlinkSet(newSet, &newRing);
+    UnlinkFromRing(newSet, &newRing);
     LinkSetIntoRing(newSet, GetDefinitionSetRing());
     if (builtInText) status = ImportDefinitionText(builtInName, builtInName, builtInText, status, true);
     FreeMemoryHandle(builtInText);

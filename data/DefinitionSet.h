@@ -122,6 +122,10 @@ int16 GetDefinitionPosition(DefinitionNode* ring, const RecordDefinition* defini
 // The same three on the global set; with no set they return the status and leave the outputs.
 int16 GetDefinitionByIndex(int32 position, RecordDefinition** outDefinition, int16 status);
 int16 FindDefinitionByName(const unsigned char* name, RecordDefinition** outDefinition, int16 status);
+// Looks the current definition up again by its name (CurrentDefinitionName) and stores it as
+// CurrentDefinition: the pointer is never trusted across a change of the set. Null when no
+// definition has the name.
+RecordDefinition* RefreshCurrentDefinition();
 int16 GetDefinitionIndex(const RecordDefinition* definition, int32* outPosition, int16 status);
 
 // Frees the definition's sub-records, rule-set blocks and the definition, unlinks the node and

@@ -56,12 +56,8 @@ Bytes TextOf(const Token& token) {
 }
 
 bool EqualsNoCase(Bytes text, const char* word) {
-    const size_t n = std::strlen(word);
-    if (text.length != static_cast<int32>(n)) return false;
-    auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c; };
-    for (size_t i = 0; i < n; ++i)
-        if (fold(text.data[i]) != fold(static_cast<unsigned char>(word[i]))) return false;
-    return true;
+    const int32 n = static_cast<int32>(std::strlen(word));
+    return text.length == n && CompareText(0, text.data, n, reinterpret_cast<const unsigned char*>(word), n) == 0;
 }
 
 // Flags compare the token as it stands, quote marks included.
@@ -131,13 +127,6 @@ int16 DecodeHex(Bytes text, unsigned char* out, int32* count) {
     if (high >= 0) return kDefTextHexOddDigits;
     *count = bytes;
     return 0;
-}
-
-// Overwrites a string's characters before it goes, so no password outlives its use in memory.
-void Wipe(std::string& text) {
-    volatile char* p = text.empty() ? nullptr : &text[0];
-    for (size_t i = 0; i < text.size(); ++i) p[i] = 0;
-    text.clear();
 }
 
 // ---- The reader --------------------------------------------------------------------------------
@@ -323,14 +312,14 @@ Outcome PasswordStatement(Reader& r, const char* keyword) {
     std::string stored(reinterpret_cast<const char*>(text.data), static_cast<size_t>(text.length));
     std::string plain;
     if (DataProtection::IsProtected(stored)) {
-        if (!DataProtection::Unprotect(stored, plain)) Wipe(plain);
+        if (!DataProtection::Unprotect(stored, plain)) DataProtection::Wipe(plain);
     } else {
         plain.swap(stored);
     }
     StoreText(r.definition->Text(field), field.size,
               Bytes{reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int32>(plain.size())});
-    Wipe(plain);
-    Wipe(stored);
+    DataProtection::Wipe(plain);
+    DataProtection::Wipe(stored);
     return Discard();
 }
 
@@ -1213,11 +1202,7 @@ int16 Feed(Reader& r, unsigned char c) {
 
 // Leaves the line number in the message parameter text, the "^1" of the status message.
 void ReportDamagedLine(int32 line) {
-    unsigned char* param = gEngineState.MessageParamText;
-    if (!param) return;
-    const std::string text = std::to_string(line);
-    param[0] = static_cast<unsigned char>(text.size());
-    std::memcpy(param + 1, text.data(), text.size());
+    CStrToPStr(gEngineState.MessageParamText, std::to_string(line).c_str());
 }
 
 }  // namespace

@@ -64,13 +64,6 @@ std::string Join(std::initializer_list<std::string> values) {
     return out;
 }
 
-// Overwrites a string's characters before it goes, so no password outlives its use in memory.
-void Wipe(std::string& text) {
-    volatile char* p = text.empty() ? nullptr : &text[0];
-    for (size_t i = 0; i < text.size(); ++i) p[i] = 0;
-    text.clear();
-}
-
 class TextOut {
 public:
     TextOut(FileDescriptor file, MemoryHandle handle) : fFile(file), fHandle(handle) {}
@@ -166,7 +159,7 @@ void WritePassword(TextOut& out, const RecordDefinition& definition, ByteText fi
     if (plain.empty()) return;
     std::string sealed;
     const bool ok = DataProtection::Protect(plain, sealed);
-    Wipe(plain);
+    DataProtection::Wipe(plain);
     if (!ok) {
         out.Fail(kDefTextWriteFailed);
         return;

@@ -41,7 +41,6 @@ constexpr uint32 kDefaultMaxIndexFiles = 100;
 // Message numbers of the questions and names.
 constexpr int16 kMsgChooseDataFile = 14;
 constexpr int16 kMsgChooseDataFileEnd = 17;
-constexpr int16 kMsgDefaultDefinition = 18;
 
 bool ConfirmMessage(int16 number, const unsigned char* p1 = nullptr, const unsigned char* p2 = nullptr) {
     unsigned char text[256];
@@ -717,7 +716,7 @@ int16 CreateIndexForDataFile(TrackedBlockPool* pool, const RecordDefinition* def
     std::string folder;
     if (!GetIndexFilesFolder(folder)) return kIndexCreateError;
     unsigned char defaultName[256];
-    GetMessagePStr(defaultName, kMsgDefaultDefinition);
+    GetMessagePStr(defaultName, kBuiltInDefinitionNameMessage);
     unsigned char fileName[256];
     if (MainPrefs.Get(kPrefUseBuiltInDefinition) != 0 || PStrCompare(definition->Name(), defaultName) == 0) {
         char mac[18] = {};

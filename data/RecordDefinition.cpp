@@ -10,16 +10,6 @@ namespace {
 
 bool HasName(const unsigned char* name) { return name && name[0] != 0; }
 
-// A pool block holding a copy of the length-prefixed text, or null when memory is short.
-unsigned char* CopyTextToPool(const unsigned char* text, TrackedBlockPool* pool) {
-    const int32 length = text ? text[0] : 0;
-    auto* block = static_cast<unsigned char*>(AllocTrackedBlock(length + 1, pool));
-    if (!block) return nullptr;
-    block[0] = 0;
-    PStrCopyLimited(block, text, length + 1);
-    return block;
-}
-
 // A zeroed sub-record of type T from the pool with the name cut to its field, or null.
 template <class T>
 T* NewNamedRecord(TrackedBlockPool* pool, const unsigned char* name) {
@@ -143,6 +133,15 @@ void SetNewDefinitionDefaults(RecordDefinition& definition) {
 }  // namespace
 
 // ---- Creation and release ----------------------------------------------------------------------
+
+unsigned char* CopyTextToPool(const unsigned char* text, TrackedBlockPool* pool) {
+    const int32 length = text ? text[0] : 0;
+    auto* block = static_cast<unsigned char*>(AllocTrackedBlock(length + 1, pool));
+    if (!block) return nullptr;
+    block[0] = 0;
+    PStrCopyLimited(block, text, length + 1);
+    return block;
+}
 
 int16 NewRecordDefinition(TrackedBlockPool* pool, const unsigned char* name, const unsigned char* signature,
                           RecordDefinition** definition, int16 status) {

@@ -366,6 +366,9 @@ int16 NewRecordDefinition(TrackedBlockPool* pool, const unsigned char* name, con
 // frees the old one and leaves none.
 int16 SetDefinitionSignature(RecordDefinition* definition, const unsigned char* signature, TrackedBlockPool* pool,
                              int16 status);
+// A pool block holding a copy of the length-prefixed text (a block of its own length; null gives
+// an empty text), or null when memory is short.
+unsigned char* CopyTextToPool(const unsigned char* text, TrackedBlockPool* pool);
 // Frees the definition's sub-records, both rule-set blocks, its signature and the form itself.
 // Nothing for a null definition.
 void FreeRecordDefinition(RecordDefinition* definition, TrackedBlockPool* pool);

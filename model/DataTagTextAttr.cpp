@@ -5,8 +5,6 @@
 #include "MemoryShims.h"
 #include "StoredTagBlock.h"
 
-#include <cstring>
-
 namespace {
 
 // Names are document data, never string keys.
@@ -52,12 +50,7 @@ const int32& TGPXDataTagTextAttr::SetID(const int32& id) {
     return fID;
 }
 
-void* TGPXDataTagTextAttr::CopyBlock() const {
-    if (!fBlock) return nullptr;
-    void* copy = AllocateMemoryBlock(fBlockLength);
-    if (copy && fBlockLength > 0) std::memcpy(copy, fBlock, static_cast<size_t>(fBlockLength));
-    return copy;
-}
+void* TGPXDataTagTextAttr::CopyBlock() const { return CopyHeldBlock(fBlock); }
 
 void TGPXDataTagTextAttr::SetBlock(void* block) {
     if (block != fBlock) DropBlock();

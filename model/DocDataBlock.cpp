@@ -5,8 +5,6 @@
 #include "MemoryShims.h"
 #include "StoredTagBlock.h"
 
-#include <cstring>
-
 TGPXDocPrefs::~TGPXDocPrefs() { FreeBlock(); }
 
 void TGPXDocPrefs::FreeBlock() {
@@ -39,26 +37,20 @@ void TGPXDocPrefs::SetTagsHighlighted(bool16 highlighted) { SetFlagBit(kDocPrefs
 void TGPXDocPrefs::SetChartTagsDisplayed(bool16 displayed) { SetFlagBit(kDocPrefsChartTagsDisplayedBit, displayed); }
 
 void* TGPXDocPrefs::CopyBlock() const {
-    if (!fBlock || fBlockLength == kDocPrefsNoBlockLength) return nullptr;
-    const int32 size = GetMemoryBlockSize(fBlock);
-    void* copy = AllocateMemoryBlock(size);
-    if (copy && size > 0) std::memcpy(copy, fBlock, static_cast<size_t>(size));
-    return copy;
+    return fBlockLength == kDocPrefsNoBlockLength ? nullptr : CopyHeldBlock(fBlock);
 }
 
 bool TGPXDocPrefs::SetBlock(const void* block) {
     IDataBase* db = ::GetDataBase(this);
     if (!db) return false;
-    const int32 size = block ? GetMemoryBlockSize(block) : 0;
     // The copy is made before the held block goes, so that running out of memory loses nothing.
-    void* copy = AllocateMemoryBlock(size);
+    void* copy = block ? CopyHeldBlock(block) : AllocateMemoryBlock(0);
     if (!copy) return false;
-    if (size > 0) std::memcpy(copy, block, static_cast<size_t>(size));
     db->BeginTransaction();
     PreDirty();
     FreeBlock();
     fBlock = copy;
-    fBlockLength = block ? size : kDocPrefsNoBlockLength;
+    fBlockLength = block ? GetMemoryBlockSize(copy) : kDocPrefsNoBlockLength;
     db->EndTransaction();
     return true;
 }

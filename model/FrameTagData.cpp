@@ -4,8 +4,6 @@
 #include "MemoryShims.h"
 #include "StoredTagBlock.h"
 
-#include <cstring>
-
 // ---- Both implementations ----------------------------------------------------------------------
 
 FrameTagDataFields::~FrameTagDataFields() { FreeMemoryBlock(fBlock); }
@@ -23,13 +21,7 @@ const PMString& FrameTagDataFields::GetDescription() {
     return fDescription;
 }
 
-void* FrameTagDataFields::CopyBlock() const {
-    if (!fBlock) return nullptr;
-    const int32 size = GetMemoryBlockSize(fBlock);
-    void* copy = AllocateMemoryBlock(size);
-    if (copy && size > 0) std::memcpy(copy, fBlock, static_cast<size_t>(size));
-    return copy;
-}
+void* FrameTagDataFields::CopyBlock() const { return CopyHeldBlock(fBlock); }
 
 void FrameTagDataFields::HoldBlock(void* block) {
     if (block != fBlock) FreeMemoryBlock(fBlock);

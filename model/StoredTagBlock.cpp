@@ -2,6 +2,8 @@
 
 #include "MemoryShims.h"
 
+#include <cstring>
+
 void* ReadStoredTagBlock(IPMStream* s, int32 length) {
     if (s->GetError() != kSuccess) return nullptr;
     if (length < 0 || static_cast<uint64>(length) > s->Remaining()) {
@@ -24,4 +26,12 @@ void* ReadStoredTagBlock(IPMStream* s, int32 length) {
 void WriteStoredTagBlock(IPMStream* s, const void* block, int32 count) {
     if (!block || count <= 0) return;
     s->XferBytes(const_cast<void*>(block), static_cast<size_t>(count));
+}
+
+void* CopyHeldBlock(const void* block) {
+    if (!block) return nullptr;
+    const int32 size = GetMemoryBlockSize(block);
+    void* copy = AllocateMemoryBlock(size);
+    if (copy && size > 0) std::memcpy(copy, block, static_cast<size_t>(size));
+    return copy;
 }

@@ -1,5 +1,6 @@
-// Tag blocks inside the stored forms of persistent objects: a length word written by the owner,
-// then that many raw bytes. The length comes from the stream and is never trusted.
+// Tag blocks that persistent objects hold: their place in the objects' stored forms (a length word
+// written by the owner, then that many raw bytes; the length comes from the stream and is never
+// trusted) and the copies the objects hand out.
 #pragma once
 
 #include "IPMStream.h"
@@ -13,3 +14,8 @@ void* ReadStoredTagBlock(IPMStream* s, int32 length);
 
 // Writes `count` bytes of `block` raw (nothing for a null block or a count of 0).
 void WriteStoredTagBlock(IPMStream* s, const void* block, int32 count);
+
+// A new memory block holding a copy of `block`, a block of the memory service held by a persistent
+// object, of its whole memory size (a zero-byte block copies as a zero-byte block). Null for a null
+// block or when memory runs out.
+void* CopyHeldBlock(const void* block);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace testing_helpers {
 
@@ -37,6 +38,17 @@ inline std::string Hex(const uint8* p, size_t count) {
         text += digits[p[i] & 15];
     }
     return text;
+}
+
+// The bytes written as hex pairs, with or without spaces between them ("00 1F A0", "001FA0").
+inline std::vector<uint8> FromHex(const std::string& hex) {
+    std::string digits;
+    for (char c : hex)
+        if (c != ' ') digits += c;
+    std::vector<uint8> bytes;
+    for (size_t i = 0; i + 1 < digits.size(); i += 2)
+        bytes.push_back(static_cast<uint8>(std::stoul(digits.substr(i, 2), nullptr, 16)));
+    return bytes;
 }
 
 inline std::string ReadFile(const std::filesystem::path& path) {

@@ -23,6 +23,27 @@
 #include <cstring>
 #include <type_traits>
 
+// Native-order field access by offset for the block and the records it points to (they never
+// leave the process): memcpy, never a struct laid over the bytes.
+namespace RecordBytes {
+template <class T>
+inline T Get(const void* record, std::size_t offset) {
+    static_assert(std::is_trivially_copyable<T>::value, "fields are plain values");
+    T value;
+    std::memcpy(&value, static_cast<const unsigned char*>(record) + offset, sizeof(T));
+    return value;
+}
+template <class T>
+inline void Set(void* record, std::size_t offset, T value) {
+    static_assert(std::is_trivially_copyable<T>::value, "fields are plain values");
+    std::memcpy(static_cast<unsigned char*>(record) + offset, &value, sizeof(T));
+}
+inline unsigned char* At(void* record, std::size_t offset) { return static_cast<unsigned char*>(record) + offset; }
+inline const unsigned char* At(const void* record, std::size_t offset) {
+    return static_cast<const unsigned char*>(record) + offset;
+}
+}  // namespace RecordBytes
+
 // A four-character module code as an unsigned 32-bit value, first character in the most
 // significant byte: MakeModuleCode("AQMw") is 0x41514D77.
 constexpr uint32 MakeModuleCode(const char (&code)[5]) {
@@ -81,13 +102,11 @@ public:
 private:
     template <class T>
     static T Read(const void* block, std::size_t offset) {
-        T value;
-        std::memcpy(&value, static_cast<const unsigned char*>(block) + offset, sizeof(T));
-        return value;
+        return RecordBytes::Get<T>(block, offset);
     }
     template <class T>
     static void Write(void* block, std::size_t offset, T value) {
-        std::memcpy(static_cast<unsigned char*>(block) + offset, &value, sizeof(T));
+        RecordBytes::Set(block, offset, value);
     }
 
     // Aligned as the pointers inside it, so that a receiver written against the plain layout

@@ -25,12 +25,8 @@ int32 LastBackslash(const unsigned char* bytes, int32 length) {
 }
 
 bool EqualsNoCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        const char ca = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a + 32) : *a;
-        const char cb = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b + 32) : *b;
-        if (ca != cb) return false;
-    }
-    return *a == *b;
+    return CompareText(0, reinterpret_cast<const unsigned char*>(a), static_cast<int32>(std::strlen(a)),
+                       reinterpret_cast<const unsigned char*>(b), static_cast<int32>(std::strlen(b))) == 0;
 }
 
 void SetErrorText(PMString& errorText, const std::error_code& error) {

@@ -29,14 +29,9 @@ int32 GetModifierKeys() {
     return modifiers;
 }
 
-void MoveBytes(const void* source, void* destination, int32 count) {
-    if (count < 1 || !source || !destination) return;
-    const unsigned char* from = static_cast<const unsigned char*>(source);
-    unsigned char* to = static_cast<unsigned char*>(destination);
-    // Forward, one byte at a time: callers rely on this order for overlapping moves to a lower
-    // address.
-    for (int32 i = 0; i < count; ++i) to[i] = from[i];
-}
+// The engine's forward byte copy with the source first: callers rely on its first-byte-first order
+// for overlapping moves to a lower address.
+void MoveBytes(const void* source, void* destination, int32 count) { CopyBytes(destination, source, count); }
 
 uint32 GetTickCount60() {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -1,4 +1,5 @@
-// libcurl's process-wide state, for every plug-in that transfers with it.
+// libcurl pieces every plug-in that transfers with it shares: the pin on its process-wide state,
+// its global set-up, the safe transfer options and the body sink.
 //
 // libcurl and the libraries below it (TLS, Kerberos, ...) keep process-wide state: thread-local
 // storage, exit handlers, libcurl's global set-up. Unloading them together with a plug-in at the
@@ -8,6 +9,11 @@
 
 #include <curl/curl.h>
 #include <dlfcn.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <new>
+#include <string>
 
 struct CurlPin {
     CurlPin() {
@@ -50,4 +56,37 @@ inline CURLcode SetSafeTransferOptions(CURL* h, const char* url, const char* use
     set(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, connectSeconds));
     set(curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, maxBody));
     return rc;
+}
+
+// Where a transfer's body bytes go (a file, a string, or both) and how many may come; set
+// ReceiveBody as the write function and the sink as its data. A body over the limit, a failed
+// write or a string that cannot grow ends the transfer with libcurl's write error, and the
+// flags tell which.
+struct BodySink {
+    std::FILE* file = nullptr;     // written when set
+    std::string* text = nullptr;   // appended to when set
+    std::uint64_t limit = 0;
+    std::uint64_t received = 0;
+    bool overLimit = false;
+    bool outOfMemory = false;
+};
+
+inline size_t ReceiveBody(char* data, size_t size, size_t count, void* user) {
+    BodySink* sink = static_cast<BodySink*>(user);
+    const size_t bytes = size * count;
+    if (bytes > sink->limit - sink->received) {
+        sink->overLimit = true;
+        return 0;  // ends the transfer with a write error
+    }
+    if (sink->file && std::fwrite(data, 1, bytes, sink->file) != bytes) return 0;
+    if (sink->text) {
+        try {
+            sink->text->append(data, bytes);
+        } catch (const std::bad_alloc&) {
+            sink->outOfMemory = true;
+            return 0;
+        }
+    }
+    sink->received += bytes;
+    return bytes;
 }

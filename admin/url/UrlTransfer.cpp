@@ -37,36 +37,6 @@ private:
     CURL* fHandle;
 };
 
-// Where received body bytes go, and how many may come.
-struct BodySink {
-    std::FILE* file = nullptr;     // written when set
-    std::string* text = nullptr;   // appended to when set
-    uint64 limit = 0;
-    uint64 received = 0;
-    bool overLimit = false;
-    bool outOfMemory = false;
-};
-
-size_t ReceiveBody(char* data, size_t size, size_t count, void* user) {
-    BodySink* sink = static_cast<BodySink*>(user);
-    const size_t bytes = size * count;
-    if (bytes > sink->limit - sink->received) {
-        sink->overLimit = true;
-        return 0;  // ends the transfer with a write error
-    }
-    if (sink->file && std::fwrite(data, 1, bytes, sink->file) != bytes) return 0;
-    if (sink->text) {
-        try {
-            sink->text->append(data, bytes);
-        } catch (const std::bad_alloc&) {
-            sink->outOfMemory = true;
-            return 0;
-        }
-    }
-    sink->received += bytes;
-    return bytes;
-}
-
 int32 AtLeastOne(int32 v) { return std::max<int32>(v, 1); }
 int64 AtLeastOne(int64 v) { return std::max<int64>(v, 1); }
 

@@ -13,6 +13,7 @@
 
 #include "HostAPI.h"
 
+#include <cstddef>
 #include <string>
 
 class DataProtection {
@@ -31,4 +32,12 @@ public:
 
     // True when `text` carries the mark of a protected value (its contents are not checked).
     HOST_API static bool IsProtected(const std::string& text);
+
+    // Overwrites a secret's characters and empties it, so that no password outlives its use in
+    // memory (a later dump or reuse of the storage shows zeros).
+    static void Wipe(std::string& secret) {
+        volatile char* p = secret.empty() ? nullptr : &secret[0];
+        for (std::size_t i = 0; i < secret.size(); ++i) p[i] = 0;
+        secret.clear();
+    }
 };

@@ -46,4 +46,6 @@ public:
     HOST_API static bool ParseUID(const std::string& text, UID& uid);
     // The front document's database, or null after telling `out` that no document is open.
     HOST_API static IDataBase* FrontDataBase(std::ostream& out);
+    // Tells `out` how a verb is written ("usage: ...") and answers kFailure.
+    HOST_API static ErrorCode Usage(std::ostream& out, const char* usage);
 };

@@ -85,7 +85,8 @@ public:
     HOST_API static ICommand* CreateCommand(ClassID cls);
     // Runs the command. A global error code already set makes it refuse to run (the operation
     // in progress is failing). A Do that sets the global error code is rolled back and its error
-    // returned; the code stays set for the caller, so the enclosing sequence fails too.
+    // returned; inside a sequence the code stays set, so the enclosing sequence fails too, while
+    // a command run on its own leaves neither change nor error.
     HOST_API static ErrorCode ProcessCommand(ICommand* cmd);
 
     // Begins a sequence: every command until its end is one undo step. Fails (null) while the

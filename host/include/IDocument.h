@@ -89,8 +89,8 @@ public:
 
 class DocumentManager {
 public:
-    // A new document with one spread of one page, made front. Null on failure (a responder
-    // refused, or a plug-in data error).
+    // A new document with one spread of one page, made front. Responders hear the new-document
+    // signals but cannot refuse them.
     HOST_API static IDocument* NewDocument(const PMString& name = PMString("Untitled"));
     // Opens a document file; null with `error` set for a missing, damaged or foreign file. No
     // half-read document is ever left open.

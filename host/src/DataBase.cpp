@@ -31,17 +31,21 @@ HostDataBase::HostDataBase() {
 
 HostDataBase::~HostDataBase() { Clear(); }
 
+namespace {
+// An object leaving the database: one still referenced outlives it, detached; the rest go now.
+void Discard(HostBoss* boss) {
+    if (boss->GetRefCount() > 0) {
+        boss->DetachFromDataBase();
+    } else {
+        delete boss;
+    }
+}
+}  // namespace
+
 void HostDataBase::Clear() {
-    // Objects still referenced outlive the database, detached; the rest go now.
     std::map<UID, HostBoss*> objects;
     objects.swap(fObjects);
-    for (auto& [uid, boss] : objects) {
-        if (boss->GetRefCount() > 0) {
-            boss->DetachFromDataBase();
-        } else {
-            delete boss;
-        }
-    }
+    for (auto& entry : objects) Discard(entry.second);
     fOpenStep.reset();
     fDirtied.clear();
     ClearHistory();
@@ -63,11 +67,7 @@ void HostDataBase::Destroy(UID uid) {
     if (it == fObjects.end()) return;
     HostBoss* boss = it->second;
     fObjects.erase(it);
-    if (boss->GetRefCount() > 0) {
-        boss->DetachFromDataBase();
-    } else {
-        delete boss;
-    }
+    Discard(boss);
 }
 
 UID HostDataBase::NewUID(ClassID cls) {

@@ -11,7 +11,6 @@
 #include "Services.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -186,13 +185,20 @@ ErrorCode WriteFile(const std::vector<uint8>& bytes, const std::string& path) {
     return kSuccess;
 }
 
-ErrorCode ReadFileInto(HostDataBase* db, const std::string& path, std::string& message) {
+ErrorCode LoadFileBytes(const std::string& path, std::vector<uint8>& bytes, std::string& message) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         message = "the file " + path + " cannot be opened";
         return kFileNotFoundError;
     }
-    std::vector<uint8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return kSuccess;
+}
+
+// Reads a document file's bytes (as LoadFileBytes gave them) into the database; `path` only
+// names the file in messages.
+ErrorCode ReadBytesInto(HostDataBase* db, const std::vector<uint8>& bytes, const std::string& path,
+                        std::string& message) {
     if (bytes.size() < sizeof kFileMagic + 8 || std::memcmp(bytes.data(), kFileMagic, sizeof kFileMagic) != 0) {
         message = "the file " + path + " is not a document of this host";
         return kNotAHostDocumentError;
@@ -230,6 +236,12 @@ ErrorCode ReadFileInto(HostDataBase* db, const std::string& path, std::string& m
         return kDocumentDamagedError;
     }
     return kSuccess;
+}
+
+ErrorCode ReadFileInto(HostDataBase* db, const std::string& path, std::string& message) {
+    std::vector<uint8> bytes;
+    const ErrorCode err = LoadFileBytes(path, bytes, message);
+    return err != kSuccess ? err : ReadBytesInto(db, bytes, path, message);
 }
 
 HostDataBase* Find(IDocument* doc) {
@@ -330,16 +342,20 @@ ErrorCode DocumentManager::RevertDocument(IDocument* doc) {
     if (Signal(kBeforeRevertDocSignalResponderService, db, path) != kSuccess) {
         return Fail(kCancel, "the revert was refused");
     }
-    // Read into a scratch database first: a file that became unreadable leaves the document as
-    // it is.
+    // The file is read once; its bytes go into a scratch database first, so a file that became
+    // unreadable leaves the document as it is, and then the same bytes into the document.
     std::string message;
+    std::vector<uint8> bytes;
+    ErrorCode err = LoadFileBytes(path, bytes, message);
+    if (err != kSuccess) return Fail(err, message);
     {
         HostDataBase scratch;
-        const ErrorCode err = ReadFileInto(&scratch, path, message);
+        err = ReadBytesInto(&scratch, bytes, path, message);
         if (err != kSuccess) return Fail(err, message);
     }
     Signal(kDuringRevertDocSignalResponderService, db, path);
-    ReadFileInto(db, path, message);
+    err = ReadBytesInto(db, bytes, path, message);
+    if (err != kSuccess) return Fail(err, message);
     IDocument* reverted = db->GetDocument();
     DocImpl(reverted)->SetFilePath(path);
     db->SetModified(false);
@@ -423,15 +439,28 @@ void StopDocuments() {
 
 namespace {
 
-IDocument* FrontOrComplain(std::ostream& out) {
-    IDocument* doc = DocumentManager::GetFrontDocument();
-    if (!doc) out << "no document is open\n";
-    return doc;
-}
+IDocument* FrontOrComplain(std::ostream& out) { return GetDocument(HostScript::FrontDataBase(out)); }
 
 ErrorCode Report(ErrorCode err, std::ostream& out) {
     if (err != kSuccess) out << DocumentManager::GetLastErrorText() << "\n";
     return err;
+}
+
+// "undo [COUNT]" and "redo [COUNT]": `step` taken COUNT times (once by default) on the front
+// document.
+ErrorCode StepHistory(const std::vector<std::string>& a, std::ostream& out, const std::string& verb,
+                      ErrorCode (*step)(IDataBase*)) {
+    IDocument* doc = FrontOrComplain(out);
+    if (!doc) return kFailure;
+    int32 n = 1;
+    if (a.size() > 2 || (a.size() == 2 && (!HostScript::ParseInt(a[1], n) || n < 1))) {
+        out << "usage: " << verb << " [COUNT]\n";
+        return kFailure;
+    }
+    for (int32 i = 0; i < n; ++i) {
+        if (step(doc->GetDocDataBase()) != kSuccess) return Report(kFailure, out << "nothing to " << verb << "\n");
+    }
+    return kSuccess;
 }
 
 void RegisterDocumentVerbs() {
@@ -473,29 +502,18 @@ void RegisterDocumentVerbs() {
     });
     HostScript::Register("front", [](const std::vector<std::string>& a, std::ostream& out) {
         IDocumentList* list = DocumentManager::GetDocumentList();
-        const int32 n = a.size() == 2 ? std::atoi(a[1].c_str()) : -1;
+        int32 n = -1;
+        if (a.size() != 2 || !HostScript::ParseInt(a[1], n)) n = -1;
         IDocument* doc = list ? list->GetNthDoc(n) : nullptr;
         if (!doc) return Report(kFailure, out << "usage: front INDEX (0 is the oldest open document)\n");
         DocumentManager::SetFrontDocument(doc);
         return kSuccess;
     });
     HostScript::Register("undo", [](const std::vector<std::string>& a, std::ostream& out) {
-        IDocument* doc = FrontOrComplain(out);
-        if (!doc) return kFailure;
-        const int32 n = a.size() > 1 ? std::atoi(a[1].c_str()) : 1;
-        for (int32 i = 0; i < n; ++i) {
-            if (UndoManager::Undo(doc->GetDocDataBase()) != kSuccess) return Report(kFailure, out << "nothing to undo\n");
-        }
-        return kSuccess;
+        return StepHistory(a, out, "undo", &UndoManager::Undo);
     });
     HostScript::Register("redo", [](const std::vector<std::string>& a, std::ostream& out) {
-        IDocument* doc = FrontOrComplain(out);
-        if (!doc) return kFailure;
-        const int32 n = a.size() > 1 ? std::atoi(a[1].c_str()) : 1;
-        for (int32 i = 0; i < n; ++i) {
-            if (UndoManager::Redo(doc->GetDocDataBase()) != kSuccess) return Report(kFailure, out << "nothing to redo\n");
-        }
-        return kSuccess;
+        return StepHistory(a, out, "redo", &UndoManager::Redo);
     });
     HostScript::Register("undo-to", [](const std::vector<std::string>& a, std::ostream& out) {
         IDocument* doc = FrontOrComplain(out);

@@ -44,33 +44,28 @@ std::string Rest(const std::vector<std::string>& args, size_t from) {
     return text;
 }
 
-ErrorCode Usage(std::ostream& out, const char* usage) {
-    out << "usage: " << usage << "\n";
-    return kFailure;
-}
-
 std::map<std::string, HostScript::Command>& Commands() {
     static std::map<std::string, HostScript::Command> commands = {
         {"tick",
          [](const std::vector<std::string>& a, std::ostream& out) {
              int64 n = 1;
-             if (a.size() > 1 && (!ParseNumber(a[1], n) || n < 0)) return Usage(out, "tick [N]");
+             if (a.size() > 1 && (!ParseNumber(a[1], n) || n < 0)) return HostScript::Usage(out, "tick [N]");
              for (int64 i = 0; i < n; ++i) IdleTaskManager::TickOnce();
              return kSuccess;
          }},
         {"advance",
          [](const std::vector<std::string>& a, std::ostream& out) {
              int64 ms = 0;
-             if (a.size() != 2 || !ParseNumber(a[1], ms) || ms < 0) return Usage(out, "advance MS");
+             if (a.size() != 2 || !ParseNumber(a[1], ms) || ms < 0) return HostScript::Usage(out, "advance MS");
              IdleTaskManager::Advance(static_cast<uint64>(ms));
              return kSuccess;
          }},
         {"answer",
          [](const std::vector<std::string>& a, std::ostream& out) {
-             if (a.size() < 2) return Usage(out, "answer B [B ...]");
+             if (a.size() < 2) return HostScript::Usage(out, "answer B [B ...]");
              for (size_t i = 1; i < a.size(); ++i) {
                  int64 b = 0;
-                 if (!ParseNumber(a[i], b)) return Usage(out, "answer B [B ...]");
+                 if (!ParseNumber(a[i], b)) return HostScript::Usage(out, "answer B [B ...]");
                  AlertLog::QueueAnswer(static_cast<int32>(b));
              }
              return kSuccess;
@@ -99,7 +94,7 @@ std::map<std::string, HostScript::Command>& Commands() {
              int64 iid = 0, opcode = 0, preset = -1018;
              if (a.size() < 3 || a.size() > 4 || !ParseNumber(a[1], iid) || !ParseNumber(a[2], opcode) ||
                  (a.size() == 4 && !ParseNumber(a[3], preset))) {
-                 return Usage(out, "request IID OPCODE [PRESET]");
+                 return HostScript::Usage(out, "request IID OPCODE [PRESET]");
              }
              // A bare request block: result, opcode, and two null record pointers.
              alignas(8) unsigned char block[24] = {};
@@ -120,7 +115,7 @@ std::map<std::string, HostScript::Command>& Commands() {
          }},
         {"language",
          [](const std::vector<std::string>& a, std::ostream& out) {
-             if (a.size() != 2) return Usage(out, "language NAME");
+             if (a.size() != 2) return HostScript::Usage(out, "language NAME");
              HostSettings::SetUILanguageName(a[1]);
              return kSuccess;
          }},
@@ -131,7 +126,7 @@ std::map<std::string, HostScript::Command>& Commands() {
          }},
         {"choose",
          [](const std::vector<std::string>& a, std::ostream& out) {
-             if (a.size() != 2) return Usage(out, "choose PATH");
+             if (a.size() != 2) return HostScript::Usage(out, "choose PATH");
              FileChoosers::QueueChoice(a[1]);
              return kSuccess;
          }},
@@ -223,6 +218,11 @@ bool HostScript::ParseUID(const std::string& text, UID& uid) {
     if (!ParseInt(digits, value) || value <= 0) return false;
     uid = UID(static_cast<uint32>(value));
     return true;
+}
+
+ErrorCode HostScript::Usage(std::ostream& out, const char* usage) {
+    out << "usage: " << usage << "\n";
+    return kFailure;
 }
 
 IDataBase* HostScript::FrontDataBase(std::ostream& out) {

@@ -2,6 +2,7 @@
 // answers in the record and the places its pointers name.
 #include "HttpDataModule.h"
 
+#include "DataProtection.h"
 #include "HttpDataModuleRecord.h"
 #include "IVLMMemoryAlloc.h"
 #include "ISession.h"
@@ -26,13 +27,6 @@ bool ReadText(const char* chars, int32 length, std::string& out) {
 
 bool ReadTextSlots(const void* record, int charsSlot, int lengthSlot, std::string& out) {
     return ReadText(R::GetSlot<const char*>(record, charsSlot), R::GetIntSlot(record, lengthSlot), out);
-}
-
-// Overwrites a secret before its memory goes back, so no later dump or reuse shows it.
-void Wipe(std::string& secret) {
-    volatile char* p = secret.empty() ? nullptr : &secret[0];
-    for (std::size_t i = 0; i < secret.size(); ++i) p[i] = 0;
-    secret.clear();
 }
 
 // Copies `text` and a terminating zero byte into a new block of the session's memory service,
@@ -89,8 +83,8 @@ HttpDataModule::~HttpDataModule() {
 
 void HttpDataModule::Forget(Connection& c) {
     c.connected = false;
-    Wipe(c.password);
-    Wipe(c.user);
+    DataProtection::Wipe(c.password);
+    DataProtection::Wipe(c.user);
     c.base.clear();
 }
 
@@ -122,7 +116,7 @@ void HttpDataModule::HandleRequest(void* block) {
                 status = kHttpDataBadRequest;
             status = Connect(record, status, name, user, password, R::GetSlot<uint64>(record, R::Connect::kEnv),
                              R::GetSlot<uint64>(record, R::Connect::kConn));
-            Wipe(password);
+            DataProtection::Wipe(password);
             break;
         }
         case R::kConnectWithPromptOp:
@@ -190,7 +184,7 @@ int16 HttpDataModule::ConnectWithPrompt(void* record) {
         status = kHttpDataBadRequest;
     status = Connect(record, status, name, user, password, R::GetSlot<uint64>(record, R::Prompt::kEnv),
                      R::GetSlot<uint64>(record, R::Prompt::kConn));
-    Wipe(password);
+    DataProtection::Wipe(password);
     return status;
 }
 

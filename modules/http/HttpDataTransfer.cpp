@@ -51,29 +51,6 @@ bool Escape(CURL* h, const std::string& text, std::string& out) {
     return true;
 }
 
-struct BodySink {
-    std::string* text = nullptr;
-    uint64 limit = 0;
-    bool overLimit = false;
-    bool outOfMemory = false;
-};
-
-size_t ReceiveBody(char* data, size_t size, size_t count, void* user) {
-    BodySink* sink = static_cast<BodySink*>(user);
-    const size_t bytes = size * count;
-    if (bytes > sink->limit - sink->text->size()) {
-        sink->overLimit = true;
-        return 0;
-    }
-    try {
-        sink->text->append(data, bytes);
-    } catch (const std::bad_alloc&) {
-        sink->outOfMemory = true;
-        return 0;
-    }
-    return bytes;
-}
-
 // Appends one field to `out`, keeping field and record separators out of it.
 void AppendField(std::string& out, const std::string& field) {
     for (char c : field) out += (c == '\t' || c == '\r' || c == '\n') ? ' ' : c;

@@ -2,6 +2,7 @@
 // Ostrel-UI, under IUrlTransferModule, with request blocks built byte by byte. Every transfer goes
 // to a small HTTP server on 127.0.0.1 that the test starts (http_test_server.py) and stops.
 #include "HostFixture.h"
+#include "TestHelpers.h"
 #include "TestHttpServer.h"
 
 #include "IUrlTransferModule.h"
@@ -9,13 +10,8 @@
 #include "ModuleRouter.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,10 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -34,6 +27,7 @@ namespace fs = std::filesystem;
 using UrlTransfer::ReadField;
 using UrlTransfer::WriteField;
 namespace Args = UrlTransfer::Args;
+using testing_helpers::ReadFile;
 
 // What the test server serves (see http_test_server.py).
 const std::string kFileBody = "VRQ test file\n";
@@ -71,11 +65,6 @@ int ClosedPort() {
     }
     ::close(s);
     return port;
-}
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void WriteFile(const fs::path& p, const std::string& text) {

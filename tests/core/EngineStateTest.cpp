@@ -7,6 +7,7 @@
 #include "ErrorFile.h"
 #include "HostFixture.h"
 #include "MemoryShims.h"
+#include "TestHelpers.h"
 
 #include <cstring>
 #include <filesystem>
@@ -24,8 +25,6 @@ protected:
         HostFixture::TearDown();
     }
 };
-
-std::string Name(const unsigned char* pstr) { return std::string(reinterpret_cast<const char*>(pstr + 1), pstr[0]); }
 
 void SetName(unsigned char* pstr, const std::string& name) {
     pstr[0] = static_cast<unsigned char>(name.size());
@@ -134,7 +133,7 @@ TEST_F(EngineStateTest, CurrentDefinitionNameIsTheVariableItself) {
     unsigned char* name = GetCurrentDefinitionName();
     ASSERT_EQ(name, gEngineState.CurrentDefinitionName);
     SetName(name, "Prices 2026");
-    EXPECT_EQ(Name(gEngineState.CurrentDefinitionName), "Prices 2026");
+    EXPECT_EQ(testing_helpers::Str(gEngineState.CurrentDefinitionName), "Prices 2026");
 }
 
 // Without the memory-block service no buffer can be had: the reset says so once and goes on.

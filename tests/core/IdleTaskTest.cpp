@@ -6,15 +6,16 @@
 #include "IdleTask.h"
 #include "MainPrefs.h"
 #include "PStrings.h"
+#include "TestHelpers.h"
 #include "VendorFolder.h"
 #include "IIdleTask.h"
 #include "../host/testplugin/TestPlugInInterfaces.h"
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 namespace fs = std::filesystem;
+using testing_helpers::ReadFile;
 
 namespace {
 
@@ -26,10 +27,6 @@ protected:
     std::vector<std::string> PlugInFolders() const override { return {VRQ_PLUGINS_DIR}; }
     fs::path PlugInFolder() const { return fRoot / "UserData" / "Velmora" / "PX Tag Display"; }
     fs::path PrefsFile() const { return fRoot / "UserData" / "Velmora" / "Config" / "VRQ PX Tag Display.prf"; }
-    static std::string ReadFile(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
 };
 
 TEST_F(IdleTaskTest, TheFirstTickWritesTheBuiltInDefinitionAndRecordsTheCopyFitModuleAbsent) {

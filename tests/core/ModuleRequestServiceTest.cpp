@@ -7,16 +7,17 @@
 #include "ModuleRequestService.h"
 #include "RequestRecords.h"
 #include "ScriptModuleClient.h"
+#include "TestHelpers.h"
 #include "../host/testplugin/TestPlugInInterfaces.h"
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
+using testing_helpers::ReadFile;
 
 namespace {
 
@@ -48,10 +49,6 @@ protected:
         Send(request);
         EXPECT_EQ(request.Status(), 0);
         return mode;
-    }
-    static std::string ReadFile(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 };
 

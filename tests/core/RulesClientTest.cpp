@@ -15,6 +15,7 @@
 #include "RequestRecords.h"
 #include "RuleEvaluation.h"
 #include "RulesClient.h"
+#include "TestHelpers.h"
 #include "../host/testplugin/TestPlugInInterfaces.h"
 
 #include <cstring>
@@ -30,7 +31,7 @@ void SetPStr(unsigned char* field, const std::string& text) {
     field[0] = static_cast<unsigned char>(text.size());
     std::memcpy(field + 1, text.data(), text.size());
 }
-std::string PStr(const unsigned char* field) { return std::string(reinterpret_cast<const char*>(field + 1), field[0]); }
+using testing_helpers::Str;
 
 class RulesClientTest : public HostFixture {
 protected:
@@ -298,8 +299,8 @@ TEST_F(RulesClientTest, PageRuleContextInABuildDocumentOfThreeTemplatePages) {
         EXPECT_EQ(ContextInt(RuleContext::kSecondPageValue), c.spreadCounter);
         EXPECT_EQ(ContextUIDRef(RuleContext::kItem), kInvalidUIDRef);
         EXPECT_EQ(ContextUIDRef(RuleContext::kPage), LayoutUtils::GetNthPage(db, c.page - 1));
-        EXPECT_EQ(PStr(context + RuleContext::kDefinitionName), "Catalog");
-        EXPECT_EQ(PStr(context + RuleContext::kRuleName), "");
+        EXPECT_EQ(Str(context + RuleContext::kDefinitionName), "Catalog");
+        EXPECT_EQ(Str(context + RuleContext::kRuleName), "");
         EXPECT_EQ(ContextInt(RuleContext::kRulesRecordNumber), 0);
         EXPECT_EQ(ContextInt(RuleContext::kPagePosition), c.position);
         EXPECT_EQ(ContextInt(RuleContext::kSpreadNumber), c.positionSpread);
@@ -366,11 +367,11 @@ TEST_F(RulesClientTest, LinkRuleContextCarriesTheLinksTexts) {
     EXPECT_EQ(ContextInt(RuleContext::kRecordNumber), 17);
     EXPECT_EQ(ContextInt(RuleContext::kRulesRecordNumber), 17);
     EXPECT_EQ(ContextUIDRef(RuleContext::kItem), item);
-    EXPECT_EQ(PStr(context + RuleContext::kRuleName), "Discount");
-    EXPECT_EQ(PStr(context + RuleContext::kCallerText), "from caller");
-    EXPECT_EQ(PStr(context + RuleContext::kKeyText), "42");
-    EXPECT_EQ(PStr(context + RuleContext::kCriteriaName), "ByCode");
-    EXPECT_EQ(PStr(context + RuleContext::kStyleName), "Euro");
+    EXPECT_EQ(Str(context + RuleContext::kRuleName), "Discount");
+    EXPECT_EQ(Str(context + RuleContext::kCallerText), "from caller");
+    EXPECT_EQ(Str(context + RuleContext::kKeyText), "42");
+    EXPECT_EQ(Str(context + RuleContext::kCriteriaName), "ByCode");
+    EXPECT_EQ(Str(context + RuleContext::kStyleName), "Euro");
     EXPECT_EQ(ContextInt(RuleContext::kSlotNumber), 42);  // the search key read as a number
 
     // The record number offset option makes the rules count from 0; an invalid item is on page 1.
@@ -416,8 +417,8 @@ TEST_F(RulesClientTest, RuleContextValuesAndTheNoRunAnswer) {
     EXPECT_EQ(position.GetUTF8String(), "1");
     EXPECT_EQ(page.GetUTF8String(), "1");
     EXPECT_EQ(ordinal.GetUTF8String(), "1");
-    EXPECT_EQ(PStr(ruleName), "Discount");
-    EXPECT_EQ(PStr(keyText), "K-7");
+    EXPECT_EQ(Str(ruleName), "Discount");
+    EXPECT_EQ(Str(keyText), "K-7");
     EXPECT_EQ(slot, 0);
 
     gMergeRunLeast.RunState = 1;

@@ -2,6 +2,7 @@
 // the two together. Every case runs in a host session with the real plug-ins loaded, so blocks
 // come from the shared memory service and passwords are protected with the user's key as in the
 // plug-in. Expected texts are written out with their TABs and CR LF.
+#include "../../core/EngineState.h"
 #include "DataProtection.h"
 #include "DefinitionSet.h"
 #include "DefinitionsReader.h"
@@ -634,11 +635,16 @@ TEST_F(DefinitionsReaderTest, DamagedFileLosesNoOtherDefinition) {
     ASSERT_EQ(FileOpen(path.c_str(), kFileReadOnly, &file, &osError, 0), 0);
     DefinitionSet* set = NewSet();
     DefinitionTextDamage damage;
+    unsigned char param[256] = {0};
+    unsigned char* const engineParam = gEngineState.MessageParamText;
+    gEngineState.MessageParamText = param;
     EXPECT_EQ(ReadDefinitionText(file, nullptr, set, nullptr, &damage, 0), kDefTextUnreadable);
+    gEngineState.MessageParamText = engineParam;
     FileClose(file);
     EXPECT_EQ(damage.status, kDefTextUnreadable);
     EXPECT_EQ(damage.line, 12);
     EXPECT_EQ(damage.count, 2);
+    EXPECT_EQ(Str(param), "12") << "the line of the first damage is the status message's parameter";
 
     const std::vector<RecordDefinition*> all = Definitions(set);
     ASSERT_EQ(all.size(), 3u);

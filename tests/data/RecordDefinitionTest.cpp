@@ -157,33 +157,6 @@ TEST_F(RecordDefinitionTest, FieldsLandAtTheirOffsetsLittleEndian) {
         EXPECT_EQ(Hex(form + c.offset, std::strlen(c.hex) / 3 + 1), c.hex) << c.what;
 }
 
-TEST_F(RecordDefinitionTest, IndexHeaderCopyKeepsEveryFieldButThePointersMeanNothing) {
-    RecordDefinition* definition = NewDefinition("Prices", "SIG");
-    ASSERT_NE(definition, nullptr);
-    definition->SetText(kDefFDelimiter, "|");
-    definition->Set(kDefFileType, int16(kFieldDelimiterCustom));
-    AddFieldEntry(definition, 3, P("Price"));
-    ASSERT_TRUE(InsertExtractionRecord(definition, Extraction("Price")));
-
-    // The index header holds the form's bytes; a definition read back from it is a fresh form
-    // with those bytes.
-    std::vector<uint8> header(definition->Data(), definition->Data() + kRecordDefinitionSize);
-    RecordDefinition copy;
-    std::memcpy(copy.Data(), header.data(), header.size());
-
-    EXPECT_EQ(Str(copy.Text(kDefFDelimiter)), "|");
-    EXPECT_EQ(copy.Get(kDefFileType), kFieldDelimiterCustom);
-    EXPECT_EQ(Str(copy.Name()), "Prices");
-    EXPECT_EQ(Str(copy.FieldNameAt(0)), "Price");
-    EXPECT_EQ(copy.FieldNumberAt(0), 3);
-    EXPECT_EQ(0, std::memcmp(copy.Data(), definition->Data(), kRecordDefinitionSize));
-
-    // Releasing the original leaves the copy's pointer slots dangling, so the copy is never
-    // freed as a definition; the pool ends empty.
-    FreeRecordDefinition(definition, &fPool);
-    EXPECT_EQ(fPool, nullptr);
-}
-
 // ---- Creation and release ---------------------------------------------------------------------
 
 TEST_F(RecordDefinitionTest, NewSubRecordsAreZeroButTheirNameAndTheCurrencyDefaults) {

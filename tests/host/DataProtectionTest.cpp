@@ -2,6 +2,7 @@
 // fail to open.
 #include "DataProtection.h"
 #include "HostSettings.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,10 +33,7 @@ protected:
         fs::remove_all(fRoot);
     }
     fs::path KeyFile() const { return fRoot / "DataProtection.key"; }
-    std::string ReadKeyFile() const {
-        std::ifstream in(KeyFile(), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string ReadKeyFile() const { return testing_helpers::ReadFile(KeyFile()); }
     void WriteKeyFile(const std::string& bytes) const {
         fs::remove(KeyFile());
         std::ofstream(KeyFile(), std::ios::binary) << bytes;

@@ -3,6 +3,8 @@
 #include "ErrorUtils.h"
 #include "HostFixture.h"
 #include "HostScript.h"
+#include "ICommand.h"
+#include "IDocument.h"
 #include "IIdleTask.h"
 #include "ISubject.h"
 #include "Services.h"
@@ -128,6 +130,28 @@ TEST_F(SessionServicesTest, CommandFileDrivesTicksAlertsAndRequests) {
     std::ostringstream bad;
     EXPECT_NE(HostScript::RunText("tick\nfrobnicate\n", bad), kSuccess);
     EXPECT_NE(bad.str().find("line 2"), std::string::npos);
+}
+
+TEST_F(SessionServicesTest, CommandFileHistoryAndFrontVerbsTakeOnlyACountOrAnIndex) {
+    std::ostringstream out;
+    ASSERT_EQ(HostScript::RunText("new-document One\nnew-document Two\nlayer A\nlayer B\n", out), kSuccess) << out.str();
+    IDocument* two = DocumentManager::GetFrontDocument();
+    ASSERT_NE(two, nullptr);
+    IDataBase* db = two->GetDocDataBase();
+    ASSERT_EQ(UndoManager::UndoNames(db).size(), 2u);
+
+    for (const char* line : {"undo x", "undo 0", "undo -1", "undo 1 2", "redo x", "front x", "front 2", "front"}) {
+        EXPECT_NE(HostScript::RunLine(line, out), kSuccess) << line;
+        EXPECT_EQ(UndoManager::UndoNames(db).size(), 2u) << line;
+        EXPECT_EQ(DocumentManager::GetFrontDocument(), two) << line;
+    }
+
+    ASSERT_EQ(HostScript::RunLine("undo 2", out), kSuccess) << out.str();
+    EXPECT_TRUE(UndoManager::UndoNames(db).empty());
+    ASSERT_EQ(HostScript::RunLine("redo", out), kSuccess) << out.str();
+    EXPECT_EQ(UndoManager::RedoNames(db).size(), 1u);
+    ASSERT_EQ(HostScript::RunLine("front 0", out), kSuccess) << out.str();
+    EXPECT_EQ(DocumentManager::GetFrontDocument()->GetName().GetUTF8String(), "One");
 }
 
 }  // namespace

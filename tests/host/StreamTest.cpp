@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "IPMStream.h"
+#include "TestHelpers.h"
 #include "PMGeometry.h"
 #include "PMString.h"
 #include "UIDRef.h"
@@ -22,22 +23,7 @@ namespace {
 
 using ByteOrder = IPMStream::ByteOrder;
 
-std::string Hex(const std::vector<uint8>& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (uint8 b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 0xF];
-    }
-    return out;
-}
-
-std::vector<uint8> FromHex(std::string hex) {
-    hex.erase(std::remove(hex.begin(), hex.end(), ' '), hex.end());
-    std::vector<uint8> out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
+std::string Hex(const std::vector<uint8>& bytes) { return testing_helpers::Hex(bytes.data(), bytes.size()); }
 
 const char* OrderName(ByteOrder order) { return order == ByteOrder::kBigEndian ? "big-endian" : "little-endian"; }
 
@@ -220,7 +206,7 @@ TEST(StreamTest, ValuesHaveTheirByteLayout) {
         out.SetByteOrder(c.order);
         c.write(&out);
         EXPECT_EQ(kSuccess, out.GetError());
-        EXPECT_EQ(Hex(FromHex(c.hex)), Hex(out.GetData()));
+        EXPECT_EQ(Hex(testing_helpers::FromHex(c.hex)), Hex(out.GetData()));
     }
 }
 
@@ -273,7 +259,7 @@ TEST(StreamTest, DamagedStringLengthEmptiesTheString) {
     for (const auto& c : cases) {
         for (ByteOrder order : {ByteOrder::kBigEndian, ByteOrder::kLittleEndian}) {
             SCOPED_TRACE(std::string(c.name) + ", " + OrderName(order));
-            std::vector<uint8> bytes = FromHex(c.hex);
+            std::vector<uint8> bytes = testing_helpers::FromHex(c.hex);
             if (order == ByteOrder::kLittleEndian) std::reverse(bytes.begin(), bytes.begin() + 4);
             MemoryReadStream in(bytes);
             in.SetByteOrder(order);
@@ -289,7 +275,7 @@ TEST(StreamTest, DamagedStringLengthEmptiesTheString) {
         }
     }
     // A count that uses up exactly the remaining bytes is fine.
-    MemoryReadStream exact(FromHex("00000002 0041 0062"));
+    MemoryReadStream exact(testing_helpers::FromHex("00000002 0041 0062"));
     PMString text;
     exact.XferString(text);
     EXPECT_EQ(kSuccess, exact.GetError());
@@ -308,7 +294,7 @@ TEST(StreamTest, WriteStreamSeeksBackToPatchBytes) {
     out.XferInt32(length);
     EXPECT_EQ(4u, out.Position());
     EXPECT_EQ(end, out.GetData().size());  // overwriting keeps what follows
-    EXPECT_EQ(Hex(FromHex("0000000e 00000003 0078 0079 007a")), Hex(out.GetData()));
+    EXPECT_EQ(Hex(testing_helpers::FromHex("0000000e 00000003 0078 0079 007a")), Hex(out.GetData()));
     EXPECT_FALSE(out.Seek(end + 1));
 }
 

@@ -6,6 +6,7 @@
 #include "DataTagTextAttr.h"
 #include "IPMStream.h"
 #include "MemoryShims.h"
+#include "TestHelpers.h"
 #include "host/document/TextFixture.h"
 
 #include <cstring>
@@ -34,23 +35,14 @@ protected:
 
     // A memory block of the service holding the bytes of `hex`.
     static void* NewBlock(const std::string& hex) {
-        std::vector<uint8> bytes;
-        for (size_t i = 0; i + 1 < hex.size(); i += 3) bytes.push_back(static_cast<uint8>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+        const std::vector<uint8> bytes = testing_helpers::FromHex(hex);
         void* block = AllocateMemoryBlock(static_cast<int32>(bytes.size()));
         if (block && !bytes.empty()) std::memcpy(block, bytes.data(), bytes.size());
         return block;
     }
 
     static std::string Hex(const void* data, size_t count) {
-        static const char digits[] = "0123456789ABCDEF";
-        std::string text;
-        const uint8* p = static_cast<const uint8*>(data);
-        for (size_t i = 0; i < count; ++i) {
-            if (i) text += ' ';
-            text += digits[p[i] >> 4];
-            text += digits[p[i] & 15];
-        }
-        return text;
+        return testing_helpers::Hex(static_cast<const uint8*>(data), count);
     }
     static std::string BlockHex(const ITGPXDataTagTextAttr* tag) {
         if (!tag->GetBlock()) return "none";

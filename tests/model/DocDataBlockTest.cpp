@@ -34,9 +34,7 @@ std::string StoredHex(const IPMUnknown* iface) {
 
 // Reads `hex` as the stored form of the document data block of the boss.
 ErrorCode ReadStoredForm(const IPMUnknown* iface, const std::string& hex) {
-    std::vector<uint8> bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 3) bytes.push_back(static_cast<uint8>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    return ReadStoredFormOf(iface, kTGPXDocPrefsImpl, bytes);
+    return ReadStoredFormOf(iface, kTGPXDocPrefsImpl, testing_helpers::FromHex(hex));
 }
 
 class DocDataBlockTest : public LayoutFixture {

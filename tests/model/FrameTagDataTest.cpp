@@ -36,12 +36,6 @@ void* MakeBlock(const std::vector<std::pair<uint32, std::string>>& records) {
     return block;
 }
 
-std::vector<uint8> FromHex(const std::string& hex) {
-    std::vector<uint8> bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 3) bytes.push_back(static_cast<uint8>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
-
 struct TagValues {
     std::string table, key, field, value;
     int32 number = 0;
@@ -346,13 +340,13 @@ TEST_F(FrameTagDataTest, AStoredBlockLengthThatCannotBeTrueFailsTheRead) {
     const std::string tail = " 00 00 00 01 00 00 00 01 41";
     for (const char* length : {"FF FF FF FF", "80 00 00 00", "00 00 00 0A", "7F FF FF FF"}) {
         SCOPED_TRACE(length);
-        EXPECT_EQ(ReadStoredFormOf(memory, kTGPXFrameTagDataPersistImpl, FromHex(head + length + tail)),
+        EXPECT_EQ(ReadStoredFormOf(memory, kTGPXFrameTagDataPersistImpl, testing_helpers::FromHex(head + length + tail)),
                   kDocumentDamagedError);
         EXPECT_EQ(memory->GetBlock(), nullptr);
         EXPECT_EQ(memory->GetBlockLength(), 0);
     }
     // The exact length reads.
-    ASSERT_EQ(ReadStoredFormOf(memory, kTGPXFrameTagDataPersistImpl, FromHex(head + "00 00 00 09" + tail)), kSuccess);
+    ASSERT_EQ(ReadStoredFormOf(memory, kTGPXFrameTagDataPersistImpl, testing_helpers::FromHex(head + "00 00 00 09" + tail)), kSuccess);
     EXPECT_EQ(BlockHex(memory->GetBlock()), "00 00 00 01 00 00 00 01 41");
 }
 

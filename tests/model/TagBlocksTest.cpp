@@ -3,6 +3,7 @@
 #include "HostFixture.h"
 #include "MemoryShims.h"
 #include "TagBlocks.h"
+#include "TestHelpers.h"
 
 #include <cstring>
 #include <string>
@@ -13,29 +14,15 @@ namespace {
 using TagBlocksTest = HostFixture;
 
 std::string Hex(const void* bytes, int32 count) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    const uint8* p = static_cast<const uint8*>(bytes);
-    for (int32 i = 0; i < count; ++i) {
-        if (i) text += ' ';
-        text += digits[p[i] >> 4];
-        text += digits[p[i] & 15];
-    }
-    return text;
+    return testing_helpers::Hex(static_cast<const uint8*>(bytes), static_cast<size_t>(count));
 }
 
 // The whole memory block as hex.
 std::string BlockHex(const void* block) { return Hex(block, GetMemoryBlockSize(block)); }
 
-std::vector<uint8> Bytes(const std::string& hex) {
-    std::vector<uint8> bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 3) bytes.push_back(static_cast<uint8>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    return bytes;
-}
-
 // A memory block of the service holding exactly these bytes, plus `slack` further zero bytes.
 void* MakeBlock(const std::string& hex, int32 slack = 0) {
-    const std::vector<uint8> bytes = Bytes(hex);
+    const std::vector<uint8> bytes = testing_helpers::FromHex(hex);
     void* block = AllocateClearedMemoryBlock(static_cast<int32>(bytes.size()) + slack);
     if (block && !bytes.empty()) std::memcpy(block, bytes.data(), bytes.size());
     return block;

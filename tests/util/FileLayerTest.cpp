@@ -4,6 +4,7 @@
 #include "FileLayer.h"
 #include "HostFixture.h"
 #include "MemoryShims.h"
+#include "TestHelpers.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +15,6 @@
 #include <fstream>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -32,12 +32,7 @@ protected:
     void Write(const std::string& name, const std::string& content) const {
         std::ofstream(PathOf(name), std::ios::binary) << content;
     }
-    std::string Read(const std::string& name) const {
-        std::ifstream in(PathOf(name), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string Read(const std::string& name) const { return testing_helpers::ReadFile(PathOf(name)); }
     std::set<std::string> Names() const {
         std::set<std::string> names;
         for (const auto& entry : fs::directory_iterator(fDir)) names.insert(entry.path().filename().string());

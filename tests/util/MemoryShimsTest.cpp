@@ -5,6 +5,7 @@
 #include "IVLMMemoryAlloc.h"
 #include "MemoryShims.h"
 #include "SystemServices.h"
+#include "TestHelpers.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -16,15 +17,7 @@ namespace {
 using MemoryShimsTest = HostFixture;
 
 std::string Hex(const void* bytes, int32 count) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    const unsigned char* p = static_cast<const unsigned char*>(bytes);
-    for (int32 i = 0; i < count; ++i) {
-        if (i) text += ' ';
-        text += digits[p[i] >> 4];
-        text += digits[p[i] & 15];
-    }
-    return text;
+    return testing_helpers::Hex(static_cast<const uint8*>(bytes), static_cast<size_t>(count));
 }
 
 // The whole tag block as hex, after checking that its memory block is exactly as long as its
@@ -44,7 +37,7 @@ constexpr int32 Key(const char (&k)[5]) {
                               uint32(uint8(k[3])));
 }
 
-std::string PStr(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+using testing_helpers::Str;
 
 }  // namespace
 
@@ -239,7 +232,7 @@ TEST(MemoryShimsSystemServices, TimeTextUsesTheTwelveHourClock) {
     for (const auto& c : cases) {
         unsigned char text[256] = {};
         FormatTimeTextPStr(c.hour, c.minute, text);
-        EXPECT_EQ(PStr(text), c.text) << c.hour << ":" << c.minute;
+        EXPECT_EQ(Str(text), c.text) << c.hour << ":" << c.minute;
     }
 
     // The current time in the same form, taken from the local clock.
@@ -253,7 +246,7 @@ TEST(MemoryShimsSystemServices, TimeTextUsesTheTwelveHourClock) {
     unsigned char expectA[256] = {}, expectB[256] = {};
     FormatTimeTextPStr(a.tm_hour, a.tm_min, expectA);
     FormatTimeTextPStr(b.tm_hour, b.tm_min, expectB);
-    EXPECT_TRUE(PStr(now) == PStr(expectA) || PStr(now) == PStr(expectB)) << PStr(now);
+    EXPECT_TRUE(Str(now) == Str(expectA) || Str(now) == Str(expectB)) << Str(now);
 }
 
 TEST(MemoryShimsSystemServices, DateTimeOfSeconds) {
@@ -343,7 +336,7 @@ TEST(MemoryShimsSystemServices, NumberText) {
     for (const auto& c : toText) {
         unsigned char text[256] = {};
         NumToPStr(c.value, text);
-        EXPECT_EQ(PStr(text), c.text);
+        EXPECT_EQ(Str(text), c.text);
     }
 
     const struct {

@@ -7,10 +7,10 @@
 #include "IDocument.h"
 #include "Messages.h"
 #include "ModuleRequest.h"
+#include "TestHelpers.h"
 
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,12 +64,7 @@ protected:
     }
 
     const std::vector<AlertRecord>& Alerts() const { return AlertLog::Entries(); }
-    std::string FileBytes(const std::string& path) const {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string FileBytes(const std::string& path) const { return testing_helpers::ReadFile(path); }
     // Starts a run as the module request service does: error alerts only when asked for, and
     // the texts into a fresh error file.
     std::string BeginRequestedRun(bool wantsAlerts) {

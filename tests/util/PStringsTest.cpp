@@ -3,6 +3,7 @@
 
 #include "HostFixture.h"
 #include "MemoryShims.h"
+#include "TestHelpers.h"
 #include "TextEncoding.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ struct P {
     std::string str() const { return std::string(reinterpret_cast<const char*>(b + 1), b[0]); }
 };
 
-std::string Str(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+using testing_helpers::Str;
 
 }  // namespace
 

@@ -69,6 +69,13 @@ void RegisterPageItemData(Registry& reg);   // frame data, style, lock, placed g
 void RegisterLayoutCommands(Registry& reg);
 void RegisterLayoutVerbs();
 
+// --- Stored forms -------------------------------------------------------------------------------
+
+// A list of UIDs: a count, then each UID. Reading replaces the list; a count the rest of the
+// stream cannot hold marks it damaged and leaves the list empty. Every area's persistent UID
+// lists use this one form.
+void XferUIDs(IPMStream* s, std::vector<UID>& uids);
+
 // --- Access -------------------------------------------------------------------------------------
 
 template <class T>

@@ -25,6 +25,8 @@ bool ReadableCount(IPMStream* s, int32 n, uint64 entryBytes) {
     return false;
 }
 
+}  // namespace
+
 void XferUIDs(IPMStream* s, std::vector<UID>& uids) {
     int32 n = static_cast<int32>(uids.size());
     s->XferInt32(n);
@@ -35,6 +37,8 @@ void XferUIDs(IPMStream* s, std::vector<UID>& uids) {
     }
     for (UID& uid : uids) s->XferUID(uid);
 }
+
+namespace {
 
 void XferText(IPMStream* s, PMString& text) {
     text.ReadWrite(s);

@@ -223,10 +223,6 @@ UID Master(IDataBase* db, const std::string& ref, bool& ok) {
     return uid;
 }
 
-ErrorCode Usage(std::ostream& out, const char* usage) {
-    out << "usage: " << usage << "\n";
-    return kFailure;
-}
 
 ErrorCode Check(ErrorCode err, std::ostream& out, const Args& a) {
     if (err != kSuccess) out << a[0] << ": refused\n";
@@ -243,7 +239,7 @@ ErrorCode Made(IDataBase* db, UID uid, const std::string& name, std::ostream& ou
 void Verb(const char* verb, size_t minArgs, const char* usage,
           std::function<ErrorCode(IDataBase*, const Args&, std::ostream&)> body) {
     HostScript::Register(verb, [=](const Args& a, std::ostream& out) {
-        if (a.size() < minArgs + 1) return Usage(out, usage);
+        if (a.size() < minArgs + 1) return HostScript::Usage(out, usage);
         IDataBase* db = HostScript::FrontDataBase(out);
         return db ? body(db, a, out) : kFailure;
     });
@@ -261,7 +257,7 @@ void RegisterLayoutVerbs() {
     Verb("add-spread", 0, "add-spread [PAGES] [POSITION]", [](IDataBase* db, const Args& a, std::ostream& out) {
         int32 pages = 1, position = 0;
         if ((a.size() > 1 && !HostScript::ParseInt(a[1], pages)) || (a.size() > 2 && !HostScript::ParseInt(a[2], position))) {
-            return Usage(out, "add-spread [PAGES] [POSITION]");
+            return HostScript::Usage(out, "add-spread [PAGES] [POSITION]");
         }
         return Made(db, LayoutUtils::AddSpread(db, pages, position - 1).GetUID(), "", out, a);
     });
@@ -273,7 +269,7 @@ void RegisterLayoutVerbs() {
     });
     Verb("add-page", 1, "add-page SPREAD [POSITION]", [](IDataBase* db, const Args& a, std::ostream& out) {
         int32 position = 0;
-        if (a.size() > 2 && !HostScript::ParseInt(a[2], position)) return Usage(out, "add-page SPREAD [POSITION]");
+        if (a.size() > 2 && !HostScript::ParseInt(a[2], position)) return HostScript::Usage(out, "add-page SPREAD [POSITION]");
         return Made(db, LayoutUtils::AddPage(UIDRef(db, Spread(db, a[1])), position - 1).GetUID(), "", out, a);
     });
     Verb("delete-page", 1, "delete-page PAGE", [](IDataBase* db, const Args& a, std::ostream& out) {
@@ -284,7 +280,7 @@ void RegisterLayoutVerbs() {
         bool ok = true;
         const UID basedOn = a.size() > 4 ? Master(db, a[4], ok) : kInvalidUID;
         if ((a.size() > 3 && !HostScript::ParseInt(a[3], pages)) || !ok)
-            return Usage(out, "master PREFIX [NAME] [PAGES] [BASED-ON]");
+            return HostScript::Usage(out, "master PREFIX [NAME] [PAGES] [BASED-ON]");
         const PMString name = a.size() > 2 ? Text(a[2]) : PMString();
         return Made(db, LayoutUtils::CreateMasterSpread(db, Text(a[1]), name, pages, basedOn).GetUID(), "", out, a);
     });
@@ -317,7 +313,7 @@ void RegisterLayoutVerbs() {
     Verb("section", 3, "section PAGE PREFIX START|continue", [](IDataBase* db, const Args& a, std::ostream& out) {
         int32 start = 1;
         const bool cont = a[3] == "continue";
-        if (!cont && !HostScript::ParseInt(a[3], start)) return Usage(out, "section PAGE PREFIX START|continue");
+        if (!cont && !HostScript::ParseInt(a[3], start)) return HostScript::Usage(out, "section PAGE PREFIX START|continue");
         return Made(db, LayoutUtils::AddSection(UIDRef(db, Page(db, a[1])), Text(a[2]), start, cont).GetUID(), "", out,
                     a);
     });
@@ -328,7 +324,7 @@ void RegisterLayoutVerbs() {
                                                                 {"unassigned", FrameContent::kUnassigned}};
              PMRect bounds;
              if (!kinds.count(a[2]) || !ParseRect(a, 4, bounds)) {
-                 return Usage(out, "frame NAME text|graphic|unassigned PAGE LEFT TOP RIGHT BOTTOM [LAYER]");
+                 return HostScript::Usage(out, "frame NAME text|graphic|unassigned PAGE LEFT TOP RIGHT BOTTOM [LAYER]");
              }
              UID layer;
              if (a.size() > 8 && !(layer = LayoutUtils::FindLayer(db, Text(a[8])).GetUID()).IsValid()) {
@@ -340,7 +336,7 @@ void RegisterLayoutVerbs() {
     Verb("place-graphic", 2, "place-graphic FRAME PATH [PDF-PAGE]",
          [](IDataBase* db, const Args& a, std::ostream& out) {
              int32 page = 1;
-             if (a.size() > 3 && !HostScript::ParseInt(a[3], page)) return Usage(out, "place-graphic FRAME PATH [PDF-PAGE]");
+             if (a.size() > 3 && !HostScript::ParseInt(a[3], page)) return HostScript::Usage(out, "place-graphic FRAME PATH [PDF-PAGE]");
              const bool pdf = a[2].size() >= 4 && (a[2].compare(a[2].size() - 4, 4, ".pdf") == 0 ||
                                                    a[2].compare(a[2].size() - 4, 4, ".PDF") == 0);
              const UIDRef graphic = LayoutUtils::PlaceGraphic(UIDRef(db, Item(db, a[1])), Text(a[2]),
@@ -358,7 +354,7 @@ void RegisterLayoutVerbs() {
     Verb("duplicate", 2, "duplicate NAME ITEM [DX DY] [LAYER]", [](IDataBase* db, const Args& a, std::ostream& out) {
         PMReal dx = 0, dy = 0;
         if (a.size() > 3 && (a.size() < 5 || !HostScript::ParseReal(a[3], dx) || !HostScript::ParseReal(a[4], dy))) {
-            return Usage(out, "duplicate NAME ITEM [DX DY] [LAYER]");
+            return HostScript::Usage(out, "duplicate NAME ITEM [DX DY] [LAYER]");
         }
         const UID item = Item(db, a[2]);
         UID target;
@@ -373,12 +369,12 @@ void RegisterLayoutVerbs() {
     });
     Verb("move", 3, "move ITEM DX DY", [](IDataBase* db, const Args& a, std::ostream& out) {
         PMReal dx = 0, dy = 0;
-        if (!HostScript::ParseReal(a[2], dx) || !HostScript::ParseReal(a[3], dy)) return Usage(out, "move ITEM DX DY");
+        if (!HostScript::ParseReal(a[2], dx) || !HostScript::ParseReal(a[3], dy)) return HostScript::Usage(out, "move ITEM DX DY");
         return Check(LayoutUtils::MoveItems(UIDList(UIDRef(db, Item(db, a[1]))), PMPoint(dx, dy)), out, a);
     });
     Verb("resize", 5, "resize ITEM LEFT TOP RIGHT BOTTOM", [](IDataBase* db, const Args& a, std::ostream& out) {
         PMRect bounds;
-        if (!ParseRect(a, 2, bounds)) return Usage(out, "resize ITEM LEFT TOP RIGHT BOTTOM");
+        if (!ParseRect(a, 2, bounds)) return HostScript::Usage(out, "resize ITEM LEFT TOP RIGHT BOTTOM");
         return Check(LayoutUtils::ResizeItem(UIDRef(db, Item(db, a[1])), bounds), out, a);
     });
     Verb("delete", 1, "delete ITEM [ITEM ...]", [](IDataBase* db, const Args& a, std::ostream& out) {
@@ -387,7 +383,7 @@ void RegisterLayoutVerbs() {
         return Check(LayoutUtils::DeleteItems(items), out, a);
     });
     Verb("lock", 2, "lock ITEM on|off", [](IDataBase* db, const Args& a, std::ostream& out) {
-        if (a[2] != "on" && a[2] != "off") return Usage(out, "lock ITEM on|off");
+        if (a[2] != "on" && a[2] != "off") return HostScript::Usage(out, "lock ITEM on|off");
         return Check(LayoutUtils::SetLocked(UIDList(UIDRef(db, Item(db, a[1]))), a[2] == "on"), out, a);
     });
     Verb("attributes", 2, "attributes ITEM [fill=SWATCH/TINT] [stroke=SWATCH/TINT] [weight=PT] [nonprinting=on|off]",
@@ -415,7 +411,7 @@ void RegisterLayoutVerbs() {
                      mask |= GraphicAttributes::kNonPrinting;
                  }
                  if (!ok)
-                     return Usage(
+                     return HostScript::Usage(
                          out,
                          "attributes ITEM [fill=SWATCH/TINT] [stroke=SWATCH/TINT] [weight=PT] [nonprinting=on|off]");
              }
@@ -426,7 +422,7 @@ void RegisterLayoutVerbs() {
         Verb(verb, 2, add ? "adorn ITEM CLASS" : "unadorn ITEM CLASS",
              [add](IDataBase* db, const Args& a, std::ostream& out) {
                  int32 cls = 0;
-                 if (!HostScript::ParseInt(a[2], cls)) return Usage(out, add ? "adorn ITEM CLASS" : "unadorn ITEM CLASS");
+                 if (!HostScript::ParseInt(a[2], cls)) return HostScript::Usage(out, add ? "adorn ITEM CLASS" : "unadorn ITEM CLASS");
                  const UIDList items(UIDRef(db, Item(db, a[1])));
                  const ClassID adornment(static_cast<uint32>(cls));
                  return Check(

@@ -287,7 +287,7 @@ protected:
         AnchorStrand* owned = model->Anchors(kOwnedItemStrandBoss);
         const UID page = ref.GetUID();
         // The page item must live in this document and not be anchored already.
-        if (ref.GetDataBase() != db || !db->IsValidUID(page) || db->GetClass(ParentOf(db, page)) == kInlineBoss ||
+        if (ref.GetDataBase() != db || !db->IsValidUID(page) || db->GetClass(layout::ParentOf(db, page)) == kInlineBoss ||
             owned->GetOwnedItemIndex(page) >= 0 || page == model->StoryUID()) {
             return Fail();
         }
@@ -303,7 +303,7 @@ protected:
         InterfacePtr<IInlineData> data(db, inlineItem, UseDefaultIID());
         static_cast<InlineData*>(data.get())->Set(model->StoryUID(), page);
         // The page item leaves its place in the layout and becomes the inline's first child.
-        InterfacePtr<IHierarchy> oldParent(db, ParentOf(db, page), UseDefaultIID());
+        InterfacePtr<IHierarchy> oldParent(db, layout::ParentOf(db, page), UseDefaultIID());
         if (oldParent) oldParent->RemoveChild(page);
         InterfacePtr<IHierarchy> inlineTree(db, inlineItem, UseDefaultIID());
         if (inlineTree) inlineTree->AddChild(page, 0);

@@ -2,6 +2,7 @@
 // text is shared among the columns (each column takes up to its capacity, in list order).
 #include "TextInternal.h"
 
+#include "../layout/LayoutInternal.h"
 #include "IHierarchy.h"
 #include "IPMStream.h"
 
@@ -10,20 +11,6 @@
 namespace hostimpl {
 
 namespace {
-
-void TransferUIDs(IPMStream* s, std::vector<UID>& uids) {
-    int32 count = static_cast<int32>(uids.size());
-    s->XferInt32(count);
-    if (s->IsReading()) {
-        uids.clear();
-        if (count < 0 || static_cast<uint64>(count) > s->Remaining()) {
-            s->SetError(kDocumentDamagedError);
-            return;
-        }
-        uids.resize(static_cast<size_t>(count));
-    }
-    for (UID& uid : uids) s->XferUID(uid);
-}
 
 TextFrameList* FrameListOf(IDataBase* db, UID story) {
     if (!StoryModel(db, story)) return nullptr;
@@ -50,7 +37,7 @@ UID MultiColumnOf(IDataBase* db, UID item) {
 
 // --- TextFrameList ---------------------------------------------------------------------------
 
-void TextFrameList::ReadWrite(IPMStream* s, ImplementationID) { TransferUIDs(s, fFrames); }
+void TextFrameList::ReadWrite(IPMStream* s, ImplementationID) { layout::XferUIDs(s, fFrames); }
 
 std::vector<UID> TextFrameList::LiveFrames() const {
     std::vector<UID> live;
@@ -172,7 +159,7 @@ void TextFrameList::RemoveFrame(UID multiColumnItem) {
 
 void MultiColumnTextFrame::ReadWrite(IPMStream* s, ImplementationID) {
     s->XferUID(fStory);
-    TransferUIDs(s, fColumns);
+    layout::XferUIDs(s, fColumns);
 }
 
 UID MultiColumnTextFrame::GetStoryUID() const {

@@ -366,8 +366,6 @@ TextModel* StoryModel(IDataBase* db, UID story);
 TableModel* TableAt(IDataBase* db, UID table);
 // Deletes an object with everything under it in the layout tree.
 void DeleteItemTree(IDataBase* db, UID uid);
-// The parent of an object in the layout tree (kInvalidUID without one).
-UID ParentOf(IDataBase* db, UID uid);
 // The root style of the strand's kind (kInvalidUID in a document without style tables).
 UID RootStyle(IDataBase* db, ClassID strand);
 // The multi-column item of a text frame given as the frame (spline), the multi-column item itself

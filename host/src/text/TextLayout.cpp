@@ -19,7 +19,7 @@ constexpr PMReal kColumnGutter = 12;
 // The inline item holding `item`, if any: its parent, or (once the layout detached the item to
 // delete it) the inline of some story that names it.
 UID InlineOf(IDataBase* db, UID item) {
-    const UID parent = ParentOf(db, item);
+    const UID parent = layout::ParentOf(db, item);
     if (db->GetClass(parent) == kInlineBoss) return parent;
     InterfacePtr<IStoryList> stories(db, db->GetRootUID(), UseDefaultIID());
     for (int32 s = 0; stories && s < stories->GetStoryCount(); ++s) {

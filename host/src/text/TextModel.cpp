@@ -26,11 +26,6 @@ TableModel* TableAt(IDataBase* db, UID table) {
     return ImplAt<TableModel, ITableModel>(db, table);
 }
 
-UID ParentOf(IDataBase* db, UID uid) {
-    InterfacePtr<IHierarchy> h(db, uid, UseDefaultIID());
-    return h ? h->GetParentUID() : kInvalidUID;
-}
-
 void DeleteItemTree(IDataBase* db, UID uid) {
     if (!db || !db->IsValidUID(uid)) return;
     UID item;
@@ -406,19 +401,7 @@ int32 StoryList::GetStoryIndex(UID story) const {
     return it == fStories.end() || !story.IsValid() ? -1 : static_cast<int32>(it - fStories.begin());
 }
 
-void StoryList::ReadWrite(IPMStream* s, ImplementationID) {
-    int32 count = GetStoryCount();
-    s->XferInt32(count);
-    if (s->IsReading()) {
-        fStories.clear();
-        if (count < 0 || static_cast<uint64>(count) > s->Remaining()) {
-            s->SetError(kDocumentDamagedError);
-            return;
-        }
-        fStories.resize(static_cast<size_t>(count));
-    }
-    for (UID& uid : fStories) s->XferUID(uid);
-}
+void StoryList::ReadWrite(IPMStream* s, ImplementationID) { layout::XferUIDs(s, fStories); }
 
 void StoryList::Add(UID story) {
     PreDirty();

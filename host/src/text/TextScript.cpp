@@ -46,10 +46,6 @@ WideString Unescape(const std::string& word) {
     return WideString(out);
 }
 
-ErrorCode Usage(std::ostream& out, const char* usage) {
-    out << "usage: " << usage << "\n";
-    return kFailure;
-}
 
 ErrorCode Done(ErrorCode err, std::ostream& out, const std::string& verb) {
     if (err != kSuccess) out << verb << " failed\n";
@@ -59,7 +55,7 @@ ErrorCode Done(ErrorCode err, std::ostream& out, const std::string& verb) {
 // An object of the front document named by the word `text`: its UID number, with or without '#'.
 bool Ref(IDataBase* db, const std::string& text, UIDRef& ref) {
     UID uid;
-    if (!HostScript::ParseUID(!text.empty() && text[0] == '#' ? text.substr(1) : text, uid)) return false;
+    if (!HostScript::ParseUID(text, uid)) return false;
     ref = UIDRef(db, uid);
     return true;
 }
@@ -136,7 +132,7 @@ bool StoryRange(IDataBase* db, const Args& a, UIDRef& story, int32& start, int32
 ErrorCode NewStory(const Args& a, std::ostream& out) {
     IDataBase* db = HostScript::FrontDataBase(out);
     if (!db) return kFailure;
-    if (a.size() > 2) return Usage(out, "new-story [TEXT]");
+    if (a.size() > 2) return HostScript::Usage(out, "new-story [TEXT]");
     const UIDRef story = TextUtils::CreateStory(db, a.size() == 2 ? Unescape(a[1]) : WideString());
     if (!story.IsValid()) return Done(kFailure, out, "new-story");
     out << "story " << story.GetUID().Get() << "\n";
@@ -166,7 +162,7 @@ ErrorCode TextFrame(const Args& a, std::ostream& out) {
     }
     if (ok && a.size() > rest) ok = HostScript::ParseInt(a[rest], columns);
     if (ok && a.size() > rest + 1) ok = HostScript::ParseInt(a[rest + 1], capacity);
-    if (!ok) return Usage(out, usage);
+    if (!ok) return HostScript::Usage(out, usage);
     ICommandSequence* sequence = CmdUtils::BeginCommandSequence();  // one undo step for both
     if (sequence) sequence->SetName(PMString("New Text Frame"));
     if (make) {
@@ -187,7 +183,7 @@ ErrorCode InsertText(const Args& a, std::ostream& out) {
     int32 index = 0;
     if (!db) return kFailure;
     if (a.size() != 4 || !Ref(db, a[1], story) || !ParseIndex(story, a[2], index)) {
-        return Usage(out, "insert-text STORY INDEX|end TEXT");
+        return HostScript::Usage(out, "insert-text STORY INDEX|end TEXT");
     }
     return Done(TextUtils::InsertText(story, index, Unescape(a[3])), out, "insert-text");
 }
@@ -201,7 +197,7 @@ ErrorCode ApplyAttr(const Args& a, std::ostream& out) {
     bool ok = StoryRange(db, a, story, start, length) && a.size() > 4;
     for (size_t i = 4; ok && i < a.size(); ++i) ok = AddNamedAttr(db, a[i], chars, paras);
     if (!ok) {
-        return Usage(out, "apply-attr STORY START LENGTH NAME=VALUE... (size font font-style color underline shift "
+        return HostScript::Usage(out, "apply-attr STORY START LENGTH NAME=VALUE... (size font font-style color underline shift "
                           "position align indent)");
     }
     ErrorCode err = kSuccess;
@@ -225,7 +221,7 @@ ErrorCode ClearAttr(const Args& a, std::ostream& out) {
         ok = NamedClass(a[i], cls, para);
         (para ? paras : chars).push_back(cls);
     }
-    if (!ok) return Usage(out, "clear-attr STORY START LENGTH [NAME...]");
+    if (!ok) return HostScript::Usage(out, "clear-attr STORY START LENGTH [NAME...]");
     ErrorCode err = kSuccess;
     if (a.size() == 4 || !chars.empty()) err = TextAttrUtils::ClearAttributes(story, start, length, chars);
     if (err == kSuccess && (a.size() == 4 || !paras.empty())) {
@@ -240,7 +236,7 @@ ErrorCode ApplyStyle(const Args& a, std::ostream& out) {
     int32 start = 0, length = 0;
     if (!db) return kFailure;
     if (a.size() != 6 || !StoryRange(db, a, story, start, length) || (a[4] != "char" && a[4] != "para")) {
-        return Usage(out, "apply-style STORY START LENGTH char|para NAME");
+        return HostScript::Usage(out, "apply-style STORY START LENGTH char|para NAME");
     }
     const bool para = a[4] == "para";
     const UID style =
@@ -259,7 +255,7 @@ ErrorCode Table(const Args& a, std::ostream& out) {
     if (a.size() < 5 || a.size() > 7 || !Ref(db, a[1], story) || !ParseIndex(story, a[2], index) ||
         !HostScript::ParseInt(a[3], rows) || !HostScript::ParseInt(a[4], cols) || (a.size() > 5 && !HostScript::ParseInt(a[5], header)) ||
         (a.size() > 6 && !HostScript::ParseInt(a[6], footer))) {
-        return Usage(out, "table STORY INDEX|end ROWS COLUMNS [HEADER [FOOTER]]");
+        return HostScript::Usage(out, "table STORY INDEX|end ROWS COLUMNS [HEADER [FOOTER]]");
     }
     const UIDRef table = TextUtils::InsertTable(story, index, rows, cols, header, footer);
     if (!table.IsValid()) return Done(kFailure, out, "table");
@@ -277,7 +273,7 @@ ErrorCode TableVerb(const Args& a, std::ostream& out, const char* usage,
     if (!db) return kFailure;
     bool ok = a.size() == kCount + 2 && Ref(db, a[1], table);
     for (size_t i = 0; ok && i < kCount; ++i) ok = HostScript::ParseInt(a[i + 2], n[i]);
-    if (!ok) return Usage(out, usage);
+    if (!ok) return HostScript::Usage(out, usage);
     return Done(run(table, n), out, a[0]);
 }
 
@@ -288,7 +284,7 @@ void RegisterTableVerbs() {
         int32 row = 0, col = 0;
         if (!db) return kFailure;
         if (a.size() != 5 || !Ref(db, a[1], table) || !HostScript::ParseInt(a[2], row) || !HostScript::ParseInt(a[3], col)) {
-            return Usage(out, "cell-text TABLE ROW COLUMN TEXT");
+            return HostScript::Usage(out, "cell-text TABLE ROW COLUMN TEXT");
         }
         return Done(TextUtils::SetCellText(table, row, col, Unescape(a[4])), out, "cell-text");
     });
@@ -324,7 +320,7 @@ void RegisterTableVerbs() {
         IDataBase* db = HostScript::FrontDataBase(out);
         UIDRef table;
         if (!db) return kFailure;
-        if (a.size() != 2 || !Ref(db, a[1], table)) return Usage(out, "delete-table TABLE");
+        if (a.size() != 2 || !Ref(db, a[1], table)) return HostScript::Usage(out, "delete-table TABLE");
         return Done(TextUtils::DeleteTable(table), out, "delete-table");
     });
 }
@@ -339,7 +335,7 @@ void RegisterTextVerbs() {
         UIDRef first, second;
         if (!db) return kFailure;
         if (a.size() != 3 || !Ref(db, a[1], first) || !Ref(db, a[2], second))
-            return Usage(out, "link-frames FIRST SECOND");
+            return HostScript::Usage(out, "link-frames FIRST SECOND");
         return Done(TextUtils::ThreadFrames(first, second), out, "link-frames");
     });
     HostScript::Register("capacity", [](const Args& a, std::ostream& out) {
@@ -348,7 +344,7 @@ void RegisterTextVerbs() {
         int32 capacity = 0;
         if (!db) return kFailure;
         if (a.size() != 3 || !Ref(db, a[1], item) || !HostScript::ParseInt(a[2], capacity)) {
-            return Usage(out, "capacity FRAME|COLUMN CHARACTERS (-1: unlimited)");
+            return HostScript::Usage(out, "capacity FRAME|COLUMN CHARACTERS (-1: unlimited)");
         }
         return Done(TextUtils::SetColumnCapacity(item, capacity), out, "capacity");
     });
@@ -359,7 +355,7 @@ void RegisterTextVerbs() {
         int32 start = 0, length = 0;
         if (!db) return kFailure;
         if (a.size() != 4 || !StoryRange(db, a, story, start, length))
-            return Usage(out, "delete-text STORY START LENGTH");
+            return HostScript::Usage(out, "delete-text STORY START LENGTH");
         return Done(TextUtils::DeleteText(story, start, length), out, "delete-text");
     });
     HostScript::Register("replace-text", [](const Args& a, std::ostream& out) {
@@ -368,7 +364,7 @@ void RegisterTextVerbs() {
         int32 start = 0, length = 0;
         if (!db) return kFailure;
         if (a.size() != 5 || !StoryRange(db, a, story, start, length)) {
-            return Usage(out, "replace-text STORY START LENGTH TEXT");
+            return HostScript::Usage(out, "replace-text STORY START LENGTH TEXT");
         }
         return Done(TextUtils::ReplaceText(story, start, length, Unescape(a[4])), out, "replace-text");
     });
@@ -381,7 +377,7 @@ void RegisterTextVerbs() {
         int32 index = 0;
         if (!db) return kFailure;
         if (a.size() != 4 || !Ref(db, a[1], story) || !ParseIndex(story, a[2], index) || !Ref(db, a[3], item)) {
-            return Usage(out, "anchor STORY INDEX|end ITEM");
+            return HostScript::Usage(out, "anchor STORY INDEX|end ITEM");
         }
         const UIDRef inlineItem = TextUtils::AnchorItem(story, index, item);
         if (!inlineItem.IsValid()) return Done(kFailure, out, "anchor");
@@ -394,7 +390,7 @@ void RegisterTextVerbs() {
         IDataBase* db = HostScript::FrontDataBase(out);
         UIDRef story;
         if (!db) return kFailure;
-        if (a.size() != 2 || !Ref(db, a[1], story)) return Usage(out, "print-story STORY");
+        if (a.size() != 2 || !Ref(db, a[1], story)) return HostScript::Usage(out, "print-story STORY");
         const std::string text = TextUtils::DescribeStory(story);
         if (text.empty()) return Done(kFailure, out << "not a story: " << a[1] << "\n", "print-story");
         out << text;

@@ -1,6 +1,7 @@
 // TextAttrUtils and TextUtils: building commands for callers, and reading stories back.
 #include "TextUtils.h"
 
+#include "../layout/LayoutInternal.h"
 #include "IPMStream.h"
 #include "IStyleTable.h"
 #include "ITextAttributes.h"
@@ -281,7 +282,7 @@ UIDRef TextUtils::GetAnchorStory(const UIDRef& pageItem, int32* index) {
     if (index) *index = -1;
     IDataBase* db = pageItem.GetDataBase();
     if (!db || !db->IsValidUID(pageItem.GetUID())) return UIDRef();
-    const UID parent = ParentOf(db, pageItem.GetUID());
+    const UID parent = layout::ParentOf(db, pageItem.GetUID());
     InterfacePtr<IInlineData> data(db, parent, UseDefaultIID());
     const int32 at = data && db->GetClass(parent) == kInlineBoss ? data->GetTextIndex() : -1;
     if (at < 0) return UIDRef();
@@ -336,7 +337,7 @@ UIDRef TextUtils::GetStoryOfFrame(const UIDRef& frame) {
 // The spline of a multi-column item (the item itself when it has no parent).
 static UIDRef FrameOf(IDataBase* db, UID mc) {
     if (!mc.IsValid()) return UIDRef();
-    const UID parent = ParentOf(db, mc);
+    const UID parent = layout::ParentOf(db, mc);
     return UIDRef(db, parent.IsValid() ? parent : mc);
 }
 

@@ -14,16 +14,6 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-ErrorCode Usage(std::ostream& out, const char* usage) {
-    out << "usage: " << usage << "\n";
-    return kFailure;
-}
-
-IDataBase* FrontDataBase(std::ostream& out) {
-    IDocument* doc = DocumentManager::GetFrontDocument();
-    if (!doc) out << "no document is open\n";
-    return doc ? doc->GetDocDataBase() : nullptr;
-}
 
 std::string Text(const PMString& s) { return s.GetUTF8String(); }
 
@@ -36,14 +26,14 @@ ErrorCode MakeStyle(StyleKind kind, const Args& a, std::ostream& out) {
                             ? "char-style NAME [based-on=NAME] [font=FAMILY] [face=STYLE] [size=PT] [color=SWATCH]"
                             : "para-style NAME [based-on=NAME] [font=FAMILY] [face=STYLE] [size=PT] [color=SWATCH] "
                               "[align=left|center|right|justify]";
-    if (a.size() < 2) return Usage(out, usage);
-    IDataBase* db = FrontDataBase(out);
+    if (a.size() < 2) return HostScript::Usage(out, usage);
+    IDataBase* db = HostScript::FrontDataBase(out);
     if (!db) return kFailure;
     UID basedOn;
     StyleAttributes attrs;
     for (size_t i = 2; i < a.size(); ++i) {
         const size_t eq = a[i].find('=');
-        if (eq == std::string::npos) return Usage(out, usage);
+        if (eq == std::string::npos) return HostScript::Usage(out, usage);
         const std::string key = a[i].substr(0, eq), value = a[i].substr(eq + 1);
         if (key == "based-on") {
             basedOn = WorkspaceUtils::FindStyle(db, kind, PMString(value));
@@ -53,7 +43,7 @@ ErrorCode MakeStyle(StyleKind kind, const Args& a, std::ostream& out) {
         } else if (key == "face") {
             attrs.fontStyle = PMString(value);
         } else if (key == "size") {
-            if (!HostScript::ParseReal(value, attrs.pointSize)) return Usage(out, usage);
+            if (!HostScript::ParseReal(value, attrs.pointSize)) return HostScript::Usage(out, usage);
         } else if (key == "color") {
             attrs.fillColor = WorkspaceUtils::FindSwatch(db, PMString(value));
             if (!attrs.fillColor.IsValid()) return out << KindWord(kind) << ": no swatch named " << value << "\n", kFailure;
@@ -62,9 +52,9 @@ ErrorCode MakeStyle(StyleKind kind, const Args& a, std::ostream& out) {
             for (int32 n = 0; n < 4; ++n) {
                 if (value == kWords[n]) attrs.alignment = static_cast<ParagraphAlignment>(n);
             }
-            if (attrs.alignment == ParagraphAlignment::kUnset) return Usage(out, usage);
+            if (attrs.alignment == ParagraphAlignment::kUnset) return HostScript::Usage(out, usage);
         } else {
-            return Usage(out, usage);
+            return HostScript::Usage(out, usage);
         }
     }
     const UID style = WorkspaceUtils::CreateStyle(db, kind, PMString(a[1]), basedOn, attrs);
@@ -77,8 +67,8 @@ ErrorCode MakeStyle(StyleKind kind, const Args& a, std::ostream& out) {
 }
 
 ErrorCode PrintStyles(const Args& a, std::ostream& out) {
-    if (a.size() != 2 || (a[1] != "char" && a[1] != "para")) return Usage(out, "styles char|para");
-    IDataBase* db = FrontDataBase(out);
+    if (a.size() != 2 || (a[1] != "char" && a[1] != "para")) return HostScript::Usage(out, "styles char|para");
+    IDataBase* db = HostScript::FrontDataBase(out);
     if (!db) return kFailure;
     InterfacePtr<IStyleTable> table(
         WorkspaceUtils::QueryStyleTable(db, a[1] == "char" ? StyleKind::kCharacter : StyleKind::kParagraph));
@@ -93,7 +83,7 @@ ErrorCode PrintStyles(const Args& a, std::ostream& out) {
 }
 
 ErrorCode PrintSwatches(const Args&, std::ostream& out) {
-    IDataBase* db = FrontDataBase(out);
+    IDataBase* db = HostScript::FrontDataBase(out);
     if (!db) return kFailure;
     InterfacePtr<ISwatchList> list(WorkspaceUtils::QuerySwatchList(db));
     for (int32 i = 0; list && i < list->GetSwatchCount(); ++i) {
@@ -112,9 +102,9 @@ ErrorCode MakeSwatch(const Args& a, std::ostream& out) {
     CMYKValues cmyk;
     if (a.size() < 5 || a.size() > 6 || !HostScript::ParseReal(a[1], cmyk.cyan) || !HostScript::ParseReal(a[2], cmyk.magenta) ||
         !HostScript::ParseReal(a[3], cmyk.yellow) || !HostScript::ParseReal(a[4], cmyk.black) || !cmyk.IsValid()) {
-        return Usage(out, usage);
+        return HostScript::Usage(out, usage);
     }
-    IDataBase* db = FrontDataBase(out);
+    IDataBase* db = HostScript::FrontDataBase(out);
     if (!db) return kFailure;
     const PMString name(a.size() == 6 ? a[5] : std::string());
     const UID swatch = WorkspaceUtils::CreateProcessSwatch(db, cmyk, name);
@@ -132,9 +122,9 @@ ErrorCode SelectText(const Args& a, std::ostream& out) {
     UID story;
     int32 start = 0, length = 0;
     if (a.size() != 4 || !HostScript::ParseUID(a[1], story) || !HostScript::ParseInt(a[2], start) || !HostScript::ParseInt(a[3], length)) {
-        return Usage(out, "select-text STORY START LENGTH");
+        return HostScript::Usage(out, "select-text STORY START LENGTH");
     }
-    IDataBase* db = FrontDataBase(out);
+    IDataBase* db = HostScript::FrontDataBase(out);
     if (!db) return kFailure;
     ISelectionManager* manager = GetSelectionManager();
     return manager && manager->SelectText(UIDRef(db, story), start, length) ? kSuccess : Refused(out, "select-text");
@@ -146,22 +136,22 @@ ErrorCode SelectCells(const Args& a, std::ostream& out) {
     if ((a.size() != 4 && a.size() != 6) || !HostScript::ParseUID(a[1], table) || !HostScript::ParseInt(a[2], cells.firstRow) ||
         !HostScript::ParseInt(a[3], cells.firstColumn) ||
         (a.size() == 6 && (!HostScript::ParseInt(a[4], cells.rowCount) || !HostScript::ParseInt(a[5], cells.columnCount)))) {
-        return Usage(out, "select-cells TABLE ROW COLUMN [ROWS COLUMNS]");
+        return HostScript::Usage(out, "select-cells TABLE ROW COLUMN [ROWS COLUMNS]");
     }
-    IDataBase* db = FrontDataBase(out);
+    IDataBase* db = HostScript::FrontDataBase(out);
     if (!db) return kFailure;
     ISelectionManager* manager = GetSelectionManager();
     return manager && manager->SelectTableCells(UIDRef(db, table), cells) ? kSuccess : Refused(out, "select-cells");
 }
 
 ErrorCode SelectItems(const Args& a, std::ostream& out) {
-    if (a.size() < 2) return Usage(out, "select-items ITEM [ITEM ...]");
-    IDataBase* db = FrontDataBase(out);
+    if (a.size() < 2) return HostScript::Usage(out, "select-items ITEM [ITEM ...]");
+    IDataBase* db = HostScript::FrontDataBase(out);
     if (!db) return kFailure;
     UIDList items(db);
     for (size_t i = 1; i < a.size(); ++i) {
         UID uid;
-        if (!HostScript::ParseUID(a[i], uid)) return Usage(out, "select-items ITEM [ITEM ...]");
+        if (!HostScript::ParseUID(a[i], uid)) return HostScript::Usage(out, "select-items ITEM [ITEM ...]");
         items.Append(uid);
     }
     ISelectionManager* manager = GetSelectionManager();

@@ -2,6 +2,7 @@
 // host preferences, and the session's workspace-area state.
 #include "WorkspaceInternal.h"
 
+#include "../layout/LayoutInternal.h"
 #include "IDocument.h"
 #include "IPMStream.h"
 #include "ISession.h"
@@ -11,24 +12,6 @@
 namespace hostimpl {
 
 namespace {
-
-// A list of UIDs: a count, then each UID. Reading replaces the list; a count the data cannot
-// hold marks the stream damaged and leaves the list empty.
-void XferUIDs(IPMStream* s, std::vector<UID>& list) {
-    int32 count = static_cast<int32>(list.size());
-    s->XferInt32(count);
-    if (s->IsWriting()) {
-        for (UID& uid : list) uid.ReadWrite(s);
-        return;
-    }
-    list.clear();
-    if (count < 0 || static_cast<uint64>(count) * 4 > s->Remaining()) {
-        s->SetError(kDocumentDamagedError);
-        return;
-    }
-    list.resize(static_cast<size_t>(count));
-    for (UID& uid : list) uid.ReadWrite(s);
-}
 
 int32 IndexIn(const std::vector<UID>& list, UID uid) {
     auto it = std::find(list.begin(), list.end(), uid);
@@ -68,7 +51,7 @@ public:
         PreDirty();
         fStyles.push_back(style);
     }
-    void ReadWrite(IPMStream* s, ImplementationID) override { XferUIDs(s, fStyles); }
+    void ReadWrite(IPMStream* s, ImplementationID) override { layout::XferUIDs(s, fStyles); }
 
 private:
     std::vector<UID> fStyles;
@@ -127,7 +110,7 @@ public:
         PreDirty();
         fSwatches.push_back(swatch);
     }
-    void ReadWrite(IPMStream* s, ImplementationID) override { XferUIDs(s, fSwatches); }
+    void ReadWrite(IPMStream* s, ImplementationID) override { layout::XferUIDs(s, fSwatches); }
 
 private:
     std::vector<UID> fSwatches;

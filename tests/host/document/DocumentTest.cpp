@@ -167,6 +167,24 @@ TEST_F(DocumentTest, RevertReadsTheFileAgainUnlessRefused) {
     EXPECT_FALSE(UndoManager::CanUndo(db));
 }
 
+TEST_F(DocumentTest, RevertTakesTheFileAsItWasChecked) {
+    // A responder that overwrites the file while the revert runs cannot leave the document
+    // half-read: the revert reads the bytes it checked.
+    IDocument* doc = DocumentManager::NewDocument(PMString("Rev"));
+    IDataBase* db = doc->GetDocDataBase();
+    const UID item = NewItem(db, 5, "r");
+    ASSERT_EQ(DocumentManager::SaveAsDocument(doc, Path("rev.pmd")), kSuccess);
+    ASSERT_EQ(SetNumber(db, {item}, 50), kSuccess);
+    InterfacePtr<ITestResponderControl> control(Session(), UseDefaultIID());
+    control->SetDamageFileDuringRevert(true);
+    ASSERT_EQ(DocumentManager::RevertDocument(doc), kSuccess);
+    control->SetDamageFileDuringRevert(false);
+    EXPECT_EQ(ReadBytes(Path("rev.pmd")), "not a document");
+    EXPECT_EQ(DocumentManager::GetFrontDocument(), db->GetDocument());
+    EXPECT_EQ(NumberOf(db, item), 5);
+    EXPECT_EQ(db->GetDocument()->GetFilePath(), Path("rev.pmd"));
+}
+
 TEST_F(DocumentTest, DamagedForeignAndMissingFilesOpenNothing) {
     IDocument* doc = DocumentManager::NewDocument(PMString("Good"));
     NewItem(doc->GetDocDataBase(), 3, "payload");

@@ -10,8 +10,6 @@
 #include "ISectionList.h"
 #include "ISpreadList.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -398,15 +396,11 @@ TEST_F(LayoutRoundTrip, SavedLayoutReopensEqualInANewSession) {
     const std::vector<std::string> names = PageNames();
     EXPECT_EQ(names, (Names{"1", "B-4", "C-5"}));
 
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("vrq-layout-roundtrip-" + std::to_string(::getpid()) + ".doc"))
-            .string();
+    const std::string path = (fRoot / "roundtrip.doc").string();
     ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, path), kSuccess);
-    StopSession();
-    HostFixture::SetUp();
+    RestartSession();
     ErrorCode err = kFailure;
     fDoc = DocumentManager::OpenDocument(path, &err);
-    std::filesystem::remove(path);
     ASSERT_EQ(err, kSuccess);
     fDB = fDoc->GetDocDataBase();
     EXPECT_EQ(Describe(), before);

@@ -8,6 +8,7 @@
 #include "IDocument.h"
 #include "IHierarchy.h"
 #include "LayoutUtils.h"
+#include "UndoRedoCheck.h"
 
 #include <string>
 #include <vector>
@@ -59,14 +60,7 @@ protected:
     // Undo, then redo, every step back to the start of the test and forward again, checking the
     // layout at each step against what it was when the step was first made.
     void ExpectUndoRedoRestores(const std::vector<std::string>& states) {
-        for (size_t i = states.size() - 1; i > 0; --i) {
-            ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
-            EXPECT_EQ(Describe(), states[i - 1]) << "after undoing step " << i;
-        }
-        for (size_t i = 1; i < states.size(); ++i) {
-            ASSERT_EQ(UndoManager::Redo(fDB), kSuccess);
-            EXPECT_EQ(Describe(), states[i]) << "after redoing step " << i;
-        }
+        ::ExpectUndoRedoRestores(fDB, states, [this] { return Describe(); });
     }
 
     IDocument* fDoc = nullptr;

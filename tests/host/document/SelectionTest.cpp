@@ -272,8 +272,10 @@ TEST_F(SelectionTest, DeletedObjectsDropOutOfTheSelection) {
     ASSERT_EQ(TextUtils::DeleteText(fStory, 0, 12), kSuccess);
     TextTarget text;
     ASSERT_TRUE(manager->GetTextSelection(text));
-    EXPECT_LE(text.start, TextUtils::GetTotalLength(fStory));
-    EXPECT_LE(text.start + text.length, TextUtils::GetTotalLength(fStory));
+    // The range (the last 9 of 29 characters) lay past the 17 left: it shrinks to the story's end.
+    ASSERT_EQ(TextUtils::GetTotalLength(fStory), 17);
+    EXPECT_EQ(text.start, 17);
+    EXPECT_EQ(text.length, 0);
     ASSERT_EQ(TextUtils::DeleteStory(fStory), kSuccess);
     EXPECT_EQ(manager->GetSelectionKind(), SelectionKind::kNone);
 }

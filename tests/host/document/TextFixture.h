@@ -12,11 +12,9 @@
 #include "ITextStrands.h"
 #include "LayoutUtils.h"
 #include "TextUtils.h"
+#include "UndoRedoCheck.h"
 #include "host/testplugin/TestPlugInInterfaces.h"
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -77,26 +75,17 @@ protected:
     // step against what it gave when the step was first made.
     template <class F>
     void ExpectUndoRedoRestores(const std::vector<std::string>& states, F describe) {
-        for (size_t i = states.size() - 1; i > 0; --i) {
-            ASSERT_EQ(UndoManager::Undo(fDB), kSuccess) << "undoing step " << i;
-            EXPECT_EQ(describe(), states[i - 1]) << "after undoing step " << i;
-        }
-        for (size_t i = 1; i < states.size(); ++i) {
-            ASSERT_EQ(UndoManager::Redo(fDB), kSuccess) << "redoing step " << i;
-            EXPECT_EQ(describe(), states[i]) << "after redoing step " << i;
-        }
+        ::ExpectUndoRedoRestores(fDB, states, describe);
     }
 
     // Saves the document, ends the session, starts a fresh one with `folders` and opens the file.
     void Reopen(std::vector<std::string> folders = {VRQ_TEST_PLUGINS_DIR}) {
-        const std::string path = (fRoot.parent_path() / ("vrq-text-" + std::to_string(::getpid()) + ".doc")).string();
+        const std::string path = (fRoot / "reopen.doc").string();
         ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, path), kSuccess);
-        StopSession();
         fFolders = std::move(folders);
-        HostFixture::SetUp();
+        RestartSession(&fFolders);
         ErrorCode err = kFailure;
         fDoc = DocumentManager::OpenDocument(path, &err);
-        std::filesystem::remove(path);
         ASSERT_EQ(err, kSuccess);
         ASSERT_NE(fDoc, nullptr);
         fDB = fDoc->GetDocDataBase();

@@ -26,9 +26,9 @@ public:
     virtual std::string CurrentName() const = 0;
     // Whether CurrentDefinition points at a definition.
     virtual bool HasCurrentDefinition() const = 0;
-    // The name of the definition LookUpCurrentDefinition finds, "<none>" when it finds none.
+    // The name of the definition RefreshCurrentDefinition finds, "<none>" when it finds none.
     virtual std::string LookUpCurrentName() = 0;
-    // Whether LookUpCurrentDefinition's answer is the definition the set holds under that name now.
+    // Whether RefreshCurrentDefinition's answer is the definition the set holds under that name now.
     virtual bool LookUpGivesTheSetsDefinition() = 0;
     virtual int16 GetRunStatus() const = 0;
     virtual void SetRunStatus(int16 status) = 0;

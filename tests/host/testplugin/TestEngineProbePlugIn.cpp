@@ -50,13 +50,13 @@ public:
     std::string CurrentName() const override { return Text(gEngineState.CurrentDefinitionName); }
     bool HasCurrentDefinition() const override { return gEngineState.CurrentDefinition != nullptr; }
     std::string LookUpCurrentName() override {
-        RecordDefinition* definition = LookUpCurrentDefinition();
+        RecordDefinition* definition = RefreshCurrentDefinition();
         return definition ? Text(definition->Name()) : "<none>";
     }
     bool LookUpGivesTheSetsDefinition() override {
         RecordDefinition* found = nullptr;
         FindDefinitionByName(gEngineState.CurrentDefinitionName, &found, 0);
-        return found && LookUpCurrentDefinition() == found && gEngineState.CurrentDefinition == found;
+        return found && RefreshCurrentDefinition() == found && gEngineState.CurrentDefinition == found;
     }
     int16 GetRunStatus() const override { return gEngineState.RunStatus; }
     void SetRunStatus(int16 status) override { gEngineState.RunStatus = status; }

@@ -11,6 +11,8 @@
 #include "WorkspaceIDs.h"
 #include "PlugIn.h"
 
+#include <fstream>
+
 namespace {
 
 class TestResponderControl : public CPMUnknown<ITestResponderControl> {
@@ -22,9 +24,11 @@ public:
     }
     bool RefuseSave() const override { return fSave; }
     bool RefuseRevert() const override { return fRevert; }
+    void SetDamageFileDuringRevert(bool damage) override { fDamage = damage; }
+    bool DamageFileDuringRevert() const override { return fDamage; }
 
 private:
-    bool fSave = false, fRevert = false;
+    bool fSave = false, fRevert = false, fDamage = false;
 };
 
 class TestResponder : public CPMUnknown<IResponder> {
@@ -42,6 +46,9 @@ public:
         const bool save = signal == kBeforeSaveDocSignalResponderService.Get() ||
                           signal == kBeforeSaveAsDocSignalResponderService.Get();
         const bool revert = signal == kBeforeRevertDocSignalResponderService.Get();
+        if (signal == kDuringRevertDocSignalResponderService.Get() && control->DamageFileDuringRevert() && doc) {
+            std::ofstream(doc->GetFilePath(), std::ios::binary | std::ios::trunc) << "not a document";
+        }
         if ((save && control->RefuseSave()) || (revert && control->RefuseRevert())) {
             CAlert::ErrorAlert(PMString("The test responder refuses.", PMString::kDontTranslateDuringCall));
             ErrorUtils::PMSetGlobalErrorCode(kFailure);

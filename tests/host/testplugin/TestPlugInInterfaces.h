@@ -161,6 +161,10 @@ public:
     virtual void SetRefuse(bool save, bool revert) = 0;
     virtual bool RefuseSave() const = 0;
     virtual bool RefuseRevert() const = 0;
+    // When set, the responder overwrites the document's file with foreign bytes while a revert
+    // runs (after the host has checked the file).
+    virtual void SetDamageFileDuringRevert(bool damage) = 0;
+    virtual bool DamageFileDuringRevert() const = 0;
 };
 
 // A selection suite that works on page items only. Its concrete implementation doubles as the

@@ -11,7 +11,11 @@
 // also drives the stand-ins of the copy-fit module and the batch processor below.
 #include "TestPlugInInterfaces.h"
 
+#include "../../../core/ModuleClients.h"
+#include "../../../core/RequestRecords.h"
+#include "../../../core/RulesClient.h"
 #include "../../../merge/ReportsLeast.h"
+#include "../../../util/ModuleRequest.h"
 #include "CAlert.h"
 #include "IIdleTask.h"
 #include "ISession.h"
@@ -32,17 +36,9 @@ constexpr ImplementationID kTestCopyFitModuleImpl{0x7E0232};
 constexpr ImplementationID kTestBatchProcessorImpl{0x7E0233};
 constexpr InterfaceID kDataMergeIdleTaskIID{0x1B9B04};
 
-// The rule-set hand-over of the data-merge plug-in and where its argument record keeps the
-// definition's name (a pointer to a length-prefixed string) and the block's length (a pointer to
-// an int32).
-constexpr int32 kRuleSetHandOverOpcode = 2015;
-constexpr size_t kRuleSetLengthPointer = 8;
-constexpr size_t kRuleSetNamePointer = 48;
-
-// The copy-fit record: the status word at 0, the method name at 32.
-constexpr int32 kCopyFitMethodNameOpcode = 906;
-constexpr size_t kCopyFitStatus = 0;
-constexpr size_t kCopyFitMethodName = 32;
+// The rule-set hand-over of the data-merge plug-in: its argument record keeps the definition's
+// name (a pointer to a length-prefixed string) and the block's length (a pointer to an int32).
+constexpr int32 kRuleSetHandOverOpcode = kRulesSendRuleSetBlockOp;
 
 class TestModuleControl : public CPMUnknown<ITestModuleControl> {
 public:
@@ -78,6 +74,11 @@ struct TestModuleHook {
     void* context;
 };
 
+// The characters of a length-prefixed string, "<none>" for a null one.
+std::string Text(const unsigned char* pstr) {
+    return pstr ? std::string(reinterpret_cast<const char*>(pstr + 1), pstr[0]) : "<none>";
+}
+
 std::string Address(const void* p) {
     char text[32];
     std::snprintf(text, sizeof text, "%p", p);
@@ -89,15 +90,11 @@ public:
     explicit TestRulesRouteModule(BossObject* boss) : CPMUnknown<IModuleInterface>(boss) {}
     void HandleRequest(void* block) override {
         InterfacePtr<ITestService> service(GetExecutionContextSession(), UseDefaultIID());
-        unsigned char* bytes = static_cast<unsigned char*>(block);
-        int32 result = 0, opcode = 0;
-        void* args = nullptr;
-        void* extra = nullptr;
-        std::memcpy(&result, bytes, 4);
-        std::memcpy(&opcode, bytes + 4, 4);
-        std::memcpy(&args, bytes + 8, 8);
-        std::memcpy(&extra, bytes + 16, 8);
-        if (opcode == kRuleSetHandOverOpcode && args) LogRuleSet(service, static_cast<unsigned char*>(args));
+        const int32 result = TGPXModuleRequest::GetResult(block);
+        const int32 opcode = TGPXModuleRequest::GetOpcode(block);
+        void* args = TGPXModuleRequest::GetArgs(block);
+        void* extra = TGPXModuleRequest::GetExtra(block);
+        if (opcode == kRuleSetHandOverOpcode && args) LogRuleSet(service, args);
         service->Log().push_back("AQMw request " + std::to_string(opcode) + " block " + Address(block) + " args " +
                                  Address(args) + " extra " + Address(extra) + " preset " + std::to_string(result));
         if (extra) {
@@ -108,23 +105,19 @@ public:
         if (opcode == 0) return;
         // The answer is taken from the block as it stands now, as a module that reads its block
         // again after doing its work would: a block shared with a nested request would show here.
-        int32 answeredOpcode = 0;
-        std::memcpy(&answeredOpcode, bytes + 4, 4);
+        const int32 answeredOpcode = TGPXModuleRequest::GetOpcode(block);
         int32 answer = 5000 + answeredOpcode;
         InterfacePtr<ITestModuleControl> control(GetExecutionContextSession(), UseDefaultIID());
         if (control) control->FindRulesAnswer(answeredOpcode, answer);
-        std::memcpy(bytes, &answer, 4);
+        TGPXModuleRequest::SetResult(block, answer);
         service->Log().push_back("AQMw answered " + std::to_string(answeredOpcode));
     }
 
 private:
-    static void LogRuleSet(ITestService* service, const unsigned char* args) {
-        const unsigned char* name = nullptr;
-        const int32* length = nullptr;
-        std::memcpy(&name, args + kRuleSetNamePointer, sizeof name);
-        std::memcpy(&length, args + kRuleSetLengthPointer, sizeof length);
-        const std::string text = name ? std::string(reinterpret_cast<const char*>(name + 1), name[0]) : "<none>";
-        service->Log().push_back("AQMw rule set " + text + " length " + (length ? std::to_string(*length) : "<none>"));
+    static void LogRuleSet(ITestService* service, const void* args) {
+        const auto* name = RecordBytes::Get<const unsigned char*>(args, RulesArgs::kRuleSetName);
+        const auto* length = RecordBytes::Get<const int32*>(args, RulesArgs::kPointer8);
+        service->Log().push_back("AQMw rule set " + Text(name) + " length " + (length ? std::to_string(*length) : "<none>"));
     }
 };
 
@@ -134,11 +127,8 @@ public:
     void HandleRequest(void* block) override {
         InterfacePtr<ITestService> service(GetExecutionContextSession(), UseDefaultIID());
         InterfacePtr<ITestModuleControl> control(GetExecutionContextSession(), UseDefaultIID());
-        unsigned char* bytes = static_cast<unsigned char*>(block);
-        int32 opcode = 0;
-        unsigned char* record = nullptr;
-        std::memcpy(&opcode, bytes + 4, 4);
-        std::memcpy(&record, bytes + 8, 8);
+        const int32 opcode = TGPXModuleRequest::GetOpcode(block);
+        void* record = TGPXModuleRequest::GetArgs(block);
         service->Log().push_back("AQMK request " + std::to_string(opcode) + " after " +
                                  std::to_string(AlertLog::Entries().size()) + " alerts");
         if (control && control->CopyFitNestedTick()) {
@@ -148,15 +138,15 @@ public:
         if (!control || !control->CopyFitAnswers()) return;
         if (record) {
             const int16 status = control->CopyFitStatus();
-            std::memcpy(record + kCopyFitStatus, &status, sizeof status);
-            if (opcode == kCopyFitMethodNameOpcode) {
+            RecordBytes::Set<int16>(record, CopyFitRecord::kStatus, status);
+            if (opcode == kCopyFitGetMethodNameOp) {
                 static const char kName[] = "Fit Frame";
-                record[kCopyFitMethodName] = sizeof kName - 1;
-                std::memcpy(record + kCopyFitMethodName + 1, kName, sizeof kName - 1);
+                unsigned char* name = RecordBytes::At(record, CopyFitRecord::kMethodName);
+                name[0] = sizeof kName - 1;
+                std::memcpy(name + 1, kName, sizeof kName - 1);
             }
         }
-        const int32 result = 0;
-        std::memcpy(bytes, &result, 4);
+        TGPXModuleRequest::SetResult(block, 0);
     }
 };
 
@@ -170,8 +160,7 @@ class TestBatchProcessor : public CPMUnknown<IVLMBatchProcessor> {
 public:
     explicit TestBatchProcessor(BossObject* boss) : CPMUnknown<IVLMBatchProcessor>(boss) {}
     int16 SetOwner(PluginID owner, const unsigned char* title) override {
-        const std::string text = title ? std::string(reinterpret_cast<const char*>(title + 1), title[0]) : "<none>";
-        Log("batch owner " + HexID(owner) + " " + text);
+        Log("batch owner " + HexID(owner) + " " + Text(title));
         return 0;
     }
     int16 ClearOwner(PluginID owner) override {
