@@ -68,6 +68,7 @@ void HostDataBase::Destroy(UID uid) {
     HostBoss* boss = it->second;
     fObjects.erase(it);
     Discard(boss);
+    SelectionFollowsDeletion(this, uid);
 }
 
 UID HostDataBase::NewUID(ClassID cls) {
@@ -261,6 +262,7 @@ void HostDataBase::CommitStep(const PMString& name) {
 }
 
 std::vector<ChangeRecord> HostDataBase::Apply(const std::vector<ChangeRecord>& records) {
+    SelectionBeforeApply(this);
     fApplying = true;
     std::vector<ChangeRecord> inverse;
     for (auto it = records.rbegin(); it != records.rend(); ++it) {
@@ -294,6 +296,7 @@ std::vector<ChangeRecord> HostDataBase::Apply(const std::vector<ChangeRecord>& r
     }
     fApplying = false;
     fModified = true;
+    SelectionAfterApply(this);
     return inverse;
 }
 
@@ -369,6 +372,7 @@ void EndFrame(bool commit, const PMString& name) {
         }
     }
     gFrame = Frame();
+    SelectionFrameEnds(!commit);
 }
 
 }  // namespace
@@ -395,6 +399,7 @@ ErrorCode CmdUtils::ProcessCommand(ICommand* cmd) {
         return pending;
     }
     const bool ownFrame = !gFrame.active;
+    if (ownFrame) SelectionFrameStarts();
     if (ownFrame) gFrame.active = true;
     if (gFrame.firstCommandName.IsEmpty()) gFrame.firstCommandName = cmd->GetName();
     Touch(AsHostDataBase(cmd->GetTargetDataBase()));
@@ -429,6 +434,7 @@ ErrorCode CmdUtils::ProcessCommand(ICommand* cmd) {
 ICommandSequence* CmdUtils::BeginCommandSequence() {
     if (ErrorUtils::PMGetGlobalErrorCode() != kSuccess) return nullptr;
     if (gFrame.active && gFrame.depth == 0) return nullptr;  // inside a running command's Do
+    if (!gFrame.active) SelectionFrameStarts();
     gFrame.active = true;
     ++gFrame.depth;
     return new Sequence;

@@ -124,6 +124,17 @@ using DocumentCloseHook = void (*)(IDataBase* db);
 void AddDocumentCloseHook(DocumentCloseHook hook);
 void RunDocumentCloseHooks(IDataBase* db);
 
+// The selection follows the document (workspace/Selection.cpp). The text model reports each
+// insert (delta > 0) and delete (delta < 0) of `story`'s characters at `at`; the database reports
+// an object leaving it, the start and end of each command frame, and undo, redo or rollback
+// writing objects back.
+void SelectionFollowsTextEdit(IDataBase* db, UID story, int32 at, int32 delta);
+void SelectionFollowsDeletion(IDataBase* db, UID uid);
+void SelectionFrameStarts();
+void SelectionFrameEnds(bool rolledBack);
+void SelectionBeforeApply(IDataBase* db);
+void SelectionAfterApply(IDataBase* db);
+
 // Session-internal services called by HostSession.
 void ResetIdleTasks();
 void ResetAlerts();

@@ -278,6 +278,7 @@ ErrorCode TextModel::InsertText(int32 pos, const std::u16string& text, const Att
     Anchors(kOwnedItemStrandBoss)->Insert(pos, n);
     Anchors(kTableStrandBoss)->Insert(pos, n);
     Tidy(pos, pos + n);
+    SelectionFollowsTextEdit(DB(), StoryUID(), pos, n);
     return kSuccess;
 }
 
@@ -311,6 +312,7 @@ void TextModel::RemoveKeepingItems(int32 pos, int32 length) {
     Anchors(kOwnedItemStrandBoss)->Delete(pos, length);
     Anchors(kTableStrandBoss)->Delete(pos, length);
     Tidy(pos, pos);
+    SelectionFollowsTextEdit(DB(), StoryUID(), pos, -length);
 }
 
 ErrorCode TextModel::ReplaceText(int32 pos, int32 length, const std::u16string& text) {
@@ -351,6 +353,7 @@ void TextModel::InsertSlice(int32 pos, const TextSlice& slice) {
         if (impl && impl->GetStoryUID() != StoryUID()) impl->Set(StoryUID(), impl->GetPageItemUID());
     }
     Tidy(pos, pos + n);
+    SelectionFollowsTextEdit(DB(), StoryUID(), pos, n);
 }
 
 void TextModel::InsertThread(int32 n, UID table, int32 key) {
@@ -371,6 +374,7 @@ void TextModel::InsertThread(int32 n, UID table, int32 key) {
     Anchors(kOwnedItemStrandBoss)->Insert(pos, 1);
     Anchors(kTableStrandBoss)->Insert(pos, 1);
     Tidy(pos, pos);
+    SelectionFollowsTextEdit(DB(), StoryUID(), pos, 1);
 }
 
 void TextModel::RemoveThread(int32 n, bool keepItems) {
@@ -386,6 +390,7 @@ void TextModel::RemoveThread(int32 n, bool keepItems) {
     Anchors(kOwnedItemStrandBoss)->Delete(start, span);
     Anchors(kTableStrandBoss)->Delete(start, span);
     Tidy(start - 1, start - 1);
+    SelectionFollowsTextEdit(DB(), StoryUID(), start, -span);
     if (keepItems) return;
     for (const auto& item : items) DeleteItemTree(DB(), item.item);
 }

@@ -6,9 +6,13 @@
 #include "ISession.h"
 #include "ITableModel.h"
 #include "ITextModel.h"
+#include "../text/TextInternal.h"
 
 #include <algorithm>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace hostimpl {
 
@@ -20,6 +24,9 @@ struct Selection {
     TextTarget text;
     TableTarget table;
     UIDList items;
+    // The keys of the selected cells: the table selection follows them when rows and columns
+    // come and go. Not compared: the cells they stand for are.
+    std::vector<int32> cellKeys;
 
     friend bool operator==(const Selection& a, const Selection& b) {
         return a.kind == b.kind && a.db == b.db && a.text.story == b.text.story && a.text.start == b.text.start &&
@@ -52,16 +59,86 @@ int32 TextLength(const UIDRef& story) {
     return model ? model->TotalLength() : -1;
 }
 
+// How a range [start, start + length) follows `count` characters inserted at `at`: an insert
+// before it (or at its start) shifts it, one strictly inside widens it, one at or after its end
+// leaves it. An insertion point takes text typed at it: it moves after the insert.
+void FollowInsert(int32 at, int32 count, int32& start, int32& length) {
+    if (count <= 0) return;
+    if (at <= start) {
+        start += count;
+    } else if (at < start + length) {
+        length += count;
+    }
+}
+
+// How the range follows `count` characters deleted at `at`: a delete before it shifts it back, one
+// that overlaps it shrinks it to what is left, one that covers it collapses it to an insertion point
+// where the deleted text was.
+void FollowDelete(int32 at, int32 count, int32& start, int32& length) {
+    if (count <= 0) return;
+    const int32 end = at + count;
+    if (end <= start) {
+        start -= count;
+        return;
+    }
+    if (at >= start + length) return;
+    const int32 overlap = std::min(end, start + length) - std::max(at, start);
+    start = std::min(start, at);
+    length -= overlap;
+}
+
+// The keys of the cells in `cells` (each once, anchors of merged cells included).
+std::vector<int32> CellKeys(IDataBase* db, UID table, const GridArea& cells) {
+    std::vector<int32> keys;
+    TableModel* model = TableAt(db, table);
+    if (!model) return keys;
+    for (int32 r = cells.firstRow; r < cells.firstRow + cells.rowCount; ++r) {
+        for (int32 c = cells.firstColumn; c < cells.firstColumn + cells.columnCount; ++c) {
+            const int32 key = model->KeyAt(r, c);
+            if (key != 0 && std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+        }
+    }
+    return keys;
+}
+
+// The smallest block holding every cell of `keys` that the table still has; false when none is
+// left.
+bool AreaOfKeys(IDataBase* db, UID table, const std::vector<int32>& keys, GridArea& area) {
+    TableModel* model = TableAt(db, table);
+    if (!model) return false;
+    int32 top = std::numeric_limits<int32>::max(), left = top, bottom = -1, right = -1;
+    for (int32 r = 0; r < model->GetRowCount(); ++r) {
+        for (int32 c = 0; c < model->GetColumnCount(); ++c) {
+            if (std::find(keys.begin(), keys.end(), model->KeyAt(r, c)) == keys.end()) continue;
+            top = std::min(top, r);
+            left = std::min(left, c);
+            bottom = std::max(bottom, r);
+            right = std::max(right, c);
+        }
+    }
+    if (bottom < 0) return false;
+    area = {top, left, bottom - top + 1, right - left + 1};
+    return true;
+}
+
 bool ClosedOverlap(int32 aStart, int32 aLength, int32 bStart, int32 bLength) {
     // Empty ranges touch what holds or borders them; other ranges must share a character.
     if (aLength == 0 || bLength == 0) return aStart <= bStart + bLength && bStart <= aStart + aLength;
     return aStart < bStart + bLength && bStart < aStart + aLength;
 }
 
+class SelectionManagerImpl;
+// The session's manager while it exists. The database and the text model report to it; without
+// a manager nothing is selected and there is nothing to follow.
+SelectionManagerImpl* gLiveManager = nullptr;
+
 class SelectionManagerImpl : public CPMUnknown<ISelectionManager> {
 public:
-    explicit SelectionManagerImpl(BossObject* boss) : CPMUnknown<ISelectionManager>(boss) {}
+    explicit SelectionManagerImpl(BossObject* boss) : CPMUnknown<ISelectionManager>(boss) {
+        if (!gLiveManager) gLiveManager = this;
+    }
     ~SelectionManagerImpl() override {
+        if (gLiveManager == this) gLiveManager = nullptr;
         for (IPMUnknown*& concrete : fConcrete) {
             if (concrete) concrete->Release();
             concrete = nullptr;
@@ -94,6 +171,7 @@ public:
         next.kind = SelectionKind::kTable;
         next.db = table.GetDataBase();
         next.table = {table, cells};
+        next.cellKeys = CellKeys(next.db, table.GetUID(), cells);
         Change(next);
         return true;
     }
@@ -174,7 +252,107 @@ public:
 
     // Drops the selection when it names `db`, also while that document is not in front.
     void Forget(IDataBase* db) {
+        if (fAtFrameStart.db == db) fAtFrameStart = Selection();
         if (fSelection.db == db) Change(Selection());
+    }
+
+    // --- Following the document ---------------------------------------------------------------
+    // Edits move the stored selection at once, so that whoever asks during a command sees it
+    // where the text now is. Extensions hear of it when the command (or outermost sequence) has
+    // ended, or after an undo or redo step: once, and only when the selection then differs from
+    // what they heard last.
+
+    void FollowTextEdit(IDataBase* db, UID story, int32 at, int32 delta) {
+        if (fSelection.db != db || delta == 0) return;
+        if (fSelection.kind == SelectionKind::kText && fSelection.text.story.GetUID() == story) {
+            TextTarget& t = fSelection.text;
+            if (delta > 0) {
+                FollowInsert(at, delta, t.start, t.length);
+            } else {
+                FollowDelete(at, -delta, t.start, t.length);
+            }
+        } else if (fSelection.kind == SelectionKind::kTable && TableStory() == story) {
+            FollowCells();
+        }
+        Settle();
+    }
+
+    void FollowDeletion(IDataBase* db, UID uid) {
+        if (fSelection.db != db) return;
+        switch (fSelection.kind) {
+            case SelectionKind::kText:
+                if (fSelection.text.story.GetUID() == uid) fSelection = Selection();
+                break;
+            case SelectionKind::kTable:
+                if (fSelection.table.table.GetUID() == uid) fSelection = Selection();
+                break;
+            case SelectionKind::kLayout:
+                if (fSelection.items.Contains(uid)) {
+                    UIDList rest(db);
+                    for (UID item : fSelection.items) {
+                        if (item != uid) rest.Append(item);
+                    }
+                    if (rest.IsEmpty()) {
+                        fSelection = Selection();
+                    } else {
+                        fSelection.items = rest;
+                    }
+                }
+                break;
+            case SelectionKind::kNone:
+                break;
+        }
+        Settle();
+    }
+
+    void FrameStarts() {
+        fInFrame = true;
+        fAtFrameStart = fSelection;
+    }
+
+    // A frame rolled back put the text back as it was when the frame began, so the selection of
+    // that moment fits it again.
+    void FrameEnds(bool rolledBack) {
+        if (!fInFrame) return;
+        fInFrame = false;
+        if (rolledBack) fSelection = fAtFrameStart;
+        fAtFrameStart = Selection();
+        Settle();
+    }
+
+    // Undo, redo and rollback write objects back whole, with no edit to follow: the selection
+    // follows the one change that turns the text before into the text after (the common start
+    // and end kept, what lies between replaced), which is the edit itself for a step that
+    // inserted, deleted or replaced one stretch of text.
+    void BeforeApply(IDataBase* db) {
+        fApplying = true;
+        fTextBeforeApply.clear();
+        fApplyFollowsText = false;
+        if (fSelection.db != db || fSelection.kind != SelectionKind::kText) return;
+        InterfacePtr<ITextModel> model(fSelection.text.story, UseDefaultIID());
+        if (!model) return;
+        fTextBeforeApply = model->GetText(0, model->TotalLength()).GetUTF16String();
+        fApplyFollowsText = true;
+    }
+
+    void AfterApply(IDataBase* db) {
+        fApplying = false;
+        if (fSelection.db == db && fSelection.kind == SelectionKind::kText && fApplyFollowsText) {
+            InterfacePtr<ITextModel> model(fSelection.text.story, UseDefaultIID());
+            if (model) {
+                const std::u16string after = model->GetText(0, model->TotalLength()).GetUTF16String();
+                FollowReplacement(fTextBeforeApply, after, fSelection.text);
+                // Kept inside the story's text, whatever the change was.
+                const int32 total = model->TotalLength();
+                fSelection.text.start = std::clamp(fSelection.text.start, 0, total);
+                fSelection.text.length = std::clamp(fSelection.text.length, 0, total - fSelection.text.start);
+            }
+        } else if (fSelection.db == db && fSelection.kind == SelectionKind::kTable) {
+            FollowCells();
+        }
+        fTextBeforeApply.clear();
+        fApplyFollowsText = false;
+        Settle();
     }
 
 private:
@@ -216,14 +394,49 @@ private:
     }
 
     void Change(const Selection& next) {
-        const Selection before = Current();
         if (next.db && !IsFront(next.db)) DocumentManager::SetFrontDocument(DocumentManager::FindDocument(next.db));
         fSelection = next;
-        const Selection after = Current();
-        if (before == after) return;
+        Settle();
+    }
+
+    // Tells the extensions when the selection differs from what they heard last; while a command
+    // runs or undo applies, that waits for its end.
+    void Settle() {
+        if (fInFrame || fApplying) return;
+        const Selection now = Current();
+        if (now == fHeard) return;
+        const Selection before = std::exchange(fHeard, now);
         // The kind that lost its selection hears first, then the kind that has it now.
         if (before.kind != SelectionKind::kNone) Tell(before.kind, false);
-        if (after.kind != SelectionKind::kNone && after.kind != before.kind) Tell(after.kind, false);
+        if (now.kind != SelectionKind::kNone && now.kind != before.kind) Tell(now.kind, false);
+    }
+
+    UID TableStory() const {
+        InterfacePtr<ITableModel> model(fSelection.table.table, UseDefaultIID());
+        return model ? model->GetStoryUID() : kInvalidUID;
+    }
+
+    // The selected cells where their rows and columns are now; none left, no selection.
+    void FollowCells() {
+        const UID table = fSelection.table.table.GetUID();
+        GridArea area;
+        if (!AreaOfKeys(fSelection.db, table, fSelection.cellKeys, area)) {
+            fSelection = Selection();
+            return;
+        }
+        fSelection.table.cells = area;
+        fSelection.cellKeys = CellKeys(fSelection.db, table, area);
+    }
+
+    static void FollowReplacement(const std::u16string& before, const std::u16string& after, TextTarget& t) {
+        const size_t shorter = std::min(before.size(), after.size());
+        size_t head = 0;
+        while (head < shorter && before[head] == after[head]) ++head;
+        size_t tail = 0;
+        while (tail < shorter - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail]) ++tail;
+        const auto at = static_cast<int32>(head);
+        FollowDelete(at, static_cast<int32>(before.size() - head - tail), t.start, t.length);
+        FollowInsert(at, static_cast<int32>(after.size() - head - tail), t.start, t.length);
     }
 
     void Tell(SelectionKind kind, bool attributes) {
@@ -238,6 +451,12 @@ private:
     }
 
     Selection fSelection;
+    Selection fHeard;         // the selection as the extensions last heard of it
+    Selection fAtFrameStart;  // put back when the running frame is rolled back
+    bool fInFrame = false;
+    bool fApplying = false;
+    bool fApplyFollowsText = false;
+    std::u16string fTextBeforeApply;
     mutable IPMUnknown* fConcrete[3] = {nullptr, nullptr, nullptr};
 };
 
@@ -286,6 +505,25 @@ void ClearSelectionOfClosingDocument(IDataBase* db) {
 }
 
 }  // namespace
+
+void SelectionFollowsTextEdit(IDataBase* db, UID story, int32 at, int32 delta) {
+    if (gLiveManager) gLiveManager->FollowTextEdit(db, story, at, delta);
+}
+void SelectionFollowsDeletion(IDataBase* db, UID uid) {
+    if (gLiveManager) gLiveManager->FollowDeletion(db, uid);
+}
+void SelectionFrameStarts() {
+    if (gLiveManager) gLiveManager->FrameStarts();
+}
+void SelectionFrameEnds(bool rolledBack) {
+    if (gLiveManager) gLiveManager->FrameEnds(rolledBack);
+}
+void SelectionBeforeApply(IDataBase* db) {
+    if (gLiveManager) gLiveManager->BeforeApply(db);
+}
+void SelectionAfterApply(IDataBase* db) {
+    if (gLiveManager) gLiveManager->AfterApply(db);
+}
 
 void RegisterSelection() {
     Registry& reg = Registry::Get();

@@ -1,59 +1,17 @@
 // The selection as plug-ins see it: the three kinds and their targets, a plug-in suite reached
 // through the abstract selection boss and forwarded to its concrete layout implementation, the
-// notices a selection extension hears, the front-document rule, closing and deleting, and the
-// command-file verbs.
+// notices a selection extension hears, the front-document rule, closing, and the command-file
+// verbs. How the selection follows edits, deletions, rollback and undo: SelectionFollowsTest.cpp.
 #include "ErrorUtils.h"
-#include "HostFixture.h"
 #include "HostScript.h"
 #include "ICommand.h"
-#include "IDocument.h"
 #include "ITableModel.h"
-#include "LayoutUtils.h"
-#include "TextUtils.h"
+#include "SelectionFixture.h"
 #include "WorkspaceUtils.h"
-#include "host/testplugin/TestPlugInInterfaces.h"
 
 #include <sstream>
 
 namespace {
-
-class SelectionTest : public HostFixture {
-protected:
-    std::vector<std::string> PlugInFolders() const override { return {VRQ_TEST_PLUGINS_DIR}; }
-
-    void SetUp() override {
-        HostFixture::SetUp();
-        fDB = NewDocument("Layout");
-        ASSERT_NE(fDB, nullptr);
-        const UIDRef page = LayoutUtils::GetNthPage(fDB, 0);
-        fA = LayoutUtils::CreateFrame(page, PMRect(10, 10, 100, 100)).GetUID();
-        fB = LayoutUtils::CreateFrame(page, PMRect(120, 10, 200, 100)).GetUID();
-        fStory = TextUtils::CreateStory(fDB, WideString("Hello world\rSecond paragraph"));
-        ASSERT_TRUE(fA.IsValid() && fB.IsValid() && fStory.IsValid());
-    }
-
-    static IDataBase* NewDocument(const char* name) {
-        IDocument* doc = DocumentManager::NewDocument(PMString(name));
-        return doc ? doc->GetDocDataBase() : nullptr;
-    }
-    UIDList Items(std::initializer_list<UID> uids) const {
-        UIDList list(fDB);
-        for (UID uid : uids) list.Append(uid);
-        return list;
-    }
-    static ISelectionManager* Manager() { return GetSelectionManager(); }
-    // What the test plug-in's layout extension heard.
-    static std::vector<std::string>& Heard() {
-        InterfacePtr<ITestSelectionSuite> layout(static_cast<ITestSelectionSuite*>(
-            Manager()->QueryConcreteBoss(SelectionKind::kLayout, IID_ITESTSELECTIONSUITE)));
-        return layout->Notices();  // the manager keeps the concrete boss alive
-    }
-    std::vector<std::string> TakeHeard() { return std::exchange(Heard(), {}); }
-
-    IDataBase* fDB = nullptr;
-    UID fA, fB;
-    UIDRef fStory;
-};
 
 TEST_F(SelectionTest, EachKindHoldsItsTargetAndReplacesTheOthers) {
     ISelectionManager* manager = Manager();
@@ -177,7 +135,7 @@ TEST_F(SelectionTest, ExtensionHearsChangesOnceAndAttributeChangesOfItsKind) {
     EXPECT_EQ(TakeHeard(), (std::vector<std::string>{"changed 3 1", "changed 3 2", "attributes 3 2"}));
 
     // Moving to text tells the layout extension that it lost the selection; text notices go to
-    // the text boss, which this plug-in does not extend.
+    // the text boss's extension.
     manager->SelectText(fStory, 6, 5);
     EXPECT_TRUE(SelectionManager::NotifySelectionAttributeChanged(fStory, 0, 7));
     EXPECT_EQ(TakeHeard(), std::vector<std::string>{"changed 1 0"});
@@ -253,30 +211,6 @@ TEST_F(SelectionTest, SelectionBelongsToTheFrontDocumentAndGoesWhenItCloses) {
     ASSERT_EQ(DocumentManager::CloseDocument(GetDocument(third)), kSuccess);
     IDataBase* fourth = NewDocument("Fourth");
     LayoutUtils::CreateFrame(LayoutUtils::GetNthPage(fourth, 0), PMRect(0, 0, 50, 50));
-    EXPECT_EQ(manager->GetSelectionKind(), SelectionKind::kNone);
-}
-
-TEST_F(SelectionTest, DeletedObjectsDropOutOfTheSelection) {
-    ISelectionManager* manager = Manager();
-    ASSERT_TRUE(manager->SelectPageItems(Items({fA, fB})));
-    ASSERT_EQ(LayoutUtils::DeleteItems(Items({fA})), kSuccess);
-    EXPECT_EQ(manager->GetSelectedItems(), Items({fB}));
-    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);  // undo brings the item back into the selection
-    EXPECT_EQ(manager->GetSelectedItems(), Items({fA, fB}));
-    ASSERT_EQ(LayoutUtils::DeleteItems(Items({fA, fB})), kSuccess);
-    EXPECT_EQ(manager->GetSelectionKind(), SelectionKind::kNone);
-
-    // A text selection shrinks with its story and goes with it.
-    const int32 length = TextUtils::GetTotalLength(fStory);
-    ASSERT_TRUE(manager->SelectText(fStory, length - 9, 9));
-    ASSERT_EQ(TextUtils::DeleteText(fStory, 0, 12), kSuccess);
-    TextTarget text;
-    ASSERT_TRUE(manager->GetTextSelection(text));
-    // The range (the last 9 of 29 characters) lay past the 17 left: it shrinks to the story's end.
-    ASSERT_EQ(TextUtils::GetTotalLength(fStory), 17);
-    EXPECT_EQ(text.start, 17);
-    EXPECT_EQ(text.length, 0);
-    ASSERT_EQ(TextUtils::DeleteStory(fStory), kSuccess);
     EXPECT_EQ(manager->GetSelectionKind(), SelectionKind::kNone);
 }
 

@@ -195,6 +195,9 @@ void AddSelectionTestTables(std::vector<ImplementationDef>& impls, PluginResourc
     res.addIns.push_back({kLayoutSelectionBoss,
                           {{IID_ITESTSELECTIONSUITE, kTestLayoutSelectionSuiteImpl},
                            {IID_ISELECTIONEXTENSION, kTestLayoutSelectionSuiteImpl}}});
+    // The text and table selections' extensions log their notices the same way (no suite there).
+    res.addIns.push_back({kTextSelectionBoss, {{IID_ISELECTIONEXTENSION, kTestLayoutSelectionSuiteImpl}}});
+    res.addIns.push_back({kTableSelectionBoss, {{IID_ISELECTIONEXTENSION, kTestLayoutSelectionSuiteImpl}}});
 }
 #endif
 
