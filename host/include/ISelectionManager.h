@@ -3,10 +3,22 @@
 // There is one active selection in a session, and it belongs to the front document: one range
 // of a story (text), one block of cells of a table (table), or some page items (layout). While
 // another document is in front, the manager answers "nothing selected"; closing the document
-// clears its selection. Selected objects that are deleted drop out of the selection while they
-// are gone (undoing the deletion brings them back into it); a text range is kept inside its
-// story's text, and a text or table selection whose story or table is gone answers "nothing
-// selected".
+// clears its selection.
+//
+// The selection follows the document. A text range (or insertion point) moves with the inserts
+// and deletes of its story: text inserted before it or at its start shifts it, text inserted
+// strictly inside widens it, text inserted at or after its end leaves it; text typed at an
+// insertion point puts it after the new text. A delete before it shifts it back, one that
+// overlaps it shrinks it to what is left, one that covers it collapses it to an insertion point
+// where the deleted text was. Cell text works the same; text of a cell that is deleted leaves
+// the selection. A cell selection follows its cells as rows and columns are inserted and deleted
+// (the block that holds the selected cells still there). Deleted stories, tables and page items
+// leave the selection, whether a command, an undo or a redo deleted them; items that undo brings
+// back are not selected again. When a command or sequence is rolled back, the selection is put
+// back as it was when it began. Undo and redo carry a text selection along the one change that
+// turns the story's text before the step into the text after it (exactly the edit that the step
+// made or undoes when it inserted, deleted or replaced one stretch of text), and keep it inside
+// the text.
 //
 // Suites. The manager lives on the abstract selection boss (kAbstractSelectionBoss). Next to it
 // there is one concrete selection boss per kind (kTextSelectionBoss, kTableSelectionBoss,
@@ -33,7 +45,10 @@
 // implementation to a concrete boss under IID_ISELECTIONEXTENSION (one per concrete class: the
 // first plug-in's add-in serves). The manager tells:
 //   - SelectionChanged to the concrete boss of the kind that was selected before and to that of
-//     the kind selected now (once when they are the same kind), after the change;
+//     the kind selected now (once when they are the same kind), after the change. A change that
+//     a command or sequence made (edits, deletions, selecting inside it) is told once, when the
+//     outermost command or sequence has ended, and only when the selection then differs from
+//     what the extensions last heard; a change by undo or redo, once after the step;
 //   - SelectionAttributeChanged to the concrete boss of the current kind, when formatting of
 //     the selected objects changed (text attribute commands call
 //     SelectionManager::NotifySelectionAttributeChanged with the range they changed).

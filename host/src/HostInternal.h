@@ -125,10 +125,10 @@ void AddDocumentCloseHook(DocumentCloseHook hook);
 void RunDocumentCloseHooks(IDataBase* db);
 
 // The selection follows the document (workspace/Selection.cpp). The text model reports each
-// insert (delta > 0) and delete (delta < 0) of `story`'s characters at `at`; the database reports
-// an object leaving it, the start and end of each command frame, and undo, redo or rollback
-// writing objects back.
-void SelectionFollowsTextEdit(IDataBase* db, UID story, int32 at, int32 delta);
+// insert (delta > 0) and delete (delta < 0) of `story`'s characters at `at` (wholeThread: a cell's
+// thread removed whole); the database reports an object leaving it, the start and end of each
+// command frame, and undo, redo or rollback writing objects back.
+void SelectionFollowsTextEdit(IDataBase* db, UID story, int32 at, int32 delta, bool wholeThread = false);
 void SelectionFollowsDeletion(IDataBase* db, UID uid);
 void SelectionFrameStarts();
 void SelectionFrameEnds(bool rolledBack);

@@ -390,7 +390,7 @@ void TextModel::RemoveThread(int32 n, bool keepItems) {
     Anchors(kOwnedItemStrandBoss)->Delete(start, span);
     Anchors(kTableStrandBoss)->Delete(start, span);
     Tidy(start - 1, start - 1);
-    SelectionFollowsTextEdit(DB(), StoryUID(), start, -span);
+    SelectionFollowsTextEdit(DB(), StoryUID(), start, -span, true);
     if (keepItems) return;
     for (const auto& item : items) DeleteItemTree(DB(), item.item);
 }

@@ -253,6 +253,9 @@ public:
     // Drops the selection when it names `db`, also while that document is not in front.
     void Forget(IDataBase* db) {
         if (fAtFrameStart.db == db) fAtFrameStart = Selection();
+        // Extensions heard of it while its document was in front; a document behind closes
+        // unheard, and a later document at the same address must not look like it.
+        if (fHeard.db == db && !IsFront(db)) fHeard = Selection();
         if (fSelection.db == db) Change(Selection());
     }
 
@@ -262,11 +265,15 @@ public:
     // ended, or after an undo or redo step: once, and only when the selection then differs from
     // what they heard last.
 
-    void FollowTextEdit(IDataBase* db, UID story, int32 at, int32 delta) {
+    void FollowTextEdit(IDataBase* db, UID story, int32 at, int32 delta, bool wholeThread) {
         if (fSelection.db != db || delta == 0) return;
         if (fSelection.kind == SelectionKind::kText && fSelection.text.story.GetUID() == story) {
             TextTarget& t = fSelection.text;
-            if (delta > 0) {
+            // Text of a cell that is gone (its row, column or table deleted) is no longer there
+            // to be selected; an insertion point at the next thread's start is not in it.
+            if (wholeThread && t.start >= at && t.start < at - delta && t.start + t.length <= at - delta) {
+                fSelection = Selection();
+            } else if (delta > 0) {
                 FollowInsert(at, delta, t.start, t.length);
             } else {
                 FollowDelete(at, -delta, t.start, t.length);
@@ -506,8 +513,8 @@ void ClearSelectionOfClosingDocument(IDataBase* db) {
 
 }  // namespace
 
-void SelectionFollowsTextEdit(IDataBase* db, UID story, int32 at, int32 delta) {
-    if (gLiveManager) gLiveManager->FollowTextEdit(db, story, at, delta);
+void SelectionFollowsTextEdit(IDataBase* db, UID story, int32 at, int32 delta, bool wholeThread) {
+    if (gLiveManager) gLiveManager->FollowTextEdit(db, story, at, delta, wholeThread);
 }
 void SelectionFollowsDeletion(IDataBase* db, UID uid) {
     if (gLiveManager) gLiveManager->FollowDeletion(db, uid);

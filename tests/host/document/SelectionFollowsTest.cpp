@@ -103,6 +103,11 @@ TEST_F(SelectionTest, SelectionInCellTextFollowsEditsOfItsThreadAndOfTextBeforeI
     ASSERT_TRUE(model->GetCellTextRange(1, 1, &cell, nullptr));
     EXPECT_EQ(TextUtils::GetText(fStory).GetUTF16String().substr(static_cast<size_t>(TextSelection().start), 2),
               u"xt");
+
+    // Text of a cell whose row goes leaves the selection.
+    ASSERT_EQ(TextUtils::DeleteRows(table, 1, 1), kSuccess);
+    EXPECT_EQ(Manager()->GetSelectionKind(), SelectionKind::kNone);
+    EXPECT_EQ(TakeHeard(SelectionKind::kText), std::vector<std::string>{"changed 0 0"});
 }
 
 TEST_F(SelectionTest, EditsOfASequenceAreHeardOnceWhenItEnds) {
