@@ -3,7 +3,7 @@
 // There is one active selection in a session, and it belongs to the front document: one range
 // of a story (text), one block of cells of a table (table), or some page items (layout). While
 // another document is in front, the manager answers "nothing selected"; closing the document
-// clears its selection.
+// clears its selection, and so does reverting it.
 //
 // The selection follows the document. A text range (or insertion point) moves with the inserts
 // and deletes of its story: text inserted before it or at its start shifts it, text inserted

@@ -46,6 +46,7 @@ void HostDataBase::Clear() {
     std::map<UID, HostBoss*> objects;
     objects.swap(fObjects);
     for (auto& entry : objects) Discard(entry.second);
+    SelectionFollowsDeletion(this, kInvalidUID);
     fOpenStep.reset();
     fDirtied.clear();
     ClearHistory();

@@ -129,7 +129,7 @@ void RunDocumentCloseHooks(IDataBase* db);
 // thread removed whole); the database reports an object leaving it, the start and end of each
 // command frame, and undo, redo or rollback writing objects back.
 void SelectionFollowsTextEdit(IDataBase* db, UID story, int32 at, int32 delta, bool wholeThread = false);
-void SelectionFollowsDeletion(IDataBase* db, UID uid);
+void SelectionFollowsDeletion(IDataBase* db, UID uid);  // kInvalidUID: every object (emptied)
 void SelectionFrameStarts();
 void SelectionFrameEnds(bool rolledBack);
 void SelectionBeforeApply(IDataBase* db);

@@ -285,7 +285,15 @@ public:
     }
 
     void FollowDeletion(IDataBase* db, UID uid) {
+        if (fAtFrameStart.db == db && !uid.IsValid()) fAtFrameStart = Selection();
         if (fSelection.db != db) return;
+        // An emptied database (a document read again from its file) keeps none of what was
+        // selected, even where the objects come back under the same UIDs.
+        if (!uid.IsValid()) {
+            fSelection = Selection();
+            Settle();
+            return;
+        }
         switch (fSelection.kind) {
             case SelectionKind::kText:
                 if (fSelection.text.story.GetUID() == uid) fSelection = Selection();

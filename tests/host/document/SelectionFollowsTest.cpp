@@ -261,6 +261,17 @@ TEST_F(SelectionTest, DeletedStoryOrTableLeavesTheSelection) {
     EXPECT_EQ(TakeHeard(SelectionKind::kTable), std::vector<std::string>{"changed 0 0"});
 }
 
+TEST_F(SelectionTest, RevertedDocumentKeepsNoSelection) {
+    IDocument* doc = GetDocument(fDB);
+    const std::string path = (fRoot / "Reverted.pmd").string();
+    ASSERT_EQ(DocumentManager::SaveAsDocument(doc, path), kSuccess);
+    ASSERT_TRUE(Manager()->SelectPageItems(Items({fA, fB})));
+    TakeHeard();
+    ASSERT_EQ(DocumentManager::RevertDocument(doc), kSuccess);
+    EXPECT_EQ(Manager()->GetSelectionKind(), SelectionKind::kNone);
+    EXPECT_EQ(TakeHeard(), std::vector<std::string>{"changed 0 0"});
+}
+
 TEST_F(SelectionTest, CellSelectionFollowsItsRowsAndColumns) {
     const UIDRef table = TextUtils::InsertTable(fStory, 0, 4, 3);
     ASSERT_TRUE(Manager()->SelectTableCells(table, {1, 1, 2, 2}));
