@@ -39,7 +39,7 @@ constexpr ImplementationID kTestStartupImpl{0x7E0208};
 // Registered by both test plug-ins for the same code.
 constexpr ImplementationID kTestSharedCounterImpl{0x7E0209};
 // The selection suite: abstract (on kAbstractSelectionBoss) and concrete for page items (on
-// kLayoutSelectionBoss, where it is also the layout selection's extension).
+// kLayoutSelectionBoss); the concrete one is also the extension of all three concrete bosses.
 constexpr ImplementationID kTestSelectionSuiteImpl{0x7E0220};
 constexpr ImplementationID kTestLayoutSelectionSuiteImpl{0x7E0221};
 
