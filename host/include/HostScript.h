@@ -8,7 +8,8 @@
 //   alerts                   print the alerts recorded so far, then forget them
 //   expect-alert TEXT        fail unless a recorded alert contains TEXT
 //   expect TEXT              fail unless the output of the last command line (other than
-//                            `expect`) contains TEXT
+//                            `expect`) contains TEXT, the rest of the line as written (one pair
+//                            of quotes around all of it is dropped)
 //   request IID OPCODE [PRESET]
 //                            send a bare module request to the session interface IID (hex)
 //                            and print its result; fails when no module is there or the result

@@ -229,6 +229,15 @@ ErrorCode HostScript::RunLine(const std::string& rawLine, std::ostream& out) {
     const size_t first = line.find_first_not_of(" \t");
     if (first == std::string::npos || line[first] == '#') return kSuccess;
     std::vector<std::string> words = SplitWords(line);
+    if (words[0] == "expect" && line.compare(first, 6, "expect") == 0) {
+        // The text to find is the rest of the line as written, quotes and runs of blanks
+        // included; one pair of quotes around all of it is dropped.
+        const size_t from = line.find_first_not_of(" \t", first + 6);
+        std::string text = from == std::string::npos ? std::string() : line.substr(from);
+        text.erase(text.find_last_not_of(" \t") + 1);
+        if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+        words = {"expect", text};
+    }
     auto it = Commands().find(words[0]);
     if (it == Commands().end()) {
         out << "unknown command: " << words[0] << "\n";
