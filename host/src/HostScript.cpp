@@ -176,7 +176,8 @@ std::map<std::string, HostScript::Command>& Commands() {
         {"choose",
          [](const std::vector<std::string>& a, std::ostream& out) {
              int32 filter = -1;
-             if (a.size() < 2 || a.size() > 3 || (a.size() == 3 && (!HostScript::ParseInt(a[2], filter) || filter < 0))) {
+             const bool badFilter = a.size() == 3 && (!HostScript::ParseInt(a[2], filter) || filter < 0);
+             if (a.size() < 2 || a.size() > 3 || badFilter) {
                  return HostScript::Usage(out, "choose PATH [FILTER-INDEX]");
              }
              FileChoosers::QueueChoice(a[1], filter);

@@ -167,7 +167,9 @@ TEST_F(StartupWithoutIdleTaskTest, StartUpDoesNothingAtAll) {
     StopSession();
     // Only the host's own defaults, written as every session ends.
     std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(fRoot / "UserData")) left.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(fRoot / "UserData")) {
+        left.push_back(entry.path().filename().string());
+    }
     EXPECT_EQ(left, std::vector<std::string>{"Host Defaults.pmhws"});
 }
 

@@ -91,7 +91,8 @@ TEST_F(FileChoosersTest, SaveChooserPlacesBareNamesAndFoldersAndAddsTheFiltersEx
         FileChoosers::QueueChoice(c.answer, c.queuedFilter);
         int32 filter = 0;
         std::string path;
-        const bool chosen = FileChoosers::ChooseFileToSave(PMString("Export"), ddf, filter, PMString(c.proposed.c_str()), path);
+        const bool chosen =
+            FileChoosers::ChooseFileToSave(PMString("Export"), ddf, filter, PMString(c.proposed.c_str()), path);
         EXPECT_EQ(chosen, !c.expected.empty());
         EXPECT_EQ(path, c.expected);
         const ChooserRecord& r = FileChoosers::Shown().back();
@@ -106,7 +107,8 @@ TEST_F(FileChoosersTest, SaveChooserPlacesBareNamesAndFoldersAndAddsTheFiltersEx
 
 TEST_F(FileChoosersTest, CommandFileQueuesAnswersAndPrintsTheChoosersShown) {
     std::ostringstream out;
-    ASSERT_EQ(HostScript::RunText("choose /data/prices.csv 1\ncancel-chooser\nchoose /data\n", out), kSuccess) << out.str();
+    ASSERT_EQ(HostScript::RunText("choose /data/prices.csv 1\ncancel-chooser\nchoose /data\n", out), kSuccess)
+        << out.str();
     int32 filter = 0;
     std::string path;
     EXPECT_TRUE(FileChoosers::ChooseFileToOpen(PMString("Data file"), kTwoFilters, filter, false, path));

@@ -149,6 +149,8 @@ ErrorCode SaveSessionWorkspace() {
     uint32 crc = Crc32(bytes.data(), bytes.size());
     tail.XferUInt32(crc);
     bytes.insert(bytes.end(), tail.GetData().begin(), tail.GetData().end());
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);  // a first launch may find no folder yet
     if (err == kSuccess) err = WriteFileReplacing(bytes, path);
     if (err != kSuccess) Warn("The application defaults could not be written to " + path + ".");
     return err;
