@@ -11,7 +11,8 @@
 //   folder of the last file or folder chosen in this session, else the user data folder. Given a
 //   folder (an existing one, or a path ending in '/'), it takes the proposed name in that folder.
 //   A name without an extension takes the chosen filter's, when that filter has exactly one
-//   pattern of the form "*.ext".
+//   pattern of the form "*.ext". An existing file is taken without a replace question: the
+//   queued answer stands for a user who already agreed.
 #pragma once
 
 #include "HostAPI.h"
