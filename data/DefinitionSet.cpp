@@ -57,16 +57,35 @@ void FileNameOf(const char* path, unsigned char* name) {
     CStrToPStr(name, slash ? slash + 1 : path);
 }
 
-// The choosers of export and import. The host offers one headless chooser, answered from the
-// queue its scripts and tests fill; it shows the title and hands back the chosen path whole, which
-// is all a file chooser does here. Returns false when the user cancelled.
-bool AskForDefinitionsFile(int16 titleMessage, std::string& path) {
-    unsigned char title[256];
-    Message(titleMessage, title);
+// The choosers of export and import offer the definitions files (".ddf"). Each returns false
+// when the user cancelled.
+const std::vector<FileFilter>& DefinitionsFilters() {
+    static const std::vector<FileFilter> filters = {{"DDF Filter", "*.ddf"}};
+    return filters;
+}
+
+PMString MessageText(int16 number) {
+    unsigned char text[256];
+    Message(number, text);
     PMString shown;
-    PStrToPMString(shown, title, 0);
+    PStrToPMString(shown, text, 0);
+    return shown;
+}
+
+bool AskForDefinitionsFileToOpen(std::string& path) {
     path.clear();
-    return FileChoosers::ChooseFolder(shown, path) && !path.empty();
+    int32 filterIndex = 0;
+    return FileChoosers::ChooseFileToOpen(MessageText(kImportChooserTitleMessage), DefinitionsFilters(), filterIndex,
+                                          true, path) &&
+           !path.empty();
+}
+
+bool AskForDefinitionsFileToSave(std::string& path) {
+    path.clear();
+    int32 filterIndex = 0;
+    return FileChoosers::ChooseFileToSave(MessageText(kExportChooserTitleMessage), DefinitionsFilters(), filterIndex,
+                                          MessageText(kExportProposedNameMessage), path) &&
+           !path.empty();
 }
 
 // A new, unfilled sub-record of each kind for the built-in and default records.
@@ -616,9 +635,9 @@ int16 ExportRecordDefinitionsFile(bool* outCancelled, int16 status) {
     DefinitionSet* set = GetDefinitionSet();
     if (!set) return status;
     // The save chooser: title message 37, proposed name message 38, one filter for ".ddf" files
-    // ("DDF Filter", type 'VDDF', creator 'VRQ*'). The headless host takes the whole path.
+    // ("DDF Filter", type 'VDDF', creator 'VRQ*').
     std::string path;
-    if (!AskForDefinitionsFile(kExportChooserTitleMessage, path)) {
+    if (!AskForDefinitionsFileToSave(path)) {
         if (outCancelled) *outCancelled = true;
         return status;
     }
@@ -646,7 +665,7 @@ int16 ImportRecordDefinitionsFile(bool* outCancelled, unsigned char* outName, co
     SetSkipDatabasePaths(true);
     std::string chosen;
     if (!file) {
-        if (!AskForDefinitionsFile(kImportChooserTitleMessage, chosen)) {
+        if (!AskForDefinitionsFileToOpen(chosen)) {
             SetSkipDatabasePaths(false);
             FreeMemoryHandle(builtInText);
             if (outCancelled) *outCancelled = true;

@@ -696,7 +696,10 @@ int16 CreateIndexForDataFile(TrackedBlockPool* pool, const RecordDefinition* def
     } else {
         PMString title;
         PStrToPMString(title, prompt, 0);
-        if (!FileChoosers::ChooseFolder(title, path) || path.empty()) return 0;
+        // Data files are delimited text; the second filter lets any file be picked.
+        const std::vector<FileFilter> filters = {{"Data Files", "*.txt;*.csv;*.tab"}, {"All Files", "*"}};
+        int32 filterIndex = 0;
+        if (!FileChoosers::ChooseFileToOpen(title, filters, filterIndex, true, path) || path.empty()) return 0;
         storedOrDialog = true;
         mustExistAndCheck = !(storedDataPath && storedDataPath[0]);
     }

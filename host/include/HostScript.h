@@ -7,13 +7,20 @@
 //   answer B [B ...]         queue answers (1-based buttons) for the next question alerts
 //   alerts                   print the alerts recorded so far, then forget them
 //   expect-alert TEXT        fail unless a recorded alert contains TEXT
+//   expect TEXT              fail unless the output of the last command line (other than
+//                            `expect`) contains TEXT, the rest of the line as written (one pair
+//                            of quotes around all of it is dropped)
 //   request IID OPCODE [PRESET]
 //                            send a bare module request to the session interface IID (hex)
-//                            and print its result
+//                            and print its result; fails when no module is there or the result
+//                            is negative (a failure, or the preset left unanswered)
 //   language NAME            set the user-interface language
 //   clipboard TEXT           put TEXT on the clipboard
 //   echo TEXT                print TEXT
-//   choose PATH              the next file or folder chooser picks PATH ("" cancels it)
+//   choose PATH [FILTER]     the next file or folder chooser picks PATH ("" cancels it), with the
+//                            0-based FILTER index of a file chooser's filters
+//   cancel-chooser           the next chooser is cancelled
+//   choosers                 print the choosers shown so far, then forget them
 //
 // Further commands (documents) are added by the host's document layer through Register.
 #pragma once

@@ -51,6 +51,9 @@ constexpr ServiceID kAfterCloseDocSignalResponderService{3610};
 class IDocument : public IPMUnknown {
 public:
     static constexpr InterfaceID kDefaultIID = IID_IDOCUMENT;
+    // The document's name: the file's name without its extension ("Report" for Report.pmh) once
+    // the document has a file (open, save as and revert name it so); "Doc1", "Doc2"... for the
+    // new documents of a session that were given no name.
     virtual PMString GetName() const = 0;
     virtual void SetName(const PMString& name) = 0;
     // The file the document was read from or last saved to; empty for a new document.
@@ -89,13 +92,16 @@ public:
 
 class DocumentManager {
 public:
-    // A new document with one spread of one page, made front. Responders hear the new-document
-    // signals but cannot refuse them.
-    HOST_API static IDocument* NewDocument(const PMString& name = PMString("Untitled"));
+    // A new document with one spread of one page, made front after the after-new signal.
+    // Responders hear the new-document signals but cannot refuse them. An empty name gives the
+    // next "DocN" of the session.
+    HOST_API static IDocument* NewDocument(const PMString& name = PMString());
     // Opens a document file; null with `error` set for a missing, damaged or foreign file. No
-    // half-read document is ever left open.
+    // half-read document is ever left open. A file that is already open (the same file by its
+    // canonical path) is not read again: its document comes to front and is returned.
     HOST_API static IDocument* OpenDocument(const std::string& path, ErrorCode* error = nullptr);
     HOST_API static ErrorCode SaveDocument(IDocument* doc);
+    // Save as and save a copy refuse (kFailure) the file of another open document.
     HOST_API static ErrorCode SaveAsDocument(IDocument* doc, const std::string& path);
     HOST_API static ErrorCode SaveACopy(IDocument* doc, const std::string& path);
     // Reads the document's file again in place of its contents (its UIDRef stays the same).

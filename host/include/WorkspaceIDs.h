@@ -9,7 +9,7 @@
 
 // Classes
 constexpr ClassID kDocWorkspaceBoss{0x7F040001};     // the document workspace, one per document database
-constexpr ClassID kWorkspaceBoss{0x7F040002};        // the session workspace, one per session (memory only)
+constexpr ClassID kWorkspaceBoss{0x7F040002};        // the session workspace, one per session (kept between sessions)
 constexpr ClassID kStyleBoss{0x7F040003};            // a character or paragraph style
 constexpr ClassID kSwatchBoss{0x7F040004};           // a colour swatch
 constexpr ClassID kCreateStyleCmdBoss{0x7F040005};   // creates a style (IStyleCmdData)

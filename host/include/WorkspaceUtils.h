@@ -8,7 +8,7 @@
 //
 // The session workspace (kWorkspaceBoss) is one memory object for the whole session. It carries
 // the application's preferences and the session-wide persistent interfaces plug-ins add to
-// kWorkspaceBoss. It is made fresh at every session start and is not written to disk.
+// kWorkspaceBoss. Its persistent interfaces are kept between sessions in the user data folder.
 #pragma once
 
 #include "IStyleTable.h"

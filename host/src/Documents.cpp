@@ -1,5 +1,6 @@
 // Documents: the document boss, the document list, document signals and the document file.
 #include "DataBase.h"
+#include "HostFiles.h"
 #include "layout/LayoutInternal.h"
 #include "workspace/WorkspaceInternal.h"
 
@@ -20,6 +21,49 @@ namespace fs = std::filesystem;
 
 using namespace hostimpl;
 
+namespace hostimpl {
+
+uint32 Crc32(const uint8* data, size_t size) {
+    uint32 crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+ErrorCode WriteFileReplacing(const std::vector<uint8>& bytes, const std::string& path) {
+    const std::string temp = path + ".saving";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) return kIOError;
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            std::error_code ec;
+            fs::remove(temp, ec);
+            return kIOError;
+        }
+    }
+    std::error_code ec;
+    fs::rename(temp, path, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        return kIOError;
+    }
+    return kSuccess;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    std::error_code ec;
+    const fs::path ca = fs::weakly_canonical(fs::absolute(a, ec), ec);
+    const fs::path cb = fs::weakly_canonical(fs::absolute(b, ec), ec);
+    return ca == cb;
+}
+
+}  // namespace hostimpl
+
 namespace {
 
 constexpr ImplementationID kDocumentImpl{0x7F010201};
@@ -31,23 +75,13 @@ constexpr ImplementationID kDocumentSignalDataImpl{0x7F010203};
 constexpr char kFileMagic[8] = {'P', 'M', 'H', 'D', 'O', 'C', '\r', '\n'};
 constexpr uint32 kFileVersion = 1;
 
-uint32 Crc32(const uint8* data, size_t size) {
-    uint32 crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 class Document : public CPMUnknown<IDocument> {
 public:
     explicit Document(BossObject* boss) : CPMUnknown<IDocument>(boss) {}
     PMString GetName() const override { return fName; }
     void SetName(const PMString& name) override {
         PreDirty();
-        fName = name;
-        fName.SetTranslatable(false);
+        SetNameQuietly(name);
     }
     std::string GetFilePath() const override { return fPath; }
     IDataBase* GetDocDataBase() const override { return fBoss->GetDataBase(); }
@@ -57,11 +91,24 @@ public:
         fWorkspace = workspace;
     }
     void ReadWrite(IPMStream* s, ImplementationID) override {
-        fName.ReadWrite(s);
+        // The name is written for the record; a document that has a file is named by its file,
+        // so reading (a revert, an undo) leaves that name alone.
+        PMString name = fName;
+        name.ReadWrite(s);
+        if (!s->IsWriting() && fPath.empty()) SetNameQuietly(name);
         s->XferUID(fWorkspace);
     }
-    // The file is where the document is, not part of it.
-    void SetFilePath(const std::string& path) { fPath = path; }
+    // The file is where the document is, not part of it: following it is no edit of the document.
+    void SetFile(const std::string& path) {
+        fPath = path;
+        PMString name;
+        name.SetUTF8String(fs::path(path).stem().string());
+        SetNameQuietly(name);
+    }
+    void SetNameQuietly(const PMString& name) {
+        fName = name;
+        fName.SetTranslatable(false);
+    }
 
 private:
     PMString fName;
@@ -75,6 +122,7 @@ struct DocumentState {
     HostBoss* listBoss = nullptr;
     std::map<ClassID, IResponder*> responders;
     std::string lastError;
+    int32 untitled = 0;  // new documents made in this session, for their names
 };
 
 DocumentState& Docs() {
@@ -162,29 +210,6 @@ std::vector<uint8> Serialise(HostDataBase* db) {
     return bytes;
 }
 
-// Writes beside the target and renames over it, so a failed write leaves the old file whole.
-ErrorCode WriteFile(const std::vector<uint8>& bytes, const std::string& path) {
-    const std::string temp = path + ".saving";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return kIOError;
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(temp, ec);
-            return kIOError;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return kIOError;
-    }
-    return kSuccess;
-}
-
 ErrorCode LoadFileBytes(const std::string& path, std::vector<uint8>& bytes, std::string& message) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -252,6 +277,13 @@ HostDataBase* Find(IDocument* doc) {
     return nullptr;
 }
 
+HostDataBase* FindByFile(const std::string& path) {
+    for (HostDataBase* db : Docs().docs) {
+        if (SameFile(db->GetDocument()->GetFilePath(), path)) return db;
+    }
+    return nullptr;
+}
+
 ErrorCode Fail(ErrorCode err, const std::string& message) {
     Docs().lastError = message;
     return err;
@@ -267,20 +299,29 @@ IDocument* DocumentManager::NewDocument(const PMString& name) {
     const UID root = db->NewUID(kDocBoss);
     db->SetRootUID(root);
     IDocument* doc = db->GetDocument();
-    doc->SetName(name);
+    DocImpl(doc)->SetNameQuietly(name.IsEmpty() ? PMString(("Doc" + std::to_string(++Docs().untitled)).c_str()) : name);
     doc->SetDocWorkSpace(CreateDocWorkspace(db));
     InitNewDocumentLayout(db, 1);
     Signal(kDuringNewDocSignalResponderService, db, std::string());
     db->SetModified(false);
     db->ClearHistory();
     Docs().docs.push_back(db);
-    MakeFront(db);
+    // Responders that start watching the document list at the after-signal hear it come to front,
+    // as a window comes to front once its document is made.
     Signal(kAfterNewDocSignalResponderService, db, std::string());
+    MakeFront(db);
     return doc;
 }
 
 IDocument* DocumentManager::OpenDocument(const std::string& path, ErrorCode* error) {
     Docs().lastError.clear();
+    // A file already open is not read a second time (two copies would each save over the other's
+    // changes): its document comes to front instead.
+    if (HostDataBase* open = FindByFile(path)) {
+        if (error) *error = kSuccess;
+        MakeFront(open);
+        return open->GetDocument();
+    }
     Signal(kBeforeOpenDocSignalResponderService, nullptr, path);
     auto* db = new HostDataBase;
     std::string message;
@@ -292,12 +333,12 @@ IDocument* DocumentManager::OpenDocument(const std::string& path, ErrorCode* err
         return nullptr;
     }
     IDocument* doc = db->GetDocument();
-    DocImpl(doc)->SetFilePath(path);
+    DocImpl(doc)->SetFile(path);
     Signal(kDuringOpenDocSignalResponderService, db, path);
     db->SetModified(false);
     Docs().docs.push_back(db);
-    MakeFront(db);
     Signal(kAfterOpenDocSignalResponderService, db, path);
+    MakeFront(db);
     return doc;
 }
 
@@ -307,11 +348,18 @@ ErrorCode Save(IDocument* doc, const std::string& path, ServiceID before, Servic
     HostDataBase* db = Find(doc);
     if (!db) return Fail(kFailure, "no such open document");
     if (path.empty()) return Fail(kNoFileError, "the document has no file yet: save it under a name");
+    // Writing over the file of another open document would leave that document without its file
+    // (and its next save would overwrite this one).
+    HostDataBase* holder = FindByFile(path);
+    if (holder && holder != db) {
+        return Fail(kFailure, "the file " + path + " belongs to the open document \"" +
+                                  holder->GetDocument()->GetName().GetUTF8String() + "\": close it first");
+    }
     if (Signal(before, db, path) != kSuccess) return Fail(kCancel, "the save was refused");
-    const ErrorCode err = WriteFile(Serialise(db), path);
+    const ErrorCode err = WriteFileReplacing(Serialise(db), path);
     if (err != kSuccess) return Fail(err, "the document could not be written to " + path);
     if (!keepPath) {
-        DocImpl(doc)->SetFilePath(path);
+        DocImpl(doc)->SetFile(path);
         db->SetModified(false);
     }
     Signal(after, db, path);
@@ -357,7 +405,7 @@ ErrorCode DocumentManager::RevertDocument(IDocument* doc) {
     err = ReadBytesInto(db, bytes, path, message);
     if (err != kSuccess) return Fail(err, message);
     IDocument* reverted = db->GetDocument();
-    DocImpl(reverted)->SetFilePath(path);
+    DocImpl(reverted)->SetFile(path);
     db->SetModified(false);
     Signal(kAfterRevertDocSignalResponderService, db, path);
     return kSuccess;
@@ -430,6 +478,7 @@ void StopDocuments() {
     if (state.listBoss) state.listBoss->Release();
     state.listBoss = nullptr;
     state.lastError.clear();
+    state.untitled = 0;
     CloseHooks().clear();
 }
 
@@ -465,7 +514,7 @@ ErrorCode StepHistory(const std::vector<std::string>& a, std::ostream& out, cons
 
 void RegisterDocumentVerbs() {
     HostScript::Register("new-document", [](const std::vector<std::string>& a, std::ostream&) {
-        return DocumentManager::NewDocument(PMString(a.size() > 1 ? a[1].c_str() : "Untitled")) ? kSuccess : kFailure;
+        return DocumentManager::NewDocument(a.size() > 1 ? PMString(a[1].c_str()) : PMString()) ? kSuccess : kFailure;
     });
     HostScript::Register("open", [](const std::vector<std::string>& a, std::ostream& out) {
         if (a.size() != 2) return Report(kFailure, out << "usage: open PATH\n");
@@ -520,6 +569,14 @@ void RegisterDocumentVerbs() {
         if (!doc || a.size() != 2) return kFailure;
         if (UndoManager::UndoTo(doc->GetDocDataBase(), PMString(a[1].c_str())) == 0) {
             return Report(kFailure, out << "no undo step is named " << a[1] << "\n");
+        }
+        return kSuccess;
+    });
+    HostScript::Register("print-document-list", [](const std::vector<std::string>&, std::ostream& out) {
+        IDocumentList* list = DocumentManager::GetDocumentList();
+        for (int32 i = 0; list && i < list->GetDocCount(); ++i) {
+            IDocument* doc = list->GetNthDoc(i);
+            out << (doc == DocumentManager::GetFrontDocument() ? "* " : "  ") << doc->GetName().GetUTF8String() << "\n";
         }
         return kSuccess;
     });

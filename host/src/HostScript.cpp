@@ -44,6 +44,41 @@ std::string Rest(const std::vector<std::string>& args, size_t from) {
     return text;
 }
 
+const char* ChooserKindName(ChooserRecord::Kind kind) {
+    switch (kind) {
+        case ChooserRecord::Kind::kFolder: return "folder";
+        case ChooserRecord::Kind::kOpen: return "open";
+        case ChooserRecord::Kind::kSave: return "save";
+    }
+    return "?";
+}
+
+// "chooser open "Title" [Data Files (*.txt;*.csv) | All Files (*)] -> /path (filter 0)"
+void PrintChooser(const ChooserRecord& r, std::ostream& out) {
+    out << "chooser " << ChooserKindName(r.kind) << " \"" << r.title << "\"";
+    if (!r.filters.empty()) {
+        out << " [";
+        for (size_t i = 0; i < r.filters.size(); ++i) {
+            out << (i ? " | " : "") << r.filters[i].description << " (" << r.filters[i].patterns << ")";
+        }
+        out << "]";
+    }
+    if (r.kind == ChooserRecord::Kind::kSave) out << " name \"" << r.proposedName << "\"";
+    if (!r.chosen) {
+        out << " -> cancelled: " << r.why << "\n";
+        return;
+    }
+    out << " -> " << r.path;
+    if (r.kind != ChooserRecord::Kind::kFolder) out << " (filter " << r.filterIndex << ")";
+    out << "\n";
+}
+
+// What the last command line printed (`expect` reads it).
+std::string& LastOutput() {
+    static std::string text;
+    return text;
+}
+
 std::map<std::string, HostScript::Command>& Commands() {
     static std::map<std::string, HostScript::Command> commands = {
         {"tick",
@@ -89,6 +124,14 @@ std::map<std::string, HostScript::Command>& Commands() {
              out << "no alert contains \"" << wanted << "\"\n";
              return kFailure;
          }},
+        {"expect",
+         [](const std::vector<std::string>& a, std::ostream& out) {
+             const std::string wanted = Rest(a, 1);
+             if (wanted.empty()) return HostScript::Usage(out, "expect TEXT");
+             if (LastOutput().find(wanted) != std::string::npos) return kSuccess;
+             out << "the last output does not contain \"" << wanted << "\"\n";
+             return kFailure;
+         }},
         {"request",
          [](const std::vector<std::string>& a, std::ostream& out) {
              int64 iid = 0, opcode = 0, preset = -1018;
@@ -105,12 +148,18 @@ std::map<std::string, HostScript::Command>& Commands() {
              InterfacePtr<IModuleInterface> module(session, InterfaceID(static_cast<uint32>(iid)));
              if (!module) {
                  out << "request: no module answers 0x" << std::hex << iid << std::dec << "\n";
-                 return kSuccess;
+                 return kFailure;
              }
              module->HandleRequest(block);
              int32 result = 0;
              std::memcpy(&result, block, 4);
              out << "request result " << result << "\n";
+             // Modules answer failures with negative codes; the default preset is one of them, so
+             // a request the module left unanswered fails too.
+             if (result < 0) {
+                 out << "request: the module answered with the failure " << result << "\n";
+                 return kFailure;
+             }
              return kSuccess;
          }},
         {"language",
@@ -126,8 +175,24 @@ std::map<std::string, HostScript::Command>& Commands() {
          }},
         {"choose",
          [](const std::vector<std::string>& a, std::ostream& out) {
-             if (a.size() != 2) return HostScript::Usage(out, "choose PATH");
-             FileChoosers::QueueChoice(a[1]);
+             int32 filter = -1;
+             const bool badFilter = a.size() == 3 && (!HostScript::ParseInt(a[2], filter) || filter < 0);
+             if (a.size() < 2 || a.size() > 3 || badFilter) {
+                 return HostScript::Usage(out, "choose PATH [FILTER-INDEX]");
+             }
+             FileChoosers::QueueChoice(a[1], filter);
+             return kSuccess;
+         }},
+        {"cancel-chooser",
+         [](const std::vector<std::string>& a, std::ostream& out) {
+             if (a.size() != 1) return HostScript::Usage(out, "cancel-chooser");
+             FileChoosers::QueueCancel();
+             return kSuccess;
+         }},
+        {"choosers",
+         [](const std::vector<std::string>&, std::ostream& out) {
+             for (const ChooserRecord& r : FileChoosers::Shown()) PrintChooser(r, out);
+             FileChoosers::ClearShown();
              return kSuccess;
          }},
         {"echo",
@@ -165,17 +230,32 @@ ErrorCode HostScript::RunLine(const std::string& rawLine, std::ostream& out) {
     const size_t first = line.find_first_not_of(" \t");
     if (first == std::string::npos || line[first] == '#') return kSuccess;
     std::vector<std::string> words = SplitWords(line);
+    if (words[0] == "expect" && line.compare(first, 6, "expect") == 0) {
+        // The text to find is the rest of the line as written, quotes and runs of blanks
+        // included; one pair of quotes around all of it is dropped.
+        const size_t from = line.find_first_not_of(" \t", first + 6);
+        std::string text = from == std::string::npos ? std::string() : line.substr(from);
+        text.erase(text.find_last_not_of(" \t") + 1);
+        if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+        words = {"expect", text};
+    }
     auto it = Commands().find(words[0]);
     if (it == Commands().end()) {
         out << "unknown command: " << words[0] << "\n";
         return kFailure;
     }
-    return it->second(words, out);
+    // The line's output is kept for `expect`, which checks it and so leaves it in place.
+    std::ostringstream printed;
+    const ErrorCode err = it->second(words, printed);
+    out << printed.str();
+    if (words[0] != "expect") LastOutput() = printed.str();
+    return err;
 }
 
 ErrorCode HostScript::RunText(const std::string& text, std::ostream& out) {
     std::istringstream in(text);
     std::string line;
+    LastOutput().clear();
     for (int lineNo = 1; std::getline(in, line); ++lineNo) {
         ErrorCode err = RunLine(line, out);
         if (err == kSuccess) continue;

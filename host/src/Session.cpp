@@ -8,6 +8,7 @@
 #include "ISession.h"
 #include "PMString.h"
 #include "Services.h"
+#include "workspace/SessionWorkspaceFile.h"
 
 #include <dlfcn.h>
 
@@ -137,6 +138,7 @@ ErrorCode HostSession::Start(const SessionOptions& options) {
     state.sessionBoss->AddRef();
     state.running = true;
     StartDocuments();
+    LoadSessionWorkspace();
 
     for (ClassID cls : ServiceRegistry::GetProviders(kStartupShutdownService)) {
         auto* service = CreateObject2<IStartupShutdownService>(cls);
@@ -159,6 +161,7 @@ void HostSession::Stop() {
         it->first->Release();
     }
     state.started.clear();
+    (void)SaveSessionWorkspace();  // a failure is reported through the alert log
     ResetIdleTasks();
     HostBoss* session = state.sessionBoss;
     state.sessionBoss = nullptr;

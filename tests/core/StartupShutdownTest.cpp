@@ -165,7 +165,12 @@ TEST_F(StartupWithoutIdleTaskTest, StartUpDoesNothingAtAll) {
     EXPECT_TRUE(fs::is_empty(fRoot / "App" / "Plug-Ins"));
     EXPECT_TRUE(AlertLog::Entries().empty());
     StopSession();
-    EXPECT_TRUE(fs::is_empty(fRoot / "UserData"));
+    // Only the host's own defaults, written as every session ends.
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(fRoot / "UserData")) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"Host Defaults.pmhws"});
 }
 
 }  // namespace

@@ -327,9 +327,20 @@ TEST_F(DefinitionSetTest, ExportWritesEveryDefinitionToTheChosenFile) {
     FileChoosers::QueueChoice(target.string());
     ASSERT_EQ(ExportRecordDefinitionsFile(&cancelled, 0), 0);
     EXPECT_FALSE(cancelled);
-    EXPECT_EQ(FileChoosers::ShownTitles(),
-              (std::vector<std::string>{"Export Record Definitions", "Export Record Definitions"}));
+    // A save chooser of ".ddf" files proposing the set's usual file name.
+    ASSERT_EQ(FileChoosers::Shown().size(), 2u);
+    for (const ChooserRecord& r : FileChoosers::Shown()) {
+        EXPECT_EQ(r.kind, ChooserRecord::Kind::kSave);
+        EXPECT_EQ(r.title, "Export Record Definitions");
+        EXPECT_EQ(r.filters, (std::vector<FileFilter>{{"DDF Filter", "*.ddf"}}));
+        EXPECT_EQ(r.proposedName, "Record Definitions.ddf");
+    }
     EXPECT_FALSE(fs::exists(fRoot / "rds.tmp"));
+    // The user who only picks a folder takes the proposed name.
+    fs::create_directories(fRoot / "exports");
+    FileChoosers::QueueChoice((fRoot / "exports").string());
+    ASSERT_EQ(ExportRecordDefinitionsFile(&cancelled, 0), 0);
+    EXPECT_EQ(ReadFile(fRoot / "exports" / "Record Definitions.ddf"), ReadFile(target));
 
     // The exported file imports as the whole set, paths left behind.
     WriteFile(UserFile(), kBareDefinition);
@@ -397,6 +408,17 @@ TEST_F(DefinitionSetTest, AFailedOrCancelledImportLeavesTheSetAndTheFile) {
     EXPECT_EQ(ImportRecordDefinitionsFile(&cancelled, nullptr, nullptr, 0), 0);
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(FileChoosers::ShownTitles(), std::vector<std::string>{"Import Record Definitions"});
+    // An open chooser of ".ddf" files: a file that is not there cannot be picked.
+    FileChoosers::QueueChoice((fRoot / "missing.ddf").string());
+    EXPECT_EQ(ImportRecordDefinitionsFile(&cancelled, nullptr, nullptr, 0), 0);
+    EXPECT_TRUE(cancelled);
+    ASSERT_EQ(FileChoosers::Shown().size(), 2u);
+    const ChooserRecord& refused = FileChoosers::Shown()[1];
+    EXPECT_EQ(refused.kind, ChooserRecord::Kind::kOpen);
+    EXPECT_EQ(refused.filters, (std::vector<FileFilter>{{"DDF Filter", "*.ddf"}}));
+    EXPECT_NE(refused.why.find("does not exist"), std::string::npos) << refused.why;
+    EXPECT_EQ(Names(), names);
+    EXPECT_FALSE(GetSkipDatabasePaths());
 
     const fs::path file = fRoot / "unsigned.ddf";
     WriteFile(file, "\"Zeta\" recordDefinition;\r\n");

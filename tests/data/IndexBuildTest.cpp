@@ -444,10 +444,20 @@ TEST_F(IndexScan, DialogChoosesTheDataFile) {
     FileChoosers::QueueCancel();
     EXPECT_EQ(Build(definition, &answer), 0);
     EXPECT_EQ(ProbeRecordIndexFile(fSource.indexPath), kIndexMissing);
+    // An open chooser of data files: a file that is not there cannot be picked.
+    FileChoosers::QueueChoice((fRoot / "Data" / "gone.csv").string());
+    EXPECT_EQ(Build(definition, &answer), 0);
+    EXPECT_EQ(ProbeRecordIndexFile(fSource.indexPath), kIndexMissing);
     FileChoosers::QueueChoice(WriteData("chosen.csv", "c,1\n"));
     ASSERT_EQ(Build(definition, &answer), 0);
-    ASSERT_EQ(FileChoosers::ShownTitles().size(), 2u);
-    EXPECT_NE(FileChoosers::ShownTitles()[1].find("Asked"), std::string::npos);
+    const std::vector<ChooserRecord>& shown = FileChoosers::Shown();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[1].why, "the file " + (fRoot / "Data" / "gone.csv").string() + " does not exist");
+    EXPECT_EQ(shown[2].kind, ChooserRecord::Kind::kOpen);
+    EXPECT_NE(shown[2].title.find("Asked"), std::string::npos);
+    EXPECT_EQ(shown[2].filters,
+              (std::vector<FileFilter>{{"Data Files", "*.txt;*.csv;*.tab"}, {"All Files", "*"}}));
+    EXPECT_TRUE(shown[2].chosen);
     ASSERT_TRUE(Open(definition));
     EXPECT_EQ(GroupNumbers("c"), std::vector<int32>{0});
 }

@@ -117,19 +117,36 @@ TEST_F(SessionServicesTest, CommandFileDrivesTicksAlertsAndRequests) {
         "# a comment\n"
         "tick 2\n"
         "request 0x7E0107 5\n"
-        "request 0x1B9B08 5\n"
+        "expect request result 10\n"
         "answer 2\n"
-        "echo \"two words\"\n";
+        "echo \"two words\"\n"
+        "expect two words\n"
+        "expect two\n";  // expect leaves the output it checked for the next expect
     ASSERT_EQ(HostScript::RunText(script, out), kSuccess) << out.str();
     EXPECT_EQ(Runs(), (std::vector<std::string>{"A", "B", "request 5"}));
-    EXPECT_NE(out.str().find("request result 10"), std::string::npos);
-    EXPECT_NE(out.str().find("no module answers 0x1b9b08"), std::string::npos);
-    EXPECT_NE(out.str().find("two words"), std::string::npos);
     EXPECT_EQ(AlertLog::PendingAnswers(), 1);
 
-    std::ostringstream bad;
-    EXPECT_NE(HostScript::RunText("tick\nfrobnicate\n", bad), kSuccess);
-    EXPECT_NE(bad.str().find("line 2"), std::string::npos);
+    // Each of these stops the file at its second line.
+    struct Case {
+        const char* script;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"tick\nfrobnicate\n", "unknown command"},
+        {"tick\nrequest 0x1B9B08 5\n", "no module answers 0x1b9b08"},
+        // The module answers -6 for opcode -3; an unanswered preset is a failure too.
+        {"tick\nrequest 0x7E0107 -3\n", "answered with the failure -6"},
+        {"echo abc\nexpect abd\n", "the last output does not contain \"abd\""},
+        // Only the last line's output counts.
+        {"echo abc\ntick\nexpect abc\n", "line 3"},
+        {"# only a comment\nexpect \"\"\n", "usage: expect TEXT"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream bad;
+        EXPECT_NE(HostScript::RunText(c.script, bad), kSuccess) << c.script;
+        EXPECT_NE(bad.str().find(c.says), std::string::npos) << bad.str();
+        EXPECT_NE(bad.str().find("stopped at line"), std::string::npos) << bad.str();
+    }
 }
 
 TEST_F(SessionServicesTest, CommandFileHistoryAndFrontVerbsTakeOnlyACountOrAnIndex) {

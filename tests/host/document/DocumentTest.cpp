@@ -83,7 +83,7 @@ TEST_F(DocumentTest, SavedObjectsReopenEqualInAFreshSession) {
     ASSERT_EQ(err, kSuccess);
     ASSERT_NE(reopened, nullptr);
     IDataBase* db2 = reopened->GetDocDataBase();
-    EXPECT_EQ(reopened->GetName().GetUTF8String(), "Round Trip");
+    EXPECT_EQ(reopened->GetName().GetUTF8String(), "trip");  // named by its file
     EXPECT_EQ(reopened->GetFilePath(), Path("trip.pmd"));
     EXPECT_EQ(db2->GetAllUIDs(), uids);
     EXPECT_EQ(db2->GetClass(a), kTestItemBoss);
@@ -99,16 +99,16 @@ TEST_F(DocumentTest, SavedObjectsReopenEqualInAFreshSession) {
 
 TEST_F(DocumentTest, SignalsArriveInOrderDuringNewOpenSaveAndClose) {
     IDocument* doc = DocumentManager::NewDocument(PMString("Sig"));
-    ASSERT_EQ(DocumentManager::SaveAsDocument(doc, Path("sig.pmd")), kSuccess);
+    ASSERT_EQ(DocumentManager::SaveAsDocument(doc, Path("Signals.pmd")), kSuccess);
     ASSERT_EQ(DocumentManager::SaveDocument(doc), kSuccess);
     ASSERT_EQ(DocumentManager::CloseDocument(doc), kSuccess);
-    ASSERT_NE(DocumentManager::OpenDocument(Path("sig.pmd")), nullptr);
+    ASSERT_NE(DocumentManager::OpenDocument(Path("Signals.pmd")), nullptr);
     EXPECT_EQ(Signals(), (std::vector<std::string>{
-                             "signal 3594", "signal 3595 Sig", "signal 3596 Sig",  // new
-                             "signal 3602 Sig", "signal 3603 Sig",                 // save as
-                             "signal 3600 Sig", "signal 3601 Sig",                 // save
-                             "signal 3609 Sig", "signal 3610 Sig",                 // close
-                             "signal 3597", "signal 3598 Sig", "signal 3599 Sig",  // open
+                             "signal 3594", "signal 3595 Sig", "signal 3596 Sig",              // new
+                             "signal 3602 Sig", "signal 3603 Signals",                         // save as renames
+                             "signal 3600 Signals", "signal 3601 Signals",                     // save
+                             "signal 3609 Signals", "signal 3610 Signals",                     // close
+                             "signal 3597", "signal 3598 Signals", "signal 3599 Signals",      // open
                          }));
 }
 
@@ -143,7 +143,7 @@ TEST_F(DocumentTest, RefusedSaveLeavesTheFileUntouchedAndReportsIt) {
     ASSERT_FALSE(AlertLog::Entries().empty());
     EXPECT_EQ(AlertLog::Entries().back().text, "The test responder refuses.");
     // No after-save signal for a refused save.
-    EXPECT_EQ(Signals().back(), "signal 3602 Refuse");
+    EXPECT_EQ(Signals().back(), "signal 3602 refuse");
 }
 
 TEST_F(DocumentTest, RevertReadsTheFileAgainUnlessRefused) {
@@ -407,9 +407,133 @@ TEST_F(DocumentTest, CommandFileBuildsSavesAndReopensDocuments) {
                                "close all\n"
                                "open \"" + Path("nothing-here.pmd") + "\"\n";
     EXPECT_NE(HostScript::RunText(script, out), kSuccess);
-    EXPECT_NE(out.str().find("0: Scripted (front)"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("0: scripted (front)"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("cannot be opened"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("line 7"), std::string::npos) << out.str();
+}
+
+// --- Document identity: one document per file, named by its file ----------------------------
+
+TEST_F(DocumentTest, OpeningAnOpenFileFrontsItsDocumentAndOpensNothing) {
+    IDocument* report = DocumentManager::NewDocument();
+    ASSERT_EQ(DocumentManager::SaveAsDocument(report, Path("Report.pmh")), kSuccess);
+    IDocument* other = DocumentManager::NewDocument();
+    std::filesystem::create_directories(fRoot / "sub");
+    std::filesystem::create_symlink(fRoot / "Report.pmh", fRoot / "sub" / "link.pmh");
+    FrontWatcher watcher;
+    InterfacePtr<ISubject> subject(DocumentManager::GetDocumentList(), IID_IDOCUMENTLISTSUBJECT);
+    subject->AttachObserver(&watcher, IID_IDOCUMENTLIST_PROTOCOL, IID_IOBSERVER);
+    Log().clear();
+
+    // The same file under other spellings: a detour through a folder, a symbolic link.
+    for (const std::string& path : {Path("sub/../Report.pmh"), Path("sub/link.pmh"), Path("Report.pmh")}) {
+        ErrorCode err = kFailure;
+        EXPECT_EQ(DocumentManager::OpenDocument(path, &err), report) << path;
+        EXPECT_EQ(err, kSuccess);
+        EXPECT_EQ(DocumentManager::GetDocumentList()->GetDocCount(), 2) << path;
+        EXPECT_EQ(DocumentManager::GetFrontDocument(), report) << path;
+    }
+    subject->DetachObserver(&watcher, IID_IDOCUMENTLIST_PROTOCOL, IID_IOBSERVER);
+    // One notice: the document was front after the first open already.
+    EXPECT_EQ(watcher.fronts, std::vector<IDataBase*>{report->GetDocDataBase()});
+    EXPECT_TRUE(Signals().empty());  // nothing was opened
+    EXPECT_EQ(report->GetFilePath(), Path("Report.pmh"));
+    EXPECT_NE(other, report);
+}
+
+TEST_F(DocumentTest, SavingOverTheFileOfAnotherOpenDocumentIsRefused) {
+    IDocument* first = DocumentManager::NewDocument();
+    ASSERT_EQ(DocumentManager::SaveAsDocument(first, Path("first.pmh")), kSuccess);
+    const std::string before = ReadBytes(Path("first.pmh"));
+    IDocument* second = DocumentManager::NewDocument();
+
+    EXPECT_EQ(DocumentManager::SaveAsDocument(second, Path("first.pmh")), kFailure);
+    EXPECT_NE(DocumentManager::GetLastErrorText().find("belongs to the open document \"first\""), std::string::npos)
+        << DocumentManager::GetLastErrorText();
+    EXPECT_EQ(DocumentManager::SaveACopy(second, Path("./first.pmh")), kFailure);
+    EXPECT_EQ(ReadBytes(Path("first.pmh")), before);
+    EXPECT_EQ(second->GetFilePath(), "");
+    EXPECT_EQ(second->GetName().GetUTF8String(), "Doc2");
+    EXPECT_TRUE(Signals().back().rfind("signal 3596", 0) == 0);  // no save signal was sent
+
+    // A document may save over its own file, and once the other one is closed, over its file.
+    EXPECT_EQ(DocumentManager::SaveAsDocument(first, Path("first.pmh")), kSuccess);
+    ASSERT_EQ(DocumentManager::CloseDocument(first), kSuccess);
+    EXPECT_EQ(DocumentManager::SaveAsDocument(second, Path("first.pmh")), kSuccess);
+}
+
+TEST_F(DocumentTest, ADocumentIsNamedByItsFile) {
+    IDocument* doc = DocumentManager::NewDocument();
+    EXPECT_EQ(doc->GetName().GetUTF8String(), "Doc1");
+    EXPECT_EQ(DocumentManager::NewDocument()->GetName().GetUTF8String(), "Doc2");
+    EXPECT_EQ(DocumentManager::NewDocument(PMString("Named"))->GetName().GetUTF8String(), "Named");
+
+    ASSERT_EQ(DocumentManager::SaveAsDocument(doc, Path("Report.pmh")), kSuccess);
+    EXPECT_EQ(doc->GetName().GetUTF8String(), "Report");
+    EXPECT_FALSE(doc->GetDocDataBase()->IsModified());  // following the file is no edit
+    ASSERT_EQ(DocumentManager::SaveACopy(doc, Path("Backup.pmh")), kSuccess);
+    EXPECT_EQ(doc->GetName().GetUTF8String(), "Report");  // a copy does not rename
+    ASSERT_EQ(DocumentManager::SaveAsDocument(doc, Path("Report.v2.pmh")), kSuccess);
+    EXPECT_EQ(doc->GetName().GetUTF8String(), "Report.v2");  // only the last extension goes
+    IDataBase* db = doc->GetDocDataBase();
+    ASSERT_EQ(DocumentManager::RevertDocument(doc), kSuccess);
+    EXPECT_EQ(db->GetDocument()->GetName().GetUTF8String(), "Report.v2");  // not "Report", stored in the file
+
+    ErrorCode err = kFailure;
+    IDocument* backup = DocumentManager::OpenDocument(Path("Backup.pmh"), &err);
+    ASSERT_NE(backup, nullptr);
+    EXPECT_EQ(backup->GetName().GetUTF8String(), "Backup");
+
+    // The numbering starts again with the next session.
+    RestartSession();
+    EXPECT_EQ(DocumentManager::NewDocument()->GetName().GetUTF8String(), "Doc1");
+}
+
+TEST_F(DocumentTest, AResponderWatchingFromTheAfterSignalHearsTheDocumentComeToFront) {
+    InterfacePtr<ITestResponderControl> control(Session(), UseDefaultIID());
+    control->SetWatchFront(true);
+    IDocument* doc = DocumentManager::NewDocument();
+    ASSERT_EQ(DocumentManager::SaveAsDocument(doc, Path("Watched.pmh")), kSuccess);
+    ASSERT_EQ(DocumentManager::CloseDocument(doc), kSuccess);
+    ASSERT_NE(DocumentManager::OpenDocument(Path("Watched.pmh")), nullptr);
+    DocumentManager::NewDocument();
+    std::vector<std::string> log;
+    for (const std::string& e : Log()) {
+        if (e.rfind("signal ", 0) == 0 || e.rfind("front ", 0) == 0) log.push_back(e);
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "signal 3594", "signal 3595 Doc1", "signal 3596 Doc1", "front Doc1",            // new
+                       "signal 3602 Doc1", "signal 3603 Watched",                                      // save as
+                       "signal 3609 Watched", "front none", "signal 3610 Watched",                     // close
+                       "signal 3597", "signal 3598 Watched", "signal 3599 Watched", "front Watched",  // open
+                       "signal 3594", "signal 3595 Doc2", "signal 3596 Doc2", "front Doc2",            // new
+                   }));
+}
+
+TEST_F(DocumentTest, CommandFileListsDocumentsByTheirFiles) {
+    std::ostringstream out;
+    const std::string report = Path("Report.pmh");
+    const std::string script = "new-document\n"
+                               "new-document\n"
+                               "print-document-list\n"
+                               "expect \"* Doc2\"\n"
+                               "front 0\n"
+                               "save-as \"" + report + "\"\n"
+                               "print-document-list\n"
+                               "expect \"* Report\"\n"
+                               "expect \"  Doc2\"\n"
+                               "open \"" + report + "\"\n"
+                               "front 1\n"
+                               "open \"" + report + "\"\n"
+                               "print-document-list\n"
+                               "expect \"* Report\"\n"
+                               "front 1\n"
+                               "save-as \"" + report + "\"\n";
+    EXPECT_NE(HostScript::RunText(script, out), kSuccess);
+    EXPECT_NE(out.str().find("* Report\n  Doc2\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("belongs to the open document \"Report\""), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("stopped at line 16"), std::string::npos) << out.str();
+    EXPECT_EQ(DocumentManager::GetDocumentList()->GetDocCount(), 2);
 }
 
 }  // namespace

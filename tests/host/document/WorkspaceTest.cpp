@@ -7,8 +7,10 @@
 #include "ICommand.h"
 #include "IDocument.h"
 #include "WorkspaceUtils.h"
+#include "host/testplugin/TestPlugInInterfaces.h"
 
 #include <cmath>
+#include <fstream>
 #include <sstream>
 
 namespace {
@@ -324,6 +326,123 @@ TEST_F(WorkspaceTest, CommandFileMakesSwatchesAndStyles) {
     }
     EXPECT_EQ(StyleNames(db, StyleKind::kParagraph).size(), 3u);
     EXPECT_EQ(SwatchNames(db).size(), 6u);
+}
+
+// --- The session workspace between sessions --------------------------------------------------
+
+class SessionWorkspaceTest : public WorkspaceTest {
+protected:
+    std::filesystem::path File() const { return fRoot / "UserData" / "Host Defaults.pmhws"; }
+
+    static void SetPrefs(PMReal size, MeasurementUnits units) {
+        InterfacePtr<IWorkspacePrefs> prefs(WorkspaceUtils::QuerySessionPrefs());
+        ASSERT_TRUE(prefs->SetDefaultTextSize(size));
+        ASSERT_TRUE(prefs->SetMeasurementUnits(units));
+    }
+    static PMReal TextSize() {
+        InterfacePtr<IWorkspacePrefs> prefs(WorkspaceUtils::QuerySessionPrefs());
+        return prefs->GetDefaultTextSize();
+    }
+    static std::string Bytes(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static void Write(const std::filesystem::path& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    // The file's checksum, so that a test can make a file that is sound but for one thing.
+    static std::string WithChecksum(std::string body) {
+        uint32 crc = 0xFFFFFFFFu;
+        for (unsigned char c : body) {
+            crc ^= c;
+            for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        crc = ~crc;
+        for (int shift = 24; shift >= 0; shift -= 8) body += static_cast<char>((crc >> shift) & 0xFF);
+        return body;
+    }
+};
+
+TEST_F(SessionWorkspaceTest, ValuesSetInOneSessionComeBackInTheNext) {
+    EXPECT_FALSE(std::filesystem::exists(File()));
+    SetPrefs(9, MeasurementUnits::kInches);
+    {
+        InterfacePtr<ITestData> data(GetSessionWorkspace(), UseDefaultIID());
+        ASSERT_TRUE(data);
+        ITestData::Values v;
+        v.number = 42;
+        v.name = PMString("kept");
+        data->Set(v);
+    }
+    RestartSession();
+    EXPECT_TRUE(std::filesystem::exists(File()));
+    EXPECT_FALSE(std::filesystem::exists(File().string() + ".saving"));
+    EXPECT_EQ(TextSize(), 9);
+
+    // A session without the test plug-in keeps its data and writes it back.
+    const std::vector<std::string> without = {VRQ_PLUGINS_DIR};
+    RestartSession(&without);
+    EXPECT_EQ(TextSize(), 9);
+    EXPECT_TRUE(AlertLog::Entries().empty());
+    RestartSession();
+    InterfacePtr<ITestData> data(GetSessionWorkspace(), UseDefaultIID());
+    EXPECT_EQ(data->Get().number, 42);
+    EXPECT_EQ(data->Get().name.GetUTF8String(), "kept");
+    EXPECT_TRUE(AlertLog::Entries().empty());
+}
+
+TEST_F(SessionWorkspaceTest, AFileThatCannotBeReadIsKeptAsideAndTheDefaultsAreUsed) {
+    SetPrefs(9, MeasurementUnits::kInches);
+    StopSession();
+    const std::string good = Bytes(File());
+    ASSERT_GT(good.size(), 16u);
+    const std::string body = good.substr(0, good.size() - 4);
+    std::string flipped = good;
+    flipped[good.size() / 2] ^= 0x01;
+    std::string version2 = body;
+    version2[11] = 2;  // the low byte of the big-endian version after the 8-byte magic
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"one bit flipped", flipped, "checksum does not match"},
+        {"last byte missing", good.substr(0, good.size() - 1), "checksum does not match"},
+        {"empty", "", "not a session workspace file"},
+        // Magic, version and checksum take 16 bytes: one short of them is no such file; with them
+        // and nothing else the workspace is missing.
+        {"15 bytes", good.substr(0, 15), "not a session workspace file"},
+        {"header and checksum only", WithChecksum(good.substr(0, 12)), "does not read back"},
+        {"a document instead", WithChecksum("PMHDOC\r\n" + body.substr(8)), "not a session workspace file"},
+        {"a later format version", WithChecksum(version2), "format version 2"},
+        {"a byte after the workspace", WithChecksum(body + std::string(1, '\0')), "does not read back"},
+        {"a workspace cut short", WithChecksum(body.substr(0, body.size() - 1)), "does not read back"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++n;
+        Write(File(), c.bytes);
+        RestartSession();
+        EXPECT_EQ(TextSize(), 12);  // the defaults, nothing half read
+        ASSERT_EQ(AlertLog::Entries().size(), 1u);
+        const AlertRecord& alert = AlertLog::Entries()[0];
+        EXPECT_EQ(alert.kind, CAlert::Kind::kWarning);
+        EXPECT_NE(alert.text.find(c.why), std::string::npos) << alert.text;
+        // Kept aside under a name of its own, never overwritten by a later refusal.
+        const std::string aside = File().string() + ".damaged" + (n == 1 ? std::string() : std::to_string(n));
+        EXPECT_NE(alert.text.find(aside), std::string::npos) << alert.text;
+        EXPECT_EQ(Bytes(aside), c.bytes);
+        EXPECT_FALSE(std::filesystem::exists(File()));
+        StopSession();
+    }
+    // The session after a refusal writes its own defaults again.
+    RestartSession();
+    EXPECT_TRUE(AlertLog::Entries().empty());
+    EXPECT_EQ(TextSize(), 12);
 }
 
 }  // namespace

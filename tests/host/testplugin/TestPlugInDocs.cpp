@@ -26,14 +26,35 @@ public:
     bool RefuseRevert() const override { return fRevert; }
     void SetDamageFileDuringRevert(bool damage) override { fDamage = damage; }
     bool DamageFileDuringRevert() const override { return fDamage; }
+    void SetWatchFront(bool watch) override { fWatch = watch; }
+    bool WatchFront() const override { return fWatch; }
 
 private:
-    bool fSave = false, fRevert = false, fDamage = false;
+    bool fSave = false, fRevert = false, fDamage = false, fWatch = false;
+};
+
+// Logs the front-document changes of the document list; owned by the responder.
+class FrontLogger : public IObserver {
+public:
+    IPMUnknown* QueryInterface(InterfaceID) const override { return nullptr; }
+    void AddRef() const override {}
+    void Release() const override {}
+    void Update(ClassID change, ISubject*, ProtocolID protocol, void* changedBy) override {
+        if (change != kFrontDocumentChangedMessage || protocol != IID_IDOCUMENTLIST_PROTOCOL) return;
+        IDocument* doc = GetDocument(static_cast<IDataBase*>(changedBy));
+        InterfacePtr<ITestService> service(GetExecutionContextSession(), UseDefaultIID());
+        service->Log().push_back("front " + (doc ? doc->GetName().GetUTF8String() : std::string("none")));
+    }
 };
 
 class TestResponder : public CPMUnknown<IResponder> {
 public:
     explicit TestResponder(BossObject* boss) : CPMUnknown<IResponder>(boss) {}
+    ~TestResponder() override {
+        if (!fWatching) return;
+        InterfacePtr<ISubject> subject(DocumentManager::GetDocumentList(), IID_IDOCUMENTLISTSUBJECT);
+        if (subject) subject->DetachObserver(&fFront, IID_IDOCUMENTLIST_PROTOCOL, IID_IOBSERVER);
+    }
     void Respond(IPMUnknown* signalMgr) override {
         InterfacePtr<IDocumentSignalData> data(signalMgr, UseDefaultIID());
         InterfacePtr<ITestService> service(GetExecutionContextSession(), UseDefaultIID());
@@ -49,11 +70,22 @@ public:
         if (signal == kDuringRevertDocSignalResponderService.Get() && control->DamageFileDuringRevert() && doc) {
             std::ofstream(doc->GetFilePath(), std::ios::binary | std::ios::trunc) << "not a document";
         }
+        const bool opened = signal == kAfterNewDocSignalResponderService.Get() ||
+                            signal == kAfterOpenDocSignalResponderService.Get();
+        if (opened && control->WatchFront() && !fWatching) {
+            InterfacePtr<ISubject> subject(DocumentManager::GetDocumentList(), IID_IDOCUMENTLISTSUBJECT);
+            if (subject) subject->AttachObserver(&fFront, IID_IDOCUMENTLIST_PROTOCOL, IID_IOBSERVER);
+            fWatching = subject != nullptr;
+        }
         if ((save && control->RefuseSave()) || (revert && control->RefuseRevert())) {
             CAlert::ErrorAlert(PMString("The test responder refuses.", PMString::kDontTranslateDuringCall));
             ErrorUtils::PMSetGlobalErrorCode(kFailure);
         }
     }
+
+private:
+    FrontLogger fFront;
+    bool fWatching = false;
 };
 
 class TestCmdData : public CPMUnknown<ITestCmdData> {
@@ -109,4 +141,6 @@ void AddDocumentTestTables(std::vector<ImplementationDef>& impls, PluginResource
     // document data block and frame tag data.
     res.addIns.push_back({kDocWorkspaceBoss, {{IID_ITESTDATA, kTestDataImpl}}});
     res.addIns.push_back({kPageItemBoss, {{IID_ITESTDATA, kTestDataImpl}}});
+    // Session-wide plug-in data, kept from one session to the next with the session workspace.
+    res.addIns.push_back({kWorkspaceBoss, {{IID_ITESTDATA, kTestDataImpl}}});
 }

@@ -165,6 +165,11 @@ public:
     // runs (after the host has checked the file).
     virtual void SetDamageFileDuringRevert(bool damage) = 0;
     virtual bool DamageFileDuringRevert() const = 0;
+    // When set, the responder starts observing the document list at the after-new and after-open
+    // signals (as a palette that follows the front document would) and logs each front-document
+    // change as "front <document name>" ("front none" when no document is left).
+    virtual void SetWatchFront(bool watch) = 0;
+    virtual bool WatchFront() const = 0;
 };
 
 // A selection suite that works on page items only. Its concrete implementation doubles as the

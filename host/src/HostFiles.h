@@ -1,0 +1,19 @@
+// Files the host writes for itself (documents, the session workspace). Not part of the public SDK.
+#pragma once
+
+#include "PMTypes.h"
+
+#include <string>
+#include <vector>
+
+namespace hostimpl {
+
+// CRC-32 (the polynomial of zip and PNG) of `size` bytes; the host's files end with it.
+uint32 Crc32(const uint8* data, size_t size);
+// Writes `bytes` beside `path` and renames the copy over it, so a failed write leaves the old
+// file whole and no temporary file behind.
+[[nodiscard]] ErrorCode WriteFileReplacing(const std::vector<uint8>& bytes, const std::string& path);
+// The same file, compared by canonical path (the file need not exist).
+bool SameFile(const std::string& a, const std::string& b);
+
+}  // namespace hostimpl
