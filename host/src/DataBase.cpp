@@ -295,11 +295,10 @@ void HostDataBase::RollBackTo(size_t mark) {
                                    fOpenStep->records.end());
     fOpenStep->records.resize(mark);
     Apply(tail);
-    // Implementations restored may be changed again and must be recorded again.
+    // Whatever changes next is recorded again: the command that goes on may fail too, and its
+    // rollback must find the state it started from. A second record of an implementation costs
+    // nothing but bytes; undo applies the oldest last.
     fDirtied.clear();
-    for (const ChangeRecord& r : fOpenStep->records) {
-        if (r.kind == ChangeRecord::kModify) fDirtied.insert({r.uid.Get(), r.impl.Get()});
-    }
 }
 
 void HostDataBase::CommitStep(const PMString& name, const std::vector<InterfacePtr<ICommand>>& commands) {
@@ -419,7 +418,7 @@ void Touch(HostDataBase* db) {
 
 Mark CurrentMark() {
     Mark mark;
-    for (HostDataBase* db : gFrame.dbs) mark.emplace_back(db, db->RecordCount());
+    for (HostDataBase* db : gFrame.dbs) mark.emplace_back(db, db->MarkCommandStart());
     return mark;
 }
 

@@ -69,6 +69,13 @@ public:
     bool IsRecording() const { return fOpenStep != nullptr; }
     void OpenStep();
     size_t RecordCount() const { return fOpenStep ? fOpenStep->records.size() : 0; }
+    // Where a command starts inside the open step: the records from here on are the command's,
+    // and every implementation it changes is recorded again, so that rolling back the command
+    // alone restores what the commands before it left.
+    size_t MarkCommandStart() {
+        fDirtied.clear();
+        return RecordCount();
+    }
     // Reverses the open step's records from `mark` on and drops them.
     void RollBackTo(size_t mark);
     // Ends the open step: kept as an undo step named `name`, holding `commands`, when it
