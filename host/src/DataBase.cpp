@@ -462,7 +462,8 @@ void EndFrame(bool commit, PMString name) {
 
 // Drops the commands from `at` on: they ran in a part of the frame that was rolled back.
 void ForgetDoneFrom(size_t at) {
-    if (at < gFrame.done.size()) gFrame.done.erase(gFrame.done.begin() + static_cast<std::ptrdiff_t>(at), gFrame.done.end());
+    if (at >= gFrame.done.size()) return;
+    gFrame.done.erase(gFrame.done.begin() + static_cast<std::ptrdiff_t>(at), gFrame.done.end());
 }
 
 }  // namespace

@@ -123,7 +123,8 @@ protected:
     void DoNotify() override {
         if (fItemList.IsEmpty()) return;
         InterfacePtr<ISubject> subject(fItemList.GetRef(0), UseDefaultIID());
-        if (subject) subject->Change(kTestSetNumberCmdBoss, ProtocolID(IID_ITESTDATA.Get()), static_cast<ICommand*>(this));
+        if (!subject) return;
+        subject->Change(kTestSetNumberCmdBoss, ProtocolID(IID_ITESTDATA.Get()), static_cast<ICommand*>(this));
     }
     PMString CreateName() const override { return PMString("Set Number", PMString::kDontTranslateDuringCall); }
 };
