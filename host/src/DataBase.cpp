@@ -460,7 +460,7 @@ void EndFrame(bool commit, PMString name) {
     for (const InterfacePtr<ICommand>& cmd : frame.done) cmd->DoNotifyCommand();
 }
 
-// Drops the commands from `at` on: they ran in a part of the frame that was rolled back.
+// Drops the commands from `at` on: what they did in the frame was rolled back.
 void ForgetDoneFrom(size_t at) {
     if (at >= gFrame.done.size()) return;
     gFrame.done.erase(gFrame.done.begin() + static_cast<std::ptrdiff_t>(at), gFrame.done.end());
