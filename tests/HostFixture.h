@@ -1,9 +1,12 @@
 // Test fixture: a host session with plug-ins loaded, fresh temporary application and user-data
-// folders and the fake clock at zero. Every boss must be gone when the session ends.
+// folders and the fake clock at zero, in strict mode. Every boss must be gone when the session
+// ends, and no strict-mode violation may be left.
 #pragma once
 
 #include "CAlert.h"
+#include "ErrorUtils.h"
 #include "HostSettings.h"
+#include "ICommand.h"
 #include "ISession.h"
 
 #include <gtest/gtest.h>
@@ -51,10 +54,25 @@ protected:
         std::filesystem::remove_all(fRoot);
     }
 
+    // Every strict-mode violation of the session (a change to document data outside a command,
+    // a question nobody answered) fails the test.
     void StopSession() {
         if (!HostSession::IsRunning()) return;
-        HostSession::Stop();
+        std::vector<std::string> violations;
+        HostSession::Stop(&violations);
+        for (const std::string& text : violations) ADD_FAILURE() << "strict mode: " << text;
         EXPECT_EQ(HostSession::GetLiveBossCount(), 0) << "objects left alive after the session ended";
+    }
+
+    // Runs `change` inside a command sequence (one undo step): a test that sets persistent data
+    // directly, as a command's Do would, keeps to the rule that document data changes only
+    // inside commands. Answers what ending the sequence answered.
+    template <class F>
+    static ErrorCode InSequence(F&& change) {
+        ICommandSequence* sequence = CmdUtils::BeginCommandSequence();
+        if (!sequence) return kFailure;
+        change();
+        return CmdUtils::EndCommandSequence(sequence);
     }
 
     virtual std::string Language() const { return "English"; }

@@ -48,6 +48,8 @@ void Report() {
 
 int main(int argc, char** argv) {
     SessionOptions options;
+    // The program runs lenient: strict mode is for tests.
+    options.strict = false;
     long ticks = 0, runMs = 0;
     std::string script;
     bool report = false;

@@ -1,6 +1,7 @@
 // Alerts. With no screen the host records every alert it shows, with its translated text and
 // buttons; question alerts are answered from a queue that tests and host scripts fill. A question
-// that finds the queue empty takes its default button, and that is recorded too.
+// that finds the queue empty takes its default button, and that is recorded too; in strict mode
+// (SessionOptions::strict) it is also a violation naming the question.
 #pragma once
 
 #include "HostAPI.h"

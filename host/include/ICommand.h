@@ -1,6 +1,14 @@
 // Commands: every undoable change of a document is a command. A command is a boss with ICommand
 // (implemented by deriving from Command) and, usually, a data interface of its own. The command
 // processor runs it, records its changes for undo and tells observers afterwards.
+//
+// Notices. DoNotify runs when the outermost frame (a command run on its own, or the outermost
+// sequence) ends well, for every command that ran to success in it, in the order they were
+// started (a command run from another's Do comes after that one); a frame rolled back tells
+// nobody. The undo step keeps its commands (a reference each): after undo applies the step their
+// DoNotify runs again newest first, after redo in the order they ran. DoNotify therefore reads
+// the state of the document as it is, not as Do left it. The history lets the commands go when
+// it is cleared, when a new step drops the redo side, and when the document closes.
 #pragma once
 
 #include "HostIDs.h"
@@ -67,7 +75,10 @@ protected:
     virtual ~ICommandSequence() = default;
 };
 
-// Observes or takes over commands before and after they run. Installed on the processor.
+// Observes or takes over commands before and after they run. Installed on the processor. Both
+// phases run inside the command's frame, right before and after Do: after Do the interceptor may
+// still fail the command by setting the global error code (it is rolled back like a failing
+// Do). They are not notices: observers that must only hear of lasting changes use DoNotify.
 class ICommandInterceptor {
 public:
     enum Phase { kBeforeDo, kAfterDo };

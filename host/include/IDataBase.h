@@ -34,8 +34,13 @@ public:
     virtual void EndTransaction() = 0;
     virtual bool IsInTransaction() const = 0;
 
-    // Changed since it was last saved or read.
+    // Changed since it was last saved, read or made new. Saving marks the present position in
+    // the undo history as clean: undo or redo that comes back to it clears "modified" again,
+    // moving away sets it. A change outside every command (lenient sessions only) leaves the
+    // clean state behind for good, until the next save.
     virtual bool IsModified() const = 0;
+    // false marks the present position as the clean one (the document layer calls it when it
+    // saves, opens, reverts or makes a document); true makes the clean state unreachable.
     virtual void SetModified(bool modified) = 0;
 
     // The document whose database this is (no reference added), or null.

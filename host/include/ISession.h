@@ -39,6 +39,10 @@ struct SessionOptions {
     // The user's roaming application-data folder of the host.
     std::string userDataFolder;
     std::string uiLanguage = "English";
+    // Strict mode, for tests: a change to an open document's data outside every command, and a
+    // question alert that finds no queued answer, are recorded as violations (the change is
+    // still made, the question still takes its default). The host program runs lenient.
+    bool strict = true;
 };
 
 // Starting and stopping the host. The host program and test fixtures use this; plug-ins never do.
@@ -47,8 +51,10 @@ public:
     // Loads the plug-ins, creates the session and runs every start-up service. A library that
     // is not a plug-in (no GetPlugIn) or fails to load is reported, not fatal.
     HOST_API static ErrorCode Start(const SessionOptions& options);
-    // Runs the shut-down services, destroys the session and unloads the plug-ins.
-    HOST_API static void Stop();
+    // Runs the shut-down services, destroys the session and unloads the plug-ins. Strict-mode
+    // violations still recorded at the end are handed to `violations` when given; without it
+    // they are printed to stderr and the process aborts, so that no violation goes unseen.
+    HOST_API static void Stop(std::vector<std::string>* violations = nullptr);
     HOST_API static bool IsRunning();
     HOST_API static const std::vector<LoadedPlugIn>& GetLoadedPlugIns();
     HOST_API static const std::vector<PlugInLoadProblem>& GetLoadProblems();
@@ -56,4 +62,11 @@ public:
     HOST_API static std::vector<PluginID> GetStartedPlugIns();
     // Number of live boss objects (memory and database); tests check that releases balance.
     HOST_API static int32 GetLiveBossCount();
+
+    // Strict mode (see SessionOptions::strict).
+    HOST_API static bool IsStrict();
+    // The violations recorded since the last call, oldest first; the record is emptied.
+    HOST_API static std::vector<std::string> TakeStrictViolations();
+    // Records a violation; the host's own checks call it, and only in strict mode.
+    HOST_API static void AddStrictViolation(const std::string& text);
 };

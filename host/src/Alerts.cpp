@@ -1,6 +1,7 @@
 // Alerts recorded instead of shown, questions answered from a queue.
 #include "CAlert.h"
 #include "HostInternal.h"
+#include "ISession.h"
 
 #include <deque>
 
@@ -48,6 +49,8 @@ int32 CAlert::ModalAlert(const PMString& message, const PMString& button1, const
         if (answer < 1 || answer > buttons) answer = defaultButton;
     } else {
         record.answeredByDefault = true;
+        // A test that causes a question says how it is answered.
+        HostSession::AddStrictViolation("question alert with no queued answer: \"" + record.text + "\"");
     }
     record.answer = answer;
     gLog.push_back(std::move(record));

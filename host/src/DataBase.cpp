@@ -5,8 +5,10 @@
 #include "ICommand.h"
 #include "IDocument.h"
 #include "IPMStream.h"
+#include "ISession.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace hostimpl {
 
@@ -20,11 +22,17 @@ IPMUnknown* InstantiateHookImpl(const UIDRef& ref, InterfaceID iid) {
     return ref.GetDataBase()->Instantiate(ref.GetUID(), iid);
 }
 
+// Serials of history positions, unique across all databases of the process.
+uint64 NextSerial() {
+    static uint64 next = 0;
+    return ++next;
+}
+
 }  // namespace
 
 HostDataBase* AsHostDataBase(IDataBase* db) { return static_cast<HostDataBase*>(db); }
 
-HostDataBase::HostDataBase() {
+HostDataBase::HostDataBase() : fBaseSerial(NextSerial()), fCleanSerial(fBaseSerial) {
     SetPreDirtyHook(&PreDirtyHookImpl);
     SetInstantiateHook(&InstantiateHookImpl);
 }
@@ -43,13 +51,14 @@ void Discard(HostBoss* boss) {
 }  // namespace
 
 void HostDataBase::Clear() {
+    // The history goes first: the commands it keeps may hold objects of this database.
+    fOpenStep.reset();
+    fDirtied.clear();
+    ClearHistory();
     std::map<UID, HostBoss*> objects;
     objects.swap(fObjects);
     for (auto& entry : objects) Discard(entry.second);
     SelectionFollowsDeletion(this, kInvalidUID);
-    fOpenStep.reset();
-    fDirtied.clear();
-    ClearHistory();
     fNextUID = 1;
     fRoot = kInvalidUID;
 }
@@ -75,19 +84,26 @@ void HostDataBase::Destroy(UID uid) {
 UID HostDataBase::NewUID(ClassID cls) {
     HostBoss* boss = CreateAt(UID(fNextUID), cls);
     if (!boss) return kInvalidUID;
-    fModified = true;
-    if (!fApplying) TouchDataBaseForCommand(this);
-    if (fOpenStep && !fApplying) fOpenStep->records.push_back({ChangeRecord::kCreate, boss->GetUID(), cls, {}, {}});
+    if (fApplying) return boss->GetUID();
+    TouchDataBaseForCommand(this);
+    if (fOpenStep) {
+        fOpenStep->records.push_back({ChangeRecord::kCreate, boss->GetUID(), cls, {}, {}});
+    } else {
+        ChangedOutsideCommand("an object was created", cls, ImplementationID(), boss->GetUID());
+    }
     return boss->GetUID();
 }
 
 void HostDataBase::DeleteUID(UID uid) {
     HostBoss* boss = FindBoss(uid);
     if (!boss) return;
-    fModified = true;
-    if (!fApplying) TouchDataBaseForCommand(this);
-    if (fOpenStep && !fApplying) {
-        fOpenStep->records.push_back({ChangeRecord::kDelete, uid, boss->GetClass(), {}, Capture(boss)});
+    if (!fApplying) {
+        TouchDataBaseForCommand(this);
+        if (fOpenStep) {
+            fOpenStep->records.push_back({ChangeRecord::kDelete, uid, boss->GetClass(), {}, Capture(boss)});
+        } else {
+            ChangedOutsideCommand("an object was deleted", boss->GetClass(), ImplementationID(), uid);
+        }
     }
     Destroy(uid);
 }
@@ -152,6 +168,13 @@ void HostDataBase::Write(IPMStream* s) {
 }
 
 ErrorCode HostDataBase::Read(IPMStream* s, std::string& message) {
+    // Reading is the host's own work, never a change to undo: objects that set themselves up
+    // while they read are not changes outside a command.
+    struct ReadingScope {
+        bool& flag;
+        explicit ReadingScope(bool& f) : flag(f) { flag = true; }
+        ~ReadingScope() { flag = false; }
+    } reading(fReading);
     Clear();
     uint32 next = 0, root = 0;
     int32 count = 0;
@@ -218,15 +241,44 @@ ErrorCode HostDataBase::Read(IPMStream* s, std::string& message) {
     }
     fNextUID = std::max(fNextUID, next);
     fRoot = UID(root);
-    fModified = false;
+    SetModified(false);
     return kSuccess;
+}
+
+bool HostDataBase::IsModified() const {
+    if (fOpenStep && !fOpenStep->records.empty()) return true;
+    return !fCleanReachable || Position() != fCleanSerial;
+}
+
+void HostDataBase::SetModified(bool modified) {
+    fCleanReachable = !modified;
+    if (!modified) fCleanSerial = Position();
+}
+
+void HostDataBase::ChangedOutsideCommand(const char* what, ClassID cls, ImplementationID impl, UID uid) {
+    fCleanReachable = false;
+    // Reading a file, and setting up a document before it joins the document list (a new one,
+    // an opened one, the scratch copy a revert checks), is the host's own work and not undoable
+    // by design; undo, redo and rollbacks never get here.
+    if (fReading || !HostSession::IsStrict() || !DocumentManager::FindDocument(this)) return;
+    char text[200];
+    if (impl.IsValid()) {
+        std::snprintf(text, sizeof text,
+                      "document data changed outside a command: PreDirty of implementation 0x%X of class 0x%X (UID %u)",
+                      impl.Get(), cls.Get(), uid.Get());
+    } else {
+        std::snprintf(text, sizeof text, "document data changed outside a command: %s, class 0x%X (UID %u)", what,
+                      cls.Get(), uid.Get());
+    }
+    HostSession::AddStrictViolation(text);
 }
 
 void HostDataBase::OnPreDirty(HostBoss* boss, PMImplBase* impl) {
     if (fApplying) return;
-    fModified = true;
     TouchDataBaseForCommand(this);
-    if (!fOpenStep) return;
+    if (!fOpenStep) {
+        return ChangedOutsideCommand("PreDirty", boss->GetClass(), impl->GetImplementationID(), boss->GetUID());
+    }
     const auto key = std::make_pair(boss->GetUID().Get(), impl->GetImplementationID().Get());
     if (!fDirtied.insert(key).second) return;  // the state before the step is already kept
     fOpenStep->records.push_back(
@@ -245,21 +297,31 @@ void HostDataBase::RollBackTo(size_t mark) {
                                    fOpenStep->records.end());
     fOpenStep->records.resize(mark);
     Apply(tail);
-    // Implementations restored may be changed again and must be recorded again.
+    // Whatever changes next is recorded again: the command that goes on may fail too, and its
+    // rollback must find the state it started from. A second record of an implementation costs
+    // nothing but bytes; undo applies the oldest last.
     fDirtied.clear();
-    for (const ChangeRecord& r : fOpenStep->records) {
-        if (r.kind == ChangeRecord::kModify) fDirtied.insert({r.uid.Get(), r.impl.Get()});
-    }
 }
 
-void HostDataBase::CommitStep(const PMString& name) {
+void HostDataBase::CommitStep(const PMString& name, const std::vector<InterfacePtr<ICommand>>& commands) {
     if (!fOpenStep) return;
     std::unique_ptr<UndoStep> step = std::move(fOpenStep);
     fDirtied.clear();
     if (step->records.empty()) return;
     step->name = name;
+    step->commands = commands;
+    step->serial = NextSerial();
     fUndo.push_back(std::move(*step));
-    fRedo.clear();
+    // The redo side is gone for good (and with it a clean state that lay there).
+    std::vector<UndoStep> dropped;
+    dropped.swap(fRedo);
+}
+
+void HostDataBase::ClearHistory() {
+    fBaseSerial = Position();
+    std::vector<UndoStep> undo, redo;
+    undo.swap(fUndo);
+    redo.swap(fRedo);
 }
 
 std::vector<ChangeRecord> HostDataBase::Apply(const std::vector<ChangeRecord>& records) {
@@ -296,23 +358,30 @@ std::vector<ChangeRecord> HostDataBase::Apply(const std::vector<ChangeRecord>& r
         }
     }
     fApplying = false;
-    fModified = true;
     SelectionAfterApply(this);
     return inverse;
 }
 
+// A step keeps its serial on both sides: after redo the position is the step's again.
 void HostDataBase::Undo() {
     if (fUndo.empty()) return;
     UndoStep step = std::move(fUndo.back());
     fUndo.pop_back();
-    fRedo.push_back({step.name, Apply(step.records)});
+    step.records = Apply(step.records);
+    // A copy: a notice may change the history.
+    const std::vector<InterfacePtr<ICommand>> commands = step.commands;
+    fRedo.push_back(std::move(step));
+    for (auto it = commands.rbegin(); it != commands.rend(); ++it) (*it)->DoNotifyCommand();
 }
 
 void HostDataBase::Redo() {
     if (fRedo.empty()) return;
     UndoStep step = std::move(fRedo.back());
     fRedo.pop_back();
-    fUndo.push_back({step.name, Apply(step.records)});
+    step.records = Apply(step.records);
+    const std::vector<InterfacePtr<ICommand>> commands = step.commands;
+    fUndo.push_back(std::move(step));
+    for (const InterfacePtr<ICommand>& cmd : commands) cmd->DoNotifyCommand();
 }
 
 // --- Command processor -----------------------------------------------------------------------
@@ -328,12 +397,16 @@ private:
     PMString fName;
 };
 
-// One recording frame: a standalone command, or the outermost command sequence.
+// One recording frame: a standalone command, or the outermost command sequence. Commands run
+// from inside another command's Do belong to the frame of that command.
 struct Frame {
     bool active = false;
     int32 depth = 0;                  // open sequences
     std::vector<HostDataBase*> dbs;   // databases changed in the frame
     PMString firstCommandName;
+    // Commands that ran to success in the frame, in the order they were started; their notices
+    // go out when the frame ends well, and their undo steps keep them.
+    std::vector<InterfacePtr<ICommand>> done;
 };
 
 Frame gFrame;
@@ -349,7 +422,7 @@ void Touch(HostDataBase* db) {
 
 Mark CurrentMark() {
     Mark mark;
-    for (HostDataBase* db : gFrame.dbs) mark.emplace_back(db, db->RecordCount());
+    for (HostDataBase* db : gFrame.dbs) mark.emplace_back(db, db->MarkCommandStart());
     return mark;
 }
 
@@ -363,17 +436,40 @@ void RollBack(const Mark& mark) {
     }
 }
 
-void EndFrame(bool commit, const PMString& name) {
-    for (HostDataBase* db : gFrame.dbs) {
+// The commands of the frame that an undo step of `db` keeps: those aimed at it, and those
+// aimed at no database in particular.
+std::vector<InterfacePtr<ICommand>> CommandsOf(const Frame& frame, HostDataBase* db) {
+    std::vector<InterfacePtr<ICommand>> commands;
+    for (const InterfacePtr<ICommand>& cmd : frame.done) {
+        IDataBase* target = cmd->GetTargetDataBase();
+        if (!target || AsHostDataBase(target) == db) commands.push_back(cmd);
+    }
+    return commands;
+}
+
+// Ends the frame. Only a frame that ends well tells observers, and only after every database
+// closed its step: observers see the whole change, and nothing of a change that was taken back.
+void EndFrame(bool commit, PMString name) {
+    Frame frame = std::move(gFrame);
+    gFrame = Frame();
+    for (HostDataBase* db : frame.dbs) {
         if (commit) {
-            db->CommitStep(name);
+            db->CommitStep(name, CommandsOf(frame, db));
         } else {
             db->RollBackTo(0);
-            db->CommitStep(name);  // empty now: closes the step without keeping it
+            db->CommitStep(name, {});  // empty now: closes the step without keeping it
         }
     }
-    gFrame = Frame();
+    if (commit) {
+        for (const InterfacePtr<ICommand>& cmd : frame.done) cmd->DoNotifyCommand();
+    }
     SelectionFrameEnds(!commit);
+}
+
+// Drops the commands from `at` on: what they did in the frame was rolled back.
+void ForgetDoneFrom(size_t at) {
+    if (at >= gFrame.done.size()) return;
+    gFrame.done.erase(gFrame.done.begin() + static_cast<std::ptrdiff_t>(at), gFrame.done.end());
 }
 
 }  // namespace
@@ -405,16 +501,25 @@ ErrorCode CmdUtils::ProcessCommand(ICommand* cmd) {
     if (gFrame.firstCommandName.IsEmpty()) gFrame.firstCommandName = cmd->GetName();
     Touch(AsHostDataBase(cmd->GetTargetDataBase()));
     const Mark mark = CurrentMark();
+    const size_t doneAt = gFrame.done.size();
 
     bool handled = false;
     for (ICommandInterceptor* i : std::vector<ICommandInterceptor*>(gInterceptors)) {
         if (i->InterceptCommand(cmd, ICommandInterceptor::kBeforeDo) == ICommandInterceptor::kHandled) handled = true;
     }
     if (!handled) cmd->DoCommand();
+    // Interceptors after Do still run inside the frame: one that sets the global error code
+    // fails the command like its Do would.
+    if (ErrorUtils::PMGetGlobalErrorCode() == kSuccess) {
+        for (ICommandInterceptor* i : std::vector<ICommandInterceptor*>(gInterceptors)) {
+            i->InterceptCommand(cmd, ICommandInterceptor::kAfterDo);
+        }
+    }
 
     const ErrorCode err = ErrorUtils::PMGetGlobalErrorCode();
     if (err != kSuccess) {
         RollBack(mark);
+        ForgetDoneFrom(doneAt);
         cmd->SetCommandState(err);
         if (ownFrame) {
             EndFrame(false, PMString());
@@ -423,11 +528,10 @@ ErrorCode CmdUtils::ProcessCommand(ICommand* cmd) {
         }
         return err;
     }
-    for (ICommandInterceptor* i : std::vector<ICommandInterceptor*>(gInterceptors)) {
-        i->InterceptCommand(cmd, ICommandInterceptor::kAfterDo);
-    }
-    cmd->DoNotifyCommand();
     cmd->SetCommandState(kSuccess);
+    // In the order the commands were started: ahead of the commands its Do ran.
+    cmd->AddRef();
+    gFrame.done.insert(gFrame.done.begin() + static_cast<std::ptrdiff_t>(doneAt), InterfacePtr<ICommand>(cmd));
     if (ownFrame) EndFrame(true, cmd->GetName());
     return kSuccess;
 }

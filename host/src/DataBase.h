@@ -2,6 +2,7 @@
 #pragma once
 
 #include "HostInternal.h"
+#include "ICommand.h"
 #include "IDataBase.h"
 #include "PMString.h"
 
@@ -19,9 +20,14 @@ struct ChangeRecord {
     std::vector<uint8> bytes;
 };
 
+// One step of the undo history. It keeps the commands that made it (a reference each), so that
+// their notices go out again when undo or redo applies the step. `serial` names the state after
+// the step; no two steps of a session share one, which is how the saved state is found again.
 struct UndoStep {
     PMString name;
     std::vector<ChangeRecord> records;
+    std::vector<InterfacePtr<ICommand>> commands;  // in the order they ran
+    uint64 serial = 0;
 };
 
 class HostDataBase final : public IDataBase {
@@ -41,8 +47,12 @@ public:
         if (fTransactions > 0) --fTransactions;
     }
     bool IsInTransaction() const override { return fTransactions > 0; }
-    bool IsModified() const override { return fModified; }
-    void SetModified(bool modified) override { fModified = modified; }
+    // Modified unless the data is what it was at the position last marked clean (saved, read or
+    // made new) and nothing changed since outside the history.
+    bool IsModified() const override;
+    // false marks the present position in the history as the clean one; true makes the clean
+    // state unreachable (the document stays modified until it is saved again).
+    void SetModified(bool modified) override;
     IDocument* GetDocument() const override;
 
     void SetRootUID(UID root) { fRoot = root; }
@@ -59,21 +69,30 @@ public:
     bool IsRecording() const { return fOpenStep != nullptr; }
     void OpenStep();
     size_t RecordCount() const { return fOpenStep ? fOpenStep->records.size() : 0; }
+    // Where a command starts inside the open step: the records from here on are the command's,
+    // and every implementation it changes is recorded again, so that rolling back the command
+    // alone restores what the commands before it left.
+    size_t MarkCommandStart() {
+        fDirtied.clear();
+        return RecordCount();
+    }
     // Reverses the open step's records from `mark` on and drops them.
     void RollBackTo(size_t mark);
-    // Ends the open step: kept as an undo step named `name` when it changed anything.
-    void CommitStep(const PMString& name);
+    // Ends the open step: kept as an undo step named `name`, holding `commands`, when it
+    // changed anything.
+    void CommitStep(const PMString& name, const std::vector<InterfacePtr<ICommand>>& commands);
 
     bool CanUndo() const { return !fUndo.empty(); }
     bool CanRedo() const { return !fRedo.empty(); }
+    // Apply the newest step and then run the notices of its commands: after undo newest command
+    // first, after redo in the order they first ran.
     void Undo();
     void Redo();
     const std::vector<UndoStep>& UndoSteps() const { return fUndo; }
     const std::vector<UndoStep>& RedoSteps() const { return fRedo; }
-    void ClearHistory() {
-        fUndo.clear();
-        fRedo.clear();
-    }
+    // Drops both sides of the history and the commands they keep; the present state stays
+    // clean if it was.
+    void ClearHistory();
 
 private:
     HostBoss* CreateAt(UID uid, ClassID cls);
@@ -82,13 +101,21 @@ private:
     std::vector<uint8> CaptureImpl(PMImplBase* impl);
     // Applies records in reverse order and returns the records that reverse what it did.
     std::vector<ChangeRecord> Apply(const std::vector<ChangeRecord>& records);
+    // The state as a position in the history: the serial of the newest undo step.
+    uint64 Position() const { return fUndo.empty() ? fBaseSerial : fUndo.back().serial; }
+    // A change outside every command: it joins no step, so the clean state is lost, and in
+    // strict mode it is a violation when the database is an open document's.
+    void ChangedOutsideCommand(const char* what, ClassID cls, ImplementationID impl, UID uid);
 
     std::map<UID, HostBoss*> fObjects;
     uint32 fNextUID = 1;
     UID fRoot;
     int32 fTransactions = 0;
-    bool fModified = false;
-    bool fApplying = false;
+    uint64 fBaseSerial;         // the position with no undo step left
+    uint64 fCleanSerial;        // the position marked clean
+    bool fCleanReachable = true;
+    bool fApplying = false;     // undo, redo or a rollback is applying records
+    bool fReading = false;      // a document file is being read in
     std::unique_ptr<UndoStep> fOpenStep;
     std::set<std::pair<uint32, uint32>> fDirtied;  // (UID, implementation) recorded in the open step
     std::vector<UndoStep> fUndo;

@@ -13,7 +13,10 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 namespace fs = std::filesystem;
 using namespace hostimpl;
@@ -33,6 +36,8 @@ struct LoadedLibrary {
 
 struct SessionState {
     bool running = false;
+    bool strict = false;
+    std::vector<std::string> violations;
     HostBoss* sessionBoss = nullptr;
     std::vector<LoadedLibrary> libraries;
     std::vector<LoadedPlugIn> loaded;
@@ -129,6 +134,8 @@ ErrorCode HostSession::Start(const SessionOptions& options) {
     HostSettings::SetUserDataFolder(options.userDataFolder);
     HostSettings::SetUILanguageName(options.uiLanguage);
     gGlobalError = kSuccess;
+    state.strict = options.strict;
+    state.violations.clear();
 
     RegisterHostClasses();
     for (const std::string& folder : options.plugInFolders) LoadPlugInFolder(folder);
@@ -150,7 +157,7 @@ ErrorCode HostSession::Start(const SessionOptions& options) {
     return kSuccess;
 }
 
-void HostSession::Stop() {
+void HostSession::Stop(std::vector<std::string>* violations) {
     SessionState& state = State();
     if (!state.running) return;
     // The application closes its documents before it quits.
@@ -182,6 +189,25 @@ void HostSession::Stop() {
     ResetAlerts();
     FileChoosers::Reset();
     gGlobalError = kSuccess;
+
+    std::vector<std::string> left = std::move(state.violations);
+    state.violations.clear();
+    state.strict = false;
+    if (violations) {
+        violations->insert(violations->end(), left.begin(), left.end());
+    } else if (!left.empty()) {
+        std::fprintf(stderr, "strict mode: %zu violation(s) nobody took:\n", left.size());
+        for (const std::string& text : left) std::fprintf(stderr, "  %s\n", text.c_str());
+        std::abort();
+    }
+}
+
+bool HostSession::IsStrict() { return State().running && State().strict; }
+
+std::vector<std::string> HostSession::TakeStrictViolations() { return std::exchange(State().violations, {}); }
+
+void HostSession::AddStrictViolation(const std::string& text) {
+    if (IsStrict()) State().violations.push_back(text);
 }
 
 bool HostSession::IsRunning() { return State().running; }

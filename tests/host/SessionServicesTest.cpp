@@ -71,6 +71,9 @@ TEST_F(SessionServicesTest, AlertsAreRecordedAndQuestionsAnsweredFromTheQueue) {
                                             PMString("Later"), PMString(), 3);
     EXPECT_EQ(first, 2);
     EXPECT_EQ(second, 3);  // no answer queued: the default button
+    // The fixture's session is strict: the unanswered question is a violation naming it.
+    EXPECT_EQ(HostSession::TakeStrictViolations(),
+              std::vector<std::string>{"question alert with no queued answer: \"Really?\""});
 
     const auto& log = AlertLog::Entries();
     ASSERT_EQ(log.size(), 4u);

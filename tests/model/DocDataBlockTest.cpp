@@ -71,23 +71,30 @@ TEST_F(DocDataBlockTest, ANewDocumentStartsWithTheDefaults) {
 TEST_F(DocDataBlockTest, SettersChangeOnlyTheirBitAndOnlyForANewValue) {
     InterfacePtr<ITGPXDocPrefs> prefs = Prefs(fDB);
     fDB->SetModified(false);
-    prefs->SetTagsHighlighted(1);
-    prefs->SetChartTagsDisplayed(1);
-    prefs->SetTagDisplayValue(0);
+    // The setters are what a command's Do calls: each runs in a sequence here.
+    ASSERT_EQ(InSequence([&] {
+                  prefs->SetTagsHighlighted(1);
+                  prefs->SetChartTagsDisplayed(1);
+                  prefs->SetTagDisplayValue(0);
+              }),
+              kSuccess);
     EXPECT_FALSE(fDB->IsModified());
 
-    prefs->SetTagsHighlighted(0);
+    ASSERT_EQ(InSequence([&] { prefs->SetTagsHighlighted(0); }), kSuccess);
     EXPECT_TRUE(fDB->IsModified());
     EXPECT_EQ(Settings(prefs), "displayed=0 highlighted=0 chart=1");
-    prefs->SetChartTagsDisplayed(0);
-    prefs->SetTagDisplayValue(1);
+    ASSERT_EQ(InSequence([&] {
+                  prefs->SetChartTagsDisplayed(0);
+                  prefs->SetTagDisplayValue(1);
+              }),
+              kSuccess);
     EXPECT_EQ(Settings(prefs), "displayed=1 highlighted=0 chart=0");
-    prefs->SetTagsHighlighted(1);
+    ASSERT_EQ(InSequence([&] { prefs->SetTagsHighlighted(1); }), kSuccess);
     EXPECT_EQ(Settings(prefs), "displayed=1 highlighted=1 chart=0");
 
     // Bits that carry no meaning are kept through every change and the stored form.
     ASSERT_EQ(ReadStoredForm(prefs, "00 01 40 01 FF FF FF FF"), kSuccess);
-    prefs->SetChartTagsDisplayed(1);
+    ASSERT_EQ(InSequence([&] { prefs->SetChartTagsDisplayed(1); }), kSuccess);
     EXPECT_EQ(StoredHex(prefs), "00 01 40 03 FF FF FF FF");
 
     // An object in no database changes nothing.
@@ -141,10 +148,13 @@ TEST_F(DocDataBlockTest, TheBlockAndSettingsSurviveASavedDocumentReopenedInAFres
     void* block = nullptr;
     ASSERT_EQ(PutTagRecord(&block, kCurrentSetupTagKey, std::string(620, '\x01').data(), 620), 1);
     ASSERT_EQ(PutTagRecord(&block, kPreflightInfoTagKey, "pre-flight \xC3\xA9", 13), 1);
-    ASSERT_TRUE(prefs->SetBlock(block));
+    ASSERT_EQ(InSequence([&] {
+                  ASSERT_TRUE(prefs->SetBlock(block));
+                  prefs->SetTagDisplayValue(1);
+                  prefs->SetChartTagsDisplayed(0);
+              }),
+              kSuccess);
     FreeMemoryBlock(block);
-    prefs->SetTagDisplayValue(1);
-    prefs->SetChartTagsDisplayed(0);
     const std::vector<uint8> stored = StoredForm(prefs);
     const std::string copied = CopiedHex(prefs);
     prefs.reset();

@@ -218,12 +218,16 @@ TEST_F(FrameTagDataTest, PersistentSettersDirtyOnlyForRealChangesButTheCommandAl
 
     InterfacePtr<ITGPXFrameTagData> tag = Tag(fGraphic, kFrameTagMergeMode);
     const int32 three = 3;
-    tag->SetAll(PMString("Plexora"), PMString("k"), PMString(), PMString(), three, tag->GetBlock());
-    tag->SetTable(PMString("Plexora"));
-    tag->SetNumber(three);
-    tag->SetLabel(PMString());
+    // The setters are what a command's Do calls: they run in sequences here.
+    ASSERT_EQ(InSequence([&] {
+                  tag->SetAll(PMString("Plexora"), PMString("k"), PMString(), PMString(), three, tag->GetBlock());
+                  tag->SetTable(PMString("Plexora"));
+                  tag->SetNumber(three);
+                  tag->SetLabel(PMString());
+              }),
+              kSuccess);
     EXPECT_FALSE(fDB->IsModified());
-    tag->SetKey(PMString("other"));
+    ASSERT_EQ(InSequence([&] { tag->SetKey(PMString("other")); }), kSuccess);
     EXPECT_TRUE(fDB->IsModified());
 
     ASSERT_EQ(DocumentManager::SaveDocument(fDoc), kSuccess);

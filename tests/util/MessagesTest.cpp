@@ -291,8 +291,10 @@ TEST_F(ErrorFileTest, ResourceCheckQuestionListsWhatWasFound) {
         std::string expected;
         for (int16 number : c.messages) expected += InfoText(number);
         const uint32 code = MakeModuleCode(c.requester);
-        // Unanswered, the question takes "Yes".
+        // Unanswered, the question takes "Yes" (which strict mode records).
         EXPECT_EQ(ConfirmResourceProblems(code, c.links, c.overset, c.fonts, c.flag4, c.flag5), 0);
+        EXPECT_EQ(HostSession::TakeStrictViolations(),
+                  std::vector<std::string>{"question alert with no queued answer: \"" + expected + "\""});
         ASSERT_EQ(Alerts().size(), 1u);
         EXPECT_EQ(Alerts()[0].kind, CAlert::Kind::kQuestion);
         EXPECT_EQ(Alerts()[0].text, expected) << c.requester;
@@ -313,6 +315,8 @@ TEST_F(MessagesTest, QuestionsShowWithAlertsOffAndAnswerTheFirstButton) {
     EXPECT_TRUE(ConfirmAlertPStrWithArgs(message, a, b, nullptr, 1, 2));
     EXPECT_FALSE(ConfirmAlert(Data("Go on?"), 0, 0));
     EXPECT_TRUE(ConfirmAlertPStr(PStr("Unanswered"), 0, 0));
+    EXPECT_EQ(HostSession::TakeStrictViolations(),
+              std::vector<std::string>{"question alert with no queued answer: \"Unanswered\""});
     EXPECT_FALSE(CAlert::GetShowAlerts());
     CAlert::SetShowAlerts(true);
 
@@ -344,6 +348,7 @@ TEST_F(MessagesTest, PromptsOfferTheirButtonsAndTheContinuePromptNoChooseFile) {
     const PMString file = Data("c.pdf");
     EXPECT_EQ(ShowContinueAbortPrompt("0x1B9B00kTGPXMsgStr90Key", &file), 2);
     EXPECT_EQ(ShowContinueAbortPrompt("0x1B9B00kTGPXMsgStr90Key", &file), 0);
+    EXPECT_EQ(HostSession::TakeStrictViolations().size(), 1u);  // the unanswered prompt
 
     ASSERT_EQ(Alerts().size(), 4u);
     const std::string ask = ". Continue without it, abort the merge, stop asking, or choose the file?";

@@ -20,7 +20,7 @@ protected:
         ITestData::Values v;
         v.number = number;
         v.name = PMString(name);
-        data->Set(v);
+        EXPECT_EQ(InSequence([&] { data->Set(v); }), kSuccess);
     }
     static std::pair<int32, std::string> GetData(const UIDRef& ref) {
         InterfacePtr<ITestData> data(ref, UseDefaultIID());

@@ -34,14 +34,21 @@ protected:
     }
     std::string Path(const char* name) const { return (fRoot / name).string(); }
 
+    // A new test item, made in a sequence of its own that is the test's set-up rather than a step
+    // to undo: the history is cleared after it.
     UID NewItem(IDataBase* db, int32 number, const char* name) {
-        const UID uid = db->NewUID(kTestItemBoss);
-        InterfacePtr<ITestData> data(db, uid, UseDefaultIID());
-        ITestData::Values v;
-        v.number = number;
-        v.name = PMString(name);
-        v.bounds = PMRect(0, 0, number, number * 2);
-        data->Set(v);
+        UID uid;
+        EXPECT_EQ(InSequence([&] {
+                      uid = db->NewUID(kTestItemBoss);
+                      InterfacePtr<ITestData> data(db, uid, UseDefaultIID());
+                      ITestData::Values v;
+                      v.number = number;
+                      v.name = PMString(name);
+                      v.bounds = PMRect(0, 0, number, number * 2);
+                      data->Set(v);
+                  }),
+                  kSuccess);
+        UndoManager::Clear(db);
         return uid;
     }
     int32 NumberOf(IDataBase* db, UID uid) const {
@@ -71,7 +78,8 @@ TEST_F(DocumentTest, SavedObjectsReopenEqualInAFreshSession) {
     IDataBase* db = doc->GetDocDataBase();
     const UID a = NewItem(db, 7, "first");
     const UID b = NewItem(db, 9, "zweite Größe");
-    db->DeleteUID(NewItem(db, 1, "deleted"));  // a gap in the UIDs must survive
+    const UID gap = NewItem(db, 1, "deleted");
+    ASSERT_EQ(InSequence([&] { db->DeleteUID(gap); }), kSuccess);  // a gap in the UIDs must survive
     const std::vector<UID> uids = db->GetAllUIDs();
     EXPECT_TRUE(db->IsModified());
     ASSERT_EQ(DocumentManager::SaveAsDocument(doc, Path("trip.pmd")), kSuccess);
@@ -94,7 +102,7 @@ TEST_F(DocumentTest, SavedObjectsReopenEqualInAFreshSession) {
     EXPECT_EQ(second->Get().name.GetUTF8String(), "zweite Größe");
     EXPECT_FALSE(db2->IsModified());
     // A new object after reopening does not reuse a saved UID.
-    EXPECT_GT(db2->NewUID(kTestItemBoss).Get(), uids.back().Get());
+    EXPECT_GT(NewItem(db2, 0, "new").Get(), uids.back().Get());
 }
 
 TEST_F(DocumentTest, SignalsArriveInOrderDuringNewOpenSaveAndClose) {

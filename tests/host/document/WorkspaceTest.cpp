@@ -236,10 +236,13 @@ TEST_F(WorkspaceTest, WorkspaceContentsAndPreferencesSurviveSaveAndReopen) {
         // The preferences are an add-in on the workspace, as a plug-in's document data is.
         InterfacePtr<IWorkspacePrefs> prefs(WorkspaceUtils::QueryDocPrefs(db));
         ASSERT_TRUE(prefs);
-        EXPECT_TRUE(prefs->SetMeasurementUnits(MeasurementUnits::kMillimeters));
-        EXPECT_TRUE(prefs->SetDefaultTextSize(9.5));
-        EXPECT_FALSE(prefs->SetDefaultTextSize(0));
-        EXPECT_FALSE(prefs->SetMeasurementUnits(static_cast<MeasurementUnits>(7)));
+        ASSERT_EQ(InSequence([&] {
+                      EXPECT_TRUE(prefs->SetMeasurementUnits(MeasurementUnits::kMillimeters));
+                      EXPECT_TRUE(prefs->SetDefaultTextSize(9.5));
+                      EXPECT_FALSE(prefs->SetDefaultTextSize(0));
+                      EXPECT_FALSE(prefs->SetMeasurementUnits(static_cast<MeasurementUnits>(7)));
+                  }),
+                  kSuccess);
     }
     const StyleAttributes lead = WorkspaceUtils::GetEffectiveAttributes(
         db, WorkspaceUtils::FindStyle(db, StyleKind::kParagraph, PMString("Lead")));
@@ -264,9 +267,9 @@ TEST_F(WorkspaceTest, WorkspaceContentsAndPreferencesSurviveSaveAndReopen) {
     EXPECT_EQ(prefs->GetDefaultTextSize(), 9.5);
     // Setting a preference to the value it has is no change; another value is.
     EXPECT_FALSE(db->IsModified());
-    EXPECT_TRUE(prefs->SetDefaultTextSize(9.5));
+    EXPECT_EQ(InSequence([&] { EXPECT_TRUE(prefs->SetDefaultTextSize(9.5)); }), kSuccess);
     EXPECT_FALSE(db->IsModified());
-    EXPECT_TRUE(prefs->SetDefaultTextSize(14));
+    EXPECT_EQ(InSequence([&] { EXPECT_TRUE(prefs->SetDefaultTextSize(14)); }), kSuccess);
     EXPECT_TRUE(db->IsModified());
 }
 
@@ -290,7 +293,7 @@ TEST_F(WorkspaceTest, NewDocumentsStartFromTheSessionPreferences) {
                   .pointSize,
               9);
     // The document's preferences are its own from then on.
-    prefs->SetDefaultTextSize(20);
+    EXPECT_EQ(InSequence([&] { prefs->SetDefaultTextSize(20); }), kSuccess);
     InterfacePtr<IWorkspacePrefs> appPrefs(WorkspaceUtils::QuerySessionPrefs());
     EXPECT_EQ(appPrefs->GetDefaultTextSize(), 9);
 }

@@ -7,6 +7,7 @@
 #include "ICommand.h"
 #include "IDocument.h"
 #include "ISession.h"
+#include "ISubject.h"
 #include "LayoutIDs.h"
 #include "WorkspaceIDs.h"
 #include "PlugIn.h"
@@ -97,10 +98,35 @@ public:
     }
     int32 Number() const override { return fNumber; }
     bool Fail() const override { return fFail; }
+    void SetNested(int32 number, bool fail) override {
+        fHasNested = true;
+        fNestedNumber = number;
+        fNestedFails = fail;
+    }
+    bool HasNested() const override { return fHasNested; }
+    int32 NestedNumber() const override { return fNestedNumber; }
+    bool NestedFails() const override { return fNestedFails; }
 
 private:
     int32 fNumber = 0;
     bool fFail = false;
+    bool fHasNested = false;
+    int32 fNestedNumber = 0;
+    bool fNestedFails = false;
+};
+
+class TestSelectionListener : public CPMUnknown<ITestSelectionListener> {
+public:
+    explicit TestSelectionListener(BossObject* boss) : CPMUnknown<ITestSelectionListener>(boss) {}
+    void SelectionChanged(ISelectionManager* manager) override { Log("changed", manager); }
+    void SelectionAttributeChanged(ISelectionManager* manager) override { Log("attributes", manager); }
+    std::vector<std::string>& Notices() override { return fNotices; }
+
+private:
+    void Log(const char* what, ISelectionManager* manager) {
+        fNotices.push_back(std::string(what) + " " + std::to_string(static_cast<int32>(manager->GetSelectionKind())));
+    }
+    std::vector<std::string> fNotices;
 };
 
 class TestSetNumberCmd : public Command {
@@ -117,7 +143,20 @@ protected:
             values.number = data->Number();
             item->Set(values);
         }
+        if (data->HasNested()) {
+            InterfacePtr<ICommand> nested(CmdUtils::CreateCommand(kTestSetNumberCmdBoss));
+            nested->SetItemList(fItemList);
+            InterfacePtr<ITestCmdData> nestedData(nested, UseDefaultIID());
+            nestedData->Set(data->NestedNumber(), data->NestedFails());
+            (void)CmdUtils::ProcessCommand(nested);  // a failure stays in the global error code
+        }
         if (data->Fail()) ErrorUtils::PMSetGlobalErrorCode(kFailure);
+    }
+    void DoNotify() override {
+        if (fItemList.IsEmpty()) return;
+        InterfacePtr<ISubject> subject(fItemList.GetRef(0), UseDefaultIID());
+        if (!subject) return;
+        subject->Change(kTestSetNumberCmdBoss, ProtocolID(IID_ITESTDATA.Get()), static_cast<ICommand*>(this));
     }
     PMString CreateName() const override { return PMString("Set Number", PMString::kDontTranslateDuringCall); }
 };
@@ -129,6 +168,10 @@ void AddDocumentTestTables(std::vector<ImplementationDef>& impls, PluginResource
     impls.push_back(Impl<TestResponderControl>(kTestResponderControlImpl));
     impls.push_back(Impl<TestSetNumberCmd>(kTestSetNumberCmdImpl));
     impls.push_back(Impl<TestCmdData>(kTestCmdDataImpl));
+    impls.push_back(Impl<TestSelectionListener>(kTestTextSelectionListenerImpl));
+    res.addIns.push_back({kTextSelectionBoss,
+                          {{IID_ITESTSELECTIONLISTENER, kTestTextSelectionListenerImpl},
+                           {IID_ISELECTIONEXTENSION, kTestTextSelectionListenerImpl}}});
     std::vector<ServiceID> signals;
     for (uint32 id = 3594; id <= 3610; ++id) signals.push_back(ServiceID(id));
     res.classes.push_back({kTestResponderBoss, kInvalidClass, {{IID_IRESPONDER, kTestResponderImpl}}, signals});

@@ -144,13 +144,31 @@ constexpr ImplementationID kTestCmdDataImpl{0x7E020C};
 constexpr ImplementationID kTestResponderControlImpl{0x7E020D};
 
 // Data of the set-number command: the number it writes into every item's ITestData, and
-// whether it fails after writing (setting the global error code).
+// whether it fails after writing (setting the global error code). After it ran, the command
+// tells the first item's subject (change kTestSetNumberCmdBoss, protocol IID_ITESTDATA, changed
+// by the command) when the item has one, as page items do.
 class ITestCmdData : public IPMUnknown {
 public:
     static constexpr InterfaceID kDefaultIID = IID_ITESTCMDDATA;
     virtual void Set(int32 number, bool fail) = 0;
     virtual int32 Number() const = 0;
     virtual bool Fail() const = 0;
+    // A second set-number command that Do runs on the same items after writing, before
+    // failing; its failure, if any, then fails this command too.
+    virtual void SetNested(int32 number, bool fail) = 0;
+    virtual bool HasNested() const = 0;
+    virtual int32 NestedNumber() const = 0;
+    virtual bool NestedFails() const = 0;
+};
+
+// The text selection's extension: logs "changed <kind>" and "attributes <kind>" (what the
+// manager said at that moment), oldest first.
+constexpr InterfaceID IID_ITESTSELECTIONLISTENER{0x7E0141};
+constexpr ImplementationID kTestTextSelectionListenerImpl{0x7E0241};
+class ITestSelectionListener : public ISelectionExtension {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_ITESTSELECTIONLISTENER;
+    virtual std::vector<std::string>& Notices() = 0;
 };
 
 // On the session: makes the test responder refuse saves or reverts. The responder logs every
