@@ -179,8 +179,9 @@ TEST_F(CommandNoticeTest, TheSelectionHearsOfAnAttributeChangeAgainOnUndoAndRedo
     const UIDRef story = TextUtils::CreateStory(fDB, WideString("Hello world"));
     ISelectionManager* manager = GetSelectionManager();
     ASSERT_TRUE(manager->SelectText(story, 0, 5));
-    InterfacePtr<ITestSelectionListener> listener(static_cast<ITestSelectionListener*>(
-        manager->QueryConcreteBoss(SelectionKind::kText, IID_ITESTSELECTIONLISTENER)));
+    // The test plug-in's extension on the text selection logs "attributes <kind> <items>".
+    InterfacePtr<ITestSelectionSuite> listener(static_cast<ITestSelectionSuite*>(
+        manager->QueryConcreteBoss(SelectionKind::kText, IID_ISELECTIONEXTENSION)));
     ASSERT_TRUE(listener);
     listener->Notices().clear();
 
@@ -188,13 +189,13 @@ TEST_F(CommandNoticeTest, TheSelectionHearsOfAnAttributeChangeAgainOnUndoAndRedo
     ASSERT_TRUE(TextAttrUtils::AddReal(attrs, kTextAttrPointSizeBoss, 18));
     ASSERT_EQ(TextAttrUtils::ApplyAttributes(story, 2, 6, attrs), kSuccess);
     ASSERT_EQ(TextAttrUtils::ApplyAttributes(story, 8, 2, attrs), kSuccess);  // outside [0, 5)
-    EXPECT_EQ(listener->Notices(), Heard{"attributes 1"});
+    EXPECT_EQ(listener->Notices(), Heard{"attributes 1 0"});
     ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
-    EXPECT_EQ(listener->Notices(), Heard{"attributes 1"});
+    EXPECT_EQ(listener->Notices(), Heard{"attributes 1 0"});
     ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
-    EXPECT_EQ(listener->Notices(), (Heard{"attributes 1", "attributes 1"}));
+    EXPECT_EQ(listener->Notices(), (Heard{"attributes 1 0", "attributes 1 0"}));
     ASSERT_EQ(UndoManager::Redo(fDB), kSuccess);
-    EXPECT_EQ(listener->Notices(), (Heard{"attributes 1", "attributes 1", "attributes 1"}));
+    EXPECT_EQ(listener->Notices(), (Heard{"attributes 1 0", "attributes 1 0", "attributes 1 0"}));
 }
 
 TEST_F(CommandNoticeTest, ModifiedFollowsThePositionOfTheLastSave) {

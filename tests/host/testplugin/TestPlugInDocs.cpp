@@ -115,20 +115,6 @@ private:
     bool fNestedFails = false;
 };
 
-class TestSelectionListener : public CPMUnknown<ITestSelectionListener> {
-public:
-    explicit TestSelectionListener(BossObject* boss) : CPMUnknown<ITestSelectionListener>(boss) {}
-    void SelectionChanged(ISelectionManager* manager) override { Log("changed", manager); }
-    void SelectionAttributeChanged(ISelectionManager* manager) override { Log("attributes", manager); }
-    std::vector<std::string>& Notices() override { return fNotices; }
-
-private:
-    void Log(const char* what, ISelectionManager* manager) {
-        fNotices.push_back(std::string(what) + " " + std::to_string(static_cast<int32>(manager->GetSelectionKind())));
-    }
-    std::vector<std::string> fNotices;
-};
-
 class TestSetNumberCmd : public Command {
 public:
     explicit TestSetNumberCmd(BossObject* boss) : Command(boss) {}
@@ -168,10 +154,6 @@ void AddDocumentTestTables(std::vector<ImplementationDef>& impls, PluginResource
     impls.push_back(Impl<TestResponderControl>(kTestResponderControlImpl));
     impls.push_back(Impl<TestSetNumberCmd>(kTestSetNumberCmdImpl));
     impls.push_back(Impl<TestCmdData>(kTestCmdDataImpl));
-    impls.push_back(Impl<TestSelectionListener>(kTestTextSelectionListenerImpl));
-    res.addIns.push_back({kTextSelectionBoss,
-                          {{IID_ITESTSELECTIONLISTENER, kTestTextSelectionListenerImpl},
-                           {IID_ISELECTIONEXTENSION, kTestTextSelectionListenerImpl}}});
     std::vector<ServiceID> signals;
     for (uint32 id = 3594; id <= 3610; ++id) signals.push_back(ServiceID(id));
     res.classes.push_back({kTestResponderBoss, kInvalidClass, {{IID_IRESPONDER, kTestResponderImpl}}, signals});

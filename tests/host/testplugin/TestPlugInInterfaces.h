@@ -161,16 +161,6 @@ public:
     virtual bool NestedFails() const = 0;
 };
 
-// The text selection's extension: logs "changed <kind>" and "attributes <kind>" (what the
-// manager said at that moment), oldest first.
-constexpr InterfaceID IID_ITESTSELECTIONLISTENER{0x7E0141};
-constexpr ImplementationID kTestTextSelectionListenerImpl{0x7E0241};
-class ITestSelectionListener : public ISelectionExtension {
-public:
-    static constexpr InterfaceID kDefaultIID = IID_ITESTSELECTIONLISTENER;
-    virtual std::vector<std::string>& Notices() = 0;
-};
-
 // On the session: makes the test responder refuse saves or reverts. The responder logs every
 // signal it receives into ITestService's log as "signal <id> <document name>".
 class ITestResponderControl : public IPMUnknown {
