@@ -7,6 +7,7 @@
 #include "ICommand.h"
 #include "IDocument.h"
 #include "ISession.h"
+#include "ISpreadList.h"
 #include "LayoutIDs.h"
 #include "WorkspaceIDs.h"
 #include "PlugIn.h"
@@ -32,9 +33,21 @@ private:
 };
 
 class TestResponder : public CPMUnknown<IResponder> {
+    // "duplicate-spread 12 -> 40": the source spreads, then the copies.
+    static void LogDuplicate(IDuplicateSpreadSignalData* data) {
+        InterfacePtr<ITestService> service(GetExecutionContextSession(), UseDefaultIID());
+        std::string entry = "duplicate-spread";
+        for (int32 i = 0; i < data->GetSourceSpreads().Length(); ++i) entry += " " + std::to_string(data->GetSourceSpreads()[i].Get());
+        entry += " ->";
+        for (int32 i = 0; i < data->GetNewSpreads().Length(); ++i) entry += " " + std::to_string(data->GetNewSpreads()[i].Get());
+        service->Log().push_back(entry);
+    }
+
 public:
     explicit TestResponder(BossObject* boss) : CPMUnknown<IResponder>(boss) {}
     void Respond(IPMUnknown* signalMgr) override {
+        InterfacePtr<IDuplicateSpreadSignalData> duplicate(signalMgr, UseDefaultIID());
+        if (duplicate) return LogDuplicate(duplicate);
         InterfacePtr<IDocumentSignalData> data(signalMgr, UseDefaultIID());
         InterfacePtr<ITestService> service(GetExecutionContextSession(), UseDefaultIID());
         InterfacePtr<ITestResponderControl> control(GetExecutionContextSession(), UseDefaultIID());
@@ -99,6 +112,7 @@ void AddDocumentTestTables(std::vector<ImplementationDef>& impls, PluginResource
     impls.push_back(Impl<TestCmdData>(kTestCmdDataImpl));
     std::vector<ServiceID> signals;
     for (uint32 id = 3594; id <= 3610; ++id) signals.push_back(ServiceID(id));
+    signals.push_back(kDuplicateSpreadSignalResponderService);
     res.classes.push_back({kTestResponderBoss, kInvalidClass, {{IID_IRESPONDER, kTestResponderImpl}}, signals});
     res.classes.push_back({kTestSetNumberCmdBoss,
                            kInvalidClass,
