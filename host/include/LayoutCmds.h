@@ -12,7 +12,8 @@
 // kDeleteSpreadCmdBoss     items: spreads, with everything on them; a document keeps one spread
 // kDuplicateSpreadCmdBoss  items: one spread; index (-1: right after it) -> the copy, with its
 //                          pages (same masters, same overrides) and items. Responders to
-//                          kDuplicateSpreadSignalResponderService hear of it (ISpreadList.h)
+//                          kDuplicateSpreadSignalResponderService hear of it (ISpreadList.h); one
+//                          that sets the global error code refuses the duplication
 // kNewPageCmdBoss          target: spread or master spread; index in it (-1 appends); count;
 //                          bounds' width and height as the page size. A new page is like its
 //                          neighbour: the page before it (the one after it when it comes first)

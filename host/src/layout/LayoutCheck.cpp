@@ -5,7 +5,6 @@
 // master items. A document that fails is refused whole, so no later code meets a broken layout.
 #include "LayoutInternal.h"
 
-#include "IGeometry.h"
 #include "ILayerList.h"
 #include "IMasterSpreadList.h"
 #include "IPageList.h"
@@ -34,10 +33,6 @@ public:
         InterfacePtr<IMasterSpreadList> masters = GetDocList<IMasterSpreadList>(fDB);
         InterfacePtr<ISectionList> sections = GetDocList<ISectionList>(fDB);
         if (!layers || !spreads || !masters || !sections) return true;  // no document object: refused elsewhere
-        // A document whose layout was never written has none to check.
-        if (layers->GetCount() == 0 && spreads->GetSpreadCount() == 0 && masters->GetMasterSpreadCount() == 0) {
-            return true;
-        }
         const bool ok = Layers(layers) && Spreads(spreads, masters, layers) && Trees() && Masters(masters) &&
                         Sections(sections) && Overrides();
         if (!ok) message = "its layout is inconsistent: " + fWhy;
@@ -72,7 +67,8 @@ private:
         }
         for (int32 i = 0; i < masters->GetMasterSpreadCount(); ++i) {
             const UID uid = masters->GetNthMasterSpreadUID(i);
-            if (!IsMasterSpread(fDB, uid)) return Fail("the master list names an object that is not a master" + Of(uid));
+            if (!IsMasterSpread(fDB, uid))
+                return Fail("the master list names an object that is not a master" + Of(uid));
             fSpreads.push_back(uid);
         }
         for (UID spread : fSpreads) {
@@ -123,7 +119,8 @@ private:
                 }
             }
             const bool mustBeInSpread = IsA(fDB, uid, kPageBoss) || IsA(fDB, uid, kSpreadLayerBoss);
-            if (mustBeInSpread && !listed.count(h->GetRootUID())) return Fail("a page or layer lies in no spread" + Of(uid));
+            if (mustBeInSpread && !listed.count(h->GetRootUID()))
+                return Fail("a page or layer lies in no spread" + Of(uid));
         }
         return true;
     }
@@ -174,7 +171,8 @@ private:
         for (UID uid : fDB->GetAllUIDs()) {
             InterfacePtr<IPageOverrides> overrides = Get<IPageOverrides>(fDB, uid);
             if (!overrides || overrides->GetCount() == 0) continue;
-            if (!docPages.count(uid)) return Fail("a master page or a page outside the document has overrides" + Of(uid));
+            if (!docPages.count(uid))
+                return Fail("a master page or a page outside the document has overrides" + Of(uid));
             for (int32 i = 0; i < overrides->GetCount(); ++i) {
                 const IPageOverrides::Entry e = overrides->GetNth(i);
                 if (!IsPageItem(fDB, e.masterItem) || !IsListedMaster(SpreadOf(fDB, e.masterItem))) {

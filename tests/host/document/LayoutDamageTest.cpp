@@ -49,7 +49,9 @@ struct Writer {
     Bytes Get() const { return s.GetData(); }
 };
 
-Bytes HierarchyForm(UID parent, const std::vector<UID>& children) { return Writer().U32(parent.Get()).Uids(children).Get(); }
+Bytes HierarchyForm(UID parent, const std::vector<UID>& children) {
+    return Writer().U32(parent.Get()).Uids(children).Get();
+}
 
 Bytes GeometryForm(const PMRect& r, const double m[6]) {
     Writer w;
@@ -154,8 +156,8 @@ protected:
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     static void WriteFile(const std::string& path, const Bytes& bytes) {
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                     static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 };
 
@@ -196,7 +198,8 @@ TEST_F(LayoutDamage, InconsistentLayoutFormsRefuseTheWholeFile) {
     };
     const std::vector<Case> cases = {
         {"unchanged", [](DocFile&) {}, ""},
-        {"a line: bounds of no width", [&](DocFile& f) { f.Impl(f2.GetUID(), kItemGeometry) = GeometryForm(PMRect(5, 0, 5, 100), identity); }, ""},
+        {"a line: bounds of no width",
+         [&](DocFile& f) { f.Impl(f2.GetUID(), kItemGeometry) = GeometryForm(PMRect(5, 0, 5, 100), identity); }, ""},
         {"older section form without style, marker, include-prefix",
          [&](DocFile& f) {
              Bytes& form = f.Impl(s1.GetUID(), kSection);
@@ -204,83 +207,162 @@ TEST_F(LayoutDamage, InconsistentLayoutFormsRefuseTheWholeFile) {
          },
          ""},
         // The object's own bytes.
-        {"inverted bounds", [&](DocFile& f) { f.Impl(f2.GetUID(), kItemGeometry) = GeometryForm(PMRect(5, 0, 4.999, 100), identity); }, "damaged"},
-        {"NaN in bounds", [&](DocFile& f) { f.Impl(f2.GetUID(), kItemGeometry) = GeometryForm(PMRect(nan, 0, 5, 100), identity); }, "damaged"},
+        {"inverted bounds",
+         [&](DocFile& f) { f.Impl(f2.GetUID(), kItemGeometry) = GeometryForm(PMRect(5, 0, 4.999, 100), identity); },
+         "damaged"},
+        {"NaN in bounds",
+         [&](DocFile& f) { f.Impl(f2.GetUID(), kItemGeometry) = GeometryForm(PMRect(nan, 0, 5, 100), identity); },
+         "damaged"},
         {"infinite matrix",
          [&](DocFile& f) {
              const double m[6] = {1, 0, 0, 1, inf, 0};
              f.Impl(f2.GetUID(), kItemGeometry) = GeometryForm(PMRect(0, 0, 5, 5), m);
          },
          "damaged"},
-        {"a child count past the data", [&](DocFile& f) { f.Impl(group.GetUID(), kHierarchy) = Writer().U32(layer1.Get()).U32(0x7FFFFFFF).Get(); }, "damaged"},
-        {"a null child", [&](DocFile& f) { f.Impl(group.GetUID(), kHierarchy) = HierarchyForm(layer1, {f1.GetUID(), kInvalidUID}); }, "damaged"},
-        {"a child twice", [&](DocFile& f) { f.Impl(group.GetUID(), kHierarchy) = HierarchyForm(layer1, {f1.GetUID(), f1.GetUID()}); }, "damaged"},
-        {"its own parent", [&](DocFile& f) { f.Impl(f2.GetUID(), kHierarchy) = HierarchyForm(f2.GetUID(), {}); }, "damaged"},
-        {"a spread listed twice", [&](DocFile& f) { f.Impl(doc, kSpreadList) = Writer().Uids({spread1, spread1}).Get(); }, "damaged"},
-        {"a spread count past the data", [&](DocFile& f) { f.Impl(doc, kSpreadList) = Writer().U32(3).U32(spread1.Get()).Get(); }, "damaged"},
-        {"the pages layer active", [&](DocFile& f) {
+        {"a child count past the data",
+         [&](DocFile& f) { f.Impl(group.GetUID(), kHierarchy) = Writer().U32(layer1.Get()).U32(0x7FFFFFFF).Get(); },
+         "damaged"},
+        {"a null child",
+         [&](DocFile& f) {
+             f.Impl(group.GetUID(), kHierarchy) = HierarchyForm(layer1, {f1.GetUID(), kInvalidUID});
+         },
+         "damaged"},
+        {"a child twice",
+         [&](DocFile& f) {
+             f.Impl(group.GetUID(), kHierarchy) = HierarchyForm(layer1, {f1.GetUID(), f1.GetUID()});
+         },
+         "damaged"},
+        {"its own parent", [&](DocFile& f) { f.Impl(f2.GetUID(), kHierarchy) = HierarchyForm(f2.GetUID(), {}); },
+         "damaged"},
+        {"a spread listed twice",
+         [&](DocFile& f) {
+             f.Impl(doc, kSpreadList) = Writer().Uids({spread1, spread1}).Get();
+         },
+         "damaged"},
+        {"a spread count past the data",
+         [&](DocFile& f) { f.Impl(doc, kSpreadList) = Writer().U32(3).U32(spread1.Get()).Get(); }, "damaged"},
+        {"the pages layer active",
+         [&](DocFile& f) {
              Bytes& form = f.Impl(doc, kLayerList);
              const Bytes first(form.begin() + 4, form.begin() + 8);  // the pages layer's UID
              std::copy(first.begin(), first.end(), form.end() - 4);
-         }, "damaged"},
-        {"a master based on itself", [&](DocFile& f) {
+         },
+         "damaged"},
+        {"a master based on itself",
+         [&](DocFile& f) {
              Bytes& form = f.Impl(b.GetUID(), kMasterSpread);
              const Bytes self = Writer().U32(b.GetUID().Get()).Get();
              std::copy(self.begin(), self.end(), form.end() - 4);
-         }, "damaged"},
-        {"section start number 0", [&](DocFile& f) {
+         },
+         "damaged"},
+        {"section start number 0",
+         [&](DocFile& f) {
              Bytes& form = f.Impl(s1.GetUID(), kSection);
              form[4 + 4 + 2 * 2 + 3] = 0;  // start page, prefix "A-" (count and two units), low byte of the number
-         }, "damaged"},
-        {"the last numbering style", [&](DocFile& f) {
+         },
+         "damaged"},
+        {"the last numbering style",
+         [&](DocFile& f) {
              Bytes& form = f.Impl(s1.GetUID(), kSection);
              form[form.size() - 1 - 4 - 1] = 4;  // lower letters
-         }, ""},
-        {"numbering style past the last", [&](DocFile& f) {
+         },
+         ""},
+        {"numbering style past the last",
+         [&](DocFile& f) {
              Bytes& form = f.Impl(s1.GetUID(), kSection);
              form[form.size() - 1 - 4 - 1] = 5;  // the style's low byte, before the empty marker and the flag
-         }, "damaged"},
-        {"an override count past the data", [&](DocFile& f) { f.Impl(page2, kPageOverrides) = Writer().U32(2).U32(masterItem.GetUID().Get()).U32(copy.GetUID().Get()).Get(); }, "damaged"},
+         },
+         "damaged"},
+        {"an override count past the data",
+         [&](DocFile& f) {
+             f.Impl(page2, kPageOverrides) =
+                 Writer().U32(2).U32(masterItem.GetUID().Get()).U32(copy.GetUID().Get()).Get();
+         },
+         "damaged"},
         // Across objects.
-        {"a child that does not exist", [&](DocFile& f) { f.Impl(group.GetUID(), kHierarchy) = HierarchyForm(layer1, {f1.GetUID(), f2.GetUID(), UID(99999)}); }, "does not exist"},
-        {"a child naming another parent", [&](DocFile& f) { f.Impl(layer1, kHierarchy) = HierarchyForm(spread1, {group.GetUID(), f2.GetUID()}); }, "does not name its parent"},
-        {"a parent not holding its child", [&](DocFile& f) { f.Impl(layer1, kHierarchy) = HierarchyForm(spread1, {}); }, "does not hold its child"},
-        {"a cycle", [&](DocFile& f) {
+        {"a child that does not exist",
+         [&](DocFile& f) {
+             f.Impl(group.GetUID(), kHierarchy) = HierarchyForm(layer1, {f1.GetUID(), f2.GetUID(), UID(99999)});
+         },
+         "does not exist"},
+        {"a child naming another parent",
+         [&](DocFile& f) {
+             f.Impl(layer1, kHierarchy) = HierarchyForm(spread1, {group.GetUID(), f2.GetUID()});
+         },
+         "does not name its parent"},
+        {"a parent not holding its child", [&](DocFile& f) { f.Impl(layer1, kHierarchy) = HierarchyForm(spread1, {}); },
+         "does not hold its child"},
+        {"a cycle",
+         [&](DocFile& f) {
              f.Impl(layer1, kHierarchy) = HierarchyForm(spread1, {});
              f.Impl(group.GetUID(), kHierarchy) = HierarchyForm(f1.GetUID(), {f1.GetUID()});
              f.Impl(f1.GetUID(), kHierarchy) = HierarchyForm(group.GetUID(), {image.GetUID(), group.GetUID()});
-         }, "cycle"},
-        {"spread layers out of layer order", [&](DocFile& f) {
+         },
+         "cycle"},
+        {"spread layers out of layer order",
+         [&](DocFile& f) {
              f.Impl(spread1, kHierarchy) = HierarchyForm(kInvalidUID, {spread1Layers[1], spread1Layers[0]});
-         }, "do not match the layer list"},
-        {"a spread layer of another layer", [&](DocFile& f) {
-             f.Impl(layer1, kSpreadLayer) = Writer().U32(layer1.Get()).Get();
-         }, "do not match the layer list"},
-        {"a page in the spread list", [&](DocFile& f) { f.Impl(doc, kSpreadList) = Writer().Uids({spread1, page1}).Get(); }, "not a spread"},
+         },
+         "do not match the layer list"},
+        {"a spread layer of another layer",
+         [&](DocFile& f) { f.Impl(layer1, kSpreadLayer) = Writer().U32(layer1.Get()).Get(); },
+         "do not match the layer list"},
+        {"a page in the spread list",
+         [&](DocFile& f) {
+             f.Impl(doc, kSpreadList) = Writer().Uids({spread1, page1}).Get();
+         },
+         "not a spread"},
         {"no spread", [&](DocFile& f) { f.Impl(doc, kSpreadList) = Writer().Uids({}).Get(); }, "no spread"},
-        {"a spread in the master list", [&](DocFile& f) { f.Impl(doc, kMasterList) = Writer().Uids({a.GetUID(), spread2}).Get(); }, "not a master"},
-        {"a page in the layer list", [&](DocFile& f) {
+        {"no layout at all",
+         [&](DocFile& f) {
+             f.Impl(doc, kSpreadList) = Writer().Uids({}).Get();
+             f.Impl(doc, kMasterList) = Writer().Uids({}).Get();
+             f.Impl(doc, kLayerList) = Writer().Uids({}).U32(0).Get();
+         },
+         "damaged"},
+        {"a spread in the master list",
+         [&](DocFile& f) {
+             f.Impl(doc, kMasterList) = Writer().Uids({a.GetUID(), spread2}).Get();
+         },
+         "not a master"},
+        {"a page in the layer list",
+         [&](DocFile& f) {
              Bytes& form = f.Impl(doc, kLayerList);
              const Bytes page = Writer().U32(page1.Get()).Get();
              std::copy(page.begin(), page.end(), form.begin() + 4);
-         }, "not a layer"},
-        {"masters based on each other", [&](DocFile& f) {
+         },
+         "not a layer"},
+        {"masters based on each other",
+         [&](DocFile& f) {
              Bytes& form = f.Impl(a.GetUID(), kMasterSpread);
              const Bytes other = Writer().U32(b.GetUID().Get()).Get();
              std::copy(other.begin(), other.end(), form.end() - 4);
-         }, "cycle"},
-        {"a page using a spread as master", [&](DocFile& f) { f.Impl(page1, kPageMaster) = Writer().U32(spread2.Get()).Get(); }, "uses no master"},
-        {"sections out of page order", [&](DocFile& f) { f.Impl(doc, kSectionList) = Writer().Uids({s2.GetUID(), s1.GetUID()}).Get(); }, "out of page order"},
-        {"a page in the section list", [&](DocFile& f) { f.Impl(doc, kSectionList) = Writer().Uids({page1}).Get(); }, "no section"},
-        {"a section at a master page", [&](DocFile& f) {
+         },
+         "cycle"},
+        {"a page using a spread as master",
+         [&](DocFile& f) { f.Impl(page1, kPageMaster) = Writer().U32(spread2.Get()).Get(); }, "uses no master"},
+        {"sections out of page order",
+         [&](DocFile& f) {
+             f.Impl(doc, kSectionList) = Writer().Uids({s2.GetUID(), s1.GetUID()}).Get();
+         },
+         "out of page order"},
+        {"a page in the section list", [&](DocFile& f) { f.Impl(doc, kSectionList) = Writer().Uids({page1}).Get(); },
+         "no section"},
+        {"a section at a master page",
+         [&](DocFile& f) {
              Bytes& form = f.Impl(s2.GetUID(), kSection);
              const Bytes master = Writer().U32(masterPage.Get()).Get();
              std::copy(master.begin(), master.end(), form.begin());
-         }, "no page of the document"},
-        {"a document item overridden", [&](DocFile& f) { f.Impl(page2, kPageOverrides) = Writer().U32(1).U32(f2.GetUID().Get()).U32(0).Get(); }, "no master item"},
-        {"an override on a master page", [&](DocFile& f) {
+         },
+         "no page of the document"},
+        {"a document item overridden",
+         [&](DocFile& f) { f.Impl(page2, kPageOverrides) = Writer().U32(1).U32(f2.GetUID().Get()).U32(0).Get(); },
+         "no master item"},
+        {"an override on a master page",
+         [&](DocFile& f) {
              f.Impl(masterPage, kPageOverrides) = Writer().U32(1).U32(masterItem.GetUID().Get()).U32(0).Get();
-         }, "has overrides"},
+         },
+         "has overrides"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

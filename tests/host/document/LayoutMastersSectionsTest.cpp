@@ -57,7 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
         StyleCase{"roman front matter then arabic continuing",
                   {{0, "", 1, kLowerRoman, true}, {3, "", 0, kArabic, true}},
                   {"i", "ii", "iii", "4", "5", "6"}},
-        StyleCase{"upper roman with prefix", {{0, "P-", 1, kUpperRoman, true}}, {"P-I", "P-II", "P-III", "P-IV", "P-V", "P-VI"}},
+        StyleCase{"upper roman with prefix",
+                  {{0, "P-", 1, kUpperRoman, true}},
+                  {"P-I", "P-II", "P-III", "P-IV", "P-V", "P-VI"}},
         StyleCase{"upper letters without prefix", {{0, "A-", 1, kUpperLetters, false}}, {"A", "B", "C", "D", "E", "F"}},
         StyleCase{"lower letters past z", {{0, "", 25, kLowerLetters, true}}, {"y", "z", "aa", "bb", "cc", "dd"}},
         StyleCase{"prefixed arabic section", {{2, "A-", 3, kArabic, true}}, {"1", "2", "A-3", "A-4", "A-5", "A-6"}},
@@ -77,12 +79,16 @@ TEST(LayoutNumberFormat, EachStyleAtItsEdges) {
         std::string text;
     };
     const Case cases[] = {
-        {0, kArabic, ""},           {1, kArabic, "1"},
-        {4, kUpperRoman, "IV"},     {1994, kLowerRoman, "mcmxciv"},
+        {0, kArabic, ""},
+        {1, kArabic, "1"},
+        {4, kUpperRoman, "IV"},
+        {1994, kLowerRoman, "mcmxciv"},
         {3999, kUpperRoman, "MMMCMXCIX"},
         {4000, kUpperRoman, "4000"},  // no roman numeral past 3999
-        {26, kUpperLetters, "Z"},   {27, kUpperLetters, "AA"},
-        {52, kUpperLetters, "ZZ"},  {53, kLowerLetters, "aaa"},
+        {26, kUpperLetters, "Z"},
+        {27, kUpperLetters, "AA"},
+        {52, kUpperLetters, "ZZ"},
+        {53, kLowerLetters, "aaa"},
         {2600, kUpperLetters, std::string(100, 'Z')},
         {2601, kUpperLetters, "2601"},  // past a hundred letters
     };
@@ -118,8 +124,8 @@ protected:
 
 TEST_F(LayoutMasters, SectionMarkerStyleAndPrefixSurviveUndoAndTheFile) {
     LayoutUtils::AddSpread(fDB, 2);
-    const UIDRef front = LayoutUtils::AddSection(Page(0), PMString("F-"), 1, false, kLowerRoman, PMString("Preface"),
-                                                 false);
+    const UIDRef front =
+        LayoutUtils::AddSection(Page(0), PMString("F-"), 1, false, kLowerRoman, PMString("Preface"), false);
     ASSERT_TRUE(front.IsValid());
     const std::vector<std::string> states = {Describe()};
     ASSERT_TRUE(LayoutUtils::AddSection(Page(2), PMString("B-"), 0, true, kUpperLetters, PMString("Body")).IsValid());
@@ -280,8 +286,8 @@ TEST_F(LayoutMasters, MoveToLayerKeepsGeometryAndOrderAndRefusesLocks) {
     LayoutUtils::PlaceGraphic(d, PMString("/art/d.png"));
     const UIDRef group = LayoutUtils::CreateGroup(List({b, c}));
     const UIDRef top = LayoutUtils::AddLayer(fDB, PMString("Top"));
-    const UIDRef existing = LayoutUtils::CreateFrame(Page(0), PMRect(80, 0, 90, 10), FrameContent::kUnassigned,
-                                                     top.GetUID());
+    const UIDRef existing =
+        LayoutUtils::CreateFrame(Page(0), PMRect(80, 0, 90, 10), FrameContent::kUnassigned, top.GetUID());
     const UIDRef topLayer = LayoutUtils::GetSpreadLayer(Spread(0), top.GetUID());
     std::vector<std::string> states = {Describe()};
 

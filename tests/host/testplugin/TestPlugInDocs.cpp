@@ -37,9 +37,11 @@ class TestResponder : public CPMUnknown<IResponder> {
     static void LogDuplicate(IDuplicateSpreadSignalData* data) {
         InterfacePtr<ITestService> service(GetExecutionContextSession(), UseDefaultIID());
         std::string entry = "duplicate-spread";
-        for (int32 i = 0; i < data->GetSourceSpreads().Length(); ++i) entry += " " + std::to_string(data->GetSourceSpreads()[i].Get());
+        const UIDList& sources = data->GetSourceSpreads();
+        const UIDList& copies = data->GetNewSpreads();
+        for (int32 i = 0; i < sources.Length(); ++i) entry += " " + std::to_string(sources[i].Get());
         entry += " ->";
-        for (int32 i = 0; i < data->GetNewSpreads().Length(); ++i) entry += " " + std::to_string(data->GetNewSpreads()[i].Get());
+        for (int32 i = 0; i < copies.Length(); ++i) entry += " " + std::to_string(copies[i].Get());
         service->Log().push_back(entry);
     }
 
