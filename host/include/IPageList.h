@@ -4,8 +4,18 @@
 // the first spread). Master pages are not in this list (their index is -1).
 //
 // Page names come from sections (ISectionList.h): a page shows its section's prefix followed by
-// its number in the section's numbering. Pages before the first section are numbered from 1
-// without a prefix. A master page's name is its master spread's prefix ("A").
+// its number in the section's numbering style (when the section includes its prefix). Pages
+// before the first section are numbered from 1 without a prefix. A master page's name is its
+// master spread's prefix ("A").
+//
+// Master items. A document page shows the items of its master: of the master page at the same
+// position in the master spread (the master's last page when it has fewer pages), then of the
+// master that master is based on, and so on down the chain (LayoutUtils::GetShownMasterItems).
+// A master item is a top-level item of a master spread owned by that master page. Overriding a
+// master item on a page makes a local copy (same place on the page, same layer) that remembers the
+// master item; the page then no longer shows the master item. Detaching the copy makes it a plain
+// local item; the master item stays hidden on that page. Removing the local overrides of a page
+// deletes its override copies (detached copies stay) and shows every master item again.
 #pragma once
 
 #include "IPMUnknown.h"
@@ -41,4 +51,27 @@ public:
     virtual void SetMasterSpreadUID(UID master) = 0;  // for commands; ignored on master pages
     // True when the page lies in a master spread.
     virtual bool IsMasterPage() const = 0;
+};
+
+// On kPageBoss: the master items the page hides, each with the local item that overrides it
+// (kInvalidUID once the copy was detached or deleted: the master item stays hidden).
+class IPageOverrides : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_IPAGEOVERRIDES;
+    struct Entry {
+        UID masterItem;
+        UID localItem;
+    };
+    virtual int32 GetCount() const = 0;
+    virtual Entry GetNth(int32 index) const = 0;  // both invalid out of range
+    // The entry of a master item, or -1.
+    virtual int32 FindMasterItem(UID masterItem) const = 0;
+    // The entry whose local item is `item`, or -1.
+    virtual int32 FindLocalItem(UID item) const = 0;
+
+    // For commands. Add replaces an entry of the same master item.
+    virtual void Add(UID masterItem, UID localItem) = 0;
+    virtual void SetLocalItem(int32 index, UID localItem) = 0;
+    virtual void Remove(int32 index) = 0;
+    virtual void Clear() = 0;
 };

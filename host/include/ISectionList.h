@@ -4,6 +4,13 @@
 // starts its numbering at a given number or continues the numbering of the pages before it.
 // Pages before the first section are numbered from 1 without a prefix. A section whose start
 // page is deleted goes with it.
+//
+// Each section numbers its pages in one style (SectionNumbering). Continuing sections count on
+// from the pages before them whatever style those used: a lower-roman front matter of four pages
+// ("i".."iv") followed by a continuing arabic section names its first page "5". A page's name is
+// the section's prefix followed by its number when the section includes its prefix ("A-3"), or the
+// number alone. The section marker is a text of the section's that a U+0019 character shows on any
+// page of the section (LayoutUtils::GetSectionMarker); a U+0018 shows the page's name.
 #pragma once
 
 #include "IPMUnknown.h"
@@ -26,6 +33,16 @@ public:
     virtual void RemoveSection(UID section) = 0;
 };
 
+// How a section writes its page numbers.
+enum class SectionNumbering : int32 {
+    kArabic = 0,       // 1, 2, 3
+    kUpperRoman = 1,   // I, II, III ... MMMCMXCIX; past 3999 arabic
+    kLowerRoman = 2,   // i, ii, iii
+    kUpperLetters = 3, // A..Z, then AA..ZZ, AAA..ZZZ: the letter repeated once more per round
+    kLowerLetters = 4, // a..z, aa..zz, ...
+};
+constexpr int32 kLastSectionNumbering = static_cast<int32>(SectionNumbering::kLowerLetters);
+
 // On kSectionBoss.
 class ISection : public IPMUnknown {
 public:
@@ -36,10 +53,17 @@ public:
     // The number of the start page, unless the section continues the numbering before it.
     virtual int32 GetStartNumber() const = 0;
     virtual bool GetContinueNumbering() const = 0;
+    virtual SectionNumbering GetNumbering() const = 0;  // kArabic unless set
+    virtual PMString GetMarker() const = 0;             // empty unless set
+    // Page names carry the prefix (true unless set).
+    virtual bool GetIncludePrefix() const = 0;
 
     // For commands.
     virtual void SetStartPageUID(UID page) = 0;
     virtual void SetPrefix(const PMString& prefix) = 0;
     virtual void SetStartNumber(int32 number) = 0;
     virtual void SetContinueNumbering(bool continueNumbering) = 0;
+    virtual void SetNumbering(SectionNumbering style) = 0;
+    virtual void SetMarker(const PMString& marker) = 0;
+    virtual void SetIncludePrefix(bool include) = 0;
 };

@@ -10,6 +10,7 @@
 #include "IPMUnknown.h"
 #include "LayoutIDs.h"
 #include "PMGeometry.h"
+#include "UIDRef.h"
 
 // On the document boss: the document's spreads in order. Changed only through commands.
 class ISpreadList : public IPMUnknown {
@@ -52,4 +53,15 @@ public:
     virtual bool IsLocked() const = 0;
     // True for the spread layer of the pages layer (it holds pages, never page items).
     virtual bool IsPagesLayer() const = 0;
+};
+
+// What responders to kDuplicateSpreadSignalResponderService read from the signal boss
+// (kDuplicateSpreadSignalBoss): the spreads that were duplicated and their copies, in the same
+// order. Sent inside the duplicating command, after the copies are in the spread list, so that
+// whatever a responder changes in the document is part of the same undo step.
+class IDuplicateSpreadSignalData : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_IDUPLICATESPREADSIGNALDATA;
+    virtual const UIDList& GetSourceSpreads() const = 0;
+    virtual const UIDList& GetNewSpreads() const = 0;
 };

@@ -11,10 +11,14 @@
 //                          size (empty: the size of the document's first page) -> the spread
 // kDeleteSpreadCmdBoss     items: spreads, with everything on them; a document keeps one spread
 // kDuplicateSpreadCmdBoss  items: one spread; index (-1: right after it) -> the copy, with its
-//                          pages (same masters) and items
+//                          pages (same masters, same overrides) and items. Responders to
+//                          kDuplicateSpreadSignalResponderService hear of it (ISpreadList.h); one
+//                          that sets the global error code refuses the duplication
 // kNewPageCmdBoss          target: spread or master spread; index in it (-1 appends); count;
-//                          size as for a new spread. A new document page takes the master of the
-//                          page before it (or after it) -> the pages
+//                          bounds' width and height as the page size. A new page is like its
+//                          neighbour: the page before it (the one after it when it comes first)
+//                          gives its size (unless one is given) and, for a document page, its
+//                          master -> the pages. A new spread's pages follow the same rule
 // kDeletePageCmdBoss       items: pages. The items a deleted page owns go with it, and so does a
 //                          spread left without pages; a document keeps one page and a master
 //                          spread keeps one page
@@ -32,8 +36,9 @@
 //                          name, flag (visible), flag2 (locked). Layer 0 refuses every change
 // kDeleteLayerCmdBoss      items: user layers, with their items; a document keeps one user layer
 // kSetSectionCmdBoss       target: the start page; prefix, number (first page number, >= 1), flag
-//                          (continue the numbering before it). Changes the section starting there,
-//                          or makes one -> the section
+//                          (continue the numbering before it), kind (SectionNumbering), name
+//                          (the section marker), includePrefix (page names carry the prefix).
+//                          Changes the section starting there, or makes one -> the section
 // kDeleteSectionCmdBoss    items: sections
 // kNewFrameCmdBoss         target: the parent, a user layer's spread layer or a group; bounds in
 //                          the parent's coordinates; kind: FrameContent -> the frame (kSplineItemBoss)
@@ -53,6 +58,18 @@
 // kSetLockCmdBoss          items: page items; flag: locked
 // kSetGraphicAttrCmdBoss   items: page items; attributes, mask (GraphicAttributes::kFill ...)
 // kSetFrameContentCmdBoss  items: frames without content children; kind: FrameContent
+// kMoveToLayerCmdBoss      items: page items; other: a user document layer. Each item's top-level
+//                          item (an item of a group moves with its group) goes, with its children
+//                          and unchanged geometry, to the front of that layer's spread layer in
+//                          its own spread, the items keeping their order among themselves.
+//                          Refused for a locked item or layer (the item's or the target)
+// kOverrideMasterItemCmdBoss items: master items the page shows; target: a document page ->
+//                          the local copies, in order (on the same document layer, at the same
+//                          place relative to the page)
+// kDetachOverrideCmdBoss   items: override copies -> plain local items (the master items stay
+//                          hidden on their pages)
+// kRemoveLocalOverridesCmdBoss items: document pages. Deletes their override copies and shows
+//                          all their master items again
 #pragma once
 
 #include "ICommand.h"
@@ -84,6 +101,7 @@ struct LayoutCmdParams {
     bool flag2 = false;
     uint32 mask = 0;
     GraphicAttributes attributes;
+    bool includePrefix = true;  // kSetSectionCmdBoss: page names carry the prefix
 };
 
 class ILayoutCmdData : public IPMUnknown {

@@ -55,6 +55,16 @@ constexpr ClassID kSetGraphicAttrCmdBoss{0x7F020026};
 constexpr ClassID kSetFrameContentCmdBoss{0x7F020027};
 constexpr ClassID kAddAdornmentCmdBoss{0x2C3B};     // data: IClassIDData
 constexpr ClassID kRemoveAdornmentCmdBoss{0x2C3C};  // data: IClassIDData
+constexpr ClassID kMoveToLayerCmdBoss{0x7F020028};
+constexpr ClassID kOverrideMasterItemCmdBoss{0x7F020029};
+constexpr ClassID kDetachOverrideCmdBoss{0x7F02002A};
+constexpr ClassID kRemoveLocalOverridesCmdBoss{0x7F02002B};
+
+// The signal boss responders to kDuplicateSpreadSignalResponderService receive
+// (IDuplicateSpreadSignalData, ISpreadList.h).
+constexpr ClassID kDuplicateSpreadSignalBoss{0x7F020030};
+// Responders (IResponder, IDocument.h) listing this service hear every spread duplication.
+constexpr ServiceID kDuplicateSpreadSignalResponderService{0x7F020031};
 
 // --- Interfaces ---------------------------------------------------------------------------------
 
@@ -75,6 +85,8 @@ constexpr InterfaceID IID_IGRAPHICSTYLE{0x7F02010E};
 constexpr InterfaceID IID_IITEMLOCKDATA{0x7F02010F};
 constexpr InterfaceID IID_IPLACEDGRAPHICDATA{0x7F020110};
 constexpr InterfaceID IID_ILAYOUTCMDDATA{0x7F020111};
+constexpr InterfaceID IID_IPAGEOVERRIDES{0x7F020112};
+constexpr InterfaceID IID_IDUPLICATESPREADSIGNALDATA{0x7F020113};
 constexpr InterfaceID IID_IGRAPHICFRAMEDATA{0x16CD};
 constexpr InterfaceID IID_ICLASSIDDATA{0x16C};
 constexpr InterfaceID IID_IADORNMENTLIST{0x2C25};

@@ -13,6 +13,7 @@
 
 #include "HostAPI.h"
 #include "IPageItemData.h"
+#include "ISectionList.h"
 #include "LayoutIDs.h"
 #include "PMGeometry.h"
 #include "PMString.h"
@@ -39,8 +40,15 @@ public:
     HOST_API static int32 GetPageCount(IDataBase* db);
     HOST_API static UIDRef GetNthPage(IDataBase* db, int32 index);
     HOST_API static int32 GetPageIndex(const UIDRef& page);  // -1 for a master page
-    // The page's name with its section prefix ("A-3"), or for a master page its master's prefix.
+    // The page's name: its number in its section's style, after the section's prefix when the
+    // section includes it and `includeSectionPrefix` ("A-3", "iv", "C"); for a master page its
+    // master's prefix. What a U+0018 page-number character shows on the page.
     HOST_API static PMString GetPageName(const UIDRef& page, bool includeSectionPrefix = true);
+    // The marker of the section a document page belongs to (empty before the first section or for
+    // anything else): what a U+0019 section-marker character shows on the page.
+    HOST_API static PMString GetSectionMarker(const UIDRef& page);
+    // `number` (>= 1) written in a numbering style ("xiv", "BB"); empty for a number below 1.
+    HOST_API static PMString FormatPageNumber(int32 number, SectionNumbering style);
     HOST_API static bool IsMasterPage(const UIDRef& page);
     // The spread (or master spread) an object lies in.
     HOST_API static UIDRef GetSpread(const UIDRef& object);
@@ -73,6 +81,16 @@ public:
     HOST_API static UID GetAppliedMaster(const UIDRef& page);
     // "A-Parent"; "[None]" for kInvalidUID; empty for a UID that is no master.
     HOST_API static PMString GetMasterName(IDataBase* db, UID master);
+    // The master items a document page shows, master chain order (its own master's first), each
+    // master page's items back to front by layer; overridden master items are left out. Empty for
+    // anything else.
+    HOST_API static UIDList GetShownMasterItems(const UIDRef& page);
+    // Makes local copies of master items the page shows; they hide the master items on it.
+    HOST_API static UIDList OverrideMasterItems(const UIDRef& page, const UIDList& masterItems);
+    // The master item a local item overrides (kInvalidUID for any other item).
+    HOST_API static UID GetOverriddenMasterItem(const UIDRef& item);
+    HOST_API static ErrorCode DetachOverrides(const UIDList& items);
+    HOST_API static ErrorCode RemoveLocalOverrides(const UIDList& pages);
     // `master` is `ancestor` or based on it, directly or through other masters.
     HOST_API static bool IsBasedOn(IDataBase* db, UID master, UID ancestor);
     // Document pages whose master is one of `masters`.
@@ -90,6 +108,8 @@ public:
     HOST_API static ErrorCode SetActiveLayer(const UIDRef& layer);
     HOST_API static ErrorCode RenameLayer(const UIDRef& layer, const PMString& name);
     HOST_API static ErrorCode DeleteLayer(const UIDRef& layer);
+    // Moves page items (with their groups and children) to a user layer, in front of its items.
+    HOST_API static ErrorCode MoveToLayer(const UIDList& items, UID docLayer);
     // The spread layer of document layer `docLayer` in a spread or master spread.
     HOST_API static UIDRef GetSpreadLayer(const UIDRef& spread, UID docLayer);
     // The content spread layers of a spread, back to front (the pages layer's only when asked).
@@ -99,7 +119,9 @@ public:
     // --- Sections -------------------------------------------------------------------------------
     // Starts a section at a document page (or changes the one starting there).
     HOST_API static UIDRef AddSection(const UIDRef& startPage, const PMString& prefix = PMString(),
-                                      int32 startNumber = 1, bool continueNumbering = false);
+                                      int32 startNumber = 1, bool continueNumbering = false,
+                                      SectionNumbering style = SectionNumbering::kArabic,
+                                      const PMString& marker = PMString(), bool includePrefix = true);
     HOST_API static ErrorCode DeleteSection(const UIDRef& section);
 
     // --- Page items -----------------------------------------------------------------------------

@@ -165,20 +165,9 @@ UIDRef RefOf(HostDataBase* db) { return db ? UIDRef(db, db->GetRootUID()) : UIDR
 // Sends a signal to every responder registered for it. Returns the global error code a
 // responder left (a refusal), and clears it: the operation reports the refusal itself.
 ErrorCode Signal(ServiceID signal, HostDataBase* db, const std::string& path) {
-    DocumentState& state = Docs();
     InterfacePtr<IDocumentSignalData> data(CreateObject2<IDocumentSignalData>(kDocumentSignalBoss));
     static_cast<DocumentSignalData*>(data.get())->Set(signal, RefOf(db), path);
-    ErrorCode refusal = kSuccess;
-    for (ClassID cls : ServiceRegistry::GetProviders(signal)) {
-        IResponder*& responder = state.responders[cls];
-        if (!responder) responder = CreateObject2<IResponder>(cls);
-        if (!responder) continue;
-        responder->Respond(data);
-        const ErrorCode err = ErrorUtils::PMGetGlobalErrorCode();
-        if (err != kSuccess && refusal == kSuccess) refusal = err;
-    }
-    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
-    return refusal;
+    return SendResponderSignal(signal, data);
 }
 
 void NotifyFrontChanged() {
@@ -249,6 +238,11 @@ ErrorCode ReadBytesInto(HostDataBase* db, const std::vector<uint8>& bytes, const
     if (err != kSuccess) {
         message = "the document " + path + " cannot be read: " + why;
         return err;
+    }
+    if (!layout::CheckLayoutAfterRead(db, why)) {
+        db->Clear();
+        message = "the document " + path + " is damaged: " + why;
+        return kDocumentDamagedError;
     }
     if (s.Remaining() != 0) {
         db->Clear();
@@ -449,6 +443,21 @@ IDocument* DocumentManager::FindDocument(IDataBase* db) {
 std::string DocumentManager::GetLastErrorText() { return Docs().lastError; }
 
 namespace hostimpl {
+
+ErrorCode SendResponderSignal(ServiceID signal, IPMUnknown* signalBoss) {
+    DocumentState& state = Docs();
+    ErrorCode refusal = kSuccess;
+    for (ClassID cls : ServiceRegistry::GetProviders(signal)) {
+        IResponder*& responder = state.responders[cls];
+        if (!responder) responder = CreateObject2<IResponder>(cls);
+        if (!responder) continue;
+        responder->Respond(signalBoss);
+        const ErrorCode err = ErrorUtils::PMGetGlobalErrorCode();
+        if (err != kSuccess && refusal == kSuccess) refusal = err;
+    }
+    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+    return refusal;
+}
 
 namespace {
 std::vector<DocumentCloseHook>& CloseHooks() {

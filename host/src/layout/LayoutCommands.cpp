@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 
 namespace hostimpl {
 namespace layout {
@@ -82,29 +83,40 @@ PMRect PageSize(IDataBase* db, const PMRect& requested) {
     return PMRect(0, 0, kLetterWidth, kLetterHeight);
 }
 
-// New document pages use the master of the nearest older page before them (else after them).
-void AssignNeighbourMasters(IDataBase* db, const std::vector<UID>& fresh) {
-    const std::vector<UID> pages = DocumentPages(db);
+// New pages are like their neighbour: the nearest older page before them in `order` (else after
+// them) gives its size, unless a size was asked for, and for document pages its master.
+void MakeLikeNeighbours(IDataBase* db, const std::vector<UID>& order, const std::vector<UID>& fresh, bool sizeGiven,
+                        bool documentPages) {
     auto isFresh = [&](UID uid) { return std::find(fresh.begin(), fresh.end(), uid) != fresh.end(); };
     for (UID page : fresh) {
-        const auto at = std::find(pages.begin(), pages.end(), page);
-        if (at == pages.end()) continue;
+        const auto at = std::find(order.begin(), order.end(), page);
+        if (at == order.end()) continue;
         UID neighbour;
-        for (auto it = at; it != pages.begin();) {
+        for (auto it = at; it != order.begin();) {
             --it;
             if (!isFresh(*it)) {
                 neighbour = *it;
                 break;
             }
         }
-        for (auto it = at; !neighbour.IsValid() && it != pages.end(); ++it) {
+        for (auto it = at; !neighbour.IsValid() && it != order.end(); ++it) {
             if (!isFresh(*it)) neighbour = *it;
+        }
+        if (!neighbour.IsValid()) continue;
+        if (!sizeGiven) {
+            const PMRect size = InnerBounds(db, neighbour);
+            InterfacePtr<IGeometry> geo = Get<IGeometry>(db, page);
+            if (geo && size.Width() > 0 && size.Height() > 0) {
+                geo->SetInnerBounds(PMRect(0, 0, size.Width(), size.Height()));
+            }
         }
         InterfacePtr<IPageMaster> from = Get<IPageMaster>(db, neighbour);
         InterfacePtr<IPageMaster> to = Get<IPageMaster>(db, page);
-        if (from && to) to->SetMasterSpreadUID(from->GetMasterSpreadUID());
+        if (documentPages && from && to) to->SetMasterSpreadUID(from->GetMasterSpreadUID());
     }
 }
+
+bool SizeGiven(const PMRect& requested) { return requested.Width() > 0 && requested.Height() > 0; }
 
 // `master` based on `basedOn` would close a cycle.
 bool MakesCycle(IDataBase* db, UID master, UID basedOn) {
@@ -176,7 +188,8 @@ protected:
         const PMRect size = PageSize(db, p.bounds);
         const UID spread = BuildSpread(db, kSpreadBoss, p.count, size.Width(), size.Height());
         spreads->InsertSpread(spread, p.index);
-        AssignNeighbourMasters(db, PagesOf(db, spread));
+        MakeLikeNeighbours(db, DocumentPages(db), PagesOf(db, spread), SizeGiven(p.bounds), true);
+        LayOutPages(db, spread);
         SetResult({spread});
     }
     PMString CreateName() const override { return PMString("New Spread"); }
@@ -204,6 +217,21 @@ protected:
     PMString CreateName() const override { return PMString("Delete Spread"); }
 };
 
+class DuplicateSpreadSignalData : public CPMUnknown<IDuplicateSpreadSignalData> {
+public:
+    explicit DuplicateSpreadSignalData(BossObject* boss) : CPMUnknown<IDuplicateSpreadSignalData>(boss) {}
+    const UIDList& GetSourceSpreads() const override { return fSources; }
+    const UIDList& GetNewSpreads() const override { return fCopies; }
+    void Set(const UIDList& sources, const UIDList& copies) {
+        fSources = sources;
+        fCopies = copies;
+    }
+
+private:
+    UIDList fSources;
+    UIDList fCopies;
+};
+
 class DuplicateSpreadCmd : public LayoutCommand {
 public:
     using LayoutCommand::LayoutCommand;
@@ -223,6 +251,14 @@ protected:
         const UID copy = copies.at(original);
         spreads->InsertSpread(copy, p.index < 0 ? spreads->GetSpreadIndex(original) + 1 : p.index);
         RunAfterCopy(db, copies);
+        // Responders hear of it inside the command, so what they change is undone with it; one
+        // that sets the global error code refuses the duplication.
+        InterfacePtr<IDuplicateSpreadSignalData> signal(
+            CreateObject2<IDuplicateSpreadSignalData>(kDuplicateSpreadSignalBoss));
+        if (!signal) return Fail();
+        static_cast<DuplicateSpreadSignalData*>(signal.get())->Set(UIDList(UIDRef(db, original)),
+                                                                   UIDList(UIDRef(db, copy)));
+        if (SendResponderSignal(kDuplicateSpreadSignalResponderService, signal) != kSuccess) return Fail();
         SetResult({copy});
     }
     PMString CreateName() const override { return PMString("Duplicate Spread"); }
@@ -252,8 +288,10 @@ protected:
             pagesLayer->AddChild(page, p.index < 0 ? -1 : p.index + i);
             pages.push_back(page);
         }
+        const bool documentPages = IsListedSpread(db, spread);
+        MakeLikeNeighbours(db, documentPages ? DocumentPages(db) : PagesOf(db, spread), pages, SizeGiven(p.bounds),
+                           documentPages);
         LayOutPages(db, spread, owned);
-        if (IsListedSpread(db, spread)) AssignNeighbourMasters(db, pages);
         SetResult(pages);
     }
     PMString CreateName() const override { return PMString("New Page"); }
@@ -405,7 +443,19 @@ protected:
                 Get<IMasterSpread>(db, spread)->SetBasedOnUID(master);
             } else {
                 Get<IPageMaster>(db, page)->SetMasterSpreadUID(master);
+                DropForeignOverrides(db, page);
             }
+        }
+    }
+    // Overrides of items the page's new master chain does not give are forgotten: their copies
+    // stay as plain local items.
+    static void DropForeignOverrides(IDataBase* db, UID page) {
+        InterfacePtr<IPageOverrides> overrides = Get<IPageOverrides>(db, page);
+        if (!overrides) return;
+        std::set<UID> given;
+        for (const MasterItemSource& source : MasterChainItems(db, page)) given.insert(source.item);
+        for (int32 i = overrides->GetCount() - 1; i >= 0; --i) {
+            if (!given.count(overrides->GetNth(i).masterItem)) overrides->Remove(i);
         }
     }
     PMString CreateName() const override { return PMString("Apply Master"); }
@@ -518,19 +568,22 @@ protected:
         const LayoutCmdParams& p = Params();
         InterfacePtr<ISectionList> sections = GetDocList<ISectionList>(db);
         const std::vector<UID> pages = DocumentPages(db);
-        if (!sections || std::find(pages.begin(), pages.end(), p.target) == pages.end() || (!p.flag && p.number < 1)) {
+        if (!sections || std::find(pages.begin(), pages.end(), p.target) == pages.end() || (!p.flag && p.number < 1) ||
+            p.kind < 0 || p.kind > kLastSectionNumbering) {
             return Fail();
         }
         UID section = sections->FindSectionStartingAt(p.target);
-        if (!section.IsValid()) {
-            section = db->NewUID(kSectionBoss);
-            sections->AddSection(section);
-        }
+        const bool made = !section.IsValid();
+        if (made) section = db->NewUID(kSectionBoss);
         InterfacePtr<ISection> data = Get<ISection>(db, section);
         data->SetStartPageUID(p.target);
         data->SetPrefix(p.prefix);
         data->SetStartNumber(std::max<int32>(p.number, 1));
         data->SetContinueNumbering(p.flag);
+        data->SetNumbering(static_cast<SectionNumbering>(p.kind));
+        data->SetMarker(p.name);
+        data->SetIncludePrefix(p.includePrefix);
+        if (made) sections->AddSection(section);  // placed by its start page
         SetResult({section});
     }
     PMString CreateName() const override { return PMString("Section Options"); }
@@ -818,6 +871,170 @@ protected:
     PMString CreateName() const override { return PMString("Content"); }
 };
 
+class MoveToLayerCmd : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+
+protected:
+    void Do() override {
+        IDataBase* db = DB();
+        const UID docLayer = Params().other;
+        InterfacePtr<IDocumentLayer> layer = Get<IDocumentLayer>(db, docLayer);
+        if (!IsUserLayer(db, docLayer) || !layer || layer->IsLocked()) return Fail();
+        if (!ItemsAre([&](UID uid) { return EditablePageItem(db, uid); })) return Fail();
+        // The items that move are the top-level ones (an item of a group moves with the group),
+        // taken back to front so that they keep their order among themselves.
+        struct Move {
+            UID spread;
+            int32 layerIndex;
+            int32 index;
+            UID item;
+            UID target;
+            bool operator<(const Move& o) const {
+                return std::tie(spread, layerIndex, index) < std::tie(o.spread, o.layerIndex, o.index);
+            }
+        };
+        std::vector<Move> moves;
+        std::set<UID> tops;
+        for (UID uid : fItemList) {
+            const UID top = TopLevelItem(db, uid);
+            if (!top.IsValid() || !IsEditable(db, top)) return Fail();
+            if (!tops.insert(top).second) continue;
+            const UID spread = SpreadOf(db, top);
+            const UID spreadLayer = ParentOf(db, top);
+            InterfacePtr<ISpread> s = Get<ISpread>(db, spread);
+            InterfacePtr<IHierarchy> sh = Get<IHierarchy>(db, spread);
+            InterfacePtr<IHierarchy> lh = Get<IHierarchy>(db, spreadLayer);
+            const UID target = s ? s->GetSpreadLayerUID(docLayer) : kInvalidUID;
+            if (!sh || !lh || !target.IsValid()) return Fail();
+            moves.push_back({spread, sh->GetChildIndex(spreadLayer), lh->GetChildIndex(top), top, target});
+        }
+        std::sort(moves.begin(), moves.end());
+        for (const Move& m : moves) {
+            Detach(db, m.item);
+            Get<IHierarchy>(db, m.target)->AddChild(m.item);
+        }
+    }
+    PMString CreateName() const override { return PMString("Move to Layer"); }
+};
+
+// --- Master items --------------------------------------------------------------------------------
+
+bool IsDocumentPage(IDataBase* db, UID uid) {
+    const std::vector<UID> pages = DocumentPages(db);
+    return uid.IsValid() && std::find(pages.begin(), pages.end(), uid) != pages.end();
+}
+
+// The document page whose override list names `item` as a local item, and the entry's index.
+UID PageOverriding(IDataBase* db, UID item, int32* index) {
+    for (UID page : DocumentPages(db)) {
+        InterfacePtr<IPageOverrides> overrides = Get<IPageOverrides>(db, page);
+        const int32 at = overrides ? overrides->FindLocalItem(item) : -1;
+        if (at >= 0) {
+            if (index) *index = at;
+            return page;
+        }
+    }
+    return kInvalidUID;
+}
+
+class OverrideMasterItemCmd : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+
+protected:
+    void Do() override {
+        IDataBase* db = DB();
+        const UID page = Params().target;
+        if (!IsDocumentPage(db, page)) return Fail();
+        std::map<UID, UID> shown;  // master item -> its master page
+        for (const MasterItemSource& source : ShownMasterItems(db, page)) shown[source.item] = source.masterPage;
+        const UID spread = SpreadOf(db, page);
+        InterfacePtr<ISpread> s = Get<ISpread>(db, spread);
+        std::vector<std::pair<UID, UID>> plan;  // master item -> spread layer of the copy
+        std::set<UID> unique;
+        if (!s || !ItemsAre([&](UID uid) { return shown.count(uid) != 0 && unique.insert(uid).second; })) {
+            return Fail();
+        }
+        for (UID item : fItemList) {
+            InterfacePtr<ISpreadLayer> from = Get<ISpreadLayer>(db, ParentOf(db, item));
+            const UID target = from ? s->GetSpreadLayerUID(from->GetDocLayerUID()) : kInvalidUID;
+            if (!target.IsValid() || IsLayerLocked(db, target)) return Fail();
+            plan.emplace_back(item, target);
+        }
+        InterfacePtr<IPageOverrides> overrides = Get<IPageOverrides>(db, page);
+        const PMRect pageRect = BoundsInSpread(db, page);
+        std::map<UID, UID> all;
+        std::vector<UID> copies;
+        for (const auto& [item, target] : plan) {
+            const std::map<UID, UID> map = CopyTree(db, item);
+            if (map.empty()) return Fail();
+            const UID copy = map.at(item);
+            // Same place relative to the page as the master item has relative to its master page.
+            const PMRect masterRect = BoundsInSpread(db, shown.at(item));
+            PMMatrix m = InnerToParent(db, item);
+            m.Translate(pageRect.Left() - masterRect.Left(), pageRect.Top() - masterRect.Top());
+            Get<IGeometry>(db, copy)->SetInnerToParentMatrix(m);
+            Get<IHierarchy>(db, target)->AddChild(copy);
+            overrides->Add(item, copy);
+            all.insert(map.begin(), map.end());
+            copies.push_back(copy);
+        }
+        RunAfterCopy(db, all);
+        SetResult(copies);
+    }
+    PMString CreateName() const override { return PMString("Override Master Item"); }
+};
+
+class DetachOverrideCmd : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+
+protected:
+    void Do() override {
+        IDataBase* db = DB();
+        if (!ItemsAre([&](UID uid) { return PageOverriding(db, uid, nullptr).IsValid(); })) return Fail();
+        for (UID item : fItemList) {
+            int32 index = -1;
+            const UID page = PageOverriding(db, item, &index);
+            if (page.IsValid()) Get<IPageOverrides>(db, page)->SetLocalItem(index, kInvalidUID);
+        }
+    }
+    PMString CreateName() const override { return PMString("Detach"); }
+};
+
+class RemoveLocalOverridesCmd : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+
+protected:
+    void Do() override {
+        IDataBase* db = DB();
+        auto copiesOf = [&](UID page) {
+            std::vector<UID> copies;
+            InterfacePtr<IPageOverrides> overrides = Get<IPageOverrides>(db, page);
+            for (int32 i = 0; overrides && i < overrides->GetCount(); ++i) {
+                const UID local = overrides->GetNth(i).localItem;
+                if (local.IsValid() && db->IsValidUID(local)) copies.push_back(local);
+            }
+            return copies;
+        };
+        auto ok = [&](UID page) {
+            if (!IsDocumentPage(db, page)) return false;
+            for (UID copy : copiesOf(page)) {
+                if (!IsEditable(db, copy)) return false;
+            }
+            return true;
+        };
+        if (!ItemsAre(ok)) return Fail();
+        for (UID page : std::set<UID>(fItemList.begin(), fItemList.end())) {
+            for (UID copy : copiesOf(page)) DetachAndDelete(db, copy);
+            Get<IPageOverrides>(db, page)->Clear();
+        }
+    }
+    PMString CreateName() const override { return PMString("Remove All Local Overrides"); }
+};
+
 // --- Adornments ---------------------------------------------------------------------------------
 
 class AdornmentCmd : public Command {
@@ -895,6 +1112,17 @@ void RegisterLayoutCommands(Registry& reg) {
     RegisterCommand<SetFrameContentCmd>(reg, kSetFrameContentCmdBoss, 24);
     RegisterCommand<AddAdornmentCmd>(reg, kAddAdornmentCmdBoss, 25, IID_ICLASSIDDATA, kClassIDDataImpl);
     RegisterCommand<RemoveAdornmentCmd>(reg, kRemoveAdornmentCmdBoss, 26, IID_ICLASSIDDATA, kClassIDDataImpl);
+    RegisterCommand<MoveToLayerCmd>(reg, kMoveToLayerCmdBoss, 27);
+    RegisterCommand<OverrideMasterItemCmd>(reg, kOverrideMasterItemCmdBoss, 28);
+    RegisterCommand<DetachOverrideCmd>(reg, kDetachOverrideCmdBoss, 29);
+    RegisterCommand<RemoveLocalOverridesCmd>(reg, kRemoveLocalOverridesCmdBoss, 30);
+    const PluginID host{};
+    reg.RegisterImplementation(Impl<DuplicateSpreadSignalData>(kDuplicateSpreadSignalDataImpl), host);
+    reg.RegisterClass({kDuplicateSpreadSignalBoss,
+                       kInvalidClass,
+                       {{IID_IDUPLICATESPREADSIGNALDATA, kDuplicateSpreadSignalDataImpl}},
+                       {}},
+                      host);
 }
 
 }  // namespace layout

@@ -4,6 +4,7 @@
 #include "../HostInternal.h"
 #include "IDataBase.h"
 #include "IHierarchy.h"
+#include "ISectionList.h"
 #include "LayoutIDs.h"
 #include "PMGeometry.h"
 
@@ -16,6 +17,11 @@ namespace hostimpl {
 // "A-Parent" with one page, and `pages` spreads of one Letter page each, using A-Parent. Runs
 // inside the new database before it joins the document list (no command, no undo step).
 void InitNewDocumentLayout(IDataBase* db, int32 pages);
+
+// Sends a signal boss to every responder class listing `signal`, through the responders the
+// document signals use (one per class and session; Documents.cpp). Returns the global error
+// code a responder left, and clears it.
+ErrorCode SendResponderSignal(ServiceID signal, IPMUnknown* signalBoss);
 
 namespace layout {
 
@@ -42,6 +48,8 @@ constexpr ImplementationID kAdornmentListImpl{0x7F020214};
 constexpr ImplementationID kClassIDDataImpl{0x7F020215};
 constexpr ImplementationID kLayoutCmdDataImpl{0x7F020216};
 constexpr ImplementationID kLockUtilsImpl{0x7F020217};
+constexpr ImplementationID kPageOverridesImpl{0x7F020218};
+constexpr ImplementationID kDuplicateSpreadSignalDataImpl{0x7F020219};
 // Command implementations: kFirstLayoutCmdImpl onwards, one per command class (LayoutCommands.cpp).
 constexpr uint32 kFirstLayoutCmdImpl = 0x7F020240;
 
@@ -75,6 +83,13 @@ void RegisterLayoutVerbs();
 // stream cannot hold marks it damaged and leaves the list empty. Every area's persistent UID
 // lists use this one form.
 void XferUIDs(IPMStream* s, std::vector<UID>& uids);
+// While reading, marks the stream damaged when `damaged` (a no-op while writing).
+void MarkDamagedIf(IPMStream* s, bool damaged);
+// The layout's own lists: XferUIDs, and damaged unless every UID is valid and none repeats.
+void XferUIDList(IPMStream* s, std::vector<UID>& uids);
+
+// `number` in a section numbering style (empty below 1).
+PMString FormatPageNumber(int32 number, SectionNumbering style);
 
 // --- Access -------------------------------------------------------------------------------------
 
@@ -147,6 +162,25 @@ inline void DetachAndDelete(IDataBase* db, UID uid) {
 // parent's children yet. Returns the map original -> copy (empty on failure).
 std::map<UID, UID> CopyTree(IDataBase* db, UID root);
 void RunAfterCopy(IDataBase* db, const std::map<UID, UID>& copies);
+// Master items (IPageList.h). The master page a page at `position` of its spread corresponds to
+// in `master` (its last page when the master has fewer).
+UID CorrespondingMasterPage(IDataBase* db, UID master, int32 position);
+// The top-level items of a master spread that its page `masterPage` owns, layer by layer.
+std::vector<UID> ItemsOfMasterPage(IDataBase* db, UID masterPage);
+struct MasterItemSource {
+    UID item;
+    UID masterPage;
+};
+// Every master item a document page's master chain gives it, overridden or not.
+std::vector<MasterItemSource> MasterChainItems(IDataBase* db, UID page);
+// The same without the ones the page overrides.
+std::vector<MasterItemSource> ShownMasterItems(IDataBase* db, UID page);
+
+// Reads the layout of a document just read as a whole: that every list, tree, master chain,
+// section and override agrees with the objects it names. False with `message` set (in words for
+// the user) when the document is inconsistent. (LayoutCheck.cpp)
+bool CheckLayoutAfterRead(IDataBase* db, std::string& message);
+
 // Removes sections starting at `page`.
 void RemoveSectionsAt(IDataBase* db, UID page);
 

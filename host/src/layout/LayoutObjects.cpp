@@ -12,6 +12,8 @@
 #include "ISpreadList.h"
 
 #include <algorithm>
+#include <cmath>
+#include <set>
 
 namespace hostimpl {
 namespace layout {
@@ -26,6 +28,76 @@ bool ReadableCount(IPMStream* s, int32 n, uint64 entryBytes) {
 }
 
 }  // namespace
+
+void MarkDamagedIf(IPMStream* s, bool damaged) {
+    if (damaged && s->IsReading()) s->SetError(kDocumentDamagedError);
+}
+
+bool IsFinite(const PMRect& r) {
+    return std::isfinite(r.Left()) && std::isfinite(r.Top()) && std::isfinite(r.Right()) && std::isfinite(r.Bottom());
+}
+
+bool IsFinite(const PMMatrix& m) {
+    for (int32 i = 0; i < 6; ++i) {
+        if (!std::isfinite(m[i])) return false;
+    }
+    return true;
+}
+
+bool AllValidAndDistinct(const std::vector<UID>& uids) {
+    std::set<UID> seen;
+    for (UID uid : uids) {
+        if (!uid.IsValid() || !seen.insert(uid).second) return false;
+    }
+    return true;
+}
+
+void XferUIDList(IPMStream* s, std::vector<UID>& uids) {
+    XferUIDs(s, uids);
+    MarkDamagedIf(s, !AllValidAndDistinct(uids));
+}
+
+PMString FormatPageNumber(int32 number, SectionNumbering style) {
+    PMString text;
+    text.SetTranslatable(false);
+    if (number < 1) return text;
+    std::string out;
+    switch (style) {
+        case SectionNumbering::kUpperRoman:
+        case SectionNumbering::kLowerRoman: {
+            if (number > 3999) break;  // no roman numeral; written in arabic below
+            static const struct {
+                int32 value;
+                const char* text;
+            } kRoman[] = {{1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"}, {50, "L"},
+                          {40, "XL"},  {10, "X"},   {9, "IX"},  {5, "V"},   {4, "IV"},  {1, "I"}};
+            int32 rest = number;
+            for (const auto& r : kRoman) {
+                for (; rest >= r.value; rest -= r.value) out += r.text;
+            }
+            if (style == SectionNumbering::kLowerRoman) {
+                for (char& c : out) c = static_cast<char>(c - 'A' + 'a');
+            }
+            break;
+        }
+        case SectionNumbering::kUpperLetters:
+        case SectionNumbering::kLowerLetters: {
+            // 1..26 one letter, 27..52 the letter twice, and so on; the run is kept to a size
+            // a page name can show.
+            const int32 repeat = (number - 1) / 26 + 1;
+            if (repeat > 100) break;
+            const char first = style == SectionNumbering::kUpperLetters ? 'A' : 'a';
+            out.assign(static_cast<size_t>(repeat), static_cast<char>(first + (number - 1) % 26));
+            break;
+        }
+        case SectionNumbering::kArabic:
+            break;
+    }
+    if (out.empty()) out = std::to_string(number);
+    text = PMString(out);
+    text.SetTranslatable(false);
+    return text;
+}
 
 void XferUIDs(IPMStream* s, std::vector<UID>& uids) {
     int32 n = static_cast<int32>(uids.size());
@@ -149,9 +221,15 @@ public:
         fParent = parent;
     }
 
+    // A damaged tree must not be read: no invalid or repeated child, nor the object as its own
+    // child or parent. Whether parents and children agree is checked across objects
+    // (CheckLayoutAfterRead).
     void ReadWrite(IPMStream* s, ImplementationID) override {
         fParent.ReadWrite(s);
-        XferUIDs(s, fChildren);
+        XferUIDList(s, fChildren);
+        const UID self = fBoss->GetUID();
+        MarkDamagedIf(s, self.IsValid() && (fParent == self ||
+                                             std::find(fChildren.begin(), fChildren.end(), self) != fChildren.end()));
     }
 
 private:
@@ -179,6 +257,7 @@ public:
     void ReadWrite(IPMStream* s, ImplementationID) override {
         fBounds.ReadWrite(s);
         fMatrix.ReadWrite(s);
+        MarkDamagedIf(s, !IsFinite(fBounds) || !IsFinite(fMatrix) || fBounds.Width() < 0 || fBounds.Height() < 0);
     }
 
 protected:
@@ -212,7 +291,10 @@ public:
             if (geo) geo->SetInnerToParentMatrix(geo->GetInnerToParentMatrix() * map);
         }
     }
-    void ReadWrite(IPMStream* s, ImplementationID) override { fMatrix.ReadWrite(s); }
+    void ReadWrite(IPMStream* s, ImplementationID) override {
+        fMatrix.ReadWrite(s);
+        MarkDamagedIf(s, !IsFinite(fMatrix));
+    }
 };
 
 // A spread's inner space is spread coordinates; its extent is that of its pages.
@@ -243,7 +325,7 @@ public:
         PreDirty();
         fSpreads.erase(fSpreads.begin() + index);
     }
-    void ReadWrite(IPMStream* s, ImplementationID) override { XferUIDs(s, fSpreads); }
+    void ReadWrite(IPMStream* s, ImplementationID) override { XferUIDList(s, fSpreads); }
 
 private:
     std::vector<UID> fSpreads;
@@ -294,7 +376,10 @@ public:
         return !IsPagesLayer() && layer && layer->IsLocked();
     }
     bool IsPagesLayer() const override { return fDocLayer.IsValid() && fDocLayer == PagesLayer(fBoss->GetDataBase()); }
-    void ReadWrite(IPMStream* s, ImplementationID) override { fDocLayer.ReadWrite(s); }
+    void ReadWrite(IPMStream* s, ImplementationID) override {
+        fDocLayer.ReadWrite(s);
+        MarkDamagedIf(s, !fDocLayer.IsValid());
+    }
 
 private:
     UID fDocLayer;
@@ -360,22 +445,26 @@ public:
             return true;
         }
         // Walk the numbering from the first page: each section restarts or continues it.
+        // The style of a section applies to its pages only: a continuing section counts on from
+        // the number before it whatever style wrote that.
         InterfacePtr<ISectionList> sections = GetDocList<ISectionList>(db);
         int32 number = 0;
         PMString prefix;
+        SectionNumbering style = SectionNumbering::kArabic;
         for (int32 i = 0; i <= index; ++i) {
             InterfacePtr<ISection> section =
                 sections ? Get<ISection>(db, sections->FindSectionStartingAt(pages[static_cast<size_t>(i)]))
                          : InterfacePtr<ISection>();
             if (section) {
                 number = section->GetContinueNumbering() ? number + 1 : section->GetStartNumber();
-                prefix = section->GetPrefix();
+                prefix = section->GetIncludePrefix() ? section->GetPrefix() : PMString();
+                style = section->GetNumbering();
             } else {
                 ++number;
             }
         }
         if (includeSectionPrefix) name = prefix;
-        name.AppendNumber(number);
+        name.Append(FormatPageNumber(number, style));
         name.SetTranslatable(false);
         return true;
     }
@@ -399,7 +488,7 @@ public:
         PreDirty();
         fMasters.erase(fMasters.begin() + index);
     }
-    void ReadWrite(IPMStream* s, ImplementationID) override { XferUIDs(s, fMasters); }
+    void ReadWrite(IPMStream* s, ImplementationID) override { XferUIDList(s, fMasters); }
 
 private:
     std::vector<UID> fMasters;
@@ -439,6 +528,7 @@ public:
         XferText(s, fPrefix);
         XferText(s, fBaseName);
         fBasedOn.ReadWrite(s);
+        MarkDamagedIf(s, fPrefix.IsEmpty() || (fBasedOn.IsValid() && fBasedOn == fBoss->GetUID()));
     }
 
 private:
@@ -472,8 +562,10 @@ public:
         fActive = layer;
     }
     void ReadWrite(IPMStream* s, ImplementationID) override {
-        XferUIDs(s, fLayers);
+        XferUIDList(s, fLayers);
         fActive.ReadWrite(s);
+        // The pages layer and at least one user layer, the active one among the user layers.
+        MarkDamagedIf(s, fLayers.size() < 2 || IndexIn(fLayers, fActive) < 1);
     }
 
 private:
@@ -519,8 +611,8 @@ private:
 class SectionList : public CPMUnknown<ISectionList> {
 public:
     explicit SectionList(BossObject* boss) : CPMUnknown<ISectionList>(boss) {}
-    int32 GetSectionCount() const override { return static_cast<int32>(Ordered().size()); }
-    UID GetNthSectionUID(int32 index) const override { return At(Ordered(), index); }
+    int32 GetSectionCount() const override { return static_cast<int32>(fSections.size()); }
+    UID GetNthSectionUID(int32 index) const override { return At(fSections, index); }
     UID FindSectionStartingAt(UID page) const override {
         IDataBase* db = fBoss->GetDataBase();
         if (!page.IsValid()) return kInvalidUID;
@@ -541,10 +633,21 @@ public:
         }
         return result;
     }
+    // The stored list stays in the order of the start pages (a new section's start page must be
+    // set first); pages never change order, so it stays ordered.
     void AddSection(UID section) override {
         if (IndexIn(fSections, section) >= 0) return;
+        IDataBase* db = fBoss->GetDataBase();
+        const std::vector<UID> pages = DocumentPages(db);
+        auto pageIndex = [&](UID uid) {
+            InterfacePtr<ISection> s = Get<ISection>(db, uid);
+            return s ? IndexIn(pages, s->GetStartPageUID()) : -1;
+        };
+        const int32 at = pageIndex(section);
+        auto it = fSections.begin();
+        while (it != fSections.end() && pageIndex(*it) <= at) ++it;
         PreDirty();
-        fSections.push_back(section);
+        fSections.insert(it, section);
     }
     void RemoveSection(UID section) override {
         const int32 index = IndexIn(fSections, section);
@@ -552,20 +655,9 @@ public:
         PreDirty();
         fSections.erase(fSections.begin() + index);
     }
-    void ReadWrite(IPMStream* s, ImplementationID) override { XferUIDs(s, fSections); }
+    void ReadWrite(IPMStream* s, ImplementationID) override { XferUIDList(s, fSections); }
 
 private:
-    // Sections whose start page is a document page, in page order.
-    std::vector<UID> Ordered() const {
-        IDataBase* db = fBoss->GetDataBase();
-        std::vector<UID> result;
-        for (UID page : DocumentPages(db)) {
-            const UID section = FindSectionStartingAt(page);
-            if (section.IsValid()) result.push_back(section);
-        }
-        return result;
-    }
-
     std::vector<UID> fSections;
 };
 
@@ -576,6 +668,24 @@ public:
     PMString GetPrefix() const override { return fPrefix; }
     int32 GetStartNumber() const override { return fStartNumber; }
     bool GetContinueNumbering() const override { return fContinue; }
+    SectionNumbering GetNumbering() const override { return fNumbering; }
+    PMString GetMarker() const override { return fMarker; }
+    bool GetIncludePrefix() const override { return fIncludePrefix; }
+    void SetNumbering(SectionNumbering style) override {
+        if (style == fNumbering) return;
+        PreDirty();
+        fNumbering = style;
+    }
+    void SetMarker(const PMString& marker) override {
+        if (marker == fMarker) return;
+        PreDirty();
+        fMarker = UserText(marker);
+    }
+    void SetIncludePrefix(bool include) override {
+        if (include == fIncludePrefix) return;
+        PreDirty();
+        fIncludePrefix = include;
+    }
     void SetStartPageUID(UID page) override {
         if (page == fStartPage) return;
         PreDirty();
@@ -596,11 +706,27 @@ public:
         PreDirty();
         fContinue = continueNumbering;
     }
+    // Start page, prefix, start number, continue; then numbering style, marker and include-prefix,
+    // which files written before sections had them lack (read as arabic, no marker, prefix on).
     void ReadWrite(IPMStream* s, ImplementationID) override {
         fStartPage.ReadWrite(s);
         XferText(s, fPrefix);
         s->XferInt32(fStartNumber);
         s->XferBool(fContinue);
+        if (s->IsReading() && s->Remaining() == 0) {
+            fNumbering = SectionNumbering::kArabic;
+            fMarker.Clear();
+            fMarker.SetTranslatable(false);
+            fIncludePrefix = true;
+        } else {
+            int32 style = static_cast<int32>(fNumbering);
+            s->XferInt32(style);
+            XferText(s, fMarker);
+            s->XferBool(fIncludePrefix);
+            MarkDamagedIf(s, style < 0 || style > kLastSectionNumbering);
+            if (style >= 0 && style <= kLastSectionNumbering) fNumbering = static_cast<SectionNumbering>(style);
+        }
+        MarkDamagedIf(s, !fStartPage.IsValid() || fStartNumber < 1);
     }
 
 private:
@@ -608,6 +734,85 @@ private:
     PMString fPrefix;
     int32 fStartNumber = 1;
     bool fContinue = false;
+    SectionNumbering fNumbering = SectionNumbering::kArabic;
+    PMString fMarker;
+    bool fIncludePrefix = true;
+};
+
+// --- Master item overrides ------------------------------------------------------------------------
+
+class PageOverrides : public CPMUnknown<IPageOverrides> {
+public:
+    explicit PageOverrides(BossObject* boss) : CPMUnknown<IPageOverrides>(boss) {}
+    int32 GetCount() const override { return static_cast<int32>(fEntries.size()); }
+    Entry GetNth(int32 index) const override {
+        return (index >= 0 && index < GetCount()) ? fEntries[static_cast<size_t>(index)] : Entry{};
+    }
+    int32 FindMasterItem(UID masterItem) const override {
+        for (size_t i = 0; masterItem.IsValid() && i < fEntries.size(); ++i) {
+            if (fEntries[i].masterItem == masterItem) return static_cast<int32>(i);
+        }
+        return -1;
+    }
+    int32 FindLocalItem(UID item) const override {
+        for (size_t i = 0; item.IsValid() && i < fEntries.size(); ++i) {
+            if (fEntries[i].localItem == item) return static_cast<int32>(i);
+        }
+        return -1;
+    }
+    void Add(UID masterItem, UID localItem) override {
+        if (!masterItem.IsValid()) return;
+        PreDirty();
+        const int32 at = FindMasterItem(masterItem);
+        if (at >= 0) {
+            fEntries[static_cast<size_t>(at)].localItem = localItem;
+        } else {
+            fEntries.push_back({masterItem, localItem});
+        }
+    }
+    void SetLocalItem(int32 index, UID localItem) override {
+        if (index < 0 || index >= GetCount() || fEntries[static_cast<size_t>(index)].localItem == localItem) return;
+        PreDirty();
+        fEntries[static_cast<size_t>(index)].localItem = localItem;
+    }
+    void Remove(int32 index) override {
+        if (index < 0 || index >= GetCount()) return;
+        PreDirty();
+        fEntries.erase(fEntries.begin() + index);
+    }
+    void Clear() override {
+        if (fEntries.empty()) return;
+        PreDirty();
+        fEntries.clear();
+    }
+    // A count, then per entry the master item and the local item (kInvalidUID when detached).
+    void ReadWrite(IPMStream* s, ImplementationID) override {
+        std::vector<UID> flat;
+        for (const Entry& e : fEntries) {
+            flat.push_back(e.masterItem);
+            flat.push_back(e.localItem);
+        }
+        int32 n = static_cast<int32>(fEntries.size());
+        s->XferInt32(n);
+        if (s->IsReading()) {
+            fEntries.clear();
+            flat.clear();
+            if (n < 0 || static_cast<uint64>(n) * 8 > s->Remaining()) return s->SetError(kDocumentDamagedError);
+            flat.resize(static_cast<size_t>(n) * 2);
+        }
+        for (UID& uid : flat) s->XferUID(uid);
+        if (!s->IsReading()) return;
+        std::set<UID> masters, locals;
+        for (size_t i = 0; i + 1 < flat.size(); i += 2) {
+            const Entry e{flat[i], flat[i + 1]};
+            MarkDamagedIf(s, !e.masterItem.IsValid() || !masters.insert(e.masterItem).second ||
+                                 (e.localItem.IsValid() && !locals.insert(e.localItem).second));
+            fEntries.push_back(e);
+        }
+    }
+
+private:
+    std::vector<Entry> fEntries;
 };
 
 }  // namespace
@@ -629,6 +834,7 @@ void RegisterLayoutObjects(Registry& reg) {
     reg.RegisterImplementation(PersistentImpl<DocumentLayer>(kDocumentLayerImpl), host);
     reg.RegisterImplementation(PersistentImpl<SectionList>(kSectionListImpl), host);
     reg.RegisterImplementation(PersistentImpl<Section>(kSectionImpl), host);
+    reg.RegisterImplementation(PersistentImpl<PageOverrides>(kPageOverridesImpl), host);
 
     reg.RegisterClass(
         {kSpreadBoss,
@@ -643,7 +849,10 @@ void RegisterLayoutObjects(Registry& reg) {
     reg.RegisterClass(
         {kPageBoss,
          kInvalidClass,
-         {{IID_IHIERARCHY, kHierarchyImpl}, {IID_IGEOMETRY, kPageItemGeometryImpl}, {IID_IPAGEMASTER, kPageMasterImpl}},
+         {{IID_IHIERARCHY, kHierarchyImpl},
+          {IID_IGEOMETRY, kPageItemGeometryImpl},
+          {IID_IPAGEMASTER, kPageMasterImpl},
+          {IID_IPAGEOVERRIDES, kPageOverridesImpl}},
          {}},
         host);
     reg.RegisterClass({kLayerBoss, kInvalidClass, {{IID_IDOCUMENTLAYER, kDocumentLayerImpl}}, {}}, host);

@@ -279,12 +279,29 @@ void Detach(IDataBase* db, UID uid) {
 }
 
 namespace {
+
+// A page item about to go leaves no override entry pointing at it: a deleted override copy leaves
+// its master item hidden (as a detached one does); a deleted master item is forgotten by every
+// page, whose copies become plain local items.
+void ForgetOverridesOf(IDataBase* db, UID item) {
+    if (!IsPageItem(db, item)) return;
+    for (UID page : DocumentPages(db)) {
+        InterfacePtr<IPageOverrides> overrides = Get<IPageOverrides>(db, page);
+        if (!overrides || overrides->GetCount() == 0) continue;
+        const int32 local = overrides->FindLocalItem(item);
+        if (local >= 0) overrides->SetLocalItem(local, kInvalidUID);
+        const int32 master = overrides->FindMasterItem(item);
+        if (master >= 0) overrides->Remove(master);
+    }
+}
+
 void DeleteTreeAt(IDataBase* db, UID uid, int32 depth) {
     if (!db || !db->IsValidUID(uid) || depth > kMaxDepth) return;
     for (UID child : ChildrenOf(db, uid)) DeleteTreeAt(db, child, depth + 1);
     for (const LayoutItemHooks& hooks : Hooks()) {
         if (hooks.beforeDelete) hooks.beforeDelete(db, uid);
     }
+    ForgetOverridesOf(db, uid);
     if (db->IsValidUID(uid)) db->DeleteUID(uid);
 }
 }  // namespace
@@ -326,6 +343,52 @@ void RunAfterCopy(IDataBase* db, const std::map<UID, UID>& copies) {
     for (const LayoutItemHooks& hooks : Hooks()) {
         if (hooks.afterCopy) hooks.afterCopy(db, copies);
     }
+}
+
+// --- Master items -------------------------------------------------------------------------------
+
+UID CorrespondingMasterPage(IDataBase* db, UID master, int32 position) {
+    const std::vector<UID> pages = PagesOf(db, master);
+    if (pages.empty()) return kInvalidUID;
+    return pages[static_cast<size_t>(std::min<int32>(std::max<int32>(position, 0), static_cast<int32>(pages.size()) - 1))];
+}
+
+std::vector<UID> ItemsOfMasterPage(IDataBase* db, UID masterPage) {
+    std::vector<UID> items;
+    for (UID layer : ChildrenOf(db, SpreadOf(db, masterPage))) {
+        for (UID item : ChildrenOf(db, layer)) {
+            if (IsPageItem(db, item) && OwnerPage(db, item) == masterPage) items.push_back(item);
+        }
+    }
+    return items;
+}
+
+std::vector<MasterItemSource> MasterChainItems(IDataBase* db, UID page) {
+    std::vector<MasterItemSource> result;
+    InterfacePtr<IPageMaster> pm = Get<IPageMaster>(db, page);
+    if (!pm || pm->IsMasterPage()) return result;
+    InterfacePtr<ISpread> spread = Get<ISpread>(db, SpreadOf(db, page));
+    int32 position = spread ? spread->GetPageIndex(page) : 0;
+    std::set<UID> seen;  // a damaged chain must not loop
+    for (UID master = pm->GetMasterSpreadUID(); master.IsValid() && seen.insert(master).second;) {
+        const UID masterPage = CorrespondingMasterPage(db, master, position);
+        if (!masterPage.IsValid()) break;
+        for (UID item : ItemsOfMasterPage(db, masterPage)) result.push_back({item, masterPage});
+        InterfacePtr<ISpread> ms = Get<ISpread>(db, master);
+        position = ms ? ms->GetPageIndex(masterPage) : 0;
+        InterfacePtr<IMasterSpread> data = Get<IMasterSpread>(db, master);
+        master = data ? data->GetBasedOnUID() : kInvalidUID;
+    }
+    return result;
+}
+
+std::vector<MasterItemSource> ShownMasterItems(IDataBase* db, UID page) {
+    std::vector<MasterItemSource> shown;
+    InterfacePtr<IPageOverrides> overrides = Get<IPageOverrides>(db, page);
+    for (const MasterItemSource& source : MasterChainItems(db, page)) {
+        if (!overrides || overrides->FindMasterItem(source.item) < 0) shown.push_back(source);
+    }
+    return shown;
 }
 
 void RemoveSectionsAt(IDataBase* db, UID page) {

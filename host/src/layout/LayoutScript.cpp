@@ -50,6 +50,11 @@ std::string Hex(uint32 v) {
 
 std::string PageName(IDataBase* db, UID page) { return LayoutUtils::GetPageName(UIDRef(db, page)).GetUTF8String(); }
 
+// The words of the numbering styles, in SectionNumbering order (command files and printing).
+const char* const kNumberingWords[] = {"arabic", "upper-roman", "lower-roman", "upper-letters", "lower-letters"};
+static_assert(sizeof kNumberingWords / sizeof kNumberingWords[0] == kLastSectionNumbering + 1,
+              "one word per numbering style");
+
 std::string ItemKind(IDataBase* db, UID uid) {
     const ClassID cls = db->GetClass(uid);
     if (IsA(db, uid, kSplineItemBoss)) {
@@ -101,6 +106,12 @@ void PrintSpreadBody(IDataBase* db, UID spread, std::ostream& out) {
         InterfacePtr<IPageMaster> pm = Get<IPageMaster>(db, page);
         if (pm && !pm->IsMasterPage()) {
             out << " master " << LayoutUtils::GetMasterName(db, pm->GetMasterSpreadUID()).GetUTF8String();
+        }
+        InterfacePtr<IPageOverrides> overrides = Get<IPageOverrides>(db, page);
+        for (int32 i = 0; overrides && i < overrides->GetCount(); ++i) {
+            const IPageOverrides::Entry e = overrides->GetNth(i);
+            out << " override " << e.masterItem.Get() << "->"
+                << (e.localItem.IsValid() ? std::to_string(e.localItem.Get()) : std::string("none"));
         }
         out << "\n";
     }
@@ -154,8 +165,13 @@ std::string LayoutUtils::DescribeLayout(IDataBase* db) {
         if (!s) continue;
         out << "  section at page " << LayoutUtils::GetPageIndex(UIDRef(db, s->GetStartPageUID())) + 1 << " prefix "
             << Quote(s->GetPrefix())
-            << (s->GetContinueNumbering() ? std::string(" continue") : " start " + std::to_string(s->GetStartNumber()))
-            << "\n";
+            << (s->GetContinueNumbering() ? std::string(" continue") : " start " + std::to_string(s->GetStartNumber()));
+        if (s->GetNumbering() != SectionNumbering::kArabic) {
+            out << " " << kNumberingWords[static_cast<int32>(s->GetNumbering())];
+        }
+        if (!s->GetMarker().IsEmpty()) out << " marker " << Quote(s->GetMarker());
+        if (!s->GetIncludePrefix()) out << " prefix off";
+        out << "\n";
     }
     return out.str();
 }
@@ -163,6 +179,10 @@ std::string LayoutUtils::DescribeLayout(IDataBase* db) {
 // --- Verbs --------------------------------------------------------------------------------------
 
 namespace {
+
+constexpr const char* kSectionUsage =
+    "section PAGE PREFIX START|continue [style=arabic|upper-roman|lower-roman|upper-letters|lower-letters] "
+    "[marker=TEXT] [prefix=on|off]";
 
 // Names given to items by the command file, per document.
 std::map<IDataBase*, std::map<std::string, UID>>& Names() {
@@ -310,12 +330,66 @@ void RegisterLayoutVerbs() {
              }
              return kSuccess;
          });
-    Verb("section", 3, "section PAGE PREFIX START|continue", [](IDataBase* db, const Args& a, std::ostream& out) {
+    Verb("section", 3, kSectionUsage, [](IDataBase* db, const Args& a, std::ostream& out) {
         int32 start = 1;
         const bool cont = a[3] == "continue";
-        if (!cont && !HostScript::ParseInt(a[3], start)) return HostScript::Usage(out, "section PAGE PREFIX START|continue");
-        return Made(db, LayoutUtils::AddSection(UIDRef(db, Page(db, a[1])), Text(a[2]), start, cont).GetUID(), "", out,
-                    a);
+        if (!cont && !HostScript::ParseInt(a[3], start)) return HostScript::Usage(out, kSectionUsage);
+        SectionNumbering style = SectionNumbering::kArabic;
+        PMString marker;
+        bool includePrefix = true;
+        for (size_t i = 4; i < a.size(); ++i) {
+            const size_t eq = a[i].find('=');
+            const std::string key = a[i].substr(0, eq), value = eq == std::string::npos ? "" : a[i].substr(eq + 1);
+            bool ok = false;
+            if (key == "style") {
+                for (int32 n = 0; n <= kLastSectionNumbering; ++n) {
+                    if (value == kNumberingWords[n]) {
+                        style = static_cast<SectionNumbering>(n);
+                        ok = true;
+                    }
+                }
+            } else if (key == "marker" && eq != std::string::npos) {
+                marker = Text(value);
+                ok = true;
+            } else if (key == "prefix" && (value == "on" || value == "off")) {
+                includePrefix = value == "on";
+                ok = true;
+            }
+            if (!ok) return HostScript::Usage(out, kSectionUsage);
+        }
+        const UIDRef section =
+            LayoutUtils::AddSection(UIDRef(db, Page(db, a[1])), Text(a[2]), start, cont, style, marker, includePrefix);
+        return Made(db, section.GetUID(), "", out, a);
+    });
+    Verb("move-to-layer", 2, "move-to-layer LAYER ITEM [ITEM ...]", [](IDataBase* db, const Args& a, std::ostream& out) {
+        const UID layer = LayoutUtils::FindLayer(db, Text(a[1])).GetUID();
+        UIDList items(db);
+        for (size_t i = 2; i < a.size(); ++i) items.Append(Item(db, a[i]));
+        if (!layer.IsValid()) return Check(kFailure, out, a);
+        return Check(LayoutUtils::MoveToLayer(items, layer), out, a);
+    });
+    Verb("override", 3, "override NAME PAGE MASTER-ITEM", [](IDataBase* db, const Args& a, std::ostream& out) {
+        const UIDList copies = LayoutUtils::OverrideMasterItems(UIDRef(db, Page(db, a[2])), UIDList(UIDRef(db, Item(db, a[3]))));
+        return Made(db, copies.IsEmpty() ? kInvalidUID : copies[0], a[1], out, a);
+    });
+    Verb("detach", 1, "detach ITEM [ITEM ...]", [](IDataBase* db, const Args& a, std::ostream& out) {
+        UIDList items(db);
+        for (size_t i = 1; i < a.size(); ++i) items.Append(Item(db, a[i]));
+        return Check(LayoutUtils::DetachOverrides(items), out, a);
+    });
+    Verb("remove-overrides", 1, "remove-overrides PAGE [PAGE ...]", [](IDataBase* db, const Args& a, std::ostream& out) {
+        UIDList pages(db);
+        for (size_t i = 1; i < a.size(); ++i) pages.Append(Page(db, a[i]));
+        return Check(LayoutUtils::RemoveLocalOverrides(pages), out, a);
+    });
+    Verb("master-items", 1, "master-items PAGE", [](IDataBase* db, const Args& a, std::ostream& out) {
+        const UID page = Page(db, a[1]);
+        if (LayoutUtils::GetPageIndex(UIDRef(db, page)) < 0) return Check(kFailure, out, a);
+        out << "master-items";
+        const UIDList items = LayoutUtils::GetShownMasterItems(UIDRef(db, page));
+        for (int32 i = 0; i < items.Length(); ++i) out << " " << items[i].Get();
+        out << "\n";
+        return kSuccess;
     });
     Verb("frame", 7, "frame NAME text|graphic|unassigned PAGE LEFT TOP RIGHT BOTTOM [LAYER]",
          [](IDataBase* db, const Args& a, std::ostream& out) {

@@ -130,6 +130,19 @@ PMString LayoutUtils::GetPageName(const UIDRef& page, bool includeSectionPrefix)
     return name;
 }
 
+PMString LayoutUtils::GetSectionMarker(const UIDRef& page) {
+    IDataBase* db = page.GetDataBase();
+    InterfacePtr<ISectionList> sections = GetDocList<ISectionList>(db);
+    InterfacePtr<ISection> section = Get<ISection>(db, sections ? sections->GetSectionOfPage(page.GetUID()) : kInvalidUID);
+    PMString marker = section ? section->GetMarker() : PMString();
+    marker.SetTranslatable(false);
+    return marker;
+}
+
+PMString LayoutUtils::FormatPageNumber(int32 number, SectionNumbering style) {
+    return hostimpl::layout::FormatPageNumber(number, style);
+}
+
 bool LayoutUtils::IsMasterPage(const UIDRef& page) {
     InterfacePtr<IPageMaster> pm = Get<IPageMaster>(page.GetDataBase(), page.GetUID());
     return pm && pm->IsMasterPage();
@@ -242,6 +255,37 @@ PMString LayoutUtils::GetMasterName(IDataBase* db, UID master) {
     return name;
 }
 
+UIDList LayoutUtils::GetShownMasterItems(const UIDRef& page) {
+    IDataBase* db = page.GetDataBase();
+    UIDList items(db);
+    for (const MasterItemSource& source : ShownMasterItems(db, page.GetUID())) items.Append(source.item);
+    return items;
+}
+
+UIDList LayoutUtils::OverrideMasterItems(const UIDRef& page, const UIDList& masterItems) {
+    return Process(kOverrideMasterItemCmdBoss, page.GetDataBase(), masterItems,
+                   [&](LayoutCmdParams& p) { p.target = page.GetUID(); });
+}
+
+UID LayoutUtils::GetOverriddenMasterItem(const UIDRef& item) {
+    IDataBase* db = item.GetDataBase();
+    if (!IsPageItem(db, item.GetUID())) return kInvalidUID;
+    for (UID page : DocumentPages(db)) {
+        InterfacePtr<IPageOverrides> overrides = Get<IPageOverrides>(db, page);
+        const int32 at = overrides ? overrides->FindLocalItem(item.GetUID()) : -1;
+        if (at >= 0) return overrides->GetNth(at).masterItem;
+    }
+    return kInvalidUID;
+}
+
+ErrorCode LayoutUtils::DetachOverrides(const UIDList& items) {
+    return ProcessForError(kDetachOverrideCmdBoss, items.GetDataBase(), items, nullptr);
+}
+
+ErrorCode LayoutUtils::RemoveLocalOverrides(const UIDList& pages) {
+    return ProcessForError(kRemoveLocalOverridesCmdBoss, pages.GetDataBase(), pages, nullptr);
+}
+
 bool LayoutUtils::IsBasedOn(IDataBase* db, UID master, UID ancestor) {
     for (int32 guard = 0; master.IsValid() && guard < 10000; ++guard) {
         if (master == ancestor) return true;
@@ -327,6 +371,11 @@ ErrorCode LayoutUtils::DeleteLayer(const UIDRef& layer) {
     return ProcessForError(kDeleteLayerCmdBoss, layer.GetDataBase(), One(layer), nullptr);
 }
 
+ErrorCode LayoutUtils::MoveToLayer(const UIDList& items, UID docLayer) {
+    return ProcessForError(kMoveToLayerCmdBoss, items.GetDataBase(), items,
+                           [&](LayoutCmdParams& p) { p.other = docLayer; });
+}
+
 UIDRef LayoutUtils::GetSpreadLayer(const UIDRef& spread, UID docLayer) {
     InterfacePtr<ISpread> s = Get<ISpread>(spread.GetDataBase(), spread.GetUID());
     return UIDRef(spread.GetDataBase(), s ? s->GetSpreadLayerUID(docLayer) : kInvalidUID);
@@ -347,13 +396,17 @@ ErrorCode LayoutUtils::GetSpreadLayers(const UIDRef& spread, UIDList& layers, bo
 // --- Sections -----------------------------------------------------------------------------------
 
 UIDRef LayoutUtils::AddSection(const UIDRef& startPage, const PMString& prefix, int32 startNumber,
-                               bool continueNumbering) {
+                               bool continueNumbering, SectionNumbering style, const PMString& marker,
+                               bool includePrefix) {
     IDataBase* db = startPage.GetDataBase();
     return First(Process(kSetSectionCmdBoss, db, UIDList(db), [&](LayoutCmdParams& p) {
         p.target = startPage.GetUID();
         p.prefix = prefix;
         p.number = startNumber;
         p.flag = continueNumbering;
+        p.kind = static_cast<int32>(style);
+        p.name = marker;
+        p.includePrefix = includePrefix;
     }));
 }
 

@@ -7,6 +7,7 @@
 #include "ICommand.h"
 #include "IDocument.h"
 #include "ISession.h"
+#include "ISpreadList.h"
 #include "ISubject.h"
 #include "LayoutIDs.h"
 #include "WorkspaceIDs.h"
@@ -49,6 +50,18 @@ public:
 };
 
 class TestResponder : public CPMUnknown<IResponder> {
+    // "duplicate-spread 12 -> 40": the source spreads, then the copies.
+    static void LogDuplicate(IDuplicateSpreadSignalData* data) {
+        InterfacePtr<ITestService> service(GetExecutionContextSession(), UseDefaultIID());
+        std::string entry = "duplicate-spread";
+        const UIDList& sources = data->GetSourceSpreads();
+        const UIDList& copies = data->GetNewSpreads();
+        for (int32 i = 0; i < sources.Length(); ++i) entry += " " + std::to_string(sources[i].Get());
+        entry += " ->";
+        for (int32 i = 0; i < copies.Length(); ++i) entry += " " + std::to_string(copies[i].Get());
+        service->Log().push_back(entry);
+    }
+
 public:
     explicit TestResponder(BossObject* boss) : CPMUnknown<IResponder>(boss) {}
     ~TestResponder() override {
@@ -57,6 +70,8 @@ public:
         if (subject) subject->DetachObserver(&fFront, IID_IDOCUMENTLIST_PROTOCOL, IID_IOBSERVER);
     }
     void Respond(IPMUnknown* signalMgr) override {
+        InterfacePtr<IDuplicateSpreadSignalData> duplicate(signalMgr, UseDefaultIID());
+        if (duplicate) return LogDuplicate(duplicate);
         InterfacePtr<IDocumentSignalData> data(signalMgr, UseDefaultIID());
         InterfacePtr<ITestService> service(GetExecutionContextSession(), UseDefaultIID());
         InterfacePtr<ITestResponderControl> control(GetExecutionContextSession(), UseDefaultIID());
@@ -156,6 +171,7 @@ void AddDocumentTestTables(std::vector<ImplementationDef>& impls, PluginResource
     impls.push_back(Impl<TestCmdData>(kTestCmdDataImpl));
     std::vector<ServiceID> signals;
     for (uint32 id = 3594; id <= 3610; ++id) signals.push_back(ServiceID(id));
+    signals.push_back(kDuplicateSpreadSignalResponderService);
     res.classes.push_back({kTestResponderBoss, kInvalidClass, {{IID_IRESPONDER, kTestResponderImpl}}, signals});
     res.classes.push_back({kTestSetNumberCmdBoss,
                            kInvalidClass,

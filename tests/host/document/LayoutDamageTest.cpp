@@ -1,0 +1,420 @@
+// Damaged layout forms in document files: each is refused whole with a message, nothing opens and
+// nothing crashes; the section form of older files reads with the defaults.
+#include "LayoutFixture.h"
+
+#include "IPMStream.h"
+#include "IPageList.h"
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <map>
+
+namespace {
+
+// The layout's implementation IDs as they are written into files.
+constexpr uint32 kHierarchy = 0x7F020201;
+constexpr uint32 kItemGeometry = 0x7F020202;
+constexpr uint32 kSpreadList = 0x7F020205;
+constexpr uint32 kSpreadLayer = 0x7F020207;
+constexpr uint32 kPageMaster = 0x7F020209;
+constexpr uint32 kMasterList = 0x7F02020A;
+constexpr uint32 kMasterSpread = 0x7F02020B;
+constexpr uint32 kLayerList = 0x7F02020C;
+constexpr uint32 kSectionList = 0x7F02020E;
+constexpr uint32 kSection = 0x7F02020F;
+constexpr uint32 kPageOverrides = 0x7F020218;
+
+using Bytes = std::vector<uint8>;
+using Names = std::vector<std::string>;
+
+// Big-endian pieces of stored forms.
+struct Writer {
+    MemoryWriteStream s;
+    Writer() { s.SetByteOrder(IPMStream::ByteOrder::kBigEndian); }
+    Writer& U32(uint32 v) {
+        s.XferUInt32(v);
+        return *this;
+    }
+    Writer& Real(double v) {
+        s.XferReal(v);
+        return *this;
+    }
+    Writer& Uids(const std::vector<UID>& uids) {
+        U32(static_cast<uint32>(uids.size()));
+        for (UID u : uids) U32(u.Get());
+        return *this;
+    }
+    Bytes Get() const { return s.GetData(); }
+};
+
+Bytes HierarchyForm(UID parent, const std::vector<UID>& children) {
+    return Writer().U32(parent.Get()).Uids(children).Get();
+}
+
+Bytes GeometryForm(const PMRect& r, const double m[6]) {
+    Writer w;
+    w.Real(r.Left()).Real(r.Top()).Real(r.Right()).Real(r.Bottom());
+    for (int i = 0; i < 6; ++i) w.Real(m[i]);
+    return w.Get();
+}
+
+uint32 Crc32(const uint8* data, size_t size) {
+    uint32 crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A document file taken apart into its objects and each object's implementations, to be changed
+// and written back with a good checksum (so that only the layout's own checks can refuse it).
+struct DocFile {
+    uint32 version = 0, next = 0, root = 0;
+    struct Object {
+        uint32 cls = 0;
+        std::vector<std::pair<uint32, Bytes>> impls;
+    };
+    std::map<uint32, Object> objects;
+
+    explicit DocFile(const Bytes& file) {
+        MemoryReadStream s(file.data() + 8, file.size() - 12);
+        s.SetByteOrder(IPMStream::ByteOrder::kBigEndian);
+        int32 count = 0;
+        s.XferUInt32(version);
+        s.XferUInt32(next);
+        s.XferUInt32(root);
+        s.XferInt32(count);
+        for (int32 i = 0; i < count; ++i) {
+            uint32 uid = 0;
+            int32 length = 0;
+            Object o;
+            s.XferUInt32(uid);
+            s.XferUInt32(o.cls);
+            s.XferInt32(length);
+            Bytes boss(static_cast<size_t>(length));
+            s.XferBytes(boss.data(), boss.size());
+            MemoryReadStream b(boss.data(), boss.size());
+            b.SetByteOrder(IPMStream::ByteOrder::kBigEndian);
+            int32 n = 0;
+            b.XferInt32(n);
+            for (int32 k = 0; k < n; ++k) {
+                uint32 id = 0;
+                int32 len = 0;
+                b.XferUInt32(id);
+                b.XferInt32(len);
+                Bytes bytes(static_cast<size_t>(len));
+                b.XferBytes(bytes.data(), bytes.size());
+                o.impls.emplace_back(id, bytes);
+            }
+            objects[uid] = o;
+        }
+        EXPECT_EQ(s.GetError(), kSuccess);
+    }
+
+    Bytes& Impl(UID uid, uint32 id) {
+        for (auto& [implID, bytes] : objects.at(uid.Get()).impls) {
+            if (implID == id) return bytes;
+        }
+        ADD_FAILURE() << "object " << uid.Get() << " has no implementation " << std::hex << id;
+        static Bytes none;
+        return none;
+    }
+
+    Bytes Write() const {
+        Writer w;
+        const char magic[8] = {'P', 'M', 'H', 'D', 'O', 'C', '\r', '\n'};
+        w.s.XferBytes(const_cast<char*>(magic), 8);
+        w.U32(version).U32(next).U32(root).U32(static_cast<uint32>(objects.size()));
+        for (const auto& [uid, o] : objects) {
+            Writer boss;
+            boss.U32(static_cast<uint32>(o.impls.size()));
+            for (const auto& [id, bytes] : o.impls) {
+                boss.U32(id).U32(static_cast<uint32>(bytes.size()));
+                boss.s.XferBytes(const_cast<uint8*>(bytes.data()), bytes.size());
+            }
+            const Bytes b = boss.Get();
+            w.U32(uid).U32(o.cls).U32(static_cast<uint32>(b.size()));
+            w.s.XferBytes(const_cast<uint8*>(b.data()), b.size());
+        }
+        Bytes out = w.Get();
+        Writer crc;
+        crc.U32(Crc32(out.data(), out.size()));
+        const Bytes tail = crc.Get();
+        out.insert(out.end(), tail.begin(), tail.end());
+        return out;
+    }
+};
+
+class LayoutDamage : public LayoutFixture {
+protected:
+    std::string Path(const std::string& name) const { return (fRoot / name).string(); }
+    static Bytes ReadFile(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static void WriteFile(const std::string& path, const Bytes& bytes) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+};
+
+TEST_F(LayoutDamage, InconsistentLayoutFormsRefuseTheWholeFile) {
+    // Two spreads, a master B based on A with an item, a group of two frames (one holding an
+    // image), an override on page 2 and two sections.
+    const UIDRef a = LayoutUtils::FindMasterSpread(fDB, PMString("A"));
+    const UIDRef b = LayoutUtils::CreateMasterSpread(fDB, PMString("B"), PMString(), 1, a.GetUID());
+    LayoutUtils::AddSpread(fDB);
+    const UIDRef masterItem = LayoutUtils::CreateFrame(a, PMRect(10, 10, 20, 20));
+    const UIDRef f1 = LayoutUtils::CreateFrame(Page(0), PMRect(0, 0, 100, 100), FrameContent::kGraphic);
+    const UIDRef image = LayoutUtils::PlaceGraphic(f1, PMString("/art/a.png"));
+    const UIDRef f2 = LayoutUtils::CreateFrame(Page(0), PMRect(200, 0, 300, 100));
+    const UIDRef group = LayoutUtils::CreateGroup(List({f1, f2}));
+    const UIDRef copy = LayoutUtils::OverrideMasterItems(Page(1), List({masterItem})).GetRef(0);
+    const UIDRef s1 = LayoutUtils::AddSection(Page(0), PMString("A-"), 1, false, SectionNumbering::kLowerRoman);
+    const UIDRef s2 = LayoutUtils::AddSection(Page(1), PMString("B-"), 1, true);
+    ASSERT_TRUE(image.IsValid() && group.IsValid() && copy.IsValid() && s1.IsValid() && s2.IsValid());
+    const UID doc = fDB->GetRootUID(), spread1 = Spread(0).GetUID(), spread2 = Spread(1).GetUID();
+    const UID page1 = Page(0).GetUID(), page2 = Page(1).GetUID();
+    const std::vector<UID> spread1Layers = ChildrenOf(Spread(0));
+    const UID layer1 = spread1Layers[1];  // Layer 1's spread layer in spread 1
+    const UID masterPage = ChildrenOf(Ref(ChildrenOf(a)[0]))[0];
+    const std::string layout = Describe();
+    const std::string good = Path("good.doc");
+    ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, good), kSuccess);
+    const Bytes original = ReadFile(good);
+    ASSERT_EQ(DocumentManager::CloseDocument(fDoc), kSuccess);
+    fDoc = nullptr;
+
+    const double identity[6] = {1, 0, 0, 1, 0, 0};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        std::function<void(DocFile&)> damage;
+        const char* words;  // in the message; "" for a file that must open
+    };
+    const std::vector<Case> cases = {
+        {"unchanged", [](DocFile&) {}, ""},
+        {"a line: bounds of no width",
+         [&](DocFile& f) { f.Impl(f2.GetUID(), kItemGeometry) = GeometryForm(PMRect(5, 0, 5, 100), identity); }, ""},
+        {"older section form without style, marker, include-prefix",
+         [&](DocFile& f) {
+             Bytes& form = f.Impl(s1.GetUID(), kSection);
+             form.resize(form.size() - 4 - 4 - 1);  // style, empty marker, include-prefix
+         },
+         ""},
+        // The object's own bytes.
+        {"inverted bounds",
+         [&](DocFile& f) { f.Impl(f2.GetUID(), kItemGeometry) = GeometryForm(PMRect(5, 0, 4.999, 100), identity); },
+         "damaged"},
+        {"NaN in bounds",
+         [&](DocFile& f) { f.Impl(f2.GetUID(), kItemGeometry) = GeometryForm(PMRect(nan, 0, 5, 100), identity); },
+         "damaged"},
+        {"infinite matrix",
+         [&](DocFile& f) {
+             const double m[6] = {1, 0, 0, 1, inf, 0};
+             f.Impl(f2.GetUID(), kItemGeometry) = GeometryForm(PMRect(0, 0, 5, 5), m);
+         },
+         "damaged"},
+        {"a child count past the data",
+         [&](DocFile& f) { f.Impl(group.GetUID(), kHierarchy) = Writer().U32(layer1.Get()).U32(0x7FFFFFFF).Get(); },
+         "damaged"},
+        {"a null child",
+         [&](DocFile& f) {
+             f.Impl(group.GetUID(), kHierarchy) = HierarchyForm(layer1, {f1.GetUID(), kInvalidUID});
+         },
+         "damaged"},
+        {"a child twice",
+         [&](DocFile& f) {
+             f.Impl(group.GetUID(), kHierarchy) = HierarchyForm(layer1, {f1.GetUID(), f1.GetUID()});
+         },
+         "damaged"},
+        {"its own parent", [&](DocFile& f) { f.Impl(f2.GetUID(), kHierarchy) = HierarchyForm(f2.GetUID(), {}); },
+         "damaged"},
+        {"a spread listed twice",
+         [&](DocFile& f) {
+             f.Impl(doc, kSpreadList) = Writer().Uids({spread1, spread1}).Get();
+         },
+         "damaged"},
+        {"a spread count past the data",
+         [&](DocFile& f) { f.Impl(doc, kSpreadList) = Writer().U32(3).U32(spread1.Get()).Get(); }, "damaged"},
+        {"the pages layer active",
+         [&](DocFile& f) {
+             Bytes& form = f.Impl(doc, kLayerList);
+             const Bytes first(form.begin() + 4, form.begin() + 8);  // the pages layer's UID
+             std::copy(first.begin(), first.end(), form.end() - 4);
+         },
+         "damaged"},
+        {"a master based on itself",
+         [&](DocFile& f) {
+             Bytes& form = f.Impl(b.GetUID(), kMasterSpread);
+             const Bytes self = Writer().U32(b.GetUID().Get()).Get();
+             std::copy(self.begin(), self.end(), form.end() - 4);
+         },
+         "damaged"},
+        {"section start number 0",
+         [&](DocFile& f) {
+             Bytes& form = f.Impl(s1.GetUID(), kSection);
+             form[4 + 4 + 2 * 2 + 3] = 0;  // start page, prefix "A-" (count and two units), low byte of the number
+         },
+         "damaged"},
+        {"the last numbering style",
+         [&](DocFile& f) {
+             Bytes& form = f.Impl(s1.GetUID(), kSection);
+             form[form.size() - 1 - 4 - 1] = 4;  // lower letters
+         },
+         ""},
+        {"numbering style past the last",
+         [&](DocFile& f) {
+             Bytes& form = f.Impl(s1.GetUID(), kSection);
+             form[form.size() - 1 - 4 - 1] = 5;  // the style's low byte, before the empty marker and the flag
+         },
+         "damaged"},
+        {"an override count past the data",
+         [&](DocFile& f) {
+             f.Impl(page2, kPageOverrides) =
+                 Writer().U32(2).U32(masterItem.GetUID().Get()).U32(copy.GetUID().Get()).Get();
+         },
+         "damaged"},
+        // Across objects.
+        {"a child that does not exist",
+         [&](DocFile& f) {
+             f.Impl(group.GetUID(), kHierarchy) = HierarchyForm(layer1, {f1.GetUID(), f2.GetUID(), UID(99999)});
+         },
+         "does not exist"},
+        {"a child naming another parent",
+         [&](DocFile& f) {
+             f.Impl(layer1, kHierarchy) = HierarchyForm(spread1, {group.GetUID(), f2.GetUID()});
+         },
+         "does not name its parent"},
+        {"a parent not holding its child", [&](DocFile& f) { f.Impl(layer1, kHierarchy) = HierarchyForm(spread1, {}); },
+         "does not hold its child"},
+        {"a cycle",
+         [&](DocFile& f) {
+             f.Impl(layer1, kHierarchy) = HierarchyForm(spread1, {});
+             f.Impl(group.GetUID(), kHierarchy) = HierarchyForm(f1.GetUID(), {f1.GetUID()});
+             f.Impl(f1.GetUID(), kHierarchy) = HierarchyForm(group.GetUID(), {image.GetUID(), group.GetUID()});
+         },
+         "cycle"},
+        {"spread layers out of layer order",
+         [&](DocFile& f) {
+             f.Impl(spread1, kHierarchy) = HierarchyForm(kInvalidUID, {spread1Layers[1], spread1Layers[0]});
+         },
+         "do not match the layer list"},
+        {"a spread layer of another layer",
+         [&](DocFile& f) { f.Impl(layer1, kSpreadLayer) = Writer().U32(layer1.Get()).Get(); },
+         "do not match the layer list"},
+        {"a page in the spread list",
+         [&](DocFile& f) {
+             f.Impl(doc, kSpreadList) = Writer().Uids({spread1, page1}).Get();
+         },
+         "not a spread"},
+        {"no spread", [&](DocFile& f) { f.Impl(doc, kSpreadList) = Writer().Uids({}).Get(); }, "no spread"},
+        {"no layout at all",
+         [&](DocFile& f) {
+             f.Impl(doc, kSpreadList) = Writer().Uids({}).Get();
+             f.Impl(doc, kMasterList) = Writer().Uids({}).Get();
+             f.Impl(doc, kLayerList) = Writer().Uids({}).U32(0).Get();
+         },
+         "damaged"},
+        {"a spread in the master list",
+         [&](DocFile& f) {
+             f.Impl(doc, kMasterList) = Writer().Uids({a.GetUID(), spread2}).Get();
+         },
+         "not a master"},
+        {"a page in the layer list",
+         [&](DocFile& f) {
+             Bytes& form = f.Impl(doc, kLayerList);
+             const Bytes page = Writer().U32(page1.Get()).Get();
+             std::copy(page.begin(), page.end(), form.begin() + 4);
+         },
+         "not a layer"},
+        {"masters based on each other",
+         [&](DocFile& f) {
+             Bytes& form = f.Impl(a.GetUID(), kMasterSpread);
+             const Bytes other = Writer().U32(b.GetUID().Get()).Get();
+             std::copy(other.begin(), other.end(), form.end() - 4);
+         },
+         "cycle"},
+        {"a page using a spread as master",
+         [&](DocFile& f) { f.Impl(page1, kPageMaster) = Writer().U32(spread2.Get()).Get(); }, "uses no master"},
+        {"sections out of page order",
+         [&](DocFile& f) {
+             f.Impl(doc, kSectionList) = Writer().Uids({s2.GetUID(), s1.GetUID()}).Get();
+         },
+         "out of page order"},
+        {"a page in the section list", [&](DocFile& f) { f.Impl(doc, kSectionList) = Writer().Uids({page1}).Get(); },
+         "no section"},
+        {"a section at a master page",
+         [&](DocFile& f) {
+             Bytes& form = f.Impl(s2.GetUID(), kSection);
+             const Bytes master = Writer().U32(masterPage.Get()).Get();
+             std::copy(master.begin(), master.end(), form.begin());
+         },
+         "no page of the document"},
+        {"a document item overridden",
+         [&](DocFile& f) { f.Impl(page2, kPageOverrides) = Writer().U32(1).U32(f2.GetUID().Get()).U32(0).Get(); },
+         "no master item"},
+        {"an override on a master page",
+         [&](DocFile& f) {
+             f.Impl(masterPage, kPageOverrides) = Writer().U32(1).U32(masterItem.GetUID().Get()).U32(0).Get();
+         },
+         "has overrides"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DocFile file(original);
+        c.damage(file);
+        const std::string path = Path("case.doc");
+        const Bytes bytes = file.Write();
+        WriteFile(path, bytes);
+        ErrorCode err = kSuccess;
+        IDocument* opened = DocumentManager::OpenDocument(path, &err);
+        if (*c.words == '\0') {
+            ASSERT_NE(opened, nullptr) << DocumentManager::GetLastErrorText();
+            EXPECT_EQ(err, kSuccess);
+            DocumentManager::CloseDocument(opened);
+            continue;
+        }
+        EXPECT_EQ(opened, nullptr);
+        if (opened) DocumentManager::CloseDocument(opened);
+        EXPECT_EQ(err, kDocumentDamagedError);
+        const std::string message = DocumentManager::GetLastErrorText();
+        EXPECT_NE(message.find(c.words), std::string::npos) << message;
+        EXPECT_NE(message.find(path), std::string::npos) << message;
+        EXPECT_EQ(DocumentManager::GetDocumentList()->GetDocCount(), 0);
+        EXPECT_EQ(ReadFile(path), bytes);  // the file is left as it was
+    }
+
+    // The unchanged file and the older section form read back the layout as it was saved.
+    fDoc = DocumentManager::OpenDocument(good);
+    ASSERT_NE(fDoc, nullptr);
+    fDB = fDoc->GetDocDataBase();
+    EXPECT_EQ(Describe(), layout);
+}
+
+TEST_F(LayoutDamage, OlderSectionFormReadsAsArabicWithPrefixAndNoMarker) {
+    LayoutUtils::AddSpread(fDB);
+    const UIDRef section = LayoutUtils::AddSection(Page(1), PMString("A-"), 3, false, SectionNumbering::kUpperRoman,
+                                                   PMString("Part"), false);
+    ASSERT_TRUE(section.IsValid());
+    EXPECT_EQ(PageNames(), (Names{"1", "III"}));
+    const std::string path = Path("older.doc");
+    ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, path), kSuccess);
+    DocFile file(ReadFile(path));
+    Bytes& form = file.Impl(section.GetUID(), kSection);
+    form.resize(form.size() - 4 - (4 + 2 * 4) - 1);  // style, marker "Part", include-prefix
+    WriteFile(path, file.Write());
+    DocumentManager::CloseDocument(fDoc);
+
+    fDoc = DocumentManager::OpenDocument(path);
+    ASSERT_NE(fDoc, nullptr) << DocumentManager::GetLastErrorText();
+    fDB = fDoc->GetDocDataBase();
+    EXPECT_EQ(PageNames(), (Names{"1", "A-3"}));
+    EXPECT_TRUE(LayoutUtils::GetSectionMarker(Page(1)).IsEmpty());
+}
+
+}  // namespace
