@@ -148,19 +148,21 @@ private:
         return true;
     }
 
-    // Sections are stored in the order of their start pages, each at a page of its own.
+    // Each section starts at a page of the document, no two at the same page. The list is kept in
+    // the order of the start pages, but files written before that rule may hold it in the order
+    // the sections were made; lookups go by start page, so either order reads the same.
     bool Sections(ISectionList* sections) {
         const std::vector<UID> pages = DocumentPages(fDB);
-        int32 last = -1;
+        std::set<UID> starts;
         for (int32 i = 0; i < sections->GetSectionCount(); ++i) {
             const UID uid = sections->GetNthSectionUID(i);
             InterfacePtr<ISection> section = Get<ISection>(fDB, uid);
             if (!section || !IsA(fDB, uid, kSectionBoss)) return Fail("the section list names no section" + Of(uid));
-            const auto at = std::find(pages.begin(), pages.end(), section->GetStartPageUID());
-            if (at == pages.end()) return Fail("a section starts at no page of the document" + Of(uid));
-            const int32 index = static_cast<int32>(at - pages.begin());
-            if (index <= last) return Fail("the sections are out of page order" + Of(uid));
-            last = index;
+            const UID start = section->GetStartPageUID();
+            if (std::find(pages.begin(), pages.end(), start) == pages.end()) {
+                return Fail("a section starts at no page of the document" + Of(uid));
+            }
+            if (!starts.insert(start).second) return Fail("two sections start at the same page" + Of(uid));
         }
         return true;
     }

@@ -341,11 +341,19 @@ TEST_F(LayoutDamage, InconsistentLayoutFormsRefuseTheWholeFile) {
          "cycle"},
         {"a page using a spread as master",
          [&](DocFile& f) { f.Impl(page1, kPageMaster) = Writer().U32(spread2.Get()).Get(); }, "uses no master"},
-        {"sections out of page order",
+        // Older files list sections in the order they were made; lookups go by start page.
+        {"sections in the order they were made",
          [&](DocFile& f) {
              f.Impl(doc, kSectionList) = Writer().Uids({s2.GetUID(), s1.GetUID()}).Get();
          },
-         "out of page order"},
+         ""},
+        {"two sections at one page",
+         [&](DocFile& f) {
+             Bytes& form = f.Impl(s2.GetUID(), kSection);
+             const Bytes first = Writer().U32(page1.Get()).Get();
+             std::copy(first.begin(), first.end(), form.begin());
+         },
+         "same page"},
         {"a page in the section list", [&](DocFile& f) { f.Impl(doc, kSectionList) = Writer().Uids({page1}).Get(); },
          "no section"},
         {"a section at a master page",
