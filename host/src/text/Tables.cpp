@@ -7,6 +7,8 @@
 #include "ITextCmdData.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <set>
 
 namespace hostimpl {
@@ -94,8 +96,13 @@ void TableModel::ReadWrite(IPMStream* s, ImplementationID) {
     s->XferInt32(cells);
     if (s->IsReading()) {
         fGrid.clear();
-        if (fRows < 0 || fCols < 0 || cells != fRows * fCols || static_cast<uint64>(cells) * 4 > s->Remaining()) {
-            s->SetError(kDocumentDamagedError);
+        if (s->GetError() == kSuccess && (fRows < 0 || fCols < 0 || static_cast<int64>(fRows) * fCols != cells)) {
+            char buf[128];
+            std::snprintf(buf, sizeof buf, "the table's %d cells do not fill its %d rows and %d columns", cells, fRows,
+                          fCols);
+            s->MarkDamaged(buf);
+        }
+        if (s->GetError() != kSuccess || !s->ReadableCount(cells, 4, "the table's cell grid")) {
             fRows = fCols = 0;
             return;
         }
@@ -103,6 +110,57 @@ void TableModel::ReadWrite(IPMStream* s, ImplementationID) {
     }
     for (int32& key : fGrid) s->XferInt32(key);
     AttributeListIO::TransferList(s, fAttrs);
+    if (s->IsReading() && s->GetError() == kSuccess) CheckGrid(s);
+}
+
+// Header and footer rows fit in the table, every position holds the key of a cell made so far,
+// and the positions of one key form a filled rectangle (a cell, merged or not). A table being
+// made has no rows yet; that a table has cells at all is checked with the whole document.
+void TableModel::CheckGrid(IPMStream* s) const {
+    char buf[160];
+    if (fHeader < 0 || fFooter < 0 || static_cast<int64>(fHeader) + fFooter > fRows) {
+        std::snprintf(buf, sizeof buf, "the table's %d header and %d footer rows do not fit its %d rows", fHeader,
+                      fFooter, fRows);
+        return s->MarkDamaged(buf);
+    }
+    struct Box {
+        int32 top, left, bottom, right;
+        int64 count;
+    };
+    std::map<int32, Box> boxes;
+    for (int32 r = 0; r < fRows; ++r) {
+        for (int32 c = 0; c < fCols; ++c) {
+            const int32 key = CellAt(r, c);
+            if (key < 1 || key >= fNextKey) {
+                std::snprintf(buf, sizeof buf, "cell (%d, %d) of the table holds key %d, not one of 1..%d", r, c, key,
+                              fNextKey - 1);
+                return s->MarkDamaged(buf);
+            }
+            auto [it, fresh] = boxes.emplace(key, Box{r, c, r, c, 0});
+            Box& b = it->second;
+            b.top = std::min(b.top, r);
+            b.left = std::min(b.left, c);
+            b.bottom = std::max(b.bottom, r);
+            b.right = std::max(b.right, c);
+            ++b.count;
+            (void)fresh;
+        }
+    }
+    for (const auto& [key, b] : boxes) {
+        const int64 area = static_cast<int64>(b.bottom - b.top + 1) * (b.right - b.left + 1);
+        if (b.count != area) {
+            std::snprintf(buf, sizeof buf, "the cells of key %d do not form a rectangle of the table", key);
+            return s->MarkDamaged(buf);
+        }
+        for (int32 r = b.top; r <= b.bottom; ++r) {
+            for (int32 c = b.left; c <= b.right; ++c) {
+                if (CellAt(r, c) != key) {
+                    std::snprintf(buf, sizeof buf, "the cells of key %d do not form a rectangle of the table", key);
+                    return s->MarkDamaged(buf);
+                }
+            }
+        }
+    }
 }
 
 // --- Edits -----------------------------------------------------------------------------------
