@@ -152,7 +152,9 @@ void TextModel::ReadWrite(IPMStream* s, ImplementationID) {
     s->XferUID(fParaStrand);
     s->XferUID(fOwnedStrand);
     s->XferUID(fTableStrand);
-    if (s->IsReading() && s->GetError() == kSuccess) CheckThreads(s);
+    if (s->IsWriting()) return;
+    if (s->GetError() != kSuccess) return s->MarkDamaged("the story's text model is cut short");
+    CheckThreads(s);
 }
 
 // The threads tile the text exactly, each ends in its closing return, the first is the main text
