@@ -257,6 +257,26 @@ TEST_F(StoredFormCheckTest, ThreadSpansThatDisagreeWithTheTextRefuseTheFile) {
     fDoc = nullptr;
 }
 
+// A file damaged behind the document's back cannot be reverted to: the document stays as it was.
+TEST_F(StoredFormCheckTest, RevertToAFileWithDamagedRunsKeepsTheDocument) {
+    fStory = NewStory("abc");
+    ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, Path("sound.pmd")), kSuccess);
+    ASSERT_EQ(TextUtils::InsertText(fStory, 0, WideString("new ")), kSuccess);
+    const std::string before = Describe(fStory);
+    DocumentFile file(Path("sound.pmd"));
+    std::vector<uint8>& runs = file.Form(Strand(kCharAttrStrandBoss), kAttributeStrandImpl);
+    Put32(runs, RunsForm(runs).runAt.front(), 3);  // one short of "abc" and its closing return
+    file.Write(Path("sound.pmd"));
+
+    EXPECT_EQ(DocumentManager::RevertDocument(fDoc), kDocumentDamagedError);
+    EXPECT_NE(DocumentManager::GetLastErrorText().find("cover 3 characters, not its 4"), std::string::npos)
+        << DocumentManager::GetLastErrorText();
+    EXPECT_EQ(Describe(fStory), before);
+    EXPECT_TRUE(fDB->IsModified());
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_EQ(TextUtils::GetMainText(fStory), "abc");
+}
+
 TEST_F(StoredFormCheckTest, EachDamagedFormRefusesTheFileNamingWhatIsDamaged) {
     Build();
     const UID story = fStory.GetUID();
@@ -297,6 +317,13 @@ TEST_F(StoredFormCheckTest, EachDamagedFormRefusesTheFileNamingWhatIsDamaged) {
              Put32(f, text.KeyAt(2), first);
          },
          "thread 1 of story " + std::to_string(story.Get()) + " belongs to cell"},
+        {"story without its closing return", story, kTextModelImpl,
+         [&](std::vector<uint8>& f) {
+             std::vector<uint8> empty(8, 0);  // no text, no threads, then the same strands
+             empty.insert(empty.end(), f.begin() + static_cast<std::ptrdiff_t>(text.StrandAt(0)), f.end());
+             f = empty;
+         },
+         "story " + std::to_string(story.Get()) + " has no text, not even its closing return"},
         {"a paragraph strand in the character strand's place", story, kTextModelImpl,
          [&](std::vector<uint8>& f) { Put32(f, text.StrandAt(0), static_cast<int32>(Strand(kParaAttrStrandBoss).Get())); },
          "as its character strand, which is not one"},
@@ -319,6 +346,8 @@ TEST_F(StoredFormCheckTest, EachDamagedFormRefusesTheFileNamingWhatIsDamaged) {
              }
          },
          "an attribute list names object 1 of a table of 1"},
+        {"attribute object without a class", Strand(kCharAttrStrandBoss), kAttributeStrandImpl, set32(4, 0),
+         "attribute object 0 (class 0x0) is damaged: it has no class"},
         {"style that is a swatch", Strand(kParaAttrStrandBoss), kAttributeStrandImpl,
          [&](std::vector<uint8>& f) { Put32(f, RunsForm(f).runAt.front() + 4, static_cast<int32>(fSwatch.Get())); },
          "names " + std::to_string(fSwatch.Get()) + " as its style, which is not a style"},
@@ -329,8 +358,14 @@ TEST_F(StoredFormCheckTest, EachDamagedFormRefusesTheFileNamingWhatIsDamaged) {
          "sits at 17, which is not a U+FFFC"},
         {"owned item that is a story", Strand(kOwnedItemStrandBoss), kAnchorStrandImpl,
          set32(8, static_cast<int32>(story.Get())), "which is not an inline item"},
+        {"inline item of another story", fInline, kInlineDataImpl, set32(0, static_cast<int32>(fTable.Get())),
+         "inline item " + std::to_string(fInline.Get()) + " is anchored in story " + std::to_string(story.Get()) +
+             " but names story " + std::to_string(fTable.Get())},
         // Tables: a grid of cells that fill it, merged cells as rectangles, header and footer
         // rows that leave a body row.
+        {"table of another story", fTable, kTableModelImpl, set32(0, static_cast<int32>(fInline.Get())),
+         "table " + std::to_string(fTable.Get()) + " is anchored in story " + std::to_string(story.Get()) +
+             " but names story " + std::to_string(fInline.Get())},
         {"grid count one too big", fTable, kTableModelImpl, [](std::vector<uint8>& f) { Put32(f, 24, Get32(f, 24) + 1); },
          "the table's 7 cells do not fill its 3 rows and 2 columns"},
         {"key one past the keys made", fTable, kTableModelImpl,
@@ -345,6 +380,10 @@ TEST_F(StoredFormCheckTest, EachDamagedFormRefusesTheFileNamingWhatIsDamaged) {
          "the column's capacity -2 is neither a number of characters nor unlimited (-1)"},
         {"frame list names a column", story, kTextFrameListImpl, set32(4, static_cast<int32>(fColumn.Get())),
          "names " + std::to_string(fColumn.Get()) + ", which is not a text frame"},
+        {"text frame showing another story", fMultiColumn, kMultiColumnTextFrameImpl,
+         set32(0, static_cast<int32>(fTable.Get())),
+         "text frame " + std::to_string(fMultiColumn.Get()) + " is in the frame list of story " +
+             std::to_string(story.Get()) + " but shows story " + std::to_string(fTable.Get())},
         {"column count one too big", fMultiColumn, kMultiColumnTextFrameImpl,
          [](std::vector<uint8>& f) { Put32(f, 4, Get32(f, 4) + 1); },
          "the text frame's column list is cut short or holds a count larger than its data"},
