@@ -8,10 +8,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <set>
 
 namespace hostimpl {
+
+namespace {
+// Rows or columns of one table: the grid's size stays an int32 whatever the other side is.
+constexpr int64 kMaxTableSide = 46340;
+}  // namespace
 
 // --- Reading ---------------------------------------------------------------------------------
 
@@ -205,8 +211,17 @@ void TableModel::Init(UID story, int32 rows, int32 cols, int32 header, int32 foo
     AddThreads(keys);
 }
 
+// New rows or columns need keys of their own: refused when the keys (or the grid) would run past
+// what an int32 counts, as a table read from a file may have used up most of them.
+bool TableModel::CanAdd(int32 rows, int32 cols) const {
+    const int64 newCells = static_cast<int64>(fRows + static_cast<int64>(rows)) * (fCols + static_cast<int64>(cols)) -
+                           static_cast<int64>(fRows) * fCols;
+    return static_cast<int64>(fRows) + rows <= kMaxTableSide && static_cast<int64>(fCols) + cols <= kMaxTableSide &&
+           static_cast<int64>(fNextKey) + newCells <= std::numeric_limits<int32>::max();
+}
+
 ErrorCode TableModel::InsertRows(int32 at, int32 count) {
-    if (at < 0 || at > fRows || count <= 0) return kFailure;
+    if (at < 0 || at > fRows || count <= 0 || !CanAdd(count, 0)) return kFailure;
     PreDirty();
     std::vector<int32> fresh;
     std::vector<int32> grid;
@@ -253,7 +268,7 @@ ErrorCode TableModel::DeleteRows(int32 at, int32 count) {
 }
 
 ErrorCode TableModel::InsertColumns(int32 at, int32 count) {
-    if (at < 0 || at > fCols || count <= 0) return kFailure;
+    if (at < 0 || at > fCols || count <= 0 || !CanAdd(0, count)) return kFailure;
     PreDirty();
     std::vector<int32> fresh;
     std::vector<int32> grid;

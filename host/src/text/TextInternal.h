@@ -351,6 +351,7 @@ public:
 
 private:
     void CheckGrid(IPMStream* s) const;
+    bool CanAdd(int32 rows, int32 cols) const;
     void AddThreads(const std::vector<int32>& newKeys);
     void DropThreadsOfMissingKeys(const std::vector<int32>& before);
     int32& Cell(int32 row, int32 col) { return fGrid[static_cast<size_t>(row * fCols + col)]; }
