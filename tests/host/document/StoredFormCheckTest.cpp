@@ -277,6 +277,27 @@ TEST_F(StoredFormCheckTest, RevertToAFileWithDamagedRunsKeepsTheDocument) {
     EXPECT_EQ(TextUtils::GetMainText(fStory), "abc");
 }
 
+// A table read with most of its cell keys used opens, and takes new cells while keys are left.
+TEST_F(StoredFormCheckTest, ATableNearTheLastCellKeyTakesCellsUntilTheKeysRunOut) {
+    fStory = NewStory("t");
+    fTable = TextUtils::InsertTable(fStory, 0, 2, 2).GetUID();
+    ASSERT_TRUE(fTable.IsValid());
+    ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, Path("sound.pmd")), kSuccess);
+    const int32 kLastKey = std::numeric_limits<int32>::max();
+    for (int32 next : {kLastKey - 2, kLastKey - 1}) {
+        SCOPED_TRACE(next);
+        DocumentFile file(Path("sound.pmd"));
+        Put32(file.Form(fTable, kTableModelImpl), 20, next);  // the next cell key
+        file.Write(Path("keys.pmd"));
+        IDocument* doc = DocumentManager::OpenDocument(Path("keys.pmd"));
+        ASSERT_NE(doc, nullptr) << DocumentManager::GetLastErrorText();
+        const UIDRef table(doc->GetDocDataBase(), fTable);
+        // A row of two cells takes two keys: the last two there are, or one more than is left.
+        EXPECT_EQ(TextUtils::InsertRows(table, 2, 1), next == kLastKey - 2 ? kSuccess : kFailure);
+        ASSERT_EQ(DocumentManager::CloseDocument(doc), kSuccess);
+    }
+}
+
 TEST_F(StoredFormCheckTest, EachDamagedFormRefusesTheFileNamingWhatIsDamaged) {
     Build();
     const UID story = fStory.GetUID();
