@@ -14,11 +14,6 @@
 
 namespace hostimpl {
 
-namespace {
-// Rows or columns of one table: the grid's size stays an int32 whatever the other side is.
-constexpr int64 kMaxTableSide = 46340;
-}  // namespace
-
 // --- Reading ---------------------------------------------------------------------------------
 
 TextModel* TableModel::Story() const { return StoryModel(fBoss->GetDataBase(), fStory); }
@@ -142,14 +137,12 @@ void TableModel::CheckGrid(IPMStream* s) const {
                               fNextKey - 1);
                 return s->MarkDamaged(buf);
             }
-            auto [it, fresh] = boxes.emplace(key, Box{r, c, r, c, 0});
-            Box& b = it->second;
+            Box& b = boxes.emplace(key, Box{r, c, r, c, 0}).first->second;
             b.top = std::min(b.top, r);
             b.left = std::min(b.left, c);
             b.bottom = std::max(b.bottom, r);
             b.right = std::max(b.right, c);
             ++b.count;
-            (void)fresh;
         }
     }
     for (const auto& [key, b] : boxes) {
@@ -211,13 +204,12 @@ void TableModel::Init(UID story, int32 rows, int32 cols, int32 header, int32 foo
     AddThreads(keys);
 }
 
-// New rows or columns need keys of their own: refused when the keys (or the grid) would run past
-// what an int32 counts, as a table read from a file may have used up most of them.
+// New rows or columns need keys of their own: refused when the keys or the grid's positions would
+// run past what an int32 counts, as a table read from a file may have used up most of them.
 bool TableModel::CanAdd(int32 rows, int32 cols) const {
-    const int64 newCells = static_cast<int64>(fRows + static_cast<int64>(rows)) * (fCols + static_cast<int64>(cols)) -
-                           static_cast<int64>(fRows) * fCols;
-    return static_cast<int64>(fRows) + rows <= kMaxTableSide && static_cast<int64>(fCols) + cols <= kMaxTableSide &&
-           static_cast<int64>(fNextKey) + newCells <= std::numeric_limits<int32>::max();
+    constexpr int64 kMost = std::numeric_limits<int32>::max();
+    const int64 positions = (static_cast<int64>(fRows) + rows) * (static_cast<int64>(fCols) + cols);
+    return positions <= kMost && fNextKey + (positions - static_cast<int64>(fRows) * fCols) <= kMost;
 }
 
 ErrorCode TableModel::InsertRows(int32 at, int32 count) {
