@@ -38,6 +38,26 @@ public:
     ErrorCode GetError() const { return fError; }
     void SetError(ErrorCode error);
 
+    // Readers check every stored form as they read it and call this for data that breaks the
+    // form's rules: the stream fails with kDocumentDamagedError (unless it failed already) and
+    // keeps `what` ("the story's thread spans add up to 10, not its text length 12") as the
+    // description of its failure unless one is kept already. The reader still finishes its
+    // transfer, so that a form read for undo comes back exactly as it was written.
+    void MarkDamaged(const std::string& what) {
+        SetError(kDocumentDamagedError);
+        if (fDamage.empty()) fDamage = what;
+    }
+    // What MarkDamaged described; empty while the stream has not failed or failed without one.
+    std::string GetDamage() const { return fError == kSuccess ? std::string() : fDamage; }
+    // A count read from the stream, of entries that take at least `entryBytes` each: true when
+    // the rest of the stream can hold them, else marks the stream damaged ("`what` holds a count
+    // larger than its data"). Readers call it before they allocate for the entries.
+    bool ReadableCount(int64 count, uint64 entryBytes, const char* what) {
+        if (count >= 0 && static_cast<uint64>(count) <= Remaining() / (entryBytes ? entryBytes : 1)) return true;
+        MarkDamaged(std::string(what) + " holds a count (" + std::to_string(count) + ") larger than its data");
+        return false;
+    }
+
     // Byte offset of the next transfer.
     virtual uint64 Position() const = 0;
     // Bytes left to read from the current position; 0 for a writing stream.
@@ -84,6 +104,7 @@ private:
 
     ByteOrder fByteOrder = ByteOrder::kBigEndian;
     ErrorCode fError = kSuccess;
+    std::string fDamage;
 };
 
 // Reads from memory, either borrowed (pointer and size; the caller keeps it alive) or owned

@@ -6,6 +6,7 @@
 #include "IDocument.h"
 #include "IPMStream.h"
 #include "ISession.h"
+#include "StoredFormChecks.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -227,7 +228,8 @@ ErrorCode HostDataBase::Read(IPMStream* s, std::string& message) {
         MemoryReadStream part(pending[i].bytes.data(), pending[i].bytes.size());
         part.SetByteOrder(s->GetByteOrder());
         if (pending[i].boss->ReadWrite(&part) != kSuccess || part.Remaining() != 0) {
-            message = "the data of an object of the document is damaged";
+            message = "the data of object " + std::to_string(pending[i].boss->GetUID().Get()) + " is damaged";
+            if (!part.GetDamage().empty()) message += ": " + part.GetDamage();
             err = kDocumentDamagedError;
         }
     }
@@ -241,6 +243,11 @@ ErrorCode HostDataBase::Read(IPMStream* s, std::string& message) {
     }
     fNextUID = std::max(fNextUID, next);
     fRoot = UID(root);
+    // What objects say about each other is checked once all of them are read.
+    if (!CheckDataBase(this, message)) {
+        Clear();
+        return kDocumentDamagedError;
+    }
     SetModified(false);
     return kSuccess;
 }

@@ -105,6 +105,10 @@ public:
         name.SetUTF8String(fs::path(path).stem().string());
         SetNameQuietly(name);
     }
+    void SetFileAndName(const std::string& path, const PMString& name) {
+        fPath = path;
+        SetNameQuietly(name);
+    }
     void SetNameQuietly(const PMString& name) {
         fName = name;
         fName.SetTranslatable(false);
@@ -239,11 +243,6 @@ ErrorCode ReadBytesInto(HostDataBase* db, const std::vector<uint8>& bytes, const
         message = "the document " + path + " cannot be read: " + why;
         return err;
     }
-    if (!layout::CheckLayoutAfterRead(db, why)) {
-        db->Clear();
-        message = "the document " + path + " is damaged: " + why;
-        return kDocumentDamagedError;
-    }
     if (s.Remaining() != 0) {
         db->Clear();
         message = "the document " + path + " is damaged (data after its last object)";
@@ -350,12 +349,17 @@ ErrorCode Save(IDocument* doc, const std::string& path, ServiceID before, Servic
                                   holder->GetDocument()->GetName().GetUTF8String() + "\": close it first");
     }
     if (Signal(before, db, path) != kSuccess) return Fail(kCancel, "the save was refused");
+    // A document saved under a file takes its name before it is written, so that the file holds
+    // the name it will be opened under; a failed write gives the old file and name back.
+    const std::string oldPath = doc->GetFilePath();
+    const PMString oldName = doc->GetName();
+    if (!keepPath) DocImpl(doc)->SetFile(path);
     const ErrorCode err = WriteFileReplacing(Serialise(db), path);
-    if (err != kSuccess) return Fail(err, "the document could not be written to " + path);
-    if (!keepPath) {
-        DocImpl(doc)->SetFile(path);
-        db->SetModified(false);
+    if (err != kSuccess) {
+        if (!keepPath) DocImpl(doc)->SetFileAndName(oldPath, oldName);
+        return Fail(err, "the document could not be written to " + path);
     }
+    if (!keepPath) db->SetModified(false);
     Signal(after, db, path);
     return kSuccess;
 }

@@ -1,8 +1,11 @@
 // Class and implementation registries, the boss object and object creation.
 #include "HostInternal.h"
 #include "IPMStream.h"
+#include "StoredFormChecks.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 
 namespace hostimpl {
 
@@ -196,7 +199,8 @@ ErrorCode HostBoss::ReadWrite(IPMStream* s) {
 
     int32 count = 0;
     s->XferInt32(count);
-    if (count < 0) return kDocumentDamagedError;
+    // Each entry holds at least its implementation ID and its length.
+    if (!s->ReadableCount(count, 8, "the object's table of implementations")) return s->GetError();
     fForeignData.clear();
     const std::vector<ImplementationID> known = PersistentImplementations();
     for (int32 i = 0; i < count && s->GetError() == kSuccess; ++i) {
@@ -204,7 +208,7 @@ ErrorCode HostBoss::ReadWrite(IPMStream* s) {
         int32 length = 0;
         s->XferID(id);
         s->XferInt32(length);
-        if (length < 0 || static_cast<uint64>(length) > s->Remaining()) return kDocumentDamagedError;
+        if (!s->ReadableCount(length, 1, "an implementation's entry")) break;
         std::vector<uint8> bytes(static_cast<size_t>(length));
         s->XferBytes(bytes.data(), bytes.size());
         if (s->GetError() != kSuccess) break;
@@ -216,7 +220,13 @@ ErrorCode HostBoss::ReadWrite(IPMStream* s) {
         MemoryReadStream part(bytes.data(), bytes.size());
         part.SetByteOrder(s->GetByteOrder());
         impl->ReadWrite(&part, id);
-        if (part.GetError() != kSuccess || part.Remaining() != 0) return kDocumentDamagedError;
+        // The implementation's own description of what is wrong travels to the caller's stream.
+        if (part.GetError() != kSuccess || part.Remaining() != 0) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "the data of implementation 0x%X %s", id.Get(),
+                          part.GetError() != kSuccess ? "ends early" : "runs on past its form");
+            s->MarkDamaged(part.GetDamage().empty() ? std::string(buf) : part.GetDamage());
+        }
     }
     return s->GetError();
 }
@@ -227,6 +237,37 @@ HostBoss* BossOf(const IPMUnknown* iface) {
     if (!boss) return nullptr;
     boss->Release();  // the boss outlives this call: the caller holds `iface`
     return static_cast<HostBoss*>(static_cast<BossObject*>(boss));
+}
+
+// --- Checks after a whole database was read ------------------------------------------------------
+
+namespace {
+std::vector<DataBaseCheck>& DataBaseChecks() {
+    static std::vector<DataBaseCheck> checks;
+    return checks;
+}
+}  // namespace
+
+void AddDataBaseCheck(DataBaseCheck check) {
+    auto& checks = DataBaseChecks();
+    if (check && std::find(checks.begin(), checks.end(), check) == checks.end()) checks.push_back(check);
+}
+
+bool Damaged(std::string& damage, const char* format, ...) {
+    char buf[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    damage = buf;
+    return false;
+}
+
+bool CheckDataBase(IDataBase* db, std::string& damage) {
+    for (DataBaseCheck check : DataBaseChecks()) {
+        if (!check(db, damage)) return false;
+    }
+    return true;
 }
 
 void SetPreDirtyHook(PreDirtyHook hook) { gPreDirtyHook = hook; }

@@ -2,7 +2,10 @@
 #include "PMGeometry.h"
 
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
 #include <limits>
+#include <string>
 
 #include "IPMStream.h"
 
@@ -16,9 +19,20 @@ int32 ToInt32(PMReal value) {
 
 // ---- PMPoint ----
 
+namespace {
+// Geometry is computed with, compared and drawn: a value read must be a finite number.
+void CheckFinite(IPMStream* stream, std::initializer_list<PMReal> values, const char* what) {
+    if (!stream->IsReading() || stream->GetError() != kSuccess) return;
+    for (PMReal v : values) {
+        if (!std::isfinite(v)) return stream->MarkDamaged(std::string(what) + " holds a value that is not a finite number");
+    }
+}
+}  // namespace
+
 void PMPoint::ReadWrite(IPMStream* stream) {
     stream->XferReal(fX);
     stream->XferReal(fY);
+    CheckFinite(stream, {fX, fY}, "a point");
 }
 
 // ---- PMRect ----
@@ -66,6 +80,7 @@ void PMRect::ReadWrite(IPMStream* stream) {
     stream->XferReal(fTop);
     stream->XferReal(fRight);
     stream->XferReal(fBottom);
+    CheckFinite(stream, {fLeft, fTop, fRight, fBottom}, "a rectangle");
 }
 
 // ---- PMMatrix ----
@@ -171,4 +186,5 @@ void PMMatrix::ReadWrite(IPMStream* stream) {
     stream->XferReal(fD);
     stream->XferReal(fTx);
     stream->XferReal(fTy);
+    CheckFinite(stream, {fA, fB, fC, fD, fTx, fTy}, "a matrix");
 }

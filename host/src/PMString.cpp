@@ -74,10 +74,7 @@ void ReadWriteUTF16(IPMStream* stream, std::u16string& text) {
         int32 count = 0;
         stream->XferInt32(count);
         if (stream->GetError() != kSuccess || count == 0) return;
-        if (count < 0 || static_cast<uint64>(count) * 2 > stream->Remaining()) {
-            stream->SetError(kDocumentDamagedError);
-            return;
-        }
+        if (!stream->ReadableCount(count, 2, "a string")) return;
         std::vector<uint8> bytes(static_cast<size_t>(count) * 2);
         stream->XferBytes(bytes.data(), bytes.size());
         if (stream->GetError() != kSuccess) return;

@@ -14,6 +14,7 @@
 IPMStream::~IPMStream() = default;
 
 void IPMStream::SetError(ErrorCode error) {
+    if (error == kSuccess) fDamage.clear();
     if (error == kSuccess || fError == kSuccess) fError = error;
 }
 

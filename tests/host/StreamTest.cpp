@@ -119,7 +119,7 @@ AllValues Extremes() {
     v.uid = UID(0x12345678);
     v.point = PMPoint(-1.5, 1e300);
     v.rect = PMRect(-10, 20.25, 612, 792);
-    v.matrix = PMMatrix(0.5, -0.25, 3, 4, -100.125, std::numeric_limits<double>::infinity());
+    v.matrix = PMMatrix(0.5, -0.25, 3, 4, -100.125, std::numeric_limits<double>::max());
     return v;
 }
 

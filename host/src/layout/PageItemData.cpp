@@ -10,6 +10,8 @@
 #include "LayoutCmds.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace hostimpl {
 namespace layout {
@@ -45,7 +47,10 @@ public:
     void ReadWrite(IPMStream* s, ImplementationID) override {
         int32 content = static_cast<int32>(fContent);
         s->XferInt32(content);
-        if (content < 0 || content > static_cast<int32>(FrameContent::kText)) content = 0;
+        if (content < 0 || content > static_cast<int32>(FrameContent::kText)) {
+            if (s->IsReading()) s->MarkDamaged("the frame's content type " + std::to_string(content) + " is none of 0..2");
+            content = 0;
+        }
         fContent = static_cast<FrameContent>(content);
     }
 
@@ -80,6 +85,10 @@ public:
         s->XferReal(fAttr.strokeTint);
         s->XferReal(fAttr.strokeWeight);
         s->XferBool(fAttr.nonPrinting);
+        if (s->IsReading() && s->GetError() == kSuccess &&
+            !(std::isfinite(fAttr.fillTint) && std::isfinite(fAttr.strokeTint) && std::isfinite(fAttr.strokeWeight))) {
+            s->MarkDamaged("the item's tints or stroke weight are not finite numbers");
+        }
     }
 
 private:
@@ -117,6 +126,10 @@ public:
         fPath.ReadWrite(s);
         fPath.SetTranslatable(false);
         s->XferInt32(fPage);
+        // The place command takes page 1 for images and a page from 1 on for PDF files.
+        if (s->IsReading() && s->GetError() == kSuccess && fPage < 1) {
+            s->MarkDamaged("the placed graphic's page number " + std::to_string(fPage) + " is below 1");
+        }
     }
 
 private:
@@ -152,15 +165,23 @@ public:
         s->XferInt32(n);
         if (s->IsReading()) {
             fEntries.clear();
-            if (n < 0 || static_cast<uint64>(n) * 8 > s->Remaining()) {
-                s->SetError(kDocumentDamagedError);
-                return;
-            }
+            if (!s->ReadableCount(n, 8, "the adornment list")) return;
             fEntries.resize(static_cast<size_t>(n));
         }
         for (Entry& e : fEntries) {
             s->XferID(e.cls);
             s->XferUInt32(e.drawOrder);
+        }
+        if (s->IsWriting() || s->GetError() != kSuccess) return;
+        // Adding an adornment takes a class and keeps each class once.
+        for (size_t i = 0; i < fEntries.size(); ++i) {
+            const ClassID cls = fEntries[i].cls;
+            if (!cls.IsValid() || Find(cls) != fEntries.begin() + static_cast<std::ptrdiff_t>(i)) {
+                char buf[96];
+                std::snprintf(buf, sizeof buf, "the adornment list holds class 0x%X %s", cls.Get(),
+                              cls.IsValid() ? "twice" : "(no class)");
+                return s->MarkDamaged(buf);
+            }
         }
     }
 

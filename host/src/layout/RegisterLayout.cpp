@@ -1,5 +1,6 @@
 // Registration of the host's layout classes, commands and command-file verbs.
 #include "LayoutInternal.h"
+#include "../StoredFormChecks.h"
 
 namespace hostimpl {
 void RegisterLayoutClasses() {
@@ -8,5 +9,7 @@ void RegisterLayoutClasses() {
     layout::RegisterPageItemData(reg);
     layout::RegisterLayoutCommands(reg);
     layout::RegisterLayoutVerbs();
+    // What the layout objects say about each other is checked once a whole file is read.
+    AddDataBaseCheck(&layout::CheckLayoutAfterRead);
 }
 }  // namespace hostimpl

@@ -4,6 +4,8 @@
 #include "IPMStream.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <limits>
 #include <map>
 
 namespace {
@@ -141,8 +143,9 @@ using Entry = AttributeBossList::Entry;
 
 const void* KeyOf(const Entry& e) { return e.boss ? static_cast<const void*>(e.boss) : e.foreign.get(); }
 
-// Makes an entry from a class and its stored form: a live object when the class is known.
-bool MakeEntry(ClassID cls, std::vector<uint8> bytes, Entry* out) {
+// Makes an entry from a class and its stored form: a live object when the class is known. A
+// stored form that does not read back is described in `damage` when given.
+bool MakeEntry(ClassID cls, std::vector<uint8> bytes, Entry* out, std::string* damage = nullptr) {
     out->cls = cls;
     out->boss = AttributeListIO::NewBossOfClass(cls);
     if (!out->boss) {
@@ -151,6 +154,7 @@ bool MakeEntry(ClassID cls, std::vector<uint8> bytes, Entry* out) {
     }
     MemoryReadStream in(bytes.data(), bytes.size());
     if (ReadWriteBoss(out->boss, &in) != kSuccess || in.Remaining() != 0) {
+        if (damage) *damage = in.GetDamage().empty() ? std::string("its stored form does not read back") : in.GetDamage();
         out->boss->Release();
         out->boss = nullptr;
         return false;
@@ -185,24 +189,23 @@ std::vector<Entry> ReadPool(IPMStream* s) {
     std::vector<Entry> pool;
     int32 count = 0;
     s->XferInt32(count);
-    if (count < 0 || static_cast<uint64>(count) > s->Remaining()) {
-        s->SetError(kDocumentDamagedError);
-        return pool;
-    }
+    // Class and length: 8 bytes an object at least.
+    if (!s->ReadableCount(count, 8, "the table of attribute objects")) return pool;
     for (int32 i = 0; i < count && s->GetError() == kSuccess; ++i) {
         ClassID cls;
         int32 length = 0;
         s->XferID(cls);
         s->XferInt32(length);
-        if (length < 0 || static_cast<uint64>(length) > s->Remaining()) {
-            s->SetError(kDocumentDamagedError);
-            break;
-        }
+        if (!s->ReadableCount(length, 1, "an attribute object's entry")) break;
         std::vector<uint8> bytes(static_cast<size_t>(length));
         s->XferBytes(bytes.data(), bytes.size());
+        if (s->GetError() != kSuccess) break;
         Entry e;
-        if (s->GetError() != kSuccess || !MakeEntry(cls, std::move(bytes), &e)) {
-            s->SetError(kDocumentDamagedError);
+        std::string why;
+        if (!cls.IsValid() || !MakeEntry(cls, std::move(bytes), &e, &why)) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "attribute object %d (class 0x%X) is damaged", i, cls.Get());
+            s->MarkDamaged(cls.IsValid() ? std::string(buf) + ": " + why : std::string(buf) + ": it has no class");
             break;
         }
         pool.push_back(std::move(e));
@@ -234,27 +237,25 @@ void TransferIndices(IPMStream* s, std::vector<Entry>& entries, PoolWriter* writ
         }
         return;
     }
-    if (count < 0 || static_cast<uint64>(count) > s->Remaining()) {
-        s->SetError(kDocumentDamagedError);
-        return;
-    }
+    if (!s->ReadableCount(count, 4, "an attribute list")) return;
     for (int32 i = 0; i < count; ++i) {
         int32 at = -1;
         s->XferInt32(at);
+        if (s->GetError() != kSuccess) return;
+        char buf[128];
         if (at < 0 || static_cast<size_t>(at) >= pool->size()) {
-            s->SetError(kDocumentDamagedError);
-            return;
+            std::snprintf(buf, sizeof buf, "an attribute list names object %d of a table of %zu", at, pool->size());
+            return s->MarkDamaged(buf);
         }
         Entry e = (*pool)[static_cast<size_t>(at)];
-        if (e.boss) e.boss->AddRef();
         auto it = std::lower_bound(entries.begin(), entries.end(), e.cls,
                                    [](const Entry& x, ClassID c) { return x.cls < c; });
         if (it != entries.end() && it->cls == e.cls) {
-            if (it->boss) it->boss->Release();
-            *it = std::move(e);
-        } else {
-            entries.insert(it, std::move(e));
+            std::snprintf(buf, sizeof buf, "an attribute list holds two attributes of class 0x%X", e.cls.Get());
+            return s->MarkDamaged(buf);
         }
+        if (e.boss) e.boss->AddRef();
+        entries.insert(it, std::move(e));
     }
 }
 
@@ -278,13 +279,22 @@ void AttributeListIO::TransferRuns(IPMStream* s, std::vector<AttrRun>& runs) {
     std::vector<Entry> pool = ReadPool(s);
     int32 count = 0;
     s->XferInt32(count);
-    if (count < 0 || static_cast<uint64>(count) > s->Remaining()) s->SetError(kDocumentDamagedError);
+    // Length, style and list count: 12 bytes a run.
+    if (s->GetError() == kSuccess) s->ReadableCount(count, 12, "the strand's run table");
+    int64 covered = 0;
     for (int32 i = 0; i < count && s->GetError() == kSuccess; ++i) {
         AttrRun r;
         s->XferInt32(r.len);
         s->XferUID(r.style);
         TransferIndices(s, r.attrs.fEntries, nullptr, &pool);
-        if (r.len < 0) s->SetError(kDocumentDamagedError);
+        covered += r.len;
+        char buf[128];
+        if (r.len < 0) {
+            std::snprintf(buf, sizeof buf, "run %d of the strand has a negative length (%d)", i, r.len);
+            s->MarkDamaged(buf);
+        } else if (covered > std::numeric_limits<int32>::max()) {
+            s->MarkDamaged("the strand's runs cover more characters than a story can hold");
+        }
         runs.push_back(std::move(r));
     }
     if (s->GetError() != kSuccess) runs.clear();

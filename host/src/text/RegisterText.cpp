@@ -101,6 +101,7 @@ void RegisterTextClasses() {
     RegisterTextCommands();
     RegisterTextVerbs();
     InstallLayoutHooks();
+    AddTextDataBaseCheck();
 }
 
 }  // namespace hostimpl

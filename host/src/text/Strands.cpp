@@ -4,6 +4,7 @@
 #include "IPMStream.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace hostimpl {
 
@@ -225,17 +226,29 @@ void AnchorStrand::ReadWrite(IPMStream* s, ImplementationID) {
     s->XferInt32(count);
     if (s->IsReading()) {
         fAnchors.clear();
-        if (count < 0 || static_cast<uint64>(count) > s->Remaining()) {
-            s->SetError(kDocumentDamagedError);
-            return;
-        }
+        if (!s->ReadableCount(count, 8, "the anchor strand")) return;
         fAnchors.resize(static_cast<size_t>(count));
     }
     for (Anchor& a : fAnchors) {
         s->XferInt32(a.pos);
         s->XferUID(a.uid);
     }
-    if (s->GetError() != kSuccess) fAnchors.clear();
+    if (s->IsWriting()) return;
+    if (s->GetError() != kSuccess) return fAnchors.clear();
+    // One object per character, in text order; where they lie is checked against the story's
+    // text once the whole document is read.
+    for (size_t i = 0; i < fAnchors.size(); ++i) {
+        const Anchor& a = fAnchors[i];
+        char buf[128];
+        if (a.pos < 0 || (i > 0 && a.pos <= fAnchors[i - 1].pos)) {
+            std::snprintf(buf, sizeof buf, "anchor %zu of the strand lies at %d, not after the one before it", i, a.pos);
+            return s->MarkDamaged(buf);
+        }
+        if (!a.uid.IsValid()) {
+            std::snprintf(buf, sizeof buf, "anchor %zu of the strand names no object", i);
+            return s->MarkDamaged(buf);
+        }
+    }
 }
 
 void AnchorStrand::Insert(int32 pos, int32 count) {

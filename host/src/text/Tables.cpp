@@ -7,6 +7,9 @@
 #include "ITextCmdData.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <map>
 #include <set>
 
 namespace hostimpl {
@@ -94,8 +97,13 @@ void TableModel::ReadWrite(IPMStream* s, ImplementationID) {
     s->XferInt32(cells);
     if (s->IsReading()) {
         fGrid.clear();
-        if (fRows < 0 || fCols < 0 || cells != fRows * fCols || static_cast<uint64>(cells) * 4 > s->Remaining()) {
-            s->SetError(kDocumentDamagedError);
+        if (s->GetError() == kSuccess && (fRows < 0 || fCols < 0 || static_cast<int64>(fRows) * fCols != cells)) {
+            char buf[128];
+            std::snprintf(buf, sizeof buf, "the table's %d cells do not fill its %d rows and %d columns", cells, fRows,
+                          fCols);
+            s->MarkDamaged(buf);
+        }
+        if (s->GetError() != kSuccess || !s->ReadableCount(cells, 4, "the table's cell grid")) {
             fRows = fCols = 0;
             return;
         }
@@ -103,6 +111,55 @@ void TableModel::ReadWrite(IPMStream* s, ImplementationID) {
     }
     for (int32& key : fGrid) s->XferInt32(key);
     AttributeListIO::TransferList(s, fAttrs);
+    if (s->IsReading() && s->GetError() == kSuccess) CheckGrid(s);
+}
+
+// Header and footer rows fit in the table, every position holds the key of a cell made so far,
+// and the positions of one key form a filled rectangle (a cell, merged or not). A table being
+// made has no rows yet; that a table has cells at all is checked with the whole document.
+void TableModel::CheckGrid(IPMStream* s) const {
+    char buf[160];
+    if (fHeader < 0 || fFooter < 0 || static_cast<int64>(fHeader) + fFooter > fRows) {
+        std::snprintf(buf, sizeof buf, "the table's %d header and %d footer rows do not fit its %d rows", fHeader,
+                      fFooter, fRows);
+        return s->MarkDamaged(buf);
+    }
+    struct Box {
+        int32 top, left, bottom, right;
+        int64 count;
+    };
+    std::map<int32, Box> boxes;
+    for (int32 r = 0; r < fRows; ++r) {
+        for (int32 c = 0; c < fCols; ++c) {
+            const int32 key = CellAt(r, c);
+            if (key < 1 || key >= fNextKey) {
+                std::snprintf(buf, sizeof buf, "cell (%d, %d) of the table holds key %d, not one of 1..%d", r, c, key,
+                              fNextKey - 1);
+                return s->MarkDamaged(buf);
+            }
+            Box& b = boxes.emplace(key, Box{r, c, r, c, 0}).first->second;
+            b.top = std::min(b.top, r);
+            b.left = std::min(b.left, c);
+            b.bottom = std::max(b.bottom, r);
+            b.right = std::max(b.right, c);
+            ++b.count;
+        }
+    }
+    for (const auto& [key, b] : boxes) {
+        const int64 area = static_cast<int64>(b.bottom - b.top + 1) * (b.right - b.left + 1);
+        if (b.count != area) {
+            std::snprintf(buf, sizeof buf, "the cells of key %d do not form a rectangle of the table", key);
+            return s->MarkDamaged(buf);
+        }
+        for (int32 r = b.top; r <= b.bottom; ++r) {
+            for (int32 c = b.left; c <= b.right; ++c) {
+                if (CellAt(r, c) != key) {
+                    std::snprintf(buf, sizeof buf, "the cells of key %d do not form a rectangle of the table", key);
+                    return s->MarkDamaged(buf);
+                }
+            }
+        }
+    }
 }
 
 // --- Edits -----------------------------------------------------------------------------------
@@ -147,8 +204,16 @@ void TableModel::Init(UID story, int32 rows, int32 cols, int32 header, int32 foo
     AddThreads(keys);
 }
 
+// New rows or columns need keys of their own: refused when the keys or the grid's positions would
+// run past what an int32 counts, as a table read from a file may have used up most of them.
+bool TableModel::CanAdd(int32 rows, int32 cols) const {
+    constexpr int64 kMost = std::numeric_limits<int32>::max();
+    const int64 positions = (static_cast<int64>(fRows) + rows) * (static_cast<int64>(fCols) + cols);
+    return positions <= kMost && fNextKey + (positions - static_cast<int64>(fRows) * fCols) <= kMost;
+}
+
 ErrorCode TableModel::InsertRows(int32 at, int32 count) {
-    if (at < 0 || at > fRows || count <= 0) return kFailure;
+    if (at < 0 || at > fRows || count <= 0 || !CanAdd(count, 0)) return kFailure;
     PreDirty();
     std::vector<int32> fresh;
     std::vector<int32> grid;
@@ -195,7 +260,7 @@ ErrorCode TableModel::DeleteRows(int32 at, int32 count) {
 }
 
 ErrorCode TableModel::InsertColumns(int32 at, int32 count) {
-    if (at < 0 || at > fCols || count <= 0) return kFailure;
+    if (at < 0 || at > fCols || count <= 0 || !CanAdd(0, count)) return kFailure;
     PreDirty();
     std::vector<int32> fresh;
     std::vector<int32> grid;

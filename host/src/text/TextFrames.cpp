@@ -2,6 +2,7 @@
 // text is shared among the columns (each column takes up to its capacity, in list order).
 #include "TextInternal.h"
 
+#include "../StoredFormChecks.h"
 #include "../layout/LayoutInternal.h"
 #include "IHierarchy.h"
 #include "IPMStream.h"
@@ -37,7 +38,7 @@ UID MultiColumnOf(IDataBase* db, UID item) {
 
 // --- TextFrameList ---------------------------------------------------------------------------
 
-void TextFrameList::ReadWrite(IPMStream* s, ImplementationID) { layout::XferUIDs(s, fFrames); }
+void TextFrameList::ReadWrite(IPMStream* s, ImplementationID) { XferUIDList(s, fFrames, "the story's frame list"); }
 
 std::vector<UID> TextFrameList::LiveFrames() const {
     std::vector<UID> live;
@@ -159,7 +160,7 @@ void TextFrameList::RemoveFrame(UID multiColumnItem) {
 
 void MultiColumnTextFrame::ReadWrite(IPMStream* s, ImplementationID) {
     s->XferUID(fStory);
-    layout::XferUIDs(s, fColumns);
+    XferUIDList(s, fColumns, "the text frame's column list");
 }
 
 UID MultiColumnTextFrame::GetStoryUID() const {
@@ -201,6 +202,10 @@ int32 MultiColumnTextFrame::GetTextSpan() const {
 void TextFrameColumn::ReadWrite(IPMStream* s, ImplementationID) {
     s->XferUID(fMultiColumn);
     s->XferInt32(fCapacity);
+    if (s->IsReading() && s->GetError() == kSuccess && fCapacity < kUnlimitedCapacity) {
+        s->MarkDamaged("the column's capacity " + std::to_string(fCapacity) +
+                       " is neither a number of characters nor unlimited (-1)");
+    }
 }
 
 bool TextFrameColumn::Range(int32* start, int32* span) const {

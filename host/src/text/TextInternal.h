@@ -52,6 +52,7 @@ public:
     void ReadWrite(IPMStream* s, ImplementationID) override { AttributeListIO::TransferRuns(s, fRuns); }
 
     int32 Length() const;
+    const std::vector<AttrRun>& Runs() const { return fRuns; }
     // The format of the character at `index` (the last run's past the end).
     AttrRun FormatAt(int32 index) const;
     void Reset(int32 length, UID style);
@@ -133,6 +134,7 @@ public:
     IDataBase* DB() const { return fBoss->GetDataBase(); }
     UID StoryUID() const { return fBoss->GetUID(); }
     const std::u16string& Text() const { return fText; }
+    const std::vector<ThreadRec>& Threads() const { return fThreads; }
     // Makes the strands of a new story; its text is one closing return.
     void Init();
     // Deletes owned items, tables and strands (the story itself is deleted by the caller).
@@ -179,6 +181,8 @@ public:
 
 private:
     std::vector<int32> ThreadStarts() const;
+    // The rules of the thread table, checked as it is read.
+    void CheckThreads(IPMStream* s) const;
     void DeleteTable(UID table);
 
     std::u16string fText;
@@ -228,6 +232,8 @@ public:
         int32 span;
     };
     std::vector<ColumnSlot> Layout() const;
+    // The list as stored, frames that are gone included.
+    const std::vector<UID>& Frames() const { return fFrames; }
 
 private:
     std::vector<UID> LiveFrames() const;
@@ -253,6 +259,8 @@ public:
         PreDirty();
         fStory = story;
     }
+    // The story as stored, even when it is gone (GetStoryUID answers only a live story).
+    UID StoredStory() const { return fStory; }
 
 private:
     UID fStory;
@@ -342,6 +350,8 @@ public:
     void CopyFrom(TableModel& src, UID story);
 
 private:
+    void CheckGrid(IPMStream* s) const;
+    bool CanAdd(int32 rows, int32 cols) const;
     void AddThreads(const std::vector<int32>& newKeys);
     void DropThreadsOfMissingKeys(const std::vector<int32>& before);
     int32& Cell(int32 row, int32 col) { return fGrid[static_cast<size_t>(row * fCols + col)]; }
@@ -380,6 +390,9 @@ UID CopyStory(IDataBase* db, UID story);
 void DeleteStoryAndContents(IDataBase* db, UID story);
 // Follows the layout's deletes, copies and resizes of frames and anchored items.
 void InstallLayoutHooks();
+
+// The check of a whole document's text objects after reading (StoredFormChecks.h).
+void AddTextDataBaseCheck();
 
 void RegisterTableInterfaces();
 void RegisterTextCommands();

@@ -1,6 +1,7 @@
 // The story's text model, the document's story list and inline items.
 #include "TextInternal.h"
 
+#include "../StoredFormChecks.h"
 #include "../layout/LayoutInternal.h"
 #include "IHierarchy.h"
 #include "IPMStream.h"
@@ -8,6 +9,7 @@
 #include "WorkspaceUtils.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace hostimpl {
 
@@ -127,18 +129,16 @@ void TextModel::ReadWrite(IPMStream* s, ImplementationID) {
     if (s->IsReading()) {
         fText.clear();
         fThreads.clear();
-        if (length < 0 || static_cast<uint64>(length) * 2 > s->Remaining()) {
-            s->SetError(kDocumentDamagedError);
-            return;
-        }
+        if (!s->ReadableCount(length, 2, "the story's text")) return;
         fText.resize(static_cast<size_t>(length));
     }
     for (char16_t& c : fText) s->XferChar16(c);
     int32 threads = GetThreadCount();
     s->XferInt32(threads);
     if (s->IsReading()) {
-        if (threads < 0 || static_cast<uint64>(threads) > s->Remaining()) {
-            s->SetError(kDocumentDamagedError);
+        // Span, table and cell key: 12 bytes a thread.
+        if (!s->ReadableCount(threads, 12, "the story's thread table")) {
+            fText.clear();
             return;
         }
         fThreads.resize(static_cast<size_t>(threads));
@@ -152,6 +152,44 @@ void TextModel::ReadWrite(IPMStream* s, ImplementationID) {
     s->XferUID(fParaStrand);
     s->XferUID(fOwnedStrand);
     s->XferUID(fTableStrand);
+    if (s->IsWriting()) return;
+    if (s->GetError() != kSuccess) return s->MarkDamaged("the story's text model is cut short");
+    CheckThreads(s);
+}
+
+// The threads tile the text exactly, each ends in its closing return, the first is the main text
+// and every other one a table cell. These hold in every state a story passes through (a story
+// being made has no text and no threads yet), so undo snapshots pass them too; that a story has
+// text at all is checked with the whole document. Unpaired surrogates are text like any other
+// unit: edits can leave them and the model answers them as themselves.
+void TextModel::CheckThreads(IPMStream* s) const {
+    char buf[160];
+    int64 end = 0;
+    for (size_t n = 0; n < fThreads.size(); ++n) {
+        const ThreadRec& t = fThreads[n];
+        if (t.span < 1) {
+            std::snprintf(buf, sizeof buf, "thread %zu of the story has a span of %d", n, t.span);
+            return s->MarkDamaged(buf);
+        }
+        end += t.span;
+        if (end > TotalLength()) break;
+        if (fText[static_cast<size_t>(end - 1)] != kTextChar_CR) {
+            std::snprintf(buf, sizeof buf, "thread %zu of the story does not end in its closing return", n);
+            return s->MarkDamaged(buf);
+        }
+        if (n == 0 && (t.table.IsValid() || t.key != 0)) return s->MarkDamaged("the story's main text names a table cell");
+        if (n > 0 && (!t.table.IsValid() || t.key <= 0)) {
+            std::snprintf(buf, sizeof buf, "thread %zu of the story names no table cell", n);
+            return s->MarkDamaged(buf);
+        }
+    }
+    int64 sum = 0;
+    for (const ThreadRec& t : fThreads) sum += t.span;
+    if (sum != TotalLength()) {
+        std::snprintf(buf, sizeof buf, "the story's thread spans add up to %lld, not its text length %d",
+                      static_cast<long long>(sum), TotalLength());
+        s->MarkDamaged(buf);
+    }
 }
 
 // --- TextModel: structure --------------------------------------------------------------------
@@ -406,7 +444,7 @@ int32 StoryList::GetStoryIndex(UID story) const {
     return it == fStories.end() || !story.IsValid() ? -1 : static_cast<int32>(it - fStories.begin());
 }
 
-void StoryList::ReadWrite(IPMStream* s, ImplementationID) { layout::XferUIDs(s, fStories); }
+void StoryList::ReadWrite(IPMStream* s, ImplementationID) { XferUIDList(s, fStories, "the story list"); }
 
 void StoryList::Add(UID story) {
     PreDirty();

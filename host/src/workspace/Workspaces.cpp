@@ -2,12 +2,14 @@
 // host preferences, and the session's workspace-area state.
 #include "WorkspaceInternal.h"
 
+#include "../StoredFormChecks.h"
 #include "../layout/LayoutInternal.h"
 #include "IDocument.h"
 #include "IPMStream.h"
 #include "ISession.h"
 
 #include <algorithm>
+#include <set>
 
 namespace hostimpl {
 
@@ -51,7 +53,7 @@ public:
         PreDirty();
         fStyles.push_back(style);
     }
-    void ReadWrite(IPMStream* s, ImplementationID) override { layout::XferUIDs(s, fStyles); }
+    void ReadWrite(IPMStream* s, ImplementationID) override { XferUIDList(s, fStyles, "the style table"); }
 
 private:
     std::vector<UID> fStyles;
@@ -81,6 +83,12 @@ public:
         fName.ReadWrite(s);
         fBasedOn.ReadWrite(s);
         fAttrs.ReadWrite(s);
+        if (s->IsWriting() || s->GetError() != kSuccess) return;
+        if (kind != static_cast<int32>(StyleKind::kCharacter) && kind != static_cast<int32>(StyleKind::kParagraph)) {
+            s->MarkDamaged("the style's kind " + std::to_string(kind) + " is neither character (0) nor paragraph (1)");
+        } else if (fKind == StyleKind::kCharacter && fAttrs.alignment != ParagraphAlignment::kUnset) {
+            s->MarkDamaged("the character style sets a paragraph alignment");
+        }
     }
 
 private:
@@ -110,7 +118,7 @@ public:
         PreDirty();
         fSwatches.push_back(swatch);
     }
-    void ReadWrite(IPMStream* s, ImplementationID) override { layout::XferUIDs(s, fSwatches); }
+    void ReadWrite(IPMStream* s, ImplementationID) override { XferUIDList(s, fSwatches, "the swatch list"); }
 
 private:
     std::vector<UID> fSwatches;
@@ -138,6 +146,12 @@ public:
         s->XferReal(fCMYK.magenta);
         s->XferReal(fCMYK.yellow);
         s->XferReal(fCMYK.black);
+        if (s->IsWriting() || s->GetError() != kSuccess) return;
+        if (type < 0 || type > 3) {
+            s->MarkDamaged("the swatch's type " + std::to_string(type) + " is none of 0..3");
+        } else if (!fCMYK.IsValid()) {
+            s->MarkDamaged("the swatch's colour values do not all lie in 0..100");
+        }
     }
 
 private:
@@ -177,10 +191,17 @@ public:
     void ReadWrite(IPMStream* s, ImplementationID) override {
         int32 units = static_cast<int32>(fUnits);
         s->XferInt32(units);
-        fUnits = units >= 0 && units <= static_cast<int32>(MeasurementUnits::kMillimeters)
-                     ? static_cast<MeasurementUnits>(units)
-                     : MeasurementUnits::kPoints;
+        const bool knownUnits = units >= 0 && units <= static_cast<int32>(MeasurementUnits::kMillimeters);
+        fUnits = knownUnits ? static_cast<MeasurementUnits>(units) : MeasurementUnits::kPoints;
         s->XferReal(fTextSize);
+        if (s->IsWriting() || s->GetError() != kSuccess) return;
+        if (!knownUnits) {
+            s->MarkDamaged("the preferences' measurement units " + std::to_string(units) + " are none of 0..3");
+        } else if (!(fTextSize >= kMinTextSize && fTextSize <= kMaxTextSize)) {
+            // The text size a new story takes must be a real size.
+            s->MarkDamaged("the preferences' default text size is not a size of 0.1 to 1296 points");
+            fTextSize = kDefaultTextSize;
+        }
     }
 
 private:
@@ -212,6 +233,70 @@ private:
     IPMUnknown* fWorkspace = nullptr;
     ISelectionManager* fSelection = nullptr;
 };
+
+// --- The check after reading ------------------------------------------------------------------
+
+// The document's workspace lists swatches and styles of the right classes, each once; every style
+// table starts with its root, which is based on nothing, and every other style is based on a
+// style of its own table without a cycle; a style's fill is one of the document's swatches.
+bool CheckStyleTable(IDataBase* db, UID workspace, InterfaceID iid, StyleKind kind, const ISwatchList& swatches,
+                     std::string& why) {
+    const char* name = kind == StyleKind::kCharacter ? "character" : "paragraph";
+    InterfacePtr<IStyleTable> table(db, workspace, iid);
+    if (!table || table->GetStyleCount() < 1) return Damaged(why, "the %s style table has no root style", name);
+    std::set<UID> seen;
+    for (int32 n = 0; n < table->GetStyleCount(); ++n) {
+        const UID style = table->GetNthStyle(n);
+        InterfacePtr<IStyleInfo> info(db, style, UseDefaultIID());
+        if (db->GetClass(style) != kStyleBoss || !info || info->GetKind() != kind) {
+            return Damaged(why, "the %s style table names %u, which is not a %s style", name, style.Get(), name);
+        }
+        if (!seen.insert(style).second) return Damaged(why, "the %s style table names style %u twice", name, style.Get());
+        const UID basedOn = info->GetBasedOn();
+        if (n == 0 ? basedOn.IsValid() : table->GetStyleIndex(basedOn) < 0 || basedOn == style) {
+            return Damaged(why, "%s style %u is based on %u, which is not %s", name, style.Get(), basedOn.Get(),
+                           n == 0 ? "nothing (it is the root)" : "another style of its table");
+        }
+        const UID fill = info->GetAttributes().fillColor;
+        if (fill.IsValid() && swatches.GetSwatchIndex(fill) < 0) {
+            return Damaged(why, "%s style %u fills with %u, which is not a swatch of the document", name, style.Get(),
+                           fill.Get());
+        }
+    }
+    // Every chain of based-on styles ends at the root within as many steps as there are styles.
+    for (int32 n = 1; n < table->GetStyleCount(); ++n) {
+        UID at = table->GetNthStyle(n);
+        for (int32 steps = 0; at != table->GetRootStyle(); ++steps) {
+            if (steps >= table->GetStyleCount()) {
+                return Damaged(why, "%s style %u is based on itself through other styles", name,
+                               table->GetNthStyle(n).Get());
+            }
+            InterfacePtr<IStyleInfo> info(db, at, UseDefaultIID());
+            at = info->GetBasedOn();
+        }
+    }
+    return true;
+}
+
+bool CheckWorkspace(IDataBase* db, std::string& why) {
+    IDocument* doc = ::GetDocument(db);
+    if (!doc) return true;  // the document file's own check reports a missing document
+    const UID workspace = doc->GetDocWorkSpace();
+    if (db->GetClass(workspace) != kDocWorkspaceBoss) {
+        return Damaged(why, "the document names %u as its workspace, which is not one", workspace.Get());
+    }
+    InterfacePtr<ISwatchList> swatches(db, workspace, UseDefaultIID());
+    std::set<UID> seen;
+    for (int32 n = 0; n < swatches->GetSwatchCount(); ++n) {
+        const UID swatch = swatches->GetNthSwatch(n);
+        if (db->GetClass(swatch) != kSwatchBoss) {
+            return Damaged(why, "the swatch list names %u, which is not a swatch", swatch.Get());
+        }
+        if (!seen.insert(swatch).second) return Damaged(why, "the swatch list names swatch %u twice", swatch.Get());
+    }
+    return CheckStyleTable(db, workspace, IID_ICHARSTYLETABLE, StyleKind::kCharacter, *swatches, why) &&
+           CheckStyleTable(db, workspace, IID_IPARASTYLETABLE, StyleKind::kParagraph, *swatches, why);
+}
 
 }  // namespace
 
@@ -299,6 +384,7 @@ void RegisterWorkspaceObjects() {
     reg.RegisterAddIn({kDocWorkspaceBoss, {{IID_IWORKSPACEPREFS, kWorkspacePrefsImpl}}});
     reg.RegisterAddIn({kWorkspaceBoss, {{IID_IWORKSPACEPREFS, kWorkspacePrefsImpl}}});
     reg.RegisterAddIn({kSessionBoss, {{IID_IWORKSPACESESSION, kWorkspaceSessionImpl}}});
+    AddDataBaseCheck(&CheckWorkspace);
 }
 
 }  // namespace hostimpl
@@ -313,6 +399,14 @@ void StyleAttributes::ReadWrite(IPMStream* s) {
     int32 align = static_cast<int32>(alignment);
     s->XferInt32(align);
     alignment = align >= 0 && align <= 3 ? static_cast<ParagraphAlignment>(align) : ParagraphAlignment::kUnset;
+    if (s->IsWriting() || s->GetError() != kSuccess) return;
+    // A size is 0 (not set) or a real text size; the alignment one of the four or not set.
+    if (!(pointSize == 0 || (pointSize >= kMinTextSize && pointSize <= kMaxTextSize))) {
+        s->MarkDamaged("the style's text size is neither unset (0) nor a size of 0.1 to 1296 points");
+        pointSize = 0;
+    } else if (align < static_cast<int32>(ParagraphAlignment::kUnset) || align > 3) {
+        s->MarkDamaged("the style's alignment " + std::to_string(align) + " is none of -1..3");
+    }
 }
 
 IPMUnknown* GetSessionWorkspace() {

@@ -483,6 +483,10 @@ TEST_F(DocumentTest, ADocumentIsNamedByItsFile) {
     EXPECT_EQ(doc->GetName().GetUTF8String(), "Report");  // a copy does not rename
     ASSERT_EQ(DocumentManager::SaveAsDocument(doc, Path("Report.v2.pmh")), kSuccess);
     EXPECT_EQ(doc->GetName().GetUTF8String(), "Report.v2");  // only the last extension goes
+    // A save as that cannot write keeps the document's file and name.
+    EXPECT_NE(DocumentManager::SaveAsDocument(doc, Path("no folder/Other.pmh")), kSuccess);
+    EXPECT_EQ(doc->GetName().GetUTF8String(), "Report.v2");
+    EXPECT_EQ(doc->GetFilePath(), Path("Report.v2.pmh"));
     IDataBase* db = doc->GetDocDataBase();
     ASSERT_EQ(DocumentManager::RevertDocument(doc), kSuccess);
     EXPECT_EQ(db->GetDocument()->GetName().GetUTF8String(), "Report.v2");  // not "Report", stored in the file
