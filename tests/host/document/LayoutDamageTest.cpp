@@ -2,6 +2,8 @@
 // nothing crashes; the section form of older files reads with the defaults.
 #include "LayoutFixture.h"
 
+#include "DocumentFileForms.h"
+
 #include "IPMStream.h"
 #include "IPageList.h"
 
@@ -9,9 +11,10 @@
 #include <fstream>
 #include <functional>
 #include <limits>
-#include <map>
 
 namespace {
+
+using testing_helpers::DocumentFile;
 
 // The layout's implementation IDs as they are written into files.
 constexpr uint32 kHierarchy = 0x7F020201;
@@ -60,93 +63,6 @@ Bytes GeometryForm(const PMRect& r, const double m[6]) {
     return w.Get();
 }
 
-uint32 Crc32(const uint8* data, size_t size) {
-    uint32 crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-// A document file taken apart into its objects and each object's implementations, to be changed
-// and written back with a good checksum (so that only the layout's own checks can refuse it).
-struct DocFile {
-    uint32 version = 0, next = 0, root = 0;
-    struct Object {
-        uint32 cls = 0;
-        std::vector<std::pair<uint32, Bytes>> impls;
-    };
-    std::map<uint32, Object> objects;
-
-    explicit DocFile(const Bytes& file) {
-        MemoryReadStream s(file.data() + 8, file.size() - 12);
-        s.SetByteOrder(IPMStream::ByteOrder::kBigEndian);
-        int32 count = 0;
-        s.XferUInt32(version);
-        s.XferUInt32(next);
-        s.XferUInt32(root);
-        s.XferInt32(count);
-        for (int32 i = 0; i < count; ++i) {
-            uint32 uid = 0;
-            int32 length = 0;
-            Object o;
-            s.XferUInt32(uid);
-            s.XferUInt32(o.cls);
-            s.XferInt32(length);
-            Bytes boss(static_cast<size_t>(length));
-            s.XferBytes(boss.data(), boss.size());
-            MemoryReadStream b(boss.data(), boss.size());
-            b.SetByteOrder(IPMStream::ByteOrder::kBigEndian);
-            int32 n = 0;
-            b.XferInt32(n);
-            for (int32 k = 0; k < n; ++k) {
-                uint32 id = 0;
-                int32 len = 0;
-                b.XferUInt32(id);
-                b.XferInt32(len);
-                Bytes bytes(static_cast<size_t>(len));
-                b.XferBytes(bytes.data(), bytes.size());
-                o.impls.emplace_back(id, bytes);
-            }
-            objects[uid] = o;
-        }
-        EXPECT_EQ(s.GetError(), kSuccess);
-    }
-
-    Bytes& Impl(UID uid, uint32 id) {
-        for (auto& [implID, bytes] : objects.at(uid.Get()).impls) {
-            if (implID == id) return bytes;
-        }
-        ADD_FAILURE() << "object " << uid.Get() << " has no implementation " << std::hex << id;
-        static Bytes none;
-        return none;
-    }
-
-    Bytes Write() const {
-        Writer w;
-        const char magic[8] = {'P', 'M', 'H', 'D', 'O', 'C', '\r', '\n'};
-        w.s.XferBytes(const_cast<char*>(magic), 8);
-        w.U32(version).U32(next).U32(root).U32(static_cast<uint32>(objects.size()));
-        for (const auto& [uid, o] : objects) {
-            Writer boss;
-            boss.U32(static_cast<uint32>(o.impls.size()));
-            for (const auto& [id, bytes] : o.impls) {
-                boss.U32(id).U32(static_cast<uint32>(bytes.size()));
-                boss.s.XferBytes(const_cast<uint8*>(bytes.data()), bytes.size());
-            }
-            const Bytes b = boss.Get();
-            w.U32(uid).U32(o.cls).U32(static_cast<uint32>(b.size()));
-            w.s.XferBytes(const_cast<uint8*>(b.data()), b.size());
-        }
-        Bytes out = w.Get();
-        Writer crc;
-        crc.U32(Crc32(out.data(), out.size()));
-        const Bytes tail = crc.Get();
-        out.insert(out.end(), tail.begin(), tail.end());
-        return out;
-    }
-};
 
 class LayoutDamage : public LayoutFixture {
 protected:
@@ -193,191 +109,191 @@ TEST_F(LayoutDamage, InconsistentLayoutFormsRefuseTheWholeFile) {
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
         const char* what;
-        std::function<void(DocFile&)> damage;
+        std::function<void(DocumentFile&)> damage;
         const char* words;  // in the message; "" for a file that must open
     };
     const std::vector<Case> cases = {
-        {"unchanged", [](DocFile&) {}, ""},
+        {"unchanged", [](DocumentFile&) {}, ""},
         {"a line: bounds of no width",
-         [&](DocFile& f) { f.Impl(f2.GetUID(), kItemGeometry) = GeometryForm(PMRect(5, 0, 5, 100), identity); }, ""},
+         [&](DocumentFile& f) { f.Form(f2.GetUID(), kItemGeometry) = GeometryForm(PMRect(5, 0, 5, 100), identity); }, ""},
         {"older section form without style, marker, include-prefix",
-         [&](DocFile& f) {
-             Bytes& form = f.Impl(s1.GetUID(), kSection);
+         [&](DocumentFile& f) {
+             Bytes& form = f.Form(s1.GetUID(), kSection);
              form.resize(form.size() - 4 - 4 - 1);  // style, empty marker, include-prefix
          },
          ""},
         // The object's own bytes.
         {"inverted bounds",
-         [&](DocFile& f) { f.Impl(f2.GetUID(), kItemGeometry) = GeometryForm(PMRect(5, 0, 4.999, 100), identity); },
+         [&](DocumentFile& f) { f.Form(f2.GetUID(), kItemGeometry) = GeometryForm(PMRect(5, 0, 4.999, 100), identity); },
          "damaged"},
         {"NaN in bounds",
-         [&](DocFile& f) { f.Impl(f2.GetUID(), kItemGeometry) = GeometryForm(PMRect(nan, 0, 5, 100), identity); },
+         [&](DocumentFile& f) { f.Form(f2.GetUID(), kItemGeometry) = GeometryForm(PMRect(nan, 0, 5, 100), identity); },
          "damaged"},
         {"infinite matrix",
-         [&](DocFile& f) {
+         [&](DocumentFile& f) {
              const double m[6] = {1, 0, 0, 1, inf, 0};
-             f.Impl(f2.GetUID(), kItemGeometry) = GeometryForm(PMRect(0, 0, 5, 5), m);
+             f.Form(f2.GetUID(), kItemGeometry) = GeometryForm(PMRect(0, 0, 5, 5), m);
          },
          "damaged"},
         {"a child count past the data",
-         [&](DocFile& f) { f.Impl(group.GetUID(), kHierarchy) = Writer().U32(layer1.Get()).U32(0x7FFFFFFF).Get(); },
+         [&](DocumentFile& f) { f.Form(group.GetUID(), kHierarchy) = Writer().U32(layer1.Get()).U32(0x7FFFFFFF).Get(); },
          "damaged"},
         {"a null child",
-         [&](DocFile& f) {
-             f.Impl(group.GetUID(), kHierarchy) = HierarchyForm(layer1, {f1.GetUID(), kInvalidUID});
+         [&](DocumentFile& f) {
+             f.Form(group.GetUID(), kHierarchy) = HierarchyForm(layer1, {f1.GetUID(), kInvalidUID});
          },
          "damaged"},
         {"a child twice",
-         [&](DocFile& f) {
-             f.Impl(group.GetUID(), kHierarchy) = HierarchyForm(layer1, {f1.GetUID(), f1.GetUID()});
+         [&](DocumentFile& f) {
+             f.Form(group.GetUID(), kHierarchy) = HierarchyForm(layer1, {f1.GetUID(), f1.GetUID()});
          },
          "damaged"},
-        {"its own parent", [&](DocFile& f) { f.Impl(f2.GetUID(), kHierarchy) = HierarchyForm(f2.GetUID(), {}); },
+        {"its own parent", [&](DocumentFile& f) { f.Form(f2.GetUID(), kHierarchy) = HierarchyForm(f2.GetUID(), {}); },
          "damaged"},
         {"a spread listed twice",
-         [&](DocFile& f) {
-             f.Impl(doc, kSpreadList) = Writer().Uids({spread1, spread1}).Get();
+         [&](DocumentFile& f) {
+             f.Form(doc, kSpreadList) = Writer().Uids({spread1, spread1}).Get();
          },
          "damaged"},
         {"a spread count past the data",
-         [&](DocFile& f) { f.Impl(doc, kSpreadList) = Writer().U32(3).U32(spread1.Get()).Get(); }, "damaged"},
+         [&](DocumentFile& f) { f.Form(doc, kSpreadList) = Writer().U32(3).U32(spread1.Get()).Get(); }, "damaged"},
         {"the pages layer active",
-         [&](DocFile& f) {
-             Bytes& form = f.Impl(doc, kLayerList);
+         [&](DocumentFile& f) {
+             Bytes& form = f.Form(doc, kLayerList);
              const Bytes first(form.begin() + 4, form.begin() + 8);  // the pages layer's UID
              std::copy(first.begin(), first.end(), form.end() - 4);
          },
          "damaged"},
         {"a master based on itself",
-         [&](DocFile& f) {
-             Bytes& form = f.Impl(b.GetUID(), kMasterSpread);
+         [&](DocumentFile& f) {
+             Bytes& form = f.Form(b.GetUID(), kMasterSpread);
              const Bytes self = Writer().U32(b.GetUID().Get()).Get();
              std::copy(self.begin(), self.end(), form.end() - 4);
          },
          "damaged"},
         {"section start number 0",
-         [&](DocFile& f) {
-             Bytes& form = f.Impl(s1.GetUID(), kSection);
+         [&](DocumentFile& f) {
+             Bytes& form = f.Form(s1.GetUID(), kSection);
              form[4 + 4 + 2 * 2 + 3] = 0;  // start page, prefix "A-" (count and two units), low byte of the number
          },
          "damaged"},
         {"the last numbering style",
-         [&](DocFile& f) {
-             Bytes& form = f.Impl(s1.GetUID(), kSection);
+         [&](DocumentFile& f) {
+             Bytes& form = f.Form(s1.GetUID(), kSection);
              form[form.size() - 1 - 4 - 1] = 4;  // lower letters
          },
          ""},
         {"numbering style past the last",
-         [&](DocFile& f) {
-             Bytes& form = f.Impl(s1.GetUID(), kSection);
+         [&](DocumentFile& f) {
+             Bytes& form = f.Form(s1.GetUID(), kSection);
              form[form.size() - 1 - 4 - 1] = 5;  // the style's low byte, before the empty marker and the flag
          },
          "damaged"},
         {"an override count past the data",
-         [&](DocFile& f) {
-             f.Impl(page2, kPageOverrides) =
+         [&](DocumentFile& f) {
+             f.Form(page2, kPageOverrides) =
                  Writer().U32(2).U32(masterItem.GetUID().Get()).U32(copy.GetUID().Get()).Get();
          },
          "damaged"},
         // Across objects.
         {"a child that does not exist",
-         [&](DocFile& f) {
-             f.Impl(group.GetUID(), kHierarchy) = HierarchyForm(layer1, {f1.GetUID(), f2.GetUID(), UID(99999)});
+         [&](DocumentFile& f) {
+             f.Form(group.GetUID(), kHierarchy) = HierarchyForm(layer1, {f1.GetUID(), f2.GetUID(), UID(99999)});
          },
          "does not exist"},
         {"a child naming another parent",
-         [&](DocFile& f) {
-             f.Impl(layer1, kHierarchy) = HierarchyForm(spread1, {group.GetUID(), f2.GetUID()});
+         [&](DocumentFile& f) {
+             f.Form(layer1, kHierarchy) = HierarchyForm(spread1, {group.GetUID(), f2.GetUID()});
          },
          "does not name its parent"},
-        {"a parent not holding its child", [&](DocFile& f) { f.Impl(layer1, kHierarchy) = HierarchyForm(spread1, {}); },
+        {"a parent not holding its child", [&](DocumentFile& f) { f.Form(layer1, kHierarchy) = HierarchyForm(spread1, {}); },
          "does not hold its child"},
         {"a cycle",
-         [&](DocFile& f) {
-             f.Impl(layer1, kHierarchy) = HierarchyForm(spread1, {});
-             f.Impl(group.GetUID(), kHierarchy) = HierarchyForm(f1.GetUID(), {f1.GetUID()});
-             f.Impl(f1.GetUID(), kHierarchy) = HierarchyForm(group.GetUID(), {image.GetUID(), group.GetUID()});
+         [&](DocumentFile& f) {
+             f.Form(layer1, kHierarchy) = HierarchyForm(spread1, {});
+             f.Form(group.GetUID(), kHierarchy) = HierarchyForm(f1.GetUID(), {f1.GetUID()});
+             f.Form(f1.GetUID(), kHierarchy) = HierarchyForm(group.GetUID(), {image.GetUID(), group.GetUID()});
          },
          "cycle"},
         {"spread layers out of layer order",
-         [&](DocFile& f) {
-             f.Impl(spread1, kHierarchy) = HierarchyForm(kInvalidUID, {spread1Layers[1], spread1Layers[0]});
+         [&](DocumentFile& f) {
+             f.Form(spread1, kHierarchy) = HierarchyForm(kInvalidUID, {spread1Layers[1], spread1Layers[0]});
          },
          "do not match the layer list"},
         {"a spread layer of another layer",
-         [&](DocFile& f) { f.Impl(layer1, kSpreadLayer) = Writer().U32(layer1.Get()).Get(); },
+         [&](DocumentFile& f) { f.Form(layer1, kSpreadLayer) = Writer().U32(layer1.Get()).Get(); },
          "do not match the layer list"},
         {"a page in the spread list",
-         [&](DocFile& f) {
-             f.Impl(doc, kSpreadList) = Writer().Uids({spread1, page1}).Get();
+         [&](DocumentFile& f) {
+             f.Form(doc, kSpreadList) = Writer().Uids({spread1, page1}).Get();
          },
          "not a spread"},
-        {"no spread", [&](DocFile& f) { f.Impl(doc, kSpreadList) = Writer().Uids({}).Get(); }, "no spread"},
+        {"no spread", [&](DocumentFile& f) { f.Form(doc, kSpreadList) = Writer().Uids({}).Get(); }, "no spread"},
         {"no layout at all",
-         [&](DocFile& f) {
-             f.Impl(doc, kSpreadList) = Writer().Uids({}).Get();
-             f.Impl(doc, kMasterList) = Writer().Uids({}).Get();
-             f.Impl(doc, kLayerList) = Writer().Uids({}).U32(0).Get();
+         [&](DocumentFile& f) {
+             f.Form(doc, kSpreadList) = Writer().Uids({}).Get();
+             f.Form(doc, kMasterList) = Writer().Uids({}).Get();
+             f.Form(doc, kLayerList) = Writer().Uids({}).U32(0).Get();
          },
          "damaged"},
         {"a spread in the master list",
-         [&](DocFile& f) {
-             f.Impl(doc, kMasterList) = Writer().Uids({a.GetUID(), spread2}).Get();
+         [&](DocumentFile& f) {
+             f.Form(doc, kMasterList) = Writer().Uids({a.GetUID(), spread2}).Get();
          },
          "not a master"},
         {"a page in the layer list",
-         [&](DocFile& f) {
-             Bytes& form = f.Impl(doc, kLayerList);
+         [&](DocumentFile& f) {
+             Bytes& form = f.Form(doc, kLayerList);
              const Bytes page = Writer().U32(page1.Get()).Get();
              std::copy(page.begin(), page.end(), form.begin() + 4);
          },
          "not a layer"},
         {"masters based on each other",
-         [&](DocFile& f) {
-             Bytes& form = f.Impl(a.GetUID(), kMasterSpread);
+         [&](DocumentFile& f) {
+             Bytes& form = f.Form(a.GetUID(), kMasterSpread);
              const Bytes other = Writer().U32(b.GetUID().Get()).Get();
              std::copy(other.begin(), other.end(), form.end() - 4);
          },
          "cycle"},
         {"a page using a spread as master",
-         [&](DocFile& f) { f.Impl(page1, kPageMaster) = Writer().U32(spread2.Get()).Get(); }, "uses no master"},
+         [&](DocumentFile& f) { f.Form(page1, kPageMaster) = Writer().U32(spread2.Get()).Get(); }, "uses no master"},
         // Older files list sections in the order they were made; lookups go by start page.
         {"sections in the order they were made",
-         [&](DocFile& f) {
-             f.Impl(doc, kSectionList) = Writer().Uids({s2.GetUID(), s1.GetUID()}).Get();
+         [&](DocumentFile& f) {
+             f.Form(doc, kSectionList) = Writer().Uids({s2.GetUID(), s1.GetUID()}).Get();
          },
          ""},
         {"two sections at one page",
-         [&](DocFile& f) {
-             Bytes& form = f.Impl(s2.GetUID(), kSection);
+         [&](DocumentFile& f) {
+             Bytes& form = f.Form(s2.GetUID(), kSection);
              const Bytes first = Writer().U32(page1.Get()).Get();
              std::copy(first.begin(), first.end(), form.begin());
          },
          "same page"},
-        {"a page in the section list", [&](DocFile& f) { f.Impl(doc, kSectionList) = Writer().Uids({page1}).Get(); },
+        {"a page in the section list", [&](DocumentFile& f) { f.Form(doc, kSectionList) = Writer().Uids({page1}).Get(); },
          "no section"},
         {"a section at a master page",
-         [&](DocFile& f) {
-             Bytes& form = f.Impl(s2.GetUID(), kSection);
+         [&](DocumentFile& f) {
+             Bytes& form = f.Form(s2.GetUID(), kSection);
              const Bytes master = Writer().U32(masterPage.Get()).Get();
              std::copy(master.begin(), master.end(), form.begin());
          },
          "no page of the document"},
         {"a document item overridden",
-         [&](DocFile& f) { f.Impl(page2, kPageOverrides) = Writer().U32(1).U32(f2.GetUID().Get()).U32(0).Get(); },
+         [&](DocumentFile& f) { f.Form(page2, kPageOverrides) = Writer().U32(1).U32(f2.GetUID().Get()).U32(0).Get(); },
          "no master item"},
         {"an override on a master page",
-         [&](DocFile& f) {
-             f.Impl(masterPage, kPageOverrides) = Writer().U32(1).U32(masterItem.GetUID().Get()).U32(0).Get();
+         [&](DocumentFile& f) {
+             f.Form(masterPage, kPageOverrides) = Writer().U32(1).U32(masterItem.GetUID().Get()).U32(0).Get();
          },
          "has overrides"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        DocFile file(original);
+        DocumentFile file(original);
         c.damage(file);
         const std::string path = Path("case.doc");
-        const Bytes bytes = file.Write();
+        const Bytes bytes = file.Bytes();
         WriteFile(path, bytes);
         ErrorCode err = kSuccess;
         IDocument* opened = DocumentManager::OpenDocument(path, &err);
@@ -412,10 +328,10 @@ TEST_F(LayoutDamage, OlderSectionFormReadsAsArabicWithPrefixAndNoMarker) {
     EXPECT_EQ(PageNames(), (Names{"1", "III"}));
     const std::string path = Path("older.doc");
     ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, path), kSuccess);
-    DocFile file(ReadFile(path));
-    Bytes& form = file.Impl(section.GetUID(), kSection);
+    DocumentFile file(ReadFile(path));
+    Bytes& form = file.Form(section.GetUID(), kSection);
     form.resize(form.size() - 4 - (4 + 2 * 4) - 1);  // style, marker "Part", include-prefix
-    WriteFile(path, file.Write());
+    WriteFile(path, file.Bytes());
     DocumentManager::CloseDocument(fDoc);
 
     fDoc = DocumentManager::OpenDocument(path);

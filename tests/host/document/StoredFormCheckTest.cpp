@@ -10,6 +10,7 @@
 #include "ITextAttributes.h"
 #include "ITextFrame.h"
 #include "LayoutIDs.h"
+#include "DocumentFileForms.h"
 #include "TestHelpers.h"
 #include "WorkspaceIDs.h"
 #include "WorkspaceUtils.h"
@@ -22,109 +23,13 @@
 
 namespace {
 
+using testing_helpers::DocumentFile;
+
 // Implementation IDs of page-item data that only the host's layout area names.
 constexpr ImplementationID kGraphicFrameDataForm{0x7F020210};
 constexpr ImplementationID kGraphicStyleForm{0x7F020211};
 constexpr ImplementationID kPlacedGraphicForm{0x7F020213};
 constexpr ImplementationID kAdornmentListForm{0x7F020214};
-
-uint32 Crc32(const uint8* data, size_t size) {
-    uint32 crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-// A document file taken apart (see docs/host.md, "the document file"): the objects and, per
-// object, the stored forms of its implementations. Write puts it together again with every
-// length and the checksum right, so that only the changed form is damaged.
-class DocumentFile {
-public:
-    explicit DocumentFile(const std::string& path) {
-        const std::string bytes = testing_helpers::ReadFile(path);
-        MemoryReadStream s(bytes.data() + 8, bytes.size() - 12);  // past the magic, before the CRC
-        s.XferUInt32(fVersion);
-        s.XferUInt32(fNext);
-        s.XferUInt32(fRoot);
-        int32 count = 0;
-        s.XferInt32(count);
-        for (int32 i = 0; i < count; ++i) {
-            Object o;
-            int32 length = 0, impls = 0;
-            s.XferUInt32(o.uid);
-            s.XferUInt32(o.cls);
-            s.XferInt32(length);
-            s.XferInt32(impls);
-            for (int32 k = 0; k < impls; ++k) {
-                uint32 id = 0;
-                int32 size = 0;
-                s.XferUInt32(id);
-                s.XferInt32(size);
-                std::vector<uint8> form(static_cast<size_t>(size));
-                s.XferBytes(form.data(), form.size());
-                o.forms.emplace_back(id, std::move(form));
-            }
-            fObjects.push_back(std::move(o));
-        }
-        fSound = s.GetError() == kSuccess && s.Remaining() == 0;
-    }
-    bool IsSound() const { return fSound; }
-
-    std::vector<uint8>& Form(UID uid, ImplementationID impl) {
-        for (Object& o : fObjects) {
-            for (auto& [id, form] : o.forms) {
-                if (o.uid == uid.Get() && id == impl.Get()) return form;
-            }
-        }
-        ADD_FAILURE() << "object " << uid.Get() << " has no form of implementation " << impl.Get();
-        static std::vector<uint8> none;
-        return none;
-    }
-
-    void Write(const std::string& path) const {
-        MemoryWriteStream s;
-        s.XferBytes(const_cast<char*>("PMHDOC\r\n"), 8);
-        uint32 version = fVersion, next = fNext, root = fRoot;
-        int32 count = static_cast<int32>(fObjects.size());
-        s.XferUInt32(version);
-        s.XferUInt32(next);
-        s.XferUInt32(root);
-        s.XferInt32(count);
-        for (const Object& o : fObjects) {
-            MemoryWriteStream body;
-            int32 impls = static_cast<int32>(o.forms.size());
-            body.XferInt32(impls);
-            for (const auto& [id, form] : o.forms) {
-                uint32 implID = id;
-                int32 size = static_cast<int32>(form.size());
-                body.XferUInt32(implID);
-                body.XferInt32(size);
-                body.XferBytes(const_cast<uint8*>(form.data()), form.size());
-            }
-            uint32 uid = o.uid, cls = o.cls;
-            int32 length = static_cast<int32>(body.GetData().size());
-            s.XferUInt32(uid);
-            s.XferUInt32(cls);
-            s.XferInt32(length);
-            s.XferBytes(const_cast<uint8*>(body.GetData().data()), body.GetData().size());
-        }
-        uint32 crc = Crc32(s.GetData().data(), s.GetData().size());
-        s.XferUInt32(crc);
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(s.GetData().data()), static_cast<std::streamsize>(s.GetData().size()));
-    }
-
-private:
-    struct Object {
-        uint32 uid = 0, cls = 0;
-        std::vector<std::pair<uint32, std::vector<uint8>>> forms;
-    };
-    uint32 fVersion = 0, fNext = 0, fRoot = 0;
-    std::vector<Object> fObjects;
-    bool fSound = false;
-};
 
 // Big-endian fields inside a stored form.
 int32 Get32(const std::vector<uint8>& f, size_t at) {
