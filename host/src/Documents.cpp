@@ -62,6 +62,27 @@ bool SameFile(const std::string& a, const std::string& b) {
     return ca == cb;
 }
 
+FileFrame CheckFileFrame(const std::vector<uint8>& bytes, const char (&magic)[8], uint32 expectedVersion,
+                         uint32& version, size_t& bodyAt, size_t& bodySize) {
+    constexpr size_t kVersionSize = 4, kCrcSize = 4;
+    if (bytes.size() < sizeof magic + kVersionSize + kCrcSize || std::memcmp(bytes.data(), magic, sizeof magic) != 0) {
+        return FileFrame::kForeign;
+    }
+    const size_t end = bytes.size() - kCrcSize;
+    MemoryReadStream crc(bytes.data() + end, kCrcSize);
+    crc.SetByteOrder(IPMStream::ByteOrder::kBigEndian);
+    uint32 stored = 0;
+    crc.XferUInt32(stored);
+    if (stored != Crc32(bytes.data(), end)) return FileFrame::kDamaged;
+    MemoryReadStream head(bytes.data() + sizeof magic, kVersionSize);
+    head.SetByteOrder(IPMStream::ByteOrder::kBigEndian);
+    head.XferUInt32(version);
+    if (version != expectedVersion) return FileFrame::kOtherVersion;
+    bodyAt = sizeof magic + kVersionSize;
+    bodySize = end - bodyAt;
+    return FileFrame::kSound;
+}
+
 }  // namespace hostimpl
 
 namespace {
@@ -217,26 +238,23 @@ ErrorCode LoadFileBytes(const std::string& path, std::vector<uint8>& bytes, std:
 // names the file in messages.
 ErrorCode ReadBytesInto(HostDataBase* db, const std::vector<uint8>& bytes, const std::string& path,
                         std::string& message) {
-    if (bytes.size() < sizeof kFileMagic + 8 || std::memcmp(bytes.data(), kFileMagic, sizeof kFileMagic) != 0) {
-        message = "the file " + path + " is not a document of this host";
-        return kNotAHostDocumentError;
-    }
-    const size_t body = bytes.size() - 4;
-    MemoryReadStream crcStream(bytes.data() + body, 4);
-    uint32 stored = 0;
-    crcStream.XferUInt32(stored);
-    if (stored != Crc32(bytes.data(), body)) {
-        message = "the document " + path + " is damaged (its checksum does not match)";
-        return kDocumentDamagedError;
-    }
-    MemoryReadStream s(bytes.data() + sizeof kFileMagic, body - sizeof kFileMagic);
-    s.SetByteOrder(IPMStream::ByteOrder::kBigEndian);
     uint32 version = 0;
-    s.XferUInt32(version);
-    if (version != kFileVersion) {
-        message = "the document " + path + " was written in a format version this host does not read";
-        return kNotAHostDocumentError;
+    size_t bodyAt = 0, bodySize = 0;
+    switch (CheckFileFrame(bytes, kFileMagic, kFileVersion, version, bodyAt, bodySize)) {
+        case FileFrame::kForeign:
+            message = "the file " + path + " is not a document of this host";
+            return kNotAHostDocumentError;
+        case FileFrame::kDamaged:
+            message = "the document " + path + " is damaged (its checksum does not match)";
+            return kDocumentDamagedError;
+        case FileFrame::kOtherVersion:
+            message = "the document " + path + " was written in a format version this host does not read";
+            return kNotAHostDocumentError;
+        case FileFrame::kSound:
+            break;
     }
+    MemoryReadStream s(bytes.data() + bodyAt, bodySize);
+    s.SetByteOrder(IPMStream::ByteOrder::kBigEndian);
     std::string why;
     const ErrorCode err = db->Read(&s, why);
     if (err != kSuccess) {

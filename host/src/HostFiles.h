@@ -13,6 +13,13 @@ uint32 Crc32(const uint8* data, size_t size);
 // Writes `bytes` beside `path` and renames the copy over it, so a failed write leaves the old
 // file whole and no temporary file behind.
 [[nodiscard]] ErrorCode WriteFileReplacing(const std::vector<uint8>& bytes, const std::string& path);
+// Every host file is framed alike: an 8-byte magic, a 32-bit big-endian format version, the body,
+// and the CRC-32 of everything before it.
+enum class FileFrame { kSound, kForeign, kDamaged, kOtherVersion };
+// Checks the frame of `bytes` (magic first, then checksum, then version); when sound, the body
+// lies at [bodyAt, bodyAt + bodySize). `version` receives the version found.
+FileFrame CheckFileFrame(const std::vector<uint8>& bytes, const char (&magic)[8], uint32 expectedVersion,
+                         uint32& version, size_t& bodyAt, size_t& bodySize);
 // The same file, compared by canonical path (the file need not exist).
 bool SameFile(const std::string& a, const std::string& b);
 

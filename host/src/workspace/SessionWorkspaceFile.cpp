@@ -9,7 +9,6 @@
 #include "HostSettings.h"
 #include "IPMStream.h"
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,8 +23,6 @@ namespace {
 // CRC-32 of everything before it; all big-endian.
 constexpr char kMagic[8] = {'P', 'M', 'H', 'W', 'S', 'P', '\r', '\n'};
 constexpr uint32 kVersion = 1;
-constexpr size_t kHeaderSize = sizeof kMagic + 4;
-constexpr size_t kCrcSize = 4;
 constexpr const char* kFileName = "Host Defaults.pmhws";
 
 struct SessionWorkspaceFileState {
@@ -45,27 +42,23 @@ void Warn(const std::string& text) {
 // Reads `bytes` into the workspace `target`; false with `why` when they are not a whole,
 // sound session workspace file.
 bool ReadInto(IPMUnknown* target, const std::vector<uint8>& bytes, std::string& why) {
-    if (bytes.size() < kHeaderSize + kCrcSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
-        why = "it is not a session workspace file of this host";
-        return false;
-    }
-    const size_t body = bytes.size() - kCrcSize;
-    MemoryReadStream crc(bytes.data() + body, kCrcSize);
-    crc.SetByteOrder(IPMStream::ByteOrder::kBigEndian);
-    uint32 stored = 0;
-    crc.XferUInt32(stored);
-    if (stored != Crc32(bytes.data(), body)) {
-        why = "it is damaged (its checksum does not match)";
-        return false;
-    }
-    MemoryReadStream s(bytes.data() + sizeof kMagic, body - sizeof kMagic);
-    s.SetByteOrder(IPMStream::ByteOrder::kBigEndian);
     uint32 version = 0;
-    s.XferUInt32(version);
-    if (version != kVersion) {
-        why = "it was written in format version " + std::to_string(version) + ", which this host does not read";
-        return false;
+    size_t bodyAt = 0, bodySize = 0;
+    switch (CheckFileFrame(bytes, kMagic, kVersion, version, bodyAt, bodySize)) {
+        case FileFrame::kForeign:
+            why = "it is not a session workspace file of this host";
+            return false;
+        case FileFrame::kDamaged:
+            why = "it is damaged (its checksum does not match)";
+            return false;
+        case FileFrame::kOtherVersion:
+            why = "it was written in format version " + std::to_string(version) + ", which this host does not read";
+            return false;
+        case FileFrame::kSound:
+            break;
     }
+    MemoryReadStream s(bytes.data() + bodyAt, bodySize);
+    s.SetByteOrder(IPMStream::ByteOrder::kBigEndian);
     if (ReadWriteBoss(target, &s) != kSuccess || s.GetError() != kSuccess || s.Remaining() != 0) {
         why = "it is damaged (its data does not read back)";
         return false;
