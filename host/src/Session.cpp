@@ -168,7 +168,7 @@ void HostSession::Stop(std::vector<std::string>* violations) {
         it->first->Release();
     }
     state.started.clear();
-    (void)SaveSessionWorkspace();  // a failure is reported through the alert log
+    (void)SaveSessionWorkspace();  // a failure is reported (alert log and standard error)
     ResetIdleTasks();
     HostBoss* session = state.sessionBoss;
     state.sessionBoss = nullptr;

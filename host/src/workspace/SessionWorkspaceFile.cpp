@@ -9,6 +9,7 @@
 #include "HostSettings.h"
 #include "IPMStream.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -145,7 +146,13 @@ ErrorCode SaveSessionWorkspace() {
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);  // a first launch may find no folder yet
     if (err == kSuccess) err = WriteFileReplacing(bytes, path);
-    if (err != kSuccess) Warn("The application defaults could not be written to " + path + ".");
+    if (err != kSuccess) {
+        // The session is ending: its alert log goes with it, so the message also goes to the
+        // standard error stream, where a headless host's user still sees it.
+        const std::string text = "The application defaults could not be written to " + path + ".";
+        Warn(text);
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
     return err;
 }
 

@@ -18,8 +18,8 @@
 
 namespace testing_helpers {
 
-// The checksum of the document file: CRC-32 (IEEE), written independently of the host's own.
-inline uint32 DocumentCrc32(const uint8* data, size_t size) {
+// The checksum that ends every host file: CRC-32 (IEEE), written independently of the host's own.
+inline uint32 HostFileCrc32(const uint8* data, size_t size) {
     uint32 crc = 0xFFFFFFFFu;
     for (size_t i = 0; i < size; ++i) {
         crc ^= data[i];
@@ -80,7 +80,7 @@ public:
             s.XferInt32(length);
             s.XferBytes(const_cast<uint8*>(body.GetData().data()), body.GetData().size());
         }
-        uint32 crc = DocumentCrc32(s.GetData().data(), s.GetData().size());
+        uint32 crc = HostFileCrc32(s.GetData().data(), s.GetData().size());
         s.XferUInt32(crc);
         return s.GetData();
     }

@@ -1,6 +1,7 @@
 // Workspaces as plug-ins and scripts use them: a new document's root styles and default swatches,
 // styles and swatches found by name and listed in order, their commands with undo, the
 // preferences of both workspaces, and everything surviving save and reopen in a fresh session.
+#include "DocumentFileForms.h"
 #include "ErrorUtils.h"
 #include "HostFixture.h"
 #include "HostScript.h"
@@ -357,12 +358,7 @@ protected:
     }
     // The file's checksum, so that a test can make a file that is sound but for one thing.
     static std::string WithChecksum(std::string body) {
-        uint32 crc = 0xFFFFFFFFu;
-        for (unsigned char c : body) {
-            crc ^= c;
-            for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-        crc = ~crc;
+        const uint32 crc = testing_helpers::HostFileCrc32(reinterpret_cast<const uint8*>(body.data()), body.size());
         for (int shift = 24; shift >= 0; shift -= 8) body += static_cast<char>((crc >> shift) & 0xFF);
         return body;
     }
@@ -394,6 +390,18 @@ TEST_F(SessionWorkspaceTest, ValuesSetInOneSessionComeBackInTheNext) {
     EXPECT_EQ(data->Get().number, 42);
     EXPECT_EQ(data->Get().name.GetUTF8String(), "kept");
     EXPECT_TRUE(AlertLog::Entries().empty());
+}
+
+// Quitting when the defaults cannot be written says so where it can still be seen: the alert log
+// is gone with the session.
+TEST_F(SessionWorkspaceTest, DefaultsThatCannotBeWrittenAtQuitAreReported) {
+    SetPrefs(9, MeasurementUnits::kInches);
+    std::filesystem::create_directories(File());  // nothing can be renamed over a folder
+    testing::internal::CaptureStderr();
+    StopSession();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("could not be written to " + File().string()), std::string::npos) << said;
+    EXPECT_TRUE(std::filesystem::is_directory(File()));
 }
 
 TEST_F(SessionWorkspaceTest, AFileThatCannotBeReadIsKeptAsideAndTheDefaultsAreUsed) {
