@@ -27,13 +27,20 @@ std::string MessageKey(const char* family, int16 number, const std::array<int16,
     return key;
 }
 
-void TranslatedPStr(const std::string& key, unsigned char* destination) {
+// The text of a numbered message: the translation of its key, in the user's language or else in
+// English (the host falls back by itself). A number that no string table gives a text shows as
+// `word` and the number ("error 17"): the user can still quote it, and never sees a bare key.
+// An empty key (a number out of range) gives the empty string.
+void NumberedMessagePStr(const std::string& key, const char* word, int16 number, unsigned char* destination) {
     if (!destination) return;
-    if (key.empty()) {
-        destination[0] = 0;
-        return;
+    destination[0] = 0;
+    if (key.empty()) return;
+    PMString text(key.c_str());
+    if (!text.Translate()) {
+        text = PMString((std::string(word) + " " + std::to_string(number)).c_str());
+        text.SetTranslatable(false);
     }
-    GetTranslatedPStr(key.c_str(), destination);
+    PMStringGetPString(text, destination, 256, kPStrDefaultEncoding);
 }
 
 PMString DataString(const unsigned char* pstr) {
@@ -128,11 +135,11 @@ std::string GetInfoMessageKey(int16 number) {
 }
 
 void GetErrorMessagePStr(unsigned char* destination, int16 number) {
-    TranslatedPStr(GetErrorMessageKey(number), destination);
+    NumberedMessagePStr(GetErrorMessageKey(number), "error", number, destination);
 }
 
 void GetMessagePStr(unsigned char* destination, int16 number) {
-    TranslatedPStr(GetInfoMessageKey(number), destination);
+    NumberedMessagePStr(GetInfoMessageKey(number), "message", number, destination);
 }
 
 // ---- Questions -------------------------------------------------------------------------------

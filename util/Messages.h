@@ -4,7 +4,8 @@
 // - Numbered messages: error message N (1 to 377) is the translation of the string key
 //   "0x1B9B00kTGPXErrStr" N "Key", informational message N (1 to 236) that of
 //   "0x1B9B00kTGPXMsgStr" N "Key"; a few numbers of each family end in "Keyy" instead (see
-//   GetErrorMessageKey). Numbers outside the ranges have no text.
+//   GetErrorMessageKey). Numbers outside the ranges have no text. A number in range whose key
+//   no string table holds shows as "error N" (informational: "message N"), never as its key.
 // - Error reports show a host error alert, except during a run that a module request started
 //   (RequestRunActive): the alert is then shown only when the requester asked for alerts, and
 //   the text is appended to the requester's error file either way (AppendToErrorFile).
@@ -42,9 +43,10 @@ std::string GetErrorMessageKey(int16 number);
 // The string key of informational message N, or an empty string outside 1 to 236.
 std::string GetInfoMessageKey(int16 number);
 // The translated text of error message N as a length-prefixed string in a 256-byte destination,
-// cut to 255 characters; empty for N outside 1 to 377.
+// cut to 255 characters; "error N" when no string table has a text for N; empty for N outside
+// 1 to 377.
 void GetErrorMessagePStr(unsigned char* destination, int16 number);
-// The same for informational message N, 1 to 236.
+// The same for informational message N, 1 to 236 ("message N" when it has no text).
 void GetMessagePStr(unsigned char* destination, int16 number);
 
 // ---- Questions (true when the first button was chosen) ---------------------------------------

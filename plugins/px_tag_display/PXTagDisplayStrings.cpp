@@ -1,211 +1,346 @@
-// The string tables of "VRQ PX Tag Display": the texts behind the keys its code shows. Numbered
-// messages live under "0x1B9B00kTGPXErrStr" N "Key" (errors) and "0x1B9B00kTGPXMsgStr" N "Key"
-// (informational); the numbers 124, 234, 247, 328 and 363 of the errors and 65, 87, 88, 122, 158
-// and 232 of the informational messages end in "Keyy". "^0" to "^3" stand for the parameters a
+// The string tables of "VRQ PX Tag Display": the texts behind the keys its code shows.
+//
+// Numbered messages are kept in two tables below, one line per number in ascending order, so that
+// the text of message N is found by its number: error messages (string key "0x1B9B00kTGPXErrStr"
+// N "Key", 1 to 377) and informational messages ("0x1B9B00kTGPXMsgStr" N "Key", 1 to 236). The
+// keys are made from the numbers by GetErrorMessageKey and GetInfoMessageKey, the one place that
+// knows which numbers end in "Keyy" instead. An error number with no line here shows as
+// "error N" (an informational one as "message N"). "^0" to "^3" stand for the parameters a
 // message is shown with.
+//
+// English is the only language the tables carry: the host looks a key up in the user's language
+// first and then in English, so every language sees these texts until it has its own.
+#include "Messages.h"
 #include "PlugInEntry.h"
 
-std::vector<StringTableDef> StringTables() {
+#include <deque>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct NumberedText {
+    int16 number;
+    const char* text;
+};
+
+// ---- Error messages ------------------------------------------------------------------------
+constexpr NumberedText kErrorMessages[] = {
+    // Reading a record index; the build uses 1, 3 and 5 when it cannot take a table's length.
+    {1, "The key directory of the record index could not be read."},
+    {2, "There is not enough memory to read the key directory of the record index."},
+    {3, "The key table of the record index could not be read."},
+    {4, "There is not enough memory to read the key table of the record index."},
+    {5, "The record table of the record index could not be read."},
+    {6, "There is not enough memory to read the record table of the record index."},
+    {7, "The data file of the record index could not be read."},
+    {8, "There is not enough memory to read the data file of the record index."},
+    {9, "The header of the record index could not be read."},
+    {10, "There is not enough memory to open the record index."},
+    {11, "The modification date of the data file could not be read."},
+    // Building a record index.
+    {12, "The path of a temporary file for the record index could not be made."},
+    {13, "A temporary file for the record index could not be opened."},
+    {14, "There is not enough memory for a temporary file of the record index."},
+    {15, "Sorted records could not be written while the record index was being built."},
+    {16, "The data file could not be read while it was being indexed."},
+    {17, "The list of sorted runs could not be written while the record index was being built."},
+    {18, "The list of sorted runs could not be read while the record index was being built."},
+    {19, "Sorted records could not be read while the record index was being built."},
+    {20, "Merged records could not be written while the record index was being built."},
+    {21, "The list of merged runs could not be written while the record index was being built."},
+    {22, "The sorted records could not be read while the record index was being written."},
+    {23, "The record table of the new record index could not be written."},
+    {24, "The key table of the new record index could not be written."},
+    {25, "The key directory of the new record index could not be written."},
+    {26, "A temporary file could not be read while the record index was being put together."},
+    {27, "The new record index could not be written."},
+    {28, "There is not enough memory to put the record index together."},
+    {29, "The header of the new record index could not be written."},
+    // Data sources.
+    {30, "There is not enough memory to open the data source."},
+    {31, "The data file does not exist."},
+    {32, "The record index file could not be created."},
+    {33, "There is not enough memory for the data of a field."},
+    // Record definitions.
+    {38, "There is not enough memory for the set of record definitions."},
+    {39, "The record definitions could not be read."},
+    {40, "There is not enough memory to read the record definitions."},
+    {41, "There is not enough memory for a new record definition."},
+    {42, "There is not enough memory for the signature or the name of a record definition."},
+    {43, "There is not enough memory for a new search criteria record."},
+    {44, "There is not enough memory for a new extraction record."},
+    {45, "The file could not be opened."},
+    {46, "The record definitions could not be saved: the temporary file could not be made."},
+    {47, "The record definitions could not be written."},
+    {48, "The export file could not be replaced."},
+    {49, "The export file could not be created."},
+    {50, "The header of the new record index file could not be written."},
+    {51, "The new record index file could not be opened."},
+    {54, "The file \"Record Definitions\" could not be created."},
+    {60, "A record index file could not be deleted."},
+    {61, "There is not enough memory to queue a record index file for deletion."},
+    {64, "This document uses the record definition \"^1\", which is not installed."},
+    {67, "A record of the data file has 1,500 fields or more. Check the field delimiter of the record definition."},
+    {69, "There is not enough memory for the link report."},
+    {86, "The name is too short or holds a character that is not allowed."},
+    {87, "The name is too long."},
+    {95, "A variable link holds an entry that this version does not know."},
+    {96, "The custom field delimiter of the record definition is empty."},
+    {98, "There is not enough memory for a new price style record."},
+    {106, "The record definitions file could not be exchanged with its new copy."},
+    {108, "The file holds no record definitions signature."},
+    {110, "There is not enough memory for the header of a record index."},
+    {111, "There is not enough memory to check the layout of the data file."},
+    {112, "There is not enough memory for a copy of the record definition."},
+    {113, "There is not enough memory for the data of a variable link."},
+    {119, "A temporary file could not take the place of the record index."},
+    {129, "There is not enough memory for a variable link."},
+    {134, "There is not enough memory to copy the text of the record definition."},
+    {135, "There is not enough memory to write the text of the record definition."},
+    {136, "A value of the record definition is too long to be written."},
+    {170, "Record numbers could not be written while the record index was being built."},
+    {171, "The list of record-number runs could not be written while the record index was being built."},
+    {172, "Record numbers could not be read while the record index was being built."},
+    {173, "Merged record numbers could not be written while the record index was being built."},
+    {174, "The list of merged record-number runs could not be written while the record index was being built."},
+    {175, "The length of the new record index could not be read."},
+    {176, "The header of the new record index could not be written after its number table."},
+    {177, "Record numbers could not be read while the number table was being added to the record index."},
+    {178, "The number table could not be added to the new record index."},
+    {179, "A record number of the record index could not be read."},
+    {180, "The number table of the record index could not be read."},
+    {181, "There is not enough memory to read the number table of the record index."},
+    {196, "A variable link names an extraction record that the record definition does not have."},
+    {198, "Some text did not fit its frames during the merge. Check the merged pages for overset text."},
+    {201,
+     "The preferences file of PX Tag Display was made by another version or is damaged. The preferences have been "
+     "reset to their defaults."},
+    {202, "A temporary file for the record index could not be created."},
+    {203, "An old temporary file of the record index could not be deleted."},
+    {205, "The file could not be opened (^1)."},
+    {262, "The translation tables of the record definition could not be loaded."},
+    {264, "The export translation table of the record definition could not be loaded."},
+    {280, "The ODBC data module did not answer. Check that it is installed."},
+    {281, "The ODBC data source could not be connected. Check its name, user id and password."},
+    {282, "There is not enough memory for the ODBC connection."},
+    {285, "The ODBC data module could not run the query of the record definition."},
+    {305, "There is not enough memory to keep a copy of the build tables."},
+    {306, "There is not enough memory to restore the build tables."},
+    {308, "There is not enough memory to copy the stack pad text."},
+    {313, "There is not enough memory to read a data block of the record definitions."},
+    {314, "The record definitions text is damaged at line ^1; the rest was kept."},
+    {315, "A data block of the record definitions text has an odd number of digits at line ^1."},
+    {316, "There is not enough memory to copy the rule set of the record definition."},
+    {317, "There is not enough memory for the rule set of a new record definition."},
+    {318, "There is not enough memory to read the record definitions."},
+    {320, "The document could not be saved."},
+    {321, "The document saved last could not be opened."},
+    {322, "A copy of the job document could not be saved in the folder \"TempFiles\"."},
+    {323, "The job document could not be opened."},
+    {324, "The job document could not be closed."},
+    {334, "The document holds more than one control box of the same type."},
+    {349, "The no-data text must not be empty."},
+    {350, "The encoding of the data file could not be determined."},
+    {362, "There is no record definition."},
+    {363, "The HTTP data module did not answer. Check that it is installed."},
+    {364, "The HTTP data source could not be connected. Check its address, user id and password."},
+    {365, "There is not enough memory for the HTTP connection."},
+    {368, "The HTTP data module could not run the request of the record definition."},
+    {372, "The variable table could not be stored with the table."},
+    {373, "The variable table of the table could not be read."},
+    {374, "The variable table could not be removed from the table."},
+    {375, "The action frame could not be stored with every selected item."},
+};
+
+// ---- Informational messages: titles, names, questions and the parts of composed texts -------
+constexpr NumberedText kInfoMessages[] = {
+    {14, "Choose the data file of the record definition \""},
+    {15, "Import Record Definitions"},
+    {16, "Building the record index..."},
+    {17, "\""},
+    {18, "Default Definition"},
+    {19, "Default Criteria"},
+    {20, "Default Extraction"},
+    {21, "A ^1 named \"^2\" already exists. Use this name anyway?"},
+    {32, "Default Price Style"},
+    {37, "Export Record Definitions"},
+    {38, "Record Definitions.ddf"},
+    // The layout check of a data file: a question, its report line, and the names it shows.
+    {39, "The record delimiter of the definition is ^1, but the data file uses ^2. Index the file as it is?"},
+    {40, "CR"},
+    {41, "CR LF"},
+    {42, "LF"},
+    {43, "Other"},
+    {44, "The field delimiter of the definition is ^1, but the data file uses ^2. Index the file as it is?"},
+    {45, "Tab"},
+    {46, "Comma"},
+    {47, "Space"},
+    {48, "Caret"},
+    {49, "Semicolon"},
+    {50, "Unknown"},
+    {51, "The definition uses field ^1, but the data file has only ^2 fields. Index the file as it is?"},
+    {52, "A record may have at most ^1 fields, but the data file has ^2. Index the file as it is?"},
+    {53, "Record delimiter: the definition says ^1, the data file uses ^2."},
+    {54, "Field delimiter: the definition says ^1, the data file uses ^2."},
+    {55, "Fields per record: at most ^1, the data file has ^2."},
+    {56, "Highest field used: ^1, fields in the data file: ^2."},
+    {65, "Page"},
+    {90,
+     "The file \"^0\" of \"^1\" could not be found^2. Continue without it, abort the merge, stop asking, or choose "
+     "the file?"},
+    {117, "Another frame already is the control box of this kind. Continue to make this frame the control box instead?"},
+    {118, "The control boxes lie on a master page. Continue?"},
+    // The resource-check question: 212 opens it, 216 ends it, the others are its findings.
+    {212, "The resource check of this document found:\r"},
+    {213, "- missing or modified links\r"},
+    {214, "- overset text\r"},
+    {215, "- missing fonts\r"},
+    {216, "Do you want to go on with this document?"},
+    {217, "Exporting the fonts of the document..."},
+    {218, "Exporting the font ^1..."},
+    {220, "Finding the longest value of "},
+    {221, "Finding the shortest value of "},
+    // The encoding check of a data file.
+    {229, "The data file is UTF-8 text, but the definition names single-byte text. Index it anyway?"},
+    {230, "The data file is UTF-16 text. Index it anyway?"},
+    {231, "The data file is in an encoding that the definition does not name. Index it anyway?"},
+    {234, "- items the output may not reproduce\r"},
+    {235, "- other items that need attention\r"},
+    {236, "The definition names UTF-8, but the data file is not UTF-8 text. Index it anyway?"},
+};
+
+// Each table lists a number once, in ascending order and within its family's range, so that a
+// reader finds message N where N belongs and no number has two texts.
+template <std::size_t N>
+constexpr bool NumberedInOrder(const NumberedText (&texts)[N], int16 last) {
+    int16 previous = 0;
+    for (const NumberedText& t : texts) {
+        if (t.number <= previous || t.number > last) return false;
+        previous = t.number;
+    }
+    return true;
+}
+static_assert(NumberedInOrder(kErrorMessages, kLastErrorMessage), "error messages out of order or range");
+static_assert(NumberedInOrder(kInfoMessages, kLastInfoMessage), "informational messages out of order or range");
+
+// The texts of the keys that name no number.
+std::vector<StringEntry> NamedStrings() {
     return {
-        {"English",
-         {
-             // ---- Buttons and titles of questions and prompts --------------------------------
-             {"0x1B9B00kTGPXContinueButtonTitleKey", "Continue"},
-             {"0x1B9B00kTGPXAbortButtonTitleKey", "Abort"},
-             {"0x1B9B00kTGPXNoPromptButtonTitleKey", "Don't Ask Again"},
-             {"0x1B9B00kTGPXChooseFileButtonTitleKey", "Choose File..."},
+        // ---- Buttons and titles of questions and prompts --------------------------------
+        {"0x1B9B00kTGPXContinueButtonTitleKey", "Continue"},
+        {"0x1B9B00kTGPXAbortButtonTitleKey", "Abort"},
+        {"0x1B9B00kTGPXNoPromptButtonTitleKey", "Don't Ask Again"},
+        {"0x1B9B00kTGPXChooseFileButtonTitleKey", "Choose File..."},
 
-             // ---- Run state -----------------------------------------------------------------
-             {"0x1B9E00kTGPXErrorReplaceableParamErrorStringMemory",
-              "There is not enough memory for the message details. Messages will be shown without them."},
-             {"0x1B9E00kTGPXMonthJanuary", "January"},
-             {"0x1B9E00kTGPXMonthFebruary", "February"},
-             {"0x1B9E00kTGPXMonthMarch", "March"},
-             {"0x1B9E00kTGPXMonthApril", "April"},
-             {"0x1B9E00kTGPXMonthMay", "May"},
-             {"0x1B9E00kTGPXMonthJune", "June"},
-             {"0x1B9E00kTGPXMonthJuly", "July"},
-             {"0x1B9E00kTGPXMonthAugust", "August"},
-             {"0x1B9E00kTGPXMonthSeptember", "September"},
-             {"0x1B9E00kTGPXMonthOctober", "October"},
-             {"0x1B9E00kTGPXMonthNovember", "November"},
-             {"0x1B9E00kTGPXMonthDecember", "December"},
+        // ---- Run state -----------------------------------------------------------------
+        {"0x1B9E00kTGPXErrorReplaceableParamErrorStringMemory",
+         "There is not enough memory for the message details. Messages will be shown without them."},
+        {"0x1B9E00kTGPXMonthJanuary", "January"},
+        {"0x1B9E00kTGPXMonthFebruary", "February"},
+        {"0x1B9E00kTGPXMonthMarch", "March"},
+        {"0x1B9E00kTGPXMonthApril", "April"},
+        {"0x1B9E00kTGPXMonthMay", "May"},
+        {"0x1B9E00kTGPXMonthJune", "June"},
+        {"0x1B9E00kTGPXMonthJuly", "July"},
+        {"0x1B9E00kTGPXMonthAugust", "August"},
+        {"0x1B9E00kTGPXMonthSeptember", "September"},
+        {"0x1B9E00kTGPXMonthOctober", "October"},
+        {"0x1B9E00kTGPXMonthNovember", "November"},
+        {"0x1B9E00kTGPXMonthDecember", "December"},
 
-             // ---- Folder write test: the folder's path follows the first text, the system's
-             // reason, the second text and the error number in brackets follow it.
-             {"0x1DB400kTGPXUnableToWriteTestFileToFolderKey",
-              "PX Tag Display could not create and write a test file in the folder \""},
-             {"0x1DB400kVRQSupportContactMessageKey",
-              "Please make the folder writable, or contact Velmora support and quote the error number "},
+        // ---- Folder write test: the folder's path follows the first text, the system's
+        // reason, the second text and the error number in brackets follow it.
+        {"0x1DB400kTGPXUnableToWriteTestFileToFolderKey",
+         "PX Tag Display could not create and write a test file in the folder \""},
+        {"0x1DB400kVRQSupportContactMessageKey",
+         "Please make the folder writable, or contact Velmora support and quote the error number "},
 
-             // ---- Preferences ---------------------------------------------------------------
-             {"0x1B9E00kTGPXDefaultNoneString", "None"},
-             {"0x1B9E00kTGPXDefaultNoDataString", "No Data"},
-             {"0x1B9E00kTGPXDefaultNoMatchString", "No Match"},
-             {"0x1B9E00kTGPXDefaultBadTagString", "Bad Tag"},
-             {"0x1B9E00kTGPXDefaultMissingArticleString", "Missing Article"},
-             {"0x1B9E00kTGPXDefaultMissingPictureString", "Missing Picture"},
-             {"0x1B9E00kTGPXDefaultEOFString", "End of File"},
-             {"0x1B9E00kTGPXDefaultStackPadString", "Stack Pad"},
-             {"0x1B9B00kTGPXPrefsFileWriteErrorKey", "The preferences file \"^1\" could not be written."},
-             {"0x1B9D00kTGPXUnableToDeleteFolderError", "The folder \"^0\" could not be deleted."},
-             {"0x1B9D00kTGPXPlexoraPSDriverNotInstalledKey", "PostScript\u00AE Driver Not Installed"},
+        // ---- Preferences ---------------------------------------------------------------
+        {"0x1B9E00kTGPXDefaultNoneString", "None"},
+        {"0x1B9E00kTGPXDefaultNoDataString", "No Data"},
+        {"0x1B9E00kTGPXDefaultNoMatchString", "No Match"},
+        {"0x1B9E00kTGPXDefaultBadTagString", "Bad Tag"},
+        {"0x1B9E00kTGPXDefaultMissingArticleString", "Missing Article"},
+        {"0x1B9E00kTGPXDefaultMissingPictureString", "Missing Picture"},
+        {"0x1B9E00kTGPXDefaultEOFString", "End of File"},
+        {"0x1B9E00kTGPXDefaultStackPadString", "Stack Pad"},
+        {"0x1B9B00kTGPXPrefsFileWriteErrorKey", "The preferences file \"^1\" could not be written."},
+        {"0x1B9D00kTGPXUnableToDeleteFolderError", "The folder \"^0\" could not be deleted."},
+        {"0x1B9D00kTGPXPlexoraPSDriverNotInstalledKey", "PostScript\u00AE Driver Not Installed"},
 
-             // ---- Start-up, current definition, idle task ------------------------------------
-             {"0x1B9E00kTGPXCodexaModuleMemoryError",
-              "The rules plug-in has not enough memory for the rule set of the current record definition."},
-             {"0x1B9E00kTGPXCodexaModuleVersionError",
-              "The rules plug-in is not the version PX Tag Display works with. The rule set of the current "
-              "record definition was not handed over."},
-             {"0x1B9E00kTGPXCodexaModuleError",
-              "The rules plug-in could not take the rule set of the current record definition (error ^1)."},
-             {"0x1B9B00kTGPXIdleTaskKey", "PX Tag Display idle task"},
+        // ---- Start-up, current definition, idle task ------------------------------------
+        {"0x1B9E00kTGPXCodexaModuleMemoryError",
+         "The rules plug-in has not enough memory for the rule set of the current record definition."},
+        {"0x1B9E00kTGPXCodexaModuleVersionError",
+         "The rules plug-in is not the version PX Tag Display works with. The rule set of the current "
+         "record definition was not handed over."},
+        {"0x1B9E00kTGPXCodexaModuleError",
+         "The rules plug-in could not take the rule set of the current record definition (error ^1)."},
+        {"0x1B9B00kTGPXIdleTaskKey", "PX Tag Display idle task"},
 
-             // ---- Module requests and rules ------------------------------------------------
-             {"0x1B9E00kTGPXLinkTypeRuleErrorWithName", "The rule \"^1\" of a variable link could not be applied."},
-             {"0x1B9E00kTGPXBoxTypeRuleErrorWithName", "The rule \"^1\" of a frame could not be applied."},
-             {"0x1B9E00kTGPXPageTypeRuleErrorWithName", "The rule \"^1\" of a page could not be applied."},
-             {"0x1B9E00kTGPXUnknownTypeRuleErrorWithName", "The rule \"^1\" could not be applied."},
-             {"0x1B9E00kTGPXGenericRuleManagerError", "A rule could not be applied."},
-             {"0x1B9E00kTGPXRuleErrorVariableLinkNotDefined", "The variable link is not defined."},
-             {"0x1B9E00kTGPXRuleErrorRecordNotFound", "The record was not found."},
-             {"0x1B9E00kTGPXRuleErrorEmptyField", "The field is empty."},
-             {"0x1B9E00kTGPXRuleErrorInternalError", "The rules module had an internal error."},
-             {"0x1B9E00kTGPXRuleErrorBoxRuleNotFound", "The frame has no rule."},
-             {"0x1B9E00kTGPXRuleErrorPageRuleNotFound", "The page has no rule."},
-             {"0x1B9E00kTGPXRuleErrorDocRuleSetNotFound", "The document's rule set was not found."},
-             {"0x1B9E00kTGPXRuleErrorRuleSetNotDefined", "The rule set is not defined."},
-             {"0x1B9E00kTGPXRuleErrorRuleSetsNotDefined", "No rule sets are defined."},
-             {"0x1B9E00kTGPXRuleErrorRuleSetsFull", "There is no room for another rule set."},
-             {"0x1B9E00kTGPXRuleErrorRuleSetVerificationFailed", "The rule set failed its check."},
-             {"0x1B9E00kTGPXRuleErrorRuleSetsReadError", "The rule sets could not be read."},
-             {"0x1B9E00kTGPXRuleErrorRuleSetsWriteError", "The rule sets could not be written."},
-             {"0x1B9E00kTGPXRuleErrorEvaluateRuleError", "The rule could not be evaluated."},
-             {"0x1B9E00kTGPXRuleErrorUndefinedRule", "The rule is not defined."},
-             {"0x1B9E00kTGPXRuleErrorUndefinedAction", "The rule's action is not defined."},
-             {"0x1B9E00kTGPXRuleErrorExecuteActionError", "The rule's action could not be carried out."},
-             {"0x1B9E00kTGPXRuleErrorDeleteDefaultRuleSetError", "The default rule set cannot be deleted."},
-             {"0x1B9E00kTGPXRuleErrorCommandNotProcessed", "The rules module did not process the request."},
-             {"0x1B9E00kTGPXRuleErrorInvalidDocument", "The document is not valid for rules."},
-             {"0x1B9E00kTGPXRuleErrorInvalidPage", "The page is not valid for rules."},
-             {"0x1B9E00kTGPXRuleErrorInvalidBox", "The frame is not valid for rules."},
-             {"0x1B9E00kTGPXRuleErrorInvalidType", "The rule type is not valid."},
-             {"0x1B9E00kTGPXRuleErrorScriptingModuleNotAvailable", "The scripting module is not available."},
-             {"0x1B9E00kTGPXRuleErrorInvalidVersion", "The rules module has a version this plug-in cannot use."},
-             {"0x1B9E00kTGPXRuleErrorLaunchingExternalScript", "An outside script of the rule could not be run."},
-             {"0x1B9E00kTGPXRuleErrorUnknown", "The rules module reported an unknown error."},
-             {"0x1B9E00kTGPXRuleErrorContinuePrompt", "Continue the merge?"},
-             {"0x1B9E00kTGPXErrorCodexaModuleNotPresent", "The rules module is not installed."},
-             {"0x1B9B00kTGPXErrorSavingSlugWithDocument", "The setup could not be stored with the document."},
+        // ---- Module requests and rules ------------------------------------------------
+        {"0x1B9E00kTGPXLinkTypeRuleErrorWithName", "The rule \"^1\" of a variable link could not be applied."},
+        {"0x1B9E00kTGPXBoxTypeRuleErrorWithName", "The rule \"^1\" of a frame could not be applied."},
+        {"0x1B9E00kTGPXPageTypeRuleErrorWithName", "The rule \"^1\" of a page could not be applied."},
+        {"0x1B9E00kTGPXUnknownTypeRuleErrorWithName", "The rule \"^1\" could not be applied."},
+        {"0x1B9E00kTGPXGenericRuleManagerError", "A rule could not be applied."},
+        {"0x1B9E00kTGPXRuleErrorVariableLinkNotDefined", "The variable link is not defined."},
+        {"0x1B9E00kTGPXRuleErrorRecordNotFound", "The record was not found."},
+        {"0x1B9E00kTGPXRuleErrorEmptyField", "The field is empty."},
+        {"0x1B9E00kTGPXRuleErrorInternalError", "The rules module had an internal error."},
+        {"0x1B9E00kTGPXRuleErrorBoxRuleNotFound", "The frame has no rule."},
+        {"0x1B9E00kTGPXRuleErrorPageRuleNotFound", "The page has no rule."},
+        {"0x1B9E00kTGPXRuleErrorDocRuleSetNotFound", "The document's rule set was not found."},
+        {"0x1B9E00kTGPXRuleErrorRuleSetNotDefined", "The rule set is not defined."},
+        {"0x1B9E00kTGPXRuleErrorRuleSetsNotDefined", "No rule sets are defined."},
+        {"0x1B9E00kTGPXRuleErrorRuleSetsFull", "There is no room for another rule set."},
+        {"0x1B9E00kTGPXRuleErrorRuleSetVerificationFailed", "The rule set failed its check."},
+        {"0x1B9E00kTGPXRuleErrorRuleSetsReadError", "The rule sets could not be read."},
+        {"0x1B9E00kTGPXRuleErrorRuleSetsWriteError", "The rule sets could not be written."},
+        {"0x1B9E00kTGPXRuleErrorEvaluateRuleError", "The rule could not be evaluated."},
+        {"0x1B9E00kTGPXRuleErrorUndefinedRule", "The rule is not defined."},
+        {"0x1B9E00kTGPXRuleErrorUndefinedAction", "The rule's action is not defined."},
+        {"0x1B9E00kTGPXRuleErrorExecuteActionError", "The rule's action could not be carried out."},
+        {"0x1B9E00kTGPXRuleErrorDeleteDefaultRuleSetError", "The default rule set cannot be deleted."},
+        {"0x1B9E00kTGPXRuleErrorCommandNotProcessed", "The rules module did not process the request."},
+        {"0x1B9E00kTGPXRuleErrorInvalidDocument", "The document is not valid for rules."},
+        {"0x1B9E00kTGPXRuleErrorInvalidPage", "The page is not valid for rules."},
+        {"0x1B9E00kTGPXRuleErrorInvalidBox", "The frame is not valid for rules."},
+        {"0x1B9E00kTGPXRuleErrorInvalidType", "The rule type is not valid."},
+        {"0x1B9E00kTGPXRuleErrorScriptingModuleNotAvailable", "The scripting module is not available."},
+        {"0x1B9E00kTGPXRuleErrorInvalidVersion", "The rules module has a version this plug-in cannot use."},
+        {"0x1B9E00kTGPXRuleErrorLaunchingExternalScript", "An outside script of the rule could not be run."},
+        {"0x1B9E00kTGPXRuleErrorUnknown", "The rules module reported an unknown error."},
+        {"0x1B9E00kTGPXRuleErrorContinuePrompt", "Continue the merge?"},
+        {"0x1B9E00kTGPXErrorCodexaModuleNotPresent", "The rules module is not installed."},
+        {"0x1B9B00kTGPXErrorSavingSlugWithDocument", "The setup could not be stored with the document."},
 
-             // ---- Error messages --------------------------------------------------------------
-             {"0x1B9B00kTGPXErrStr38Key", "There is not enough memory for the set of record definitions."},
-             {"0x1B9B00kTGPXErrStr39Key", "There is not enough memory to read the record definitions."},
-             {"0x1B9B00kTGPXErrStr40Key", "There is not enough memory to read the record definitions."},
-             {"0x1B9B00kTGPXErrStr41Key", "There is not enough memory for a new record definition."},
-             {"0x1B9B00kTGPXErrStr42Key", "There is not enough memory for the signature of the record definition."},
-             {"0x1B9B00kTGPXErrStr43Key", "There is not enough memory for a new search criteria record."},
-             {"0x1B9B00kTGPXErrStr44Key", "There is not enough memory for a new extraction record."},
-             {"0x1B9B00kTGPXErrStr46Key", "The record definitions could not be saved: the temporary file could not be made."},
-             {"0x1B9B00kTGPXErrStr47Key", "The record definitions could not be written."},
-             {"0x1B9B00kTGPXErrStr48Key", "The export file could not be replaced."},
-             {"0x1B9B00kTGPXErrStr49Key", "The export file could not be created."},
-             {"0x1B9B00kTGPXErrStr54Key", "The file \"Record Definitions\" could not be created."},
-             {"0x1B9B00kTGPXErrStr98Key", "There is not enough memory for a new price style record."},
-             {"0x1B9B00kTGPXErrStr106Key", "The record definitions file could not be exchanged with its new copy."},
-             {"0x1B9B00kTGPXErrStr108Key", "The file holds no record definitions signature."},
-             {"0x1B9B00kTGPXErrStr134Key", "There is not enough memory to copy the text of the record definition."},
-             {"0x1B9B00kTGPXErrStr135Key", "There is not enough memory to write the text of the record definition."},
-             {"0x1B9B00kTGPXErrStr313Key", "There is not enough memory to read a data block of the record definitions."},
-             {"0x1B9B00kTGPXErrStr314Key", "The record definitions text is damaged at line ^1; the rest was kept."},
-             {"0x1B9B00kTGPXErrStr315Key", "A data block of the record definitions text has an odd number of digits at line ^1."},
-             {"0x1B9B00kTGPXErrStr317Key", "There is not enough memory for the rule set of a new record definition."},
-             {"0x1B9B00kTGPXErrStr318Key", "There is not enough memory to read the record definitions."},
-             {"0x1B9B00kTGPXErrStr45Key", "The file could not be opened."},
-             {"0x1B9B00kTGPXErrStr64Key",
-              "This document uses the record definition \"^1\", which is not installed."},
-             {"0x1B9B00kTGPXErrStr86Key", "The name is too short or holds a character that is not allowed."},
-             {"0x1B9B00kTGPXErrStr87Key", "The name is too long."},
-             {"0x1B9B00kTGPXErrStr124Keyy", "The operation could not be completed (error 124)."},
-             {"0x1B9B00kTGPXErrStr198Key",
-              "Some text did not fit its frames during the merge. Check the merged pages for overset text."},
-             {"0x1B9B00kTGPXErrStr201Key",
-              "The preferences file of PX Tag Display was made by another version or is damaged. The "
-              "preferences have been reset to their defaults."},
-             {"0x1B9B00kTGPXErrStr234Keyy", "The operation could not be completed (error 234)."},
-             {"0x1B9B00kTGPXErrStr247Keyy", "The operation could not be completed (error 247)."},
-             {"0x1B9B00kTGPXErrStr262Key", "The translation tables of the record definition could not be loaded."},
-             {"0x1B9B00kTGPXErrStr280Key", "The ODBC data module did not answer. Check that it is installed."},
-             {"0x1B9B00kTGPXErrStr281Key", "The ODBC data source could not be connected. Check its name, user id and password."},
-             {"0x1B9B00kTGPXErrStr282Key", "There is not enough memory for the ODBC connection."},
-             {"0x1B9B00kTGPXErrStr285Key", "The ODBC data module could not run the query of the record definition."},
-             {"0x1B9B00kTGPXErrStr364Key", "The HTTP data source could not be connected. Check its address, user id and password."},
-             {"0x1B9B00kTGPXErrStr365Key", "There is not enough memory for the HTTP connection."},
-             {"0x1B9B00kTGPXErrStr368Key", "The HTTP data module could not run the request of the record definition."},
-             {"0x1B9E00kTGPXErrorSQLPrologueFailed", "The SQL prologue of the record definition failed: ^0"},
-             {"0x1B9E00kTGPXErrorSQLEpilogueFailed", "The SQL epilogue of the record definition failed: ^0"},
-             {"0x1B9E00kTGPXErrorREQPrologueFailed", "The request prologue of the record definition failed: ^0"},
-             {"0x1B9E00kTGPXErrorREQEpilogueFailed", "The request epilogue of the record definition failed: ^0"},
-             {"0x1B9B00kTGPXErrStr305Key", "There is not enough memory to keep a copy of the build tables."},
-             {"0x1B9B00kTGPXErrStr306Key", "There is not enough memory to restore the build tables."},
-             {"0x1B9B00kTGPXErrStr308Key", "There is not enough memory to copy the stack pad text."},
-             {"0x1B9B00kTGPXErrStr328Keyy", "The operation could not be completed (error 328)."},
-             {"0x1B9B00kTGPXErrStr334Key", "The document holds more than one control box of the same type."},
-             {"0x1B9B00kTGPXErrStr349Key", "The no-data text must not be empty."},
-             {"0x1B9B00kTGPXErrStr362Key", "There is no record definition."},
-             {"0x1B9B00kTGPXErrStr363Keyy", "The HTTP data module did not answer. Check that it is installed."},
-
-             // ---- Informational messages ------------------------------------------------------
-             {"0x1B9B00kTGPXMsgStr14Key", "Choose the data file of the record definition \""},
-             {"0x1B9B00kTGPXMsgStr15Key", "Import Record Definitions"},
-             {"0x1B9B00kTGPXMsgStr16Key", "Building the record index..."},
-             {"0x1B9B00kTGPXMsgStr17Key", "\""},
-             {"0x1B9B00kTGPXMsgStr18Key", "Default Definition"},
-             {"0x1B9B00kTGPXMsgStr19Key", "Default Criteria"},
-             {"0x1B9B00kTGPXMsgStr20Key", "Default Extraction"},
-             {"0x1B9B00kTGPXMsgStr21Key", "A ^1 named \"^2\" already exists. Use this name anyway?"},
-             {"0x1B9B00kTGPXMsgStr32Key", "Default Price Style"},
-             {"0x1B9B00kTGPXMsgStr37Key", "Export Record Definitions"},
-             {"0x1B9B00kTGPXMsgStr38Key", "Record Definitions.ddf"},
-             {"0x1B9B00kTGPXMsgStr39Key", "The record delimiter of the definition is ^1, but the data file uses ^2. Index the file as it is?"},
-             {"0x1B9B00kTGPXMsgStr44Key", "The field delimiter of the definition is ^1, but the data file uses ^2. Index the file as it is?"},
-             {"0x1B9B00kTGPXMsgStr51Key", "The definition uses field ^1, but the data file has only ^2 fields. Index the file as it is?"},
-             {"0x1B9B00kTGPXMsgStr52Key", "A record may have at most ^1 fields, but the data file has ^2. Index the file as it is?"},
-             {"0x1B9B00kTGPXMsgStr53Key", "Record delimiter: the definition says ^1, the data file uses ^2."},
-             {"0x1B9B00kTGPXMsgStr54Key", "Field delimiter: the definition says ^1, the data file uses ^2."},
-             {"0x1B9B00kTGPXMsgStr55Key", "Fields per record: at most ^1, the data file has ^2."},
-             {"0x1B9B00kTGPXMsgStr56Key", "Highest field used: ^1, fields in the data file: ^2."},
-             {"0x1B9B00kTGPXMsgStr229Key", "The data file is not plain text in the system encoding. Index it anyway?"},
-             {"0x1B9B00kTGPXMsgStr230Key", "The data file is UTF-16 text. Index it anyway?"},
-             {"0x1B9B00kTGPXMsgStr231Key", "The data file is in an encoding that the definition does not name. Index it anyway?"},
-             {"0x1B9B00kTGPXMsgStr236Key", "The definition names UTF-8, but the data file is not UTF-8 text. Index it anyway?"},
-             {"0x1B9B00kTGPXMsgStr40Key", "CR"},
-             {"0x1B9B00kTGPXMsgStr41Key", "CR LF"},
-             {"0x1B9B00kTGPXMsgStr42Key", "LF"},
-             {"0x1B9B00kTGPXMsgStr43Key", "Other"},
-             {"0x1B9B00kTGPXMsgStr45Key", "Tab"},
-             {"0x1B9B00kTGPXMsgStr46Key", "Comma"},
-             {"0x1B9B00kTGPXMsgStr47Key", "Space"},
-             {"0x1B9B00kTGPXMsgStr48Key", "Caret"},
-             {"0x1B9B00kTGPXMsgStr49Key", "Semicolon"},
-             {"0x1B9B00kTGPXMsgStr50Key", "Unknown"},
-             {"0x1B9B00kTGPXMsgStr65Keyy", "PX Tag Display notice 65."},
-             {"0x1B9B00kTGPXMsgStr87Keyy", "PX Tag Display notice 87."},
-             {"0x1B9B00kTGPXMsgStr88Keyy", "PX Tag Display notice 88."},
-             {"0x1B9B00kTGPXMsgStr90Key",
-              "The file \"^0\" of \"^1\" could not be found^2. Continue without it, abort the merge, stop "
-              "asking, or choose the file?"},
-             {"0x1B9B00kTGPXMsgStr122Keyy", "PX Tag Display notice 122."},
-             {"0x1B9B00kTGPXMsgStr158Keyy", "PX Tag Display notice 158."},
-             {"0x1B9B00kTGPXMsgStr212Key", "The resource check of this document found:\r"},
-             {"0x1B9B00kTGPXMsgStr213Key", "- missing or modified links\r"},
-             {"0x1B9B00kTGPXMsgStr214Key", "- overset text\r"},
-             {"0x1B9B00kTGPXMsgStr215Key", "- missing fonts\r"},
-             {"0x1B9B00kTGPXMsgStr216Key", "Do you want to go on with this document?"},
-             {"0x1B9B00kTGPXMsgStr218Key", "Exporting the font ^1..."},
-             {"0x1B9B00kTGPXMsgStr232Keyy", "PX Tag Display notice 232."},
-             {"0x1B9B00kTGPXMsgStr234Key", "- items the output may not reproduce\r"},
-             {"0x1B9B00kTGPXMsgStr235Key", "- other items that need attention\r"},
-         }},
+        // ---- ODBC and HTTP statements: "^0" is the statement that failed --------------------------
+        {"0x1B9E00kTGPXErrorSQLPrologueFailed", "The SQL prologue of the record definition failed: ^0"},
+        {"0x1B9E00kTGPXErrorSQLEpilogueFailed", "The SQL epilogue of the record definition failed: ^0"},
+        {"0x1B9E00kTGPXErrorREQPrologueFailed", "The request prologue of the record definition failed: ^0"},
+        {"0x1B9E00kTGPXErrorREQEpilogueFailed", "The request epilogue of the record definition failed: ^0"},
     };
+}
+
+// One entry per numbered text, under the key its number is shown through. The table points at
+// the keys, so they are kept in a deque, whose elements stay where they are while it grows.
+void AddNumbered(std::vector<StringEntry>& entries, const NumberedText* texts, std::size_t count,
+                 std::string (*keyOf)(int16)) {
+    static std::deque<std::string> keys;
+    for (std::size_t i = 0; i < count; ++i) {
+        keys.push_back(keyOf(texts[i].number));
+        entries.push_back({keys.back().c_str(), texts[i].text});
+    }
+}
+
+}  // namespace
+
+std::vector<StringTableDef> StringTables() {
+    std::vector<StringEntry> english = NamedStrings();
+    AddNumbered(english, kErrorMessages, std::size(kErrorMessages), &GetErrorMessageKey);
+    AddNumbered(english, kInfoMessages, std::size(kInfoMessages), &GetInfoMessageKey);
+    return {{"English", english}};
 }
