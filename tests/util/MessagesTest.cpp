@@ -6,11 +6,17 @@
 #include "HostFixture.h"
 #include "IDocument.h"
 #include "Messages.h"
+#include "IIdleTask.h"
 #include "ModuleRequest.h"
+#include "PlugIn.h"
 #include "TestHelpers.h"
 
+#include <dlfcn.h>
+
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,20 +86,63 @@ protected:
 
 // ---- Message texts ---------------------------------------------------------------------------
 
-TEST_F(MessagesTest, NumbersFindTheirTextsAndOutOfRangeNumbersHaveNone) {
-    EXPECT_EQ(ErrorText(201), kPrefsResetText);
-    // The numbers whose keys end in "Keyy" find their texts under those keys.
-    for (int16 number : {124, 234, 247, 328, 363}) {
+// A pending status is shown as the idle task and the request service show it: with the message
+// parameter text as "^1" when there is one, else plainly (ShowPendingRunStatus does the same).
+TEST_F(MessagesTest, EachStatusShowsItsTextWithItsParameterAndNumbersWithoutTextShowTheirNumber) {
+    struct Case {
+        int16 status;
+        const char* param;  // null: no parameter text
+        const char* expected;  // null: nothing is shown
+    };
+    const std::vector<Case> cases = {
+        {1, nullptr, "The key directory of the record index could not be read."},
+        {31, nullptr, "The data file does not exist."},
+        {64, "Prices", "This document uses the record definition \"Prices\", which is not installed."},
+        {205, "No such file or directory", "The file could not be opened (No such file or directory)."},
+        {314, "12", "The record definitions text is damaged at line 12; the rest was kept."},
+        // Its key ends in "Keyy".
+        {363, nullptr, "The HTTP data module did not answer. Check that it is installed."},
+        // Numbers no table gives a text: their number, never their key; a parameter has no marker.
+        {234, nullptr, "error 234"},
+        {99, "lost", "error 99"},
+        {377, nullptr, "error 377"},
+        // Outside 1 to 377 nothing is shown.
+        {0, nullptr, nullptr},
+        {378, "x", nullptr},
+        {-6022, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        AlertLog::Clear();
+        if (c.param) {
+            PStr param(c.param);
+            ReportErrorWithArgs(nullptr, c.status, param, nullptr, nullptr);
+        } else {
+            ReportError(nullptr, c.status);
+        }
+        if (!c.expected) {
+            EXPECT_TRUE(Alerts().empty());
+            continue;
+        }
+        ASSERT_EQ(Alerts().size(), 1u);
+        EXPECT_EQ(Alerts()[0].kind, CAlert::Kind::kError);
+        EXPECT_EQ(Alerts()[0].text, c.expected);
+    }
+}
+
+TEST_F(MessagesTest, KeysEndingInKeyyFindTheirTextsAndOutOfRangeNumbersHaveNone) {
+    for (int16 number : {124, 234, 247, 328, 363})
         EXPECT_EQ(GetErrorMessageKey(number), "0x1B9B00kTGPXErrStr" + std::to_string(number) + "Keyy");
-        EXPECT_NE(ErrorText(number).rfind("0x", 0), 0u) << "error " << number << " shows its key";
-    }
-    for (int16 number : {65, 87, 88, 122, 158, 232}) {
+    for (int16 number : {65, 87, 88, 122, 158, 232})
         EXPECT_EQ(GetInfoMessageKey(number), "0x1B9B00kTGPXMsgStr" + std::to_string(number) + "Keyy");
-        EXPECT_NE(InfoText(number).rfind("0x", 0), 0u) << "message " << number << " shows its key";
-    }
     EXPECT_EQ(GetErrorMessageKey(377), "0x1B9B00kTGPXErrStr377Key");
     EXPECT_EQ(GetInfoMessageKey(236), "0x1B9B00kTGPXMsgStr236Key");
+
+    EXPECT_EQ(ErrorText(201), kPrefsResetText);
+    EXPECT_EQ(InfoText(65), "Page");
     EXPECT_EQ(InfoText(216), "Do you want to go on with this document?");
+    EXPECT_EQ(InfoText(87), "message 87");
+    EXPECT_EQ(InfoText(236), "The definition names UTF-8, but the data file is not UTF-8 text. Index it anyway?");
 
     for (int16 number : {0, -1, 378}) EXPECT_EQ(ErrorText(number), "") << number;
     for (int16 number : {0, 237}) EXPECT_EQ(InfoText(number), "") << number;
@@ -102,6 +151,74 @@ TEST_F(MessagesTest, NumbersFindTheirTextsAndOutOfRangeNumbersHaveNone) {
     PStr text("stale");
     GetErrorMessagePStr(text, 0);
     EXPECT_EQ(text.Text(), "");
+}
+
+// The plug-in carries English texts only; a user working in another language sees them, since the
+// host falls back to English for a key its language has no text for.
+TEST_F(MessagesTest, OtherLanguagesShowTheEnglishTexts) {
+    HostSettings::SetUILanguageName("German");
+    ReportError(nullptr, 201);
+    PStr param("3");
+    ReportErrorWithArgs(nullptr, 314, param, nullptr, nullptr);
+    ReportError(nullptr, 376);
+    ASSERT_EQ(Alerts().size(), 3u);
+    EXPECT_EQ(Alerts()[0].text, kPrefsResetText);
+    EXPECT_EQ(Alerts()[1].text, "The record definitions text is damaged at line 3; the rest was kept.");
+    EXPECT_EQ(Alerts()[2].text, "error 376");
+    EXPECT_EQ(InfoText(18), "Default Definition");
+}
+
+// Every text the plug-in's string table holds, read from the plug-in file the host loaded, and
+// every numbered message as it is shown: none is a key or holds one, and no key is listed twice
+// (a second entry would hide the first).
+TEST_F(MessagesTest, NoTextOfThePlugInsStringTableIsAKey) {
+    std::string path;
+    for (const LoadedPlugIn& p : HostSession::GetLoadedPlugIns())
+        if (p.name == "VRQ PX Tag Display") path = p.path;
+    ASSERT_FALSE(path.empty());
+    void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr) << path;
+    const auto getPlugIn = reinterpret_cast<GetPlugInFunc>(::dlsym(library, "GetPlugIn"));
+    ASSERT_NE(getPlugIn, nullptr);
+    const std::vector<StringTableDef>& tables = getPlugIn()->GetResources().strings;
+    ASSERT_FALSE(tables.empty());
+    size_t count = 0;
+    for (const StringTableDef& table : tables) {
+        std::set<std::string> keys;
+        for (const StringEntry& entry : table.entries) {
+            const std::string text = entry.text;
+            EXPECT_EQ(text.find("Key"), std::string::npos) << entry.key << ": " << text;
+            EXPECT_EQ(text.find("0x1B9B00k"), std::string::npos) << entry.key << ": " << text;
+            EXPECT_TRUE(keys.insert(entry.key).second) << "listed twice: " << entry.key;
+            ++count;
+        }
+    }
+    ::dlclose(library);
+    EXPECT_GT(count, 200u);
+
+    for (int16 number = kFirstErrorMessage; number <= kLastErrorMessage; ++number) {
+        const std::string text = ErrorText(number);
+        EXPECT_FALSE(text.empty()) << number;
+        EXPECT_EQ(text.find("Key"), std::string::npos) << number << ": " << text;
+    }
+    for (int16 number = kFirstInfoMessage; number <= kLastInfoMessage; ++number)
+        EXPECT_EQ(InfoText(number).find("Key"), std::string::npos) << number;
+}
+
+// The data-merge plug-in itself, as the host runs it: a record definitions file damaged at its
+// third line leaves status 314 with the line at start-up, and the first idle tick shows it.
+TEST_F(MessagesTest, ThePlugInShowsAStatusLeftAtStartUpWithItsParameter) {
+    StopSession();
+    const std::filesystem::path folder = fRoot / "UserData" / "Velmora" / "PX Tag Display";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "Record Definitions", std::ios::binary)
+        << "\"Alpha\" recordDefinition;\r\n\t\"VELMORAJNT\" signature;\r\n\t\"unterminated databasePath;\r\n";
+    RestartSession();
+    AlertLog::Clear();
+    ASSERT_TRUE(IdleTaskManager::TickOnce());
+    ASSERT_EQ(Alerts().size(), 1u);
+    EXPECT_EQ(Alerts()[0].kind, CAlert::Kind::kError);
+    EXPECT_EQ(Alerts()[0].text, "The record definitions text is damaged at line 3; the rest was kept.");
 }
 
 // ---- Text helpers ----------------------------------------------------------------------------
