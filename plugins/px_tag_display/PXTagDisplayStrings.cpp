@@ -41,8 +41,8 @@ constexpr NumberedText kErrorMessages[] = {
     {11, "The modification date of the data file could not be read."},
     // Building a record index.
     {12, "The path of a temporary file for the record index could not be made."},
-    {13, "A temporary file for the record index could not be opened."},
-    {14, "There is not enough memory for a temporary file of the record index."},
+    {13, "A file could not be opened while the record index was being built."},
+    {14, "There is not enough memory to build the record index."},
     {15, "Sorted records could not be written while the record index was being built."},
     {16, "The data file could not be read while it was being indexed."},
     {17, "The list of sorted runs could not be written while the record index was being built."},
