@@ -15,7 +15,7 @@ constexpr int16 kErrorFileNoMemory = -108;   // the path could not be kept
 // Sets the requester's error file (a UTF-8 path; null or empty sets none) and starts it empty: a
 // missing file is created, an existing one truncated, so that the run's lines start a new file.
 // Only a regular file with one name is ever created or truncated, and nothing is ever deleted: a
-// symbolic link (followed by nothing), a folder, a device, a pipe, a file with further hard links,
+// symbolic link (never followed), a folder, a device, a pipe, a file with further hard links,
 // or a place where no file can be created is refused and left exactly as it was. Returns 0;
 // kErrorFileRefused or kErrorFileNoMemory, and the run then has no error file.
 int16 SetErrorFilePath(const char* path);
