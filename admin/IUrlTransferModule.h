@@ -49,11 +49,18 @@ constexpr int32 kUrlUnknownRequest = -1;
 
 // Limits of every transfer of one module (one session). Each session starts with the defaults;
 // SetLimits changes them for later requests of that session. Nothing is read from the environment.
+//
+// A transfer has no limit on its whole duration: a large asset on a slow link may take as long as
+// it needs while it keeps coming. What ends a transfer that does not finish is the connect limit,
+// the low-speed limit (a server that stalls, before its answer or in the middle of a body) and the
+// size limit (a body that never ends).
 struct UrlTransferLimits {
-    // The whole transfer, from connecting to the last byte, fetch and download alike.
-    int32 totalSeconds = 120;
-    // Connecting to the server, within the total.
+    // Connecting to the server.
     int32 connectSeconds = 30;
+    // The low-speed limit: a transfer whose speed stays below lowSpeedBytes bytes per second for
+    // lowSpeedSeconds seconds in a row ends with libcurl's timeout (28), fetch and download alike.
+    int32 lowSpeedBytes = 1024;
+    int32 lowSpeedSeconds = 60;
     // Body bytes a fetch may put into its string.
     int64 maxStringBytes = int64{64} << 20;
     // Body bytes a download may write into its file (and a download without a file may read).
@@ -65,7 +72,7 @@ public:
     static constexpr InterfaceID kDefaultIID = IID_IURLTRANSFERMODULE;
     // HandleRequest (inherited) serves kUrlFetchToStringOp and kUrlDownloadToFileOp.
     virtual UrlTransferLimits GetLimits() const = 0;
-    // Values below 1 are taken as 1 (a second, a byte): a transfer always has a bound.
+    // Values below 1 are taken as 1 (a second, a byte): a transfer always has its bounds.
     virtual void SetLimits(const UrlTransferLimits& limits) = 0;
 };
 

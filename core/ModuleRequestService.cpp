@@ -35,9 +35,10 @@ int16 ServeAcknowledge(void*, void*) { return 0; }
 
 int16 ServeSetErrorFile(void*, void* args) {
     const char* path = static_cast<const char*>(Slot(args, 0));
-    // SetErrorFilePath forgets the previous file first; an empty or missing path leaves none.
-    if (SetErrorFilePath(path && path[0] ? path : nullptr) != 0) return kRequestOutOfMemory;
-    return 0;
+    // SetErrorFilePath forgets the previous file first; an empty or missing path leaves none, and
+    // so does a path it refuses (-1: no regular file can be had there).
+    const int16 status = SetErrorFilePath(path && path[0] ? path : nullptr);
+    return status == kErrorFileNoMemory ? kRequestOutOfMemory : status;
 }
 
 int16 ServeSetShowAlerts(void*, void* args) {

@@ -6,9 +6,41 @@
 #include "ModuleRequest.h"
 #include "PStrings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace {
 
 constexpr unsigned char kLineEnd[2] = {13, 10};
+
+// The path comes from another module or a script, so it may name anything: the file is opened
+// without following a final symbolic link and without waiting on a pipe, and kept only when it
+// turns out to be a regular file with no other name, which is all that writing it may change.
+// Returns the open descriptor, or -1 with nothing changed.
+int OpenRegularFile(const char* path, int extraFlags) {
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | extraFlags, 0666);
+    if (fd < 0) return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool WriteAll(int fd, const unsigned char* bytes, std::size_t count) {
+    while (count > 0) {
+        const ssize_t written = ::write(fd, bytes, count);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
 
 void AppendMessage(PMString& text, int16 number) {
     unsigned char message[256];
@@ -24,14 +56,19 @@ int16 SetErrorFilePath(const char* path) {
     char*& errorFile = gEngineState.ErrorFilePath;
     PathFree(&errorFile);
     if (!path || !*path) return 0;
-    const int16 status = PathAssign(&errorFile, path);
-    if (status != 0) {
+    if (PathAssign(&errorFile, path) != 0) {
         PathFree(&errorFile);
-        return status;
+        return kErrorFileNoMemory;
     }
-    int16 osError = 0;
-    // A file left by an earlier run is not this run's: its lines would mislead the requester.
-    FileDelete(errorFile, &osError, 0);
+    // A file left by an earlier run is not this run's: its lines would mislead the requester. It
+    // is emptied, never deleted, so that a path naming something else cannot remove it.
+    const int fd = OpenRegularFile(errorFile, 0);
+    const bool emptied = fd >= 0 && ::ftruncate(fd, 0) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!emptied) {
+        PathFree(&errorFile);
+        return kErrorFileRefused;
+    }
     return 0;
 }
 
@@ -41,20 +78,14 @@ int16 AppendToErrorFile(const void* text, int32 length) {
     const char* path = gEngineState.ErrorFilePath;
     if (!path || !*path) return 0;
     if (length < 0 || (length > 0 && !text)) return -1;
-    int16 osError = 0;
-    if (!FileExists(path)) FileCreate(path, MakeModuleCode("ttxt"), MakeModuleCode("TEXT"), &osError, 0);
-    FileDescriptor file = kNoFile;
-    if (FileOpen(path, kFileWriteOnly, &file, &osError, 0) != 0) return -1;
-    int16 status = FileSetPos(file, kFileFromEnd, 0, &osError, 0);
-    int32 count = length;
-    if (count > 0) status = FileWrite(file, text, &count, &osError, status);
-    const unsigned char last = length > 0 ? static_cast<const unsigned char*>(text)[length - 1] : 0;
-    if (last != 13 && last != 10) {
-        count = sizeof kLineEnd;
-        status = FileWrite(file, kLineEnd, &count, &osError, status);
-    }
-    FileClose(file);
-    return status == 0 ? 0 : -1;
+    const int fd = OpenRegularFile(path, O_APPEND);
+    if (fd < 0) return -1;
+    const auto* bytes = static_cast<const unsigned char*>(text);
+    bool written = length == 0 || WriteAll(fd, bytes, static_cast<std::size_t>(length));
+    const unsigned char last = length > 0 ? bytes[length - 1] : 0;
+    if (written && last != 13 && last != 10) written = WriteAll(fd, kLineEnd, sizeof kLineEnd);
+    ::close(fd);
+    return written ? 0 : -1;
 }
 
 int16 ConfirmResourceProblems(uint32 requesterCode, uint8 linkProblems, uint8 overset, uint8 missingFonts,

@@ -8,16 +8,25 @@
 
 #include "PMTypes.h"
 
-// Sets the requester's error file (a UTF-8 path; null or empty sets none) and deletes any file of
-// that name, so that the run's lines start a new file. Returns 0, or kPathHelperError when the
-// path could not be kept (the run then has no error file).
+// What SetErrorFilePath answers besides 0.
+constexpr int16 kErrorFileRefused = -1;      // no regular file could be made or emptied there
+constexpr int16 kErrorFileNoMemory = -108;   // the path could not be kept
+
+// Sets the requester's error file (a UTF-8 path; null or empty sets none) and starts it empty: a
+// missing file is created, an existing one truncated, so that the run's lines start a new file.
+// Only a regular file with one name is ever created or truncated, and nothing is ever deleted: a
+// symbolic link (never followed), a folder, a device, a pipe, a file with further hard links,
+// or a place where no file can be created is refused and left exactly as it was. Returns 0;
+// kErrorFileRefused or kErrorFileNoMemory, and the run then has no error file.
 int16 SetErrorFilePath(const char* path);
 // The requester's error file, or null when none is set.
 const char* GetErrorFilePath();
 
 // Appends `length` bytes of text to the error file, then CR LF when the text is empty or its last
-// byte is neither CR nor LF; a missing file is created. Returns 0 (also when no error file is set:
-// nothing is written) or -1 when the file could not be opened or written (the text is lost).
+// byte is neither CR nor LF; a missing file is created. The same rule as above holds: a file that
+// has become a link or anything but a regular file with one name is not written. Returns 0 (also
+// when no error file is set: nothing is written) or -1 when the file could not be opened or
+// written (the text is lost).
 int16 AppendToErrorFile(const void* text, int32 length);
 
 // Asks whether to go on with a document whose resource check found problems. The flags say what

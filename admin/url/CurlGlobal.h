@@ -35,11 +35,12 @@ inline bool CurlReady() {
 }
 
 // The options every transfer shares: the URL, only http and https (also where a redirect leads),
-// at most five redirects, the user agent, a total and a connect timeout without signals (the host
-// may run other threads), and a cap on the body a server announces. Returns libcurl's code of the
-// first option it refused.
-inline CURLcode SetSafeTransferOptions(CURL* h, const char* url, const char* userAgent, long totalSeconds,
-                                       long connectSeconds, curl_off_t maxBody) {
+// at most five redirects, the user agent, a connect timeout without signals (the host may run
+// other threads), and a cap on the body a server announces. How long the transfer itself may take
+// is the caller's choice (a total limit, or a low-speed limit: see below). Returns libcurl's code
+// of the first option it refused.
+inline CURLcode SetSafeTransferBase(CURL* h, const char* url, const char* userAgent, long connectSeconds,
+                                    curl_off_t maxBody) {
     constexpr const char* kAllowedProtocols = "http,https";
     CURLcode rc = CURLE_OK;
     auto set = [&rc](CURLcode r) {
@@ -52,9 +53,27 @@ inline CURLcode SetSafeTransferOptions(CURL* h, const char* url, const char* use
     set(curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L));
     set(curl_easy_setopt(h, CURLOPT_USERAGENT, userAgent));
     set(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
-    set(curl_easy_setopt(h, CURLOPT_TIMEOUT, totalSeconds));
     set(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, connectSeconds));
     set(curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, maxBody));
+    return rc;
+}
+
+// The shared options with a limit on the whole transfer, for requests whose answers are small.
+inline CURLcode SetSafeTransferOptions(CURL* h, const char* url, const char* userAgent, long totalSeconds,
+                                       long connectSeconds, curl_off_t maxBody) {
+    CURLcode rc = SetSafeTransferBase(h, url, userAgent, connectSeconds, maxBody);
+    if (rc == CURLE_OK) rc = curl_easy_setopt(h, CURLOPT_TIMEOUT, totalSeconds);
+    return rc;
+}
+
+// The shared options with a low-speed limit in place of a total one, for bodies of any size: a
+// transfer ends (libcurl's timeout) once its speed has stayed below `bytesPerSecond` for
+// `seconds` in a row, waiting for the answer included, however long a steady transfer takes.
+inline CURLcode SetSafeStreamingOptions(CURL* h, const char* url, const char* userAgent, long connectSeconds,
+                                        long bytesPerSecond, long seconds, curl_off_t maxBody) {
+    CURLcode rc = SetSafeTransferBase(h, url, userAgent, connectSeconds, maxBody);
+    if (rc == CURLE_OK) rc = curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, bytesPerSecond);
+    if (rc == CURLE_OK) rc = curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, seconds);
     return rc;
 }
 

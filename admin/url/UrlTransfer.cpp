@@ -43,16 +43,15 @@ int64 AtLeastOne(int64 v) { return std::max<int64>(v, 1); }
 // The options every transfer shares. Returns libcurl's code of the first option it refused.
 CURLcode SetCommonOptions(CURL* h, const std::string& url, const UrlTransferLimits& limits, int64 maxBody,
                           BodySink* sink) {
-    const long total = AtLeastOne(limits.totalSeconds);
-    const long connect = std::min<long>(AtLeastOne(limits.connectSeconds), total);
     CURLcode rc = CURLE_OK;
     auto set = [&rc](CURLcode r) {
         if (rc == CURLE_OK) rc = r;
     };
     // A body announced larger than the limit is refused before it comes; one that does not say
     // its size is stopped by ReceiveBody.
-    set(SetSafeTransferOptions(h, url.c_str(), kUserAgent, total, connect,
-                               static_cast<curl_off_t>(AtLeastOne(maxBody))));
+    set(SetSafeStreamingOptions(h, url.c_str(), kUserAgent, AtLeastOne(limits.connectSeconds),
+                                AtLeastOne(limits.lowSpeedBytes), AtLeastOne(limits.lowSpeedSeconds),
+                                static_cast<curl_off_t>(AtLeastOne(maxBody))));
     set(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ReceiveBody));
     set(curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(sink)));
     sink->limit = static_cast<uint64>(AtLeastOne(maxBody));

@@ -40,8 +40,9 @@ void UrlTransferModule::HandleRequest(void* block) {
 UrlTransferLimits UrlTransferModule::GetLimits() const { return fLimits; }
 
 void UrlTransferModule::SetLimits(const UrlTransferLimits& limits) {
-    fLimits.totalSeconds = std::max<int32>(limits.totalSeconds, 1);
     fLimits.connectSeconds = std::max<int32>(limits.connectSeconds, 1);
+    fLimits.lowSpeedBytes = std::max<int32>(limits.lowSpeedBytes, 1);
+    fLimits.lowSpeedSeconds = std::max<int32>(limits.lowSpeedSeconds, 1);
     fLimits.maxStringBytes = std::max<int64>(limits.maxStringBytes, 1);
     fLimits.maxFileBytes = std::max<int64>(limits.maxFileBytes, 1);
 }

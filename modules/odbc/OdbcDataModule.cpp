@@ -10,6 +10,7 @@
 #include "OdbcStatement.h"
 
 #include <dlfcn.h>
+#include <strings.h>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -37,6 +38,12 @@ constexpr int16 kStatusExecuteFailed = -9043;   // the statement failed while ru
 // The data-source names that select a registered DSN are looked up among the driver manager's
 // sources; anything else is a connection string (it holds "=") or an SQLite database path.
 constexpr const char* kDefaultDriver = "SQLite3";
+
+// The keys a connection string may hold: which driver, which database and, for drivers of a
+// database server, where it listens; nothing else. A driver's other keys can make it write files
+// (the SQLite driver's "Tracefile"), load code ("LoadExt") or take its settings from a file
+// ("FileDSN", and "SaveFile" writes one); the credentials come as user id and password.
+constexpr const char* kConnectionStringKeys[] = {"Driver", "DSN", "Database", "Server", "Port"};
 
 std::string Chars(const void* record, std::size_t ptrOffset, std::size_t lenOffset) {
     const char* chars = Read<const char*>(record, ptrOffset);
@@ -95,6 +102,10 @@ void TakeDiagnostic(SQLSMALLINT type, SQLHANDLE handle, Outcome& outcome) {
     }
 }
 
+bool SameLetters(const std::string& a, const char* b) {
+    return a.size() == std::strlen(b) && ::strncasecmp(a.c_str(), b, a.size()) == 0;
+}
+
 bool IsRegisteredDsn(SQLHENV env, const std::string& name) {
     SQLCHAR dsn[SQL_MAX_DSN_LENGTH + 1];
     SQLCHAR description[256];
@@ -108,11 +119,68 @@ bool IsRegisteredDsn(SQLHENV env, const std::string& name) {
     return false;
 }
 
-// Connects `dbc`: a registered DSN by SQLConnect with the user id and password; a name holding
-// "=" as a connection string (UID and PWD appended when given); anything else as the path of an
-// SQLite database through the SQLite3 driver. The connection text is never returned or kept.
+// A driver installed with the driver manager under `name`. The driver manager takes a "Driver"
+// value that names no installed driver as the path of a library to load, so only these names are
+// accepted.
+bool IsRegisteredDriver(SQLHENV env, const std::string& name) {
+    SQLCHAR driver[256];
+    SQLCHAR attributes[1024];
+    SQLSMALLINT driverLength = 0, attributesLength = 0;
+    SQLUSMALLINT direction = SQL_FETCH_FIRST;
+    while (SQL_SUCCEEDED(SQLDrivers(env, direction, driver, sizeof(driver), &driverLength, attributes,
+                                    sizeof(attributes), &attributesLength))) {
+        if (SameLetters(name, reinterpret_cast<const char*>(driver))) return true;
+        direction = SQL_FETCH_NEXT;
+    }
+    return false;
+}
+
+// Why `text`, a data-source name holding "=", may not be used as a connection string; empty when
+// it may. Every part between semicolons must be key=value with a key of the list above (letter
+// case aside, no blanks around it) and "Driver" must name an installed driver. Braces, which
+// would let a value hold a semicolon, are refused: the SQLite driver reads its keys without them,
+// so a braced value could hide a key from this check but not from the driver.
+std::string ConnectionStringRefusal(SQLHENV env, const std::string& text) {
+    if (text.find_first_of("{}") != std::string::npos)
+        return "The data-source name holds \"{\" or \"}\": a connection string may not hold braces.";
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(';', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string part = text.substr(start, end - start);
+        start = end + 1;
+        if (part.empty()) continue;
+        const std::size_t equals = part.find('=');
+        if (equals == std::string::npos)
+            return "The part \"" + part + "\" of the data-source name is no key=value pair.";
+        const std::string key = part.substr(0, equals);
+        const std::string value = part.substr(equals + 1);
+        bool allowed = false;
+        for (const char* known : kConnectionStringKeys) allowed = allowed || SameLetters(key, known);
+        if (!allowed)
+            return "The key \"" + key + "\" is not accepted in a data-source name; a connection string may "
+                   "hold only Driver, DSN, Database, Server and Port (other settings belong in a registered DSN).";
+        if (SameLetters(key, "Driver") && !IsRegisteredDriver(env, value))
+            return "The driver \"" + value + "\" is not installed with the ODBC driver manager.";
+    }
+    return {};
+}
+
+// Connects `dbc`. The name is, in this order: a registered DSN, connected by SQLConnect with the
+// user id and password; a connection string (it holds "=") whose keys are all accepted, with UID
+// and PWD appended when given, unless `namesOnly`; or the path of an SQLite database, reached
+// through the SQLite3 driver. Anything else is refused (-9003 with the reason) before the driver
+// manager sees it. The connection text is never returned or kept.
 bool ConnectHandle(SQLHENV env, SQLHDBC dbc, const std::string& name, const std::string& user,
-                   const std::string& password, Outcome& outcome) {
+                   const std::string& password, bool namesOnly, Outcome& outcome) {
+    auto refuse = [&outcome](std::string reason) {
+        outcome.status = kStatusConnectFailed;
+        outcome.diagnostic = std::move(reason);
+        return false;
+    };
+    // The driver manager reads the name up to its first NUL byte: what it would see is not what
+    // is checked.
+    if (name.find('\0') != std::string::npos) return refuse("The data-source name holds a NUL byte.");
     SQLRETURN rc;
     if (IsRegisteredDsn(env, name)) {
         rc = SQLConnect(dbc, (SQLCHAR*)name.c_str(), SQL_NTS, (SQLCHAR*)user.c_str(), SQL_NTS,
@@ -122,16 +190,23 @@ bool ConnectHandle(SQLHENV env, SQLHDBC dbc, const std::string& name, const std:
         // to the connection string (another database, another driver); such values can only be
         // given through a registered DSN.
         for (const std::string* value : {&user, &password}) {
-            if (value->find_first_of(";{}") != std::string::npos) {
-                outcome.status = kStatusConnectFailed;
-                outcome.diagnostic = "The user id or password holds \";\", \"{\" or \"}\", which a connection "
-                                     "string cannot carry: register the data source as a DSN.";
-                return false;
-            }
+            if (value->find_first_of(";{}") != std::string::npos || value->find('\0') != std::string::npos)
+                return refuse("The user id or password holds \";\", \"{\" or \"}\", which a connection "
+                              "string cannot carry: register the data source as a DSN.");
         }
-        std::string text = name.find('=') != std::string::npos
-                               ? name
-                               : std::string("Driver=") + kDefaultDriver + ";Database=" + name;
+        std::string text;
+        if (name.find('=') != std::string::npos) {
+            if (namesOnly)
+                return refuse("This data-source name may not be a connection string: give a registered DSN "
+                              "or the path of a database file.");
+            std::string reason = ConnectionStringRefusal(env, name);
+            if (!reason.empty()) return refuse(std::move(reason));
+            text = name;
+        } else {
+            if (name.find_first_of(";{}") != std::string::npos)
+                return refuse("A database path may not hold \";\", \"{\" or \"}\".");
+            text = std::string("Driver=") + kDefaultDriver + ";Database=" + name;
+        }
         if (!user.empty()) text += ";UID=" + user;
         if (!password.empty()) text += ";PWD=" + password;
         SQLSMALLINT outLength = 0;
@@ -151,6 +226,8 @@ bool ConnectHandle(SQLHENV env, SQLHDBC dbc, const std::string& name, const std:
     outcome.status = kStatusConnectFailed;
     return false;
 }
+
+bool NamesOnly(const void* record) { return Read<uint8>(record, kConnectNamesOnly) != 0; }
 
 void AllocHandles(void* record) {
     Outcome outcome;
@@ -196,7 +273,7 @@ void Connect(void* record) {
         outcome.status = kStatusNoHandles;
     } else {
         ConnectHandle(env, dbc, Chars(record, kConnectName, kConnectNameLen),
-                      Chars(record, kConnectUser, kConnectUserLen), password, outcome);
+                      Chars(record, kConnectUser, kConnectUserLen), password, NamesOnly(record), outcome);
     }
     std::fill(password.begin(), password.end(), '\0');
     WriteResults(record, kResultsOfConnect, outcome);
@@ -224,7 +301,7 @@ void ConnectWithPrompt(void* record) {
         if (cancel) *cancel = 1;
         outcome.status = kStatusConnectFailed;
     } else {
-        ConnectHandle(env, dbc, name, value(kPromptUserPtr, kPromptUserLenPtr), password, outcome);
+        ConnectHandle(env, dbc, name, value(kPromptUserPtr, kPromptUserLenPtr), password, NamesOnly(record), outcome);
     }
     std::fill(password.begin(), password.end(), '\0');
     WriteResults(record, kResultsOfPrompt, outcome);
@@ -387,7 +464,7 @@ void ListEntry(void* record) {
         !SQL_SUCCEEDED(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0)) ||
         !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
         outcome.status = kStatusNoHandles;
-    } else if (ConnectHandle(env, dbc, Chars(record, kListName, kListNameLen), {}, {}, outcome)) {
+    } else if (ConnectHandle(env, dbc, Chars(record, kListName, kListNameLen), {}, {}, NamesOnly(record), outcome)) {
         SQLHSTMT stmt = SQL_NULL_HSTMT;
         if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt)) &&
             SQL_SUCCEEDED(SQLTables(stmt, nullptr, 0, nullptr, 0, nullptr, 0, (SQLCHAR*)"TABLE", SQL_NTS))) {

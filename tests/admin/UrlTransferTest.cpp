@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -33,6 +32,7 @@ using testing_helpers::ReadFile;
 const std::string kFileBody = "VRQ test file\n";
 constexpr int32 kFileTime = 1622548800;
 constexpr int64 kLargeSize = 1 << 20;
+constexpr int64 kSteadySize = 30 * 1024;
 const std::string kUserAgent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64; rv:89.0) Gecko/20100101 Firefox/89.0";
 
 // libcurl's codes and texts that the tests expect.
@@ -151,9 +151,8 @@ protected:
         return a;
     }
 
-    void SetLimits(int32 totalSeconds, int64 maxBytes) {
+    void SetSizeLimit(int64 maxBytes) {
         UrlTransferLimits limits = fModule->GetLimits();
-        limits.totalSeconds = totalSeconds;
         limits.maxStringBytes = maxBytes;
         limits.maxFileBytes = maxBytes;
         fModule->SetLimits(limits);
@@ -308,29 +307,44 @@ TEST_F(UrlTransferTest, DownloadThatCannotCreateItsFileGivesTheCLibraryError) {
     EXPECT_FALSE(fs::exists(path));
 }
 
-TEST_F(UrlTransferTest, TransfersEndAtTheTimeLimit) {
-    SetLimits(1, UrlTransferLimits().maxFileBytes);
-    const fs::path target = fFolder / "slow.txt";
-    const auto started = std::chrono::steady_clock::now();
-    const DownloadAnswer a = Download(fServer.Url("/slow"), target, 0);
+TEST_F(UrlTransferTest, SlowSteadyTransfersFinishAndStalledOnesAreCut) {
+    // Below 256 bytes a second for 2 seconds in a row is a stall. The steady answer comes at about
+    // ten times that speed and takes longer than the window: a limit on the whole transfer as long
+    // as the window would cut it.
+    UrlTransferLimits limits = fModule->GetLimits();
+    limits.lowSpeedBytes = 256;
+    limits.lowSpeedSeconds = 2;
+    fModule->SetLimits(limits);
+
+    const fs::path steady = fFolder / "steady.bin";
+    const DownloadAnswer ok = Download(fServer.Url("/steady"), steady, 0);
+    EXPECT_EQ(ok.block, 0);
+    EXPECT_EQ(ok.code, 0);
+    EXPECT_EQ(ok.response, 200);
+    EXPECT_EQ(ReadFile(steady), std::string(kSteadySize, 's'));
+
+    // A body that stops coming half-way: cut, and the target keeps what it held.
+    WriteFile(steady, "kept");
+    const DownloadAnswer cut = Download(fServer.Url("/stalled"), steady, 0);
+    EXPECT_EQ(cut.block, kUrlTransferFailed);
+    EXPECT_EQ(cut.code, kCurlTimedOut);
+    EXPECT_EQ(cut.error, kCurlTimedOutText);
+    EXPECT_EQ(cut.response, kUntouched);
+    EXPECT_EQ(ReadFile(steady), "kept");
+    EXPECT_EQ(FolderEntries(fFolder), std::vector<std::string>{"steady.bin"}) << "no partial file is left";
+
+    // A server that never answers: the fetch is cut the same way.
     std::string text;
     const std::string url = fServer.Url("/slow");
     const FetchAnswer f = Fetch(&url, &text);
-    const auto elapsed = std::chrono::steady_clock::now() - started;
-
-    EXPECT_EQ(a.block, kUrlTransferFailed);
-    EXPECT_EQ(a.code, kCurlTimedOut);
-    EXPECT_EQ(a.error, kCurlTimedOutText);
-    EXPECT_FALSE(fs::exists(target));
     EXPECT_EQ(f.block, kUrlTransferFailed);
     EXPECT_EQ(f.code, kCurlTimedOut);
     EXPECT_EQ(text, kCurlTimedOutText);
-    EXPECT_LT(elapsed, std::chrono::seconds(10)) << "each transfer should end after about a second";
 }
 
 TEST_F(UrlTransferTest, BodiesBeyondTheSizeLimitAreRefused) {
     // With and without a Content-Length: refused before or while the body comes.
-    SetLimits(30, kLargeSize - 1);
+    SetSizeLimit(kLargeSize - 1);
     for (const char* path : {"/large", "/large-unsized"}) {
         SCOPED_TRACE(path);
         const DownloadAnswer a = Download(fServer.Url(path), fFolder / "large.bin", 0);
@@ -354,7 +368,7 @@ TEST_F(UrlTransferTest, BodiesBeyondTheSizeLimitAreRefused) {
     EXPECT_TRUE(FolderEntries(fFolder).empty());
 
     // A body of exactly the limit passes.
-    SetLimits(30, kLargeSize);
+    SetSizeLimit(kLargeSize);
     for (const char* path : {"/large", "/large-unsized"}) {
         SCOPED_TRACE(path);
         const DownloadAnswer a = Download(fServer.Url(path), fFolder / "large.bin", 0);
@@ -419,14 +433,15 @@ TEST_F(UrlTransferTest, OtherRequestsAreRefusedAndLimitsBelongToTheSession) {
     fModule->HandleRequest(nullptr);
 
     const UrlTransferLimits defaults = fModule->GetLimits();
-    EXPECT_EQ(defaults.totalSeconds, 120);
-    EXPECT_GT(defaults.connectSeconds, 0);
-    EXPECT_LE(defaults.connectSeconds, 120);
-    // Every transfer keeps a bound.
-    fModule->SetLimits(UrlTransferLimits{0, -3, 0, -1});
+    EXPECT_EQ(defaults.connectSeconds, 30);
+    EXPECT_EQ(defaults.lowSpeedBytes, 1024);
+    EXPECT_EQ(defaults.lowSpeedSeconds, 60);
+    // Every transfer keeps its bounds.
+    fModule->SetLimits(UrlTransferLimits{0, -3, 0, 0, -1});
     const UrlTransferLimits clamped = fModule->GetLimits();
-    EXPECT_EQ(clamped.totalSeconds, 1);
     EXPECT_EQ(clamped.connectSeconds, 1);
+    EXPECT_EQ(clamped.lowSpeedBytes, 1);
+    EXPECT_EQ(clamped.lowSpeedSeconds, 1);
     EXPECT_EQ(clamped.maxStringBytes, 1);
     EXPECT_EQ(clamped.maxFileBytes, 1);
     // A new session (the plug-in unloaded and loaded again) starts with the defaults again, and
@@ -435,7 +450,7 @@ TEST_F(UrlTransferTest, OtherRequestsAreRefusedAndLimitsBelongToTheSession) {
     RestartSession();
     fModule = InterfacePtr<IUrlTransferModule>(Session(), UseDefaultIID());
     ASSERT_NE(fModule, nullptr);
-    EXPECT_EQ(fModule->GetLimits().totalSeconds, 120);
+    EXPECT_EQ(fModule->GetLimits().lowSpeedSeconds, 60);
     std::string text;
     const std::string url = fServer.Url("/file.txt");
     EXPECT_EQ(Fetch(&url, &text).code, 0);

@@ -9,6 +9,10 @@ serves a fixed set of paths until it is terminated:
   /plain.txt        PLAIN_BODY without a Last-Modified date
   /missing          404 with a short body
   /slow             answers only after SLOW_SECONDS
+  /steady           STEADY_CHUNKS chunks of CHUNK_SIZE bytes with a Content-Length, one every
+                    STEADY_PAUSE seconds: slow but never stalled
+  /stalled          a Content-Length of STEADY_CHUNKS chunks, one chunk, then nothing for
+                    SLOW_SECONDS
   /large            LARGE_SIZE bytes with a Content-Length
   /large-unsized    LARGE_SIZE bytes without a Content-Length (the end of the body is the close)
   /redirect         302 to /file.txt
@@ -25,6 +29,9 @@ FILE_TIME = 1622548800  # 2021-06-01 12:00:00 UTC
 PLAIN_BODY = b"no date here\n"
 SLOW_SECONDS = 30
 LARGE_SIZE = 1 << 20
+CHUNK_SIZE = 1024
+STEADY_CHUNKS = 30
+STEADY_PAUSE = 0.1
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -71,6 +78,18 @@ class Handler(BaseHTTPRequestHandler):
         elif path == "/slow":
             time.sleep(SLOW_SECONDS)
             self.answer(200, b"late\n", [], send_body)
+        elif path in ("/steady", "/stalled"):
+            self.send_response(200)
+            self.send_header("Content-Length", str(CHUNK_SIZE * STEADY_CHUNKS))
+            self.end_headers()
+            if send_body:
+                chunk = b"s" * CHUNK_SIZE
+                for _ in range(STEADY_CHUNKS if path == "/steady" else 1):
+                    self.wfile.write(chunk)
+                    self.wfile.flush()
+                    time.sleep(STEADY_PAUSE)
+                if path == "/stalled":
+                    time.sleep(SLOW_SECONDS)
         elif path == "/large":
             self.answer(200, b"x" * LARGE_SIZE, [], send_body)
         elif path == "/large-unsized":

@@ -170,7 +170,7 @@ TEST_F(ModuleRequestServiceTest, ErrorFileRequestsAndTheirMissingArguments) {
     set.SetSlot(0, path.c_str());
     Send(set);
     EXPECT_EQ(set.Status(), 0);
-    EXPECT_FALSE(fs::exists(file));  // a new run starts a new file
+    EXPECT_EQ(ReadFile(file), "");  // a new run starts an empty file
 
     // The text and its length are both required: without either nothing is written.
     const char text[] = "first line";
@@ -197,7 +197,7 @@ TEST_F(ModuleRequestServiceTest, ErrorFileRequestsAndTheirMissingArguments) {
         Send(append);
         EXPECT_EQ(append.block.GetResult(), 0);
         EXPECT_EQ(append.Status(), -1);
-        EXPECT_FALSE(fs::exists(file));
+        EXPECT_EQ(ReadFile(file), "");
     }
 
     Request append(kReqAppendToErrorFile);

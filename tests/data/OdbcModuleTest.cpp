@@ -97,8 +97,11 @@ protected:
         ASSERT_EQ(Connect(name, user, password), 0) << fLastDiagnostic;
     }
 
-    int16 Connect(const std::string& name, const std::string& user, const std::string& password) {
+    // `namesOnly` sets the byte at 128: the name may not be a connection string.
+    int16 Connect(const std::string& name, const std::string& user, const std::string& password,
+                  bool namesOnly = false) {
         unsigned char record[kRecordSize] = {};
+        record[128] = namesOnly ? 1 : 0;
         Put<void*>(record, 8, fEnv);
         Put<void*>(record, 16, fDbc);
         Put<const char*>(record, 24, name.data());
@@ -326,6 +329,71 @@ TEST_F(OdbcModuleFixture, OdbcModuleConnectionStringsAndFailedConnects) {
             EXPECT_EQ(Connect(connection, "user", password), -9003) << connection << " / " << password;
     EXPECT_FALSE(std::filesystem::exists(other));
     Close();
+}
+
+// A data-source name may choose the driver and the database, never a driver's other settings:
+// the SQLite driver writes every statement into the file its "Tracefile" names and loads the
+// libraries "LoadExt" names, and the driver manager loads a "Driver" given as a library path.
+TEST_F(OdbcModuleFixture, OdbcModuleRefusesConnectionStringsBeyondDriverAndDatabase) {
+    const std::string db = fDatabase;
+    const std::string trace = (fRoot / "trace.txt").string();
+    const std::string saved = (fRoot / "saved.dsn").string();
+    const std::string library = (fRoot / "ext.so").string();
+    const std::string refused[] = {
+        "Driver=SQLite3;Database=" + db + ";Tracefile=" + trace,
+        "Driver=SQLite3;Database=" + db + ";tracefile=" + trace,
+        "Driver=SQLite3;Tracefile=" + trace + ";Database=" + db,
+        "Driver=SQLite3;Database=" + db + ";LoadExt=" + library,
+        "Driver=SQLite3;Database=" + db + ";SaveFile=" + saved,
+        "Driver=SQLite3;Database=" + db + ";FileDSN=" + saved,
+        "Driver=SQLite3;Database=" + db + ";UID=someone",
+        "Driver=SQLite3;Database=" + db + "; Timeout=5",  // a blank makes another key
+        "Driver=SQLite3;Database=" + db + ";junk",
+        "Driver={SQLite3};Database=" + db,
+        "Driver=SQLite3;Database={" + db + ";Tracefile=" + trace + "}",
+        "Driver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so;Database=" + db,
+        "Driver=NoSuchDriver;Database=" + db,
+        "Driver=SQLite3;Database=" + db + std::string(1, '\0') + ";Tracefile=" + trace,
+        (fRoot / "a;b.sqlite").string(),
+    };
+    unsigned char alloc[kRecordSize] = {};
+    Put<void*>(alloc, 8, &fEnv);
+    Put<void*>(alloc, 16, &fDbc);
+    ASSERT_TRUE(Send(802, alloc));
+    for (const std::string& name : refused) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Connect(name, {}, {}), -9003);
+        EXPECT_NE(fLastDiagnostic, "|") << "the refusal says why";
+    }
+    // A name from a document may be a path but no connection string, not even a plain one.
+    EXPECT_EQ(Connect("Driver=SQLite3;Database=" + db, {}, {}, true), -9003);
+    EXPECT_NE(fLastDiagnostic.find("may not be a connection string"), std::string::npos) << fLastDiagnostic;
+    // The table list (809) connects by the same rules.
+    int32 index = 0;
+    void* text = nullptr;
+    const std::string listed = "Driver=SQLite3;Database=" + db + ";Tracefile=" + trace;
+    unsigned char list[kRecordSize] = {};
+    Put<void*>(list, 8, &index);
+    Put<const char*>(list, 16, listed.data());
+    Put<int32>(list, 24, static_cast<int32>(listed.size()));
+    Put<void*>(list, 32, &text);
+    ASSERT_TRUE(Send(809, list));
+    EXPECT_EQ(StatusOf(list), -9003);
+    EXPECT_EQ(text, nullptr);
+    for (const std::string& file : {db, trace, saved, (fRoot / "a;b.sqlite").string()})
+        EXPECT_FALSE(std::filesystem::exists(file)) << file << ": nothing was connected";
+
+    // What is accepted: the listed keys in any letter case, a trailing semicolon, and with the
+    // names-only byte a plain database path.
+    EXPECT_EQ(Connect("driver=sqlite3;DATABASE=" + db + ";", {}, {}), 0) << fLastDiagnostic;
+    Close();
+    Open(db, {}, {});
+    Close();
+    ASSERT_TRUE(Send(802, alloc));
+    EXPECT_EQ(Connect(db, {}, {}, true), 0) << fLastDiagnostic;
+    MakeTable();
+    Close();
+    EXPECT_FALSE(std::filesystem::exists(trace));
 }
 
 TEST_F(OdbcModuleFixture, OdbcModuleConnectWithPromptUsesTheGivenValues) {

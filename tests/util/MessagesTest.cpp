@@ -8,10 +8,12 @@
 #include "Messages.h"
 #include "IIdleTask.h"
 #include "ModuleRequest.h"
+#include "IModuleInterface.h"
 #include "PlugIn.h"
 #include "TestHelpers.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -374,7 +376,7 @@ TEST_F(ErrorFileTest, LinesEndOnceInCRLF) {
     ASSERT_EQ(SetErrorFilePath(path.c_str()), 0);
     EXPECT_STREQ(GetErrorFilePath(), path.c_str());
     // Setting the path starts the file afresh.
-    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(FileBytes(path), "");
 
     EXPECT_EQ(AppendToErrorFile("line\n", 5), 0);
     EXPECT_EQ(AppendToErrorFile("cr\r", 3), 0);
@@ -382,11 +384,86 @@ TEST_F(ErrorFileTest, LinesEndOnceInCRLF) {
     EXPECT_EQ(AppendToErrorFile("end", 3), 0);
     EXPECT_EQ(FileBytes(path), std::string("line\ncr\r\r\nend\r\n"));
 
-    // A file that cannot be opened loses the text and says so.
-    const std::string unreachable = (fRoot / "no-such-folder" / "errors.txt").string();
-    ASSERT_EQ(SetErrorFilePath(unreachable.c_str()), 0);
+    // A file that is replaced by a link while the run goes on is not written through the link.
+    const std::string elsewhere = (fRoot / "elsewhere.txt").string();
+    std::ofstream(elsewhere, std::ios::binary) << "not the requester's";
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(elsewhere, path);
     EXPECT_EQ(AppendToErrorFile("abc", 3), -1);
-    EXPECT_FALSE(std::filesystem::exists(unreachable));
+    EXPECT_EQ(FileBytes(elsewhere), "not the requester's");
+}
+
+// Request 1204 names a path that another module or a script chose. Whatever is there other than
+// a regular file of one name is refused with -1 and left exactly as it was, the run gets no error
+// file, and request 1214 then writes nowhere.
+TEST_F(ErrorFileTest, ErrorFileRequestRefusesWhatIsNoPlainFile) {
+    namespace fs = std::filesystem;
+    const fs::path victim = fRoot / "victim.txt";
+    const std::string kept = "someone else's data";
+    std::ofstream(victim, std::ios::binary) << kept;
+    fs::create_directories(fRoot / "folder" / "inside");
+    fs::create_symlink(victim, fRoot / "link");
+    fs::create_symlink(fRoot / "not-there.txt", fRoot / "dangling");
+    fs::create_hard_link(victim, fRoot / "hard-link");
+    ASSERT_EQ(::mkfifo((fRoot / "pipe").c_str(), 0600), 0);
+
+    // Sends 1204 (and then 1214) to the data-merge plug-in's merge-mode face, as the rules plug-in
+    // would.
+    InterfacePtr<IModuleInterface> face(Session(), InterfaceID(0x1B9B08));
+    ASSERT_TRUE(face);
+    auto send = [&face](int32 opcode, const void* s0, const void* s1) {
+        alignas(8) unsigned char status[368] = {};
+        std::vector<unsigned char> args(2440, 0);
+        std::memcpy(args.data() + 584, &s0, sizeof s0);
+        std::memcpy(args.data() + 592, &s1, sizeof s1);
+        TGPXModuleRequest block(kModuleAbsentResult, opcode, status, args.data());
+        face->HandleRequest(block.Bytes());
+        EXPECT_EQ(block.GetResult(), 0);
+        int32 result;
+        std::memcpy(&result, status, sizeof result);
+        return result;
+    };
+    const char line[] = "a line";
+    const int32 lineLength = 6;
+
+    const struct {
+        fs::path path;
+        const char* what;
+    } refused[] = {
+        {fRoot / "link", "a link to a regular file"},
+        {fRoot / "dangling", "a link to nothing"},
+        {fRoot / "hard-link", "a second name of a file"},
+        {fRoot / "folder", "a folder"},
+        {fRoot / "pipe", "a pipe"},
+        {"/dev/null", "a device"},
+        {fRoot / "no-such-folder" / "errors.txt", "a place where no file can be made"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(send(1204, c.path.c_str(), nullptr), -1);
+        EXPECT_EQ(send(1214, line, &lineLength), 0) << "no error file: nothing is written";
+        EXPECT_EQ(FileBytes(victim.string()), kept);
+    }
+    EXPECT_TRUE(fs::is_symlink(fRoot / "link"));
+    EXPECT_TRUE(fs::is_symlink(fRoot / "dangling"));
+    EXPECT_FALSE(fs::exists(fRoot / "not-there.txt"));
+    EXPECT_EQ(fs::hard_link_count(victim), 2u);
+    EXPECT_TRUE(fs::exists(fRoot / "folder" / "inside"));
+    EXPECT_EQ(fs::status(fRoot / "pipe").type(), fs::file_type::fifo);
+    EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
+    EXPECT_FALSE(fs::exists(fRoot / "no-such-folder"));
+
+    // A regular file is emptied (a missing one made) and takes the lines.
+    for (const char* name : {"victim.txt", "new.txt"}) {
+        SCOPED_TRACE(name);
+        const fs::path own = fRoot / name;
+        if (fs::exists(own)) fs::remove(fRoot / "hard-link");
+        EXPECT_EQ(send(1204, own.c_str(), nullptr), 0);
+        EXPECT_EQ(FileBytes(own.string()), "");
+        EXPECT_EQ(send(1214, line, &lineLength), 0);
+        EXPECT_EQ(FileBytes(own.string()), "a line\r\n");
+    }
+    EXPECT_EQ(send(1204, "", nullptr), 0);
 }
 
 TEST_F(ErrorFileTest, ResourceCheckQuestionListsWhatWasFound) {
