@@ -47,9 +47,10 @@ public:
 };
 
 // The implementation on the session workspace. The data block is held as bytes of the object's
-// own: the object outlives the plug-ins' session services when the session ends, and its stored
-// form is written after the shut-down services ran, so it depends on no service to free, size or
-// write it.
+// own rather than as a block of the memory-block service: the workspace is written after the
+// shut-down services ran and is destroyed with the session, when that service may be gone
+// already, so the object needs no service to write or free its data. Blocks cross its interface
+// only as copies.
 class TGPXAppPrefs : public CPMUnknown<ITGPXAppPrefs> {
 public:
     explicit TGPXAppPrefs(BossObject* boss) : CPMUnknown<ITGPXAppPrefs>(boss) {}
