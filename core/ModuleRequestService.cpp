@@ -98,7 +98,6 @@ constexpr std::size_t kStoredNameBuffer = 320;  // pointer to a text[48] (528)
 static_assert(kName + kNameSize <= ModuleStatusRecord::kLastOpFieldEnd, "the name lies among the op fields");
 }  // namespace SmallForm
 
-constexpr int16 kNoCurrentDefinition = -6002;
 constexpr int16 kNoSuchExtractionRecord = -6006;
 
 void ServeGetExtractionRecordAt(void* block) {
@@ -106,7 +105,7 @@ void ServeGetExtractionRecordAt(void* block) {
     if (!record) return TGPXModuleRequest::SetResult(block, kModuleNotAnsweredResult);
     const auto answer = [record](int16 status) { Set<int32>(record, ModuleStatusRecord::kStatus, int32(status)); };
     RecordDefinition* definition = RefreshCurrentDefinition();
-    if (!definition) return answer(kNoCurrentDefinition);
+    if (!definition) return answer(kRequestNoCurrentDefinition);
     const int32 index = Get<int32>(record, SmallForm::kIndex);
     const ExtractionRecord* extraction =
         index >= 0 && index < kMaxExtractionRecords ? definition->ExtractionRecordAt(index) : nullptr;
@@ -128,8 +127,11 @@ void ServeGetDefinitionNames(void* block) {
     Set<int32>(record, ModuleStatusRecord::kStatus, 0);
 }
 
-void ServeUpdateDefinitionWithoutRules(void*) { UpdateDefinitionWithoutRules(); }
-void ServeStoreRulesFromRulesPlugIn(void*) { StoreRulesFromRulesPlugIn(); }
+// The rules plug-in sends these bare: the block's result is the only answer it can read.
+void ServeUpdateDefinitionWithoutRules(void* block) {
+    TGPXModuleRequest::SetResult(block, UpdateDefinitionWithoutRules());
+}
+void ServeStoreRulesFromRulesPlugIn(void* block) { TGPXModuleRequest::SetResult(block, StoreRulesFromRulesPlugIn()); }
 
 // The selection copies the name it is given before it writes the current name.
 void ServeResendRuleSet(void*) { SelectCurrentDefinition(GetCurrentDefinitionName()); }
@@ -158,8 +160,9 @@ constexpr int32 kFamilyLargeOps[] = {
     // Definitions, link data and pre-flight information.
     549, 616, 617, 618, 620, 1238, 1208, 1239, 1242, 1254, 1258, 1260, 1404, 1405,
 };
-// Small-form ops whose services (data-source opening, extraction records, link data, record
-// counts, document definitions) come with their families.
+// Small-form ops whose services (data-source opening, link data, record counts, document
+// definitions, data-source location) come with their families; until then they answer
+// kRequestNotServed (AnswerNotServed).
 constexpr int32 kFamilySmallOps[] = {503, 525, 529, 546, 1292};
 
 struct OwnLargeOp {
@@ -185,7 +188,7 @@ struct OwnSmallOp {
     SmallRequestHandler handler;
 };
 // 302 and 305 enter an output-format module into the output-format table, which does not take
-// entries yet: they are answered like unknown ops until it does.
+// entries yet: they answer kRequestNotServed until it does.
 constexpr OwnSmallOp kOwnSmallOps[] = {
     {kReqModuleVersion, ServeModuleVersion},
     {kReqGetExtractionRecordAt, ServeGetExtractionRecordAt},
@@ -227,6 +230,18 @@ bool InList(const int32 (&list)[N], int32 opcode) {
 
 void SetStatus(void* statusRecord, int16 status) {
     Set<int32>(statusRecord, ModuleStatusRecord::kStatus, int32(status));
+}
+
+// A small-form op that is in the list but not served: the sender must not read its untouched,
+// zeroed record as success. The ops with a status record get kRequestNotServed there and nothing
+// else is written; 302 and 305, whose record is the sender's description of its module and has
+// no status field, get it as the block's result.
+void AnswerNotServed(void* block, int32 opcode) {
+    if (opcode == kReqRegisterOutputModule || opcode == kReqRegisterOutputModule2)
+        return TGPXModuleRequest::SetResult(block, kRequestNotServed);
+    void* statusRecord = TGPXModuleRequest::GetArgs(block);
+    if (!statusRecord) return TGPXModuleRequest::SetResult(block, kModuleNotAnsweredResult);
+    SetStatus(statusRecord, kRequestNotServed);
 }
 
 void ServeLargeOp(void* block, const RequestOpInfo& op) {
@@ -295,8 +310,8 @@ uint8 DispatchModuleRequest(void* block) {
     if (op.form == RequestForm::Large && !op.large && !TGPXModuleRequest::GetArgs(block))
         TGPXModuleRequest::SetResult(block, kModuleNotAnsweredResult);
     if (op.form == RequestForm::Small && op.small) op.small(block);
-    // Everything else (unknown ops and the other ops whose family is not built) passes the frame
-    // untouched.
+    if (op.form == RequestForm::Small && !op.small) AnswerNotServed(block, opcode);
+    // Unknown ops and the large-form ops whose family is not built pass the frame untouched.
 
     ShowPendingRunStatus();
 

@@ -1,5 +1,7 @@
 #include "RuleEvaluation.h"
 
+#include "../data/DefinitionRuleSet.h"
+#include "../data/DefinitionSet.h"
 #include "../data/RecordIndex.h"
 #include "EngineState.h"
 #include "IDocument.h"
@@ -10,6 +12,7 @@
 #include "MergeRunLeast.h"
 #include "Messages.h"
 #include "ModuleRequest.h"
+#include "ModuleRequestService.h"
 #include "PStrings.h"
 #include "RequestRecords.h"
 #include "RulesClient.h"
@@ -384,24 +387,48 @@ int16 GetRuleContextValues(const RuleContextOutputs& out) {
 }
 
 namespace {
-// The definition edit operations that take a new rule-set block and store the definition with the
-// front document do not exist yet: they keep the status they are given.
-int16 ReplaceCurrentDefinitionRuleSet(void*, int32, int16 status) { return status; }
+// The save of the setup to the front document does not exist yet (the current-setup record of
+// documents comes later): it keeps the status it is given.
 int16 SaveSetupToFrontDocument(int16 status) { return status; }
-}  // namespace
 
-void StoreRulesFromRulesPlugIn() {
-    EngineState& state = gEngineState;
-    void* block = nullptr;
-    int32 length = 0;
-    const int16 exported = RulesExportRuleSetBlock(&block, &length);
-    if (exported == 0) state.RunStatus = ReplaceCurrentDefinitionRuleSet(block, length, state.RunStatus);
-    if (block) FreeMemoryBlock(block);
-    state.RunStatus = SaveSetupToFrontDocument(state.RunStatus);
+// True when the rules plug-in's answer to 2014 holds the rule set it states: `length` bytes
+// inside the memory block it handed over (no block only for an empty rule set).
+bool HoldsRuleSet(const void* block, int32 length) {
+    if (length < 0) return false;
+    if (!block) return length == 0;
+    return length <= GetMemoryBlockSize(block);
 }
 
-void UpdateDefinitionWithoutRules() {
+// A failure of the store itself is also left to be shown as a numbered message after the
+// request, unless a status is pending already.
+int16 KeepStoreStatus(int16 status) {
     EngineState& state = gEngineState;
-    state.RunStatus = ReplaceCurrentDefinitionRuleSet(nullptr, 0, state.RunStatus);
-    state.RunStatus = SaveSetupToFrontDocument(state.RunStatus);
+    if (status != 0 && state.RunStatus == 0) state.RunStatus = status;
+    return status;
+}
+}  // namespace
+
+int16 StoreRulesFromRulesPlugIn() {
+    RecordDefinition* definition = RefreshCurrentDefinition();
+    if (!definition) return kRequestNoCurrentDefinition;
+
+    void* block = nullptr;
+    int32 length = 0;
+    int16 status = RulesExportRuleSetBlock(&block, &length);
+    if (status == 0 && !HoldsRuleSet(block, length)) status = kRequestArgumentMissing;
+    if (status != 0) {
+        FreeMemoryBlock(block);
+        return status;
+    }
+    // The definition keeps a copy from its set's pool; the rules plug-in's block is ours to free.
+    status = StoreDefinitionRuleSet(GetDefinitionSet(), definition, block, length, 0);
+    FreeMemoryBlock(block);
+    return KeepStoreStatus(SaveSetupToFrontDocument(status));
+}
+
+int16 UpdateDefinitionWithoutRules() {
+    RecordDefinition* definition = RefreshCurrentDefinition();
+    if (!definition) return kRequestNoCurrentDefinition;
+    const int16 status = StoreDefinitionRuleSet(GetDefinitionSet(), definition, nullptr, kKeepRuleSetBlock, 0);
+    return KeepStoreStatus(SaveSetupToFrontDocument(status));
 }

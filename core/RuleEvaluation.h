@@ -91,9 +91,17 @@ struct RuleContextOutputs {
 int16 GetRuleContextValues(const RuleContextOutputs& outputs);
 
 // Request 2024: after the user edited rules in the rules plug-in, the current definition takes
-// the rule set the rules plug-in holds. Request 2021: the current definition is stored again
-// without a new rule-set block. Results go to RunStatus. The definition edit that takes the new
-// block and the save of the setup to the front document are still in their least form (they keep
-// the status given), so for now 2024 only fetches and frees the rules plug-in's block.
-void StoreRulesFromRulesPlugIn();
-void UpdateDefinitionWithoutRules();
+// the rule set the rules plug-in holds (request 2014) as its rule-set block and is marked as using
+// rules; the definition set is marked changed, so that the next idle tick writes the definitions
+// file. Request 2021: the current definition is marked as using rules and stored again with the
+// rule-set block it has. Each answers 0, or what failed: kRequestNoCurrentDefinition (-6002)
+// without a current definition (the rules plug-in is not asked); the rules plug-in's own answer
+// when it hands no rule set; kRequestArgumentMissing (-1) when the block it hands does not hold
+// the length it states; 317 when memory for the copy runs short (also left in RunStatus, to be
+// shown as a numbered message). A failure changes neither the definition nor the file.
+//
+// The front document's copy of the setup (its current-setup record and definition text) is
+// stored through SaveSetupToFrontDocument, which is still in its least form: the current-setup
+// record of documents does not exist yet, so it keeps the status given and stores nothing.
+[[nodiscard]] int16 StoreRulesFromRulesPlugIn();
+[[nodiscard]] int16 UpdateDefinitionWithoutRules();

@@ -82,9 +82,9 @@ TEST_F(ModuleRequestServiceTest, VersionTextIsTheConstantOfThePlugIn) {
 }
 
 TEST_F(ModuleRequestServiceTest, OpsNobodyServesLeaveTheirRecordsUntouched) {
-    // 526 is in no list; 530, 503, 562 and 1211 belong to request families that are not served
-    // yet (562 is bound to catalog mode).
-    for (int32 opcode : {526, 530, 503, 562, 1211, 0, -4, 99999}) {
+    // 526 is in no list; 530, 562 and 1211 belong to large-form request families that are not
+    // served yet (562 is bound to catalog mode).
+    for (int32 opcode : {526, 530, 562, 1211, 0, -4, 99999}) {
         SCOPED_TRACE(opcode);
         Request request(opcode);
         std::memset(request.status, 0xA5, sizeof request.status);
@@ -99,6 +99,41 @@ TEST_F(ModuleRequestServiceTest, OpsNobodyServesLeaveTheirRecordsUntouched) {
     }
     // An op that is not served does not switch the product mode either.
     EXPECT_EQ(ProductModeNow(), 0);
+}
+
+// The small-form ops of the list whose services are not built answer "not processed" (-1018)
+// rather than leave a zeroed record that reads as success.
+TEST_F(ModuleRequestServiceTest, SmallFormOpsNotServedYetAnswerNotProcessed) {
+    for (int32 opcode : {503, 525, 529, 546, 1292}) {
+        SCOPED_TRACE(opcode);
+        Request request(opcode);
+        std::memset(request.status + 4, 0xA5, sizeof request.status - 4);
+        std::memset(request.args.data(), 0x5A, request.args.size());
+        std::vector<unsigned char> statusExpected(request.status, request.status + sizeof request.status);
+        RecordBytes::Set<int32>(statusExpected.data(), ModuleStatusRecord::kStatus, -1018);
+        const std::vector<unsigned char> argsBefore = request.args;
+        Send(request);
+        EXPECT_EQ(request.block.GetResult(), 0);
+        EXPECT_EQ(std::vector<unsigned char>(request.status, request.status + sizeof request.status), statusExpected);
+        EXPECT_EQ(request.args, argsBefore);
+
+        // Without a status record there is no place for the answer: -1, as for 512 and 528.
+        Request bare(opcode, false, false);
+        Send(bare);
+        EXPECT_EQ(bare.block.GetResult(), -1);
+    }
+    // 302 and 305 hand over the sender's description of its output-format module, which has no
+    // status field: it stays as it was and the block's result says the request was not processed.
+    for (int32 opcode : {302, 305}) {
+        SCOPED_TRACE(opcode);
+        Request request(opcode, true, false);
+        std::memset(request.status, 0xA5, sizeof request.status);
+        const std::vector<unsigned char> before(request.status, request.status + sizeof request.status);
+        Send(request);
+        EXPECT_EQ(request.block.GetResult(), -1018);
+        EXPECT_EQ(std::vector<unsigned char>(request.status, request.status + sizeof request.status), before);
+    }
+    EXPECT_TRUE(AlertLog::Entries().empty());
 }
 
 TEST_F(ModuleRequestServiceTest, LargeFormOpWithoutStatusRecordIsNotServed) {
@@ -361,7 +396,7 @@ TEST_F(ModuleRequestServiceTest, ResendRuleSetHandsTheCurrentDefinitionToTheRule
     EXPECT_EQ(handOvers, 1);
 }
 
-TEST_F(ModuleRequestServiceTest, StoreRulesAsksTheRulesPlugInForItsRuleSet) {
+TEST_F(ModuleRequestServiceTest, StoreRulesAsksTheRulesPlugInForItsRuleSetAndAnswersItsFailure) {
     InterfacePtr<ITestService> service(Session(), UseDefaultIID());
     InterfacePtr<IModuleInterface> module(Session(), IID_ITGPXPLEXORAMODULE);
     const auto count = [&service](const std::string& prefix) {
@@ -373,7 +408,9 @@ TEST_F(ModuleRequestServiceTest, StoreRulesAsksTheRulesPlugInForItsRuleSet) {
     service->Log().clear();
     TGPXModuleRequest store(kModuleAbsentResult, kReqStoreRulesFromRulesPlugIn);
     module->HandleRequest(store.Bytes());
-    EXPECT_EQ(store.GetResult(), 0);
+    // The stand-in hands out no rule set unless told to: it answers 5000 + the opcode, which the
+    // store hands back.
+    EXPECT_EQ(store.GetResult(), 5000 + 2014);
     EXPECT_EQ(count("AQMw request 2014 "), 1);
 
     // Storing without rules asks the rules plug-in for nothing.

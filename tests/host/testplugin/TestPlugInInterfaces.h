@@ -110,6 +110,10 @@ public:
 //    hand-over as "AQMw rule set <name> length <n>" before its request entry.
 //    The answer to 2015 can also be given before a session starts (the hand-over happens during
 //    start-up) in the environment variable VRQ_TEST_RULESET_ANSWER.
+//    Given a rule set to hand out (SetExportedRuleSet), it answers the rule-set export (2014) as
+//    the rules plug-in does: a new block of the memory-block service holding the bytes, stored
+//    with the length it states (which a test may make disagree with the block) through the
+//    request's two pointers, and 0 unless an answer was set for 2014.
 //  - The copy-fit module (AQMK) does not answer until told to; then it answers every request with
 //    block result 0 and the given status word, and the method name "Fit Frame" for request 906. It
 //    logs "AQMK request <opcode> after <n> alerts" (n: the alerts recorded so far). Told to, it
@@ -125,6 +129,8 @@ public:
     static constexpr InterfaceID kDefaultIID = IID_ITESTMODULECONTROL;
     virtual void SetRulesAnswer(int32 opcode, int32 answer) = 0;
     virtual bool FindRulesAnswer(int32 opcode, int32& answer) const = 0;
+    virtual void SetExportedRuleSet(const std::vector<uint8>& bytes, int32 statedLength) = 0;
+    virtual bool FindExportedRuleSet(std::vector<uint8>& bytes, int32& statedLength) const = 0;
     virtual void SetCopyFitAnswer(bool answers, int16 status) = 0;
     virtual bool CopyFitAnswers() const = 0;
     virtual int16 CopyFitStatus() const = 0;

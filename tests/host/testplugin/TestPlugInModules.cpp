@@ -14,6 +14,7 @@
 #include "../../../core/ModuleClients.h"
 #include "../../../core/RequestRecords.h"
 #include "../../../core/RulesClient.h"
+#include "../../../admin/IVLMMemoryAlloc.h"
 #include "../../../merge/ReportsLeast.h"
 #include "../../../util/ModuleRequest.h"
 #include "CAlert.h"
@@ -52,6 +53,16 @@ public:
         answer = it->second;
         return true;
     }
+    void SetExportedRuleSet(const std::vector<uint8>& bytes, int32 statedLength) override {
+        fExport = bytes;
+        fExportLength = statedLength;
+        fExporting = true;
+    }
+    bool FindExportedRuleSet(std::vector<uint8>& bytes, int32& statedLength) const override {
+        bytes = fExport;
+        statedLength = fExportLength;
+        return fExporting;
+    }
     void SetCopyFitAnswer(bool answers, int16 status) override {
         fCopyFitAnswers = answers;
         fCopyFitStatus = status;
@@ -63,6 +74,9 @@ public:
 
 private:
     std::map<int32, int32> fRules{{kRuleSetHandOverOpcode, 0}};
+    std::vector<uint8> fExport;
+    int32 fExportLength = 0;
+    bool fExporting = false;
     bool fCopyFitAnswers = false;
     int16 fCopyFitStatus = 0;
     bool fCopyFitNestedTick = false;
@@ -108,12 +122,30 @@ public:
         const int32 answeredOpcode = TGPXModuleRequest::GetOpcode(block);
         int32 answer = 5000 + answeredOpcode;
         InterfacePtr<ITestModuleControl> control(GetExecutionContextSession(), UseDefaultIID());
+        if (control && answeredOpcode == kRulesExportRuleSetBlockOp && args && ExportRuleSet(control, args)) answer = 0;
         if (control) control->FindRulesAnswer(answeredOpcode, answer);
         TGPXModuleRequest::SetResult(block, answer);
         service->Log().push_back("AQMw answered " + std::to_string(answeredOpcode));
     }
 
 private:
+    // The rules plug-in's export: a new block of the shared memory-block service and its length,
+    // through the pointers at +0 and +8 of the argument record.
+    static bool ExportRuleSet(ITestModuleControl* control, void* args) {
+        std::vector<uint8> bytes;
+        int32 length = 0;
+        if (!control->FindExportedRuleSet(bytes, length)) return false;
+        InterfacePtr<IVLMMemoryAlloc> memory(GetExecutionContextSession(), UseDefaultIID());
+        auto** blockOut = RecordBytes::Get<void**>(args, RulesArgs::kPointer0);
+        auto* lengthOut = RecordBytes::Get<int32*>(args, RulesArgs::kPointer8);
+        if (!memory || !blockOut || !lengthOut) return false;
+        void* block = memory->Allocate(static_cast<int32>(bytes.size()));
+        if (!block) return false;
+        if (!bytes.empty()) std::memcpy(block, bytes.data(), bytes.size());
+        *blockOut = block;
+        *lengthOut = length;
+        return true;
+    }
     static void LogRuleSet(ITestService* service, const void* args) {
         const auto* name = RecordBytes::Get<const unsigned char*>(args, RulesArgs::kRuleSetName);
         const auto* length = RecordBytes::Get<const int32*>(args, RulesArgs::kPointer8);
