@@ -304,14 +304,19 @@ uint8 DispatchModuleRequest(void* block) {
 
     const RequestOpInfo op = LookUpRequestOp(opcode);
     if (op.form == RequestForm::Large && op.large) ServeLargeOp(block, op);
-    // A large-form op of a family that is not served yet still tells its sender that it came
-    // without a status record; with one it passes like an unknown op: no mode switch, no
-    // remembered requester (it would wait for a completion that never comes), records untouched.
-    if (op.form == RequestForm::Large && !op.large && !TGPXModuleRequest::GetArgs(block))
-        TGPXModuleRequest::SetResult(block, kModuleNotAnsweredResult);
+    // A large-form op of a family that is not served yet answers "not processed" in its status
+    // record (a zeroed record would read as success), or -1 without one; nothing else: no mode
+    // switch, no remembered requester (it would wait for a completion that never comes).
+    if (op.form == RequestForm::Large && !op.large) {
+        void* statusRecord = TGPXModuleRequest::GetArgs(block);
+        if (statusRecord)
+            SetStatus(statusRecord, kRequestNotServed);
+        else
+            TGPXModuleRequest::SetResult(block, kModuleNotAnsweredResult);
+    }
     if (op.form == RequestForm::Small && op.small) op.small(block);
     if (op.form == RequestForm::Small && !op.small) AnswerNotServed(block, opcode);
-    // Unknown ops and the large-form ops whose family is not built pass the frame untouched.
+    // Unknown ops pass the frame untouched.
 
     ShowPendingRunStatus();
 
