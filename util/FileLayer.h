@@ -93,18 +93,18 @@ int16 FileExchange(const char* pathA, const char* pathB, int16 status);
 // had moved. Between the second and the third rename B's name is missing, and a crash there
 // leaves A's former contents under the temporary name (see IsExchangeTempName). Same contract as
 // FileExchange.
-int16 FileExchangeByRenames(const char* pathA, const char* pathB, int16 status);
+[[nodiscard]] int16 FileExchangeByRenames(const char* pathA, const char* pathB, int16 status);
 // The temporary names of FileExchangeByRenames: "NW072548-" and six characters, then ".TMP".
 constexpr const char* kExchangeTempPrefix = "NW072548-";
 constexpr const char* kExchangeTempSuffix = ".TMP";
 // True when the file name (no folder) is one that FileExchangeByRenames makes.
 bool IsExchangeTempName(const char* fileName);
 // Flushes the file's data to the disk (fsync); kFileWriteError with the OS error when it fails.
-int16 FileSync(FileDescriptor descriptor, int16* osError, int16 status);
+[[nodiscard]] int16 FileSync(FileDescriptor descriptor, int16* osError, int16 status);
 // Flushes the folder itself (fsync of the folder), so that names created, renamed or deleted in
 // it survive a crash; kFileWriteError with the OS error when it fails. A file system that cannot
 // flush a folder (EINVAL) counts as success.
-int16 FileSyncFolder(const char* folderPath, int16* osError, int16 status);
+[[nodiscard]] int16 FileSyncFolder(const char* folderPath, int16* osError, int16 status);
 // Makes `count` bytes the whole contents of the file at `path` so that a crash or a failure leaves
 // either the old file or the new one, never a cut one: the bytes go to a temporary file of a name
 // no one else holds in the same folder (the file's name, a dot, six characters, ".tmp"), are
@@ -112,7 +112,7 @@ int16 FileSyncFolder(const char* folderPath, int16* osError, int16 status);
 // A file that existed keeps its permissions. On failure the temporary file is deleted and the file
 // is as it was: kFileCreateError when no temporary file can be made, kFileWriteError when writing,
 // flushing or the rename fails (the OS error says why). A missing path returns 0.
-int16 FileWriteReplacing(const char* path, const void* data, int32 count, int16* osError, int16 status);
+[[nodiscard]] int16 FileWriteReplacing(const char* path, const void* data, int32 count, int16* osError, int16 status);
 // Report writers call this after writing; the system needs nothing flushed here.
 int16 FileFlushVolume(int16 volume, int32 unused, int16* osError, int16 status);
 // True when the path names an existing file that is not a folder.

@@ -706,6 +706,16 @@ TEST_F(DefinitionsReaderTest, LineEndsInsideQuotesAreDropped) {
     DefinitionSet* set = nullptr;
     Read(head + cases[5].body, &set);
     EXPECT_EQ(Str(set->definitions->definition->Text(kDefOdbcDataSourceName)), "\"OrdersDept");
+
+    // A stray quote before the signature: the signature it swallowed is read on the second pass.
+    DefinitionTextDamage damage;
+    EXPECT_EQ(Read("\"D recordDefinition;\r\n\tVELMORAJNT signature;\r\n\tK keyField;\r\n", &set, &damage),
+              kDefTextUnreadable);
+    EXPECT_EQ(damage.line, 1);
+    ASSERT_NE(set->definitions, nullptr);
+    EXPECT_EQ(Str(set->definitions->definition->Name()), "\"D");
+    EXPECT_EQ(Str(set->definitions->definition->Signature()), "VELMORAJNT");
+    EXPECT_EQ(Str(set->definitions->definition->Text(kDefKeyField)), "K");
 }
 
 TEST_F(DefinitionsReaderTest, ParseKeepsTheSetOnlyWhenTheTextIsSigned) {
