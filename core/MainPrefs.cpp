@@ -444,22 +444,13 @@ int16 SavePrefsFile() {
         ReportWriteFailure(path.empty() ? std::string(kMainPrefsFileName) : path);
         return kFileCreateError;
     }
-    std::string folder = path.substr(0, path.size() - std::strlen(kMainPrefsFileName));
-    const std::string temp = folder + kMainPrefsTempFileName;
 
-    // Write the whole block beside the file, then put it in the file's place in one step, so that a
-    // failed save never leaves a cut or empty preferences file behind.
+    // The whole block goes to a temporary file of its own beside the file, reaches the disk, and
+    // only then takes the file's place: a failed save, or a crash at any moment, leaves either the
+    // previous preferences or the new ones, never a cut file, and a failure leaves nothing behind.
     int16 osError = 0;
-    FileDelete(temp.c_str(), &osError, 0);
-    int16 status = FileCreate(temp.c_str(), kMainPrefsFileCreator, kMainPrefsFileType, &osError, 0);
-    FileDescriptor file = kNoFile;
-    status = FileOpen(temp.c_str(), kFileWriteOnly, &file, &osError, status);
-    int32 count = kMainPrefsSize;
-    status = FileWrite(file, MainPrefs.Data(), &count, &osError, status);
-    FileClose(file);
-    if (status == 0 && std::rename(temp.c_str(), path.c_str()) != 0) status = kFileWriteError;
+    const int16 status = FileWriteReplacing(path.c_str(), MainPrefs.Data(), kMainPrefsSize, &osError, 0);
     if (status != 0) {
-        FileDelete(temp.c_str(), &osError, 0);
         ReportWriteFailure(path);
         return status;
     }

@@ -28,8 +28,6 @@ constexpr const char* kMainPrefsDisplayName = "PX Tag Display";
 // The file lies in the "Config" folder of the vendor folder under the plug-in's file name + ".prf".
 constexpr const char* kMainPrefsConfigFolder = "Config";
 constexpr const char* kMainPrefsFileName = "VRQ PX Tag Display.prf";
-// Saving writes this file beside the real one first and renames it over the real one.
-constexpr const char* kMainPrefsTempFileName = "VRQ PX Tag Display.prf.tmp";
 // Creator and type of the file where the file layer records them: "????" each.
 constexpr uint32 kMainPrefsFileCreator = 0x3F3F3F3F;
 constexpr uint32 kMainPrefsFileType = 0x3F3F3F3F;

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -162,17 +163,102 @@ bool KeepDamagedCopy(const char* path) {
     return !error;
 }
 
-// A path is of this system's form when it has no slash and either no colon or a drive ("X:\")
-// and no further colon; anything else (slash paths, volume:folder:file paths) came from
-// elsewhere and cannot name the same file here.
-bool IsForeignPath(const char* path) {
-    if (std::strchr(path, '/')) return true;
-    const char* colon = std::strchr(path, ':');
-    if (!colon) return false;
-    const bool drive = colon == path + 1 && colon[1] == '\\';
-    if (!drive) return true;
-    return std::strchr(colon + 1, ':') != nullptr;
+// ---- Recovery of a save cut between renames ---------------------------------------------------
+//
+// Where the file system cannot exchange two names in one step, a save exchanges "rds.tmp" with the
+// user's file through a third name (FileExchangeByRenames): "rds.tmp" (the new text) becomes the
+// third name, the user's file becomes "rds.tmp", the third name becomes the user's file. A crash
+// between the second and the third rename leaves no user's file, the previous text in "rds.tmp"
+// and the new text under the third name. Both are candidates, as is any older temporary file of
+// the kind. The one taken is the newest complete one:
+// - complete: it reads to its end without damage, holds a `signature` statement and ends at a line
+//   end, as every text the writer finishes does (a text cut while it was written most likely
+//   ends inside a line);
+// - newest: the latest modification time; renames keep a file's time, so the text the cut save
+//   wrote is newer than the previous text it was exchanged with. On equal times the third name
+//   wins over "rds.tmp", since in a cut exchange it holds the new text.
+
+struct RecoveryCandidate {
+    std::string path;
+    std::filesystem::file_time_type time;
+    bool exchangeName;  // the third name of an exchange, not "rds.tmp"
+};
+
+bool EndsAtLineEnd(FileDescriptor file) {
+    int16 osError = 0;
+    int32 length = 0;
+    if (FileGetEOF(file, &length, &osError, 0) != 0 || length <= 0) return false;
+    unsigned char last = 0;
+    int32 count = 1;
+    int16 status = FileSetPos(file, kFileFromStart, length - 1, &osError, 0);
+    status = FileRead(file, &last, &count, &osError, status);
+    const bool lineEnd = status == 0 && count == 1 && (last == '\r' || last == '\n');
+    return FileSetPos(file, kFileFromStart, 0, &osError, 0) == 0 && lineEnd;
 }
+
+bool HoldsCompleteDefinitions(const std::string& path) {
+    int16 osError = 0;
+    FileDescriptor file = kNoFile;
+    if (FileOpen(path.c_str(), kFileReadOnly, &file, &osError, 0) != 0) return false;
+    bool complete = EndsAtLineEnd(file);
+    if (complete) {
+        // A trial read: the message parameter text that a damaged text would leave is not ours to
+        // change here.
+        unsigned char param[256] = {0};
+        unsigned char* const engineParam = gEngineState.MessageParamText;
+        if (engineParam) PStrCopy(param, engineParam);
+        DefinitionSet* ring = nullptr;
+        DefinitionSet* trial = nullptr;
+        unsigned char name[256];
+        CStrToPStr(name, kRecordDefinitionsFileName);
+        bool signatureSeen = false;
+        int16 status = CreateDefinitionSet(name, &ring, &trial, 0);
+        status = ReadDefinitionText(file, nullptr, trial, &signatureSeen, nullptr, status);
+        complete = status == 0 && signatureSeen;
+        FreeDefinitionSet(trial, &ring);
+        if (engineParam) PStrCopy(engineParam, param);
+    }
+    FileClose(file);
+    return complete;
+}
+
+// With the user's file at `path` missing, puts the newest complete text a cut save left in the
+// folder in its place. Older complete temporary files go (they hold nothing the chosen one lacks);
+// a temporary file that does not read whole is left alone. True when a text was put in place.
+bool RecoverCutSave(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(path).parent_path();
+    std::vector<RecoveryCandidate> complete;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        const bool exchangeName = IsExchangeTempName(name.c_str());
+        if (!exchangeName && name != kDefinitionsTempFileName) continue;
+        std::error_code fileError;
+        if (!it->is_regular_file(fileError) || fileError) continue;
+        const fs::file_time_type time = fs::last_write_time(it->path(), fileError);
+        if (fileError || !HoldsCompleteDefinitions(it->path().string())) continue;
+        complete.push_back(RecoveryCandidate{it->path().string(), time, exchangeName});
+    }
+    const RecoveryCandidate* newest = nullptr;
+    for (const RecoveryCandidate& candidate : complete) {
+        if (!newest || candidate.time > newest->time ||
+            (candidate.time == newest->time && candidate.exchangeName && !newest->exchangeName))
+            newest = &candidate;
+    }
+    if (!newest || std::rename(newest->path.c_str(), path.c_str()) != 0) return false;
+    int16 osError = 0;
+    for (const RecoveryCandidate& candidate : complete)
+        if (&candidate != newest) FileDelete(candidate.path.c_str(), &osError, 0);
+    // The recovered name is made to last before anything is read from it.
+    (void)FileSyncFolder(folder.string().c_str(), &osError, 0);  // the file is in place either way
+    return true;
+}
+
+// Paths on this system are absolute POSIX paths. Anything else came from a system of another
+// kind and cannot name the same file here: a drive-letter path ("C:\...", "C:/..."), a
+// volume:folder:file path ("Disk:Folder:File"), and any other path that does not begin at the root.
+bool IsForeignPath(const char* path) { return path[0] != 0 && path[0] != '/'; }
 
 // The sets of a ring and the definition nodes of a set form the same kind of ring: circular,
 // doubly linked through `next` and `previous`, in byte order of `name`.
@@ -536,6 +622,7 @@ int16 OpenRecordDefinitionsFile(bool createNew, DefinitionSet** ring, int16 stat
     // first save leaves it so, and it has no definitions to lose.
     int16 osError = 0;
     bool isNew = false;
+    if (!FileExists(path) && !createNew) RecoverCutSave(path);
     if (!FileExists(path) || createNew) {
         FileDelete(path, &osError, 0);
         if (FileCreate(path, kDefinitionsCreator, kDefinitionsFileType, &osError, 0) != 0)
@@ -621,9 +708,13 @@ int16 WriteRecordDefinitionsFile(DefinitionSet* set, const char* targetPath, int
             status = WriteDefinitionText(node->definition, file, nullptr, status);
             node = node->next;
         } while (status == 0 && node != set->definitions);
+        // The text reaches the disk before it takes the target's name: a crash after the exchange
+        // must not leave the name on a file whose contents never arrived.
+        if (status == 0 && FileSync(file, &osError, 0) != 0) status = kDefTextWriteFailed;
         FileClose(file);
     }
     if (status == 0 && FileExchange(temp.c_str(), targetPath, 0) != 0) status = kDefSetExchangeFailed;
+    if (status == 0 && FileSyncFolder(folder, &osError, 0) != 0) status = kDefTextWriteFailed;
     // After the exchange "rds.tmp" holds the previous contents; after a failure, the new ones.
     FileDelete(temp.c_str(), &osError, 0);
     return status;
@@ -779,7 +870,10 @@ int16 ImportDefinitionText(const unsigned char* nameInText, const unsigned char*
     if (source) {
         RecordDefinition* definition = source->definition;
         definition->SetText(kDefName, newName);
-        if (clearPaths || IsForeignPath(definition->CString(kDefDatabasePath))) {
+        // The index path and the data path name files of one machine: when either came from
+        // another system, neither can be used here.
+        if (clearPaths || IsForeignPath(definition->CString(kDefDatabasePath)) ||
+            IsForeignPath(definition->CString(kDefDatabaseFullPath))) {
             definition->SetCString(kDefDatabasePath, "");
             definition->SetCString(kDefDatabaseFullPath, "");
         }

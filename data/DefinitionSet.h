@@ -1,7 +1,9 @@
 // The definition set: every record definition of the user, held in memory from start-up to
 // shut-down, loaded from and saved to the "Record Definitions" file in the plug-in's folder
-// ("Velmora/PX Tag Display"). Saving writes "rds.tmp" beside the file and exchanges the two
-// names, so that a failed save never damages the file.
+// ("Velmora/PX Tag Display"). Saving writes "rds.tmp" beside the file, flushes it to the disk and
+// exchanges the two names (in one step where the file system can), so that a failed save never
+// damages the file; a save cut between the renames of the slower exchange is recovered at the next
+// load.
 //
 // A set is a node of a ring of sets kept in name order; the global ring holds exactly one set
 // after start-up, "the set" of every other part of the engine. Short-lived sets (a definition
@@ -164,9 +166,11 @@ int16 EnsureDefaultSubRecords(DefinitionSet* set, int16 status);
 bool GetRecordDefinitionsPath(char* path, int32 pathSize, bool createFolders);
 // Reads the user's file into a new set of the ring (the file is created empty when missing or
 // when `createNew` is set; an empty file is accepted as a new one), adds the built-in definition
-// and stores the file's path in the set. A text damaged in places (314, 315) keeps everything else
-// once the file has been copied to "Record Definitions.damaged"; the set is then left and the
-// damage status returned. On any other failure no set is left: 54, 45 or the reader's status.
+// and stores the file's path in the set. When the file is missing but a save was cut between the
+// renames of its exchange, the newest complete text that save left beside it ("rds.tmp" or the
+// exchange's temporary name) becomes the file first. A text damaged in places (314, 315) keeps
+// everything else once the file has been copied to "Record Definitions.damaged"; the set is then
+// left and the damage status returned. On any other failure no set is left: 54, 45 or the reader's status.
 int16 OpenRecordDefinitionsFile(bool createNew, DefinitionSet** ring, int16 status);
 // Start-up load into the global ring (a set loaded before is replaced once the new one is read):
 // opens the file, gives the first definition its default records and selects the definition to
@@ -178,8 +182,9 @@ int16 LoadRecordDefinitions(bool createNew, uint8* outFlag, unsigned char* outNa
 int16 SaveRecordDefinitionsIfDirty(int16 status);
 // When the set is dirty: writes it to its own path and clears the flag on success.
 int16 SaveDefinitionSet(DefinitionSet* set, int16 status);
-// Writes every definition of the set into "rds.tmp" beside the existing target and exchanges the
-// two files; "rds.tmp" is deleted in every case. 46, 45, the writer's status, 106.
+// Writes every definition of the set into "rds.tmp" beside the existing target, flushes it to the
+// disk and exchanges the two files; "rds.tmp" is deleted in every case. 46, 45, the writer's
+// status, 47 when the text or the folder cannot be flushed, 106.
 int16 WriteRecordDefinitionsFile(DefinitionSet* set, const char* targetPath, int16 status);
 // Asks for a file (save chooser) and writes every definition of the set to it. Cancel: the flag
 // set and status 0. 48, 49 and the statuses of WriteRecordDefinitionsFile.
@@ -194,8 +199,10 @@ int16 ImportRecordDefinitionsFile(bool* outCancelled, unsigned char* outName, co
 int16 ExportDefinitionText(const unsigned char* name, MemoryHandle* outHandle, int16 status);
 // Installs into the set, under `newName`, the definition named `nameInText` of a definitions text
 // (the caller keeps its handle: a copy is read). Its index and data paths are emptied when
-// `clearPaths` is set or the index path is not a path of this system's form. Nothing when the
-// text has no such definition. 134, the reader's status, or the copy's status.
+// `clearPaths` is set or either of them is not a path of this system's form. Nothing when the
+// text has no such definition. 134, the reader's status, or the copy's status. On this system a
+// path of this system's form is an absolute POSIX path; drive-letter and volume:folder:file paths
+// (and any path not beginning at the root) are foreign.
 int16 ImportDefinitionText(const unsigned char* nameInText, const unsigned char* newName, MemoryHandle handle,
                            int16 status, bool clearPaths);
 // Removes every definition of the set and adds the built-in definition and the defaults; the file

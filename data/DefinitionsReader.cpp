@@ -166,11 +166,20 @@ struct Reader {
     int32 tokenLine = 0;
     bool quoting = false;
     bool escape = false;
-    // While quoting: the quoted run opened a token and has held only hex digits and the characters
-    // a hex block skips, so it may go on over a line end.
-    bool hexRun = false;
     int32 line = 1;
     bool lastWasCR = false;
+    // Where the source stands: the offset of the character being fed, counted from where the
+    // reading began.
+    int32 position = 0;
+    // The quote that opened the quoting under way, and the token as it stood just before it: a
+    // quote still open at the end of the text is read again from here as an ordinary character.
+    struct OpenQuote {
+        int32 position = 0;
+        int32 line = 0;
+        int32 tokenLength = 0;
+        int32 tokenLine = 0;
+        unsigned char mark = 0;
+    } openQuote;
 
     // The reader context.
     RecordDefinition* definition = nullptr;
@@ -1124,7 +1133,6 @@ int16 Append(Reader& r, unsigned char c, unsigned char mark) {
         if (status) return status;
     }
     if (r.tokenLength == 0) r.tokenLine = r.line;
-    if (r.quoting && !mark && !IsHexSkip(c) && HexValue(c) < 0) r.hexRun = false;
     r.token[r.tokenLength] = c;
     r.marks[r.tokenLength] = mark;
     ++r.tokenLength;
@@ -1159,20 +1167,12 @@ int16 RunStatement(Reader& r) {
     return outcome.status;
 }
 
-// A quoted run that goes on over a line end without being a hex block is a quote the writer never
-// wrote: the line is reported and everything read of its statement dropped, and the next line is
-// read afresh.
-void DropDamagedLine(Reader& r) {
-    r.NoteDamage(kDefTextUnreadable, r.line);
-    r.tokenLength = 0;
-    r.quoting = false;
-    r.ClearStack();
-}
-
 int16 Feed(Reader& r, unsigned char c) {
+    // Line ends stand between statements in the writer's layout, and inside values that earlier
+    // writers let run over several lines (a SQL statement, a note): either way they are no part of
+    // the text.
     if (c == '\r' || c == '\n') {
         r.escape = false;
-        if (r.quoting && !r.hexRun) DropDamagedLine(r);
         if (!(c == '\n' && r.lastWasCR)) ++r.line;
         r.lastWasCR = c == '\r';
         return 0;
@@ -1187,8 +1187,8 @@ int16 Feed(Reader& r, unsigned char c) {
         return 0;
     }
     if (c == '"' || c == '\'') {
+        if (!r.quoting) r.openQuote = Reader::OpenQuote{r.position, r.line, r.tokenLength, r.tokenLine, c};
         r.quoting = !r.quoting;
-        if (r.quoting) r.hexRun = r.tokenLength == 0;
         return Append(r, c, 1);
     }
     if (!r.quoting && (c == '\t' || c == ' ' || c == ',' || c == ';')) {
@@ -1198,6 +1198,23 @@ int16 Feed(Reader& r, unsigned char c) {
         return status;
     }
     return Append(r, c, 0);
+}
+
+// The text ended inside quotes: that quote has no partner, so everything after it was swallowed
+// into one token and no statement ran since. The damage is noted at the quote's line and the
+// reader is put back as it stood there, with the quote taken as an ordinary character; the caller
+// feeds the text again from the character after it. Nothing after the quote is lost, and as the
+// quote was the last one open, the text after it holds no quote that could pair differently.
+int16 ReopenAfterStrayQuote(Reader& r) {
+    const Reader::OpenQuote quote = r.openQuote;
+    r.NoteDamage(kDefTextUnreadable, quote.line);
+    r.quoting = false;
+    r.escape = false;
+    r.lastWasCR = false;
+    r.line = quote.line;
+    r.tokenLength = quote.tokenLength;
+    r.tokenLine = quote.tokenLine;
+    return Append(r, quote.mark, 0);
 }
 
 // Leaves the line number in the message parameter text, the "^1" of the status message.
@@ -1217,9 +1234,12 @@ int16 ReadDefinitionText(FileDescriptor file, MemoryHandle handle, DefinitionSet
     Reader r;
     r.set = set;
     unsigned char buffer[kDefinitionTextBufferSize];
-    int32 total = 0;
+    int32 total = 0;  // bytes read from where the reading began
     int32 handleOffset = 0;
+    int32 fileStart = 0;
+    int16 osError = 0;
     int16 result = GrowToken(r);
+    if (!result && file != kNoFile && FileGetPos(file, &fileStart, &osError, 0) != 0) result = kDefTextReadFailed;
     while (!result) {
         if (total >= kDefinitionTextBufferSize && !r.signatureSeen) {
             result = kDefTextNoSignature;
@@ -1227,7 +1247,6 @@ int16 ReadDefinitionText(FileDescriptor file, MemoryHandle handle, DefinitionSet
         }
         int32 count = kDefinitionTextBufferSize;
         if (file != kNoFile) {
-            int16 osError = 0;
             if (FileRead(file, buffer, &count, &osError, 0) != 0) {
                 result = kDefTextReadFailed;
                 break;
@@ -1238,9 +1257,21 @@ int16 ReadDefinitionText(FileDescriptor file, MemoryHandle handle, DefinitionSet
             if (count > 0) std::memcpy(buffer, static_cast<unsigned char*>(*handle) + handleOffset, static_cast<size_t>(count));
             handleOffset += count;
         }
-        if (count <= 0) break;
+        if (count <= 0) {
+            if (!r.quoting) break;
+            // Read on from the character after the quote that never closed.
+            result = ReopenAfterStrayQuote(r);
+            total = r.openQuote.position + 1;
+            if (!result && file != kNoFile && FileSetPos(file, kFileFromStart, fileStart + total, &osError, 0) != 0)
+                result = kDefTextReadFailed;
+            handleOffset = total;
+            continue;
+        }
+        for (int32 i = 0; i < count && !result; ++i) {
+            r.position = total + i;
+            result = Feed(r, buffer[i]);
+        }
         total += count;
-        for (int32 i = 0; i < count && !result; ++i) result = Feed(r, buffer[i]);
     }
     r.ClearStack();
     FreeMemoryBlock(r.token);

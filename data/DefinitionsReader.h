@@ -12,12 +12,17 @@
 // ordinary (an escaped quote is an ordinary character, not a quoting mark). A text value is the
 // characters between one pair of quoting marks around the whole token, or else the token itself.
 //
-// Damage: the writer keeps every quoted value on one line, except the digits of a hex block. A
-// quoted value that runs over a line end without looking like a hex block is therefore a stray
-// quote: that line is reported and dropped, and reading goes on with the next line. A hex block
-// that does not decode is reported the same way and its statement is skipped. Either way the
-// reader reads on to the end, so one damaged place costs only its own statement; the first damage
-// is returned as the status with its line (see DefinitionTextDamage).
+// CR and LF belong to no token, inside quotes as much as outside: a value that earlier writers let
+// run over several lines (a SQL statement, a note typed over lines) reads as one value with the
+// line ends removed, and a hex block may spread its digits over lines.
+//
+// Damage: a quote still open at the end of the whole text has no partner. Everything after it
+// would be one token, so the reader goes back to that quote, takes it as an ordinary character and
+// reads the rest of the text again from there: the statements after it all count, and the damage
+// is reported at the quote's line. A hex block that does not decode is reported the same way and
+// its statement is skipped. Either way the reader reads on to the end, so one damaged place costs
+// at most its own statement; the first damage is returned as the status with its line (see
+// DefinitionTextDamage).
 #pragma once
 
 #include "FileLayer.h"
@@ -32,7 +37,7 @@ constexpr int16 kDefTextReadFailed = 39;          // the file could not be read
 constexpr int16 kDefTextNoMemoryForValue = 40;    // no memory for a stack node
 constexpr int16 kDefTextNoSignature = 108;        // no `signature` statement (first 8,192 bytes, or at all)
 constexpr int16 kDefTextHexNoMemory = 313;        // no memory for a decoded hex block
-constexpr int16 kDefTextUnreadable = 314;         // a bad character in a hex block, or a quote left open at a line end
+constexpr int16 kDefTextUnreadable = 314;         // a bad character in a hex block, or a quote open at the end of the text
 constexpr int16 kDefTextHexOddDigits = 315;       // a hex block with an odd number of digits
 constexpr int16 kDefTextNoMemoryForToken = 318;   // the token buffer could not grow
 

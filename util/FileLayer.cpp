@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 
 namespace {
@@ -243,11 +244,21 @@ int16 FileDelete(const char* path, int16* osError, int16 status) {
 int16 FileExchange(const char* pathA, const char* pathB, int16 status) {
     if (status != 0) return status;
     if (!pathA || !pathB) return 0;
+    if (::renameat2(AT_FDCWD, pathA, AT_FDCWD, pathB, RENAME_EXCHANGE) == 0) return 0;
+    // Only a file system (or kernel) without the exchange takes the road through a third name; any
+    // other failure (a missing file above all) is the exchange's own.
+    if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) return FileExchangeByRenames(pathA, pathB, 0);
+    return kFileExchangeError;
+}
+
+int16 FileExchangeByRenames(const char* pathA, const char* pathB, int16 status) {
+    if (status != 0) return status;
+    if (!pathA || !pathB) return 0;
 
     // A name of our own in A's folder: mkstemps reserves it, so two exchanges in one folder (or a
     // stale file from a crash) never meet; the rename of A then replaces the placeholder.
-    std::string temp = FolderPart(pathA) + "NW072548-XXXXXX.TMP";
-    const int fd = ::mkstemps(temp.data(), 4);
+    std::string temp = FolderPart(pathA) + kExchangeTempPrefix + "XXXXXX" + kExchangeTempSuffix;
+    const int fd = ::mkstemps(temp.data(), static_cast<int>(std::strlen(kExchangeTempSuffix)));
     if (fd < 0) return kFileExchangeError;
     ::close(fd);
 
@@ -265,6 +276,88 @@ int16 FileExchange(const char* pathA, const char* pathB, int16 status) {
         return kFileExchangeError;
     }
     return 0;
+}
+
+bool IsExchangeTempName(const char* fileName) {
+    if (!fileName) return false;
+    const size_t prefix = std::strlen(kExchangeTempPrefix), suffix = std::strlen(kExchangeTempSuffix);
+    const size_t n = std::strlen(fileName);
+    return n == prefix + 6 + suffix && std::strncmp(fileName, kExchangeTempPrefix, prefix) == 0 &&
+           std::strcmp(fileName + prefix + 6, kExchangeTempSuffix) == 0;
+}
+
+int16 FileSync(FileDescriptor descriptor, int16* osError, int16 status) {
+    if (status != 0) return status;
+    SetOSError(osError, 0);
+    if (::fsync(descriptor) != 0) {
+        SetOSError(osError, errno);
+        return kFileWriteError;
+    }
+    return 0;
+}
+
+int16 FileSyncFolder(const char* folderPath, int16* osError, int16 status) {
+    if (status != 0) return status;
+    SetOSError(osError, 0);
+    const int fd = ::open(folderPath && *folderPath ? folderPath : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        SetOSError(osError, errno);
+        return kFileWriteError;
+    }
+    const bool flushed = ::fsync(fd) == 0 || errno == EINVAL;
+    if (!flushed) SetOSError(osError, errno);
+    ::close(fd);
+    return flushed ? int16(0) : kFileWriteError;
+}
+
+int16 FileWriteReplacing(const char* path, const void* data, int32 count, int16* osError, int16 status) {
+    if (status != 0) return status;
+    if (!path) return 0;
+    SetOSError(osError, 0);
+
+    // The temporary file is created with O_EXCL under a name drawn at random, so no other save and
+    // no file left by a crash can be written into or replaced by mistake; the mode 0666 passes
+    // through the user's umask as any new file's does.
+    static const char kNameCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::minstd_rand generator(std::random_device{}());
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = std::string(path) + '.';
+        for (int i = 0; i < 6; ++i) temp += kNameCharacters[generator() % (sizeof kNameCharacters - 1)];
+        temp += ".tmp";
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        SetOSError(osError, errno);
+        return kFileCreateError;
+    }
+    struct stat old;
+    if (::stat(path, &old) == 0 && S_ISREG(old.st_mode)) (void)::fchmod(fd, old.st_mode & 07777);  // best effort
+
+    FileDescriptor descriptor = kNoFile;
+    if (!FitDescriptor(fd, &descriptor)) {
+        SetOSError(osError, errno);
+        ::unlink(temp.c_str());
+        return kFileCreateError;
+    }
+    int32 written = count;
+    status = FileWrite(descriptor, data, &written, osError, status);
+    status = FileSync(descriptor, osError, status);
+    if (::close(descriptor) != 0 && status == 0) {
+        SetOSError(osError, errno);
+        status = kFileWriteError;
+    }
+    if (status == 0 && ::rename(temp.c_str(), path) != 0) {
+        SetOSError(osError, errno);
+        status = kFileWriteError;
+    }
+    if (status != 0) {
+        ::unlink(temp.c_str());
+        return status;
+    }
+    return FileSyncFolder(FolderPart(path).c_str(), osError, status);
 }
 
 int16 FileFlushVolume(int16 /*volume*/, int32 /*unused*/, int16* osError, int16 status) {

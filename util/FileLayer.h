@@ -82,10 +82,37 @@ int16 FileSetPos(FileDescriptor descriptor, int16 mode, int32 offset, int16* osE
 // their failure along). A missing file sets the OS error to kOSErrorFileMissing and returns the
 // status; another failure gives kFileDeleteError; success returns the incoming status.
 int16 FileDelete(const char* path, int16* osError, int16 status);
-// Swaps the two files by renaming them through a unique temporary name in A's folder. Returns 0
-// (also when either path is missing) or kFileExchangeError, and after a failed step both files
-// keep their old names.
+// Swaps the two files: A gets B's contents and B gets A's. Where the file system can exchange two
+// names in one step (renameat2 with RENAME_EXCHANGE) it does, so that at no moment is either name
+// missing; elsewhere it falls back to FileExchangeByRenames. Returns 0 (also when either path is
+// missing) or kFileExchangeError, and after a failure both files keep their old names.
 int16 FileExchange(const char* pathA, const char* pathB, int16 status);
+// The exchange through a third name, for file systems without an exchange of their own: A is
+// renamed to a unique temporary name in A's folder (kExchangeTempPrefix, six characters,
+// kExchangeTempSuffix), B to A, and the temporary name to B; a failed step renames back what it
+// had moved. Between the second and the third rename B's name is missing, and a crash there
+// leaves A's former contents under the temporary name (see IsExchangeTempName). Same contract as
+// FileExchange.
+[[nodiscard]] int16 FileExchangeByRenames(const char* pathA, const char* pathB, int16 status);
+// The temporary names of FileExchangeByRenames: "NW072548-" and six characters, then ".TMP".
+constexpr const char* kExchangeTempPrefix = "NW072548-";
+constexpr const char* kExchangeTempSuffix = ".TMP";
+// True when the file name (no folder) is one that FileExchangeByRenames makes.
+bool IsExchangeTempName(const char* fileName);
+// Flushes the file's data to the disk (fsync); kFileWriteError with the OS error when it fails.
+[[nodiscard]] int16 FileSync(FileDescriptor descriptor, int16* osError, int16 status);
+// Flushes the folder itself (fsync of the folder), so that names created, renamed or deleted in
+// it survive a crash; kFileWriteError with the OS error when it fails. A file system that cannot
+// flush a folder (EINVAL) counts as success.
+[[nodiscard]] int16 FileSyncFolder(const char* folderPath, int16* osError, int16 status);
+// Makes `count` bytes the whole contents of the file at `path` so that a crash or a failure leaves
+// either the old file or the new one, never a cut one: the bytes go to a temporary file of a name
+// no one else holds in the same folder (the file's name, a dot, six characters, ".tmp"), are
+// flushed to the disk, the temporary file is renamed over the file and the folder is flushed.
+// A file that existed keeps its permissions. On failure the temporary file is deleted and the file
+// is as it was: kFileCreateError when no temporary file can be made, kFileWriteError when writing,
+// flushing or the rename fails (the OS error says why). A missing path returns 0.
+[[nodiscard]] int16 FileWriteReplacing(const char* path, const void* data, int32 count, int16* osError, int16 status);
 // Report writers call this after writing; the system needs nothing flushed here.
 int16 FileFlushVolume(int16 volume, int32 unused, int16* osError, int16 status);
 // True when the path names an existing file that is not a folder.

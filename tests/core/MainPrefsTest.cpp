@@ -6,6 +6,7 @@
 #include "MainPrefs.h"
 #include "PStrings.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -56,6 +57,14 @@ class MainPrefsTest : public HostFixture {
 protected:
     fs::path VendorFolder() const { return fRoot / "UserData" / "Velmora"; }
     fs::path PrefsFile() const { return VendorFolder() / "Config" / "VRQ PX Tag Display.prf"; }
+    // The names in the "Config" folder, sorted.
+    std::vector<std::string> ConfigNames() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(VendorFolder() / "Config"))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     std::string At(const Bytes& file, size_t offset, size_t count) const {
         EXPECT_LE(offset + count, file.size());
         return offset + count <= file.size() ? Hex(file.data() + offset, count) : "";
@@ -78,7 +87,7 @@ TEST_F(MainPrefsTest, FirstStartWritesTheDefaultFile) {
     EXPECT_TRUE(AlertLog::Entries().empty());
     const Bytes file = ReadAll(PrefsFile());
     ASSERT_EQ(file.size(), 30616u);
-    EXPECT_FALSE(fs::exists(PrefsFile().string() + ".tmp"));
+    EXPECT_EQ(ConfigNames(), std::vector<std::string>{"VRQ PX Tag Display.prf"}) << "no temporary file is left";
 
     struct Expected {
         size_t offset;
@@ -290,7 +299,23 @@ TEST_F(MainPrefsTest, AFailedSaveIsReportedAndLeavesNoTemporaryFile) {
     // Start-up saves twice; the failure is reported once, naming the file.
     EXPECT_NE(alert.text.find(PrefsFile().string()), std::string::npos) << alert.text;
     EXPECT_TRUE(fs::is_directory(PrefsFile() / "inside"));
-    EXPECT_FALSE(fs::exists(PrefsFile().string() + ".tmp"));
+    EXPECT_EQ(ConfigNames(), std::vector<std::string>{"VRQ PX Tag Display.prf"}) << "no temporary file is left";
+}
+
+// Each save writes a temporary file of a name no one else holds: a file beside the preferences,
+// even one named as a fixed temporary name would be, is neither written into nor removed, and the
+// preferences file keeps the permissions the user gave it.
+TEST_F(MainPrefsTest, ASaveTouchesNoOtherFileAndKeepsThePermissions) {
+    const fs::path beside = VendorFolder() / "Config" / "VRQ PX Tag Display.prf.tmp";
+    RestartWith([&] {
+        WriteAll(beside, Bytes{1, 2, 3});
+        fs::permissions(PrefsFile(), fs::perms(0600));
+    });
+    EXPECT_TRUE(AlertLog::Entries().empty());
+    EXPECT_EQ(ReadAll(beside), (Bytes{1, 2, 3}));
+    EXPECT_EQ(ReadAll(PrefsFile()).size(), 30616u);
+    EXPECT_EQ(fs::status(PrefsFile()).permissions() & fs::perms::all, fs::perms(0600));
+    EXPECT_EQ(ConfigNames(), (std::vector<std::string>{"VRQ PX Tag Display.prf", "VRQ PX Tag Display.prf.tmp"}));
 }
 
 TEST_F(MainPrefsTest, AConfigFolderThatIsAFileIsReported) {

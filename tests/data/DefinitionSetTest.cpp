@@ -6,11 +6,13 @@
 // plug-in's own definitions. The engine compiled into this test program keeps a set of its own,
 // which the cases drive directly; both read and write the same "Record Definitions" file.
 #include "DefinitionSet.h"
+#include "DefinitionsReader.h"
 
 #include "../../core/EngineState.h"
 #include "../../core/MainPrefs.h"
 #include "FileChoosers.h"
 #include "HostFixture.h"
+#include "IIdleTask.h"
 #include "TestHelpers.h"
 #include "MemoryShims.h"
 #include "PStrings.h"
@@ -41,8 +43,8 @@ void WriteFile(const fs::path& path, const std::string& text) {
 // Definitions text as the user's file holds it. Paths are written with doubled backslashes.
 const std::string kAlpha = R"("Alpha" recordDefinition;
 	VELMORAJNT signature;
-	"C:\\data\\alpha.idx" databasePath;
-	"C:\\data\\alpha.txt" databaseFullPath;
+	"/data/alpha.idx" databasePath;
+	"/data/alpha.txt" databaseFullPath;
 	3:"City", 1:"Name" fieldName;
 	"Name" keyField;
 	"0102A0FF" ruleSetData2;
@@ -234,8 +236,7 @@ TEST_P(DefinitionSetDamageTest, ADamagedPlaceLosesNoOtherDefinition) {
 
 INSTANTIATE_TEST_SUITE_P(
     DefinitionSet, DefinitionSetDamageTest,
-    ::testing::Values(DamageCase{"stray quote", "\tC:\\old\"path databaseFullPath;", 314},
-                      DamageCase{"bad hex digit", "\t\"01ZZ\" ruleSetData2;", 314},
+    ::testing::Values(DamageCase{"bad hex digit", "\t\"01ZZ\" ruleSetData2;", 314},
                       DamageCase{"odd hex digits", "\t\"012\" ruleSetData2;", 315}),
     [](const ::testing::TestParamInfo<DamageCase>& info) {
         std::string name = info.param.what;
@@ -243,6 +244,138 @@ INSTANTIATE_TEST_SUITE_P(
             if (c == ' ') c = '_';
         return name;
     });
+
+// Earlier writers let a value run over lines (a SQL statement, a note). The line ends inside the
+// quotes are no part of the value: the plug-in's start-up loads every statement without an alert,
+// its idle task writes the values back on one line each, and the next start reads that file again.
+TEST_F(DefinitionSetTest, ValuesOverSeveralLinesLoadWholeAndAreWrittenBackOnOneLine) {
+    const std::string beta = "\"Beta\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n"
+                             "\tTRUE \"SELECT name, city\r\n  FROM customers;\r\n  WHERE id > 0\" sqlPrologue;\r\n"
+                             "\t\"Key B\" keyField;\r\n"
+                             "\t\"Ex B\" extractionRecord;\r\n"
+                             "\t\t\"Typed over\nthree\rlines\" notes;\r\n"
+                             "\t\t\"City\" field;\r\n";
+    StopSession();
+    WriteFile(UserFile(), kAlpha + beta + kGamma);
+    RestartSession();
+    ASSERT_TRUE(IdleTaskManager::TickOnce());
+    EXPECT_TRUE(AlertLog::Entries().empty()) << AlertLog::Entries()[0].text;
+    const std::string saved = ReadFile(UserFile());
+    EXPECT_NE(saved.find("\tTRUE \"SELECT name, city  FROM customers;  WHERE id > 0\" sqlPrologue;\r\n"),
+              std::string::npos) << saved;
+    EXPECT_NE(saved.find("\t\t\"Typed overthreelines\" notes;\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"Key B\" keyField;"), std::string::npos);
+    EXPECT_NE(saved.find("\t\t\"City\" field;"), std::string::npos);
+    EXPECT_NE(saved.find("\"Gamma\" recordDefinition;"), std::string::npos);
+    EXPECT_FALSE(fs::exists(PlugInFolder() / "Record Definitions.damaged"));
+
+    // The next start reads the file it wrote and writes it again unchanged.
+    RestartSession();
+    ASSERT_TRUE(IdleTaskManager::TickOnce());
+    EXPECT_TRUE(AlertLog::Entries().empty());
+    EXPECT_EQ(ReadFile(UserFile()), saved);
+
+    // Every statement reached its field.
+    ASSERT_EQ(Load(), 0);
+    RecordDefinition* b = Find("Beta");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(Str(b->Text(StatementText(kSqlPrologue))), "SELECT name, city  FROM customers;  WHERE id > 0");
+    EXPECT_TRUE(b->IsSet(StatementFlag(kSqlPrologue)));
+    EXPECT_EQ(Str(b->Text(kDefKeyField)), "Key B");
+    ASSERT_NE(b->ExtractionRecordAt(0), nullptr);
+    EXPECT_EQ(Str(b->ExtractionRecordAt(0)->notes), "Typed overthreelines");
+    EXPECT_EQ(Str(b->ExtractionRecordAt(0)->field), "City");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Alpha", "Beta", "Default Definition", "Gamma"}));
+}
+
+// Only a quote still open at the end of the whole text is damage. The reader goes back to it,
+// takes it as an ordinary character and reads on: nothing after it is lost, the damage is shown
+// with the quote's line by the first idle tick, and the file as it was is kept aside.
+TEST_F(DefinitionSetTest, AQuoteOpenAtTheEndIsReadAgainAsACharacter) {
+    const std::string original = kAlpha + kGamma +
+                                 "\"Beta\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n"
+                                 "\t\"Key B keyField;\r\n"  // line 21: the quote never closes
+                                 "\t2 dataAccessMode;\r\n"
+                                 "\tOrders odbcUserId;\r\n";
+    StopSession();
+    WriteFile(UserFile(), original);
+    RestartSession();
+    ASSERT_TRUE(IdleTaskManager::TickOnce());
+    ASSERT_EQ(AlertLog::Entries().size(), 1u);
+    EXPECT_NE(AlertLog::Entries()[0].text.find("damaged at line 21"), std::string::npos)
+        << AlertLog::Entries()[0].text;
+    EXPECT_EQ(ReadFile(PlugInFolder() / "Record Definitions.damaged"), original);
+
+    EXPECT_EQ(Load(), kDefTextUnreadable);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Alpha", "Beta", "Default Definition", "Gamma"}));
+    RecordDefinition* b = Find("Beta");
+    ASSERT_NE(b, nullptr);
+    // "Key B keyField" lost its quoting, so `keyField` took the last word before it.
+    EXPECT_EQ(Str(b->Text(kDefKeyField)), "B");
+    EXPECT_EQ(b->Get(kDefDataAccessMode), 2);
+    EXPECT_EQ(Str(b->Text(kDefOdbcUserId)), "Orders") << "the text after the stray quote is read again";
+    EXPECT_EQ(KeyField("Gamma"), "Code");
+}
+
+// A save cut between the renames of the exchange through a third name: no "Record Definitions",
+// the previous text in "rds.tmp", the new text under the exchange's temporary name (and an older
+// orphan of an earlier crash beside them). The next start puts the newest complete text in place.
+TEST_F(DefinitionSetTest, ASaveCutBetweenRenamesIsRecoveredWholeAtTheNextStart) {
+    WriteFile(UserFile(), kAlpha);
+    ASSERT_EQ(Load(), 0);
+    ASSERT_EQ(SaveRecordDefinitionsIfDirty(0), 0);
+    const std::string previous = ReadFile(UserFile());
+    ASSERT_EQ(CreateDefinition(GetDefinitionSet(), P("Delta"), P("VELMORAJNT"), P("Crit D"), P(""), P(""), P(""),
+                               nullptr, 0),
+              0);
+    MarkDefinitionSetDirty(GetDefinitionSet());
+    ASSERT_EQ(SaveRecordDefinitionsIfDirty(0), 0);
+    const std::string newest = ReadFile(UserFile());
+    ASSERT_NE(newest.find("\"Delta\" recordDefinition;"), std::string::npos);
+    FreeRecordDefinitions(0);
+
+    // The files as the crash leaves them, each with the time it was last written.
+    StopSession();
+    const auto now = fs::file_time_type::clock::now();
+    fs::remove(UserFile());
+    WriteFile(PlugInFolder() / "NW072548-k3Xq9Z.TMP", kGamma);  // an orphan of an earlier crash
+    fs::last_write_time(PlugInFolder() / "NW072548-k3Xq9Z.TMP", now - std::chrono::hours(48));
+    WriteFile(PlugInFolder() / "rds.tmp", previous);
+    fs::last_write_time(PlugInFolder() / "rds.tmp", now - std::chrono::hours(1));
+    WriteFile(PlugInFolder() / "NW072548-a8Bc2d.TMP", newest);
+    fs::last_write_time(PlugInFolder() / "NW072548-a8Bc2d.TMP", now);
+    // A newer one cut while it was written does not count.
+    WriteFile(PlugInFolder() / "NW072548-zzzzzz.TMP", newest.substr(0, newest.find("\"Delta\" recordDef") + 10));
+    fs::last_write_time(PlugInFolder() / "NW072548-zzzzzz.TMP", now + std::chrono::minutes(1));
+
+    RestartSession();
+    EXPECT_TRUE(AlertLog::Entries().empty());
+    EXPECT_EQ(ReadFile(UserFile()), newest);
+    // The older complete texts are gone; the cut one stays for whoever wants to look at it.
+    EXPECT_FALSE(fs::exists(PlugInFolder() / "rds.tmp"));
+    EXPECT_FALSE(fs::exists(PlugInFolder() / "NW072548-k3Xq9Z.TMP"));
+    EXPECT_FALSE(fs::exists(PlugInFolder() / "NW072548-a8Bc2d.TMP"));
+    EXPECT_TRUE(fs::exists(PlugInFolder() / "NW072548-zzzzzz.TMP"));
+
+    // The plug-in's idle task saves the recovered definitions as they were.
+    ASSERT_TRUE(IdleTaskManager::TickOnce());
+    EXPECT_EQ(ReadFile(UserFile()), newest);
+    ASSERT_EQ(Load(), 0);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Alpha", "Default Definition", "Delta"}));
+    EXPECT_EQ(Str(Find("Delta")->SearchCriteriaAt(0)->name), "Crit D");
+}
+
+// A crash just after "rds.tmp" was written, before the exchange: the user's file is still there and
+// is what loads; the exchange partner of a cut save never replaces a file that exists.
+TEST_F(DefinitionSetTest, ATemporaryFileBesideAnExistingFileIsNotTaken) {
+    WriteFile(UserFile(), kAlpha);
+    WriteFile(PlugInFolder() / "rds.tmp", kGamma);
+    WriteFile(PlugInFolder() / "NW072548-a8Bc2d.TMP", kBareDefinition);
+    ASSERT_EQ(Load(), 0);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Alpha", "Default Definition"}));
+    ASSERT_EQ(SaveRecordDefinitionsIfDirty(0), 0);
+    EXPECT_FALSE(fs::exists(PlugInFolder() / "rds.tmp"));
+}
 
 TEST_F(DefinitionSetTest, TheStartUpOfThePlugInKeepsADamagedFileAside) {
     const std::string original =
@@ -460,8 +593,8 @@ TEST_F(DefinitionSetTest, OneDefinitionExportedAsTextImportsUnderANewName) {
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(Str(copy->Signature()), "VELMORAJNT");
     EXPECT_NE(copy->Signature(), alpha->Signature());
-    EXPECT_STREQ(copy->CString(kDefDatabasePath), "C:\\data\\alpha.idx");
-    EXPECT_STREQ(copy->CString(kDefDatabaseFullPath), "C:\\data\\alpha.txt");
+    EXPECT_STREQ(copy->CString(kDefDatabasePath), "/data/alpha.idx") << "this system's paths are kept";
+    EXPECT_STREQ(copy->CString(kDefDatabaseFullPath), "/data/alpha.txt");
     EXPECT_EQ(Str(copy->Text(kDefKeyField)), "Name");
     EXPECT_EQ(Str(copy->FieldNameAt(1)), "Name");
     EXPECT_EQ(RuleSet(copy), RuleSet(alpha));
@@ -490,32 +623,46 @@ TEST_F(DefinitionSetTest, OneDefinitionExportedAsTextImportsUnderANewName) {
     FreeMemoryHandle(text);
 }
 
-TEST_F(DefinitionSetTest, ADocumentDefinitionWithAForeignIndexPathComesInWithoutPaths) {
+// A definition a document carries keeps its paths only when both are paths of this system:
+// absolute POSIX paths. Drive-letter and volume:folder:file paths came from another system.
+TEST_F(DefinitionSetTest, ADocumentDefinitionKeepsOnlyThisSystemsPaths) {
     ASSERT_EQ(Load(), 0);
     struct Case {
-        const char* path;  // as the text writes it
+        const char* index;  // the two paths as the text writes them
+        const char* data;
         bool kept;
     } cases[] = {
-        {R"(C:\\data\\a.idx)", true},
-        {R"(D:\\)", true},
-        {"/Users/me/a.idx", false},
-        {"Macintosh HD:Data:a.idx", false},
-        {R"(C:\\data:a.idx)", false},
-        {R"(data\\a.idx)", true},
-        {R"(\\\\server\\share\\a.idx)", true},
-        {"a:b", false},
+        {"/Users/me/a.idx", "/Users/me/a.txt", true},
+        {"/data:2024/a b.idx", "/data:2024/a b.txt", true},  // a colon is a name character here
+        {"/", "/a.txt", true},
+        {R"(C:\\data\\a.idx)", "/a.txt", false},
+        {"C:/data/a.idx", "/a.txt", false},
+        {"/a.idx", R"(C:\\data\\a.txt)", false},
+        {"Macintosh HD:Data:a.idx", "/a.txt", false},
+        {R"(\\\\server\\share\\a.idx)", "/a.txt", false},
+        {"data/a.idx", "/a.txt", false},
+        {"", "/a.txt", true},
     };
     for (const Case& k : cases) {
-        const std::string text = std::string("\"Doc\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n\t\"") + k.path +
-                                 "\" databasePath;\r\n\t\"C:\\\\full.txt\" databaseFullPath;\r\n";
+        const std::string text = std::string("\"Doc\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n\t\"") + k.index +
+                                 "\" databasePath;\r\n\t\"" + k.data + "\" databaseFullPath;\r\n";
         MemoryHandle handle = AllocateMemoryHandle(0);
         ASSERT_EQ(AppendToMemoryHandle(text.data(), handle, static_cast<int32>(text.size())), 0);
-        ASSERT_EQ(ImportDefinitionText(P("doc"), P("Imported"), handle, 0, false), 0) << k.path;
-        FreeMemoryHandle(handle);
+        ASSERT_EQ(ImportDefinitionText(P("doc"), P("Imported"), handle, 0, false), 0) << k.index;
         RecordDefinition* imported = Find("Imported");
-        ASSERT_NE(imported, nullptr) << k.path;
-        EXPECT_EQ(imported->CString(kDefDatabasePath)[0] != 0, k.kept) << k.path;
-        EXPECT_EQ(imported->CString(kDefDatabaseFullPath)[0] != 0, k.kept) << k.path;
+        ASSERT_NE(imported, nullptr) << k.index;
+        EXPECT_EQ(imported->CString(kDefDatabaseFullPath)[0] != 0, k.kept) << k.index << " " << k.data;
+        if (k.kept) {
+            EXPECT_STREQ(imported->CString(kDefDatabaseFullPath), k.data);
+            EXPECT_STREQ(imported->CString(kDefDatabasePath), k.index);
+        } else {
+            EXPECT_STREQ(imported->CString(kDefDatabasePath), "") << k.index;
+        }
+        // The caller may ask for the paths to go whatever their form.
+        ASSERT_EQ(ImportDefinitionText(P("doc"), P("Imported"), handle, 0, true), 0);
+        EXPECT_STREQ(Find("Imported")->CString(kDefDatabasePath), "");
+        EXPECT_STREQ(Find("Imported")->CString(kDefDatabaseFullPath), "");
+        FreeMemoryHandle(handle);
     }
     EXPECT_EQ(Names(), (std::vector<std::string>{"Default Definition", "Imported"}));
 }

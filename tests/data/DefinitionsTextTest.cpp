@@ -626,8 +626,9 @@ TEST_F(DefinitionsReaderTest, FullTablesDropTheNextRecordAndWhatFollowsIt) {
     EXPECT_EQ(d->StyleRecordAt(99)->checkPrice, 1);
 }
 
-// A file damaged in two places: a quote left open in the second definition and a hex block of an
-// odd digit count in the third. Each costs its own statement; the first is reported with its line.
+// A file damaged in two places: a hex block of an odd digit count in the third definition and, in
+// its last record, a quote that never closes. Each costs at most its own statement; the first is
+// reported with its line. The file also holds a value that runs over a line end, which is sound.
 TEST_F(DefinitionsReaderTest, DamagedFileLosesNoOtherDefinition) {
     FileDescriptor file = kNoFile;
     int16 osError = 0;
@@ -638,13 +639,13 @@ TEST_F(DefinitionsReaderTest, DamagedFileLosesNoOtherDefinition) {
     unsigned char param[256] = {0};
     unsigned char* const engineParam = gEngineState.MessageParamText;
     gEngineState.MessageParamText = param;
-    EXPECT_EQ(ReadDefinitionText(file, nullptr, set, nullptr, &damage, 0), kDefTextUnreadable);
+    EXPECT_EQ(ReadDefinitionText(file, nullptr, set, nullptr, &damage, 0), kDefTextHexOddDigits);
     gEngineState.MessageParamText = engineParam;
     FileClose(file);
-    EXPECT_EQ(damage.status, kDefTextUnreadable);
-    EXPECT_EQ(damage.line, 12);
+    EXPECT_EQ(damage.status, kDefTextHexOddDigits);
+    EXPECT_EQ(damage.line, 20);
     EXPECT_EQ(damage.count, 2);
-    EXPECT_EQ(Str(param), "12") << "the line of the first damage is the status message's parameter";
+    EXPECT_EQ(Str(param), "20") << "the line of the first damage is the status message's parameter";
 
     const std::vector<RecordDefinition*> all = Definitions(set);
     ASSERT_EQ(all.size(), 3u);
@@ -654,7 +655,7 @@ TEST_F(DefinitionsReaderTest, DamagedFileLosesNoOtherDefinition) {
     EXPECT_TRUE(all[0]->IsSet(kDefPictureSearchEnable));
 
     EXPECT_EQ(Str(all[1]->Name()), "Beta");
-    EXPECT_EQ(Str(all[1]->Text(kDefOdbcDataSourceName)), "");
+    EXPECT_EQ(Str(all[1]->Text(kDefOdbcDataSourceName)), "Orders Dept");
     EXPECT_EQ(Str(all[1]->Text(kDefKeyField)), "Beta Key");
     EXPECT_EQ(all[1]->Get(kDefDataAccessMode), 1);
 
@@ -662,7 +663,59 @@ TEST_F(DefinitionsReaderTest, DamagedFileLosesNoOtherDefinition) {
     EXPECT_EQ(BlockBytes(all[2]->RuleSetData2()), std::vector<uint8>());
     EXPECT_EQ(all[2]->Get(kDefRecordDelimiter), 1);
     ASSERT_NE(all[2]->SearchCriteriaAt(0), nullptr);
-    EXPECT_EQ(Str(all[2]->SearchCriteriaAt(0)->prefix), "G");
+    // The stray quote is read as a character, and the statement after it still counts.
+    EXPECT_EQ(Str(all[2]->SearchCriteriaAt(0)->prefix), "\"G");
+    EXPECT_EQ(all[2]->SearchCriteriaAt(0)->context, 2);
+}
+
+// CR and LF inside quotes neither end the value nor belong to it, and they cancel a pending
+// escape. Only a quote open at the very end of the text is damage: the reader takes it as an
+// ordinary character and reads the rest of the text again.
+TEST_F(DefinitionsReaderTest, LineEndsInsideQuotesAreDropped) {
+    const std::string head = "\"D\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n";  // lines 1 and 2
+    struct Case {
+        const char* what;
+        std::string body;
+        std::string sql;        // the SQL prologue read
+        std::string keyField;
+        int16 status;
+        int32 line;             // of the damage
+    } cases[] = {
+        {"CR LF", "\tTRUE \"SELECT a,\r\n  b;\r\nFROM t\" sqlPrologue;\r\n\t\"K\" keyField;\r\n", "SELECT a,  b;FROM t", "K", 0, 0},
+        {"LF and CR alone", "\t\"SELECT\n1\r2\" sqlPrologue; \"K\" keyField;", "SELECT12", "K", 0, 0},
+        {"line end right after the opening quote", "\t\"\r\nSELECT 1\" sqlPrologue; K keyField;", "SELECT 1", "K", 0, 0},
+        {"line end cancels an escape", "\t\"SELECT \\\r\n\" sqlPrologue; K keyField;", "SELECT ", "K", 0, 0},
+        {"escaped quote across lines", "\t\"it\\\"s\r\n\" sqlPrologue; K keyField;", "it\"s", "K", 0, 0},
+        {"quote open at the end", "\tTRUE \"SELECT 1\" sqlPrologue;\r\n\tK keyField; \"Orders\r\nDept odbcDataSourceName;\r\n",
+         "SELECT 1", "K", kDefTextUnreadable, 4},
+        {"open quote is the last character", "\tK keyField;\r\n\"", "", "K", kDefTextUnreadable, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DefinitionSet* set = nullptr;
+        DefinitionTextDamage damage;
+        EXPECT_EQ(Read(head + c.body, &set, &damage), c.status);
+        EXPECT_EQ(damage.line, c.line);
+        ASSERT_NE(set->definitions, nullptr);
+        RecordDefinition* d = set->definitions->definition;
+        EXPECT_EQ(Str(d->Text(StatementText(kSqlPrologue))), c.sql);
+        EXPECT_EQ(Str(d->Text(kDefKeyField)), c.keyField);
+    }
+    // The stray quote's statement keeps its value, the quote now one of its characters (a line end
+    // outside quotes separates nothing either).
+    DefinitionSet* set = nullptr;
+    Read(head + cases[5].body, &set);
+    EXPECT_EQ(Str(set->definitions->definition->Text(kDefOdbcDataSourceName)), "\"OrdersDept");
+
+    // A stray quote before the signature: the signature it swallowed is read on the second pass.
+    DefinitionTextDamage damage;
+    EXPECT_EQ(Read("\"D recordDefinition;\r\n\tVELMORAJNT signature;\r\n\tK keyField;\r\n", &set, &damage),
+              kDefTextUnreadable);
+    EXPECT_EQ(damage.line, 1);
+    ASSERT_NE(set->definitions, nullptr);
+    EXPECT_EQ(Str(set->definitions->definition->Name()), "\"D");
+    EXPECT_EQ(Str(set->definitions->definition->Signature()), "VELMORAJNT");
+    EXPECT_EQ(Str(set->definitions->definition->Text(kDefKeyField)), "K");
 }
 
 TEST_F(DefinitionsReaderTest, ParseKeepsTheSetOnlyWhenTheTextIsSigned) {

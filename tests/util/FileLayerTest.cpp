@@ -7,10 +7,12 @@
 #include "TestHelpers.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -214,38 +216,174 @@ TEST_F(FileLayerTest, DeleteRunsWhateverStatusComesIn) {
     EXPECT_EQ(FileDelete(nullptr, &os, 5), 5);
 }
 
-TEST_F(FileLayerTest, ExchangeSwapsTwoFiles) {
+// FileExchange and its road through a third name keep one contract; both run the same cases.
+using ExchangeFunction = int16 (*)(const char*, const char*, int16);
+struct ExchangeKind {
+    const char* name;
+    ExchangeFunction exchange;
+};
+
+class FileExchangeTest : public FileLayerTest, public ::testing::WithParamInterface<ExchangeKind> {
+protected:
+    int16 Exchange(const char* a, const char* b, int16 status) { return GetParam().exchange(a, b, status); }
+};
+
+TEST_P(FileExchangeTest, SwapsTwoFiles) {
     Write("a.txt", "contents of A");
     Write("b.txt", "B");
     // A file of the name older systems used for the exchange is nobody's business here.
     Write("NW072548.TMP", "someone else's");
+    ::chmod(PathOf("a.txt").c_str(), 0640);
     const std::string a = PathOf("a.txt"), b = PathOf("b.txt");
 
-    EXPECT_EQ(FileExchange(a.c_str(), b.c_str(), 0), 0);
+    EXPECT_EQ(Exchange(a.c_str(), b.c_str(), 0), 0);
     EXPECT_EQ(Read("a.txt"), "B");
     EXPECT_EQ(Read("b.txt"), "contents of A");
-    EXPECT_EQ(FileExchange(a.c_str(), b.c_str(), 0), 0);
+    EXPECT_EQ(fs::status(b).permissions() & fs::perms::all, fs::perms(0640)) << "the files move, not their contents";
+    EXPECT_EQ(Exchange(a.c_str(), b.c_str(), 0), 0);
     EXPECT_EQ(Read("a.txt"), "contents of A");
     EXPECT_EQ(Read("NW072548.TMP"), "someone else's");
     EXPECT_EQ(Names(), (std::set<std::string>{"a.txt", "b.txt", "NW072548.TMP"}));
 
-    EXPECT_EQ(FileExchange(a.c_str(), b.c_str(), 4), 4);
-    EXPECT_EQ(FileExchange(nullptr, b.c_str(), 0), 0);
+    EXPECT_EQ(Exchange(a.c_str(), b.c_str(), 4), 4);
+    EXPECT_EQ(Exchange(nullptr, b.c_str(), 0), 0);
     EXPECT_EQ(Read("a.txt"), "contents of A");
 }
 
-TEST_F(FileLayerTest, FailedExchangeLeavesBothNames) {
+TEST_P(FileExchangeTest, FailedExchangeLeavesBothNames) {
     Write("a.txt", "A");
     const std::string a = PathOf("a.txt");
     // No second file: the first stays where it was and no temporary file is left behind.
-    EXPECT_EQ(FileExchange(a.c_str(), PathOf("missing.txt").c_str(), 0), kFileExchangeError);
+    EXPECT_EQ(Exchange(a.c_str(), PathOf("missing.txt").c_str(), 0), kFileExchangeError);
     EXPECT_EQ(Read("a.txt"), "A");
     EXPECT_EQ(Names(), (std::set<std::string>{"a.txt"}));
 
     // No first file.
     Write("b.txt", "B");
-    EXPECT_EQ(FileExchange(PathOf("missing.txt").c_str(), PathOf("b.txt").c_str(), 0), kFileExchangeError);
+    EXPECT_EQ(Exchange(PathOf("missing.txt").c_str(), PathOf("b.txt").c_str(), 0), kFileExchangeError);
     EXPECT_EQ(Names(), (std::set<std::string>{"a.txt", "b.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(FileLayer, FileExchangeTest,
+                         ::testing::Values(ExchangeKind{"InOneStep", FileExchange},
+                                           ExchangeKind{"ThroughAThirdName", FileExchangeByRenames}),
+                         [](const ::testing::TestParamInfo<ExchangeKind>& info) { return std::string(info.param.name); });
+
+// Where the file system exchanges two names itself, no third name ever appears in the folder, so
+// there is no moment at which a crash could leave one of the two names missing. The fallback, by
+// contrast, creates its temporary name.
+TEST_F(FileLayerTest, ExchangeInOneStepNeverMakesAThirdName) {
+    Write("a.txt", "A");
+    Write("b.txt", "B");
+    const std::string a = PathOf("a.txt"), b = PathOf("b.txt");
+    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) != 0)
+        GTEST_SKIP() << "the test folder's file system cannot exchange names";
+    ASSERT_EQ(Read("a.txt"), "B");
+
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, fDir.c_str(), IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO), 0);
+    auto namesSeen = [&] {
+        std::set<std::string> names;
+        alignas(struct inotify_event) char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(watch, buffer, sizeof buffer)) > 0) {
+            for (char* p = buffer; p < buffer + n;) {
+                const auto* event = reinterpret_cast<const struct inotify_event*>(p);
+                if (event->len > 0) names.insert(event->name);
+                p += sizeof(struct inotify_event) + event->len;
+            }
+        }
+        return names;
+    };
+
+    ASSERT_EQ(FileExchange(a.c_str(), b.c_str(), 0), 0);
+    EXPECT_EQ(Read("a.txt"), "A");
+    EXPECT_EQ(namesSeen(), (std::set<std::string>{"a.txt", "b.txt"}));
+
+    ASSERT_EQ(FileExchangeByRenames(a.c_str(), b.c_str(), 0), 0);
+    const std::set<std::string> seen = namesSeen();
+    EXPECT_EQ(seen.size(), 3u);
+    for (const std::string& name : seen) {
+        if (name != "a.txt" && name != "b.txt") {
+            EXPECT_TRUE(IsExchangeTempName(name.c_str())) << name;
+        }
+    }
+    ::close(watch);
+}
+
+TEST_F(FileLayerTest, ExchangeTempNamesAreRecognisedExactly) {
+    struct Case {
+        const char* name;
+        bool matches;
+    } cases[] = {
+        {"NW072548-a8Bc2d.TMP", true},   {"NW072548-XXXXXX.TMP", true}, {"NW072548.TMP", false},
+        {"NW072548-a8Bc2.TMP", false},   {"NW072548-a8Bc2dx.TMP", false}, {"NW072548-a8Bc2d.tmp", false},
+        {"xNW072548-a8Bc2d.TMP", false}, {"NW072548-a8Bc2d.TMPx", false}, {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsExchangeTempName(c.name), c.matches) << c.name;
+    EXPECT_FALSE(IsExchangeTempName(nullptr));
+}
+
+// ---- Writing a whole file in one step ------------------------------------------------------------
+
+TEST_F(FileLayerTest, WriteReplacingPutsTheNewContentsInPlaceAndLeavesNothingElse) {
+    const std::string path = PathOf("prefs.prf");
+    int16 os = 99;
+    // A new file.
+    EXPECT_EQ(FileWriteReplacing(path.c_str(), "first", 5, &os, 0), 0);
+    EXPECT_EQ(os, 0);
+    EXPECT_EQ(Read("prefs.prf"), "first");
+
+    // An existing file keeps its permissions; the contents are replaced whole, shorter or longer.
+    ::chmod(path.c_str(), 0640);
+    const std::string big = Pattern(200000);
+    EXPECT_EQ(FileWriteReplacing(path.c_str(), big.data(), static_cast<int32>(big.size()), &os, 0), 0);
+    EXPECT_EQ(Read("prefs.prf"), big);
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(0640));
+    EXPECT_EQ(FileWriteReplacing(path.c_str(), "", 0, &os, 0), 0);
+    EXPECT_EQ(Read("prefs.prf"), "");
+    EXPECT_EQ(Names(), std::set<std::string>{"prefs.prf"});
+
+    // A status that is not 0 comes back and nothing is written.
+    EXPECT_EQ(FileWriteReplacing(path.c_str(), "x", 1, &os, 7), 7);
+    EXPECT_EQ(Read("prefs.prf"), "");
+    EXPECT_EQ(FileWriteReplacing(nullptr, "x", 1, &os, 0), 0);
+}
+
+TEST_F(FileLayerTest, AFailedWriteReplacingLeavesTheOldStateAndNoTemporaryFile) {
+    int16 os = 0;
+    // A folder holding a file where the file should be: the rename over it fails.
+    fs::create_directories(fDir / "taken");
+    Write("taken/inside", "kept");
+    EXPECT_EQ(FileWriteReplacing(PathOf("taken").c_str(), "new", 3, &os, 0), kFileWriteError);
+    EXPECT_NE(os, 0);
+    EXPECT_EQ(Read("taken/inside"), "kept");
+    EXPECT_EQ(Names(), std::set<std::string>{"taken"});
+
+    // No folder to put the temporary file in.
+    EXPECT_EQ(FileWriteReplacing(PathOf("none/file").c_str(), "new", 3, &os, 0), kFileCreateError);
+    EXPECT_EQ(os, ENOENT);
+    EXPECT_EQ(Names(), std::set<std::string>{"taken"});
+}
+
+TEST_F(FileLayerTest, SyncReportsWhatCannotBeFlushed) {
+    Write("f.txt", "x");
+    FileDescriptor file = kNoFile;
+    int16 os = 99;
+    ASSERT_EQ(FileOpen(PathOf("f.txt").c_str(), kFileReadWrite, &file, &os, 0), 0);
+    EXPECT_EQ(FileSync(file, &os, 0), 0);
+    EXPECT_EQ(os, 0);
+    EXPECT_EQ(FileSync(file, &os, 5), 5);
+    FileClose(file);
+    EXPECT_EQ(FileSync(kNoFile, &os, 0), kFileWriteError);
+    EXPECT_EQ(os, EBADF);
+
+    EXPECT_EQ(FileSyncFolder(fDir.c_str(), &os, 0), 0);
+    EXPECT_EQ(FileSyncFolder(PathOf("f.txt").c_str(), &os, 0), kFileWriteError);
+    EXPECT_EQ(os, ENOTDIR);
+    EXPECT_EQ(FileSyncFolder(PathOf("none").c_str(), &os, 0), kFileWriteError);
+    EXPECT_EQ(os, ENOENT);
 }
 
 TEST_F(FileLayerTest, FileTests) {
