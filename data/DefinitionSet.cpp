@@ -877,6 +877,11 @@ int16 ImportDefinitionText(const unsigned char* nameInText, const unsigned char*
             definition->SetCString(kDefDatabasePath, "");
             definition->SetCString(kDefDatabaseFullPath, "");
         }
+        // The ODBC module takes a name holding "=" as a connection string, whose keys choose a
+        // driver and its options: one that came with a document, from whoever made it, is never
+        // used so. The user picks the data source again.
+        const unsigned char* dsn = definition->Text(kDefOdbcDataSourceName);
+        if (std::memchr(dsn + 1, '=', dsn[0]) != nullptr) definition->SetText(kDefOdbcDataSourceName, "");
         // The old definition of that name goes only once its replacement is complete.
         DefinitionNode* old = nullptr;
         FindDefinitionNode(set->definitions, newName, &old, status);

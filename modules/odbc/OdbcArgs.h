@@ -41,10 +41,6 @@ constexpr std::size_t kConnectUser = 40;
 constexpr std::size_t kConnectUserLen = 48;
 constexpr std::size_t kConnectPassword = 56;
 constexpr std::size_t kConnectPasswordLen = 64;
-// 804, 805, 809: a byte after every field of the three; 1 when the data-source name came from
-// where nobody may choose a driver or its options (a definition that came with a document): the
-// name must then be a registered DSN or a database path, and a connection string is refused.
-constexpr std::size_t kConnectNamesOnly = 128;
 // 805: pointers to the character pointers and to the lengths, then the cancel byte pointer.
 constexpr std::size_t kPromptNamePtr = 24;
 constexpr std::size_t kPromptNameLenPtr = 32;
@@ -85,8 +81,6 @@ constexpr std::size_t kResultTextLength = 40;
 constexpr std::size_t kResultPointersSize = 48;
 static_assert(kResultsOfExecute + kResultPointersSize == kRecordSize, "execute's results end the record");
 static_assert(kResultsOfPrompt + kResultPointersSize <= kRecordSize, "prompt's results fit the record");
-static_assert(kResultsOfPrompt + kResultPointersSize <= kConnectNamesOnly && kConnectNamesOnly < kRecordSize,
-              "the names-only byte follows the fields of 804, 805 and 809");
 
 // The parameter table: up to 16 entries of 48 bytes.
 constexpr std::size_t kParamTableSize = 768;

@@ -168,11 +168,11 @@ std::string ConnectionStringRefusal(SQLHENV env, const std::string& text) {
 
 // Connects `dbc`. The name is, in this order: a registered DSN, connected by SQLConnect with the
 // user id and password; a connection string (it holds "=") whose keys are all accepted, with UID
-// and PWD appended when given, unless `namesOnly`; or the path of an SQLite database, reached
+// and PWD appended when given; or the path of an SQLite database, reached
 // through the SQLite3 driver. Anything else is refused (-9003 with the reason) before the driver
 // manager sees it. The connection text is never returned or kept.
 bool ConnectHandle(SQLHENV env, SQLHDBC dbc, const std::string& name, const std::string& user,
-                   const std::string& password, bool namesOnly, Outcome& outcome) {
+                   const std::string& password, Outcome& outcome) {
     auto refuse = [&outcome](std::string reason) {
         outcome.status = kStatusConnectFailed;
         outcome.diagnostic = std::move(reason);
@@ -196,9 +196,6 @@ bool ConnectHandle(SQLHENV env, SQLHDBC dbc, const std::string& name, const std:
         }
         std::string text;
         if (name.find('=') != std::string::npos) {
-            if (namesOnly)
-                return refuse("This data-source name may not be a connection string: give a registered DSN "
-                              "or the path of a database file.");
             std::string reason = ConnectionStringRefusal(env, name);
             if (!reason.empty()) return refuse(std::move(reason));
             text = name;
@@ -226,8 +223,6 @@ bool ConnectHandle(SQLHENV env, SQLHDBC dbc, const std::string& name, const std:
     outcome.status = kStatusConnectFailed;
     return false;
 }
-
-bool NamesOnly(const void* record) { return Read<uint8>(record, kConnectNamesOnly) != 0; }
 
 void AllocHandles(void* record) {
     Outcome outcome;
@@ -273,7 +268,7 @@ void Connect(void* record) {
         outcome.status = kStatusNoHandles;
     } else {
         ConnectHandle(env, dbc, Chars(record, kConnectName, kConnectNameLen),
-                      Chars(record, kConnectUser, kConnectUserLen), password, NamesOnly(record), outcome);
+                      Chars(record, kConnectUser, kConnectUserLen), password, outcome);
     }
     std::fill(password.begin(), password.end(), '\0');
     WriteResults(record, kResultsOfConnect, outcome);
@@ -301,7 +296,7 @@ void ConnectWithPrompt(void* record) {
         if (cancel) *cancel = 1;
         outcome.status = kStatusConnectFailed;
     } else {
-        ConnectHandle(env, dbc, name, value(kPromptUserPtr, kPromptUserLenPtr), password, NamesOnly(record), outcome);
+        ConnectHandle(env, dbc, name, value(kPromptUserPtr, kPromptUserLenPtr), password, outcome);
     }
     std::fill(password.begin(), password.end(), '\0');
     WriteResults(record, kResultsOfPrompt, outcome);
@@ -464,7 +459,7 @@ void ListEntry(void* record) {
         !SQL_SUCCEEDED(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0)) ||
         !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
         outcome.status = kStatusNoHandles;
-    } else if (ConnectHandle(env, dbc, Chars(record, kListName, kListNameLen), {}, {}, NamesOnly(record), outcome)) {
+    } else if (ConnectHandle(env, dbc, Chars(record, kListName, kListNameLen), {}, {}, outcome)) {
         SQLHSTMT stmt = SQL_NULL_HSTMT;
         if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt)) &&
             SQL_SUCCEEDED(SQLTables(stmt, nullptr, 0, nullptr, 0, nullptr, 0, (SQLCHAR*)"TABLE", SQL_NTS))) {

@@ -667,6 +667,33 @@ TEST_F(DefinitionSetTest, ADocumentDefinitionKeepsOnlyThisSystemsPaths) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"Default Definition", "Imported"}));
 }
 
+// A document's definition brings no ODBC connection string (its keys would choose a driver and
+// its options); a registered name or a database path stays.
+TEST_F(DefinitionSetTest, ADocumentDefinitionBringsNoConnectionString) {
+    ASSERT_EQ(Load(), 0);
+    const struct {
+        const char* name;
+        bool kept;
+    } cases[] = {
+        {"Sales", true},
+        {"/data/sales.sqlite", true},
+        {"Driver=SQLite3;Database=/tmp/x;Tracefile=/tmp/t", false},
+        {"DSN=Sales", false},
+        {"=", false},
+    };
+    for (const auto& k : cases) {
+        const std::string text = std::string("\"Doc\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n\t\"") + k.name +
+                                 "\" odbcDataSourceName;\r\n";
+        MemoryHandle handle = AllocateMemoryHandle(0);
+        ASSERT_EQ(AppendToMemoryHandle(text.data(), handle, static_cast<int32>(text.size())), 0);
+        ASSERT_EQ(ImportDefinitionText(P("doc"), P("Imported"), handle, 0, false), 0) << k.name;
+        FreeMemoryHandle(handle);
+        RecordDefinition* imported = Find("Imported");
+        ASSERT_NE(imported, nullptr) << k.name;
+        EXPECT_EQ(Str(imported->Text(kDefOdbcDataSourceName)), k.kept ? std::string(k.name) : std::string()) << k.name;
+    }
+}
+
 TEST_F(DefinitionSetTest, ADocumentTextThatDoesNotReadChangesNothing) {
     ASSERT_EQ(Load(), 0);
     GetDefinitionSet()->dirty = 0;

@@ -97,11 +97,8 @@ protected:
         ASSERT_EQ(Connect(name, user, password), 0) << fLastDiagnostic;
     }
 
-    // `namesOnly` sets the byte at 128: the name may not be a connection string.
-    int16 Connect(const std::string& name, const std::string& user, const std::string& password,
-                  bool namesOnly = false) {
+    int16 Connect(const std::string& name, const std::string& user, const std::string& password) {
         unsigned char record[kRecordSize] = {};
-        record[128] = namesOnly ? 1 : 0;
         Put<void*>(record, 8, fEnv);
         Put<void*>(record, 16, fDbc);
         Put<const char*>(record, 24, name.data());
@@ -365,9 +362,6 @@ TEST_F(OdbcModuleFixture, OdbcModuleRefusesConnectionStringsBeyondDriverAndDatab
         EXPECT_EQ(Connect(name, {}, {}), -9003);
         EXPECT_NE(fLastDiagnostic, "|") << "the refusal says why";
     }
-    // A name from a document may be a path but no connection string, not even a plain one.
-    EXPECT_EQ(Connect("Driver=SQLite3;Database=" + db, {}, {}, true), -9003);
-    EXPECT_NE(fLastDiagnostic.find("may not be a connection string"), std::string::npos) << fLastDiagnostic;
     // The table list (809) connects by the same rules.
     int32 index = 0;
     void* text = nullptr;
@@ -383,14 +377,14 @@ TEST_F(OdbcModuleFixture, OdbcModuleRefusesConnectionStringsBeyondDriverAndDatab
     for (const std::string& file : {db, trace, saved, (fRoot / "a;b.sqlite").string()})
         EXPECT_FALSE(std::filesystem::exists(file)) << file << ": nothing was connected";
 
-    // What is accepted: the listed keys in any letter case, a trailing semicolon, and with the
-    // names-only byte a plain database path.
+    // What is accepted: the listed keys in any letter case, a trailing semicolon, and a plain
+    // database path.
     EXPECT_EQ(Connect("driver=sqlite3;DATABASE=" + db + ";", {}, {}), 0) << fLastDiagnostic;
     Close();
     Open(db, {}, {});
     Close();
     ASSERT_TRUE(Send(802, alloc));
-    EXPECT_EQ(Connect(db, {}, {}, true), 0) << fLastDiagnostic;
+    EXPECT_EQ(Connect(db, {}, {}), 0) << fLastDiagnostic;
     MakeTable();
     Close();
     EXPECT_FALSE(std::filesystem::exists(trace));
