@@ -166,7 +166,9 @@ int16 DeleteScheduledIndexFiles(int16 status);
 
 // Reads the index file's header; answer -2 when it cannot be opened, -3 when the header is short
 // or the data-file date cannot be read; else the header's data path in a new pool block of 1,024
-// bytes. With a data path and `checkEncoding`, CheckDataFileEncoding runs and an abort drops the
+// bytes. A header that names another file than the definition's own data file
+// (StoredDataFilePath) gives no data path: the index file may be another definition's, so the
+// definition gets a new index file of its own for its data file (the old file is left alone). With a data path and `checkEncoding`, CheckDataFileEncoding runs and an abort drops the
 // path. Without a data path and with `createAllowed`, CreateIndexForDataFile runs and, unless it
 // was cancelled, the index file is created again empty; the answer is then 0.
 //
@@ -212,7 +214,15 @@ bool HasUtf8ByteOrderMark(const uint8* start, const uint8* end);
 
 // Index files upkeep. RefreshIndexFileList gives 1, or 0 when the folder cannot be walked.
 int16 RefreshIndexFileList();
-void PruneIndexFiles();
+// Deletes the oldest index files of the list while more of them than the preferences' maximum
+// remain. A file counts, and may be deleted, only when it passes the test of a queued deletion
+// (directly inside "Index Files", beginning with the index signature); `justCreated`, the index
+// file just made for a build (not signed yet), counts but is never deleted.
+void PruneIndexFiles(const char* justCreated = nullptr);
+
+// The definition's own data file (`databaseFullPath`) when it is set and names an existing file,
+// else null. An index built for another data file is not this definition's.
+const char* StoredDataFilePath(const RecordDefinition* definition);
 
 // ---- Layout detection (exposed for the build's report and for tests) ---------------------------
 
