@@ -574,6 +574,8 @@ int16 ProbeDataSource(const RecordDefinition* definition, bool* configured, bool
     const int16 readError = FileRead(file, header->Data(), &count, nullptr, 0);
     FileClose(file);
     if (readError != 0 || count != kIndexHeaderSize) return 0;
+    // A damaged header's path may lack its end; it is read as a C string below.
+    header->Data()[kIdxDataPath.offset + kIdxDataPath.size - 1] = 0;
     uint32 date = 0;
     if (FileGetModDate(header->DataPath(), &date) != 0) return 0;
     *configured = true;
