@@ -416,7 +416,7 @@ TEST_F(IndexScan, LayoutCheckAsksOrReports) {
 
 // ---- Data file choice ----------------------------------------------------------------------------
 
-TEST_F(IndexScan, NoDialogNeedsARequestedPath) {
+TEST_F(IndexScan, NoDialogTakesARequestedOrStoredPath) {
     RecordDefinition* definition = Define("Headless", "");
     int16 answer = 0;
     EXPECT_EQ(Build(definition, &answer, nullptr, 0, 0, 1), kDataFileMissing);
@@ -436,6 +436,15 @@ TEST_F(IndexScan, NoDialogNeedsARequestedPath) {
     fHandle = nullptr;
     EXPECT_EQ(Build(Define("Gone", ""), &answer, nullptr, 0, 0, 1), kDataFileMissing);
     gEngineState.RequestRunActive = 0;
+
+    // The definition's own data file asks nobody: it is taken without dialogs too.
+    fSource = OpenDataSource{};
+    fHandle = nullptr;
+    RecordDefinition* stored = Define("Stored", WriteData("stored.csv", "s,1\n"));
+    ASSERT_EQ(Build(stored, &answer, nullptr, 0, 0, 1), 0);
+    ASSERT_TRUE(Open(stored));
+    EXPECT_EQ(GroupNumbers("s"), std::vector<int32>{0});
+    EXPECT_TRUE(FileChoosers::ShownTitles().empty());
 }
 
 TEST_F(IndexScan, DialogChoosesTheDataFile) {
