@@ -128,7 +128,7 @@ bool Connect(const ModuleKind& kind, void* env, void* conn, const unsigned char*
     r.AttachAnswers(C::kAnswers);
     const bool answered = r.Send(kind, kConnectOp, status);
     // The password's slot is cleared so that no copy of it stays on the stack.
-    std::memset(r.record, 0, sizeof(r.record));
+    WipeSecretBytes(r.record, sizeof(r.record));
     return answered;
 }
 
@@ -255,7 +255,7 @@ void CloseConnection(TrackedBlockPool* pool, OpenDataSource* source, const Modul
     int16 ignored = 0;
     if (FlagAt(connection, CR::kConnectedOffset)) Disconnect(kind, env, conn, &ignored);
     FreeHandles(kind, &env, &conn, &ignored);
-    std::memset(connection, 0, CR::kSize);
+    WipeSecretBytes(connection, CR::kSize);
     FreeTrackedBlock(connection, pool);
     connection = nullptr;
 }
@@ -338,9 +338,10 @@ bool Reusable(const uint8* connection, const RecordDefinition* definition, const
     DataSourceLogin login{};
     GetDefinitionLogin(definition, &kind == &kOdbc, &login);
     const DataSourceLogin* held = LoginOf(connection);
-    if (!SamePStr(login.dataSourceName, held->dataSourceName) || !SamePStr(login.userId, held->userId) ||
-        !SamePStr(login.password, held->password))
-        return false;
+    const bool sameLogin = SamePStr(login.dataSourceName, held->dataSourceName) &&
+                           SamePStr(login.userId, held->userId) && SamePStr(login.password, held->password);
+    WipeDataSourceLogin(login);
+    if (!sameLogin) return false;
     if (!Env(connection) || !Conn(connection) || !FlagAt(connection, CR::kConnectedOffset)) return false;
     if (!StatementsMatch(connection, definition, kind.prologueSlot, CR::kPrologueFlagOffset, CR::kPrologueTextOffset))
         return false;
@@ -645,6 +646,7 @@ int16 PromptLogin(const ModuleKind& kind, const unsigned char* definitionName, c
         DataSourceLogin fromDefinition{};
         GetDefinitionLogin(stored, &kind == &kOdbc, &fromDefinition);
         if (fromDefinition.dataSourceName[0] != 0) start = fromDefinition;
+        WipeDataSourceLogin(fromDefinition);
     }
     unsigned char* values[3] = {start.dataSourceName + 1, start.userId + 1, start.password + 1};
     int32 lengths[3] = {start.dataSourceName[0], start.userId[0], start.password[0]};
@@ -663,11 +665,15 @@ int16 PromptLogin(const ModuleKind& kind, const unsigned char* definitionName, c
         }
         Disconnect(kind, env, conn, &ignored);
     }
-    // Values the module put in place of the given ones are its blocks.
+    // Values the module put in place of the given ones are its blocks; they hold the login the
+    // user typed, password included.
     for (int i = 0; i < 3; ++i)
-        if (values[i] && values[i] != given[i]) FreeMemoryBlock(values[i]);
+        if (values[i] && values[i] != given[i]) {
+            WipeSecretBytes(values[i], static_cast<size_t>(GetMemoryBlockSize(values[i])));
+            FreeMemoryBlock(values[i]);
+        }
     FreeHandles(kind, &env, &conn, &ignored);
-    std::memset(&start, 0, sizeof(start));
+    WipeDataSourceLogin(start);
     if (cancel) *cancel = cancelled != 0;
     if (!answered && !cancel) return kind.connectError;
     return 0;

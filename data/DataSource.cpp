@@ -39,6 +39,19 @@ namespace {
 
 bool SameBytes(const unsigned char* a, const unsigned char* b) { return PStrCompare(a, b) == 0; }
 
+// A login copied onto the stack is wiped on every way out of the function that holds it.
+class LoginOnStack {
+public:
+    LoginOnStack() = default;
+    LoginOnStack(const LoginOnStack&) = delete;
+    LoginOnStack& operator=(const LoginOnStack&) = delete;
+    ~LoginOnStack() { WipeDataSourceLogin(fLogin); }
+    DataSourceLogin& operator*() { return fLogin; }
+
+private:
+    DataSourceLogin fLogin{};
+};
+
 bool SameLogin(const DataSourceLogin& a, const DataSourceLogin& b) {
     return SameBytes(a.dataSourceName, b.dataSourceName) && SameBytes(a.userId, b.userId) &&
            SameBytes(a.password, b.password);
@@ -62,6 +75,9 @@ void CloseNode(DataSourceNode* node) {
     CloseRecordIndex(&node->pool, node->source, 0);
     // Connections of module sources live in the node's pool; the modules let go of them first.
     CloseModuleConnections(&node->pool, node->source);
+    // The source's logins hold passwords: no copy of one goes back to the heap readable.
+    WipeDataSourceLogin(node->source->odbc);
+    WipeDataSourceLogin(node->source->http);
     FreeAllTrackedBlocks(&node->pool);
     DataSourceNode*& head = gDataSourceState.ring;
     if (node->next == node) {
@@ -100,6 +116,14 @@ bool SameIndexLayout(const RecordDefinition& stored, const RecordDefinition& cur
     return true;
 }
 
+// True when the index was built for the definition's own data file. Two definitions may name
+// one index file (older index file names were not unique); its header then names the other
+// definition's data file, and the index is not this definition's.
+bool SameDataFile(const RecordIndexHeader& header, const RecordDefinition& definition) {
+    const char* stored = StoredDataFilePath(&definition);
+    return !stored || std::strcmp(stored, header.DataPath()) == 0;
+}
+
 // Whether the open index still describes the data file and the current definition.
 int16 IndexIsCurrent(const RecordIndexHandle* handle, const RecordDefinition* definition, bool* current,
                      int16 status) {
@@ -110,6 +134,7 @@ int16 IndexIsCurrent(const RecordIndexHandle* handle, const RecordDefinition* de
     if (FileGetModDate(handle->header.DataPath(), &date) != 0) return kDataSourceDateError;
     if (date > handle->header.DataModDate()) return 0;
     if (!handle->numberTable && MainPrefs.Get(kPrefIndexNumberTable) != 0) return 0;
+    if (!SameDataFile(handle->header, *definition)) return 0;
     *current = SameIndexLayout(*StoredDefinition(handle->header), *definition);
     return 0;
 }
@@ -331,7 +356,9 @@ int16 OpenDefinitionDataSource(RecordDefinition* definition, int16 noDialog, int
     const int16 stored = definition->Get(kDefDataAccessMode);
     if (alerts && mode == kAccessTextFile && (stored == kAccessODBC || stored == kAccessHTTP))
         ReportError(nullptr, stored == kAccessODBC ? kOdbcHandlesError : kHttpHandlesError);
-    DataSourceLogin odbc{}, http{};
+    LoginOnStack odbcLogin, httpLogin;
+    DataSourceLogin& odbc = *odbcLogin;
+    DataSourceLogin& http = *httpLogin;
     GetDefinitionLogin(definition, true, &odbc);
     GetDefinitionLogin(definition, false, &http);
     auto identityEmpty = [&]() {
@@ -516,7 +543,8 @@ int16 ProbeDataSource(const RecordDefinition* definition, bool* configured, bool
     // handles and says so.
     const int16 mode = definition->Get(kDefDataAccessMode);
     if (mode == kAccessODBC || mode == kAccessHTTP) {
-        DataSourceLogin login{};
+        LoginOnStack held;
+        DataSourceLogin& login = *held;
         GetDefinitionLogin(definition, mode == kAccessODBC, &login);
         if (login.dataSourceName[0] == 0) return 0;
         *configured = true;
@@ -546,11 +574,13 @@ int16 ProbeDataSource(const RecordDefinition* definition, bool* configured, bool
     const int16 readError = FileRead(file, header->Data(), &count, nullptr, 0);
     FileClose(file);
     if (readError != 0 || count != kIndexHeaderSize) return 0;
+    // A damaged header's path may lack its end; it is read as a C string below.
+    header->Data()[kIdxDataPath.offset + kIdxDataPath.size - 1] = 0;
     uint32 date = 0;
     if (FileGetModDate(header->DataPath(), &date) != 0) return 0;
     *configured = true;
     if (dataPath) std::strncpy(dataPath, header->DataPath(), kPathBufferSize - 1);
-    *usable = date <= header->DataModDate() && header->HasSignature() &&
+    *usable = date <= header->DataModDate() && header->HasSignature() && SameDataFile(*header, *definition) &&
               SameIndexLayout(*StoredDefinition(*header), *definition);
     return 0;
 }

@@ -682,6 +682,10 @@ int16 BuildRecordIndex(RecordDefinition* definition, OpenDataSource* source, int
             FileCreate(source->indexPath, kIndexFileCreator, kIndexFileType, &osError, 0);
         }
         status = ExchangeWithTempFile(files.newIndex, source->indexPath, status);
+        // The definition keeps the data file its index was built for: the staleness test compares
+        // it with the index header's, so that an index file holding another data file is not taken.
+        if (status == 0 && std::strcmp(definition->CString(kDefDatabaseFullPath), dataPath) != 0)
+            definition->SetCString(kDefDatabaseFullPath, dataPath);
     }
     DeleteBuildFiles(&pool, &files);
     FreeAllTrackedBlocks(&pool);

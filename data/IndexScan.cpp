@@ -319,36 +319,46 @@ bool GetDataFileEncodingCode(const uint8* buffer, int32 length, int32* code) {
 }
 
 
+namespace {
+
+// The "Index Files" folder as a canonical path, empty when there is none.
+fs::path CanonicalIndexFilesFolder() {
+    std::string folder;
+    if (!GetIndexFilesFolder(folder)) return fs::path();
+    std::error_code error;
+    const fs::path canonical = fs::weakly_canonical(folder, error);
+    return error ? fs::path() : canonical;
+}
+
+// An index file of ours lies directly inside "Index Files" and begins with the index signature.
+bool IsIndexFileOfOurs(const std::string& path, const fs::path& indexFilesFolder) {
+    if (indexFilesFolder.empty() || !FileExists(path.c_str())) return false;
+    std::error_code error;
+    const fs::path parent = fs::weakly_canonical(fs::path(path), error).parent_path();
+    if (error || parent != indexFilesFolder) return false;
+    uint8 head[4] = {};
+    FileDescriptor file = kNoFile;
+    int16 osError = 0;
+    if (FileOpen(path.c_str(), kFileReadOnly, &file, &osError, 0) != 0) return false;
+    int32 count = 4;
+    const int16 read = FileRead(file, head, &count, &osError, 0);
+    FileClose(file);
+    return read == 0 && count == 4 && std::memcmp(head, kIndexSignatureBytes, 4) == 0;
+}
+
+}  // namespace
+
 int16 DeleteScheduledIndexFiles(int16 status) {
     if (status != 0) return status;
-    std::string folder;
-    const bool haveFolder = GetIndexFilesFolder(folder);
-    std::error_code error;
-    const fs::path canonicalFolder = haveFolder ? fs::weakly_canonical(folder, error) : fs::path();
+    const fs::path folder = CanonicalIndexFilesFolder();
     auto& queue = gIndexScanState.pendingDeletions;
     while (!queue.empty()) {
         const std::string path = queue.front();
         // An open source holding this index must let go of it before the file goes.
         CloseDataSourcesWithIndexPath(path.c_str());
-        // Only an index file of ours is ever deleted: it must lie directly inside "Index Files"
-        // and begin with the index signature. A definition whose index path was edited to name some
-        // other file must not cost the user that file.
-        bool ours = false;
-        if (haveFolder && FileExists(path.c_str())) {
-            const fs::path parent = fs::weakly_canonical(fs::path(path), error).parent_path();
-            if (!error && parent == canonicalFolder) {
-                uint8 head[4] = {};
-                FileDescriptor file = kNoFile;
-                int16 osError = 0;
-                if (FileOpen(path.c_str(), kFileReadOnly, &file, &osError, 0) == 0) {
-                    int32 count = 4;
-                    FileRead(file, head, &count, &osError, 0);
-                    FileClose(file);
-                    ours = count == 4 && std::memcmp(head, kIndexSignatureBytes, 4) == 0;
-                }
-            }
-        }
-        if (ours) {
+        // Only an index file of ours is ever deleted. A definition whose index path was edited to
+        // name some other file must not cost the user that file.
+        if (IsIndexFileOfOurs(path, folder)) {
             int16 osError = 0;
             if (FileDelete(path.c_str(), &osError, 0) != 0) return kScheduledDeleteError;
         }
@@ -687,12 +697,13 @@ int16 CreateIndexForDataFile(TrackedBlockPool* pool, const RecordDefinition* def
     if (gEngineState.RequestRunActive && gIndexScanState.requestRunWithPath) {
         path = gIndexScanState.requestDataPath;
         mustExistAndCheck = true;
+    } else if (storedDataPath && storedDataPath[0] && FileExists(storedDataPath)) {
+        // The definition's own data file asks nobody: it is taken with or without dialogs.
+        path = storedDataPath;
+        storedOrDialog = true;
     } else if (gIndexScanState.noDialog) {
         // Without a dialog there is no one to ask; the prompt is a question, never a path.
         return kDataFileMissing;
-    } else if (storedDataPath && storedDataPath[0] && FileExists(storedDataPath)) {
-        path = storedDataPath;
-        storedOrDialog = true;
     } else {
         PMString title;
         PStrToPMString(title, prompt, 0);
@@ -754,7 +765,7 @@ int16 CreateIndexForDataFile(TrackedBlockPool* pool, const RecordDefinition* def
     std::strncpy(indexPath, newIndex.c_str(), kPathBufferSize - 1);
     indexPath[kPathBufferSize - 1] = 0;
     RefreshIndexFileList();
-    PruneIndexFiles();
+    PruneIndexFiles(newIndex.c_str());
 
     char* out = static_cast<char*>(AllocTrackedBlock(kPathBufferSize, pool));
     if (!out) return kScanPathNoMemory;
@@ -774,6 +785,7 @@ int16 LocateDataFile(TrackedBlockPool* pool, const RecordDefinition* definition,
     FileDescriptor file = kNoFile;
     int16 osError = 0;
     std::string headerPath;
+    bool foreignIndex = false;
     if (indexPath[0] && FileOpen(indexPath, kFileReadOnly, &file, &osError, 0) == 0) {
         int32 count = kIndexHeaderSize;
         FileRead(file, header->Data(), &count, &osError, 0);
@@ -781,11 +793,14 @@ int16 LocateDataFile(TrackedBlockPool* pool, const RecordDefinition* definition,
         uint32 date = 0;
         header->Data()[kIdxDataPath.offset + kIdxDataPath.size - 1] = 0;
         const char* stored = header->DataPath();
+        const char* own = StoredDataFilePath(definition);
         if (count < kIndexHeaderSize) {
             *answer = kAnswerBadIndexHeader;
         } else if (stored[0] && FileGetModDate(stored, &date) != 0) {
             // The data file named by the header is gone: the user is asked again below.
             *answer = kAnswerBadIndexHeader;
+        } else if (own && std::strcmp(own, stored) != 0) {
+            foreignIndex = true;
         } else {
             headerPath = stored;
         }
@@ -810,11 +825,19 @@ int16 LocateDataFile(TrackedBlockPool* pool, const RecordDefinition* definition,
     }
     if (!createAllowed) return 0;
     int16 cancelled = 1;
-    status = CreateIndexForDataFile(pool, definition, indexPath, dataPath, 1, &cancelled, answer, storedDataPath,
-                                    status);
+    // An index file that holds another data file is not queued for deletion: it may be the index
+    // of the definition whose data it holds.
+    status = CreateIndexForDataFile(pool, definition, indexPath, dataPath, foreignIndex ? 0 : 1, &cancelled, answer,
+                                    storedDataPath, status);
     if (status != 0 || cancelled || !*dataPath) return status;
     *answer = 0;
     return 0;
+}
+
+const char* StoredDataFilePath(const RecordDefinition* definition) {
+    if (!definition) return nullptr;
+    const char* stored = definition->CString(kDefDatabaseFullPath);
+    return stored[0] && FileExists(stored) ? stored : nullptr;
 }
 
 // ---- Index files upkeep --------------------------------------------------------------------------
@@ -842,14 +865,29 @@ int16 RefreshIndexFileList() {
     return 1;
 }
 
-void PruneIndexFiles() {
+void PruneIndexFiles(const char* justCreated) {
     auto& list = gIndexScanState.indexFiles;
     // Preferences never loaded hold 0; that means the default limit, never "delete them all".
     uint32 maximum = MainPrefs.Get(kPrefMaxIndexFiles);
     if (maximum == 0) maximum = kDefaultMaxIndexFiles;
-    while (!list.empty() && list.size() > maximum) {
+    // Only index files count and only they go, by the same test as a queued deletion: a file the
+    // user put into the folder is never deleted. The file just made for a build holds no signature
+    // until the build has finished; it counts, and it stays.
+    const fs::path folder = CanonicalIndexFilesFolder();
+    std::vector<size_t> indexes;
+    size_t kept = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (justCreated && list[i].path == justCreated)
+            ++kept;
+        else if (IsIndexFileOfOurs(list[i].path, folder))
+            indexes.push_back(i);
+    }
+    // Oldest first from the back; erasing from the back keeps the positions in front valid.
+    while (!indexes.empty() && indexes.size() + kept > maximum) {
+        const size_t oldest = indexes.back();
+        indexes.pop_back();
         int16 osError = 0;
-        FileDelete(list.back().path.c_str(), &osError, 0);
-        list.pop_back();
+        if (FileDelete(list[oldest].path.c_str(), &osError, 0) == 0)
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(oldest));
     }
 }

@@ -166,17 +166,22 @@ int16 DeleteScheduledIndexFiles(int16 status);
 
 // Reads the index file's header; answer -2 when it cannot be opened, -3 when the header is short
 // or the data-file date cannot be read; else the header's data path in a new pool block of 1,024
-// bytes. With a data path and `checkEncoding`, CheckDataFileEncoding runs and an abort drops the
-// path. Without a data path and with `createAllowed`, CreateIndexForDataFile runs and, unless it
-// was cancelled, the index file is created again empty; the answer is then 0.
+// bytes. A header that names another file than the definition's own data file
+// (StoredDataFilePath) gives no data path: the index file may be another definition's, so the
+// definition gets a new index file of its own for its data file (the old file is left alone).
+// With a data path and `checkEncoding`, CheckDataFileEncoding runs and an abort drops the path.
+// Without a data path and with `createAllowed`, CreateIndexForDataFile runs and, unless it was
+// cancelled, the index file is created again empty; the answer is then 0.
 //
 // The definition is passed whole (its name, data type and stored path are read from it), so that
 // a definition outside the global set (a temporary one) is checked by what it holds.
 int16 LocateDataFile(TrackedBlockPool* pool, const RecordDefinition* definition, char* indexPath,
                      int16 createAllowed, int16 checkEncoding, char** dataPath, int16* answer,
                      const char* storedDataPath, int16 status);
-// Chooses the data file, makes a new index file for it in "Index Files" (its path written into
-// `indexPath`, 1,024 bytes) holding only the data path, then refreshes and prunes the folder.
+// Chooses the data file (the path a module-requested run supplied; else the stored data path
+// when it names an existing file, also without dialogs; else, with dialogs, the user's choice),
+// makes a new index file for it in "Index Files" (its path written into `indexPath`, 1,024 bytes)
+// holding only the data path, then refreshes and prunes the folder.
 int16 CreateIndexForDataFile(TrackedBlockPool* pool, const RecordDefinition* definition, char* indexPath,
                              char** dataPath, int16 queueOld, int16* cancelled, int16* answer,
                              const char* storedDataPath, int16 status);
@@ -212,7 +217,15 @@ bool HasUtf8ByteOrderMark(const uint8* start, const uint8* end);
 
 // Index files upkeep. RefreshIndexFileList gives 1, or 0 when the folder cannot be walked.
 int16 RefreshIndexFileList();
-void PruneIndexFiles();
+// Deletes the oldest index files of the list while more of them than the preferences' maximum
+// remain. A file counts, and may be deleted, only when it passes the test of a queued deletion
+// (directly inside "Index Files", beginning with the index signature); `justCreated`, the index
+// file just made for a build (not signed yet), counts but is never deleted.
+void PruneIndexFiles(const char* justCreated = nullptr);
+
+// The definition's own data file (`databaseFullPath`) when it is set and names an existing file,
+// else null. An index built for another data file is not this definition's.
+const char* StoredDataFilePath(const RecordDefinition* definition);
 
 // ---- Layout detection (exposed for the build's report and for tests) ---------------------------
 

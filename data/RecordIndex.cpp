@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 
 // ---- Header ------------------------------------------------------------------------------------
 
@@ -99,6 +100,11 @@ RecordIndexState ProbeRecordIndexFile(const char* path) {
     return state;
 }
 
+void WipeSecretBytes(void* bytes, size_t count) {
+    volatile unsigned char* p = static_cast<volatile unsigned char*>(bytes);
+    for (size_t i = 0; p && i < count; ++i) p[i] = 0;
+}
+
 // ---- Layout-level writer -----------------------------------------------------------------------
 
 namespace {
@@ -184,6 +190,113 @@ void LayOutRecordIndex(RecordIndexHeader& header, const std::vector<IndexedRecor
     file.insert(file.end(), keyTable.begin(), keyTable.end());
     file.insert(file.end(), recordTable.begin(), recordTable.end());
     file.insert(file.end(), numberTable.begin(), numberTable.end());
+}
+
+// ---- Checking the tables ------------------------------------------------------------------------
+
+namespace {
+
+// The int32 at byte `at` of a loaded section (the caller has checked that it lies inside).
+int32 SectionInt32(const IndexSectionCache* section, int64 at) {
+    return ReadIndexInt32(section->buffer + at, ByteInt32{0});
+}
+
+// Where each record entry lies in the record table and the record number it carries, in table
+// order; filled while the groups are walked, read when the number table is checked.
+struct EntryPlace {
+    int32 offset;
+    int32 recordNumber;
+};
+
+// One record entry at `at`, inside the group that ends at `groupEnd`: its length follows from its
+// field count, its field lengths fit its data, its data lies in the data file when that is loaded.
+bool RecordEntrySound(const RecordIndexHandle& handle, int64 at, int64 groupEnd, int32* length) {
+    const IndexSectionCache* records = handle.recordTable;
+    if (at + kRecordEntryFixedSize > groupEnd) return false;
+    const uint8* entry = records->buffer + at;
+    const int32 fieldCount = ReadIndexInt32(entry, kReFieldCount);
+    if (fieldCount < 0 || fieldCount > kMaxFieldEntries) return false;
+    *length = ReadIndexInt32(entry, kReLength);
+    if (*length != RecordEntrySize(fieldCount) || at + *length > groupEnd) return false;
+    const int64 dataOffset = ReadIndexInt32(entry, kReDataOffset);
+    const int64 dataLength = ReadIndexInt32(entry, kReDataLength);
+    const int64 delimiterLength = ReadIndexInt32(entry, kReDelimiterLength);
+    if (dataOffset < 0 || dataLength < 0 || delimiterLength < 0 || ReadIndexInt32(entry, kReRecordNumber) < 0)
+        return false;
+    if (handle.dataFile && dataOffset + dataLength > handle.dataFile->size) return false;
+    int64 fields = 0;
+    for (int32 j = 0; j < fieldCount; ++j) {
+        const int32 fieldLength = ReadIndexInt32(entry, RecordEntryFieldLength(j));
+        if (fieldLength < 0) return false;
+        fields += fieldLength + (j > 0 ? delimiterLength : 0);
+    }
+    return fields <= dataLength;
+}
+
+}  // namespace
+
+RecordIndexState CheckRecordIndexTables(const RecordIndexHandle& handle) {
+    const IndexSectionCache* directory = handle.keyDirectory;
+    const IndexSectionCache* keys = handle.keyTable;
+    const IndexSectionCache* records = handle.recordTable;
+    if (!directory || !keys || !records) return kIndexDamaged;
+    const bool exact = handle.header.UsesKeyfieldCase();
+    const int32 keyCount = directory->size / kKeyDirectoryEntrySize;
+    // Key records follow one another in directory order, as do their groups in the record table,
+    // and each table ends with its last one: nothing overlaps, nothing is left between them.
+    int64 keyEnd = 0;
+    int64 groupEnd = 0;
+    const unsigned char* previousKey = nullptr;
+    std::vector<EntryPlace> places;
+    for (int32 p = 0; p < keyCount; ++p) {
+        const int64 keyOffset = SectionInt32(directory, int64{p} * kKeyDirectoryEntrySize);
+        const int64 keyLength = SectionInt32(directory, int64{p} * kKeyDirectoryEntrySize + 4);
+        if (keyOffset != keyEnd || keyLength < kKeyRecordFixedSize ||
+            keyLength > kKeyRecordFixedSize + kMaxIndexKeyLength || keyOffset + keyLength > keys->size)
+            return kIndexDamaged;
+        const uint8* keyRecord = keys->buffer + keyOffset;
+        const unsigned char* key = keyRecord + kKrKeyOffset;
+        if (kKeyRecordFixedSize + key[0] != keyLength) return kIndexDamaged;
+        // The key search halves the directory: it finds only what stands in ascending order.
+        if (previousKey && ComparePStrings(previousKey, key, exact ? 1 : 0) >= 0) return kIndexDamaged;
+        previousKey = key;
+        keyEnd = keyOffset + keyLength;
+
+        const int64 groupOffset = ReadIndexInt32(keyRecord, kKrGroupOffset);
+        const int64 groupLength = ReadIndexInt32(keyRecord, kKrGroupLength);
+        if (groupOffset != groupEnd || groupLength < kRecordEntryFixedSize ||
+            groupOffset + groupLength > records->size)
+            return kIndexDamaged;
+        groupEnd = groupOffset + groupLength;
+        for (int64 at = groupOffset; at < groupEnd;) {
+            int32 length = 0;
+            if (!RecordEntrySound(handle, at, groupEnd, &length)) return kIndexDamaged;
+            places.push_back({static_cast<int32>(at), ReadIndexInt32(records->buffer + at, kReRecordNumber)});
+            at += length;
+        }
+    }
+    if (keyEnd != keys->size || groupEnd != records->size) return kIndexDamaged;
+
+    // Number-table entry k names the entry of record k: one entry per record, each at the start of
+    // an entry of the key it names.
+    const IndexSectionCache* numbers = handle.numberTable;
+    if (!numbers) return kIndexValid;
+    const int32 recordCount = numbers->size / kNumberEntrySize;
+    if (static_cast<size_t>(recordCount) != places.size()) return kIndexDamaged;
+    for (int32 k = 0; k < recordCount; ++k) {
+        const int32 position = SectionInt32(numbers, int64{k} * kNumberEntrySize);
+        const int64 inGroup = SectionInt32(numbers, int64{k} * kNumberEntrySize + 4);
+        if (position < 0 || position >= keyCount) return kIndexDamaged;
+        const int64 keyOffset = SectionInt32(directory, int64{position} * kKeyDirectoryEntrySize);
+        const uint8* keyRecord = keys->buffer + keyOffset;
+        const int64 groupLength = ReadIndexInt32(keyRecord, kKrGroupLength);
+        if (inGroup < 0 || inGroup >= groupLength) return kIndexDamaged;
+        const int64 at = ReadIndexInt32(keyRecord, kKrGroupOffset) + inGroup;
+        const auto place = std::lower_bound(places.begin(), places.end(), at,
+                                            [](const EntryPlace& e, int64 offset) { return e.offset < offset; });
+        if (place == places.end() || place->offset != at || place->recordNumber != k) return kIndexDamaged;
+    }
+    return kIndexValid;
 }
 
 // ---- Opening and closing -----------------------------------------------------------------------
@@ -317,6 +430,12 @@ int16 OpenRecordIndex(TrackedBlockPool* pool, OpenDataSource* source, const Reco
     if (status != 0) {
         FreeHandle(pool, handle);
         return status;
+    }
+    // A sound header over damaged tables would fail every lookup until the data file changed:
+    // such an index is no index, and the caller builds it again.
+    if (CheckRecordIndexTables(*handle) != kIndexValid) {
+        FreeHandle(pool, handle);
+        return 0;
     }
     source->index = handle;
     *handleOut = handle;
@@ -600,23 +719,46 @@ int16 GetRecordCount(OpenDataSource* source, bool skipEmptyTail, int32* count, i
 
 // ---- Index file names --------------------------------------------------------------------------
 
+namespace {
+
+// A byte that a file name cannot hold as it is: control characters, separators, drive colons,
+// wildcards, the tilde that marks a spelled-out name, and a leading dot (".", ".." and hidden
+// names, which the folder upkeep skips).
+bool ReplacedInFileName(unsigned char c, int32 position) {
+    if (c < 0x20 || c == 0x7F) return true;
+    if (c == '.' && position == 0) return true;
+    return std::strchr("/\\:*?\"<>|~", c) != nullptr;
+}
+
+}  // namespace
+
 void MakeIndexFileName(const unsigned char* definitionName, char* destination, int32 size) {
     if (!destination || size < 1) return;
-    const int32 length = definitionName ? std::min<int32>(definitionName[0], std::min(255, size - 1)) : 0;
-    bool onlyDots = true;
+    const int32 length = definitionName ? definitionName[0] : 0;
+    std::string name;
+    bool replaced = length == 0;
     for (int32 i = 0; i < length; ++i) {
-        unsigned char c = definitionName[1 + i];
-        // Nothing that leaves the folder or names a device, stream or drive.
-        if (c < 0x20 || c == 0x7F || std::strchr("/\\:*?\"<>|", c)) c = '_';
-        if (c != '.') onlyDots = false;
-        destination[i] = static_cast<char>(c);
+        const unsigned char c = definitionName[1 + i];
+        const bool replace = ReplacedInFileName(c, i);
+        replaced = replaced || replace;
+        name += replace ? '_' : static_cast<char>(c);
     }
-    destination[length] = 0;
-    if (onlyDots) {
-        const int32 fill = std::max<int32>(length, std::min<int32>(1, size - 1));
-        std::memset(destination, '_', static_cast<size_t>(fill));
-        destination[fill] = 0;
+    // The readable name alone would let "a/b" and "a_b" share one file. A name that lost
+    // anything is followed by "~" and the original byte of every "_" in it, in hex: the file name
+    // then spells out the definition name, and a name that lost nothing never holds a "~".
+    if (replaced) {
+        static const char kHex[] = "0123456789abcdef";
+        name += '~';
+        for (int32 i = 0; i < length; ++i) {
+            if (name[static_cast<size_t>(i)] != '_') continue;
+            const unsigned char c = definitionName[1 + i];
+            name += kHex[c >> 4];
+            name += kHex[c & 0x0F];
+        }
     }
+    const size_t kept = std::min(name.size(), static_cast<size_t>(size - 1));
+    std::memcpy(destination, name.data(), kept);
+    destination[kept] = 0;
 }
 
 bool MakeIndexFilePath(const char* folder, const unsigned char* definitionName, char* destination) {

@@ -7,10 +7,9 @@
 //
 // File: header (76,096 bytes) | key directory (8 x keys) | key table | record table | number table
 // (8 x records, present only when built). Every table offset and size in the header, every
-// directory entry, key record, record entry and number entry is checked against the section it
-// lies in before it is used: a damaged index is answered as "no index" (at open) or as the read
-// status of its section (during a lookup), so the caller rebuilds it; nothing is read out of
-// bounds.
+// directory entry, key record, record entry and number entry is checked when the index is opened:
+// a damaged index is answered as "no index", so the caller rebuilds it. Lookups check each access
+// against its section again, so nothing is ever read out of bounds.
 #pragma once
 
 #include "ByteRecord.h"
@@ -204,6 +203,13 @@ struct DataSourceLogin {
 };
 static_assert(sizeof(DataSourceLogin) == 768, "name, user id and password: 768 bytes");
 
+// Overwrites bytes that held a secret with zeros through a volatile pointer, so that the stores are
+// not dropped as dead before the memory is freed or goes out of scope (as DataProtection::Wipe
+// does for strings).
+void WipeSecretBytes(void* bytes, size_t count);
+// Wipes a whole login, password included.
+inline void WipeDataSourceLogin(DataSourceLogin& login) { WipeSecretBytes(&login, sizeof login); }
+
 // One open data source (in memory only, from its ring node's pool): its identity (the index path
 // of a text file, or the login of an ODBC or HTTP source), its open index and its connections.
 struct OpenDataSource {
@@ -231,8 +237,18 @@ constexpr int16 kIndexNumberEntryReadError = 179;
 constexpr int16 kIndexNumberTableReadError = 180;
 constexpr int16 kIndexNumberTableNoMemory = 181;
 
+// Checks the loaded tables of an open index whose header is sound: key records and groups follow
+// one another in directory order and fill their tables exactly; every key record holds its whole
+// key (at most 64 characters) and keys stand in ascending order under the index's case rule; every
+// record entry has the length its field count gives, lies inside its group, has non-negative data
+// offset, data length, delimiter length and field lengths, fields that fit its data and, with the
+// data file loaded, data inside that file; the number table has one entry per record entry, each
+// naming an entry start in its key's group that carries that record number. kIndexValid or
+// kIndexDamaged.
+RecordIndexState CheckRecordIndexTables(const RecordIndexHandle& handle);
+
 // Opens the index of the source (or returns the one it holds). A missing, unbuilt or damaged index
-// gives status 0 and no handle: the caller builds it.
+// (header or tables) gives status 0 and no handle: the caller builds it.
 int16 OpenRecordIndex(TrackedBlockPool* pool, OpenDataSource* source, const RecordDefinition* definition,
                       RecordIndexHandle** handle, int16 status);
 int16 CloseRecordIndex(TrackedBlockPool* pool, OpenDataSource* source, int16 status);
@@ -277,9 +293,12 @@ bool GetIndexedField(const IndexedRecord& record, int32 field, const uint8** byt
 
 // ---- Index file names --------------------------------------------------------------------------
 
-// The index file name for a definition name: one safe file-name component. Path separators, drive
-// colons and characters no file name may hold become "_"; a name of dots only (".", "..") or an
-// empty one becomes underscores. At most 255 bytes; destination of `size` bytes.
+// The index file name for a definition name: one safe file-name component, distinct for every
+// definition name. Path separators, drive colons, control characters, wildcards, "~" and a leading
+// dot become "_"; when any byte was replaced (or the name is empty), "~" follows with the original
+// byte of every "_" of the name as two lowercase hex digits ("a/b" gives "a_b~2f", "a_b" stays
+// "a_b"). Cut to fit a destination of `size` bytes; a definition name always fits 256.
 void MakeIndexFileName(const unsigned char* definitionName, char* destination, int32 size);
+static_assert((kRecordNameSize - 1) * 3 + 1 < 256, "a spelled-out definition name fits one file-name component");
 // folder + separator + MakeIndexFileName; false when it does not fit kPathBufferSize.
 bool MakeIndexFilePath(const char* folder, const unsigned char* definitionName, char* destination);

@@ -29,9 +29,40 @@
 #include <utility>
 #include <vector>
 
+// The sanitizer runtime's allocator hooks: the free hook sees every block before it goes back to
+// the heap. Weak, so that a build without the sanitizers links and skips the test that uses them.
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, size_t),
+                                              void (*freeHook)(const volatile void*)) __attribute__((weak));
+size_t __sanitizer_get_allocated_size(const volatile void* block) __attribute__((weak));
+}
+
 namespace {
 
 using testing_helpers::P;
+
+// Counts the blocks freed while armed whose bytes still hold the secret. Runs inside free: it
+// allocates nothing.
+struct FreedSecretWatch {
+    static inline volatile bool armed = false;
+    static inline const char* secret = nullptr;
+    static inline size_t secretLength = 0;
+    static inline volatile int found = 0;
+    static void OnFree(const volatile void* block) {
+        if (!armed || !block) return;
+        const size_t size = __sanitizer_get_allocated_size(block);
+        const void* bytes = const_cast<const void*>(block);
+        if (size >= secretLength && memmem(bytes, size, secret, secretLength)) found = found + 1;
+    }
+    static void OnMalloc(const volatile void*, size_t) {}
+    static bool Install(const char* text) {
+        if (!__sanitizer_install_malloc_and_free_hooks || !__sanitizer_get_allocated_size) return false;
+        secret = text;
+        secretLength = std::strlen(text);
+        // The runtime takes a pair of hooks only.
+        return __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
+    }
+};
 
 std::string PStr(const unsigned char* text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
 
@@ -269,6 +300,39 @@ TEST_F(DataConnectionOdbc, OpenWithDialogsRunsTheLoginPromptAndCountsRows) {
     ExpectNoPasswordInAlerts();
 }
 
+
+// Closing sources hands their memory back with every copy of the login wiped: the sources' own
+// settings, the connection records and the blocks of their pools. Two sources of one password,
+// one open plainly and one through the module's login prompt.
+TEST_F(DataConnectionOdbc, ClosedSourcesLeaveNoPasswordInFreedMemory) {
+    if (!FreedSecretWatch::Install("s3cret-pw")) GTEST_SKIP() << "needs the sanitizer runtime's free hook";
+    MakeShop();
+    RecordDefinition* plain = Define("Plain");
+    RecordDefinition* prompted = Define("Prompted");
+    prompted->SetText(kDefOdbcUserId, P("other"));
+    ASSERT_TRUE(Open(plain));
+    OpenDataSource* source = nullptr;
+    int16 answer = 99;
+    ASSERT_EQ(OpenDefinitionDataSource(prompted, 0, 0, 1, &source, &answer, nullptr, nullptr, 0), 0);
+    ASSERT_TRUE(source);
+    ASSERT_EQ(CountOpenDataSources(), 2);
+    ASSERT_EQ(PStr(source->odbc.password), "s3cret-pw");
+
+    // The watch sees a secret left in a freed block: checked on a block of the test's own.
+    FreedSecretWatch::armed = true;
+    void* probe = AllocateMemoryBlock(32);
+    std::memcpy(probe, "..s3cret-pw..", 13);
+    FreeMemoryBlock(probe);
+    FreedSecretWatch::armed = false;
+    ASSERT_EQ(FreedSecretWatch::found, 1);
+
+    FreedSecretWatch::found = 0;
+    FreedSecretWatch::armed = true;
+    EXPECT_EQ(CloseAllDataSources(0), 0);
+    FreedSecretWatch::armed = false;
+    EXPECT_EQ(CountOpenDataSources(), 0);
+    EXPECT_EQ(FreedSecretWatch::found, 0) << "blocks freed with the password still in them";
+}
 
 class DataConnectionHttp : public DataConnectionFixture {
 protected:

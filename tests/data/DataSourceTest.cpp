@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -341,6 +342,120 @@ TEST_F(DataSourceOpen, IndexRebuiltOnlyWhenDataFileChanges) {
     ASSERT_EQ(OpenDefinitionDataSource(definition, 1, 0, 1, &forced, &answer, nullptr, nullptr, 0), 0);
     EXPECT_TRUE(forced);
     EXPECT_FALSE(GetProgressSteps().empty());
+}
+
+// An index file whose header is sound but whose tables are damaged on disk is no index: the next
+// open builds it again, and fetches by key and by number find their records.
+TEST_F(DataSourceOpen, DamagedIndexTablesAreRebuiltAtTheNextOpen) {
+    RecordDefinition* definition = Define("Stock", WriteData("stock.csv", "a,apple,S\nb,banana,M\n"));
+    ASSERT_TRUE(Open(definition));
+    const std::string indexPath = definition->CString(kDefDatabasePath);
+    EXPECT_EQ(CloseAllDataSources(0), 0);
+
+    struct Case {
+        const char* name;
+        ByteInt32 section;  // the header field with the section's file offset
+        int32 offset;       // in the section
+        int32 value;
+    };
+    // Key directory entry 1 (key "b"): its key record one byte on. The first record entry (three
+    // fields, 40 bytes): one field more than its length.
+    const Case cases[] = {{"key directory entry", kIdxKeyDirectoryOffset, 8, 11},
+                          {"record entry", kIdxRecordTableOffset, 20, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fstream file(indexPath, std::ios::in | std::ios::out | std::ios::binary);
+        ASSERT_TRUE(file.good());
+        std::vector<uint8> header(kIndexHeaderSize);
+        file.read(reinterpret_cast<char*>(header.data()), kIndexHeaderSize);
+        uint8 bytes[4];
+        WriteLittleEndian(bytes, ByteInt32{0}, c.value);
+        file.seekp(ReadLittleEndian(header.data(), c.section) + c.offset);
+        file.write(reinterpret_cast<const char*>(bytes), 4);
+        file.close();
+        ASSERT_EQ(ProbeRecordIndexFile(indexPath.c_str()), kIndexValid) << "the header stays sound";
+
+        InitProgressState();
+        OpenDataSource* source = Open(definition);
+        ASSERT_TRUE(source);
+        EXPECT_FALSE(GetProgressSteps().empty()) << "the damaged index is built again";
+        EXPECT_EQ(definition->CString(kDefDatabasePath), indexPath);
+        FetchRequest byKey;
+        const P key("b");
+        byKey.key = key;
+        byKey.extraction = Extract("Name");
+        EXPECT_EQ(Fetch(source, byKey).text, "banana");
+        FetchRequest byNumber;
+        byNumber.recordNumber = 0;
+        byNumber.extraction = Extract("Name");
+        EXPECT_EQ(Fetch(source, byNumber).text, "apple");
+        EXPECT_EQ(CloseAllDataSources(0), 0);
+    }
+}
+
+// Two definitions whose names read alike ("a/b", "a_b") get index files of their own, and each
+// reads its own data file; opened again, neither index is rebuilt.
+TEST_F(DataSourceOpen, DefinitionsWhoseNamesReadAlikeKeepTheirOwnIndexes) {
+    RecordDefinition* slash = Define("a/b", WriteData("slash.csv", "k,slash,S\n"));
+    RecordDefinition* underscore = Define("a_b", WriteData("underscore.csv", "k,underscore,S\n"));
+    ExtractionRecord* name = Extract("Name");
+    auto fetchK = [&](RecordDefinition* definition) {
+        OpenDataSource* source = Open(definition);
+        FetchRequest request;
+        const P key("k");
+        request.key = key;
+        request.extraction = name;
+        return source ? Fetch(source, request).text : std::string("<no source>");
+    };
+    EXPECT_EQ(fetchK(slash), "slash");
+    EXPECT_EQ(fetchK(underscore), "underscore");
+    EXPECT_STRNE(slash->CString(kDefDatabasePath), underscore->CString(kDefDatabasePath));
+    EXPECT_EQ(fs::path(slash->CString(kDefDatabasePath)).filename(), "a_b~2f");
+    EXPECT_EQ(fs::path(underscore->CString(kDefDatabasePath)).filename(), "a_b");
+
+    InitProgressState();
+    EXPECT_EQ(fetchK(slash), "slash");
+    EXPECT_EQ(fetchK(underscore), "underscore");
+    EXPECT_TRUE(GetProgressSteps().empty()) << "both indexes are current";
+}
+
+// Definitions that share one index file, as older file names let them: the index holds the data
+// file of the one that built it last. The other finds another data file in its header, builds an
+// index file of its own for its own data file and leaves the shared one to its owner; from then on
+// both are current.
+TEST_F(DataSourceOpen, SharedIndexFileIsNotTakenForAnotherDefinitionsData) {
+    RecordDefinition* first = Define("First", WriteData("first.csv", "k,first,S\n"));
+    RecordDefinition* second = Define("Second", WriteData("second.csv", "k,second,S\n"));
+    ExtractionRecord* name = Extract("Name");
+    auto fetchK = [&](RecordDefinition* definition) {
+        OpenDataSource* source = Open(definition);
+        FetchRequest request;
+        const P key("k");
+        request.key = key;
+        request.extraction = name;
+        return source ? Fetch(source, request).text : std::string("<no source>");
+    };
+    EXPECT_EQ(fetchK(first), "first");
+    const std::string shared = first->CString(kDefDatabasePath);
+    second->SetCString(kDefDatabasePath, shared.c_str());
+    EXPECT_EQ(CloseAllDataSources(0), 0);
+
+    EXPECT_EQ(fetchK(second), "second");
+    EXPECT_NE(second->CString(kDefDatabasePath), shared);
+    EXPECT_EQ(fetchK(first), "first");
+    EXPECT_EQ(first->CString(kDefDatabasePath), shared);
+
+    InitProgressState();
+    EXPECT_EQ(CloseAllDataSources(0), 0);
+    EXPECT_EQ(fetchK(second), "second");
+    EXPECT_EQ(fetchK(first), "first");
+    EXPECT_TRUE(GetProgressSteps().empty()) << "nothing is rebuilt once each has its own index";
+
+    // A definition pointed at another data file: its index is built again for that file.
+    first->SetCString(kDefDatabaseFullPath, WriteData("third.csv", "k,third,S\n").c_str());
+    EXPECT_EQ(fetchK(first), "third");
+    EXPECT_FALSE(GetProgressSteps().empty());
+    EXPECT_EQ(first->CString(kDefDatabasePath), shared);
 }
 
 TEST_F(DataSourceOpen, ModuleModeWithoutItsModuleOpensTheDataFile) {

@@ -416,7 +416,7 @@ TEST_F(IndexScan, LayoutCheckAsksOrReports) {
 
 // ---- Data file choice ----------------------------------------------------------------------------
 
-TEST_F(IndexScan, NoDialogNeedsARequestedPath) {
+TEST_F(IndexScan, NoDialogTakesARequestedOrStoredPath) {
     RecordDefinition* definition = Define("Headless", "");
     int16 answer = 0;
     EXPECT_EQ(Build(definition, &answer, nullptr, 0, 0, 1), kDataFileMissing);
@@ -436,6 +436,15 @@ TEST_F(IndexScan, NoDialogNeedsARequestedPath) {
     fHandle = nullptr;
     EXPECT_EQ(Build(Define("Gone", ""), &answer, nullptr, 0, 0, 1), kDataFileMissing);
     gEngineState.RequestRunActive = 0;
+
+    // The definition's own data file asks nobody: it is taken without dialogs too.
+    fSource = OpenDataSource{};
+    fHandle = nullptr;
+    RecordDefinition* stored = Define("Stored", WriteData("stored.csv", "s,1\n"));
+    ASSERT_EQ(Build(stored, &answer, nullptr, 0, 0, 1), 0);
+    ASSERT_TRUE(Open(stored));
+    EXPECT_EQ(GroupNumbers("s"), std::vector<int32>{0});
+    EXPECT_TRUE(FileChoosers::ShownTitles().empty());
 }
 
 TEST_F(IndexScan, DialogChoosesTheDataFile) {
@@ -464,29 +473,41 @@ TEST_F(IndexScan, DialogChoosesTheDataFile) {
 
 // ---- Index files folder --------------------------------------------------------------------------
 
+// Only index files count towards the maximum and only they are pruned, oldest first: files of
+// the user's in the folder stay whatever their age, as does the new index file (not signed until
+// its build ends).
 TEST_F(IndexScan, FolderKeepsTheNewestIndexFiles) {
     const fs::path folder = IndexFilesFolder();
-    for (int i = 0; i < 102; ++i) {
-        const fs::path file = folder / ("old" + std::to_string(i));
-        std::ofstream(file) << "x";
-        const time_t when = 1000000 + i * 10;  // old0 is the oldest
+    const std::string signature("\x03r14", 4);
+    auto age = [](const fs::path& file, time_t when) {
         utimbuf times{when, when};
         ASSERT_EQ(utime(file.c_str(), &times), 0);
+    };
+    for (int i = 0; i < 102; ++i) {
+        const fs::path file = folder / ("old" + std::to_string(i));
+        std::ofstream(file, std::ios::binary) << signature << "rest";
+        age(file, 1000000 + i * 10);  // old0 is the oldest
     }
+    // Older than every index: a user's notes, an index signed "r13", an index made but not built.
+    std::ofstream(folder / "notes.txt") << "user text";
+    std::ofstream(folder / "r13", std::ios::binary) << std::string("\x03r13", 4) << "rest";
+    std::ofstream(folder / "unbuilt", std::ios::binary) << std::string(kIndexHeaderSize, '\0');
+    for (const char* name : {"notes.txt", "r13", "unbuilt"}) age(folder / name, 500000);
     fs::create_directories(folder / "sub");
     std::ofstream(folder / ".hidden") << "x";
     RecordDefinition* definition = Define("Fresh", WriteData("fresh.csv", "f,1\n"));
     int16 answer = 0;
     ASSERT_EQ(Build(definition, &answer), 0);
     EXPECT_TRUE(fs::exists(fSource.indexPath));
-    int files = 0;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.is_regular_file() && entry.path().filename().string()[0] != '.') ++files;
-    EXPECT_EQ(files, 100);
+    // 102 old indexes and the new one: the three oldest go, exactly 100 indexes stay.
+    int old = 0;
+    for (int i = 0; i < 102; ++i) old += fs::exists(folder / ("old" + std::to_string(i))) ? 1 : 0;
+    EXPECT_EQ(old, 99);
     for (const char* gone : {"old0", "old1", "old2"}) EXPECT_FALSE(fs::exists(folder / gone)) << gone;
     EXPECT_TRUE(fs::exists(folder / "old3"));
-    EXPECT_TRUE(fs::exists(folder / ".hidden"));
+    for (const char* kept : {"notes.txt", "r13", "unbuilt", ".hidden"}) EXPECT_TRUE(fs::exists(folder / kept)) << kept;
     EXPECT_TRUE(fs::is_directory(folder / "sub"));
+    EXPECT_EQ(ProbeRecordIndexFile(fSource.indexPath), kIndexValid);
 }
 
 TEST_F(IndexScan, QueuedDeletionTouchesOnlyOwnIndexFiles) {

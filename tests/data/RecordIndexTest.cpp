@@ -429,9 +429,85 @@ TEST_F(RecordIndexTest, UnbuiltOrDamagedHeaderGivesNoIndex) {
     EXPECT_EQ(ProbeRecordIndexFile(fSource.indexPath), kIndexMissing);
 }
 
-// Entries inside a well-formed header that point outside their tables are refused with the read
-// status of their section; the lookups never read past a buffer.
-TEST_F(RecordIndexTest, DamagedEntriesAreRefused) {
+// Offsets in the small image: directory 76096 (A, B), key table 76112 (A at +0, B at +10), record
+// table 76132 (A's entry, then B's entries for records 0 and 2, 36 bytes each), number table 76240.
+constexpr int32 kDirectoryB = 76096 + 8;
+constexpr int32 kKeyRecordA = 76112;
+constexpr int32 kKeyRecordB = 76112 + 10;
+constexpr int32 kEntryRecord2 = 76132 + 72;  // "B,green": data 13..20 of the 21-byte file, fields 1 and 5
+constexpr int32 kNumberEntry1 = 76240 + 8;
+constexpr int32 kNumberEntry2 = 76240 + 16;
+
+struct TableEdit {
+    int32 offset;
+    int32 value;
+    bool oneByte;  // a key's length byte or a key character
+};
+void Apply(std::vector<uint8>& image, const std::vector<TableEdit>& edits) {
+    for (const TableEdit& e : edits) {
+        if (e.oneByte)
+            image[static_cast<size_t>(e.offset)] = static_cast<uint8>(e.value);
+        else
+            PutInt32(image, e.offset, e.value);
+    }
+}
+
+// A sound header over damaged tables is no index: the open gives no handle and frees what it
+// loaded, so the refresh builds the index again. Each bound is tried at its edge: the last sound
+// value opens, one past it does not.
+TEST_F(RecordIndexTest, DamagedTablesGiveNoIndex) {
+    struct Case {
+        const char* name;
+        std::vector<TableEdit> edits;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"key record one byte after the one before", {{kDirectoryB, 11, false}}, false},
+        {"key record one byte short", {{kDirectoryB + 4, 9, false}}, false},
+        {"key record ends one byte past its table", {{kDirectoryB + 4, 11, false}}, false},
+        {"key length one past its record", {{kKeyRecordB + 8, 2, true}}, false},
+        {"keys out of order", {{kKeyRecordA + 9, 'C', true}}, false},
+        {"two keys equal under the case rule", {{kKeyRecordA + 9, 'b', true}}, false},
+        {"group one byte after the one before", {{kKeyRecordB, 37, false}}, false},
+        {"group one byte past the record table", {{kKeyRecordB + 4, 73, false}}, false},
+        {"group one byte short of its entries", {{kKeyRecordB + 4, 71, false}}, false},
+        {"entry length one field too long", {{kEntryRecord2, 40, false}}, false},
+        {"entry with one field more than its length", {{kEntryRecord2 + 20, 3, false}}, false},
+        {"negative field count", {{kEntryRecord2 + 20, -1, false}}, false},
+        {"negative data offset", {{kEntryRecord2 + 8, -1, false}}, false},
+        {"negative delimiter length", {{kEntryRecord2 + 24, -1, false}}, false},
+        {"negative record number", {{kEntryRecord2 + 16, -1, false}}, false},
+        {"data up to the end of the data file", {{kEntryRecord2 + 12, 8, false}}, true},
+        {"data one byte past the data file", {{kEntryRecord2 + 12, 9, false}}, false},
+        {"fields one byte longer than the data", {{kEntryRecord2 + 32, 6, false}}, false},
+        {"longer fields in longer data", {{kEntryRecord2 + 32, 6, false}, {kEntryRecord2 + 12, 8, false}}, true},
+        {"negative field length", {{kEntryRecord2 + 28, -1, false}, {kEntryRecord2 + 32, 7, false}}, false},
+        {"number entry on the last key", {{kNumberEntry2, 1, false}}, true},
+        {"number entry one key past the directory", {{kNumberEntry2, 2, false}}, false},
+        {"number entry inside an entry", {{kNumberEntry2 + 4, 35, false}}, false},
+        {"number entry at the group's end", {{kNumberEntry2 + 4, 72, false}}, false},
+        {"number entry on another record", {{kNumberEntry1, 1, false}}, false},
+        {"number table one record short", {{1316, 16, false}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CloseRecordIndex(&fPool, &fSource, 0);
+        std::vector<uint8> image = ExpectedSmallIndex();
+        Apply(image, c.edits);
+        RecordIndexHandle* handle = Open(image);
+        EXPECT_EQ(handle != nullptr, c.opens);
+        EXPECT_EQ(fSource.index, handle);
+        // The header alone is sound: only the open, which reads the tables, refuses the index.
+        EXPECT_EQ(ProbeRecordIndexFile(fSource.indexPath), kIndexValid);
+        if (!c.opens) {
+            EXPECT_EQ(fPool == nullptr || fPool->count == 0, true) << "blocks left behind";
+        }
+    }
+}
+
+// Lookups check every access again: tables changed in memory after the open are refused with the
+// read status of their section, and nothing is read past a buffer.
+TEST_F(RecordIndexTest, LookupsRecheckTheirEntries) {
     struct Case {
         const char* name;
         int32 offset;  // a field of the small image
@@ -440,39 +516,47 @@ TEST_F(RecordIndexTest, DamagedEntriesAreRefused) {
         int16 fetchStatus;   // fetching record 2
     };
     const Case cases[] = {
-        {"key record beyond key table", 76096 + 8, 1000, 3, 3},
-        {"key record length too small", 76096 + 12, 4, 3, 3},
-        {"key length beyond its record", 76112 + 18, 0x09, 3, 3},
-        {"group beyond record table", 76112 + 14, 100, 5, 5},
-        {"entry claims many fields", 76132 + 72 + 20, 0x40000000, 0, 5},
-        {"entry length disagrees", 76132 + 72, 8, 0, 5},
-        {"number entry key beyond directory", 76240 + 16, 2, 0, 179},
-        {"number entry offset beyond group", 76240 + 20, 72, 0, 179},
-        {"number entry negative offset", 76240 + 20, -36, 0, 179},
+        {"key record beyond key table", kDirectoryB, 1000, 3, 3},
+        {"key record length too small", kDirectoryB + 4, 4, 3, 3},
+        {"key length beyond its record", kKeyRecordB + 8, 0x09, 3, 3},
+        {"group beyond record table", kKeyRecordB + 4, 100, 5, 5},
+        {"entry claims many fields", kEntryRecord2 + 20, 0x40000000, 0, 5},
+        {"entry length disagrees", kEntryRecord2, 8, 0, 5},
+        {"number entry key beyond directory", kNumberEntry2, 2, 0, 179},
+        {"number entry offset beyond group", kNumberEntry2 + 4, 72, 0, 179},
+        {"number entry negative offset", kNumberEntry2 + 4, -36, 0, 179},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         CloseRecordIndex(&fPool, &fSource, 0);
-        std::vector<uint8> image = ExpectedSmallIndex();
+        RecordIndexHandle* handle = Open(ExpectedSmallIndex());
+        ASSERT_NE(handle, nullptr);
+        // The section that holds the field, and the field's place in its buffer.
+        IndexSectionCache* sections[] = {handle->keyDirectory, handle->keyTable, handle->recordTable,
+                                         handle->numberTable};
+        IndexSectionCache* section = nullptr;
+        for (IndexSectionCache* candidate : sections)
+            if (c.offset >= candidate->offset && c.offset < candidate->offset + candidate->size) section = candidate;
+        ASSERT_NE(section, nullptr);
+        uint8* field = section->buffer + (c.offset - section->offset);
         if (std::strstr(c.name, "key length"))
-            image[static_cast<size_t>(c.offset)] = static_cast<uint8>(c.value);
+            *field = static_cast<uint8>(c.value);
         else
-            PutInt32(image, c.offset, c.value);
-        RecordIndexHandle* handle = Open(image);
-        ASSERT_NE(handle, nullptr) << c.name;
+            WriteIndexInt32(field, ByteInt32{0}, c.value);
         int32 offset = 0, length = 0;
-        EXPECT_EQ(SearchIndexKey(handle, P("B"), nullptr, nullptr, &offset, &length, 0), c.searchStatus) << c.name;
+        EXPECT_EQ(SearchIndexKey(handle, P("B"), nullptr, nullptr, &offset, &length, 0), c.searchStatus);
         IndexedRecord record{};
         bool found = false;
-        EXPECT_EQ(FetchIndexedRecord(handle, 2, &record, &found, 0), c.fetchStatus) << c.name;
+        EXPECT_EQ(FetchIndexedRecord(handle, 2, &record, &found, 0), c.fetchStatus);
     }
 }
 
 // Field lengths that run past the record's data give no field.
 TEST_F(RecordIndexTest, FieldLengthsBeyondRecordGiveNoField) {
-    std::vector<uint8> image = ExpectedSmallIndex();
-    PutInt32(image, 76132 + 72 + 32, 60);  // "B,green": second field 60 bytes long
-    RecordIndexHandle* handle = Open(image);
+    RecordIndexHandle* handle = Open(ExpectedSmallIndex());
     ASSERT_NE(handle, nullptr);
+    // "B,green": second field 60 bytes long, changed after the open's check.
+    WriteIndexInt32(handle->recordTable->buffer + 72 + 32, ByteInt32{0}, 60);
     EXPECT_EQ(Field(handle, 2, 1), "B");
     EXPECT_EQ(Field(handle, 2, 2), "<none>");
 }
@@ -480,20 +564,43 @@ TEST_F(RecordIndexTest, FieldLengthsBeyondRecordGiveNoField) {
 // ---- Index file names ---------------------------------------------------------------------------
 
 TEST(RecordIndexFileName, StaysOneComponentInsideTheFolder) {
+    // A name that loses a byte is followed by "~" and the original byte of each "_" in hex.
     struct { const char* name; const char* file; } cases[] = {
-        {"Catalog", "Catalog"},           {"../../etc/passwd", ".._.._etc_passwd"}, {"..", "__"},
-        {".", "_"},                       {"", "_"},                                {"a\\b", "a_b"},
-        {"C:evil", "C_evil"},             {"Price List 2026.v2", "Price List 2026.v2"},
-        {"tab\there", "tab_here"},
+        {"Catalog", "Catalog"},
+        {"a_b", "a_b"},
+        {"Price List 2026.v2", "Price List 2026.v2"},
+        {"a/b", "a_b~2f"},
+        {"a\\b", "a_b~5c"},
+        {"a_/b", "a__b~5f2f"},
+        {"../../etc/passwd", "_._.._etc_passwd~2e2f2f2f"},
+        {"..", "_.~2e"},
+        {".", "_~2e"},
+        {".hidden", "_hidden~2e"},
+        {"", "~"},
+        {"C:evil", "C_evil~3a"},
+        {"tab\there", "tab_here~09"},
+        {"a~b", "a_b~7e"},
+        {"x.", "x."},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         char file[256];
         MakeIndexFileName(P(c.name), file, sizeof file);
-        EXPECT_STREQ(file, c.file) << c.name;
+        EXPECT_STREQ(file, c.file);
         char path[kPathBufferSize];
         ASSERT_TRUE(MakeIndexFilePath("/vendor/PX Tag Display/Index Files", P(c.name), path));
         EXPECT_EQ(std::string(path), std::string("/vendor/PX Tag Display/Index Files/") + c.file);
     }
+    // Names that read alike never share a file; the longest definition name, all of it replaced,
+    // still fits one file-name component.
+    char names[4][256];
+    const char* alike[] = {"a/b", "a_b", "a\\b", "a:b"};
+    for (int i = 0; i < 4; ++i) MakeIndexFileName(P(alike[i]), names[i], 256);
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j) EXPECT_STRNE(names[i], names[j]) << alike[i] << " " << alike[j];
+    char longest[256];
+    MakeIndexFileName(P(std::string(kRecordNameSize - 1, '/')), longest, sizeof longest);
+    EXPECT_EQ(std::strlen(longest), size_t((kRecordNameSize - 1) * 3 + 1));
     char path[kPathBufferSize];
     EXPECT_FALSE(MakeIndexFilePath(std::string(1020, 'f').c_str(), P("Catalog"), path));
 }
