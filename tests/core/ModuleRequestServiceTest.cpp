@@ -81,25 +81,6 @@ TEST_F(ModuleRequestServiceTest, VersionTextIsTheConstantOfThePlugIn) {
     EXPECT_STREQ(text, "19.8.5.19");
 }
 
-// 530, 562 and 1211 belong to large-form request families that are not served yet (562 is bound
-// to catalog mode): "not processed" in the status, nothing else written, no mode switch.
-TEST_F(ModuleRequestServiceTest, LargeFormOpsNotServedYetAnswerNotProcessed) {
-    for (int32 opcode : {530, 562, 1211}) {
-        SCOPED_TRACE(opcode);
-        Request request(opcode);
-        std::memset(request.status + 4, 0xA5, sizeof request.status - 4);
-        std::memset(request.args.data(), 0x5A, request.args.size());
-        std::vector<unsigned char> statusExpected(request.status, request.status + sizeof request.status);
-        RecordBytes::Set<int32>(statusExpected.data(), ModuleStatusRecord::kStatus, -1018);
-        const std::vector<unsigned char> argsBefore = request.args;
-        Send(request);
-        EXPECT_EQ(request.block.GetResult(), 0);
-        EXPECT_EQ(std::vector<unsigned char>(request.status, request.status + sizeof request.status), statusExpected);
-        EXPECT_EQ(request.args, argsBefore);
-    }
-    EXPECT_EQ(ProductModeNow(), 0);
-}
-
 TEST_F(ModuleRequestServiceTest, OpsNobodyServesLeaveTheirRecordsUntouched) {
     // 526 is in no list, nor are the others.
     for (int32 opcode : {526, 0, -4, 99999}) {
@@ -119,10 +100,12 @@ TEST_F(ModuleRequestServiceTest, OpsNobodyServesLeaveTheirRecordsUntouched) {
     EXPECT_EQ(ProductModeNow(), 0);
 }
 
-// The small-form ops of the list whose services are not built answer "not processed" (-1018)
-// rather than leave a zeroed record that reads as success.
-TEST_F(ModuleRequestServiceTest, SmallFormOpsNotServedYetAnswerNotProcessed) {
-    for (int32 opcode : {503, 525, 529, 546, 1292}) {
+// The small-form ops of the list whose services are not built, and the large-form ops of request
+// families not served yet (530, 562, 1211; 562 is bound to catalog mode), answer "not processed"
+// (-1018) rather than leave a zeroed record that reads as success; nothing else is written and
+// the product mode stays.
+TEST_F(ModuleRequestServiceTest, OpsNotServedYetAnswerNotProcessed) {
+    for (int32 opcode : {503, 525, 529, 546, 1292, 530, 562, 1211}) {
         SCOPED_TRACE(opcode);
         Request request(opcode);
         std::memset(request.status + 4, 0xA5, sizeof request.status - 4);
@@ -134,6 +117,7 @@ TEST_F(ModuleRequestServiceTest, SmallFormOpsNotServedYetAnswerNotProcessed) {
         EXPECT_EQ(request.block.GetResult(), 0);
         EXPECT_EQ(std::vector<unsigned char>(request.status, request.status + sizeof request.status), statusExpected);
         EXPECT_EQ(request.args, argsBefore);
+        EXPECT_EQ(ProductModeNow(), 0);
 
         // Without a status record there is no place for the answer: -1, as for 512 and 528.
         Request bare(opcode, false, false);

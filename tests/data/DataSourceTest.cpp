@@ -86,6 +86,16 @@ protected:
         return source;
     }
 
+    // Opens the definition's source and fetches the field Name of the record with key "k".
+    std::string FetchNameOfK(RecordDefinition* definition) {
+        OpenDataSource* source = Open(definition);
+        FetchRequest request;
+        const P key("k");
+        request.key = key;
+        request.extraction = Extract("Name");
+        return source ? Fetch(source, request).text : std::string("<no source>");
+    }
+
     ExtractionRecord* Extract(const char* field) {
         ExtractionRecord* record = nullptr;
         EXPECT_EQ(NewExtractionRecord(&fPool, P(field), &record, 0), 0);
@@ -398,24 +408,15 @@ TEST_F(DataSourceOpen, DamagedIndexTablesAreRebuiltAtTheNextOpen) {
 TEST_F(DataSourceOpen, DefinitionsWhoseNamesReadAlikeKeepTheirOwnIndexes) {
     RecordDefinition* slash = Define("a/b", WriteData("slash.csv", "k,slash,S\n"));
     RecordDefinition* underscore = Define("a_b", WriteData("underscore.csv", "k,underscore,S\n"));
-    ExtractionRecord* name = Extract("Name");
-    auto fetchK = [&](RecordDefinition* definition) {
-        OpenDataSource* source = Open(definition);
-        FetchRequest request;
-        const P key("k");
-        request.key = key;
-        request.extraction = name;
-        return source ? Fetch(source, request).text : std::string("<no source>");
-    };
-    EXPECT_EQ(fetchK(slash), "slash");
-    EXPECT_EQ(fetchK(underscore), "underscore");
+    EXPECT_EQ(FetchNameOfK(slash), "slash");
+    EXPECT_EQ(FetchNameOfK(underscore), "underscore");
     EXPECT_STRNE(slash->CString(kDefDatabasePath), underscore->CString(kDefDatabasePath));
     EXPECT_EQ(fs::path(slash->CString(kDefDatabasePath)).filename(), "a_b~2f");
     EXPECT_EQ(fs::path(underscore->CString(kDefDatabasePath)).filename(), "a_b");
 
     InitProgressState();
-    EXPECT_EQ(fetchK(slash), "slash");
-    EXPECT_EQ(fetchK(underscore), "underscore");
+    EXPECT_EQ(FetchNameOfK(slash), "slash");
+    EXPECT_EQ(FetchNameOfK(underscore), "underscore");
     EXPECT_TRUE(GetProgressSteps().empty()) << "both indexes are current";
 }
 
@@ -426,34 +427,25 @@ TEST_F(DataSourceOpen, DefinitionsWhoseNamesReadAlikeKeepTheirOwnIndexes) {
 TEST_F(DataSourceOpen, SharedIndexFileIsNotTakenForAnotherDefinitionsData) {
     RecordDefinition* first = Define("First", WriteData("first.csv", "k,first,S\n"));
     RecordDefinition* second = Define("Second", WriteData("second.csv", "k,second,S\n"));
-    ExtractionRecord* name = Extract("Name");
-    auto fetchK = [&](RecordDefinition* definition) {
-        OpenDataSource* source = Open(definition);
-        FetchRequest request;
-        const P key("k");
-        request.key = key;
-        request.extraction = name;
-        return source ? Fetch(source, request).text : std::string("<no source>");
-    };
-    EXPECT_EQ(fetchK(first), "first");
+    EXPECT_EQ(FetchNameOfK(first), "first");
     const std::string shared = first->CString(kDefDatabasePath);
     second->SetCString(kDefDatabasePath, shared.c_str());
     EXPECT_EQ(CloseAllDataSources(0), 0);
 
-    EXPECT_EQ(fetchK(second), "second");
+    EXPECT_EQ(FetchNameOfK(second), "second");
     EXPECT_NE(second->CString(kDefDatabasePath), shared);
-    EXPECT_EQ(fetchK(first), "first");
+    EXPECT_EQ(FetchNameOfK(first), "first");
     EXPECT_EQ(first->CString(kDefDatabasePath), shared);
 
     InitProgressState();
     EXPECT_EQ(CloseAllDataSources(0), 0);
-    EXPECT_EQ(fetchK(second), "second");
-    EXPECT_EQ(fetchK(first), "first");
+    EXPECT_EQ(FetchNameOfK(second), "second");
+    EXPECT_EQ(FetchNameOfK(first), "first");
     EXPECT_TRUE(GetProgressSteps().empty()) << "nothing is rebuilt once each has its own index";
 
     // A definition pointed at another data file: its index is built again for that file.
     first->SetCString(kDefDatabaseFullPath, WriteData("third.csv", "k,third,S\n").c_str());
-    EXPECT_EQ(fetchK(first), "third");
+    EXPECT_EQ(FetchNameOfK(first), "third");
     EXPECT_FALSE(GetProgressSteps().empty());
     EXPECT_EQ(first->CString(kDefDatabasePath), shared);
 }
