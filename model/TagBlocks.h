@@ -32,8 +32,9 @@ constexpr uint32 kRuleDataTagKey = MakeTagKey("AQMf");
 
 // Looks up the record of `key` in `block` (null, or a memory block of the service). Returns 1 when
 // it is found, else 0: for a null block, a missing key, a block that is not valid (its memory size
-// is not its total + 8), and a key that lies behind damage (a record head without room or a data
-// length outside 0 to what remains: the walk stops there). Nothing outside the block is read.
+// is not its total + 8), a key that lies behind damage (a record head without room or a data
+// length outside 0 to what remains: the walk stops there), and a key with two records (neither
+// can be told to be the current one). Nothing outside the block is read.
 // On 1, `*data` (when asked for) is a new memory block of exactly the data's length holding a copy
 // of it, which the caller frees, and `*length` (when asked for) the data's length; with only the
 // length asked for nothing is allocated. When the copy cannot be allocated the result is 0. On 0,

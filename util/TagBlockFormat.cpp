@@ -3,6 +3,7 @@
 
 #include "MemoryShims.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -30,26 +31,43 @@ int64 ValidTotal(const uint8* block) {
     return total + kTagBlockHeaderSize == size ? total : -1;
 }
 
-// Walks a valid block. With `key` null the walk looks for no key and only tells whether the
-// records add up to the total.
-TagRecordWalk Walk(const uint8* block, int64 total, const uint32* key, TagRecordLocation* location) {
+// Walks the records of a valid block in order, handing `visit` each record's location (its head's
+// offset from the start of the block) and key. Returns true when the records add up to the total,
+// false at the first record that breaks the layout: nothing from there on is visited.
+template <class Visit>
+bool WalkRecords(const uint8* block, int64 total, Visit visit) {
     int64 at = 0;
     while (at < total) {
         const int64 remaining = total - at;
-        if (remaining < kTagBlockRecordHeaderSize) return TagRecordWalk::kDamaged;
+        if (remaining < kTagBlockRecordHeaderSize) return false;
         const uint8* record = block + kTagBlockHeaderSize + at;
         const int32 length = GetTagRecordDataLength(record);
-        if (length < 0 || length > remaining - kTagBlockRecordHeaderSize) return TagRecordWalk::kDamaged;
-        if (key && GetTagRecordKey(record) == *key) {
-            if (location) {
-                location->offset = static_cast<int32>(kTagBlockHeaderSize + at);
-                location->dataLength = length;
-            }
-            return TagRecordWalk::kFound;
-        }
+        if (length < 0 || length > remaining - kTagBlockRecordHeaderSize) return false;
+        visit(TagRecordLocation{static_cast<int32>(kTagBlockHeaderSize + at), length}, GetTagRecordKey(record));
         at += kTagBlockRecordHeaderSize + int64(length);
     }
-    return TagRecordWalk::kAbsent;
+    return true;
+}
+
+// Finds the record of `key` in a valid block. The walk goes on past the record to make sure the
+// key has no second one: of two records of a key neither can be told to be the current one.
+TagRecordWalk Walk(const uint8* block, int64 total, uint32 key, TagRecordLocation* location) {
+    int found = 0;
+    const bool whole = WalkRecords(block, total, [&](const TagRecordLocation& at, uint32 recordKey) {
+        if (recordKey != key) return;
+        if (found++ == 0 && location) *location = at;
+    });
+    if (found > 1) return TagRecordWalk::kDamaged;
+    if (found == 1) return TagRecordWalk::kFound;
+    return whole ? TagRecordWalk::kAbsent : TagRecordWalk::kDamaged;
+}
+
+// True when the records of a valid block add up to its total and no key has two records.
+bool RecordsAreSound(const uint8* block, int64 total) {
+    std::vector<uint32> keys;
+    if (!WalkRecords(block, total, [&](const TagRecordLocation&, uint32 key) { keys.push_back(key); })) return false;
+    std::sort(keys.begin(), keys.end());
+    return std::adjacent_find(keys.begin(), keys.end()) == keys.end();
 }
 
 // Removes the record at `where` from a sound block of `total` bytes of records by moving the bytes
@@ -91,14 +109,14 @@ TagRecordWalk LocateTagRecord(const void* block, uint32 key, TagRecordLocation* 
     const uint8* bytes = static_cast<const uint8*>(block);
     const int64 total = ValidTotal(bytes);
     if (total < 0) return TagRecordWalk::kDamaged;
-    return Walk(bytes, total, &key, location);
+    return Walk(bytes, total, key, location);
 }
 
 int16 CheckTagBlock(const void* block) {
     if (!block) return 0;
     const uint8* bytes = static_cast<const uint8*>(block);
     const int64 total = ValidTotal(bytes);
-    if (total < 0 || Walk(bytes, total, nullptr, nullptr) != TagRecordWalk::kAbsent) return kTagBlockDamagedError;
+    if (total < 0 || !RecordsAreSound(bytes, total)) return kTagBlockDamagedError;
     return 0;
 }
 
@@ -112,7 +130,7 @@ int16 EditTagBlock(void** blockVar, uint32 key, const void* data, int32 length) 
 
     const int64 total = block ? int64(GetTagBlockTotal(block)) : 0;
     TagRecordLocation old;
-    const bool hasOld = block && Walk(block, total, &key, &old) == TagRecordWalk::kFound;
+    const bool hasOld = block && Walk(block, total, key, &old) == TagRecordWalk::kFound;
 
     if (!data) {
         if (hasOld) return RemoveInPlace(blockVar, block, total, old);

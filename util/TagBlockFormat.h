@@ -24,8 +24,11 @@
 // total + 8; an invalid block holds no records. Within a valid block the walk requires room for
 // each record head and a data length between 0 and what remains of the total; the first record
 // that breaks this is damage, and nothing from there on is a record. Nothing outside the block is
-// ever read. A block that is invalid, or valid but damaged, is not sound: readers still find the
-// records that come before the damage, but no edit is made to it (see EditTagBlock).
+// ever read. Keys are unique: every edit removes a key's record before it appends the new one, so
+// a key with two records is damage too, and since neither can be told to be the current one,
+// neither is found. A block that is invalid, or valid but damaged, is not sound: readers still
+// find the records of other keys that come before any damage to the layout, but no edit is made
+// to it (see EditTagBlock).
 #pragma once
 
 #include "ModuleRequest.h"
@@ -51,8 +54,8 @@ constexpr uint32 MakeTagKey(const char (&key)[5]) { return MakeModuleCode(key); 
 
 // ---- Statuses ----------------------------------------------------------------------------------
 
-// The block is not sound: its memory size disagrees with its total, or its records do not add up
-// to the total. An edit refuses it and leaves its bytes alone.
+// The block is not sound: its memory size disagrees with its total, its records do not add up
+// to the total, or a key has two records. An edit refuses it and leaves its bytes alone.
 constexpr int16 kTagBlockDamagedError = -1101;
 // No block variable was given, or data with a negative length.
 constexpr int16 kTagBlockArgumentError = -1102;
@@ -86,9 +89,9 @@ struct TagRecordLocation {
 };
 
 enum class TagRecordWalk {
-    kFound,    // the record of the key, before any damage
+    kFound,    // the one record of the key, before any damage to the layout
     kAbsent,   // the walk reached the total without meeting the key
-    kDamaged,  // the block is invalid, or the walk met damage before the key
+    kDamaged,  // the block is invalid, the walk met damage before the key, or the key has two records
 };
 
 // Walks the records of `block` (a memory block of the service, or null) for `key`. A null block,
@@ -96,7 +99,7 @@ enum class TagRecordWalk {
 TagRecordWalk LocateTagRecord(const void* block, uint32 key, TagRecordLocation* location);
 
 // 0 for a sound block (and for null, which every edit treats as empty), else
-// kTagBlockDamagedError. Walks the whole block.
+// kTagBlockDamagedError. Walks the whole block and compares all its keys.
 int16 CheckTagBlock(const void* block);
 
 // ---- The edit ----------------------------------------------------------------------------------

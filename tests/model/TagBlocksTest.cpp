@@ -145,6 +145,14 @@ TEST_F(TagBlocksTest, BlocksThatAreNotSoundAreReadSafelyAndNeverEdited) {
         // Taken as unsigned, -8 would bring the walk back to its start for ever.
         {"a negative data length",
          "00 00 00 10 00 00 00 01 FF FF FF F8 7A 61 7A 50 00 00 00 00 41 51 4D 70", 0, "absent", "absent"},
+        // Which of two records of one key is current cannot be told: neither is found, and an edit
+        // would remove one and leave the other to be found in its place. The other keys still are.
+        {"a key twice around another record",
+         "00 00 00 1B 00 00 00 01 00 00 00 01 41 51 4D 70 AB 00 00 00 01 7A 61 7A 50 78 00 00 00 01 41 51 4D 70 CD",
+         0, "absent", "78"},
+        {"a key twice, empty and back to back, before another record",
+         "00 00 00 19 00 00 00 01 00 00 00 00 7A 61 7A 50 00 00 00 00 7A 61 7A 50 00 00 00 01 41 51 4D 70 AB", 0,
+         "AB", "absent"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
