@@ -107,11 +107,13 @@ int32 TGPXAttrImportExport::SetValueFromText(const PMString& text) {
     const int32 id = Part(t.substr(idStart, hexSep - idStart)).AsNumber(&ok);
     if (!ok) return kAttrValueInvalid;
 
+    // Anything but hex digits means the text was damaged or written by something else: skipping it
+    // would hand the link a block other than the one that was written.
     std::vector<uint8> block;
     int pending = -1;
     for (char16_t c : hex) {
         const int digit = HexDigitValue(c);
-        if (digit < 0) continue;
+        if (digit < 0) return kAttrValueInvalid;
         if (pending < 0) {
             pending = digit;
         } else {

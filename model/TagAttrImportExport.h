@@ -11,9 +11,9 @@
 //   the start) and that last "_"; the names are what lies before the id, split at "_" from the
 //   left into table, key and field, the value name taking the rest (it may hold "_"). Names that
 //   are not there keep their start texts (the default keys, untranslated);
-// - an id that is not a whole number, or an odd number of hex digits, refuses the text
-//   (kAttrValueInvalid) and the attribute stays as it was; characters that are not hex digits
-//   are skipped and the block holds exactly the bytes decoded;
+// - an id that is not a whole number, a character among the hex that is not a hex digit (either
+//   case is one), or an odd number of hex digits, refuses the text (kAttrValueInvalid) and the
+//   attribute stays as it was; the block holds exactly the bytes written;
 // - when the block cannot be allocated, the names and the id are set, the block stays as it was,
 //   and the result is still kAttrValueSet.
 #pragma once

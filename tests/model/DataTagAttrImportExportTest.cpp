@@ -181,8 +181,6 @@ TEST_F(DataTagImportExport, ValueTextsAreReadWithTheIdAndBlockFromTheRight) {
         {"Plexora_Highlight_Green_Spare_1234_001FA0", "<Plexora_Highlight_Green_Spare>", 1234, "00 1F A0"},
         // A "_" in the value name stays in it instead of shifting the id and the block.
         {"Plexora_Highlight_Green_Sp_are_1234_001fa0", "<Plexora_Highlight_Green_Sp_are>", 1234, "00 1F A0"},
-        // Characters that are not hex digits are skipped; the block holds only what was decoded.
-        {"Tarrigo_Highlight_Green_Spare_9_00 1F-A0", "<Tarrigo_Highlight_Green_Spare>", 9, "00 1F A0"},
         {"Plexora_Highlight_Green_Spare_-7_", "<Plexora_Highlight_Green_Spare>", -7, ""},
         // Names that are not there keep the start texts.
         {"Plexora_Highlight_5_AB", "<Plexora_Highlight_" + defaultField + "_" + defaultValue + ">", 5, "AB"},
@@ -209,6 +207,17 @@ TEST_F(DataTagImportExport, RefusedValuesLeaveTheAttributeAndTheStoryAsTheyWere)
     for (const Case& c : {Case{"", kAttrValueNoTarget},
                           Case{"Plexora_Highlight_Green_Spare_12x4_00", kAttrValueInvalid},
                           Case{"Plexora_Highlight_Green_Spare_1234_001FA", kAttrValueInvalid},  // odd digit count
+                          // A character that is not a hex digit, next to each range of digits,
+                          // spacing between digits and full-width digits: the block would not be
+                          // what was written.
+                          Case{"Plexora_Highlight_Green_Spare_1234_0/", kAttrValueInvalid},
+                          Case{"Plexora_Highlight_Green_Spare_1234_0:", kAttrValueInvalid},
+                          Case{"Plexora_Highlight_Green_Spare_1234_0@", kAttrValueInvalid},
+                          Case{"Plexora_Highlight_Green_Spare_1234_0G", kAttrValueInvalid},
+                          Case{"Plexora_Highlight_Green_Spare_1234_0`", kAttrValueInvalid},
+                          Case{"Plexora_Highlight_Green_Spare_1234_0g", kAttrValueInvalid},
+                          Case{"Plexora_Highlight_Green_Spare_1234_00 1F-A0", kAttrValueInvalid},
+                          Case{"Plexora_Highlight_Green_Spare_1234_\xEF\xBC\x90\xEF\xBC\x91", kAttrValueInvalid},
                           Case{"Plexora_Highlight_Green_Spare", kAttrValueInvalid},  // no id and block
                           Case{"Plexora_Highlight_Green_Spare_99999999999_00", kAttrValueInvalid},
                           Case{"NoSeparator", kAttrValueInvalid}}) {
@@ -221,6 +230,8 @@ TEST_F(DataTagImportExport, RefusedValuesLeaveTheAttributeAndTheStoryAsTheyWere)
     const std::string described = Describe(story);
     for (const char* tagged : {"<NoSuchTag:x>abc",
                                "<PlexoraDataTag:Plexora\\_H\\_G\\_S\\_1\\_ABC>abc",
+                               "<PlexoraDataTag:Plexora\\_H\\_G\\_S\\_1\\_A B>abc",
+                               "<PlexoraDataTag:Plexora\\_H\\_G\\_S\\_1\\_0G>abc",
                                "<PlexoraDataTag:Plexora\\_H\\_G\\_S\\_1\\_AB abc", "abc<PlexoraDataTag:>"}) {
         SCOPED_TRACE(tagged);
         EXPECT_EQ(TaggedTextUtils::ImportText(story, 0, Bytes(tagged), kTaggedTextPlatform), kFailure);
