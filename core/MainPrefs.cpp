@@ -413,23 +413,33 @@ int16 LoadPrefsFile() {
     // ordinary allocator: a missing memory service must not cost the user his preferences.
     auto stored = std::make_unique<MainPrefsBlock>();
     int32 count = 0;
+    bool longer = false;
     if (havePath) {
         FileDescriptor file = kNoFile;
         int16 osError = 0;
         if (FileOpen(path.c_str(), kFileReadOnly, &file, &osError, 0) == 0) {
             count = kMainPrefsSize;
             if (FileRead(file, stored->Data(), &count, &osError, 0) != 0) count = 0;
+            // One byte more tells a file longer than the block from the block itself.
+            uint8 beyond = 0;
+            int32 beyondCount = 1;
+            if (count == kMainPrefsSize && FileRead(file, &beyond, &beyondCount, &osError, 0) == 0)
+                longer = beyondCount > 0;
             FileClose(file);
         }
     }
 
     if (count > 0) {
-        // A file cut short cannot be trusted even when its header matches.
-        if (count == kMainPrefsSize && stored->HasCurrentHeader()) {
+        // The file is the block's image: one cut short or with bytes behind the block was not
+        // written by this plug-in's save, even when its header matches.
+        const bool wholeBlock = count == kMainPrefsSize && !longer;
+        if (wholeBlock && stored->HasCurrentHeader()) {
             MainPrefs = *stored;
             return 0;
         }
-        if (count < kPrefVersion.offset + kPrefVersion.size || stored->Get(kPrefVersion) != kMainPrefsRebuildVersion)
+        // A version of -1 asks for a silent rebuild only in a file of the block's length, the only
+        // kind the plug-in's own save writes.
+        if (!wholeBlock || stored->Get(kPrefVersion) != kMainPrefsRebuildVersion)
             CAlert::WarningAlert(PMString(kMainPrefsMismatchKey));
     }
 

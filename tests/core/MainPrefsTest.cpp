@@ -265,8 +265,36 @@ TEST_F(MainPrefsTest, FilesThatDoNotMatchAreReplacedByDefaults) {
              return b;
          },
          1},
-        {"a file cut short with a good header",
-         [&] { return Bytes(defaults.begin(), defaults.begin() + 20000); },
+        // The file is the block's image: one byte short or one byte long is not it, whatever its
+        // header says, and the byte that is missing or left over is never taken for a setting.
+        {"a file one byte short with a good header",
+         [&] { return Bytes(defaults.begin(), defaults.end() - 1); },
+         1},
+        {"a file one byte long with a good header",
+         [&] {
+             Bytes b = defaults;
+             b[8758] = 1;
+             b.push_back(0);
+             return b;
+         },
+         1},
+        // Only the plug-in's own save asks for a silent rebuild, and it always writes the whole
+        // block: a version of -1 in a file of another length is no such request.
+        {"a file one byte short with version -1",
+         [&] {
+             Bytes b = defaults;
+             PutInt32LE(b, 32, -1);
+             b.pop_back();
+             return b;
+         },
+         1},
+        {"a file one byte long with version -1",
+         [&] {
+             Bytes b = defaults;
+             PutInt32LE(b, 32, -1);
+             b.push_back(0);
+             return b;
+         },
          1},
         {"a file too short to hold a version", [&] { return Bytes(defaults.begin(), defaults.begin() + 20); }, 1},
         {"an empty file", [] { return Bytes(); }, 0},
