@@ -13,6 +13,7 @@
 #include "RecordDefinition.h"
 #include "VendorFolder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -264,26 +265,32 @@ bool IsForeignPath(const char* path) { return path[0] != 0 && path[0] != '/'; }
 // doubly linked through `next` and `previous`, in byte order of `name`.
 
 // Links the item into the ring in name order, after items of an equal name; returns the new head.
+// The search runs from the last item backwards: a definitions file is written in ring order, so
+// while it is read every new definition belongs at the end and loading stays linear in its length.
 template <class T>
 T* InsertInNameOrder(T* head, T* item) {
     if (!head) {
         item->next = item->previous = item;
         return item;
     }
-    T* before = head;
-    bool greaterFound = false;
-    do {
-        if (PStrCompare(before->name, item->name) > 0) {
-            greaterFound = true;
-            break;
+    // The last item whose name is not greater than the new one; the new one goes right after it.
+    T* after = head->previous;
+    while (PStrCompare(after->name, item->name) > 0) {
+        if (after == head) {
+            // Every name is greater: the new item goes before the head and becomes the head.
+            item->next = head;
+            item->previous = head->previous;
+            head->previous->next = item;
+            head->previous = item;
+            return item;
         }
-        before = before->next;
-    } while (before != head);
-    item->next = before;
-    item->previous = before->previous;
-    before->previous->next = item;
-    before->previous = item;
-    return greaterFound && before == head ? item : head;
+        after = after->previous;
+    }
+    item->previous = after;
+    item->next = after->next;
+    after->next->previous = item;
+    after->next = item;
+    return head;
 }
 
 // Takes the item out of its ring; the head moves on, or becomes null.
@@ -372,6 +379,48 @@ int16 AddDefinitionToSet(DefinitionSet* set, RecordDefinition* definition, Defin
     set->definitions = InsertDefinitionNode(set->definitions, node);
     if (outNode) *outNode = node;
     return status;
+}
+
+int16 AppendDefinitionToSet(DefinitionSet* set, RecordDefinition* definition, DefinitionNode** outNode,
+                            int16 status) {
+    if (outNode) *outNode = nullptr;
+    if (status != 0 || !set || !definition) return status;
+    auto* node = static_cast<DefinitionNode*>(AllocTrackedBlock(static_cast<int32>(sizeof(DefinitionNode)), &set->pool));
+    if (!node) return kDefinitionNoMemory;
+    node->name = definition->Name();
+    node->definition = definition;
+    DefinitionNode* head = set->definitions;
+    if (!head) {
+        node->next = node->previous = node;
+        set->definitions = node;
+    } else {
+        node->next = head;
+        node->previous = head->previous;
+        head->previous->next = node;
+        head->previous = node;
+    }
+    if (outNode) *outNode = node;
+    return status;
+}
+
+void SortDefinitionRing(DefinitionSet* set) {
+    if (!set || !set->definitions) return;
+    std::vector<DefinitionNode*> nodes;
+    DefinitionNode* node = set->definitions;
+    do {
+        nodes.push_back(node);
+        node = node->next;
+    } while (node != set->definitions);
+    // Stable: names that compare equal keep the order in which they joined the ring.
+    std::stable_sort(nodes.begin(), nodes.end(), [](const DefinitionNode* a, const DefinitionNode* b) {
+        return PStrCompare(a->name, b->name) < 0;
+    });
+    const size_t count = nodes.size();
+    for (size_t i = 0; i < count; ++i) {
+        nodes[i]->next = nodes[(i + 1) % count];
+        nodes[i]->previous = nodes[(i + count - 1) % count];
+    }
+    set->definitions = nodes.front();
 }
 
 int16 FindDefinitionNode(DefinitionNode* ring, const unsigned char* name, DefinitionNode** outNode, int16 status) {

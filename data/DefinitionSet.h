@@ -111,6 +111,15 @@ DefinitionNode* InsertDefinitionNode(DefinitionNode* head, DefinitionNode* node)
 // A node for the definition (from the set's pool, 41 when short) inserted in name order.
 int16 AddDefinitionToSet(DefinitionSet* set, RecordDefinition* definition, DefinitionNode** outNode, int16 status);
 
+// A node for the definition (from the set's pool, 41 when short) linked in at the end of the ring,
+// out of name order: a reader that adds many definitions appends them and then puts the ring in
+// order once with SortDefinitionRing, so that loading stays close to linear in their number.
+int16 AppendDefinitionToSet(DefinitionSet* set, RecordDefinition* definition, DefinitionNode** outNode,
+                            int16 status);
+// Puts the set's ring in name order (byte order), names that compare equal in the order they
+// joined it; the head becomes the first node.
+void SortDefinitionRing(DefinitionSet* set);
+
 // The first node / definition whose name equals `name` without regard to ASCII case; null for
 // an empty or missing name or no match.
 int16 FindDefinitionNode(DefinitionNode* ring, const unsigned char* name, DefinitionNode** outNode, int16 status);

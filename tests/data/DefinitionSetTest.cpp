@@ -20,6 +20,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -748,6 +750,45 @@ TEST_F(DefinitionSetTest, NamesKeepByteOrderAndLookupsIgnoreCase) {
     ASSERT_EQ(DeleteDefinitionByName(P("alpha"), 0), 0);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Alpha", "B", "Default Definition", "alpha", "b"}));
     EXPECT_EQ(KeyField("Alpha"), "Third");
+}
+
+TEST_F(DefinitionSetTest, TenThousandDefinitionsLoadInNameOrderWhateverTheOrderOfTheFile) {
+    // The names in an order of their own (a stride through them), so that the reader can rely
+    // neither on ascending nor on descending text; every fifth name comes twice, the second time
+    // with a key field of its own that must stay behind the first.
+    constexpr int32 kCount = 10000;
+    std::string text;
+    char name[32];
+    for (int32 i = 0; i < kCount; ++i) {
+        const int32 n = (i * 7919) % kCount;
+        std::snprintf(name, sizeof name, "D%05d", n);
+        text += std::string("\"") + name + "\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n";
+        if (n % 5 == 0) text += std::string("\"") + name + "\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n" +
+                                "\t\"Second\" keyField;\r\n";
+    }
+    WriteFile(UserFile(), text);
+    ASSERT_EQ(Load(), 0);
+
+    const DefinitionNode* head = GetDefinitionSet()->definitions;
+    ASSERT_NE(head, nullptr);
+    std::vector<std::string> names;
+    std::vector<std::string> keyFields;
+    const DefinitionNode* node = head;
+    do {
+        EXPECT_EQ(node->next->previous, node);
+        names.push_back(Str(node->name));
+        keyFields.push_back(Str(node->definition->Text(kDefKeyField)));
+        node = node->next;
+    } while (node != head && names.size() <= kCount * 2);
+    ASSERT_EQ(names.size(), size_t{kCount + kCount / 5 + 1});  // and the built-in definition
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_EQ(names.back(), "Default Definition");
+    EXPECT_EQ(names[0], "D00000");
+    EXPECT_EQ(keyFields[0], "");
+    EXPECT_EQ(names[1], "D00000");
+    EXPECT_EQ(keyFields[1], "Second");
+    EXPECT_EQ(names[2], "D00001");
+    EXPECT_EQ(Str(gEngineState.CurrentDefinitionName), "D00000");
 }
 
 TEST_F(DefinitionSetTest, TheBuiltInDefinitionComesBackWhenDeletedOrReset) {
