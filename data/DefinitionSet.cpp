@@ -328,7 +328,10 @@ DefinitionSet* GetDefinitionSet() { return gDefs.ring; }
 bool GetSkipDatabasePaths() { return gDefs.skipDatabasePaths; }
 void SetSkipDatabasePaths(bool skip) { gDefs.skipDatabasePaths = skip; }
 void MarkDefinitionSetDirty(DefinitionSet* set) {
-    if (set) set->dirty = 1;
+    if (!set) return;
+    set->dirty = 1;
+    // A change is news: a save that fails after it is reported again.
+    set->saveFailureReported = 0;
 }
 
 // ---- Set and ring ------------------------------------------------------------------------------
@@ -613,7 +616,7 @@ int16 AddBuiltInDefinition(DefinitionSet* set, int16 status) {
         const unsigned char none[1] = {0};
         status = CreateDefinition(set, name, signature, criteria, extraction, none, style, nullptr, status);
     }
-    set->dirty = 1;
+    MarkDefinitionSetDirty(set);
     return status;
 }
 
@@ -627,17 +630,17 @@ int16 EnsureDefaultSubRecords(DefinitionSet* set, int16 status) {
     if (!first->ExtractionRecordAt(0)) {
         MessageName(kDefaultExtractionNameMessage, name);
         status = AddExtraction(set, first, name, 0, status);
-        if (status == 0 && name[0] != 0) set->dirty = 1;
+        if (status == 0 && name[0] != 0) MarkDefinitionSetDirty(set);
     }
     if (status == 0 && !first->SearchCriteriaAt(0)) {
         MessageName(kDefaultCriteriaNameMessage, name);
         status = AddCriteria(set, first, name, status);
-        if (status == 0 && name[0] != 0) set->dirty = 1;
+        if (status == 0 && name[0] != 0) MarkDefinitionSetDirty(set);
     }
     if (status == 0 && !first->StyleRecordAt(0)) {
         MessageName(kDefaultStyleNameMessage, name);
         status = AddStyle(set, first, name, false, status);
-        if (status == 0 && name[0] != 0) set->dirty = 1;
+        if (status == 0 && name[0] != 0) MarkDefinitionSetDirty(set);
     }
     if (set == GetDefinitionSet()) RefreshCurrentDefinition();
     return status;
@@ -682,7 +685,9 @@ int16 OpenRecordDefinitionsFile(bool createNew, DefinitionSet** ring, int16 stat
     }
 
     FileDescriptor file = kNoFile;
-    if (FileOpen(path, kFileReadWrite, &file, &osError, 0) != 0) return kDefSetFileOpenFailed;
+    // Read only: the file is never written in place (a save goes through "rds.tmp"), and a folder
+    // the user may not write still has definitions to load.
+    if (FileOpen(path, kFileReadOnly, &file, &osError, 0) != 0) return kDefSetFileOpenFailed;
     unsigned char name[256];
     CStrToPStr(name, kRecordDefinitionsFileName);
     DefinitionSet* set = nullptr;
@@ -723,7 +728,29 @@ int16 LoadRecordDefinitions(bool createNew, uint8* outFlag, unsigned char* outNa
     return status != 0 ? status : openStatus;
 }
 
-int16 SaveRecordDefinitionsIfDirty(int16 status) { return SaveDefinitionSet(GetDefinitionSet(), status); }
+int16 SaveRecordDefinitionsIfDirty(int16 status) {
+    DefinitionSet* set = GetDefinitionSet();
+    if (status != 0 || !set || !set->dirty) return status;
+    status = SaveDefinitionSet(set, status);
+    if (status == 0) {
+        set->saveFailureReported = 0;
+        return 0;
+    }
+    // The idle task tries again every tick (the disk may get room, the folder may become
+    // writable), but a failure that nothing has changed since was said already.
+    if (set->saveFailureReported) return 0;
+    set->saveFailureReported = 1;
+    if (status != kDefSetTempCreateFailed) return status;
+    // "rds.tmp" could not be made: when the folder itself cannot be written, that is what the
+    // user has to know, with the folder and the system's reason.
+    std::string folder = set->path;
+    const size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
+    const int16 code = WriteFolderTestFile(folder);
+    if (code <= 0) return status;
+    WarnFolderNotWritable(folder, code);
+    return 0;
+}
 
 int16 SaveDefinitionSet(DefinitionSet* set, int16 status) {
     if (status != 0 || !set || !set->dirty) return status;
@@ -938,7 +965,7 @@ int16 ImportDefinitionText(const unsigned char* nameInText, const unsigned char*
         status = DuplicateDefinition(set, source, newName, definition->Signature(), &added, status);
         if (status == 0) {
             RemoveDefinition(set, old);
-            set->dirty = 1;
+            MarkDefinitionSetDirty(set);
         } else {
             RemoveDefinition(set, added);
         }

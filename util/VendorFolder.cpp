@@ -41,6 +41,8 @@ bool IsFolder(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+}  // namespace
+
 void WarnFolderNotWritable(const std::string& folder, int32 code) {
     PMString text(kUnableToWriteKey, PMString::kTranslateDuringCall);
     PMString path;
@@ -61,8 +63,6 @@ void WarnFolderNotWritable(const std::string& folder, int32 code) {
     text.SetTranslatable(false);
     CAlert::WarningAlert(text);
 }
-
-}  // namespace
 
 void DetectConfigFolder() {
     const std::string config = Join(HostSettings::GetPlugInsFolder(), {kVendorFolderName, kConfigFolderName});
