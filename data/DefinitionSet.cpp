@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -721,6 +722,10 @@ int16 LoadRecordDefinitions(bool createNew, uint8* outFlag, unsigned char* outNa
     while (gDefs.ring) FreeDefinitionSet(gDefs.ring, &gDefs.ring);
     UnlinkFromRing(set, &ring);
     LinkSetIntoRing(set, &gDefs.ring);
+    // Temporary files that interrupted saves and exchanges left in the vendor folder go now: a
+    // save of the definitions cut between its renames has just been recovered from them, and every
+    // other one is of no use any more (the file it was for was kept, or is made again).
+    RemoveStaleTempFiles(GetVendorFolder(), kStaleTempFileAge, static_cast<int64>(std::time(nullptr)));
     // A damaged place was reported; the set holds the rest and goes on loading.
     status = IsDefinitionTextDamage(openStatus) ? int16(0) : openStatus;
     status = EnsureDefaultSubRecords(set, status);
