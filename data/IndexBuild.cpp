@@ -667,6 +667,8 @@ int16 BuildRecordIndex(RecordDefinition* definition, OpenDataSource* source, int
     status = LocateDataFile(&pool, definition, source->indexPath, 1, checkEncoding, &dataPath, answer,
                             definition->CString(kDefDatabaseFullPath), status);
     gIndexScanState.noDialog = wasNoDialog;
+    // Offsets past 2 GiB would wrap in the index: such a file is refused before anything is built.
+    if (dataPath) status = CheckDataFileSize(dataPath, status);
     if (status != 0 || !dataPath) {
         FreeAllTrackedBlocks(&pool);
         return status;

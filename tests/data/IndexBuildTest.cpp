@@ -265,6 +265,41 @@ TEST_F(IndexBuild, TheNewIndexIsFlushedBeforeTheExchangeAndTheFolderAfter) {
     EXPECT_EQ(journal[2], "sync " + folder);
 }
 
+// Offsets in an index are int32: a data file of 2 GiB or more is refused before anything is built,
+// with the limit named; one of exactly 2 GiB less one byte passes the check. (Sparse files: the
+// disk holds almost nothing of them.)
+TEST_F(IndexBuild, ADataFileOf2GiBOrMoreIsRefusedBeforeTheBuild) {
+    const std::string atLimit = WriteData("limit.csv", "k,1\n");
+    ASSERT_EQ(::truncate(atLimit.c_str(), kMaxIndexedDataFileSize), 0);
+    const std::string past = WriteData("past.csv", "k,1\n");
+    ASSERT_EQ(::truncate(past.c_str(), kMaxIndexedDataFileSize + 1), 0);
+    ASSERT_EQ(fs::file_size(past), uintmax_t{2147483648u});
+
+    // The message parameter lands in the engine's parameter text.
+    unsigned char param[256] = {0};
+    unsigned char* const engineParam = gEngineState.MessageParamText;
+    gEngineState.MessageParamText = param;
+    EXPECT_EQ(CheckDataFileSize(atLimit.c_str(), 0), 0);
+    EXPECT_EQ(param[0], 0);
+    EXPECT_EQ(CheckDataFileSize(past.c_str(), 0), 205);
+    const std::string reason = testing_helpers::Str(gEngineState.MessageParamText);
+    EXPECT_NE(reason.find("2147483648 bytes"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("at most 2,147,483,647 bytes"), std::string::npos) << reason;
+    EXPECT_EQ(CheckDataFileSize(past.c_str(), 31), 31);
+
+    // The build stops before its temporary files: the index file made for the data file stays
+    // unbuilt, and the folder holds nothing else.
+    gEngineState.MessageParamText[0] = 0;
+    RecordDefinition* definition = Define("Huge", past);
+    int16 answer = 0;
+    EXPECT_EQ(Build(definition, &answer), 205);
+    EXPECT_NE(testing_helpers::Str(gEngineState.MessageParamText).find("2,147,483,647"), std::string::npos);
+    gEngineState.MessageParamText = engineParam;
+    EXPECT_NE(ProbeRecordIndexFile(fSource.indexPath), kIndexValid);
+    for (const auto& entry : fs::directory_iterator(IndexFilesFolder()))
+        EXPECT_EQ(entry.path().extension(), "") << entry.path();
+}
+
 // Without `useKeyfieldCase`, keys differing only in case form one group (sorted and merged
 // upper-cased); with it they stay apart.
 TEST_F(IndexBuild, KeyCaseRuleGroupsKeys) {
