@@ -415,7 +415,13 @@ int16 CheckDataFileEncodingFor(const RecordDefinition* definition, const char* d
                                int16* answer, int16 status) {
     *continueFlag = 1;
     *answer = 0;
-    if (status != 0) return status;
+    // A file too long to index is refused here already, with the limit named, rather than as a
+    // file that cannot be read.
+    status = CheckDataFileSize(dataPath, status);
+    if (status != 0) {
+        *continueFlag = 0;
+        return status;
+    }
     int32 count = MainPrefs.Get(kPrefEncodingCheckBytes);
     if (count <= 0) count = kDefaultEncodingCheckBytes;
     int32 length = 0;

@@ -182,10 +182,6 @@ size_t ReplacingTempBaseLength(const std::string& name) {
 
 }  // namespace
 
-bool IsOwnTempFileName(const std::string& fileName) {
-    return IsExchangeTempName(fileName.c_str()) || ReplacingTempBaseLength(fileName) > 0;
-}
-
 int32 RemoveStaleTempFiles(const std::string& folder, int64 olderThan, int64 now) {
     if (!IsFolder(folder)) return 0;
     int32 removed = 0;

@@ -55,12 +55,10 @@ void WarnFolderNotWritable(const std::string& folder, int32 code);
 // Temporary files this system makes are stale once they are this old (seconds): every writer that
 // makes one removes or renames it within moments.
 constexpr int64 kStaleTempFileAge = 5 * 60;
-// True when the file name is one of the temporary names that this system's file layer makes: the
-// third name of an exchange ("NW072548-" six characters ".TMP") or the unique name of a replacing
-// save ("<name>." six letters or digits ".tmp"). "rds.tmp" is neither: it is kept on purpose.
-bool IsOwnTempFileName(const std::string& fileName);
 // Deletes, in the folder and every folder below it (links not followed), the regular files with
-// a temporary name of this system (IsOwnTempFileName) last changed more than `olderThan` seconds
-// before `now` (seconds since 1970). A replacing save's name counts only beside the file it was
-// to replace, so a name that merely looks alike is never taken. Returns the number deleted.
+// a temporary name that this system's file layer makes, last changed more than `olderThan` seconds
+// before `now` (seconds since 1970): the third name of an exchange ("NW072548-" six characters
+// ".TMP") and the unique name of a replacing save ("<name>." six letters or digits ".tmp"), the
+// latter only beside the file "<name>" it was to replace, so that a name that merely looks alike
+// is never taken. "rds.tmp" is neither: it is kept on purpose. Returns the number deleted.
 int32 RemoveStaleTempFiles(const std::string& folder, int64 olderThan, int64 now);

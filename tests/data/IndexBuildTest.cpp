@@ -286,6 +286,13 @@ TEST_F(IndexBuild, ADataFileOf2GiBOrMoreIsRefusedBeforeTheBuild) {
     EXPECT_NE(reason.find("2147483648 bytes"), std::string::npos) << reason;
     EXPECT_NE(reason.find("at most 2,147,483,647 bytes"), std::string::npos) << reason;
     EXPECT_EQ(CheckDataFileSize(past.c_str(), 31), 31);
+    // The encoding check, which looks at a data file before a rebuild, refuses it the same way.
+    param[0] = 0;
+    int16 goOn = 1, encodingAnswer = 0;
+    RecordDefinition* probe = Define("Probe", past);
+    EXPECT_EQ(CheckDataFileEncodingFor(probe, past.c_str(), &goOn, &encodingAnswer, 0), 205);
+    EXPECT_EQ(goOn, 0);
+    EXPECT_NE(testing_helpers::Str(param).find("2,147,483,647"), std::string::npos);
 
     // The build stops before its temporary files: the index file made for the data file stays
     // unbuilt, and the folder holds nothing else.
