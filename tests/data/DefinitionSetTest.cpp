@@ -991,7 +991,7 @@ TEST_F(DefinitionSaveTicksTest, AReadOnlyFolderLoadsItsDefinitionsAndTheSaveSays
         // (access() would answer for root's permitted capabilities: an open tells the truth.)
         const int probe = ::open(UserFile().c_str(), O_WRONLY);
         if (probe >= 0) ::close(probe);
-        ASSERT_LT(probe, 0) << "the file must be read-only for this process";
+        if (probe >= 0) GTEST_SKIP() << "root's file access cannot be dropped here: no read-only folder can be made";
         RestartSession();
         // Start-up loaded the file: no status is pending, so the first tick shows no "could not be
         // opened"; its save cannot make "rds.tmp" and says why, naming the folder, once.
