@@ -13,7 +13,9 @@
 #include "RecordDefinition.h"
 #include "VendorFolder.h"
 
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -264,26 +266,32 @@ bool IsForeignPath(const char* path) { return path[0] != 0 && path[0] != '/'; }
 // doubly linked through `next` and `previous`, in byte order of `name`.
 
 // Links the item into the ring in name order, after items of an equal name; returns the new head.
+// The search runs from the last item backwards: a definitions file is written in ring order, so
+// while it is read every new definition belongs at the end and loading stays linear in its length.
 template <class T>
 T* InsertInNameOrder(T* head, T* item) {
     if (!head) {
         item->next = item->previous = item;
         return item;
     }
-    T* before = head;
-    bool greaterFound = false;
-    do {
-        if (PStrCompare(before->name, item->name) > 0) {
-            greaterFound = true;
-            break;
+    // The last item whose name is not greater than the new one; the new one goes right after it.
+    T* after = head->previous;
+    while (PStrCompare(after->name, item->name) > 0) {
+        if (after == head) {
+            // Every name is greater: the new item goes before the head and becomes the head.
+            item->next = head;
+            item->previous = head->previous;
+            head->previous->next = item;
+            head->previous = item;
+            return item;
         }
-        before = before->next;
-    } while (before != head);
-    item->next = before;
-    item->previous = before->previous;
-    before->previous->next = item;
-    before->previous = item;
-    return greaterFound && before == head ? item : head;
+        after = after->previous;
+    }
+    item->previous = after;
+    item->next = after->next;
+    after->next->previous = item;
+    after->next = item;
+    return head;
 }
 
 // Takes the item out of its ring; the head moves on, or becomes null.
@@ -321,7 +329,10 @@ DefinitionSet* GetDefinitionSet() { return gDefs.ring; }
 bool GetSkipDatabasePaths() { return gDefs.skipDatabasePaths; }
 void SetSkipDatabasePaths(bool skip) { gDefs.skipDatabasePaths = skip; }
 void MarkDefinitionSetDirty(DefinitionSet* set) {
-    if (set) set->dirty = 1;
+    if (!set) return;
+    set->dirty = 1;
+    // A change is news: a save that fails after it is reported again.
+    set->saveFailureReported = 0;
 }
 
 // ---- Set and ring ------------------------------------------------------------------------------
@@ -372,6 +383,48 @@ int16 AddDefinitionToSet(DefinitionSet* set, RecordDefinition* definition, Defin
     set->definitions = InsertDefinitionNode(set->definitions, node);
     if (outNode) *outNode = node;
     return status;
+}
+
+int16 AppendDefinitionToSet(DefinitionSet* set, RecordDefinition* definition, DefinitionNode** outNode,
+                            int16 status) {
+    if (outNode) *outNode = nullptr;
+    if (status != 0 || !set || !definition) return status;
+    auto* node = static_cast<DefinitionNode*>(AllocTrackedBlock(static_cast<int32>(sizeof(DefinitionNode)), &set->pool));
+    if (!node) return kDefinitionNoMemory;
+    node->name = definition->Name();
+    node->definition = definition;
+    DefinitionNode* head = set->definitions;
+    if (!head) {
+        node->next = node->previous = node;
+        set->definitions = node;
+    } else {
+        node->next = head;
+        node->previous = head->previous;
+        head->previous->next = node;
+        head->previous = node;
+    }
+    if (outNode) *outNode = node;
+    return status;
+}
+
+void SortDefinitionRing(DefinitionSet* set) {
+    if (!set || !set->definitions) return;
+    std::vector<DefinitionNode*> nodes;
+    DefinitionNode* node = set->definitions;
+    do {
+        nodes.push_back(node);
+        node = node->next;
+    } while (node != set->definitions);
+    // Stable: names that compare equal keep the order in which they joined the ring.
+    std::stable_sort(nodes.begin(), nodes.end(), [](const DefinitionNode* a, const DefinitionNode* b) {
+        return PStrCompare(a->name, b->name) < 0;
+    });
+    const size_t count = nodes.size();
+    for (size_t i = 0; i < count; ++i) {
+        nodes[i]->next = nodes[(i + 1) % count];
+        nodes[i]->previous = nodes[(i + count - 1) % count];
+    }
+    set->definitions = nodes.front();
 }
 
 int16 FindDefinitionNode(DefinitionNode* ring, const unsigned char* name, DefinitionNode** outNode, int16 status) {
@@ -564,7 +617,7 @@ int16 AddBuiltInDefinition(DefinitionSet* set, int16 status) {
         const unsigned char none[1] = {0};
         status = CreateDefinition(set, name, signature, criteria, extraction, none, style, nullptr, status);
     }
-    set->dirty = 1;
+    MarkDefinitionSetDirty(set);
     return status;
 }
 
@@ -578,17 +631,17 @@ int16 EnsureDefaultSubRecords(DefinitionSet* set, int16 status) {
     if (!first->ExtractionRecordAt(0)) {
         MessageName(kDefaultExtractionNameMessage, name);
         status = AddExtraction(set, first, name, 0, status);
-        if (status == 0 && name[0] != 0) set->dirty = 1;
+        if (status == 0 && name[0] != 0) MarkDefinitionSetDirty(set);
     }
     if (status == 0 && !first->SearchCriteriaAt(0)) {
         MessageName(kDefaultCriteriaNameMessage, name);
         status = AddCriteria(set, first, name, status);
-        if (status == 0 && name[0] != 0) set->dirty = 1;
+        if (status == 0 && name[0] != 0) MarkDefinitionSetDirty(set);
     }
     if (status == 0 && !first->StyleRecordAt(0)) {
         MessageName(kDefaultStyleNameMessage, name);
         status = AddStyle(set, first, name, false, status);
-        if (status == 0 && name[0] != 0) set->dirty = 1;
+        if (status == 0 && name[0] != 0) MarkDefinitionSetDirty(set);
     }
     if (set == GetDefinitionSet()) RefreshCurrentDefinition();
     return status;
@@ -633,7 +686,9 @@ int16 OpenRecordDefinitionsFile(bool createNew, DefinitionSet** ring, int16 stat
     }
 
     FileDescriptor file = kNoFile;
-    if (FileOpen(path, kFileReadWrite, &file, &osError, 0) != 0) return kDefSetFileOpenFailed;
+    // Read only: the file is never written in place (a save goes through "rds.tmp"), and a folder
+    // the user may not write still has definitions to load.
+    if (FileOpen(path, kFileReadOnly, &file, &osError, 0) != 0) return kDefSetFileOpenFailed;
     unsigned char name[256];
     CStrToPStr(name, kRecordDefinitionsFileName);
     DefinitionSet* set = nullptr;
@@ -667,6 +722,10 @@ int16 LoadRecordDefinitions(bool createNew, uint8* outFlag, unsigned char* outNa
     while (gDefs.ring) FreeDefinitionSet(gDefs.ring, &gDefs.ring);
     UnlinkFromRing(set, &ring);
     LinkSetIntoRing(set, &gDefs.ring);
+    // Temporary files that interrupted saves and exchanges left in the vendor folder go now: a
+    // save of the definitions cut between its renames has just been recovered from them, and every
+    // other one is of no use any more (the file it was for was kept, or is made again).
+    RemoveStaleTempFiles(GetVendorFolder(), kStaleTempFileAge, static_cast<int64>(std::time(nullptr)));
     // A damaged place was reported; the set holds the rest and goes on loading.
     status = IsDefinitionTextDamage(openStatus) ? int16(0) : openStatus;
     status = EnsureDefaultSubRecords(set, status);
@@ -674,7 +733,29 @@ int16 LoadRecordDefinitions(bool createNew, uint8* outFlag, unsigned char* outNa
     return status != 0 ? status : openStatus;
 }
 
-int16 SaveRecordDefinitionsIfDirty(int16 status) { return SaveDefinitionSet(GetDefinitionSet(), status); }
+int16 SaveRecordDefinitionsIfDirty(int16 status) {
+    DefinitionSet* set = GetDefinitionSet();
+    if (status != 0 || !set || !set->dirty) return status;
+    status = SaveDefinitionSet(set, status);
+    if (status == 0) {
+        set->saveFailureReported = 0;
+        return 0;
+    }
+    // The idle task tries again every tick (the disk may get room, the folder may become
+    // writable), but a failure that nothing has changed since was said already.
+    if (set->saveFailureReported) return 0;
+    set->saveFailureReported = 1;
+    if (status != kDefSetTempCreateFailed) return status;
+    // "rds.tmp" could not be made: when the folder itself cannot be written, that is what the
+    // user has to know, with the folder and the system's reason.
+    std::string folder = set->path;
+    const size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
+    const int16 code = WriteFolderTestFile(folder);
+    if (code <= 0) return status;
+    WarnFolderNotWritable(folder, code);
+    return 0;
+}
 
 int16 SaveDefinitionSet(DefinitionSet* set, int16 status) {
     if (status != 0 || !set || !set->dirty) return status;
@@ -889,7 +970,7 @@ int16 ImportDefinitionText(const unsigned char* nameInText, const unsigned char*
         status = DuplicateDefinition(set, source, newName, definition->Signature(), &added, status);
         if (status == 0) {
             RemoveDefinition(set, old);
-            set->dirty = 1;
+            MarkDefinitionSetDirty(set);
         } else {
             RemoveDefinition(set, added);
         }

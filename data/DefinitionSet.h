@@ -78,6 +78,7 @@ struct DefinitionSet {
     TrackedBlockPool pool;     // every block of the set
     char path[kDefinitionSetPathSize];  // the file the set is saved to; empty for none
     uint8 dirty;               // changed since the last successful save
+    uint8 saveFailureReported; // a failed save was reported, and nothing has changed since
     DefinitionNode* definitions;  // the first node, or null
 };
 
@@ -91,7 +92,8 @@ DefinitionSet* GetDefinitionSet();
 // statements: an import of a definitions file sets it, loading the user's file clears it.
 bool GetSkipDatabasePaths();
 void SetSkipDatabasePaths(bool skip);
-// Sets the dirty flag of a set (null is ignored); the next idle tick saves it.
+// Sets the dirty flag of a set (null is ignored); the next idle tick saves it, and reports a
+// failure of that save even when the one before failed too.
 void MarkDefinitionSetDirty(DefinitionSet* set);
 
 // ---- Set and ring ------------------------------------------------------------------------------
@@ -110,6 +112,15 @@ int16 FreeRecordDefinitions(int16 status);
 DefinitionNode* InsertDefinitionNode(DefinitionNode* head, DefinitionNode* node);
 // A node for the definition (from the set's pool, 41 when short) inserted in name order.
 int16 AddDefinitionToSet(DefinitionSet* set, RecordDefinition* definition, DefinitionNode** outNode, int16 status);
+
+// A node for the definition (from the set's pool, 41 when short) linked in at the end of the ring,
+// out of name order: a reader that adds many definitions appends them and then puts the ring in
+// order once with SortDefinitionRing, so that loading stays close to linear in their number.
+int16 AppendDefinitionToSet(DefinitionSet* set, RecordDefinition* definition, DefinitionNode** outNode,
+                            int16 status);
+// Puts the set's ring in name order (byte order), names that compare equal in the order they
+// joined it; the head becomes the first node.
+void SortDefinitionRing(DefinitionSet* set);
 
 // The first node / definition whose name equals `name` without regard to ASCII case; null for
 // an empty or missing name or no match.
@@ -178,7 +189,11 @@ int16 OpenRecordDefinitionsFile(bool createNew, DefinitionSet** ring, int16 stat
 // `outName` (32 bytes), in CurrentDefinitionName and the pointer in CurrentDefinition. `outFlag`
 // is always left clear. A damage status of the file is returned after all of this was done.
 int16 LoadRecordDefinitions(bool createNew, uint8* outFlag, unsigned char* outName, int16 status);
-// SaveDefinitionSet on the set (the idle task calls it every tick).
+// SaveDefinitionSet on the set (the idle task calls it every tick). A failure is returned once;
+// while it lasts, later ticks try again quietly until a save succeeds or the set is marked dirty
+// again (MarkDefinitionSetDirty). When "rds.tmp" cannot be made because the folder cannot be
+// written, the report is the folder warning of the write test (naming the folder and the
+// system's reason) instead of the status.
 int16 SaveRecordDefinitionsIfDirty(int16 status);
 // When the set is dirty: writes it to its own path and clears the flag on success.
 int16 SaveDefinitionSet(DefinitionSet* set, int16 status);

@@ -256,7 +256,8 @@ Outcome RecordDefinitionStatement(Reader& r, const char*) {
     int16 status = NewRecordDefinition(r.Pool(), name.bytes, nullptr, &definition, 0);
     if (status) return Failed(status);
     DefinitionNode* node = nullptr;
-    status = AddDefinitionToSet(r.set, definition, &node, status);
+    // Appended here and put in name order once the whole text is read (ReadDefinitionText).
+    status = AppendDefinitionToSet(r.set, definition, &node, status);
     if (status) {
         FreeRecordDefinition(definition, r.Pool());
         return Failed(status);
@@ -1276,6 +1277,7 @@ int16 ReadDefinitionText(FileDescriptor file, MemoryHandle handle, DefinitionSet
     r.ClearStack();
     FreeMemoryBlock(r.token);
     FreeMemoryBlock(r.marks);
+    SortDefinitionRing(set);
 
     // The text taken from a handle leaves it.
     if (file == kNoFile && handle && *handle && handleOffset > 0) {

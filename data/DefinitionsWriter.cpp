@@ -183,11 +183,15 @@ void WriteDefinitionFields(TextOut& out, const RecordDefinition& d) {
         ByteText field;
         const char* keyword;
         bool password;
+        bool evenEmpty;  // a new definition holds a text here: left out, it would read back as that
     };
     static const TextLine kSourceLines[] = {
-        {kDefOdbcDataSourceName, "odbcDataSourceName", false}, {kDefOdbcUserId, "odbcUserId", false},
-        {kDefOdbcPassword, "odbcPassword", true},              {kDefHttpDataSourceName, "httpDataSourceName", false},
-        {kDefHttpUserId, "httpUserId", false},                 {kDefHttpPassword, "httpPassword", true},
+        {kDefOdbcDataSourceName, "odbcDataSourceName", false, false},
+        {kDefOdbcUserId, "odbcUserId", false, false},
+        {kDefOdbcPassword, "odbcPassword", true, false},
+        {kDefHttpDataSourceName, "httpDataSourceName", false, true},
+        {kDefHttpUserId, "httpUserId", false, false},
+        {kDefHttpPassword, "httpPassword", true, false},
     };
     for (const TextLine& line : kSourceLines) {
         if (line.password) {
@@ -195,7 +199,7 @@ void WriteDefinitionFields(TextOut& out, const RecordDefinition& d) {
             continue;
         }
         const std::string text = FieldText(d.Text(line.field), line.field.size);
-        if (!text.empty()) out.Line(1, Quoted(text), line.keyword);
+        if (!text.empty() || line.evenEmpty) out.Line(1, Quoted(text), line.keyword);
     }
 
     out.Line(1, Number(d.Get(kDefLastUpdate)), "lastUpdate");
@@ -216,7 +220,8 @@ void WriteDefinitionFields(TextOut& out, const RecordDefinition& d) {
     out.Line(1, Number(d.Get(kDefDataType)), "dataType");
     out.Line(1, Number(d.Get(kDefFileType)), "fileType");
     const std::string delimiter = FieldText(d.Text(kDefFDelimiter), kRecordNameSize);
-    if (!delimiter.empty()) out.Line(1, Quoted(delimiter), "fDelimiter");
+    // Written also when empty: a definition read without it gets the default ",".
+    out.Line(1, Quoted(delimiter), "fDelimiter");
     out.Line(1, Join({Flag(d.IsSet(kDefTextQualifierFlag)), Quoted(FieldText(d.Text(kDefTextQualifier), kRecordNameSize))}),
              "textQualifier");
     out.Line(1, Join({Flag(d.IsSet(kDefVtTranslationFlag)), Quoted(FieldText(d.Text(kDefVtTranslation), kRecordNameSize))}),

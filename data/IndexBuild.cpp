@@ -628,6 +628,26 @@ int16 WriteSortedRuns(TrackedBlockPool* pool, const RecordDefinition* definition
     return status;
 }
 
+// Flushes the file's data to the disk; `failure` when it cannot be opened or flushed.
+int16 SyncFileAtPath(const char* path, int16 failure, int16 status) {
+    if (status != 0) return status;
+    FileDescriptor file = kNoFile;
+    int16 osError = 0;
+    if (FileOpen(path, kFileReadOnly, &file, &osError, 0) != 0) return failure;
+    const int16 synced = FileSync(file, &osError, 0);
+    FileClose(file);
+    return synced != 0 ? failure : 0;
+}
+
+// Flushes the folder that holds `path`, so that a rename inside it lasts; `failure` when it fails.
+int16 SyncFolderOf(const char* path, int16 failure, int16 status) {
+    if (status != 0) return status;
+    char folder[kPathBufferSize];
+    GetPathFolderUTF8(path, folder, kPathBufferSize);
+    int16 osError = 0;
+    return FileSyncFolder(folder, &osError, 0) != 0 ? failure : 0;
+}
+
 void ShowProgress(int16 percent) {
     unsigned char text[256];
     GetMessagePStr(text, kMsgBuildingIndex);
@@ -647,6 +667,8 @@ int16 BuildRecordIndex(RecordDefinition* definition, OpenDataSource* source, int
     status = LocateDataFile(&pool, definition, source->indexPath, 1, checkEncoding, &dataPath, answer,
                             definition->CString(kDefDatabaseFullPath), status);
     gIndexScanState.noDialog = wasNoDialog;
+    // Offsets past 2 GiB would wrap in the index: such a file is refused before anything is built.
+    if (dataPath) status = CheckDataFileSize(dataPath, status);
     if (status != 0 || !dataPath) {
         FreeAllTrackedBlocks(&pool);
         return status;
@@ -681,7 +703,11 @@ int16 BuildRecordIndex(RecordDefinition* definition, OpenDataSource* source, int
             int16 osError = 0;
             FileCreate(source->indexPath, kIndexFileCreator, kIndexFileType, &osError, 0);
         }
+        // The new index reaches the disk before it takes the index's name, and the folder after, so
+        // that a crash leaves the old index or the whole new one under the name, never a cut file.
+        status = SyncFileAtPath(files.newIndex, kCopyWriteError, status);
         status = ExchangeWithTempFile(files.newIndex, source->indexPath, status);
+        status = SyncFolderOf(source->indexPath, kExchangeError, status);
         // The definition keeps the data file its index was built for: the staleness test compares
         // it with the index header's, so that an index file holding another data file is not taken.
         if (status == 0 && std::strcmp(definition->CString(kDefDatabaseFullPath), dataPath) != 0)

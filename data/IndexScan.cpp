@@ -17,6 +17,8 @@
 #include "VendorFolder.h"
 
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -302,6 +304,17 @@ int16 ReadFileIntoBuffer(const char* path, int32 count, int32* length, uint8** b
     return 0;
 }
 
+int16 CheckDataFileSize(const char* dataPath, int16 status) {
+    if (status != 0 || !dataPath) return status;
+    struct stat info;
+    if (::stat(dataPath, &info) != 0 || static_cast<int64>(info.st_size) <= kMaxIndexedDataFileSize) return 0;
+    // No message of its own: the one for a file that cannot be taken, with the reason spelled out.
+    const std::string reason = "the data file holds " + std::to_string(static_cast<long long>(info.st_size)) +
+                               " bytes; a record index can take at most 2,147,483,647 bytes (2 GiB less one byte)";
+    if (gEngineState.MessageParamText) CStrToPStr(gEngineState.MessageParamText, reason.c_str());
+    return kFileReadOpenError;
+}
+
 bool GetDataFileEncodingCode(const uint8* buffer, int32 length, int32* code) {
     *code = -1;
     if (!buffer || length < 0) return false;
@@ -402,7 +415,13 @@ int16 CheckDataFileEncodingFor(const RecordDefinition* definition, const char* d
                                int16* answer, int16 status) {
     *continueFlag = 1;
     *answer = 0;
-    if (status != 0) return status;
+    // A file too long to index is refused here already, with the limit named, rather than as a
+    // file that cannot be read.
+    status = CheckDataFileSize(dataPath, status);
+    if (status != 0) {
+        *continueFlag = 0;
+        return status;
+    }
     int32 count = MainPrefs.Get(kPrefEncodingCheckBytes);
     if (count <= 0) count = kDefaultEncodingCheckBytes;
     int32 length = 0;

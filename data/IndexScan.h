@@ -14,6 +14,7 @@
 #include "RecordIndex.h"
 #include "TextTrim.h"  // ComparePStrings, the key order of the scan and its readers
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,10 @@ constexpr uint32 kIndexFileCreator = 0x54675874;  // 'TgXt'
 constexpr uint32 kIndexFileType = 0x42494E41;     // 'BINA'
 
 constexpr const char* kIndexFilesFolderName = "Index Files";
+
+// The largest data file an index can describe: its data offsets and lengths are int32, so a file
+// of 2 GiB or more would wrap them. Such a file is refused before a build begins.
+constexpr int64 kMaxIndexedDataFileSize = INT32_MAX;  // 2,147,483,647 bytes
 
 // Limits of the scanner.
 constexpr int32 kMaxKeyLength = 64;
@@ -185,6 +190,10 @@ int16 LocateDataFile(TrackedBlockPool* pool, const RecordDefinition* definition,
 int16 CreateIndexForDataFile(TrackedBlockPool* pool, const RecordDefinition* definition, char* indexPath,
                              char** dataPath, int16 queueOld, int16* cancelled, int16* answer,
                              const char* storedDataPath, int16 status);
+// 0 when the data file is at most kMaxIndexedDataFileSize bytes long (or cannot be looked at: the
+// scan reports that itself). A longer file gives 205 ("The file could not be opened (^1).") with
+// the message parameter naming the file's size and the limit.
+int16 CheckDataFileSize(const char* dataPath, int16 status);
 // Continue/Abort questions when the encoding disagrees with the definition; answers as below.
 // The definition is found by name in the global set (none: treated as data type 0).
 int16 CheckDataFileEncoding(const unsigned char* definitionName, const char* dataPath, int16* continueFlag,

@@ -7,7 +7,11 @@
 #include "IndexScan.h"
 #include "PStrings.h"
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <string>
@@ -312,8 +316,11 @@ void FreeSection(TrackedBlockPool* pool, IndexSectionCache*& cache) {
 
 void FreeDataCache(TrackedBlockPool* pool, IndexDataCache*& cache) {
     if (!cache) return;
+    if (cache->mapped)
+        ::munmap(cache->buffer, static_cast<size_t>(cache->bufferSize));
+    else
+        FreeTrackedBlock(cache->buffer, pool);
     if (cache->file != kNoFile) FileClose(cache->file);
-    FreeTrackedBlock(cache->buffer, pool);
     FreeTrackedBlock(cache, pool);
     cache = nullptr;
 }
@@ -361,21 +368,32 @@ int16 LoadDataFile(TrackedBlockPool* pool, RecordIndexHandle* handle, int16 stat
         return kIndexDataReadError;
     }
     auto* cache = static_cast<IndexDataCache*>(AllocTrackedBlock(sizeof(IndexDataCache), pool));
-    auto* buffer = static_cast<uint8*>(AllocTrackedBlock(std::max(length, 1), pool));
-    if (!cache || !buffer) {
-        FreeTrackedBlock(buffer, pool);
-        FreeTrackedBlock(cache, pool);
+    if (!cache) {
         FileClose(file);
         return kIndexDataNoMemory;
     }
-    status = ReadAt(file, 0, buffer, length, kIndexDataReadError, 0);
-    FileClose(file);
-    if (status != 0) {
-        FreeTrackedBlock(buffer, pool);
-        FreeTrackedBlock(cache, pool);
-        return status;
+    if (length == 0) {
+        auto* buffer = static_cast<uint8*>(AllocTrackedBlock(1, pool));
+        FileClose(file);
+        if (!buffer) {
+            FreeTrackedBlock(cache, pool);
+            return kIndexDataNoMemory;
+        }
+        *cache = IndexDataCache{kNoFile, 0, buffer, 0, 0, 0, false};
+        handle->dataFile = cache;
+        return 0;
     }
-    *cache = IndexDataCache{kNoFile, length, buffer, length, 0, length};
+    // Mapped, not read: a data file of gigabytes then costs the process no memory of its own, and
+    // the pages that lookups touch are the system's file cache. Read-only, so nothing can write
+    // through the mapping into the user's file.
+    void* mapping = ::mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_SHARED, file, 0);
+    if (mapping == MAP_FAILED) {
+        const int error = errno;
+        FreeTrackedBlock(cache, pool);
+        FileClose(file);
+        return error == ENOMEM ? kIndexDataNoMemory : kIndexDataReadError;
+    }
+    *cache = IndexDataCache{file, length, static_cast<uint8*>(mapping), length, 0, length, true};
     handle->dataFile = cache;
     return 0;
 }
@@ -484,11 +502,16 @@ int16 ReadKeyRecord(const RecordIndexHandle* handle, int32 position, const uint8
     return 0;
 }
 
-bool InDataWindow(const IndexDataCache* data, int64 offset, int64 length) {
-    return data && offset >= data->start && length >= 0 && offset + length <= data->end;
-}
-
 }  // namespace
+
+bool IndexDataAvailable(const IndexDataCache* data, int64 offset, int64 length) {
+    if (!data || offset < data->start || length < 0 || offset + length > data->end) return false;
+    if (!data->mapped || length == 0) return true;
+    // A page of the mapping past the file's end cannot be read (the process would get SIGBUS):
+    // a data file cut short since the index was opened has no data there any more.
+    struct stat info;
+    return ::fstat(data->file, &info) == 0 && offset + length <= static_cast<int64>(info.st_size);
+}
 
 int16 ReadIndexedRecordAt(RecordIndexHandle* handle, int32 offset, IndexedRecord* record, int16 status) {
     if (status != 0) return status;
@@ -510,7 +533,7 @@ int16 ReadIndexedRecordAt(RecordIndexHandle* handle, int32 offset, IndexedRecord
     record->fieldLengths = entry + kReFieldLengths;
     record->data = nullptr;
     const IndexDataCache* data = handle->dataFile;
-    if (InDataWindow(data, record->dataOffset, record->dataLength))
+    if (IndexDataAvailable(data, record->dataOffset, record->dataLength))
         record->data = data->buffer + (record->dataOffset - data->start);
     return 0;
 }

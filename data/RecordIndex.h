@@ -171,15 +171,23 @@ struct IndexSectionCache {
     int32 start;
     int32 end;
 };
-// The data file in memory; the window [start, end) is in file offsets.
+// The data file in memory; the window [start, end) is in file offsets. A data file that is not
+// empty is mapped read-only (shared with the system's file cache, never copied into the process)
+// and its descriptor stays open while it is mapped, so that every access can first make sure the
+// file still reaches that far (a file cut short under a mapping must not be read past its end).
+// An empty one gets a buffer of one byte from the pool.
 struct IndexDataCache {
-    FileDescriptor file;  // open only while it reads
+    FileDescriptor file;  // open while the file is mapped
     int32 size;
     uint8* buffer;
     int32 bufferSize;
     int32 start;
     int32 end;
+    bool mapped;
 };
+// True when the data bytes [offset, offset + length) lie in the cache's window and, for a mapped
+// file, the file still holds them.
+bool IndexDataAvailable(const IndexDataCache* data, int64 offset, int64 length);
 
 constexpr int32 kRecordIndexHandleSize = 150920;
 struct RecordIndexHandle {

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <string>
+#include <vector>
 #include <system_error>
 
 namespace {
@@ -41,6 +43,8 @@ bool IsFolder(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+}  // namespace
+
 void WarnFolderNotWritable(const std::string& folder, int32 code) {
     PMString text(kUnableToWriteKey, PMString::kTranslateDuringCall);
     PMString path;
@@ -61,8 +65,6 @@ void WarnFolderNotWritable(const std::string& folder, int32 code) {
     text.SetTranslatable(false);
     CAlert::WarningAlert(text);
 }
-
-}  // namespace
 
 void DetectConfigFolder() {
     const std::string config = Join(HostSettings::GetPlugInsFolder(), {kVendorFolderName, kConfigFolderName});
@@ -159,4 +161,54 @@ int16 WriteFolderTestFile(const std::string& folder) {
     FileClose(file);
     if (FileDelete(path, &osError, 0) != 0 && writeError == 0) return osError;
     return writeError;
+}
+
+namespace {
+
+bool IsNameCharacter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// For "<name>.XXXXXX.tmp", the length of "<name>"; 0 when the file name is not of that form.
+size_t ReplacingTempBaseLength(const std::string& name) {
+    constexpr size_t kTail = 1 + 6 + 4;  // ".XXXXXX.tmp"
+    if (name.size() <= kTail || name.compare(name.size() - 4, 4, ".tmp") != 0) return 0;
+    const size_t dot = name.size() - kTail;
+    if (name[dot] != '.') return 0;
+    for (size_t i = dot + 1; i < dot + 7; ++i)
+        if (!IsNameCharacter(name[i])) return 0;
+    return dot;
+}
+
+}  // namespace
+
+int32 RemoveStaleTempFiles(const std::string& folder, int64 olderThan, int64 now) {
+    if (!IsFolder(folder)) return 0;
+    int32 removed = 0;
+    std::vector<std::string> subfolders;
+    std::error_code error;
+    fs::directory_iterator entries(folder, error);
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        const std::string path = entries->path().string();
+        const std::string name = entries->path().filename().string();
+        struct stat info;
+        if (::lstat(path.c_str(), &info) != 0) continue;
+        if (S_ISDIR(info.st_mode)) {
+            subfolders.push_back(path);
+            continue;
+        }
+        if (!S_ISREG(info.st_mode) || now - static_cast<int64>(info.st_mtime) <= olderThan) continue;
+        bool ours = IsExchangeTempName(name.c_str());
+        if (!ours) {
+            // A replacing save writes "<name>.XXXXXX.tmp" beside "<name>".
+            const size_t base = ReplacingTempBaseLength(name);
+            struct stat baseInfo;
+            ours = base > 0 && ::lstat(Join(folder, {name.substr(0, base).c_str()}).c_str(), &baseInfo) == 0 &&
+                   S_ISREG(baseInfo.st_mode);
+        }
+        int16 osError = 0;
+        if (ours && FileDelete(path.c_str(), &osError, 0) == 0 && osError == 0) ++removed;
+    }
+    for (const std::string& subfolder : subfolders) removed += RemoveStaleTempFiles(subfolder, olderThan, now);
+    return removed;
 }

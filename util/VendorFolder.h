@@ -47,3 +47,18 @@ int16 TestFolderTreeWritable(const std::string& folder, int16 recursive);
 // (ENAMETOOLONG when the test file's path does not fit the engine's 1,024-byte paths), or -1 when
 // the path is not a folder. Shows nothing.
 int16 WriteFolderTestFile(const std::string& folder);
+// The warning of a folder that cannot be written: its path, the system's text of `code` in
+// brackets when there is one, and the code. Also shown when a file of the plug-in cannot be
+// saved into a folder for that reason.
+void WarnFolderNotWritable(const std::string& folder, int32 code);
+
+// Temporary files this system makes are stale once they are this old (seconds): every writer that
+// makes one removes or renames it within moments.
+constexpr int64 kStaleTempFileAge = 5 * 60;
+// Deletes, in the folder and every folder below it (links not followed), the regular files with
+// a temporary name that this system's file layer makes, last changed more than `olderThan` seconds
+// before `now` (seconds since 1970): the third name of an exchange ("NW072548-" six characters
+// ".TMP") and the unique name of a replacing save ("<name>." six letters or digits ".tmp"), the
+// latter only beside the file "<name>" it was to replace, so that a name that merely looks alike
+// is never taken. "rds.tmp" is neither: it is kept on purpose. Returns the number deleted.
+int32 RemoveStaleTempFiles(const std::string& folder, int64 olderThan, int64 now);

@@ -11,6 +11,8 @@
 #include "../../core/EngineState.h"
 #include "../../core/MainPrefs.h"
 #include "FileChoosers.h"
+#include "../../core/ModuleRequestService.h"
+#include "ModuleRequest.h"
 #include "HostFixture.h"
 #include "IIdleTask.h"
 #include "TestHelpers.h"
@@ -18,8 +20,16 @@
 #include "PStrings.h"
 #include "RecordDefinition.h"
 
+#include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <cerrno>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -750,6 +760,45 @@ TEST_F(DefinitionSetTest, NamesKeepByteOrderAndLookupsIgnoreCase) {
     EXPECT_EQ(KeyField("Alpha"), "Third");
 }
 
+TEST_F(DefinitionSetTest, TenThousandDefinitionsLoadInNameOrderWhateverTheOrderOfTheFile) {
+    // The names in an order of their own (a stride through them), so that the reader can rely
+    // neither on ascending nor on descending text; every fifth name comes twice, the second time
+    // with a key field of its own that must stay behind the first.
+    constexpr int32 kCount = 10000;
+    std::string text;
+    char name[32];
+    for (int32 i = 0; i < kCount; ++i) {
+        const int32 n = (i * 7919) % kCount;
+        std::snprintf(name, sizeof name, "D%05d", n);
+        text += std::string("\"") + name + "\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n";
+        if (n % 5 == 0) text += std::string("\"") + name + "\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n" +
+                                "\t\"Second\" keyField;\r\n";
+    }
+    WriteFile(UserFile(), text);
+    ASSERT_EQ(Load(), 0);
+
+    const DefinitionNode* head = GetDefinitionSet()->definitions;
+    ASSERT_NE(head, nullptr);
+    std::vector<std::string> names;
+    std::vector<std::string> keyFields;
+    const DefinitionNode* node = head;
+    do {
+        EXPECT_EQ(node->next->previous, node);
+        names.push_back(Str(node->name));
+        keyFields.push_back(Str(node->definition->Text(kDefKeyField)));
+        node = node->next;
+    } while (node != head && names.size() <= kCount * 2);
+    ASSERT_EQ(names.size(), size_t{kCount + kCount / 5 + 1});  // and the built-in definition
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_EQ(names.back(), "Default Definition");
+    EXPECT_EQ(names[0], "D00000");
+    EXPECT_EQ(keyFields[0], "");
+    EXPECT_EQ(names[1], "D00000");
+    EXPECT_EQ(keyFields[1], "Second");
+    EXPECT_EQ(names[2], "D00001");
+    EXPECT_EQ(Str(gEngineState.CurrentDefinitionName), "D00000");
+}
+
 TEST_F(DefinitionSetTest, TheBuiltInDefinitionComesBackWhenDeletedOrReset) {
     WriteFile(UserFile(), kAlpha + kGamma);
     ASSERT_EQ(Load(), 0);
@@ -846,6 +895,123 @@ TEST_F(DefinitionSetNoMemoryTest, ALoadWithoutMemoryLeavesNoSetAndTheFileAsItWas
     MemoryHandle handle = nullptr;
     EXPECT_EQ(ExportDefinitionText(P("Alpha"), &handle, 0), 0);
     EXPECT_EQ(handle, nullptr);
+}
+
+// ---- The plug-in's saves on idle ticks -------------------------------------------------------
+
+// Drops the two capabilities that let root read and write any file (CAP_DAC_OVERRIDE,
+// CAP_DAC_READ_SEARCH) from the effective set of this thread while it lives, so that a folder
+// without write permission is one for the test's own process too (tests run as root). The host
+// and the plug-ins run on this thread. Without the capabilities to begin with, nothing changes.
+class WithoutFileAccessOverride {
+public:
+    WithoutFileAccessOverride() {
+        fHeader.version = _LINUX_CAPABILITY_VERSION_3;
+        fHeader.pid = 0;
+        if (::syscall(SYS_capget, &fHeader, fSaved) != 0) return;
+        __user_cap_data_struct reduced[2] = {fSaved[0], fSaved[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        fDropped = ::syscall(SYS_capset, &fHeader, reduced) == 0;
+    }
+    ~WithoutFileAccessOverride() {
+        if (fDropped) (void)::syscall(SYS_capset, &fHeader, fSaved);
+    }
+    WithoutFileAccessOverride(const WithoutFileAccessOverride&) = delete;
+    WithoutFileAccessOverride& operator=(const WithoutFileAccessOverride&) = delete;
+
+private:
+    __user_cap_header_struct fHeader{};
+    __user_cap_data_struct fSaved[2]{};
+    bool fDropped = false;
+};
+
+// The data-merge plug-in itself, as the host runs it: its start-up loads the user's file and its
+// idle task saves the set every 500 ms while it is dirty.
+class DefinitionSaveTicksTest : public HostFixture {
+protected:
+    std::vector<std::string> PlugInFolders() const override { return {VRQ_PLUGINS_DIR}; }
+    void TearDown() override {
+        std::error_code error;
+        fs::permissions(PlugInFolder(), fs::perms::owner_all, fs::perm_options::add, error);
+        HostFixture::TearDown();
+    }
+    fs::path PlugInFolder() const { return fRoot / "UserData" / "Velmora" / "PX Tag Display"; }
+    fs::path UserFile() const { return PlugInFolder() / "Record Definitions"; }
+
+    // Marks the plug-in's set changed, as an edit does: the rules plug-in's request 2021.
+    void ChangeTheSet() {
+        TGPXModuleRequest block(kModuleAbsentResult, kReqUpdateDefinitionWithoutRules);
+        InterfacePtr<IModuleInterface> module(Session(), IID_ITGPXPLEXORAMODULE);
+        ASSERT_TRUE(module);
+        module->HandleRequest(block.Bytes());
+        ASSERT_EQ(block.GetResult(), 0);
+    }
+    // The alerts of `ticks` idle ticks.
+    static std::vector<std::string> AlertsOfTicks(int ticks) {
+        AlertLog::Clear();
+        for (int i = 0; i < ticks; ++i) IdleTaskManager::TickOnce();
+        std::vector<std::string> texts;
+        for (const AlertRecord& alert : AlertLog::Entries()) texts.push_back(alert.text);
+        return texts;
+    }
+};
+
+TEST_F(DefinitionSaveTicksTest, AFailingSaveIsReportedOnceUntilItSucceedsOrTheSetChanges) {
+    const std::vector<std::string> once = {"The record definitions could not be saved: the temporary file could not be made."};
+    // A folder in the way of "rds.tmp" (as a full disk would be): every save fails.
+    fs::create_directories(PlugInFolder() / "rds.tmp" / "inside");
+    EXPECT_EQ(AlertsOfTicks(6), once);
+    EXPECT_EQ(ReadFile(UserFile()), "");
+
+    // The user changes something: the next failure is news again, and only that one.
+    ChangeTheSet();
+    EXPECT_EQ(AlertsOfTicks(4), once);
+
+    // The way is free: the save that the ticks kept trying succeeds without a word.
+    fs::remove_all(PlugInFolder() / "rds.tmp");
+    EXPECT_TRUE(AlertsOfTicks(1).empty());
+    EXPECT_NE(ReadFile(UserFile()).find("recordDefinition;"), std::string::npos);
+
+    // After a success, the next failure is reported again.
+    fs::create_directories(PlugInFolder() / "rds.tmp" / "inside");
+    ChangeTheSet();
+    EXPECT_EQ(AlertsOfTicks(3), once);
+}
+
+TEST_F(DefinitionSaveTicksTest, AReadOnlyFolderLoadsItsDefinitionsAndTheSaveSaysOnceThatItCannotWrite) {
+    StopSession();
+    fs::create_directories(PlugInFolder());
+    const std::string text = kAlpha + kGamma;
+    WriteFile(UserFile(), text);
+    fs::permissions(UserFile(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(PlugInFolder(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    {
+        const WithoutFileAccessOverride readOnly;
+        // (access() would answer for root's permitted capabilities: an open tells the truth.)
+        const int probe = ::open(UserFile().c_str(), O_WRONLY);
+        if (probe >= 0) ::close(probe);
+        if (probe >= 0) GTEST_SKIP() << "root's file access cannot be dropped here: no read-only folder can be made";
+        RestartSession();
+        // Start-up loaded the file: no status is pending, so the first tick shows no "could not be
+        // opened"; its save cannot make "rds.tmp" and says why, naming the folder, once.
+        const std::vector<std::string> alerts = AlertsOfTicks(5);
+        ASSERT_EQ(alerts.size(), 1u) << (alerts.empty() ? std::string() : alerts[0]);
+        EXPECT_NE(alerts[0].find(PlugInFolder().string() + "\""), std::string::npos) << alerts[0];
+        EXPECT_NE(alerts[0].find(std::string("[") + std::strerror(EACCES) + "]"), std::string::npos) << alerts[0];
+        EXPECT_EQ(ReadFile(UserFile()), text);
+
+        // The engine's own load takes the same file whole.
+        unsigned char name[32] = {0};
+        uint8 flag = 0;
+        ASSERT_EQ(LoadRecordDefinitions(false, &flag, name, 0), 0);
+        RecordDefinition* alpha = nullptr;
+        ASSERT_EQ(FindDefinitionByName(P("Alpha"), &alpha, 0), 0);
+        ASSERT_NE(alpha, nullptr);
+        EXPECT_EQ(Str(alpha->Text(kDefKeyField)), "Name");
+        FreeRecordDefinitions(0);
+        StopSession();
+    }
 }
 
 }  // namespace

@@ -912,3 +912,19 @@ TEST_F(DefinitionsTextTest, FullyPopulatedDefinitionSurvivesWriteThenRead) {
     };
     EXPECT_EQ(withoutPasswords(Write(back)), withoutPasswords(text));
 }
+
+TEST_F(DefinitionsTextTest, TextsEmptiedFromTheirDefaultsReadBackEmpty) {
+    // A new definition holds "URL" and ","; emptied, they must not come back as those defaults.
+    DefinitionSet* set = NewSet();
+    RecordDefinition* d = AddDefinition(set, "Emptied");
+    d->SetText(kDefHttpDataSourceName, "");
+    d->SetText(kDefFDelimiter, "");
+    const std::string text = Write(d);
+    EXPECT_NE(text.find("\t\"\" httpDataSourceName;\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\t\"\" fDelimiter;\r\n"), std::string::npos) << text;
+    RecordDefinition* back = ReadOne(text);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(Str(back->Text(kDefHttpDataSourceName)), "");
+    EXPECT_EQ(Str(back->Text(kDefFDelimiter)), "");
+    ExpectSameForm(*d, *back);
+}

@@ -20,14 +20,47 @@
 #include "RecordIndex.h"
 #include "TestHelpers.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+// The order in which this program flushes files and folders and renames files, recorded while
+// gRecordFileSync is set: calls into the C library are passed on and noted as "sync <path>" and
+// "rename <from> -> <to>" (the paths as the descriptors and calls name them).
+namespace {
+bool gRecordFileSync = false;
+std::vector<std::string> gFileSyncJournal;
+
+std::string DescriptorPath(int fd) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[4096];
+    const ssize_t n = ::readlink(link, target, sizeof target - 1);
+    return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string("?");
+}
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    using Fsync = int (*)(int);
+    static const auto next = reinterpret_cast<Fsync>(::dlsym(RTLD_NEXT, "fsync"));
+    if (gRecordFileSync) gFileSyncJournal.push_back("sync " + DescriptorPath(fd));
+    return next(fd);
+}
+
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) noexcept {
+    using Renameat2 = int (*)(int, const char*, int, const char*, unsigned int);
+    static const auto next = reinterpret_cast<Renameat2>(::dlsym(RTLD_NEXT, "renameat2"));
+    if (gRecordFileSync) gFileSyncJournal.push_back(std::string("rename ") + from + " -> " + to);
+    return next(fromFolder, from, toFolder, to, flags);
+}
 
 namespace {
 
@@ -206,6 +239,72 @@ TEST_F(IndexBuild, NumberTablePreferenceAndEmptyFile) {
         CloseRecordIndex(&fSourcePool, &fSource, 0);
         fHandle = nullptr;
     }
+}
+
+// The finished index reaches the disk before it is exchanged with the index file, and the folder
+// is flushed after the exchange, so that a crash never leaves a cut index under the name.
+TEST_F(IndexBuild, TheNewIndexIsFlushedBeforeTheExchangeAndTheFolderAfter) {
+    RecordDefinition* definition = Define("Flushed", WriteData("flushed.csv", "b,1\na,2\n"));
+    int16 answer = 0;
+    gFileSyncJournal.clear();
+    gRecordFileSync = true;
+    const int16 status = Build(definition, &answer);
+    gRecordFileSync = false;
+    ASSERT_EQ(status, 0);
+    const std::string index = fs::canonical(fSource.indexPath).string();
+    const std::string folder = fs::path(index).parent_path().string();
+    const std::string newIndex = (fs::path(folder) / "ix.tmp").string();
+    // The exchange names the files as the build does; the flushes as the system resolves them.
+    std::vector<std::string> journal;
+    for (const std::string& line : gFileSyncJournal)
+        if (line.find("ix.tmp") != std::string::npos || line == "sync " + folder) journal.push_back(line);
+    ASSERT_EQ(journal.size(), 3u) << ::testing::PrintToString(gFileSyncJournal);
+    EXPECT_EQ(journal[0], "sync " + newIndex);
+    EXPECT_EQ(journal[1].rfind("rename ", 0), 0u) << journal[1];
+    EXPECT_NE(journal[1].find("ix.tmp -> "), std::string::npos) << journal[1];
+    EXPECT_EQ(journal[2], "sync " + folder);
+}
+
+// Offsets in an index are int32: a data file of 2 GiB or more is refused before anything is built,
+// with the limit named; one of exactly 2 GiB less one byte passes the check. (Sparse files: the
+// disk holds almost nothing of them.)
+TEST_F(IndexBuild, ADataFileOf2GiBOrMoreIsRefusedBeforeTheBuild) {
+    const std::string atLimit = WriteData("limit.csv", "k,1\n");
+    ASSERT_EQ(::truncate(atLimit.c_str(), kMaxIndexedDataFileSize), 0);
+    const std::string past = WriteData("past.csv", "k,1\n");
+    ASSERT_EQ(::truncate(past.c_str(), kMaxIndexedDataFileSize + 1), 0);
+    ASSERT_EQ(fs::file_size(past), uintmax_t{2147483648u});
+
+    // The message parameter lands in the engine's parameter text.
+    unsigned char param[256] = {0};
+    unsigned char* const engineParam = gEngineState.MessageParamText;
+    gEngineState.MessageParamText = param;
+    EXPECT_EQ(CheckDataFileSize(atLimit.c_str(), 0), 0);
+    EXPECT_EQ(param[0], 0);
+    EXPECT_EQ(CheckDataFileSize(past.c_str(), 0), 205);
+    const std::string reason = testing_helpers::Str(gEngineState.MessageParamText);
+    EXPECT_NE(reason.find("2147483648 bytes"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("at most 2,147,483,647 bytes"), std::string::npos) << reason;
+    EXPECT_EQ(CheckDataFileSize(past.c_str(), 31), 31);
+    // The encoding check, which looks at a data file before a rebuild, refuses it the same way.
+    param[0] = 0;
+    int16 goOn = 1, encodingAnswer = 0;
+    RecordDefinition* probe = Define("Probe", past);
+    EXPECT_EQ(CheckDataFileEncodingFor(probe, past.c_str(), &goOn, &encodingAnswer, 0), 205);
+    EXPECT_EQ(goOn, 0);
+    EXPECT_NE(testing_helpers::Str(param).find("2,147,483,647"), std::string::npos);
+
+    // The build stops before its temporary files: the index file made for the data file stays
+    // unbuilt, and the folder holds nothing else.
+    gEngineState.MessageParamText[0] = 0;
+    RecordDefinition* definition = Define("Huge", past);
+    int16 answer = 0;
+    EXPECT_EQ(Build(definition, &answer), 205);
+    EXPECT_NE(testing_helpers::Str(gEngineState.MessageParamText).find("2,147,483,647"), std::string::npos);
+    gEngineState.MessageParamText = engineParam;
+    EXPECT_NE(ProbeRecordIndexFile(fSource.indexPath), kIndexValid);
+    for (const auto& entry : fs::directory_iterator(IndexFilesFolder()))
+        EXPECT_EQ(entry.path().extension(), "") << entry.path();
 }
 
 // Without `useKeyfieldCase`, keys differing only in case form one group (sorted and merged

@@ -13,6 +13,9 @@
 #include "RecordIndex.h"
 #include "TestHelpers.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -380,6 +383,62 @@ TEST_F(RecordIndexTest, MissingDataFileLeavesEntriesWithoutData) {
     int32 number = 0;
     EXPECT_EQ(FindFirstRecordForKey(handle, P("A"), &number, &found, 0), 0);
     EXPECT_FALSE(found);
+}
+
+// Anonymous resident memory of the process (RssAnon, KiB): what it holds privately, not the
+// system's file cache.
+long AnonymousMemoryKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("RssAnon:", 0) == 0) return std::atol(line.c_str() + 8);
+    return -1;
+}
+
+// The data file is mapped, not read: opening the index of a 256 MiB data file does not make the
+// process hold 256 MiB of its own, lookups still reach its last bytes, and a file cut short
+// afterwards leaves the records past its new end without data instead of a fault.
+TEST_F(RecordIndexTest, TheDataFileIsMappedNotCopiedAndACutFileLosesOnlyItsTail) {
+    constexpr int64 kSize = int64{256} << 20;
+    fDataPath = Root() + "/large.csv";
+    {
+        std::ofstream out(fDataPath, std::ios::binary);
+        out << "K1,abc\n";
+    }
+    ASSERT_EQ(::truncate(fDataPath.c_str(), kSize), 0);  // sparse: the disk holds almost nothing
+    {
+        std::fstream out(fDataPath, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(kSize - 6);
+        out << "K2,xyz";
+    }
+    std::vector<IndexedRecordInfo> records(2);
+    records[0].key = {'K', '1'};
+    records[0].dataLength = 6;
+    records[1].key = {'K', '2'};
+    records[1].dataOffset = static_cast<int32>(kSize - 6);
+    records[1].dataLength = 6;
+    for (IndexedRecordInfo& record : records) {
+        record.flags = kRecordHasData;
+        record.delimiterLength = 1;
+        record.fieldLengths = {2, 3};
+    }
+    const std::vector<uint8> file = LayOut(records);
+
+    const long before = AnonymousMemoryKiB();
+    ASSERT_GT(before, 0);
+    RecordIndexHandle* handle = Open(file);
+    const long grown = AnonymousMemoryKiB() - before;
+    ASSERT_NE(handle, nullptr);
+    ASSERT_NE(handle->dataFile, nullptr);
+    EXPECT_EQ(handle->dataFile->size, kSize);
+    EXPECT_LT(grown, 64 * 1024) << "KiB of private memory for a data file of " << (kSize >> 10) << " KiB";
+    EXPECT_EQ(Field(handle, 0, 2), "abc");
+    EXPECT_EQ(Field(handle, 1, 2), "xyz");
+    EXPECT_EQ(Field(handle, 1, 1), "K2");
+
+    ASSERT_EQ(::truncate(fDataPath.c_str(), 100), 0);
+    EXPECT_EQ(Field(handle, 0, 2), "abc");
+    EXPECT_EQ(Field(handle, 1, 2), "<none>");
 }
 
 // ---- Unbuilt and damaged files ------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "../../core/EngineState.h"
 #include "CAlert.h"
 #include "HostFixture.h"
+#include "TestHelpers.h"
 #include "VendorFolder.h"
 
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -284,4 +286,48 @@ TEST_F(VendorFolderTest, TestFileThatCannotBeReopenedIsNotLeftBehind) {
 
     EXPECT_EQ(alerts, std::vector<std::string>{Warning(fTree, EACCES)});
     EXPECT_TRUE(TestFilesBelow(fTree).empty());
+}
+
+// Temporary files that interrupted saves and exchanges leave behind go at the plug-in's start-up,
+// once they are a few minutes old; only names this system makes, and never "rds.tmp".
+TEST_F(VendorFolderTest, StartUpRemovesStaleTemporaryFilesOfItsOwnOnly) {
+    const fs::path vendor = fRoot / "UserData" / "Velmora";
+    const fs::path plugIn = vendor / "PX Tag Display";
+    const fs::path config = vendor / "Config";
+    ASSERT_TRUE(fs::exists(config / "VRQ PX Tag Display.prf"));
+    StopSession();
+    fs::create_directories(plugIn / "Index Files");
+    std::ofstream(plugIn / "Record Definitions", std::ios::binary) << "\"A\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n";
+    std::ofstream(plugIn / "Index Files" / "A", std::ios::binary) << "index";
+
+    struct Case {
+        fs::path path;
+        int64 age;  // seconds since the last change
+        bool removed;
+    };
+    const int64 stale = kStaleTempFileAge + 1;
+    const Case cases[] = {
+        {plugIn / "NW072548-Ab12Cd.TMP", stale, true},                  // a cut exchange's third name
+        {plugIn / "Index Files" / "NW072548-zzzzzz.TMP", stale, true},  // below, too
+        {config / "VRQ PX Tag Display.prf.x7Y8z9.tmp", stale, true},   // a cut replacing save
+        {plugIn / "NW072548-Fresh1.TMP", kStaleTempFileAge - 60, false},  // may belong to a save now running
+        {plugIn / "rds.tmp", stale, false},                              // the previous save, kept on purpose
+        {config / "notes.abcdef.tmp", stale, false},                     // looks alike, but no "notes" beside it
+        {config / "VRQ PX Tag Display.prf.x7Y8z.tmp", stale, false},    // five characters: not our name
+        {plugIn / "NW072548-Ab12Cd.TMP.txt", stale, false},
+        {plugIn / "my notes.txt", stale, false},
+    };
+    const auto now = fs::file_time_type::clock::now();
+    for (const Case& c : cases) {
+        std::ofstream(c.path, std::ios::binary) << "x";
+        fs::last_write_time(c.path, now - std::chrono::seconds(c.age));
+    }
+    // A link with a stale own name is not followed, and the file it names stays.
+    fs::create_symlink(plugIn / "my notes.txt", plugIn / "NW072548-Link00.TMP");
+
+    RestartSession();
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(c.path), !c.removed) << c.path;
+    EXPECT_TRUE(fs::is_symlink(plugIn / "NW072548-Link00.TMP"));
+    EXPECT_TRUE(fs::exists(plugIn / "Index Files" / "A"));
+    EXPECT_NE(testing_helpers::ReadFile(plugIn / "Record Definitions").find("\"A\" recordDefinition;"), std::string::npos);
 }
