@@ -13,6 +13,7 @@
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,6 +90,77 @@ bool StartsWithNoCase(const char* text, const char* prefix) {
     return true;
 }
 
+// ---- Fault injection (see FileLayer.h) ------------------------------------------------------------
+
+enum class FaultOperation { kWrite, kFlush, kRename };
+
+struct FileFaultSwitch {
+    bool read = false;  // the variable was found set; its value holds from then on
+    bool kill = false;  // stop the process rather than fail the operation
+    FaultOperation operation = FaultOperation::kWrite;
+    long at = 0;        // the operation hit, counted from 1; 0 (a value that does not read) hits none
+    long seen = 0;
+    std::string within;  // the path text; empty for every path
+};
+
+FileFaultSwitch gFileFault;
+
+void ReadFileFaultSwitch() {
+    if (gFileFault.read) return;
+    const char* value = std::getenv(kFileFaultVariable);
+    if (!value || !*value) return;
+    gFileFault.read = true;
+    const std::string text = value;
+    const size_t first = text.find(':');
+    const size_t second = first == std::string::npos ? first : text.find(':', first + 1);
+    if (second == std::string::npos) return;
+    const size_t third = text.find(':', second + 1);
+    const std::string action = text.substr(0, first), operation = text.substr(first + 1, second - first - 1);
+    const long at = std::atol(text.substr(second + 1, third == std::string::npos ? third : third - second - 1).c_str());
+    if (third != std::string::npos) gFileFault.within = text.substr(third + 1);
+    if (action != "kill" && action != "enospc") return;
+    if (operation == "write")
+        gFileFault.operation = FaultOperation::kWrite;
+    else if (operation == "flush")
+        gFileFault.operation = FaultOperation::kFlush;
+    else if (operation == "rename")
+        gFileFault.operation = FaultOperation::kRename;
+    else
+        return;
+    gFileFault.kill = action == "kill";
+    gFileFault.at = at;
+}
+
+// True when this operation is to fail as on a full disk (errno is then ENOSPC); does not return
+// when the switch stops the process here. `descriptor` names the file when the paths do not.
+bool InjectFileFault(FaultOperation operation, const char* pathA, const char* pathB, int descriptor = -1) {
+    ReadFileFaultSwitch();
+    if (gFileFault.at <= 0 || operation != gFileFault.operation) return false;
+    if (!gFileFault.within.empty()) {
+        std::string paths = std::string(pathA ? pathA : "") + '\n' + (pathB ? pathB : "");
+        if (descriptor >= 0) {
+            char target[PATH_MAX] = {0};
+            const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
+            if (::readlink(link.c_str(), target, sizeof target - 1) > 0) paths += target;
+        }
+        if (paths.find(gFileFault.within) == std::string::npos) return false;
+    }
+    if (++gFileFault.seen != gFileFault.at) return false;
+    if (gFileFault.kill) ::kill(::getpid(), SIGKILL);
+    errno = ENOSPC;
+    return true;
+}
+
+bool InjectFileFault(FaultOperation operation, int descriptor) {
+    return InjectFileFault(operation, nullptr, nullptr, descriptor);
+}
+
+// True when the environment asks FileExchange to go through a third name.
+bool ExchangeByRenamesForced() {
+    const char* value = std::getenv(kFileExchangeVariable);
+    return value && std::strcmp(value, "renames") == 0;
+}
+
 }  // namespace
 
 // ---- File operations -------------------------------------------------------------------------
@@ -159,7 +231,9 @@ int16 FileWrite(FileDescriptor descriptor, const void* data, int32* count, int16
     int32 total = 0;
     while (total < wanted) {
         const int32 chunk = std::min(wanted - total, kFileChunkSize);
-        const ssize_t put = ::write(descriptor, static_cast<const char*>(data) + total, static_cast<size_t>(chunk));
+        const ssize_t put = InjectFileFault(FaultOperation::kWrite, descriptor)
+                                ? -1
+                                : ::write(descriptor, static_cast<const char*>(data) + total, static_cast<size_t>(chunk));
         if (put < 0) {
             if (errno == EINTR) continue;
             SetOSError(osError, errno);
@@ -244,6 +318,8 @@ int16 FileDelete(const char* path, int16* osError, int16 status) {
 int16 FileExchange(const char* pathA, const char* pathB, int16 status) {
     if (status != 0) return status;
     if (!pathA || !pathB) return 0;
+    if (ExchangeByRenamesForced()) return FileExchangeByRenames(pathA, pathB, 0);
+    if (InjectFileFault(FaultOperation::kRename, pathA, pathB)) return kFileExchangeError;
     if (::renameat2(AT_FDCWD, pathA, AT_FDCWD, pathB, RENAME_EXCHANGE) == 0) return 0;
     // Only a file system (or kernel) without the exchange takes the road through a third name; any
     // other failure (a missing file above all) is the exchange's own.
@@ -262,15 +338,15 @@ int16 FileExchangeByRenames(const char* pathA, const char* pathB, int16 status) 
     if (fd < 0) return kFileExchangeError;
     ::close(fd);
 
-    if (::rename(pathA, temp.c_str()) != 0) {
+    if (InjectFileFault(FaultOperation::kRename, pathA, temp.c_str()) || ::rename(pathA, temp.c_str()) != 0) {
         ::unlink(temp.c_str());
         return kFileExchangeError;
     }
-    if (::rename(pathB, pathA) != 0) {
+    if (InjectFileFault(FaultOperation::kRename, pathB, pathA) || ::rename(pathB, pathA) != 0) {
         ::rename(temp.c_str(), pathA);
         return kFileExchangeError;
     }
-    if (::rename(temp.c_str(), pathB) != 0) {
+    if (InjectFileFault(FaultOperation::kRename, temp.c_str(), pathB) || ::rename(temp.c_str(), pathB) != 0) {
         ::rename(pathA, pathB);
         ::rename(temp.c_str(), pathA);
         return kFileExchangeError;
@@ -289,7 +365,7 @@ bool IsExchangeTempName(const char* fileName) {
 int16 FileSync(FileDescriptor descriptor, int16* osError, int16 status) {
     if (status != 0) return status;
     SetOSError(osError, 0);
-    if (::fsync(descriptor) != 0) {
+    if (InjectFileFault(FaultOperation::kFlush, descriptor) || ::fsync(descriptor) != 0) {
         SetOSError(osError, errno);
         return kFileWriteError;
     }
@@ -349,7 +425,7 @@ int16 FileWriteReplacing(const char* path, const void* data, int32 count, int16*
         SetOSError(osError, errno);
         status = kFileWriteError;
     }
-    if (status == 0 && ::rename(temp.c_str(), path) != 0) {
+    if (status == 0 && (InjectFileFault(FaultOperation::kRename, temp.c_str(), path) || ::rename(temp.c_str(), path) != 0)) {
         SetOSError(osError, errno);
         status = kFileWriteError;
     }
