@@ -282,7 +282,76 @@ TEST_P(SaveKillTest, AReadOnlyFolderFailsTheSaveAndKeepsTheOldFile) {
     EXPECT_EQ(Temporaries(), std::vector<std::string>{});
 }
 
+// A killed save's temporary files are gone after a next start (the one kept on purpose aside).
+// Disabled: a kill before the rename leaves the preferences' temporary file, the document's
+// ".saving" file and the index build's work files, and no start removes them (the next save of
+// the document and the next build of the index replace and remove theirs; the preferences' names
+// are new with every save, so they pile up).
+TEST_P(SaveKillTest, DISABLED_ANextStartLeavesNoTemporaryOfAKilledSave) {
+    Fresh();
+    SaveLoop loop(Args({"--count", "2", "--fault", "kill:rename:1:" + fRoot.string() + "/"}));
+    ASSERT_TRUE(Killed(loop.Wait())) << Output(loop);
+    EXPECT_EQ(NextStart(), 0);
+    EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+}
+
 INSTANTIATE_TEST_SUITE_P(Saves, SaveKillTest, ::testing::ValuesIn(kSaves),
+                         [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.mode); });
+
+// The record definitions on a file system without an exchange of two names: the save goes through
+// a third name in three renames, and a kill at any of them leaves a file that a next start loads
+// whole: before the second rename the previous file is in place; before the third there is no
+// file, and the start takes the newest complete text left (the new one, under the third name).
+// After the recovery no third name is left behind.
+class DefinitionsExchangeTest : public SaveKillTest {
+protected:
+    // Kills the loop at the Nth rename of its exchanges through a third name.
+    void KillAtRename(int n) {
+        Fresh();
+        SaveLoop loop(Args({"--count", "3", "--exchange-by-renames", "--fault",
+                            "kill:rename:" + std::to_string(n) + ":" + fRoot.string() + "/"}));
+        EXPECT_TRUE(Killed(loop.Wait())) << Output(loop);
+        fLastSaved = loop.lastSaved;
+    }
+    std::vector<std::string> ThirdNames() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(fs::path(fTarget).parent_path()))
+            if (entry.path().filename().string().rfind("NW072548-", 0) == 0) names.push_back(entry.path().filename().string());
+        return names;
+    }
+    int fLastSaved = -1;
+};
+
+TEST_P(DefinitionsExchangeTest, AKillAtEachRenameOfTheExchangeIsRecoveredAtTheNextStart) {
+    for (int n = 1; n <= 6; ++n) {
+        const int save = (n - 1) / 3 + 1, step = (n - 1) % 3 + 1;
+        SCOPED_TRACE("save " + std::to_string(save) + ", rename " + std::to_string(step));
+        KillAtRename(n);
+        EXPECT_EQ(fLastSaved, save - 1);
+        EXPECT_EQ(GenerationOfFile(), step < 3 ? save - 1 : -1);
+
+        const int loaded = NextStart();
+        EXPECT_EQ(loaded, step < 3 ? save - 1 : save);
+        EXPECT_EQ(GenerationOfFile(), loaded);
+        if (step == 3) {
+            EXPECT_EQ(ThirdNames(), std::vector<std::string>{});
+        }
+    }
+}
+
+// Disabled: a kill before the first or the second rename leaves the third name (empty, or holding
+// the new text) beside a whole file, and the next start, which recovers only a missing file,
+// leaves it there for good.
+TEST_P(DefinitionsExchangeTest, DISABLED_ANextStartLeavesNoThirdNameOfAnExchangeCutEarly) {
+    for (int n : {1, 2}) {
+        SCOPED_TRACE("rename " + std::to_string(n));
+        KillAtRename(n);
+        EXPECT_EQ(NextStart(), 0);
+        EXPECT_EQ(ThirdNames(), std::vector<std::string>{});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, DefinitionsExchangeTest, ::testing::Values(kSaves[1]),
                          [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.mode); });
 
 }  // namespace
