@@ -20,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -38,23 +37,35 @@ std::string ReadBytes(const fs::path& path) {
 // One save_loop process with its output read line by line.
 class SaveLoop {
 public:
-    SaveLoop(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
-        int pipeEnds[2];
-        if (::pipe(pipeEnds) != 0) return;
+    // With `paced`, each save of the loop waits for Go().
+    explicit SaveLoop(const std::vector<std::string>& args, bool paced = false) {
+        // A loop that ended early must not take the test with it when it is told to go on.
+        ::signal(SIGPIPE, SIG_IGN);
+        int pipeEnds[2], inputEnds[2] = {-1, -1};
+        if (::pipe(pipeEnds) != 0 || (paced && ::pipe(inputEnds) != 0)) return;
         fPid = ::fork();
         if (fPid == 0) {
             ::dup2(pipeEnds[1], STDOUT_FILENO);
             ::close(pipeEnds[0]);
             ::close(pipeEnds[1]);
-            for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+            if (paced) {
+                ::dup2(inputEnds[0], STDIN_FILENO);
+                ::close(inputEnds[0]);
+                ::close(inputEnds[1]);
+            }
             std::vector<char*> argv{const_cast<char*>(VRQ_SAVE_LOOP)};
             for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+            if (paced) argv.push_back(const_cast<char*>("--paced"));
             argv.push_back(nullptr);
             ::execv(VRQ_SAVE_LOOP, argv.data());
             ::_exit(127);
         }
         ::close(pipeEnds[1]);
         fOut = ::fdopen(pipeEnds[0], "r");
+        if (paced) {
+            ::close(inputEnds[0]);
+            fInput = inputEnds[1];
+        }
     }
     ~SaveLoop() {
         if (fPid > 0 && !fWaited) {
@@ -62,7 +73,11 @@ public:
             Wait();
         }
         if (fOut) std::fclose(fOut);
+        if (fInput >= 0) ::close(fInput);
     }
+
+    // Lets the next save of a paced loop begin.
+    void Go() { (void)!::write(fInput, "go\n", 3); }
 
     // The next line, false at the end of the output.
     bool NextLine(std::string& line) {
@@ -107,6 +122,7 @@ private:
 
     pid_t fPid = -1;
     FILE* fOut = nullptr;
+    int fInput = -1;
     int fStatus = 0;
     bool fWaited = false;
 };
@@ -126,7 +142,7 @@ struct SaveCase {
     std::vector<const char*> fullDiskOperations;
     // A temporary file the system keeps beside the file on purpose.
     const char* keptOnPurpose;
-    // Random kills come within this long after a completed save: about the time of one save.
+    // Random kills come within this long after a save begins: about the time of one save.
     int maxDelayMicros;
 };
 
@@ -136,7 +152,7 @@ const SaveCase kSaves[] = {
     {"prefs", {"write", "flush", "rename"}, nullptr, 3000},
     {"definitions", {"write", "flush", "rename"}, "rds.tmp", 3000},
     // The build never flushes its files: there is no flush to fail.
-    {"index", {"write", "rename"}, nullptr, 150000},
+    {"index", {"write", "rename"}, nullptr, 8000},
     {"document", {"write", "flush", "rename"}, nullptr, 3000},
 };
 
@@ -161,6 +177,9 @@ protected:
         more.insert(more.begin(), {GetParam().mode, fRoot.string()});
         return more;
     }
+    // The fault switch's path text: the file's folder, so that only the save's own operations
+    // count (the host's other files lie elsewhere).
+    std::string Within() const { return fs::path(fTarget).parent_path().string() + "/"; }
     // A fresh folder at the same place, so that every run writes the reference's bytes.
     void Fresh() const { fs::remove_all(fRoot); }
 
@@ -204,8 +223,9 @@ protected:
     std::vector<std::string> fReference;
 };
 
-// Killed at a random moment of a save: the file is the generation before the save or the one it
-// wrote, whole, and a next start loads that one.
+// Killed at a random moment of a save (the loop goes one save at a time, and the kill comes
+// within about one save's time of its start): the file is the generation before the save or the
+// one it wrote, whole, and a next start loads that one.
 TEST_P(SaveKillTest, ARandomKillLeavesTheOldOrTheNewFileWhole) {
     std::mt19937 random(20261218);
     for (int run = 0; run < 20; ++run) {
@@ -214,12 +234,16 @@ TEST_P(SaveKillTest, ARandomKillLeavesTheOldOrTheNewFileWhole) {
         SCOPED_TRACE("run " + std::to_string(run) + ": killed " + std::to_string(delay) + " us after save " +
                      std::to_string(after));
         Fresh();
-        SaveLoop loop(Args({"--count", std::to_string(kGenerations)}));
-        ASSERT_TRUE(loop.ReadUntil("saved " + std::to_string(after))) << Output(loop);
+        SaveLoop loop(Args({"--count", std::to_string(kGenerations)}), true);
+        for (int g = 0; g <= after; ++g) {
+            if (g > 0) loop.Go();
+            ASSERT_TRUE(loop.ReadUntil("saved " + std::to_string(g))) << Output(loop);
+        }
+        loop.Go();
         std::this_thread::sleep_for(std::chrono::microseconds(delay));
         loop.Kill();
-        loop.Wait();
-        ASSERT_LT(loop.lastSaved, kGenerations) << "the loop ended before the kill" << Output(loop);
+        EXPECT_TRUE(Killed(loop.Wait())) << Output(loop);
+        ASSERT_LE(loop.lastSaved, after + 1) << Output(loop);
 
         const int generation = GenerationOfFile();
         EXPECT_TRUE(generation == loop.lastSaved || generation == loop.lastSaved + 1)
@@ -238,7 +262,7 @@ TEST_P(SaveKillTest, AKillAtTheRenameLeavesThePreviousFile) {
         SCOPED_TRACE("rename " + std::to_string(n));
         Fresh();
         SaveLoop loop(Args({"--count", std::to_string(kGenerations), "--fault",
-                            "kill:rename:" + std::to_string(n) + ":" + fRoot.string() + "/"}));
+                            "kill:rename:" + std::to_string(n) + ":" + Within()}));
         EXPECT_TRUE(Killed(loop.Wait())) << Output(loop);
         EXPECT_EQ(loop.lastSaved, n - 1) << Output(loop);
         EXPECT_EQ(GenerationOfFile(), n - 1);
@@ -252,7 +276,7 @@ TEST_P(SaveKillTest, AFullDiskFailsTheSaveAndKeepsTheOldFile) {
     for (const char* operation : GetParam().fullDiskOperations) {
         SCOPED_TRACE(operation);
         Fresh();
-        SaveLoop loop(Args({"--count", "1", "--fault", std::string("enospc:") + operation + ":1:" + fRoot.string() + "/"}));
+        SaveLoop loop(Args({"--count", "1", "--fault", std::string("enospc:") + operation + ":1:" + Within()}));
         EXPECT_EQ(loop.Wait(), 0) << Output(loop);
         EXPECT_EQ(loop.lastSaved, 0) << Output(loop);
         ASSERT_GE(loop.lines.size(), 3u) << Output(loop);
@@ -289,7 +313,7 @@ TEST_P(SaveKillTest, AReadOnlyFolderFailsTheSaveAndKeepsTheOldFile) {
 // are new with every save, so they pile up).
 TEST_P(SaveKillTest, DISABLED_ANextStartLeavesNoTemporaryOfAKilledSave) {
     Fresh();
-    SaveLoop loop(Args({"--count", "2", "--fault", "kill:rename:1:" + fRoot.string() + "/"}));
+    SaveLoop loop(Args({"--count", "2", "--fault", "kill:rename:1:" + Within()}));
     ASSERT_TRUE(Killed(loop.Wait())) << Output(loop);
     EXPECT_EQ(NextStart(), 0);
     EXPECT_EQ(Temporaries(), std::vector<std::string>{});
@@ -309,7 +333,7 @@ protected:
     void KillAtRename(int n) {
         Fresh();
         SaveLoop loop(Args({"--count", "3", "--exchange-by-renames", "--fault",
-                            "kill:rename:" + std::to_string(n) + ":" + fRoot.string() + "/"}));
+                            "kill:rename:" + std::to_string(n) + ":" + Within()}));
         EXPECT_TRUE(Killed(loop.Wait())) << Output(loop);
         fLastSaved = loop.lastSaved;
     }

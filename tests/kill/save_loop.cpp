@@ -15,6 +15,9 @@
 //   --read-only             makes the file's folder read-only (a read-only bind mount in a mount
 //                           namespace of the tool's own) once generation 0 is saved; exits 77
 //                           when the system does not allow it
+//   --paced                 waits for a line on standard input before each save of the loop
+//                           (the end of the input ends the loop), so that a kill meets the save
+//                           the test let go, however the machine is loaded
 //   --check                 a next start: starts the session, loads the file the way the system
 //                           does and prints "loaded <g>" ("loaded none" when it holds no
 //                           generation); saves nothing
@@ -184,9 +187,13 @@ public:
     void Change(int g) override {
         std::string text;
         for (int i = 0; i < 40 + g % 7; ++i) text += "g" + std::to_string(g) + "," + std::to_string(i) + "\n";
-        std::ofstream(fData, std::ios::binary | std::ios::trunc) << text;
+        // The data file is the build's input, not what is tested: it is replaced whole, so that a
+        // kill never leaves it cut under an index that was sound.
+        const fs::path next = fData.string() + ".next";
+        std::ofstream(next, std::ios::binary | std::ios::trunc) << text;
         const struct timespec times[2] = {{kFirstDataTime + g, 0}, {kFirstDataTime + g, 0}};
-        ::utimensat(AT_FDCWD, fData.c_str(), times, 0);
+        ::utimensat(AT_FDCWD, next.c_str(), times, 0);
+        std::rename(next.c_str(), fData.c_str());
     }
     int32 Write() override {
         OpenDataSource source{};
@@ -293,7 +300,7 @@ int main(int argc, char** argv) {
     const fs::path root = argv[2];
     int count = 0;
     std::string fault;
-    bool readOnly = false, check = false;
+    bool readOnly = false, check = false, paced = false;
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--count" && i + 1 < argc)
@@ -306,6 +313,8 @@ int main(int argc, char** argv) {
             readOnly = true;
         else if (arg == "--check")
             check = true;
+        else if (arg == "--paced")
+            paced = true;
     }
     if (readOnly && !EnterOwnMountNamespace()) {
         Say("unsupported read-only folder: no mount namespace");
@@ -355,6 +364,8 @@ int main(int argc, char** argv) {
                 break;
             }
             if (g == 1 && !fault.empty()) ::setenv(kFileFaultVariable, fault.c_str(), 1);
+            char go[16];
+            if (g >= 1 && paced && !std::fgets(go, sizeof go, stdin)) break;
             AlertLog::Clear();
             save->Change(g);
             if (const int32 status = save->Write(); status != 0) {
