@@ -9,11 +9,13 @@
 #include "PMString.h"
 #include "TextEncoding.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -386,6 +388,43 @@ int16 FileSyncFolder(const char* folderPath, int16* osError, int16 status) {
     return flushed ? int16(0) : kFileWriteError;
 }
 
+namespace {
+
+constexpr char kReplacingNameCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr size_t kReplacingNameLength = 6;
+constexpr const char* kReplacingSuffix = ".tmp";
+
+// True when `name` is one FileWriteReplacing gives the temporary files of `fileName`.
+bool IsReplacingTempName(const std::string& name, const std::string& fileName) {
+    const size_t suffix = std::strlen(kReplacingSuffix);
+    if (name.size() != fileName.size() + 1 + kReplacingNameLength + suffix) return false;
+    if (name.compare(0, fileName.size(), fileName) != 0 || name[fileName.size()] != '.') return false;
+    for (size_t i = fileName.size() + 1; i < fileName.size() + 1 + kReplacingNameLength; ++i)
+        if (!std::strchr(kReplacingNameCharacters, name[i]) || name[i] == 0) return false;
+    return name.compare(name.size() - suffix, suffix, kReplacingSuffix) == 0;
+}
+
+// Deletes the temporary files that saves of `path` cut short by a crash left in its folder. A
+// save holds a lock on its temporary file from its creation until the file has its final name,
+// so a temporary file whose lock can be had belongs to no save that is still running.
+void DeleteAbandonedTemporaries(const char* path) {
+    const std::string folder = FolderPart(path);
+    const std::string fileName = path + folder.size();
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    while (const struct dirent* entry = ::readdir(dir)) {
+        if (!IsReplacingTempName(entry->d_name, fileName)) continue;
+        const std::string temp = folder + entry->d_name;
+        const int fd = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(temp.c_str());
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+}  // namespace
+
 int16 FileWriteReplacing(const char* path, const void* data, int32 count, int16* osError, int16 status) {
     if (status != 0) return status;
     if (!path) return 0;
@@ -394,14 +433,15 @@ int16 FileWriteReplacing(const char* path, const void* data, int32 count, int16*
     // The temporary file is created with O_EXCL under a name drawn at random, so no other save and
     // no file left by a crash can be written into or replaced by mistake; the mode 0666 passes
     // through the user's umask as any new file's does.
-    static const char kNameCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    DeleteAbandonedTemporaries(path);
     static std::minstd_rand generator(std::random_device{}());
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = std::string(path) + '.';
-        for (int i = 0; i < 6; ++i) temp += kNameCharacters[generator() % (sizeof kNameCharacters - 1)];
-        temp += ".tmp";
+        for (size_t i = 0; i < kReplacingNameLength; ++i)
+            temp += kReplacingNameCharacters[generator() % (sizeof kReplacingNameCharacters - 1)];
+        temp += kReplacingSuffix;
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
@@ -409,6 +449,10 @@ int16 FileWriteReplacing(const char* path, const void* data, int32 count, int16*
         SetOSError(osError, errno);
         return kFileCreateError;
     }
+    // The lock marks the temporary file as this save's until it is renamed; it lives on a copy of
+    // the descriptor, which the writing descriptor's close (with its error) leaves open.
+    (void)::flock(fd, LOCK_EX);  // a file system without locks only loses the clean-up
+    const int lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     struct stat old;
     if (::stat(path, &old) == 0 && S_ISREG(old.st_mode)) (void)::fchmod(fd, old.st_mode & 07777);  // best effort
 
@@ -416,6 +460,7 @@ int16 FileWriteReplacing(const char* path, const void* data, int32 count, int16*
     if (!FitDescriptor(fd, &descriptor)) {
         SetOSError(osError, errno);
         ::unlink(temp.c_str());
+        if (lockFd >= 0) ::close(lockFd);
         return kFileCreateError;
     }
     int32 written = count;
@@ -429,10 +474,9 @@ int16 FileWriteReplacing(const char* path, const void* data, int32 count, int16*
         SetOSError(osError, errno);
         status = kFileWriteError;
     }
-    if (status != 0) {
-        ::unlink(temp.c_str());
-        return status;
-    }
+    if (status != 0) ::unlink(temp.c_str());
+    if (lockFd >= 0) ::close(lockFd);
+    if (status != 0) return status;
     return FileSyncFolder(FolderPart(path).c_str(), osError, status);
 }
 

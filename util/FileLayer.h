@@ -111,7 +111,9 @@ bool IsExchangeTempName(const char* fileName);
 // flushed to the disk, the temporary file is renamed over the file and the folder is flushed.
 // A file that existed keeps its permissions. On failure the temporary file is deleted and the file
 // is as it was: kFileCreateError when no temporary file can be made, kFileWriteError when writing,
-// flushing or the rename fails (the OS error says why). A missing path returns 0.
+// flushing or the rename fails (the OS error says why). A missing path returns 0. A save holds a
+// lock (flock) on its temporary file until the rename; temporary files of the same file that no
+// save holds, which only a crash leaves, are deleted by the next save.
 [[nodiscard]] int16 FileWriteReplacing(const char* path, const void* data, int32 count, int16* osError, int16 status);
 // ---- Fault injection (a test hook) ----------------------------------------------------------
 //

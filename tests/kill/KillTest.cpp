@@ -306,21 +306,31 @@ TEST_P(SaveKillTest, AReadOnlyFolderFailsTheSaveAndKeepsTheOldFile) {
     EXPECT_EQ(Temporaries(), std::vector<std::string>{});
 }
 
-// A killed save's temporary files are gone after a next start (the one kept on purpose aside).
-// Disabled: a kill before the rename leaves the preferences' temporary file, the document's
-// ".saving" file and the index build's work files, and no start removes them (the next save of
-// the document and the next build of the index replace and remove theirs; the preferences' names
-// are new with every save, so they pile up).
-TEST_P(SaveKillTest, DISABLED_ANextStartLeavesNoTemporaryOfAKilledSave) {
-    Fresh();
-    SaveLoop loop(Args({"--count", "2", "--fault", "kill:rename:1:" + Within()}));
-    ASSERT_TRUE(Killed(loop.Wait())) << Output(loop);
-    EXPECT_EQ(NextStart(), 0);
-    EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+std::string ModeName(const ::testing::TestParamInfo<SaveCase>& info) { return info.param.mode; }
+
+INSTANTIATE_TEST_SUITE_P(Saves, SaveKillTest, ::testing::ValuesIn(kSaves), ModeName);
+
+// A save killed before its rename: after a next start no temporary file of it is left (the one
+// kept on purpose aside). The preferences are saved at every start, and that save deletes the
+// temporary files no running save holds; "rds.tmp" is kept on purpose.
+using CleanStartTest = SaveKillTest;
+
+TEST_P(CleanStartTest, ANextStartLeavesNoTemporaryOfAKilledSave) {
+    for (const char* operation : {"write", "rename"}) {
+        SCOPED_TRACE(operation);
+        Fresh();
+        SaveLoop loop(Args({"--count", "2", "--fault", std::string("kill:") + operation + ":1:" + Within()}));
+        ASSERT_TRUE(Killed(loop.Wait())) << Output(loop);
+        EXPECT_EQ(NextStart(), 0);
+        EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Saves, SaveKillTest, ::testing::ValuesIn(kSaves),
-                         [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.mode); });
+INSTANTIATE_TEST_SUITE_P(Saves, CleanStartTest, ::testing::Values(kSaves[0], kSaves[1]), ModeName);
+// Disabled: a killed index build leaves its work files ("idx1.tmp" ... "ix.tmp") and a killed
+// document save its ".saving" file; no start removes them (the next build, the next save of the
+// document replace and remove their own).
+INSTANTIATE_TEST_SUITE_P(DISABLED_Saves, CleanStartTest, ::testing::Values(kSaves[2], kSaves[3]), ModeName);
 
 // The record definitions on a file system without an exchange of two names: the save goes through
 // a third name in three renames, and a kill at any of them leaves a file that a next start loads
@@ -375,7 +385,6 @@ TEST_P(DefinitionsExchangeTest, DISABLED_ANextStartLeavesNoThirdNameOfAnExchange
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Saves, DefinitionsExchangeTest, ::testing::Values(kSaves[1]),
-                         [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.mode); });
+INSTANTIATE_TEST_SUITE_P(Saves, DefinitionsExchangeTest, ::testing::Values(kSaves[1]), ModeName);
 
 }  // namespace
