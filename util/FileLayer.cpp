@@ -143,7 +143,7 @@ bool InjectFileFault(FaultOperation operation, const char* pathA, const char* pa
         if (descriptor >= 0) {
             char target[PATH_MAX] = {0};
             const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
-            if (::readlink(link.c_str(), target, sizeof target - 1) > 0) paths += target;
+            if (::readlink(link.c_str(), target, sizeof target - 1) > 0) paths = paths + '\n' + target;
         }
         if (paths.find(gFileFault.within) == std::string::npos) return false;
     }

@@ -231,8 +231,8 @@ TEST_P(SaveKillTest, ARandomKillLeavesTheOldOrTheNewFileWhole) {
     for (int run = 0; run < 20; ++run) {
         const int after = std::uniform_int_distribution<int>(0, 3)(random);
         const int delay = std::uniform_int_distribution<int>(0, GetParam().maxDelayMicros)(random);
-        SCOPED_TRACE("run " + std::to_string(run) + ": killed " + std::to_string(delay) + " us after save " +
-                     std::to_string(after));
+        SCOPED_TRACE("run " + std::to_string(run) + ": killed " + std::to_string(delay) + " us into save " +
+                     std::to_string(after + 1));
         Fresh();
         SaveLoop loop(Args({"--count", std::to_string(kGenerations)}), true);
         for (int g = 0; g <= after; ++g) {
