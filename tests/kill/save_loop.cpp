@@ -1,7 +1,7 @@
 // save_loop: a host session with the real plug-ins that saves one of the four files that must
 // survive a crash again and again, with new contents each time, for the kill tests.
 //
-//   save_loop <prefs|definitions|index|document> <root> [--count N] [--fault SPEC]
+//   save_loop <prefs|definitions|index|document> <root> [--count N] [--fault VALUE]
 //             [--exchange-by-renames] [--read-only] [--check]
 //
 // The session's folders lie under <root> (App, UserData, Data). The first save (generation 0) sets
@@ -9,7 +9,7 @@
 // file as <root>/gens/<g> and prints "saved <g>". A save that fails prints "failed <g> <status>"
 // and one "report <text>" line for each way the failure was told (alerts, the host's error text),
 // and ends the loop.
-//   --fault SPEC            sets VRQ_FILE_FAULT to SPEC once generation 0 is saved, so the file
+//   --fault VALUE           sets VRQ_FILE_FAULT to VALUE once generation 0 is saved, so the file
 //                           layer's switch counts from the first save of the loop
 //   --exchange-by-renames   sets VRQ_FILE_EXCHANGE=renames from the start
 //   --read-only             makes the file's folder read-only (a read-only bind mount in a mount
@@ -292,7 +292,7 @@ void ReportFailure(int g, int32 status, const std::string& hostError) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: save_loop <prefs|definitions|index|document> <root> [--count N] [--fault SPEC] "
+        std::fprintf(stderr, "usage: save_loop <prefs|definitions|index|document> <root> [--count N] [--fault VALUE] "
                              "[--exchange-by-renames] [--read-only] [--check]\n");
         return 2;
     }
