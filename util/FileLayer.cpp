@@ -9,10 +9,13 @@
 #include "PMString.h"
 #include "TextEncoding.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,6 +92,77 @@ bool StartsWithNoCase(const char* text, const char* prefix) {
     return true;
 }
 
+// ---- Fault injection (see FileLayer.h) ------------------------------------------------------------
+
+enum class FaultOperation { kWrite, kFlush, kRename };
+
+struct FileFaultSwitch {
+    bool read = false;  // the variable was found set; its value holds from then on
+    bool kill = false;  // stop the process rather than fail the operation
+    FaultOperation operation = FaultOperation::kWrite;
+    long at = 0;        // the operation hit, counted from 1; 0 (a value that does not read) hits none
+    long seen = 0;
+    std::string within;  // the path text; empty for every path
+};
+
+FileFaultSwitch gFileFault;
+
+void ReadFileFaultSwitch() {
+    if (gFileFault.read) return;
+    const char* value = std::getenv(kFileFaultVariable);
+    if (!value || !*value) return;
+    gFileFault.read = true;
+    const std::string text = value;
+    const size_t first = text.find(':');
+    const size_t second = first == std::string::npos ? first : text.find(':', first + 1);
+    if (second == std::string::npos) return;
+    const size_t third = text.find(':', second + 1);
+    const std::string action = text.substr(0, first), operation = text.substr(first + 1, second - first - 1);
+    const long at = std::atol(text.substr(second + 1, third == std::string::npos ? third : third - second - 1).c_str());
+    if (third != std::string::npos) gFileFault.within = text.substr(third + 1);
+    if (action != "kill" && action != "enospc") return;
+    if (operation == "write")
+        gFileFault.operation = FaultOperation::kWrite;
+    else if (operation == "flush")
+        gFileFault.operation = FaultOperation::kFlush;
+    else if (operation == "rename")
+        gFileFault.operation = FaultOperation::kRename;
+    else
+        return;
+    gFileFault.kill = action == "kill";
+    gFileFault.at = at;
+}
+
+// True when this operation is to fail as on a full disk (errno is then ENOSPC); does not return
+// when the switch stops the process here. `descriptor` names the file when the paths do not.
+bool InjectFileFault(FaultOperation operation, const char* pathA, const char* pathB, int descriptor = -1) {
+    ReadFileFaultSwitch();
+    if (gFileFault.at <= 0 || operation != gFileFault.operation) return false;
+    if (!gFileFault.within.empty()) {
+        std::string paths = std::string(pathA ? pathA : "") + '\n' + (pathB ? pathB : "");
+        if (descriptor >= 0) {
+            char target[PATH_MAX] = {0};
+            const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
+            if (::readlink(link.c_str(), target, sizeof target - 1) > 0) paths = paths + '\n' + target;
+        }
+        if (paths.find(gFileFault.within) == std::string::npos) return false;
+    }
+    if (++gFileFault.seen != gFileFault.at) return false;
+    if (gFileFault.kill) ::kill(::getpid(), SIGKILL);
+    errno = ENOSPC;
+    return true;
+}
+
+bool InjectFileFault(FaultOperation operation, int descriptor) {
+    return InjectFileFault(operation, nullptr, nullptr, descriptor);
+}
+
+// True when the environment asks FileExchange to go through a third name.
+bool ExchangeByRenamesForced() {
+    const char* value = std::getenv(kFileExchangeVariable);
+    return value && std::strcmp(value, "renames") == 0;
+}
+
 }  // namespace
 
 // ---- File operations -------------------------------------------------------------------------
@@ -159,7 +233,9 @@ int16 FileWrite(FileDescriptor descriptor, const void* data, int32* count, int16
     int32 total = 0;
     while (total < wanted) {
         const int32 chunk = std::min(wanted - total, kFileChunkSize);
-        const ssize_t put = ::write(descriptor, static_cast<const char*>(data) + total, static_cast<size_t>(chunk));
+        const ssize_t put = InjectFileFault(FaultOperation::kWrite, descriptor)
+                                ? -1
+                                : ::write(descriptor, static_cast<const char*>(data) + total, static_cast<size_t>(chunk));
         if (put < 0) {
             if (errno == EINTR) continue;
             SetOSError(osError, errno);
@@ -244,6 +320,8 @@ int16 FileDelete(const char* path, int16* osError, int16 status) {
 int16 FileExchange(const char* pathA, const char* pathB, int16 status) {
     if (status != 0) return status;
     if (!pathA || !pathB) return 0;
+    if (ExchangeByRenamesForced()) return FileExchangeByRenames(pathA, pathB, 0);
+    if (InjectFileFault(FaultOperation::kRename, pathA, pathB)) return kFileExchangeError;
     if (::renameat2(AT_FDCWD, pathA, AT_FDCWD, pathB, RENAME_EXCHANGE) == 0) return 0;
     // Only a file system (or kernel) without the exchange takes the road through a third name; any
     // other failure (a missing file above all) is the exchange's own.
@@ -262,15 +340,15 @@ int16 FileExchangeByRenames(const char* pathA, const char* pathB, int16 status) 
     if (fd < 0) return kFileExchangeError;
     ::close(fd);
 
-    if (::rename(pathA, temp.c_str()) != 0) {
+    if (InjectFileFault(FaultOperation::kRename, pathA, temp.c_str()) || ::rename(pathA, temp.c_str()) != 0) {
         ::unlink(temp.c_str());
         return kFileExchangeError;
     }
-    if (::rename(pathB, pathA) != 0) {
+    if (InjectFileFault(FaultOperation::kRename, pathB, pathA) || ::rename(pathB, pathA) != 0) {
         ::rename(temp.c_str(), pathA);
         return kFileExchangeError;
     }
-    if (::rename(temp.c_str(), pathB) != 0) {
+    if (InjectFileFault(FaultOperation::kRename, temp.c_str(), pathB) || ::rename(temp.c_str(), pathB) != 0) {
         ::rename(pathA, pathB);
         ::rename(temp.c_str(), pathA);
         return kFileExchangeError;
@@ -289,7 +367,7 @@ bool IsExchangeTempName(const char* fileName) {
 int16 FileSync(FileDescriptor descriptor, int16* osError, int16 status) {
     if (status != 0) return status;
     SetOSError(osError, 0);
-    if (::fsync(descriptor) != 0) {
+    if (InjectFileFault(FaultOperation::kFlush, descriptor) || ::fsync(descriptor) != 0) {
         SetOSError(osError, errno);
         return kFileWriteError;
     }
@@ -310,6 +388,43 @@ int16 FileSyncFolder(const char* folderPath, int16* osError, int16 status) {
     return flushed ? int16(0) : kFileWriteError;
 }
 
+namespace {
+
+constexpr char kReplacingNameCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr size_t kReplacingNameLength = 6;
+constexpr const char* kReplacingSuffix = ".tmp";
+
+// True when `name` is one FileWriteReplacing gives the temporary files of `fileName`.
+bool IsReplacingTempName(const std::string& name, const std::string& fileName) {
+    const size_t suffix = std::strlen(kReplacingSuffix);
+    if (name.size() != fileName.size() + 1 + kReplacingNameLength + suffix) return false;
+    if (name.compare(0, fileName.size(), fileName) != 0 || name[fileName.size()] != '.') return false;
+    for (size_t i = fileName.size() + 1; i < fileName.size() + 1 + kReplacingNameLength; ++i)
+        if (!std::strchr(kReplacingNameCharacters, name[i]) || name[i] == 0) return false;
+    return name.compare(name.size() - suffix, suffix, kReplacingSuffix) == 0;
+}
+
+// Deletes the temporary files that saves of `path` cut short by a crash left in its folder. A
+// save holds a lock on its temporary file from its creation until the file has its final name,
+// so a temporary file whose lock can be had belongs to no save that is still running.
+void DeleteAbandonedTemporaries(const char* path) {
+    const std::string folder = FolderPart(path);
+    const std::string fileName = path + folder.size();
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    while (const struct dirent* entry = ::readdir(dir)) {
+        if (!IsReplacingTempName(entry->d_name, fileName)) continue;
+        const std::string temp = folder + entry->d_name;
+        const int fd = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(temp.c_str());
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+}  // namespace
+
 int16 FileWriteReplacing(const char* path, const void* data, int32 count, int16* osError, int16 status) {
     if (status != 0) return status;
     if (!path) return 0;
@@ -318,14 +433,15 @@ int16 FileWriteReplacing(const char* path, const void* data, int32 count, int16*
     // The temporary file is created with O_EXCL under a name drawn at random, so no other save and
     // no file left by a crash can be written into or replaced by mistake; the mode 0666 passes
     // through the user's umask as any new file's does.
-    static const char kNameCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    DeleteAbandonedTemporaries(path);
     static std::minstd_rand generator(std::random_device{}());
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = std::string(path) + '.';
-        for (int i = 0; i < 6; ++i) temp += kNameCharacters[generator() % (sizeof kNameCharacters - 1)];
-        temp += ".tmp";
+        for (size_t i = 0; i < kReplacingNameLength; ++i)
+            temp += kReplacingNameCharacters[generator() % (sizeof kReplacingNameCharacters - 1)];
+        temp += kReplacingSuffix;
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
@@ -333,6 +449,10 @@ int16 FileWriteReplacing(const char* path, const void* data, int32 count, int16*
         SetOSError(osError, errno);
         return kFileCreateError;
     }
+    // The lock marks the temporary file as this save's until it is renamed; it lives on a copy of
+    // the descriptor, which the writing descriptor's close (with its error) leaves open.
+    (void)::flock(fd, LOCK_EX);  // a file system without locks only loses the clean-up
+    const int lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     struct stat old;
     if (::stat(path, &old) == 0 && S_ISREG(old.st_mode)) (void)::fchmod(fd, old.st_mode & 07777);  // best effort
 
@@ -340,6 +460,7 @@ int16 FileWriteReplacing(const char* path, const void* data, int32 count, int16*
     if (!FitDescriptor(fd, &descriptor)) {
         SetOSError(osError, errno);
         ::unlink(temp.c_str());
+        if (lockFd >= 0) ::close(lockFd);
         return kFileCreateError;
     }
     int32 written = count;
@@ -349,14 +470,13 @@ int16 FileWriteReplacing(const char* path, const void* data, int32 count, int16*
         SetOSError(osError, errno);
         status = kFileWriteError;
     }
-    if (status == 0 && ::rename(temp.c_str(), path) != 0) {
+    if (status == 0 && (InjectFileFault(FaultOperation::kRename, temp.c_str(), path) || ::rename(temp.c_str(), path) != 0)) {
         SetOSError(osError, errno);
         status = kFileWriteError;
     }
-    if (status != 0) {
-        ::unlink(temp.c_str());
-        return status;
-    }
+    if (status != 0) ::unlink(temp.c_str());
+    if (lockFd >= 0) ::close(lockFd);
+    if (status != 0) return status;
     return FileSyncFolder(FolderPart(path).c_str(), osError, status);
 }
 

@@ -111,8 +111,23 @@ bool IsExchangeTempName(const char* fileName);
 // flushed to the disk, the temporary file is renamed over the file and the folder is flushed.
 // A file that existed keeps its permissions. On failure the temporary file is deleted and the file
 // is as it was: kFileCreateError when no temporary file can be made, kFileWriteError when writing,
-// flushing or the rename fails (the OS error says why). A missing path returns 0.
+// flushing or the rename fails (the OS error says why). A missing path returns 0. A save holds a
+// lock (flock) on its temporary file until the rename; temporary files of the same file that no
+// save holds, which only a crash leaves, are deleted by the next save.
 [[nodiscard]] int16 FileWriteReplacing(const char* path, const void* data, int32 count, int16* osError, int16 status);
+// ---- Fault injection (a test hook) ----------------------------------------------------------
+//
+// Compiled in always and inert unless the environment variable VRQ_FILE_FAULT is set. Its value
+// "<action>:<operation>:<N>[:<path text>]" is read at the first write, flush or rename that finds
+// it set and kept from then on: at the Nth operation of the kind ("write" a write system call of
+// FileWrite, "flush" FileSync, "rename" a rename or exchange of two names) whose file's path holds
+// the path text, the action "enospc" fails that one operation as a full disk would (ENOSPC) and
+// "kill" stops the process there (SIGKILL to itself). VRQ_FILE_EXCHANGE=renames makes
+// FileExchange take the road through a third name, as on a file system without the exchange.
+// Kill, full-disk and crash-recovery tests drive saves with it (tests/kill).
+constexpr const char* kFileFaultVariable = "VRQ_FILE_FAULT";
+constexpr const char* kFileExchangeVariable = "VRQ_FILE_EXCHANGE";
+
 // Report writers call this after writing; the system needs nothing flushed here.
 int16 FileFlushVolume(int16 volume, int32 unused, int16* osError, int16 status);
 // True when the path names an existing file that is not a folder.

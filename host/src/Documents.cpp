@@ -37,7 +37,9 @@ ErrorCode WriteFileReplacing(const std::vector<uint8>& bytes, const std::string&
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out) return kIOError;
+        if (InjectedFileFault(HostFileFault::kWrite, temp)) out.setstate(std::ios::badbit);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (InjectedFileFault(HostFileFault::kFlush, temp)) out.setstate(std::ios::badbit);
         out.close();
         if (!out) {
             std::error_code ec;
@@ -46,7 +48,8 @@ ErrorCode WriteFileReplacing(const std::vector<uint8>& bytes, const std::string&
         }
     }
     std::error_code ec;
-    fs::rename(temp, path, ec);
+    if (InjectedFileFault(HostFileFault::kRename, temp)) ec = std::make_error_code(std::errc::no_space_on_device);
+    if (!ec) fs::rename(temp, path, ec);
     if (ec) {
         fs::remove(temp, ec);
         return kIOError;
