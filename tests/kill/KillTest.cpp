@@ -327,10 +327,6 @@ TEST_P(CleanStartTest, ANextStartLeavesNoTemporaryOfAKilledSave) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, CleanStartTest, ::testing::Values(kSaves[0], kSaves[1]), ModeName);
-// Disabled: a killed index build leaves its work files ("idx1.tmp" ... "ix.tmp") and a killed
-// document save its ".saving" file; no start removes them (the next build, the next save of the
-// document replace and remove their own).
-INSTANTIATE_TEST_SUITE_P(DISABLED_Saves, CleanStartTest, ::testing::Values(kSaves[2], kSaves[3]), ModeName);
 
 // The record definitions on a file system without an exchange of two names: the save goes through
 // a third name in three renames, and a kill at any of them leaves a file that a next start loads
@@ -373,14 +369,20 @@ TEST_P(DefinitionsExchangeTest, AKillAtEachRenameOfTheExchangeIsRecoveredAtTheNe
     }
 }
 
-// Disabled: a kill before the first or the second rename leaves the third name (empty, or holding
-// the new text) beside a whole file, and the next start, which recovers only a missing file,
-// leaves it there for good.
-TEST_P(DefinitionsExchangeTest, DISABLED_ANextStartLeavesNoThirdNameOfAnExchangeCutEarly) {
+// A kill before the first or the second rename leaves the third name (empty, or holding the new
+// text) beside a whole file; the start removes it once it is stale (older than five minutes, so
+// that an exchange another running host is in the middle of keeps its name).
+TEST_P(DefinitionsExchangeTest, ANextStartRemovesAStaleThirdNameOfAnExchangeCutEarly) {
     for (int n : {1, 2}) {
         SCOPED_TRACE("rename " + std::to_string(n));
         KillAtRename(n);
-        EXPECT_EQ(NextStart(), 0);
+        ASSERT_FALSE(ThirdNames().empty());
+        EXPECT_EQ(NextStart(), fLastSaved);  // fresh: kept, and the whole old file loads
+        EXPECT_FALSE(ThirdNames().empty());
+        const fs::path folder = fs::path(fTarget).parent_path();
+        for (const std::string& name : ThirdNames())
+            fs::last_write_time(folder / name, fs::last_write_time(folder / name) - std::chrono::minutes(6));
+        EXPECT_EQ(NextStart(), fLastSaved);
         EXPECT_EQ(ThirdNames(), std::vector<std::string>{});
     }
 }

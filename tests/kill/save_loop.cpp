@@ -131,8 +131,10 @@ public:
     int32 Write() override {
         // The idle task saves changed definitions and shows a failure as a numbered message.
         gEngineState.RunStatus = SaveRecordDefinitionsIfDirty(0);
-        const int16 status = gEngineState.RunStatus;
+        int16 status = gEngineState.RunStatus;
         ShowPendingRunStatus();
+        // A failure that is told as a folder warning answers 0 but leaves the set to be saved.
+        if (status == 0 && GetDefinitionSet() && GetDefinitionSet()->dirty) status = -1;
         return status;
     }
     int Loaded() override {
