@@ -46,7 +46,13 @@ struct TextCheck {
                 return Damaged(why, "the %s runs of story %u cover %d characters, not its %d", name, story.Get(),
                                strand->Length(), model.TotalLength());
             }
-            for (const AttrRun& run : strand->Runs()) {
+            // Edits never leave an empty run; one read from a file would stand for no character
+            // and answer no format.
+            for (size_t n = 0; n < strand->Runs().size(); ++n) {
+                const AttrRun& run = strand->Runs()[n];
+                if (run.len == 0) {
+                    return Damaged(why, "run %zu of the %s strand of story %u has no characters", n, name, story.Get());
+                }
                 if (run.style.IsValid() && db->GetClass(run.style) != kStyleBoss) {
                     return Damaged(why, "a %s run of story %u names %u as its style, which is not a style", name,
                                    story.Get(), run.style.Get());

@@ -286,9 +286,10 @@ protected:
         const int32 start = range->GetStart(), end = range->GetEnd();
         AnchorStrand* owned = model->Anchors(kOwnedItemStrandBoss);
         const UID page = ref.GetUID();
-        // The page item must live in this document and not be anchored already.
+        // The page item must live in this document, not be anchored already and not show this
+        // story (the story would hold itself, and copying it would never end).
         if (ref.GetDataBase() != db || !db->IsValidUID(page) || db->GetClass(layout::ParentOf(db, page)) == kInlineBoss ||
-            owned->GetOwnedItemIndex(page) >= 0 || page == model->StoryUID()) {
+            owned->GetOwnedItemIndex(page) >= 0 || page == model->StoryUID() || ShowsStory(db, page, model->StoryUID())) {
             return Fail();
         }
         if (start == end) {

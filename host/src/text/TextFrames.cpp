@@ -8,6 +8,7 @@
 #include "IPMStream.h"
 
 #include <algorithm>
+#include <set>
 
 namespace hostimpl {
 
@@ -230,6 +231,28 @@ int32 TextFrameColumn::GetTextStart() const {
 int32 TextFrameColumn::GetTextSpan() const {
     int32 start = 0, span = 0;
     return Range(&start, &span) ? span : 0;
+}
+
+bool ShowsStory(IDataBase* db, UID item, UID story) {
+    std::vector<UID> items{item};
+    std::set<UID> seenItems, seenStories;
+    while (!items.empty()) {
+        const UID at = items.back();
+        items.pop_back();
+        if (!seenItems.insert(at).second) continue;
+        for (UID child : layout::ChildrenOf(db, at)) items.push_back(child);
+        if (db->GetClass(at) != kMultiColumnItemBoss) continue;
+        const auto* mc = ImplAt<MultiColumnTextFrame, IMultiColumnTextFrame>(db, at);
+        const UID shown = mc ? mc->StoredStory() : kInvalidUID;
+        if (shown == story) return true;
+        if (db->GetClass(shown) != kTextStoryBoss || !seenStories.insert(shown).second) continue;
+        const TextModel* model = ImplAt<TextModel, ITextModel>(db, shown);
+        const AnchorStrand* owned = model ? model->Anchors(kOwnedItemStrandBoss) : nullptr;
+        for (const auto& anchored : owned ? owned->GetOwnedItems(0, -1) : std::vector<IOwnedItemStrand::OwnedItem>()) {
+            items.push_back(anchored.item);  // the inline item, which holds the anchored item
+        }
+    }
+    return false;
 }
 
 }  // namespace hostimpl

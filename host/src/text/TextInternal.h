@@ -382,6 +382,11 @@ UID RootStyle(IDataBase* db, ClassID strand);
 // or one of its columns; kInvalidUID for anything else.
 UID MultiColumnOf(IDataBase* db, UID item);
 
+// True when `item` or an item it holds shows `story`, directly or through the text of a story it
+// shows (the items anchored there, and so on). Anchoring such an item in `story` would make the
+// story hold itself. Each story and item is looked at once, so a damaged cycle also ends.
+bool ShowsStory(IDataBase* db, UID item, UID story);
+
 // Gives a text frame's multi-column item the frame's bounds and its columns equal slices of it.
 void LayOutColumns(IDataBase* db, UID frame);
 // A new story (in the story list) with a copy of `story`'s contents.

@@ -162,6 +162,49 @@ TEST_F(StoredFormCheckTest, ThreadSpansThatDisagreeWithTheTextRefuseTheFile) {
     fDoc = nullptr;
 }
 
+// Forms a fuzzer found to pass a right checksum and break a later edit or listing: thread spans
+// that fall short of the text (an insert wrote before the thread table), a grid whose rows times
+// columns wrap to the cell count in 32 bits (a cell edit read an empty grid), an empty run after
+// the last character (listing the story read a null override list). Each is refused whole.
+TEST_F(StoredFormCheckTest, FormsFoundByFuzzingRefuseTheFile) {
+    fStory = NewStory("a\rb");  // "a\rb\r": a paragraph return ends the first thread too early
+    fTable = TextUtils::InsertTable(NewStory("t"), 0, 2, 2).GetUID();
+    ASSERT_TRUE(fTable.IsValid());
+    ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, Path("sound.pmd")), kSuccess);
+    const std::string story = std::to_string(fStory.GetUID().Get());
+    struct Case {
+        const char* name;
+        UID uid;
+        ImplementationID impl;
+        std::function<void(std::vector<uint8>&)> damage;
+        std::string words;
+    };
+    const std::vector<Case> cases = {
+        {"thread spans short of the text", fStory.GetUID(), kTextModelImpl,
+         [](std::vector<uint8>& f) { Put32(f, TextModelForm(f).SpanAt(0), 2); },
+         "the story's thread spans add up to 2, not its text length 4"},
+        {"rows times columns wrapping to no cells", fTable, kTableModelImpl,
+         [](std::vector<uint8>& f) {
+             Put32(f, 4, 65536);  // rows
+             Put32(f, 8, 65536);  // columns: 2^32 cells, 0 in 32 bits
+             Put32(f, 24, 0);     // cell count, and the four cells' keys gone
+             f.erase(f.begin() + 28, f.begin() + 28 + 4 * 4);
+         },
+         "the table's 0 cells do not fill its 65536 rows and 65536 columns"},
+        {"an empty run after the last character", Strand(kCharAttrStrandBoss), kAttributeStrandImpl,
+         [](std::vector<uint8>& f) {
+             const RunsForm runs(f);
+             Put32(f, runs.runAt.front() - 4, runs.runs + 1);
+             f.insert(f.end(), 12, 0);  // length 0, no style, no attributes
+         },
+         "run 1 of the character strand of story " + story + " has no characters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectRefused(c.uid, c.impl, c.damage, c.words);
+    }
+}
+
 // A file damaged behind the document's back cannot be reverted to: the document stays as it was.
 TEST_F(StoredFormCheckTest, RevertToAFileWithDamagedRunsKeepsTheDocument) {
     fStory = NewStory("abc");
