@@ -848,6 +848,11 @@ protected:
         IDataBase* db = DB();
         const LayoutCmdParams& p = Params();
         if (p.mask == 0 || !ItemsAre([&](UID uid) { return IsPageItem(db, uid); })) return Fail();
+        // A fill or stroke names no swatch or one of the document's swatches.
+        if (((p.mask & GraphicAttributes::kFill) && !IsNoneOrSwatch(db, p.attributes.fillSwatch)) ||
+            ((p.mask & GraphicAttributes::kStroke) && !IsNoneOrSwatch(db, p.attributes.strokeSwatch))) {
+            return Fail();
+        }
         for (UID uid : fItemList) Get<IGraphicStyle>(db, uid)->SetAttributes(p.attributes, p.mask);
     }
     PMString CreateName() const override { return PMString("Graphic Attributes"); }

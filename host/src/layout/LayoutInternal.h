@@ -104,6 +104,8 @@ InterfacePtr<T> GetDocList(IDataBase* db) {
 // The object exists and its class is `cls` or derives from it.
 bool IsA(IDataBase* db, UID uid, ClassID cls);
 bool IsPageItem(IDataBase* db, UID uid);
+// True for kInvalidUID (no swatch) and for a swatch of the document's swatch list.
+bool IsNoneOrSwatch(IDataBase* db, UID uid);
 bool IsSpread(IDataBase* db, UID uid);  // a spread or a master spread
 bool IsMasterSpread(IDataBase* db, UID uid);
 UID ParentOf(IDataBase* db, UID uid);
