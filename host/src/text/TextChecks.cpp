@@ -168,11 +168,21 @@ struct TextCheck {
         if (item.IsValid() && !layout::IsPageItem(db, item)) {
             return Damaged(why, "inline item %u holds %u, which is not a page item", uid.Get(), item.Get());
         }
+        if (item.IsValid() && ShowsStory(db, item, data->GetStoryUID())) {
+            return Damaged(why, "inline item %u holds %u, which shows story %u it is anchored in", uid.Get(), item.Get(),
+                           data->GetStoryUID().Get());
+        }
         return true;
     }
 
     // A frame may outlive its story (deleting a story leaves its frames empty); while the story
     // lives, it lists the frame.
+    // Every column belongs to the text frame it names (TextFrame lists them first).
+    bool Column(UID uid) {
+        if (!columns.count(uid)) return Damaged(why, "column %u is listed by no text frame", uid.Get());
+        return true;
+    }
+
     bool TextFrame(UID uid) {
         const auto* mc = ImplAt<MultiColumnTextFrame, IMultiColumnTextFrame>(db, uid);
         const UID story = mc->StoredStory();
@@ -225,6 +235,9 @@ bool CheckText(IDataBase* db, std::string& why) {
         if (cls == kTableModelBoss && !check.Table(uid)) return false;
         if (cls == kInlineBoss && !check.Inline(uid)) return false;
         if (cls == kMultiColumnItemBoss && !check.TextFrame(uid)) return false;
+    }
+    for (UID uid : all) {
+        if (db->GetClass(uid) == kFrameItemBoss && !check.Column(uid)) return false;
     }
     return true;
 }

@@ -353,6 +353,8 @@ protected:
         frameData->SetContentType(FrameContent::kText);
         LayOutColumns(db, spline);
         ImplAt<TextFrameList, ITextFrameList>(db, story)->InsertFrame(mc);
+        // A frame anchored (however deep) in the story it would show: the story would hold itself.
+        if (StoryHoldsItself(db, story)) return Fail();
         Data()->SetResultUID(mc);
     }
     PMString CreateName() const override { return PMString("New Text Frame"); }
@@ -393,6 +395,7 @@ protected:
         }
         mc2->SetStory(story1->StoryUID());
         list1->InsertFrame(second, first);
+        if (StoryHoldsItself(db, story1->StoryUID())) return Fail();
     }
     PMString CreateName() const override { return PMString("Link Text Frames"); }
 };
@@ -438,6 +441,8 @@ protected:
         if (!from->ExtractSlice(0, length, &slice)) return Fail();
         from->RemoveKeepingItems(0, length);
         to->InsertSlice(to->GetPrimaryStoryThreadSpan() - 1, slice);
+        // The moved items must not show the story they now sit in.
+        if (StoryHoldsItself(DB(), to->StoryUID())) return Fail();
     }
     PMString CreateName() const override { return PMString("Move Story Text"); }
 };

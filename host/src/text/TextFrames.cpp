@@ -255,4 +255,14 @@ bool ShowsStory(IDataBase* db, UID item, UID story) {
     return false;
 }
 
+bool StoryHoldsItself(IDataBase* db, UID story) {
+    const TextModel* model = ImplAt<TextModel, ITextModel>(db, story);
+    const AnchorStrand* owned = model ? model->Anchors(kOwnedItemStrandBoss) : nullptr;
+    if (!owned) return false;
+    for (const auto& anchored : owned->GetOwnedItems(0, -1)) {
+        if (ShowsStory(db, anchored.item, story)) return true;
+    }
+    return false;
+}
+
 }  // namespace hostimpl

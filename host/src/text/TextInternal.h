@@ -386,6 +386,9 @@ UID MultiColumnOf(IDataBase* db, UID item);
 // shows (the items anchored there, and so on). Anchoring such an item in `story` would make the
 // story hold itself. Each story and item is looked at once, so a damaged cycle also ends.
 bool ShowsStory(IDataBase* db, UID item, UID story);
+// True when an item anchored in `story` shows it (ShowsStory). Commands that change which story a
+// frame shows or where anchored items sit ask this afterwards and fail (rolling back) when true.
+bool StoryHoldsItself(IDataBase* db, UID story);
 
 // Gives a text frame's multi-column item the frame's bounds and its columns equal slices of it.
 void LayOutColumns(IDataBase* db, UID frame);

@@ -205,6 +205,47 @@ TEST_F(StoredFormCheckTest, FormsFoundByFuzzingRefuseTheFile) {
     }
 }
 
+// A file in which a frame anchored in a story shows that story (edits refuse it: copying the frame
+// would never end) is refused; so is a column that no text frame lists.
+TEST_F(StoredFormCheckTest, AFrameInsideItsOwnStoryOrAStrayColumnRefusesTheFile) {
+    fStory = NewStory("abc");
+    const UIDRef other = NewStory("xy");
+    const UIDRef frame = NewFrame(PMRect(0, 0, 40, 40));
+    fMultiColumn = TextUtils::CreateTextFrame(frame, other).GetUID();
+    ASSERT_TRUE(fMultiColumn.IsValid());
+    fInline = TextUtils::AnchorItem(fStory, 1, frame).GetUID();
+    ASSERT_TRUE(fInline.IsValid());
+    InterfacePtr<IMultiColumnTextFrame> mc(fDB, fMultiColumn, UseDefaultIID());
+    fColumn = mc->GetNthColumnUID(0);
+    ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, Path("sound.pmd")), kSuccess);
+    const auto list = [](UID uid) {
+        MemoryWriteStream s;
+        int32 count = uid.IsValid() ? 1 : 0;
+        s.XferInt32(count);
+        if (uid.IsValid()) s.XferUID(uid);
+        return s.GetData();
+    };
+    {
+        SCOPED_TRACE("the anchored frame shows the story it sits in");
+        DocumentFile file(Path("sound.pmd"));
+        Put32(file.Form(fMultiColumn, kMultiColumnTextFrameImpl), 0, static_cast<int32>(fStory.GetUID().Get()));
+        file.Form(other.GetUID(), kTextFrameListImpl) = list(kInvalidUID);
+        file.Form(fStory.GetUID(), kTextFrameListImpl) = list(fMultiColumn);
+        file.Write(Path("damaged.pmd"));
+        ErrorCode err = kSuccess;
+        EXPECT_EQ(DocumentManager::OpenDocument(Path("damaged.pmd"), &err), nullptr);
+        EXPECT_EQ(err, kDocumentDamagedError);
+        EXPECT_NE(DocumentManager::GetLastErrorText().find(
+                      "inline item " + std::to_string(fInline.Get()) + " holds " + std::to_string(frame.GetUID().Get()) +
+                      ", which shows story " + std::to_string(fStory.GetUID().Get()) + " it is anchored in"),
+                  std::string::npos)
+            << DocumentManager::GetLastErrorText();
+    }
+    ExpectRefused(fMultiColumn, kMultiColumnTextFrameImpl,
+                  [&](std::vector<uint8>& f) { f.resize(4); f.insert(f.end(), 4, 0); },  // no columns
+                  "column " + std::to_string(fColumn.Get()) + " is listed by no text frame");
+}
+
 // A file damaged behind the document's back cannot be reverted to: the document stays as it was.
 TEST_F(StoredFormCheckTest, RevertToAFileWithDamagedRunsKeepsTheDocument) {
     fStory = NewStory("abc");

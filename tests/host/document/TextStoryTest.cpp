@@ -259,6 +259,20 @@ TEST_F(TextStory, AnItemShowingTheStoryCannotBeAnchoredInIt) {
         EXPECT_EQ(Describe(story), before);
         EXPECT_FALSE(TextUtils::IsAnchored(c.item));
     }
+    // Nor may an anchored frame come to show the story, by being made its frame, threaded into
+    // it, or by moving text that holds a frame of a story into that story.
+    const UIDRef spline = NewFrame(PMRect(0, 0, 10, 10));
+    ASSERT_TRUE(TextUtils::AnchorItem(story, 0, spline).IsValid());
+    const std::string mainText = TextUtils::GetMainText(story);
+    EXPECT_FALSE(TextUtils::CreateTextFrame(spline, story).IsValid());
+    const UIDRef lone = NewStory("q");
+    ASSERT_TRUE(TextUtils::CreateTextFrame(spline, lone).IsValid());
+    EXPECT_NE(TextUtils::ThreadFrames(own, spline), kSuccess);
+    EXPECT_EQ(TextUtils::GetStoryOfFrame(spline), lone);
+    EXPECT_NE(TextUtils::MoveStoryText(other, story), kSuccess);
+    EXPECT_EQ(TextUtils::GetMainText(other), "x\xEF\xBF\xBCy");
+    EXPECT_EQ(TextUtils::GetMainText(story), mainText);
+
     // Refused items still copy, and an item that does not show the story is anchored and copied.
     EXPECT_EQ(LayoutUtils::Duplicate(UIDList(group)).Length(), 1);
     const UIDRef third = NewFrame(PMRect(0, 0, 30, 30));
