@@ -10,9 +10,13 @@ namespace hostimpl {
 
 // CRC-32 (the polynomial of zip and PNG) of `size` bytes; the host's files end with it.
 uint32 Crc32(const uint8* data, size_t size);
-// Writes `bytes` beside `path` and renames the copy over it, so a failed write leaves the old
-// file whole and no temporary file behind.
+// Writes `bytes` beside `path`, flushes the copy to the disk, renames it over the file and
+// flushes the folder, so a failed write leaves the old file whole and no temporary file behind,
+// and a crash after a successful save cannot leave the file empty.
 [[nodiscard]] ErrorCode WriteFileReplacing(const std::vector<uint8>& bytes, const std::string& path);
+// Reads the whole file at `path` into `bytes`. A missing file answers kFileNotFoundError, a folder
+// or a failed read kIOError; `message` then says why ("the file X cannot be read: it is a folder").
+[[nodiscard]] ErrorCode ReadWholeFile(const std::string& path, std::vector<uint8>& bytes, std::string& message);
 // Every host file is framed alike: an 8-byte magic, a 32-bit big-endian format version, the body,
 // and the CRC-32 of everything before it.
 enum class FileFrame { kSound, kForeign, kDamaged, kOtherVersion };

@@ -462,7 +462,7 @@ protected:
         const int32 at = d->GetStart(), rows = d->GetNumber(0), cols = d->GetNumber(1);
         const int32 header = d->GetNumber(2), footer = d->GetNumber(3);
         if (!model || at < 0 || at >= model->GetPrimaryStoryThreadSpan() || rows < 1 || cols < 1 ||
-            rows * static_cast<int64>(cols) > 10000 || header < 0 || footer < 0 || header + footer >= rows) {
+            rows * static_cast<int64>(cols) > kMaxTableCells || header < 0 || footer < 0 || header + footer >= rows) {
             return Fail();
         }
         if (model->InsertText(at, std::u16string(1, kTextChar_Table), nullptr, true) != kSuccess) return Fail();

@@ -311,6 +311,11 @@ private:
     UID fPageItem;
 };
 
+// The most cells a table is made with or grows to by an edit: enough for any page, and few
+// enough that one edit cannot keep the host busy or exhaust its memory. (A file may hold a larger
+// table; it reads, but does not grow.)
+constexpr int64 kMaxTableCells = 10000;
+
 class TableModel : public CPMUnknown<ITableModel> {
 public:
     explicit TableModel(BossObject* boss) : CPMUnknown<ITableModel>(boss) {}
