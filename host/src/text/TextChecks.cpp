@@ -53,6 +53,10 @@ struct TextCheck {
                 if (run.len == 0) {
                     return Damaged(why, "run %zu of the %s strand of story %u has no characters", n, name, story.Get());
                 }
+                if (!FillIsNoneOrSwatch(db, run.attrs)) {
+                    return Damaged(why, "run %zu of the %s strand of story %u fills with no swatch of the document", n,
+                                   name, story.Get());
+                }
                 if (run.style.IsValid() && db->GetClass(run.style) != kStyleBoss) {
                     return Damaged(why, "a %s run of story %u names %u as its style, which is not a style", name,
                                    story.Get(), run.style.Get());
@@ -158,6 +162,9 @@ struct TextCheck {
                            table->GetColumnCount());
         }
         if (!tables.count(uid)) return Damaged(why, "table %u is anchored in no story", uid.Get());
+        if (!FillIsNoneOrSwatch(db, table->GetTableAttributes())) {
+            return Damaged(why, "table %u fills with no swatch of the document", uid.Get());
+        }
         return true;
     }
 

@@ -229,7 +229,9 @@ protected:
         // The text gets copies: the caller keeps its objects and may change them.
         strand->Apply(start, length, AttributeListIO::DeepCopy(Data()->GetAttributes()));
     }
-    bool Valid() const override { return FormatCmd::Valid() && !Data()->GetAttributes().IsEmpty(); }
+    bool Valid() const override {
+        return FormatCmd::Valid() && !Data()->GetAttributes().IsEmpty() && FillIsNoneOrSwatch(DB(), Data()->GetAttributes());
+    }
     PMString CreateName() const override { return PMString("Apply Attributes"); }
 };
 
@@ -523,7 +525,7 @@ protected:
         if (!table) return Fail();
         InterfacePtr<ITableAttrModifier> modifier(static_cast<const ITableModel*>(table), UseDefaultIID());
         if (kApply) {
-            if (Data()->GetAttributes().IsEmpty()) return Fail();
+            if (Data()->GetAttributes().IsEmpty() || !FillIsNoneOrSwatch(DB(), Data()->GetAttributes())) return Fail();
             modifier->ApplyOverrides(Data()->GetAttributes());
         } else {
             modifier->ClearOverrides(Data()->GetClasses());

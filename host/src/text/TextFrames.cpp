@@ -6,6 +6,8 @@
 #include "../layout/LayoutInternal.h"
 #include "IHierarchy.h"
 #include "IPMStream.h"
+#include "TextIDs.h"
+#include "TextUtils.h"
 
 #include <algorithm>
 #include <set>
@@ -253,6 +255,11 @@ bool ShowsStory(IDataBase* db, UID item, UID story) {
         }
     }
     return false;
+}
+
+bool FillIsNoneOrSwatch(IDataBase* db, const AttributeBossList& list) {
+    UID fill;
+    return !TextAttrUtils::GetUID(list, kTextAttrFillColorBoss, &fill) || layout::IsNoneOrSwatch(db, fill);
 }
 
 bool StoryHoldsItself(IDataBase* db, UID story) {

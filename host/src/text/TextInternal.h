@@ -394,6 +394,8 @@ bool ShowsStory(IDataBase* db, UID item, UID story);
 // True when an item anchored in `story` shows it (ShowsStory). Commands that change which story a
 // frame shows or where anchored items sit ask this afterwards and fail (rolling back) when true.
 bool StoryHoldsItself(IDataBase* db, UID story);
+// True unless `list` holds a fill colour that is neither no swatch nor a swatch of the document.
+bool FillIsNoneOrSwatch(IDataBase* db, const AttributeBossList& list);
 
 // Gives a text frame's multi-column item the frame's bounds and its columns equal slices of it.
 void LayOutColumns(IDataBase* db, UID frame);

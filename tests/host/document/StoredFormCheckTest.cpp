@@ -15,6 +15,7 @@
 #include "WorkspaceIDs.h"
 #include "WorkspaceUtils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -244,6 +245,32 @@ TEST_F(StoredFormCheckTest, AFrameInsideItsOwnStoryOrAStrayColumnRefusesTheFile)
     ExpectRefused(fMultiColumn, kMultiColumnTextFrameImpl,
                   [&](std::vector<uint8>& f) { f.resize(4); f.insert(f.end(), 4, 0); },  // no columns
                   "column " + std::to_string(fColumn.Get()) + " is listed by no text frame");
+}
+
+// A fill colour names a swatch of the document: applying another object is refused, and a file
+// whose run names one is refused.
+TEST_F(StoredFormCheckTest, AFillColourThatIsNoSwatchIsRefused) {
+    fStory = NewStory("abc");
+    const UID black = WorkspaceUtils::FindSwatch(fDB, PMString("Black"));
+    const auto fill = [&](UID swatch) {
+        return TextAttrUtils::ApplyAttribute(fStory, 0, 2, Attr(TextAttrUtils::CreateUIDAttr(kTextAttrFillColorBoss, swatch)));
+    };
+    const std::string before = Describe(fStory);
+    EXPECT_NE(fill(fStory.GetUID()), kSuccess);
+    EXPECT_NE(fill(UID(999999)), kSuccess);
+    EXPECT_EQ(Describe(fStory), before);
+    ASSERT_EQ(fill(black), kSuccess);
+    ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, Path("sound.pmd")), kSuccess);
+    ExpectRefused(Strand(kCharAttrStrandBoss), kAttributeStrandImpl,
+                  [&](std::vector<uint8>& f) {
+                      // The fill object's stored value: its implementation, length 4, the UID.
+                      const uint8 head[] = {0x7F, 0x03, 0x02, 0x14, 0, 0, 0, 4};
+                      const auto at = std::search(f.begin(), f.end(), std::begin(head), std::end(head));
+                      ASSERT_NE(at, f.end());
+                      Put32(f, static_cast<size_t>(at - f.begin()) + sizeof head, static_cast<int32>(fStory.GetUID().Get()));
+                  },
+                  "run 0 of the character strand of story " + std::to_string(fStory.GetUID().Get()) +
+                      " fills with no swatch of the document");
 }
 
 // A file damaged behind the document's back cannot be reverted to: the document stays as it was.
