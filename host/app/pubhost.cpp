@@ -6,6 +6,7 @@
 #include "IIdleTask.h"
 #include "ISession.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,23 @@ void Report() {
     for (const std::string& name : IdleTaskManager::InstalledTaskNames()) std::cout << "  " << name << "\n";
 }
 
+// The longest real-time run one launch takes: an hour.
+constexpr long kMaxRunMs = 3600000;
+
+// A whole number from 0 to `most`; anything else ends the program with the usage.
+long Count(const std::string& text, const char* option, long most) {
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno == ERANGE || n < 0 || n > most) {
+        std::cerr << "pubhost: " << option << " takes a whole number from 0 to " << most << ", not \"" << text
+                  << "\"\n";
+        PrintUsage();
+        std::exit(2);
+    }
+    return n;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,8 +84,8 @@ int main(int argc, char** argv) {
         else if (arg == "--app-folder") options.applicationFolder = value("--app-folder");
         else if (arg == "--user-data") options.userDataFolder = value("--user-data");
         else if (arg == "--language") options.uiLanguage = value("--language");
-        else if (arg == "--ticks") ticks = std::strtol(value("--ticks").c_str(), nullptr, 10);
-        else if (arg == "--run-ms") runMs = std::strtol(value("--run-ms").c_str(), nullptr, 10);
+        else if (arg == "--ticks") ticks = Count(value("--ticks"), "--ticks", HostScript::kMaxTicks);
+        else if (arg == "--run-ms") runMs = Count(value("--run-ms"), "--run-ms", kMaxRunMs);
         else if (arg == "--script") script = value("--script");
         else if (arg == "--report") report = true;
         else if (arg == "--help" || arg == "-h") {

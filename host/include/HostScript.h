@@ -38,7 +38,15 @@ class HostScript {
 public:
     using Command = std::function<ErrorCode(const std::vector<std::string>& args, std::ostream& out)>;
 
-    // Runs every line of the file; stops at the first failing command and reports its line.
+    // The most idle ticks one `tick` line or `pubhost --ticks` runs: far past what any command
+    // file needs, and few enough that a mistyped count cannot keep the host busy for hours.
+    static constexpr int64 kMaxTicks = 100000;
+    // The most host-clock time one `advance` line moves on: an hour, each idle task running as
+    // often as it falls due.
+    static constexpr int64 kMaxAdvanceMs = 3600000;
+
+    // Runs every line of the file; stops at the first failing command and reports its line. A
+    // file that cannot be read (a folder, a read error) runs nothing and fails.
     HOST_API static ErrorCode RunFile(const std::string& path, std::ostream& out);
     HOST_API static ErrorCode RunText(const std::string& text, std::ostream& out);
     HOST_API static ErrorCode RunLine(const std::string& line, std::ostream& out);

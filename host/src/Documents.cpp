@@ -32,31 +32,6 @@ uint32 Crc32(const uint8* data, size_t size) {
     return ~crc;
 }
 
-ErrorCode WriteFileReplacing(const std::vector<uint8>& bytes, const std::string& path) {
-    const std::string temp = path + ".saving";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return kIOError;
-        if (InjectedFileFault(HostFileFault::kWrite, temp)) out.setstate(std::ios::badbit);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (InjectedFileFault(HostFileFault::kFlush, temp)) out.setstate(std::ios::badbit);
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(temp, ec);
-            return kIOError;
-        }
-    }
-    std::error_code ec;
-    if (InjectedFileFault(HostFileFault::kRename, temp)) ec = std::make_error_code(std::errc::no_space_on_device);
-    if (!ec) fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return kIOError;
-    }
-    return kSuccess;
-}
-
 bool SameFile(const std::string& a, const std::string& b) {
     if (a.empty() || b.empty()) return false;
     std::error_code ec;
@@ -228,13 +203,7 @@ std::vector<uint8> Serialise(HostDataBase* db) {
 }
 
 ErrorCode LoadFileBytes(const std::string& path, std::vector<uint8>& bytes, std::string& message) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        message = "the file " + path + " cannot be opened";
-        return kFileNotFoundError;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return kSuccess;
+    return ReadWholeFile(path, bytes, message);
 }
 
 // Reads a document file's bytes (as LoadFileBytes gave them) into the database; `path` only

@@ -1,6 +1,8 @@
 // The host command file interpreter.
 #include "HostScript.h"
 
+#include "HostFiles.h"
+
 #include "CAlert.h"
 #include "FileChoosers.h"
 #include "HostSettings.h"
@@ -84,14 +86,21 @@ std::map<std::string, HostScript::Command>& Commands() {
         {"tick",
          [](const std::vector<std::string>& a, std::ostream& out) {
              int64 n = 1;
-             if (a.size() > 1 && (!ParseNumber(a[1], n) || n < 0)) return HostScript::Usage(out, "tick [N]");
+             if (a.size() > 2 || (a.size() > 1 && (!ParseNumber(a[1], n) || n < 0 || n > HostScript::kMaxTicks))) {
+                 static const std::string usage = "tick [N] (N from 0 to " + std::to_string(HostScript::kMaxTicks) + ")";
+                 return HostScript::Usage(out, usage.c_str());
+             }
              for (int64 i = 0; i < n; ++i) IdleTaskManager::TickOnce();
              return kSuccess;
          }},
         {"advance",
          [](const std::vector<std::string>& a, std::ostream& out) {
              int64 ms = 0;
-             if (a.size() != 2 || !ParseNumber(a[1], ms) || ms < 0) return HostScript::Usage(out, "advance MS");
+             if (a.size() != 2 || !ParseNumber(a[1], ms) || ms < 0 || ms > HostScript::kMaxAdvanceMs) {
+                 static const std::string usage =
+                     "advance MS (MS from 0 to " + std::to_string(HostScript::kMaxAdvanceMs) + ")";
+                 return HostScript::Usage(out, usage.c_str());
+             }
              IdleTaskManager::Advance(static_cast<uint64>(ms));
              return kSuccess;
          }},
@@ -144,10 +153,18 @@ std::map<std::string, HostScript::Command>& Commands() {
              const int32 result32 = static_cast<int32>(preset), opcode32 = static_cast<int32>(opcode);
              std::memcpy(block, &result32, 4);
              std::memcpy(block + 4, &opcode32, 4);
+             if (iid < 0 || iid > UINT32_MAX) return HostScript::Usage(out, "request IID OPCODE [PRESET]");
              ISession* session = GetExecutionContextSession();
-             InterfacePtr<IModuleInterface> module(session, InterfaceID(static_cast<uint32>(iid)));
-             if (!module) {
+             InterfacePtr<IPMUnknown> answer(session, InterfaceID(static_cast<uint32>(iid)));
+             if (!answer) {
                  out << "request: no module answers 0x" << std::hex << iid << std::dec << "\n";
+                 return kFailure;
+             }
+             // Any interface of the session answers its ID; only a module interface takes a
+             // request block, so anything else is refused rather than called.
+             auto* module = dynamic_cast<IModuleInterface*>(answer.get());
+             if (!module) {
+                 out << "request: 0x" << std::hex << iid << std::dec << " is not a module interface\n";
                  return kFailure;
              }
              module->HandleRequest(block);
@@ -266,14 +283,16 @@ ErrorCode HostScript::RunText(const std::string& text, std::ostream& out) {
 }
 
 ErrorCode HostScript::RunFile(const std::string& path, std::ostream& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        out << "cannot read command file " << path << "\n";
-        return kFileNotFoundError;
+    // A folder or a file that cannot be read runs nothing and fails: the caller must not take a
+    // command file it never read for one that ran.
+    std::vector<uint8> bytes;
+    std::string why;
+    const ErrorCode err = hostimpl::ReadWholeFile(path, bytes, why);
+    if (err != kSuccess) {
+        out << "cannot read command file " << path << " (" << why << ")\n";
+        return err;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return RunText(text.str(), out);
+    return RunText(std::string(bytes.begin(), bytes.end()), out);
 }
 
 void HostScript::Register(const std::string& verb, Command command) { Commands()[verb] = std::move(command); }

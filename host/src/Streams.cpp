@@ -1,6 +1,8 @@
 // The persistence stream: typed transfers over raw byte moves, and the memory and file streams.
 #include "IPMStream.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -187,6 +189,13 @@ ErrorCode FileReadStream::Open(const std::string& path) {
         const ErrorCode error = errno == ENOENT ? kFileNotFoundError : kIOError;
         SetError(error);
         return error;
+    }
+    // A folder opens like a file but has no bytes to read: it is no file.
+    struct stat info {};
+    if (::fstat(::fileno(fFile), &info) != 0 || S_ISDIR(info.st_mode)) {
+        Close();
+        SetError(kIOError);
+        return kIOError;
     }
     long size = -1;
     if (std::fseek(fFile, 0, SEEK_END) == 0) size = std::ftell(fFile);

@@ -3,6 +3,7 @@
 // workspace file left in the user data folder.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -28,15 +29,21 @@ protected:
     int Run(const std::string& script, std::string& output) {
         const fs::path job = fDir / "job.txt";
         std::ofstream(job, std::ios::trunc) << script;
+        return RunWith("--script \"" + job.string() + "\"", output);
+    }
+    // Runs pubhost with `options` after the folders; answers its exit status (the status the
+    // shell gives, so a program that dies of a signal cannot pass for one that exits 1).
+    int RunWith(const std::string& options, std::string& output) {
         const std::string command = std::string("\"") + VRQ_PUBHOST + "\" --plugins \"" + VRQ_PLUGINS_DIR +
                                     "\" --app-folder \"" + (fDir / "App").string() + "\" --user-data \"" +
-                                    (fDir / "UserData").string() + "\" --script \"" + job.string() + "\" 2>&1";
+                                    (fDir / "UserData").string() + "\" " + options + " 2>&1";
         std::FILE* pipe = ::popen(command.c_str(), "r");
         if (!pipe) return -1;
         output.clear();
         char buffer[256];
         while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-        return ::pclose(pipe);
+        const int status = ::pclose(pipe);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     std::string Report() const { return (fDir / "Report.pmh").string(); }
 
@@ -74,6 +81,39 @@ TEST_F(HostProgramDocuments, NamesFollowFilesAndAFileOpensOnce) {
     EXPECT_NE(Run("request 0x7E9999 5\necho not reached\n", out), 0);
     EXPECT_NE(out.find("no module answers 0x7e9999"), std::string::npos) << out;
     EXPECT_EQ(out.find("not reached"), std::string::npos) << out;
+}
+
+// Folders where files are expected and counts past their bounds end in a message and a failing
+// exit status, never in a crash, a hang, or a success that ran nothing.
+TEST_F(HostProgramDocuments, FoldersAndBadCountsFailWithAMessage) {
+    const fs::path folder = fDir / "Folder.pmh";
+    fs::create_directories(folder);
+    std::string out;
+    EXPECT_EQ(RunWith("--script \"" + folder.string() + "\"", out), 1);
+    EXPECT_NE(out.find("cannot read command file"), std::string::npos) << out;
+    EXPECT_NE(out.find("it is a folder"), std::string::npos) << out;
+
+    EXPECT_EQ(Run("open \"" + folder.string() + "\"\necho not reached\n", out), 1);
+    EXPECT_NE(out.find("it is a folder"), std::string::npos) << out;
+    EXPECT_EQ(out.find("not reached"), std::string::npos) << out;
+
+    EXPECT_EQ(Run("tick 100001\n", out), 1);
+    EXPECT_NE(out.find("usage: tick"), std::string::npos) << out;
+    for (const char* ticks : {"100001", "-1", "12x", "99999999999999999999"}) {
+        EXPECT_EQ(RunWith(std::string("--ticks ") + ticks, out), 2) << ticks;
+        EXPECT_NE(out.find("--ticks takes a whole number from 0 to 100000"), std::string::npos) << out;
+    }
+    EXPECT_EQ(RunWith("--run-ms 3600001", out), 2);
+    EXPECT_EQ(RunWith("--ticks 100000", out), 0) << out;
+
+    // The session's defaults file turned into a folder: the session starts with the defaults,
+    // says so, and leaves the folder alone.
+    fs::remove(fDir / "UserData" / "Host Defaults.pmhws");  // written by the launches above
+    fs::create_directories(fDir / "UserData" / "Host Defaults.pmhws");
+    EXPECT_EQ(Run("echo ran\n", out), 0) << out;
+    EXPECT_NE(out.find("ran\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("cannot be opened"), std::string::npos) << out;
+    EXPECT_TRUE(fs::is_directory(fDir / "UserData" / "Host Defaults.pmhws"));
 }
 
 }  // namespace

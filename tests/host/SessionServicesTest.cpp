@@ -143,6 +143,15 @@ TEST_F(SessionServicesTest, CommandFileDrivesTicksAlertsAndRequests) {
         // Only the last line's output counts.
         {"echo abc\ntick\nexpect abc\n", "line 3"},
         {"# only a comment\nexpect \"\"\n", "usage: expect TEXT"},
+        // Counts past their bounds are refused before anything runs, however large.
+        {"tick\ntick 100001\n", "usage: tick [N] (N from 0 to 100000)"},
+        {"tick\ntick 999999999999\n", "usage: tick [N]"},
+        {"tick\nadvance 3600001\n", "usage: advance MS (MS from 0 to 3600000)"},
+        {"new-document\nadd-spread 101\n", "usage: add-spread [PAGES] [POSITION]"},
+        {"new-document\nmaster B Wide 101\n", "usage: master PREFIX [NAME] [PAGES] [BASED-ON]"},
+        // Interfaces of the session that are no module are not handed a request block.
+        {"tick\nrequest 1 5\n", "request: 0x1 is not a module interface"},
+        {"tick\nrequest 0x7E0104 5\n", "request: 0x7e0104 is not a module interface"},
     };
     for (const Case& c : cases) {
         std::ostringstream bad;
@@ -150,6 +159,10 @@ TEST_F(SessionServicesTest, CommandFileDrivesTicksAlertsAndRequests) {
         EXPECT_NE(bad.str().find(c.says), std::string::npos) << bad.str();
         EXPECT_NE(bad.str().find("stopped at line"), std::string::npos) << bad.str();
     }
+    // Each bound itself is taken.
+    ASSERT_EQ(HostScript::RunText("tick 100000\nadvance 3600000\nnew-document\nadd-spread 100\nmaster B Wide 100\n", out),
+              kSuccess)
+        << out.str();
 }
 
 TEST_F(SessionServicesTest, CommandFileHistoryAndFrontVerbsTakeOnlyACountOrAnIndex) {

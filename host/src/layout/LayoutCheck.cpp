@@ -7,6 +7,7 @@
 
 #include "ILayerList.h"
 #include "IMasterSpreadList.h"
+#include "IPageItemData.h"
 #include "IPageList.h"
 #include "ISectionList.h"
 #include "ISpreadList.h"
@@ -101,11 +102,17 @@ private:
         for (UID uid : fDB->GetAllUIDs()) {
             InterfacePtr<IHierarchy> h = Get<IHierarchy>(fDB, uid);
             if (!h) continue;
+            const bool pageItem = IsPageItem(fDB, uid);
             for (int32 i = 0; i < h->GetChildCount(); ++i) {
                 const UID child = h->GetChildUID(i);
                 if (!fDB->IsValidUID(child)) return Fail("an object names a child that does not exist" + Of(uid));
                 if (ParentOf(fDB, child) != uid) return Fail("a child does not name its parent" + Of(child));
+                // A spread's children are checked with the spread; a page item holds page items only.
+                if (pageItem && !IsPageItem(fDB, child)) {
+                    return Fail("a page item holds an object that is not a page item" + Of(child));
+                }
             }
+            if (pageItem && !Swatches(uid)) return false;
             const UID parent = h->GetParentUID();
             if (parent.IsValid()) {
                 InterfacePtr<IHierarchy> ph = Get<IHierarchy>(fDB, parent);
@@ -121,6 +128,17 @@ private:
             const bool mustBeInSpread = IsA(fDB, uid, kPageBoss) || IsA(fDB, uid, kSpreadLayerBoss);
             if (mustBeInSpread && !listed.count(h->GetRootUID()))
                 return Fail("a page or layer lies in no spread" + Of(uid));
+        }
+        return true;
+    }
+
+    // A page item's fill and stroke are no swatch or a swatch of the document.
+    bool Swatches(UID item) {
+        InterfacePtr<IGraphicStyle> style = Get<IGraphicStyle>(fDB, item);
+        if (!style) return true;
+        const GraphicAttributes a = style->GetAttributes();
+        if (!IsNoneOrSwatch(fDB, a.fillSwatch) || !IsNoneOrSwatch(fDB, a.strokeSwatch)) {
+            return Fail("a page item's fill or stroke names no swatch" + Of(item));
         }
         return true;
     }

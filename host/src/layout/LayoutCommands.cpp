@@ -184,7 +184,10 @@ protected:
         IDataBase* db = DB();
         const LayoutCmdParams& p = Params();
         InterfacePtr<ISpreadList> spreads = GetDocList<ISpreadList>(db);
-        if (!spreads || p.count < 1 || p.index < -1 || p.index > spreads->GetSpreadCount()) return Fail();
+        if (!spreads || p.count < 1 || p.count > kMaxSpreadPages || p.index < -1 ||
+            p.index > spreads->GetSpreadCount()) {
+            return Fail();
+        }
         const PMRect size = PageSize(db, p.bounds);
         const UID spread = BuildSpread(db, kSpreadBoss, p.count, size.Width(), size.Height());
         spreads->InsertSpread(spread, p.index);
@@ -357,7 +360,7 @@ protected:
         IDataBase* db = DB();
         const LayoutCmdParams& p = Params();
         InterfacePtr<IMasterSpreadList> masters = GetDocList<IMasterSpreadList>(db);
-        if (!masters || p.count < 1 || (!p.prefix.IsEmpty() && PrefixInUse(db, p.prefix, kInvalidUID)) ||
+        if (!masters || p.count < 1 || p.count > kMaxSpreadPages || (!p.prefix.IsEmpty() && PrefixInUse(db, p.prefix, kInvalidUID)) ||
             !IsValidBasedOn(db, kInvalidUID, p.other)) {
             return Fail();
         }
@@ -848,6 +851,11 @@ protected:
         IDataBase* db = DB();
         const LayoutCmdParams& p = Params();
         if (p.mask == 0 || !ItemsAre([&](UID uid) { return IsPageItem(db, uid); })) return Fail();
+        // A fill or stroke names no swatch or one of the document's swatches.
+        if (((p.mask & GraphicAttributes::kFill) && !IsNoneOrSwatch(db, p.attributes.fillSwatch)) ||
+            ((p.mask & GraphicAttributes::kStroke) && !IsNoneOrSwatch(db, p.attributes.strokeSwatch))) {
+            return Fail();
+        }
         for (UID uid : fItemList) Get<IGraphicStyle>(db, uid)->SetAttributes(p.attributes, p.mask);
     }
     PMString CreateName() const override { return PMString("Graphic Attributes"); }

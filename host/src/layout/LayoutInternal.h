@@ -103,7 +103,13 @@ InterfacePtr<T> GetDocList(IDataBase* db) {
 }
 // The object exists and its class is `cls` or derives from it.
 bool IsA(IDataBase* db, UID uid, ClassID cls);
+// The most pages a new spread or master is made with: a spread is a few pages side by side, and
+// a count past this is a mistake that would make the host build pages for hours.
+constexpr int32 kMaxSpreadPages = 100;
+
 bool IsPageItem(IDataBase* db, UID uid);
+// True for kInvalidUID (no swatch) and for a swatch of the document's swatch list.
+bool IsNoneOrSwatch(IDataBase* db, UID uid);
 bool IsSpread(IDataBase* db, UID uid);  // a spread or a master spread
 bool IsMasterSpread(IDataBase* db, UID uid);
 UID ParentOf(IDataBase* db, UID uid);

@@ -228,8 +228,10 @@ public:
         fParent.ReadWrite(s);
         XferUIDList(s, fChildren);
         const UID self = fBoss->GetUID();
-        MarkDamagedIf(s, self.IsValid() && (fParent == self ||
-                                             std::find(fChildren.begin(), fChildren.end(), self) != fChildren.end()));
+        if (s->IsReading() && self.IsValid() &&
+            (fParent == self || std::find(fChildren.begin(), fChildren.end(), self) != fChildren.end())) {
+            s->MarkDamaged("the object is its own parent or child");
+        }
     }
 
 private:

@@ -10,6 +10,8 @@
 #include "IPageList.h"
 #include "ISectionList.h"
 #include "ISpreadList.h"
+#include "WorkspaceIDs.h"
+#include "WorkspaceUtils.h"
 
 #include <algorithm>
 #include <set>
@@ -78,6 +80,11 @@ bool IsA(IDataBase* db, UID uid, ClassID cls) {
 }
 
 bool IsPageItem(IDataBase* db, UID uid) { return IsA(db, uid, kPageItemBoss); }
+bool IsNoneOrSwatch(IDataBase* db, UID uid) {
+    if (!uid.IsValid()) return true;
+    InterfacePtr<ISwatchList> swatches(WorkspaceUtils::QuerySwatchList(db));
+    return IsA(db, uid, kSwatchBoss) && swatches && swatches->GetSwatchIndex(uid) >= 0;
+}
 bool IsSpread(IDataBase* db, UID uid) { return IsA(db, uid, kSpreadBoss); }
 bool IsMasterSpread(IDataBase* db, UID uid) { return IsA(db, uid, kMasterPagesBoss); }
 

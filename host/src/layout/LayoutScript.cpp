@@ -276,7 +276,8 @@ void RegisterLayoutVerbs() {
 
     Verb("add-spread", 0, "add-spread [PAGES] [POSITION]", [](IDataBase* db, const Args& a, std::ostream& out) {
         int32 pages = 1, position = 0;
-        if ((a.size() > 1 && !HostScript::ParseInt(a[1], pages)) || (a.size() > 2 && !HostScript::ParseInt(a[2], position))) {
+        if ((a.size() > 1 && !HostScript::ParseInt(a[1], pages)) || (a.size() > 2 && !HostScript::ParseInt(a[2], position)) ||
+            pages > kMaxSpreadPages) {
             return HostScript::Usage(out, "add-spread [PAGES] [POSITION]");
         }
         return Made(db, LayoutUtils::AddSpread(db, pages, position - 1).GetUID(), "", out, a);
@@ -299,7 +300,7 @@ void RegisterLayoutVerbs() {
         int32 pages = 1;
         bool ok = true;
         const UID basedOn = a.size() > 4 ? Master(db, a[4], ok) : kInvalidUID;
-        if ((a.size() > 3 && !HostScript::ParseInt(a[3], pages)) || !ok)
+        if ((a.size() > 3 && !HostScript::ParseInt(a[3], pages)) || pages > kMaxSpreadPages || !ok)
             return HostScript::Usage(out, "master PREFIX [NAME] [PAGES] [BASED-ON]");
         const PMString name = a.size() > 2 ? Text(a[2]) : PMString();
         return Made(db, LayoutUtils::CreateMasterSpread(db, Text(a[1]), name, pages, basedOn).GetUID(), "", out, a);

@@ -209,7 +209,7 @@ void TableModel::Init(UID story, int32 rows, int32 cols, int32 header, int32 foo
 bool TableModel::CanAdd(int32 rows, int32 cols) const {
     constexpr int64 kMost = std::numeric_limits<int32>::max();
     const int64 positions = (static_cast<int64>(fRows) + rows) * (static_cast<int64>(fCols) + cols);
-    return positions <= kMost && fNextKey + (positions - static_cast<int64>(fRows) * fCols) <= kMost;
+    return positions <= kMaxTableCells && fNextKey + (positions - static_cast<int64>(fRows) * fCols) <= kMost;
 }
 
 ErrorCode TableModel::InsertRows(int32 at, int32 count) {

@@ -46,7 +46,17 @@ struct TextCheck {
                 return Damaged(why, "the %s runs of story %u cover %d characters, not its %d", name, story.Get(),
                                strand->Length(), model.TotalLength());
             }
-            for (const AttrRun& run : strand->Runs()) {
+            // Edits never leave an empty run; one read from a file would stand for no character
+            // and answer no format.
+            for (size_t n = 0; n < strand->Runs().size(); ++n) {
+                const AttrRun& run = strand->Runs()[n];
+                if (run.len == 0) {
+                    return Damaged(why, "run %zu of the %s strand of story %u has no characters", n, name, story.Get());
+                }
+                if (!FillIsNoneOrSwatch(db, run.attrs)) {
+                    return Damaged(why, "run %zu of the %s strand of story %u fills with no swatch of the document", n,
+                                   name, story.Get());
+                }
                 if (run.style.IsValid() && db->GetClass(run.style) != kStyleBoss) {
                     return Damaged(why, "a %s run of story %u names %u as its style, which is not a style", name,
                                    story.Get(), run.style.Get());
@@ -152,6 +162,9 @@ struct TextCheck {
                            table->GetColumnCount());
         }
         if (!tables.count(uid)) return Damaged(why, "table %u is anchored in no story", uid.Get());
+        if (!FillIsNoneOrSwatch(db, table->GetTableAttributes())) {
+            return Damaged(why, "table %u fills with no swatch of the document", uid.Get());
+        }
         return true;
     }
 
@@ -162,11 +175,21 @@ struct TextCheck {
         if (item.IsValid() && !layout::IsPageItem(db, item)) {
             return Damaged(why, "inline item %u holds %u, which is not a page item", uid.Get(), item.Get());
         }
+        if (item.IsValid() && ShowsStory(db, item, data->GetStoryUID())) {
+            return Damaged(why, "inline item %u holds %u, which shows story %u it is anchored in", uid.Get(), item.Get(),
+                           data->GetStoryUID().Get());
+        }
         return true;
     }
 
     // A frame may outlive its story (deleting a story leaves its frames empty); while the story
     // lives, it lists the frame.
+    // Every column belongs to the text frame it names (TextFrame lists them first).
+    bool Column(UID uid) {
+        if (!columns.count(uid)) return Damaged(why, "column %u is listed by no text frame", uid.Get());
+        return true;
+    }
+
     bool TextFrame(UID uid) {
         const auto* mc = ImplAt<MultiColumnTextFrame, IMultiColumnTextFrame>(db, uid);
         const UID story = mc->StoredStory();
@@ -219,6 +242,9 @@ bool CheckText(IDataBase* db, std::string& why) {
         if (cls == kTableModelBoss && !check.Table(uid)) return false;
         if (cls == kInlineBoss && !check.Inline(uid)) return false;
         if (cls == kMultiColumnItemBoss && !check.TextFrame(uid)) return false;
+    }
+    for (UID uid : all) {
+        if (db->GetClass(uid) == kFrameItemBoss && !check.Column(uid)) return false;
     }
     return true;
 }

@@ -229,7 +229,9 @@ protected:
         // The text gets copies: the caller keeps its objects and may change them.
         strand->Apply(start, length, AttributeListIO::DeepCopy(Data()->GetAttributes()));
     }
-    bool Valid() const override { return FormatCmd::Valid() && !Data()->GetAttributes().IsEmpty(); }
+    bool Valid() const override {
+        return FormatCmd::Valid() && !Data()->GetAttributes().IsEmpty() && FillIsNoneOrSwatch(DB(), Data()->GetAttributes());
+    }
     PMString CreateName() const override { return PMString("Apply Attributes"); }
 };
 
@@ -286,9 +288,10 @@ protected:
         const int32 start = range->GetStart(), end = range->GetEnd();
         AnchorStrand* owned = model->Anchors(kOwnedItemStrandBoss);
         const UID page = ref.GetUID();
-        // The page item must live in this document and not be anchored already.
+        // The page item must live in this document, not be anchored already and not show this
+        // story (the story would hold itself, and copying it would never end).
         if (ref.GetDataBase() != db || !db->IsValidUID(page) || db->GetClass(layout::ParentOf(db, page)) == kInlineBoss ||
-            owned->GetOwnedItemIndex(page) >= 0 || page == model->StoryUID()) {
+            owned->GetOwnedItemIndex(page) >= 0 || page == model->StoryUID() || ShowsStory(db, page, model->StoryUID())) {
             return Fail();
         }
         if (start == end) {
@@ -352,6 +355,8 @@ protected:
         frameData->SetContentType(FrameContent::kText);
         LayOutColumns(db, spline);
         ImplAt<TextFrameList, ITextFrameList>(db, story)->InsertFrame(mc);
+        // A frame anchored (however deep) in the story it would show: the story would hold itself.
+        if (StoryHoldsItself(db, story)) return Fail();
         Data()->SetResultUID(mc);
     }
     PMString CreateName() const override { return PMString("New Text Frame"); }
@@ -392,6 +397,7 @@ protected:
         }
         mc2->SetStory(story1->StoryUID());
         list1->InsertFrame(second, first);
+        if (StoryHoldsItself(db, story1->StoryUID())) return Fail();
     }
     PMString CreateName() const override { return PMString("Link Text Frames"); }
 };
@@ -437,6 +443,8 @@ protected:
         if (!from->ExtractSlice(0, length, &slice)) return Fail();
         from->RemoveKeepingItems(0, length);
         to->InsertSlice(to->GetPrimaryStoryThreadSpan() - 1, slice);
+        // The moved items must not show the story they now sit in.
+        if (StoryHoldsItself(DB(), to->StoryUID())) return Fail();
     }
     PMString CreateName() const override { return PMString("Move Story Text"); }
 };
@@ -456,7 +464,7 @@ protected:
         const int32 at = d->GetStart(), rows = d->GetNumber(0), cols = d->GetNumber(1);
         const int32 header = d->GetNumber(2), footer = d->GetNumber(3);
         if (!model || at < 0 || at >= model->GetPrimaryStoryThreadSpan() || rows < 1 || cols < 1 ||
-            rows * static_cast<int64>(cols) > 10000 || header < 0 || footer < 0 || header + footer >= rows) {
+            rows * static_cast<int64>(cols) > kMaxTableCells || header < 0 || footer < 0 || header + footer >= rows) {
             return Fail();
         }
         if (model->InsertText(at, std::u16string(1, kTextChar_Table), nullptr, true) != kSuccess) return Fail();
@@ -517,7 +525,7 @@ protected:
         if (!table) return Fail();
         InterfacePtr<ITableAttrModifier> modifier(static_cast<const ITableModel*>(table), UseDefaultIID());
         if (kApply) {
-            if (Data()->GetAttributes().IsEmpty()) return Fail();
+            if (Data()->GetAttributes().IsEmpty() || !FillIsNoneOrSwatch(DB(), Data()->GetAttributes())) return Fail();
             modifier->ApplyOverrides(Data()->GetAttributes());
         } else {
             modifier->ClearOverrides(Data()->GetClasses());

@@ -6,8 +6,11 @@
 #include "../layout/LayoutInternal.h"
 #include "IHierarchy.h"
 #include "IPMStream.h"
+#include "TextIDs.h"
+#include "TextUtils.h"
 
 #include <algorithm>
+#include <set>
 
 namespace hostimpl {
 
@@ -230,6 +233,43 @@ int32 TextFrameColumn::GetTextStart() const {
 int32 TextFrameColumn::GetTextSpan() const {
     int32 start = 0, span = 0;
     return Range(&start, &span) ? span : 0;
+}
+
+bool ShowsStory(IDataBase* db, UID item, UID story) {
+    std::vector<UID> items{item};
+    std::set<UID> seenItems, seenStories;
+    while (!items.empty()) {
+        const UID at = items.back();
+        items.pop_back();
+        if (!seenItems.insert(at).second) continue;
+        for (UID child : layout::ChildrenOf(db, at)) items.push_back(child);
+        if (db->GetClass(at) != kMultiColumnItemBoss) continue;
+        const auto* mc = ImplAt<MultiColumnTextFrame, IMultiColumnTextFrame>(db, at);
+        const UID shown = mc ? mc->StoredStory() : kInvalidUID;
+        if (shown == story) return true;
+        if (db->GetClass(shown) != kTextStoryBoss || !seenStories.insert(shown).second) continue;
+        const TextModel* model = ImplAt<TextModel, ITextModel>(db, shown);
+        const AnchorStrand* owned = model ? model->Anchors(kOwnedItemStrandBoss) : nullptr;
+        for (const auto& anchored : owned ? owned->GetOwnedItems(0, -1) : std::vector<IOwnedItemStrand::OwnedItem>()) {
+            items.push_back(anchored.item);  // the inline item, which holds the anchored item
+        }
+    }
+    return false;
+}
+
+bool FillIsNoneOrSwatch(IDataBase* db, const AttributeBossList& list) {
+    UID fill;
+    return !TextAttrUtils::GetUID(list, kTextAttrFillColorBoss, &fill) || layout::IsNoneOrSwatch(db, fill);
+}
+
+bool StoryHoldsItself(IDataBase* db, UID story) {
+    const TextModel* model = ImplAt<TextModel, ITextModel>(db, story);
+    const AnchorStrand* owned = model ? model->Anchors(kOwnedItemStrandBoss) : nullptr;
+    if (!owned) return false;
+    for (const auto& anchored : owned->GetOwnedItems(0, -1)) {
+        if (ShowsStory(db, anchored.item, story)) return true;
+    }
+    return false;
 }
 
 }  // namespace hostimpl

@@ -311,6 +311,11 @@ private:
     UID fPageItem;
 };
 
+// The most cells a table is made with or grows to by an edit: enough for any page, and few
+// enough that one edit cannot keep the host busy or exhaust its memory. (A file may hold a larger
+// table; it reads, but does not grow.)
+constexpr int64 kMaxTableCells = 10000;
+
 class TableModel : public CPMUnknown<ITableModel> {
 public:
     explicit TableModel(BossObject* boss) : CPMUnknown<ITableModel>(boss) {}
@@ -381,6 +386,16 @@ UID RootStyle(IDataBase* db, ClassID strand);
 // The multi-column item of a text frame given as the frame (spline), the multi-column item itself
 // or one of its columns; kInvalidUID for anything else.
 UID MultiColumnOf(IDataBase* db, UID item);
+
+// True when `item` or an item it holds shows `story`, directly or through the text of a story it
+// shows (the items anchored there, and so on). Anchoring such an item in `story` would make the
+// story hold itself. Each story and item is looked at once, so a damaged cycle also ends.
+bool ShowsStory(IDataBase* db, UID item, UID story);
+// True when an item anchored in `story` shows it (ShowsStory). Commands that change which story a
+// frame shows or where anchored items sit ask this afterwards and fail (rolling back) when true.
+bool StoryHoldsItself(IDataBase* db, UID story);
+// True unless `list` holds a fill colour that is neither no swatch nor a swatch of the document.
+bool FillIsNoneOrSwatch(IDataBase* db, const AttributeBossList& list);
 
 // Gives a text frame's multi-column item the frame's bounds and its columns equal slices of it.
 void LayOutColumns(IDataBase* db, UID frame);

@@ -565,12 +565,12 @@ std::string TextUtils::DescribeStory(const UIDRef& story) {
     AttrPrinter printer;
     for (ClassID cls : {kCharAttrStrandBoss, kParaAttrStrandBoss}) {
         AttributeStrand* strand = model->Strand(cls);
-        for (int32 r = 0; r < strand->GetRunCount(); ++r) {
-            int32 start = 0, length = 0;
-            strand->GetNthRun(r, &start, &length);
-            out << (cls == kCharAttrStrandBoss ? "char" : "para") << " [" << start << "+" << length << "] style "
-                << StyleName(db, strand->GetStyleUID(start)) << ": "
-                << printer.List(*strand->GetLocalOverrides(start, nullptr, nullptr)) << "\n";
+        // By run, not by position: each run is listed with its own format.
+        int32 start = 0;
+        for (const AttrRun& run : strand->Runs()) {
+            out << (cls == kCharAttrStrandBoss ? "char" : "para") << " [" << start << "+" << run.len << "] style "
+                << StyleName(db, run.style) << ": " << printer.List(run.attrs) << "\n";
+            start += run.len;
         }
     }
     for (const auto& item : model->Anchors(kOwnedItemStrandBoss)->GetOwnedItems(0, -1)) {

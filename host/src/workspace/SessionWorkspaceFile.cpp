@@ -103,14 +103,14 @@ void LoadSessionWorkspace() {
     const std::string path = SessionWorkspaceFilePath();
     std::error_code ec;
     if (path.empty() || !fs::exists(path, ec)) return;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::vector<uint8> bytes;
+    std::string cause;
+    if (ReadWholeFile(path, bytes, cause) != kSuccess) {
         State().keepFile = true;
         Warn("The saved application defaults in " + path +
              " cannot be opened. The defaults are used; the file will not be overwritten.");
         return;
     }
-    const std::vector<uint8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     IPMUnknown* workspace = GetSessionWorkspace();
     if (!workspace) return;
     // The bytes go into a scratch workspace first, so that a file damaged halfway leaves the

@@ -8,6 +8,7 @@
 #include "ISubject.h"
 #include "host/testplugin/TestPlugInInterfaces.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -226,6 +227,37 @@ TEST_F(DocumentTest, DamagedForeignAndMissingFilesOpenNothing) {
     EXPECT_EQ(DocumentManager::OpenDocument(Path("missing.pmd"), &err), nullptr);
     EXPECT_EQ(err, kFileNotFoundError);
     EXPECT_EQ(DocumentManager::GetDocumentList()->GetDocCount(), 0);
+}
+
+// A folder where a document file is expected, or a read that fails, is a failed open or revert
+// with a message; it used to throw out of the host.
+TEST_F(DocumentTest, AFolderOpensOrRevertsAsAFailureWithAMessage) {
+    std::filesystem::create_directories(Path("folder.pmd"));
+    ErrorCode err = kSuccess;
+    EXPECT_EQ(DocumentManager::OpenDocument(Path("folder.pmd"), &err), nullptr);
+    EXPECT_EQ(err, kIOError);
+    EXPECT_NE(DocumentManager::GetLastErrorText().find("folder.pmd cannot be read: it is a folder"), std::string::npos)
+        << DocumentManager::GetLastErrorText();
+    EXPECT_EQ(DocumentManager::GetDocumentList()->GetDocCount(), 0);
+    std::ostringstream out;
+    EXPECT_NE(HostScript::RunText("open \"" + Path("folder.pmd") + "\"\necho not reached\n", out), kSuccess);
+    EXPECT_NE(out.str().find("it is a folder"), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("not reached"), std::string::npos) << out.str();
+
+    // The file of an open document turned into a folder: the revert fails and the document stays.
+    IDocument* doc = DocumentManager::NewDocument(PMString("Kept"));
+    IDataBase* db = doc->GetDocDataBase();
+    const UID item = NewItem(db, 5, "kept");
+    ASSERT_EQ(DocumentManager::SaveAsDocument(doc, Path("kept.pmd")), kSuccess);
+    ASSERT_EQ(SetNumber(db, {item}, 50), kSuccess);
+    std::filesystem::remove(Path("kept.pmd"));
+    std::filesystem::create_directories(Path("kept.pmd"));
+    EXPECT_EQ(DocumentManager::RevertDocument(doc), kIOError);
+    EXPECT_NE(DocumentManager::GetLastErrorText().find("kept.pmd cannot be read: it is a folder"), std::string::npos)
+        << DocumentManager::GetLastErrorText();
+    EXPECT_EQ(NumberOf(db, item), 50);
+    EXPECT_TRUE(db->IsModified());
+    EXPECT_EQ(DocumentManager::GetFrontDocument(), doc);
 }
 
 TEST_F(DocumentTest, DocumentOfAPlugInThatIsNotLoadedIsRefusedClearly) {

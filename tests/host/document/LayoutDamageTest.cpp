@@ -149,7 +149,10 @@ TEST_F(LayoutDamage, InconsistentLayoutFormsRefuseTheWholeFile) {
          },
          "damaged"},
         {"its own parent", [&](DocumentFile& f) { f.Form(f2.GetUID(), kHierarchy) = HierarchyForm(f2.GetUID(), {}); },
-         "damaged"},
+         "is its own parent or child"},
+        {"its own child",
+         [&](DocumentFile& f) { f.Form(f2.GetUID(), kHierarchy) = HierarchyForm(group.GetUID(), {f2.GetUID()}); },
+         "is its own parent or child"},
         {"a spread listed twice",
          [&](DocumentFile& f) {
              f.Form(doc, kSpreadList) = Writer().Uids({spread1, spread1}).Get();
@@ -318,6 +321,60 @@ TEST_F(LayoutDamage, InconsistentLayoutFormsRefuseTheWholeFile) {
     ASSERT_NE(fDoc, nullptr);
     fDB = fDoc->GetDocDataBase();
     EXPECT_EQ(Describe(), layout);
+}
+
+// References that name an object of the wrong class: a page moved into a frame, a fill or stroke
+// that names no swatch.
+TEST_F(LayoutDamage, ReferencesToObjectsOfTheWrongClassRefuseTheFile) {
+    ASSERT_TRUE(LayoutUtils::AddPage(Spread(0)).IsValid());
+    const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(0, 0, 100, 100));
+    ASSERT_TRUE(frame.IsValid());
+    const UID spread = Spread(0).GetUID(), page1 = Page(0).GetUID(), page2 = Page(1).GetUID();
+    const std::vector<UID> layers = ChildrenOf(Spread(0));
+    const std::string path = Path("refs.doc");
+    ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, path), kSuccess);
+    const Bytes original = ReadFile(path);
+    ASSERT_EQ(DocumentManager::CloseDocument(fDoc), kSuccess);
+    fDoc = nullptr;
+    constexpr uint32 kGraphicStyle = 0x7F020211;  // fill swatch, fill tint, stroke swatch, ...
+    const auto swatchAt = [&](size_t at) {
+        return [=](DocumentFile& f) {
+            Bytes& form = f.Form(frame.GetUID(), kGraphicStyle);
+            const Bytes uid = Writer().U32(page1.Get()).Get();
+            std::copy(uid.begin(), uid.end(), form.begin() + static_cast<std::ptrdiff_t>(at));
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<void(DocumentFile&)> damage;
+        std::string words;
+    };
+    const std::vector<Case> cases = {
+        {"a page held by a frame",
+         [&](DocumentFile& f) {
+             f.Form(layers[0], kHierarchy) = HierarchyForm(spread, {page1});
+             f.Form(layers[1], kHierarchy) = HierarchyForm(spread, {frame.GetUID()});
+             f.Form(frame.GetUID(), kHierarchy) = HierarchyForm(layers[1], {page2});
+             f.Form(page2, kHierarchy) = HierarchyForm(frame.GetUID(), {});
+         },
+         "a page item holds an object that is not a page item (UID " + std::to_string(page2.Get()) + ")"},
+        {"a fill that is a page", swatchAt(0), "a page item's fill or stroke names no swatch"},
+        {"a stroke that is a page", swatchAt(4 + 8), "a page item's fill or stroke names no swatch"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DocumentFile file(original);
+        c.damage(file);
+        WriteFile(Path("case.doc"), file.Bytes());
+        ErrorCode err = kSuccess;
+        IDocument* opened = DocumentManager::OpenDocument(Path("case.doc"), &err);
+        EXPECT_EQ(opened, nullptr);
+        if (opened) DocumentManager::CloseDocument(opened);
+        EXPECT_EQ(err, kDocumentDamagedError);
+        EXPECT_NE(DocumentManager::GetLastErrorText().find(c.words), std::string::npos)
+            << DocumentManager::GetLastErrorText();
+        EXPECT_EQ(DocumentManager::GetDocumentList()->GetDocCount(), 0);
+    }
 }
 
 TEST_F(LayoutDamage, OlderSectionFormReadsAsArabicWithPrefixAndNoMarker) {

@@ -9,6 +9,7 @@
 #include "IPageList.h"
 #include "ISectionList.h"
 #include "ISpreadList.h"
+#include "WorkspaceUtils.h"
 
 #include <filesystem>
 #include <fstream>
@@ -384,7 +385,8 @@ TEST_F(LayoutRoundTrip, SavedLayoutReopensEqualInANewSession) {
     LayoutUtils::CreateFrame(LayoutUtils::FindMasterSpread(fDB, PMString("B")), PMRect(0, 0, 50, 50),
                              FrameContent::kText);
     GraphicAttributes attr;
-    attr.fillSwatch = UID(77);
+    attr.fillSwatch = WorkspaceUtils::FindSwatch(fDB, PMString("Black"));
+    ASSERT_TRUE(attr.fillSwatch.IsValid());
     attr.fillTint = 40;
     attr.strokeWeight = 2.5;
     attr.nonPrinting = true;

@@ -6,6 +6,7 @@
 #include "IGeometry.h"
 #include "ISpreadList.h"
 #include "LayoutCmds.h"
+#include "WorkspaceUtils.h"
 
 #include <functional>
 
@@ -153,7 +154,8 @@ TEST_F(LayoutItems, DuplicateCopiesEveryPersistentInterfaceAndTheChildren) {
     const UIDRef frame = Frame(PMRect(50, 50, 150, 150), FrameContent::kGraphic);
     const UIDRef image = LayoutUtils::PlaceGraphic(frame, PMString("/art/logo.tif"));
     GraphicAttributes attr;
-    attr.strokeSwatch = UID(9);
+    attr.strokeSwatch = WorkspaceUtils::FindSwatch(fDB, PMString("Black"));
+    ASSERT_TRUE(attr.strokeSwatch.IsValid());
     attr.strokeWeight = 4;
     ASSERT_EQ(LayoutUtils::SetGraphicAttributes(List({frame}), attr,
                                                 GraphicAttributes::kStroke | GraphicAttributes::kStrokeWeight),
@@ -340,6 +342,18 @@ TEST_F(LayoutItems, BadInputIsRefusedWithoutChangingAnything) {
         {"spread without pages", [&] { return !LayoutUtils::AddSpread(fDB, 0).IsValid(); }},
         {"duplicate a master as a spread", [&] { return !LayoutUtils::DuplicateSpread(master).IsValid(); }},
         {"no attributes named", [&] { return LayoutUtils::SetGraphicAttributes(List({text}), {}, 0) != kSuccess; }},
+        {"a fill that is a page",
+         [&] {
+             GraphicAttributes a;
+             a.fillSwatch = Page(0).GetUID();
+             return LayoutUtils::SetGraphicAttributes(List({text}), a, GraphicAttributes::kFill) != kSuccess;
+         }},
+        {"a stroke that does not exist",
+         [&] {
+             GraphicAttributes a;
+             a.strokeSwatch = UID(999999);
+             return LayoutUtils::SetGraphicAttributes(List({text}), a, GraphicAttributes::kStroke) != kSuccess;
+         }},
         {"no database",
          [&] { return !LayoutUtils::AddSpread(nullptr).IsValid() && LayoutUtils::GetPageCount(nullptr) == 0; }},
     };

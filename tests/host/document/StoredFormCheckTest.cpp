@@ -15,6 +15,7 @@
 #include "WorkspaceIDs.h"
 #include "WorkspaceUtils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -160,6 +161,116 @@ TEST_F(StoredFormCheckTest, ThreadSpansThatDisagreeWithTheTextRefuseTheFile) {
     EXPECT_NE(HostScript::RunText("insert-text " + std::to_string(fStory.GetUID().Get()) + " 1 xyz\n", edit),
               kSuccess);
     fDoc = nullptr;
+}
+
+// Forms a fuzzer found to pass a right checksum and break a later edit or listing: thread spans
+// that fall short of the text (an insert wrote before the thread table), a grid whose rows times
+// columns wrap to the cell count in 32 bits (a cell edit read an empty grid), an empty run after
+// the last character (listing the story read a null override list). Each is refused whole.
+TEST_F(StoredFormCheckTest, FormsFoundByFuzzingRefuseTheFile) {
+    fStory = NewStory("a\rb");  // "a\rb\r": a paragraph return ends the first thread too early
+    fTable = TextUtils::InsertTable(NewStory("t"), 0, 2, 2).GetUID();
+    ASSERT_TRUE(fTable.IsValid());
+    ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, Path("sound.pmd")), kSuccess);
+    const std::string story = std::to_string(fStory.GetUID().Get());
+    struct Case {
+        const char* name;
+        UID uid;
+        ImplementationID impl;
+        std::function<void(std::vector<uint8>&)> damage;
+        std::string words;
+    };
+    const std::vector<Case> cases = {
+        {"thread spans short of the text", fStory.GetUID(), kTextModelImpl,
+         [](std::vector<uint8>& f) { Put32(f, TextModelForm(f).SpanAt(0), 2); },
+         "the story's thread spans add up to 2, not its text length 4"},
+        {"rows times columns wrapping to no cells", fTable, kTableModelImpl,
+         [](std::vector<uint8>& f) {
+             Put32(f, 4, 65536);  // rows
+             Put32(f, 8, 65536);  // columns: 2^32 cells, 0 in 32 bits
+             Put32(f, 24, 0);     // cell count, and the four cells' keys gone
+             f.erase(f.begin() + 28, f.begin() + 28 + 4 * 4);
+         },
+         "the table's 0 cells do not fill its 65536 rows and 65536 columns"},
+        {"an empty run after the last character", Strand(kCharAttrStrandBoss), kAttributeStrandImpl,
+         [](std::vector<uint8>& f) {
+             const RunsForm runs(f);
+             Put32(f, runs.runAt.front() - 4, runs.runs + 1);
+             f.insert(f.end(), 12, 0);  // length 0, no style, no attributes
+         },
+         "run 1 of the character strand of story " + story + " has no characters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectRefused(c.uid, c.impl, c.damage, c.words);
+    }
+}
+
+// A file in which a frame anchored in a story shows that story (edits refuse it: copying the frame
+// would never end) is refused; so is a column that no text frame lists.
+TEST_F(StoredFormCheckTest, AFrameInsideItsOwnStoryOrAStrayColumnRefusesTheFile) {
+    fStory = NewStory("abc");
+    const UIDRef other = NewStory("xy");
+    const UIDRef frame = NewFrame(PMRect(0, 0, 40, 40));
+    fMultiColumn = TextUtils::CreateTextFrame(frame, other).GetUID();
+    ASSERT_TRUE(fMultiColumn.IsValid());
+    fInline = TextUtils::AnchorItem(fStory, 1, frame).GetUID();
+    ASSERT_TRUE(fInline.IsValid());
+    InterfacePtr<IMultiColumnTextFrame> mc(fDB, fMultiColumn, UseDefaultIID());
+    fColumn = mc->GetNthColumnUID(0);
+    ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, Path("sound.pmd")), kSuccess);
+    const auto list = [](UID uid) {
+        MemoryWriteStream s;
+        int32 count = uid.IsValid() ? 1 : 0;
+        s.XferInt32(count);
+        if (uid.IsValid()) s.XferUID(uid);
+        return s.GetData();
+    };
+    {
+        SCOPED_TRACE("the anchored frame shows the story it sits in");
+        DocumentFile file(Path("sound.pmd"));
+        Put32(file.Form(fMultiColumn, kMultiColumnTextFrameImpl), 0, static_cast<int32>(fStory.GetUID().Get()));
+        file.Form(other.GetUID(), kTextFrameListImpl) = list(kInvalidUID);
+        file.Form(fStory.GetUID(), kTextFrameListImpl) = list(fMultiColumn);
+        file.Write(Path("damaged.pmd"));
+        ErrorCode err = kSuccess;
+        EXPECT_EQ(DocumentManager::OpenDocument(Path("damaged.pmd"), &err), nullptr);
+        EXPECT_EQ(err, kDocumentDamagedError);
+        EXPECT_NE(DocumentManager::GetLastErrorText().find(
+                      "inline item " + std::to_string(fInline.Get()) + " holds " + std::to_string(frame.GetUID().Get()) +
+                      ", which shows story " + std::to_string(fStory.GetUID().Get()) + " it is anchored in"),
+                  std::string::npos)
+            << DocumentManager::GetLastErrorText();
+    }
+    ExpectRefused(fMultiColumn, kMultiColumnTextFrameImpl,
+                  [&](std::vector<uint8>& f) { f.resize(4); f.insert(f.end(), 4, 0); },  // no columns
+                  "column " + std::to_string(fColumn.Get()) + " is listed by no text frame");
+}
+
+// A fill colour names a swatch of the document: applying another object is refused, and a file
+// whose run names one is refused.
+TEST_F(StoredFormCheckTest, AFillColourThatIsNoSwatchIsRefused) {
+    fStory = NewStory("abc");
+    const UID black = WorkspaceUtils::FindSwatch(fDB, PMString("Black"));
+    const auto fill = [&](UID swatch) {
+        return TextAttrUtils::ApplyAttribute(fStory, 0, 2, Attr(TextAttrUtils::CreateUIDAttr(kTextAttrFillColorBoss, swatch)));
+    };
+    const std::string before = Describe(fStory);
+    EXPECT_NE(fill(fStory.GetUID()), kSuccess);
+    EXPECT_NE(fill(UID(999999)), kSuccess);
+    EXPECT_EQ(Describe(fStory), before);
+    ASSERT_EQ(fill(black), kSuccess);
+    ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, Path("sound.pmd")), kSuccess);
+    ExpectRefused(Strand(kCharAttrStrandBoss), kAttributeStrandImpl,
+                  [&](std::vector<uint8>& f) {
+                      // The fill object's stored value: its implementation, length 4, the UID.
+                      const uint8 head[] = {0x7F, 0x03, 0x02, 0x14, 0, 0, 0, 4};
+                      const auto at = std::search(f.begin(), f.end(), std::begin(head), std::end(head));
+                      ASSERT_NE(at, f.end());
+                      Put32(f, static_cast<size_t>(at - f.begin()) + sizeof head, static_cast<int32>(fStory.GetUID().Get()));
+                  },
+                  "run 0 of the character strand of story " + std::to_string(fStory.GetUID().Get()) +
+                      " fills with no swatch of the document");
 }
 
 // A file damaged behind the document's back cannot be reverted to: the document stays as it was.

@@ -99,6 +99,23 @@ TEST_F(Tables, CellsAreThreadsOfTheStoryAfterItsMainText) {
     EXPECT_EQ(TextUtils::GetCellText(table, 0, 0), "c");
 }
 
+// A table is made with, and grows to, at most 10000 cells: an edit with a count past that is
+// refused at once instead of building cells for hours. (A table of the full 10000 takes too long
+// to build here; the edges are one past it.)
+TEST_F(Tables, ATableHoldsAtMostTenThousandCells) {
+    const UIDRef story = NewStory("t");
+    EXPECT_FALSE(TextUtils::InsertTable(story, 0, 100, 101).IsValid());
+    const UIDRef table = TextUtils::InsertTable(story, 0, 1, 1);
+    ASSERT_TRUE(table.IsValid());
+    EXPECT_NE(TextUtils::InsertRows(table, 0, 10000), kSuccess);  // 10001 cells
+    EXPECT_NE(TextUtils::InsertColumns(table, 0, 10000), kSuccess);
+    EXPECT_NE(TextUtils::InsertRows(table, 0, 2000000000), kSuccess);
+    ASSERT_EQ(TextUtils::InsertRows(table, 0, 1), kSuccess);
+    InterfacePtr<ITableModel> model(table, UseDefaultIID());
+    EXPECT_EQ(model->GetRowCount(), 2);
+    EXPECT_EQ(model->GetColumnCount(), 1);
+}
+
 TEST_F(Tables, MergedCellsAreVisitedOnceThroughTheirAnchor) {
     const UIDRef table = FilledTable(NewStory(), 3, 3);
     ASSERT_EQ(TextUtils::MergeCells(table, 0, 0, 2, 2), kSuccess);

@@ -23,7 +23,8 @@ TEST_F(TextRoundTrip, AStoryWithRunsItemsAndATableReopensEqual) {
         TextAttrUtils::ApplyAttribute(story, 12, 4, Attr(TextAttrUtils::CreateRealAttr(kTextAttrPointSizeBoss, 9))),
         kSuccess);
     ASSERT_EQ(
-        TextAttrUtils::ApplyAttribute(story, 0, 3, Attr(TextAttrUtils::CreateUIDAttr(kTextAttrFillColorBoss, UID(7)))),
+        TextAttrUtils::ApplyAttribute(story, 0, 3, Attr(TextAttrUtils::CreateUIDAttr(kTextAttrFillColorBoss,
+                                                                   WorkspaceUtils::FindSwatch(fDB, PMString("Black"))))),
         kSuccess);
     ASSERT_TRUE(TextUtils::AnchorItem(story, 26, NewFrame(PMRect(0, 0, 12, 12))).IsValid());
     const UIDRef table = TextUtils::InsertTable(story, 40, 3, 2, 1, 0);

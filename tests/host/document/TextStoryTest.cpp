@@ -225,6 +225,62 @@ TEST_F(TextStory, TheAnchorCommandRefusesWhatCannotBeAnchored) {
     EXPECT_TRUE(TextUtils::IsAnchored(free));
 }
 
+// An item that shows the story, itself or through the text of what it holds, cannot sit in that
+// story's text: the story would hold itself, and copying the item would never end.
+TEST_F(TextStory, AnItemShowingTheStoryCannotBeAnchoredInIt) {
+    const UIDRef story = NewStory("abc");
+    const UIDRef own = NewFrame(PMRect(0, 0, 50, 50));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(own, story).IsValid());
+    // A frame of another story whose text holds a frame of this one.
+    const UIDRef other = NewStory("xy");
+    const UIDRef outer = NewFrame(PMRect(0, 0, 60, 60));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(outer, other).IsValid());
+    const UIDRef inner = NewFrame(PMRect(0, 0, 20, 20));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(inner, story).IsValid());
+    ASSERT_TRUE(TextUtils::AnchorItem(other, 1, inner).IsValid());
+    const UIDRef loose = NewFrame(PMRect(100, 100, 120, 120));
+    UIDList pair(own);
+    pair.Append(loose.GetUID());
+    const UIDRef group = LayoutUtils::CreateGroup(pair);
+    ASSERT_TRUE(group.IsValid());
+    const std::string before = Describe(story);
+    struct Case {
+        const char* what;
+        UIDRef item;
+    };
+    const Case cases[] = {
+        {"a frame of the story", own},
+        {"a frame whose text holds a frame of the story", outer},
+        {"a group holding a frame of the story", group},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(TextUtils::AnchorItem(story, 1, c.item).IsValid());
+        EXPECT_EQ(Describe(story), before);
+        EXPECT_FALSE(TextUtils::IsAnchored(c.item));
+    }
+    // Nor may an anchored frame come to show the story, by being made its frame, threaded into
+    // it, or by moving text that holds a frame of a story into that story.
+    const UIDRef spline = NewFrame(PMRect(0, 0, 10, 10));
+    ASSERT_TRUE(TextUtils::AnchorItem(story, 0, spline).IsValid());
+    const std::string mainText = TextUtils::GetMainText(story);
+    EXPECT_FALSE(TextUtils::CreateTextFrame(spline, story).IsValid());
+    const UIDRef lone = NewStory("q");
+    ASSERT_TRUE(TextUtils::CreateTextFrame(spline, lone).IsValid());
+    EXPECT_NE(TextUtils::ThreadFrames(own, spline), kSuccess);
+    EXPECT_EQ(TextUtils::GetStoryOfFrame(spline), lone);
+    EXPECT_NE(TextUtils::MoveStoryText(other, story), kSuccess);
+    EXPECT_EQ(TextUtils::GetMainText(other), "x\xEF\xBF\xBCy");
+    EXPECT_EQ(TextUtils::GetMainText(story), mainText);
+
+    // Refused items still copy, and an item that does not show the story is anchored and copied.
+    EXPECT_EQ(LayoutUtils::Duplicate(UIDList(group)).Length(), 1);
+    const UIDRef third = NewFrame(PMRect(0, 0, 30, 30));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(third, NewStory("z")).IsValid());
+    ASSERT_TRUE(TextUtils::AnchorItem(story, 1, third).IsValid());
+    EXPECT_EQ(LayoutUtils::Duplicate(UIDList(outer)).Length(), 1);
+}
+
 TEST_F(TextStory, MovingAndDeletingStoriesTakeFormattingAndItemsAlong) {
     const UIDRef from = NewStory("moved");
     const UIDRef to = NewStory("kept ");
