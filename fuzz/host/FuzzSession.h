@@ -1,7 +1,8 @@
 // What every host-side fuzz target shares: one host session for the whole run, started on the
 // first input with the plug-in folders the target names, in a private scratch folder under /tmp
-// that is removed when the process ends (normally or through a sanitizer's report); and the trap
-// that turns a broken invariant into a crash libFuzzer keeps.
+// that is removed when the process ends (normally, through a broken invariant or a sanitizer's
+// report; otherwise by the next run); and the trap that turns a broken invariant into a crash
+// libFuzzer keeps.
 //
 // One session serves every input: starting one loads every plug-in, which costs far more than the
 // work of an input. Each input leaves the session as it found it (documents closed, objects
@@ -15,11 +16,13 @@
 #include "ISession.h"
 
 #include <dlfcn.h>
-#include <sanitizer/common_interface_defs.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,19 +30,17 @@
 #include <string>
 #include <vector>
 
-namespace fuzzhost {
+// The sanitizers' hook for a dying process; weak, so that a build without a sanitizer runtime
+// links too (the folder is then left behind after a crash).
+extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
 
-// Stops the run with the reason on stderr; libFuzzer keeps the input that got here.
-[[noreturn]] inline void Trap(const std::string& why) {
-    std::fprintf(stderr, "fuzz invariant broken: %s\n", why.c_str());
-    std::fflush(stderr);
-    std::abort();
-}
+namespace fuzzhost {
 
 // Kept in a plain array: the removal also runs from a sanitizer's death callback, after static
 // objects may be gone.
+constexpr size_t kScratchFolderBufferSize = 128;
 inline char* ScratchFolderBuffer() {
-    static char folder[64] = "";
+    static char folder[kScratchFolderBufferSize] = "";
     return folder;
 }
 inline std::string ScratchFolder() { return ScratchFolderBuffer(); }
@@ -48,6 +49,31 @@ inline void RemoveScratchFolder() {
     if (ScratchFolderBuffer()[0] == '\0') return;
     std::error_code ignored;
     std::filesystem::remove_all(ScratchFolderBuffer(), ignored);
+}
+
+// Stops the run with the reason on stderr; libFuzzer keeps the input that got here.
+[[noreturn]] inline void Trap(const std::string& why) {
+    // Written whole: a reason may quote input bytes, zero bytes included.
+    std::fputs("fuzz invariant broken: ", stderr);
+    std::fwrite(why.data(), 1, why.size(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+    RemoveScratchFolder();  // libFuzzer ends the process on the abort without running exit handlers
+    std::abort();
+}
+
+// Removes the scratch folders of earlier runs whose process is gone: a run that libFuzzer ends
+// for a timeout, or kills at the end of a fork job, has no chance to remove its own.
+inline void RemoveStaleScratchFolders() {
+    constexpr const char* kPrefix = "vrq-fuzzhost-";
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/tmp", ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(kPrefix, 0) != 0) continue;
+        const long pid = std::strtol(name.c_str() + std::strlen(kPrefix), nullptr, 10);
+        if (pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH))
+            std::filesystem::remove_all(entry.path(), ignored);
+    }
 }
 
 // Ends the session before the process's static objects go, so that every object of the session
@@ -106,11 +132,13 @@ struct SessionSetup {
 inline void StartSession(const SessionSetup& setup) {
     if (HostSession::IsRunning()) return;
     namespace fs = std::filesystem;
-    char pattern[] = "/tmp/vrq-fuzzhost-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
+    RemoveStaleScratchFolders();
+    // The process ID in the name tells later runs whether its owner is still alive.
+    std::string pattern = "/tmp/vrq-fuzzhost-" + std::to_string(::getpid()) + "-XXXXXX";
+    const char* made = ::mkdtemp(pattern.data());
     if (!made) Trap("no scratch folder under /tmp");
-    std::snprintf(ScratchFolderBuffer(), 64, "%s", made);
-    __sanitizer_set_death_callback(RemoveScratchFolder);
+    std::snprintf(ScratchFolderBuffer(), kScratchFolderBufferSize, "%s", made);
+    if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(RemoveScratchFolder);
     const fs::path root(ScratchFolder());
     fs::create_directories(root / "App" / "Plug-Ins");
     fs::create_directories(root / "UserData");
