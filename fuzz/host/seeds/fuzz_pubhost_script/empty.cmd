@@ -1,0 +1,2 @@
+new-document
+save-as empty.pmh
