@@ -203,6 +203,7 @@ ErrorCode HostBoss::ReadWrite(IPMStream* s) {
     if (!s->ReadableCount(count, 8, "the object's table of implementations")) return s->GetError();
     fForeignData.clear();
     const std::vector<ImplementationID> known = PersistentImplementations();
+    std::vector<ImplementationID> read;
     for (int32 i = 0; i < count && s->GetError() == kSuccess; ++i) {
         ImplementationID id;
         int32 length = 0;
@@ -217,6 +218,7 @@ ErrorCode HostBoss::ReadWrite(IPMStream* s) {
             fForeignData[id] = std::move(bytes);
             continue;
         }
+        read.push_back(id);
         MemoryReadStream part(bytes.data(), bytes.size());
         part.SetByteOrder(s->GetByteOrder());
         impl->ReadWrite(&part, id);
@@ -226,6 +228,27 @@ ErrorCode HostBoss::ReadWrite(IPMStream* s) {
             std::snprintf(buf, sizeof buf, "the data of implementation 0x%X %s", id.Get(),
                           part.GetError() != kSuccess ? "ends early" : "runs on past its form");
             s->MarkDamaged(part.GetDamage().empty() ? std::string(buf) : part.GetDamage());
+        }
+    }
+    // An implementation the stream holds no data for keeps its defaults (a plug-in added since
+    // the data was written, say); those must be a state its own reader accepts, or the object
+    // would be written back in a form that no longer opens.
+    for (ImplementationID id : known) {
+        if (s->GetError() != kSuccess) break;
+        if (std::find(read.begin(), read.end(), id) != read.end()) continue;
+        PMImplBase* impl = GetImplementation(id);
+        if (!impl) continue;
+        MemoryWriteStream defaults;
+        defaults.SetByteOrder(s->GetByteOrder());
+        impl->ReadWrite(&defaults, id);
+        MemoryReadStream check(defaults.GetData().data(), defaults.GetData().size());
+        check.SetByteOrder(s->GetByteOrder());
+        impl->ReadWrite(&check, id);
+        if (check.GetError() != kSuccess || check.Remaining() != 0) {
+            char buf[128];
+            std::snprintf(buf, sizeof buf, "the object holds no data of implementation 0x%X, which it cannot do without",
+                          id.Get());
+            s->MarkDamaged(buf);
         }
     }
     return s->GetError();

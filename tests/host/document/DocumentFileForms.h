@@ -50,6 +50,19 @@ public:
         return none;
     }
     std::vector<uint8>& Form(UID uid, ImplementationID impl) { return Form(uid, impl.Get()); }
+    // Leaves the object's data of one implementation out of the file.
+    void RemoveForm(UID uid, uint32 impl) {
+        for (Object& o : fObjects) {
+            if (o.uid != uid.Get()) continue;
+            for (auto it = o.forms.begin(); it != o.forms.end(); ++it) {
+                if (it->first == impl) {
+                    o.forms.erase(it);
+                    return;
+                }
+            }
+        }
+        ADD_FAILURE() << "object " << uid.Get() << " has no form of implementation 0x" << std::hex << impl;
+    }
 
     std::vector<uint8> Bytes() const {
         MemoryWriteStream s;

@@ -114,6 +114,11 @@ TEST_F(LayoutDamage, InconsistentLayoutFormsRefuseTheWholeFile) {
     };
     const std::vector<Case> cases = {
         {"unchanged", [](DocumentFile&) {}, ""},
+        // Data a plug-in added since may be missing (its defaults are sound); a master without
+        // its own data would be written back in a form that no longer opens.
+        {"a page item without a plug-in's data", [&](DocumentFile& f) { f.RemoveForm(f2.GetUID(), 0x7E0201); }, ""},
+        {"a master without its data", [&](DocumentFile& f) { f.RemoveForm(a.GetUID(), kMasterSpread); },
+         "no data of implementation 0x7F02020B"},
         {"a line: bounds of no width",
          [&](DocumentFile& f) { f.Form(f2.GetUID(), kItemGeometry) = GeometryForm(PMRect(5, 0, 5, 100), identity); }, ""},
         {"older section form without style, marker, include-prefix",
