@@ -6,7 +6,8 @@
 // - undo of an accepted import gives back the empty story, redo the imported one;
 // - the imported text exports, the export imports into a second empty story, and that story
 //   exports the very same bytes and reads as the first one (compared through DescribeStory, all
-//   but which runs share one attribute object, which tagged text does not carry).
+//   but which runs share one attribute object, which tagged text does not carry; and not when a
+//   data tag's names hold "_", which its value text cannot keep apart).
 #include "FuzzSession.h"
 
 #include "ErrorUtils.h"
@@ -22,6 +23,27 @@
 namespace {
 
 using fuzzhost::Trap;
+
+// Whether a data tag's value text in `exported` holds other than the five separators of its six
+// parts (table, key, field, value, id, block): a name holding "_" (the default names do) then
+// regroups on the next import, as the value text's format has it, so the stories may differ.
+bool NamesRegroup(const std::vector<uint8>& exported) {
+    const std::string text(exported.begin(), exported.end());
+    for (const char* tag : {"<pxdt:", "<tgdt:"}) {
+        for (size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at + 1)) {
+            const size_t end = text.find('>', at);
+            if (end == std::string::npos) return true;
+            const std::string value = text.substr(at + 6, end - at - 6);
+            if (value.empty()) continue;  // a closing tag
+            size_t separators = 0;
+            for (size_t i = 0; i + 1 < value.size(); ++i) {
+                if (value[i] == '\\') separators += value[++i] == '_';
+            }
+            if (separators != 5) return true;
+        }
+    }
+    return false;
+}
 
 // A story's description without the numbers of its attribute objects ("#2 "), which tell which
 // runs share one object.
@@ -88,6 +110,7 @@ void Run(IDataBase* db, int32 encoding, const std::vector<uint8>& bytes) {
     // runs comes back as equal objects, one per run: the stories compare without the numbers
     // that show sharing.
     const std::string second = TextUtils::DescribeStory(again);
+    if (NamesRegroup(exported)) return;
     if (WithoutSharing(second) != WithoutSharing(imported)) {
         Trap("the story imported from the export differs from the first:\n" + imported + "-- the second:\n" + second +
              "-- the export:\n" + std::string(exported.begin(), exported.end()));
