@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz/data targets from the test fixtures and from hand-made
 inputs, into fuzz/data/seeds/<target>/. Run it again after changing an input form; the seeds are
-checked in. The preferences seed main_prefs/default.prf is the file the data-merge plug-in writes
-at its first start, copied from a host session, and is not made here."""
+checked in. Two seeds are files the data-merge plug-in writes at its first start, copied from a
+host session (pubhost with fresh folders), and are not made here: main_prefs/default.prf and
+definitions_text/record-definitions.txt."""
 
 import os
 import struct
@@ -114,6 +115,49 @@ number_size = struct.unpack_from('<i', image, 1316)[0]
 no_numbers = bytearray(image[:len(image) - number_size])
 struct.pack_into('<ii', no_numbers, 1312, 0, 0)
 write('record_index', 'small-no-numbers', index_input(bytes(no_numbers), 2, csv))
+
+
+
+def lay_out_index(text, exact=False, numbers=True):
+    """An index of comma-separated, LF-ended text keyed by field 1, laid out as the build does."""
+    records = []
+    offset = 0
+    for line in text.split(b'\n')[:-1]:
+        fields = line.split(b',')
+        records.append((fields[0], offset, len(line), [len(f) for f in fields]))
+        offset += len(line) + 1
+    fold = (lambda k: k) if exact else (lambda k: k.upper())
+    order = sorted(range(len(records)), key=lambda i: (fold(records[i][0]), records[i][1]))
+    directory, keys, table = b'', b'', b''
+    place = {}
+    i = 0
+    position = 0
+    while i < len(order):
+        group_key = records[order[i]][0]
+        group_offset = len(table)
+        while i < len(order) and fold(records[order[i]][0]) == fold(group_key):
+            key, data_offset, length, fields = records[order[i]]
+            place[order[i]] = (position, len(table) - group_offset)
+            table += struct.pack('<7i', 28 + 4 * len(fields), 1 if length else 0, data_offset, length, order[i],
+                                 len(fields), 1) + b''.join(struct.pack('<i', f) for f in fields)
+            i += 1
+        directory += struct.pack('<ii', len(keys), 9 + len(group_key))
+        keys += struct.pack('<ii', group_offset, len(table) - group_offset) + bytes([len(group_key)]) + group_key
+        position += 1
+    number_table = b''.join(struct.pack('<ii', *place[k]) for k in range(len(records))) if numbers else b''
+    head = bytearray(HEADER)
+    head[0:4] = b'\x03r14'
+    key_table_offset = HEADER + len(directory)
+    record_table_offset = key_table_offset + len(keys)
+    number_offset = record_table_offset + len(table) if number_table else 0
+    struct.pack_into('<8i', head, 1288, HEADER, len(directory), key_table_offset, len(keys), record_table_offset,
+                     len(table), number_offset, len(number_table))
+    return bytes(head) + directory + keys + table + number_table
+
+
+catalog = b''.join(b'%s,%d,item %d\n' % (b'key%02d' % ((i * 7) % 12), i, i) for i in range(40)) + b'Mixed,1,x\nmixed,2,y\n'
+write('record_index', 'catalog', index_input(lay_out_index(catalog, exact=True), 3, catalog))
+write('record_index', 'catalog-folded', index_input(lay_out_index(catalog[:-20]), 2, catalog[:-20]))
 
 # ---- Index build: settings, then the data file --------------------------------------------------
 
