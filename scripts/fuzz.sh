@@ -57,7 +57,7 @@ run_target() {
     fi
   fi
 
-  local args=(-max_total_time="$seconds" -timeout=25 -rss_limit_mb=4096 -print_final_stats=1
+  local args=(-max_total_time="$seconds" -timeout=25 -print_final_stats=1
               -artifact_prefix="$dir/artifacts/")
   [ -n "$dict" ] && args+=(-dict="$dict")
   local rc=0
@@ -65,7 +65,7 @@ run_target() {
   local tried
   tried=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/fuzz.log" | tail -1)
   if [ -z "$tried" ]; then
-    tried=$(grep -oE '^#[0-9]+' "$dir/fuzz.log" | tail -1 | tr -d '#')
+    tried=$(grep -oE '^#[0-9]+' "$dir/fuzz.log" | tail -1 | tr -d '#' || true)
   fi
   local crashes=()
   while IFS= read -r -d '' f; do crashes+=("$f"); done < <(find "$dir/artifacts" -type f -print0 | sort -z)

@@ -4,8 +4,10 @@
 // Input: byte 0 the field delimiter kind (0 to 5; 5 is the custom delimiter, byte 3); byte 1 the
 // record delimiter (bits 0-1: CR, CR LF, LF, detect), the data type (bits 2-3: single-byte,
 // UTF-8, detect), keys keeping their case (bit 4) and the number table (bit 5); byte 2 the key
-// field's number (bits 0-1, from 1) and the text qualifier (bit 2: the double quote); byte 3 the
-// custom delimiter character (none when 0); the data file from byte 4 on.
+// field's number (bits 0-1, from 1), the text qualifier (bit 2: the double quote) and how often
+// the data is repeated (bits 3-5: 2 to that power), so that a short input still makes a file
+// that crosses the scanner's buffer and fills several sorted runs; byte 3 the custom delimiter
+// character (none when 0); the data from byte 4 on.
 //
 // The index is built as a merge without dialogs builds it (no questions, no layout check). A
 // build that succeeds must leave an index that opens whole (header and tables sound) and finds
@@ -98,7 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8 fileType = data[0] % 6;
     const uint8 layout = data[1];
     const uint8 key = data[2];
-    FUZZ_CHECK(vrq_fuzz::WriteWholeFile(gDataPath, data + 4, size - 4), "the data file could not be written");
+    std::string file;
+    for (int repeat = 1 << ((key >> 3) & 7); repeat > 0; --repeat) file.append(reinterpret_cast<const char*>(data + 4), size - 4);
+    FUZZ_CHECK(vrq_fuzz::WriteWholeFile(gDataPath, file.data(), file.size()), "the data file could not be written");
 
     InitIndexScanState();
     InitProgressState();
