@@ -5,9 +5,10 @@
 // record delimiter (bits 0-1: CR, CR LF, LF, detect), the data type (bits 2-3: single-byte,
 // UTF-8, detect), keys keeping their case (bit 4) and the number table (bit 5); byte 2 the key
 // field's number (bits 0-1, from 1), the text qualifier (bit 2: the double quote) and how often
-// the data is repeated (bits 3-5: 2 to that power), so that a short input still makes a file
-// that crosses the scanner's buffer and fills several sorted runs; byte 3 the custom delimiter
-// character (none when 0); the data from byte 4 on.
+// the data is repeated (bits 3-5: 6 gives 16 copies, 7 gives 128, anything else one), so that a
+// short input still makes a file that crosses the scanner's buffer and fills several sorted runs,
+// while most inputs stay quick to build; byte 3 the custom delimiter character (none when 0); the
+// data from byte 4 on.
 //
 // The index is built as a merge without dialogs builds it (no questions, no layout check). A
 // build that succeeds must leave an index that opens whole (header and tables sound) and finds
@@ -101,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8 layout = data[1];
     const uint8 key = data[2];
     std::string file;
-    for (int repeat = 1 << ((key >> 3) & 7); repeat > 0; --repeat) file.append(reinterpret_cast<const char*>(data + 4), size - 4);
+    const int copies = ((key >> 3) & 7) == 7 ? 128 : ((key >> 3) & 7) == 6 ? 16 : 1;
+    for (int copy = 0; copy < copies; ++copy) file.append(reinterpret_cast<const char*>(data + 4), size - 4);
     FUZZ_CHECK(vrq_fuzz::WriteWholeFile(gDataPath, file.data(), file.size()), "the data file could not be written");
 
     InitIndexScanState();

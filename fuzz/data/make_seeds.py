@@ -174,8 +174,8 @@ write('index_build', 'tab-detect-utf8', bytes([TAB, DETECT | DETECT_TYPE | NUMBE
 write('index_build', 'custom-cr', bytes([CUSTOM, CR | UTF8, 2, ord('|')]) + b'a|b|c\rd|e|f\r|||\r')
 dups = ''.join(f'k{(i * 7) % 5};{i}\n' for i in range(120)).encode()
 write('index_build', 'duplicates', bytes([SEMI, LF | NUMBERS, 0, 0]) + dups)
-# 128 copies: about 94,000 bytes of data, several sorted runs and scanner refills.
-write('index_build', 'duplicates-repeated', bytes([SEMI, LF | NUMBERS, 7 << 3, 0]) + dups)
+# 16 copies: 1,920 records, which fill four sorted runs that the build merges.
+write('index_build', 'duplicates-repeated', bytes([SEMI, LF | NUMBERS, 6 << 3, 0]) + dups)
 
 # ---- Preferences: a short file, another plug-in's header, a rebuild request ---------------------
 
