@@ -39,7 +39,8 @@ const std::string& ScratchFolder() {
         std::error_code ec;
         fs::path base = fs::temp_directory_path(ec);
         if (ec) base = "/tmp";
-        const fs::path path = base / ("vrq-fuzz-" + std::string(VRQ_FUZZ_TARGET_NAME) + "-" + std::to_string(::getpid()));
+        const fs::path path =
+            base / ("vrq-fuzz-" + std::string(VRQ_FUZZ_TARGET_NAME) + "-" + std::to_string(::getpid()));
         fs::remove_all(path, ec);
         fs::create_directories(path, ec);
         if (ec) {
@@ -81,7 +82,8 @@ void StartSession(const std::vector<std::string>& plugInFolders) {
 }
 
 void EndInput() {
-    for (const std::string& text : HostSession::TakeStrictViolations()) Fail(__FILE__, __LINE__, "strict mode: " + text);
+    for (const std::string& text : HostSession::TakeStrictViolations())
+        Fail(__FILE__, __LINE__, "strict mode: " + text);
     for (const AlertRecord& alert : AlertLog::Entries())
         if (alert.answeredByDefault) Fail(__FILE__, __LINE__, "a question nobody answered: " + alert.text);
     AlertLog::Clear();

@@ -42,7 +42,7 @@ bool WriteWholeFile(const std::string& path, const void* data, size_t size);
 }  // namespace vrq_fuzz
 
 // Checks an invariant; a broken one stops the run (see Fail).
-#define FUZZ_CHECK(condition, what)                                                       \
-    do {                                                                                  \
+#define FUZZ_CHECK(condition, what)                                                                      \
+    do {                                                                                                 \
         if (!(condition)) ::vrq_fuzz::Fail(__FILE__, __LINE__, std::string(what) + " [" #condition "]"); \
     } while (0)

@@ -31,7 +31,9 @@ struct ReadResult {
 DefinitionSet* gRing = nullptr;
 
 DefinitionSet* NewSet() {
-    static const unsigned char kName[] = "\x04" "Fuzz";
+    static const unsigned char kName[] =
+        "\x04"
+        "Fuzz";
     DefinitionSet* set = nullptr;
     FUZZ_CHECK(CreateDefinitionSet(kName, &gRing, &set, 0) == 0 && set, "a set could not be made");
     return set;

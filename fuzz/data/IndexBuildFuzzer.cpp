@@ -136,8 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (status == 0 && answer == 0) {
         CheckBuiltIndex(source, definition, &sourcePool);
     } else {
-        const bool refused = status == kTooManyFields || (status == kCustomDelimiterEmpty && fileType == kFieldDelimiterCustom);
-        FUZZ_CHECK(refused, "the build failed with status " + std::to_string(status) + ", answer " + std::to_string(answer));
+        const bool refused =
+            status == kTooManyFields || (status == kCustomDelimiterEmpty && fileType == kFieldDelimiterCustom);
+        FUZZ_CHECK(refused,
+                   "the build failed with status " + std::to_string(status) + ", answer " + std::to_string(answer));
     }
     CloseRecordIndex(&sourcePool, &source, 0);
     FreeAllTrackedBlocks(&sourcePool);

@@ -48,14 +48,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) std::remove(gPath.c_str());
-    else FUZZ_CHECK(vrq_fuzz::WriteWholeFile(gPath, data, size), "the preferences file could not be written");
+    if (size == 0)
+        std::remove(gPath.c_str());
+    else
+        FUZZ_CHECK(vrq_fuzz::WriteWholeFile(gPath, data, size), "the preferences file could not be written");
     AlertLog::Clear();
 
     auto stored = std::make_unique<MainPrefsBlock>();
     std::memcpy(stored->Data(), data, std::min(size, size_t(kMainPrefsSize)));
     const bool sound = size >= size_t(kMainPrefsSize) && stored->HasCurrentHeader();
-    const bool rebuild = size >= size_t(kPrefVersion.offset + kPrefVersion.size) && stored->Get(kPrefVersion) == kMainPrefsRebuildVersion;
+    const bool rebuild = size >= size_t(kPrefVersion.offset + kPrefVersion.size) &&
+                         stored->Get(kPrefVersion) == kMainPrefsRebuildVersion;
 
     FUZZ_CHECK(LoadPrefsFile() == 0, "the loader failed");
     if (sound) {

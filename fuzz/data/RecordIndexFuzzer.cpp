@@ -29,7 +29,8 @@ namespace {
 constexpr size_t kHeadBytes = 4;
 constexpr int32 kMiddleOffset = 1280;
 constexpr size_t kMiddleBytes = 40;
-static_assert(kMiddleOffset + int32(kMiddleBytes) == kIdxDefinition.offset, "the middle ends where the definition starts");
+static_assert(kMiddleOffset + int32(kMiddleBytes) == kIdxDefinition.offset,
+              "the middle ends where the definition starts");
 
 std::unique_ptr<RecordDefinition> gDefinition;
 std::string gIndexPath;
@@ -49,11 +50,13 @@ void CheckLookups(OpenDataSource& source) {
     for (int32 p = 0; p < keyCount; ++p) {
         unsigned char key[256] = {0};
         bool found = false;
-        FUZZ_CHECK(GetIndexedRecordKey(&source, p, key, &found, 0) == 0 && found, "a key of the directory cannot be read");
+        FUZZ_CHECK(GetIndexedRecordKey(&source, p, key, &found, 0) == 0 && found,
+                   "a key of the directory cannot be read");
         const uint8* keyRecord = keys->buffer + Int32At(directory->buffer + p * kKeyDirectoryEntrySize);
         const int32 groupOffset = ReadIndexInt32(keyRecord, kKrGroupOffset);
         const int32 groupLength = ReadIndexInt32(keyRecord, kKrGroupLength);
-        FUZZ_CHECK(std::memcmp(key, keyRecord + kKrKeyOffset, size_t(key[0]) + 1) == 0, "the key read is not the stored key");
+        FUZZ_CHECK(std::memcmp(key, keyRecord + kKrKeyOffset, size_t(key[0]) + 1) == 0,
+                   "the key read is not the stored key");
 
         int32 offset = -1, length = -1;
         FUZZ_CHECK(SearchIndexKey(handle, key, nullptr, nullptr, &offset, &length, 0) == 0, "the key search failed");
@@ -64,8 +67,8 @@ void CheckLookups(OpenDataSource& source) {
             unsigned char rest[256] = {static_cast<unsigned char>(key[0] - 2)};
             std::memcpy(rest + 1, key + 2, rest[0]);
             unsigned char suffix[2] = {1, key[key[0]]};
-            FUZZ_CHECK(SearchIndexKey(handle, rest, prefix, suffix, &offset, &length, 0) == 0 && offset == groupOffset &&
-                           length == groupLength,
+            FUZZ_CHECK(SearchIndexKey(handle, rest, prefix, suffix, &offset, &length, 0) == 0 &&
+                           offset == groupOffset && length == groupLength,
                        "the key search with prefix and suffix does not find its key: " + Key(key));
         }
 
@@ -89,8 +92,8 @@ void CheckLookups(OpenDataSource& source) {
             ++entries;
         }
         int32 bytesRead = -1;
-        FUZZ_CHECK(ReadIndexRecordEntries(handle, groupOffset, groupLength, false, &bytesRead, 0) == 0 && bytesRead > 0 &&
-                       bytesRead <= groupLength,
+        FUZZ_CHECK(ReadIndexRecordEntries(handle, groupOffset, groupLength, false, &bytesRead, 0) == 0 &&
+                       bytesRead > 0 && bytesRead <= groupLength,
                    "the entries of a group cannot be taken");
 
         int32 number = -2;
@@ -117,7 +120,8 @@ void CheckLookups(OpenDataSource& source) {
     for (int32 k : {-1, count, count + 1}) {
         IndexedRecord record{};
         bool found = true;
-        FUZZ_CHECK(FetchIndexedRecord(handle, k, &record, &found, 0) == 0 && !found, "a record number past the table was found");
+        FUZZ_CHECK(FetchIndexedRecord(handle, k, &record, &found, 0) == 0 && !found,
+                   "a record number past the table was found");
     }
     int32 withData = -1;
     FUZZ_CHECK(GetRecordCount(&source, true, &withData, 0) == 0 && withData >= 0 && withData <= count,
@@ -153,14 +157,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     header->SetDefinition(*gDefinition);
     std::memcpy(header->Data(), data, kHeadBytes);
     std::memcpy(header->Data() + kMiddleOffset, data + kHeadBytes, kMiddleBytes);
-    if (flags & 4) std::memset(header->Data() + kIdxDataPath.offset, 'A', size_t(kIdxDataPath.size));
-    else header->SetDataPath(gDataPath.c_str());
+    if (flags & 4)
+        std::memset(header->Data() + kIdxDataPath.offset, 'A', size_t(kIdxDataPath.size));
+    else
+        header->SetDataPath(gDataPath.c_str());
 
     std::vector<uint8> file(header->Data(), header->Data() + kIndexHeaderSize);
     file.insert(file.end(), data + tablesStart, data + size);
     FUZZ_CHECK(vrq_fuzz::WriteWholeFile(gIndexPath, file.data(), file.size()), "the index file could not be written");
-    if (flags & 2) FUZZ_CHECK(vrq_fuzz::WriteWholeFile(gDataPath, data + dataStart, dataLength), "the data file could not be written");
-    else std::remove(gDataPath.c_str());
+    if (flags & 2)
+        FUZZ_CHECK(vrq_fuzz::WriteWholeFile(gDataPath, data + dataStart, dataLength),
+                   "the data file could not be written");
+    else
+        std::remove(gDataPath.c_str());
 
     TrackedBlockPool pool = nullptr;
     OpenDataSource source{};

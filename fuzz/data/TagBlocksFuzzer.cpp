@@ -113,9 +113,10 @@ struct Input {
     }
 };
 
-constexpr uint32 kKnownKeys[] = {kFrameLinkTagKey,   kChartTagKey,         kActionFrameTagKey,      kControlBoxTagKey,
-                                 kVariableMarkTagKey, kPassThroughTagKey,  kPDFPlaceOptionsTagKey,  kCurrentSetupTagKey,
-                                 kRecordDefinitionTagKey, kLabelSortTagKey, kPreflightInfoTagKey,   kRuleDataTagKey};
+constexpr uint32 kKnownKeys[] = {kFrameLinkTagKey,       kChartTagKey,         kActionFrameTagKey,
+                                 kControlBoxTagKey,      kVariableMarkTagKey,  kPassThroughTagKey,
+                                 kPDFPlaceOptionsTagKey, kCurrentSetupTagKey,  kRecordDefinitionTagKey,
+                                 kLabelSortTagKey,       kPreflightInfoTagKey, kRuleDataTagKey};
 
 uint32 ChooseKey(Input& in, const Reading& reading) {
     const uint8 k = in.Byte();
@@ -149,13 +150,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         block = AllocateMemoryBlock(static_cast<int32>(initial.size()));
         FUZZ_CHECK(block, "the memory service gave no block");
         std::memcpy(block, initial.data(), initial.size());
-        if ((flags & 1) && initial.size() >= 8) SetTagBlockTotal(static_cast<uint8*>(block), uint32(initial.size() - 8));
+        if ((flags & 1) && initial.size() >= 8)
+            SetTagBlockTotal(static_cast<uint8*>(block), uint32(initial.size() - 8));
     }
 
     for (int step = 0; in.left > 0 && step < 64; ++step) {
         const Reading before = Read(block);
         const std::vector<uint8> bytesBefore = Bytes(block);
-        FUZZ_CHECK((CheckTagBlock(block) == 0) == before.Sound(), "the soundness check disagrees with the format's rules");
+        FUZZ_CHECK((CheckTagBlock(block) == 0) == before.Sound(),
+                   "the soundness check disagrees with the format's rules");
 
         const Op op = static_cast<Op>(in.Byte() % kOpCount);
         const uint32 key = ChooseKey(in, before);
@@ -192,9 +195,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int32 length = static_cast<int32>(payload.size());
         void* const blockBefore = block;
         bool done = false;
-        if (op == kPut) done = PutTagRecord(&block, key, source, length) == 1;
-        else if (op == kEnginePut || op == kEngineRemove) done = SetTagBlockRecord(&block, static_cast<int32>(key), source, length) == 1;
-        else done = EditTagBlock(&block, key, nullptr, 0) == 0;
+        if (op == kPut)
+            done = PutTagRecord(&block, key, source, length) == 1;
+        else if (op == kEnginePut || op == kEngineRemove)
+            done = SetTagBlockRecord(&block, static_cast<int32>(key), source, length) == 1;
+        else
+            done = EditTagBlock(&block, key, nullptr, 0) == 0;
 
         if (!before.Sound()) {
             FUZZ_CHECK(!done, "an edit of a block that is not sound was made");
