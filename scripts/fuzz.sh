@@ -83,7 +83,7 @@ run_target() {
     echo "  the fuzzer stopped with status $rc and no crash file; its log's end:" >> "$report"
     tail -15 "$dir/fuzz.log" | sed 's/^/    /' >> "$report"
   else
-    echo "  findings: none" >> "$report"
+    echo "  new findings: none" >> "$report"
   fi
   echo "$found" > "$dir/status"
 }
