@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, when any is missing. Safe to run again: a machine
-# that has them all installs nothing and asks no package server.
+# Installs the Debian packages the build and the fuzz build need, when any is missing. Safe to run
+# again: a machine that has them all installs nothing and asks no package server.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ binutils googletest libgtest-dev libtinyxml-dev rapidjson-dev
           libcurl4-openssl-dev libssl-dev libboost-dev libboost-filesystem-dev python3
-          unixodbc-dev libsqliteodbc)
+          unixodbc-dev libsqliteodbc
+          # The fuzz build: clang, libFuzzer and the sanitizer runtimes, llvm-symbolizer for stacks.
+          clang libclang-rt-dev llvm)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -45,10 +45,16 @@ uint32 GetTickCount60() {
 void DelayTicks(uint32 ticks, uint32* endTicks) {
     const uint32 start = GetTickCount60();
     uint32 now = start;
+#ifndef VRQ_SKIP_TICK_DELAYS
     while (now - start < ticks) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         now = GetTickCount60();
     }
+#else
+    // The fuzz build defines it: these waits only let a person see a display, and a fuzzer that
+    // slept through each of them would try a handful of inputs a second.
+    (void)ticks;
+#endif
     if (endTicks) *endTicks = now;
 }
 
