@@ -1,10 +1,10 @@
 // The preferences file (core/MainPrefs.h): the input is the file's contents, put where the
 // data-merge engine keeps it (vendor folder / "Config"), then loaded through the loader and saved.
 //
-// A file whose first 30,616 bytes carry the current header and version is taken as it is: the
-// block holds those bytes, and saving writes them back byte for byte. Any other file gives the
-// defaults, written back at once, with warning 201 unless the file was empty or asked for a
-// rebuild (version -1). Either way the folder holds the preferences file alone afterwards: no
+// A file of exactly 30,616 bytes that carries the current header and version is taken as it is:
+// the block holds those bytes, and saving writes them back byte for byte. Any other file gives
+// the defaults, written back at once, with warning 201 unless the file was empty or is a whole
+// block that asks for a rebuild (version -1). Either way the folder holds the preferences file alone afterwards: no
 // temporary file survives a save.
 #include "CAlert.h"
 #include "FuzzSession.h"
@@ -56,9 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     auto stored = std::make_unique<MainPrefsBlock>();
     std::memcpy(stored->Data(), data, std::min(size, size_t(kMainPrefsSize)));
-    const bool sound = size >= size_t(kMainPrefsSize) && stored->HasCurrentHeader();
-    const bool rebuild = size >= size_t(kPrefVersion.offset + kPrefVersion.size) &&
-                         stored->Get(kPrefVersion) == kMainPrefsRebuildVersion;
+    const bool whole = size == size_t(kMainPrefsSize);
+    const bool sound = whole && stored->HasCurrentHeader();
+    const bool rebuild = whole && stored->Get(kPrefVersion) == kMainPrefsRebuildVersion;
 
     FUZZ_CHECK(LoadPrefsFile() == 0, "the loader failed");
     if (sound) {

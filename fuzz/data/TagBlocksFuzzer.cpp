@@ -8,8 +8,8 @@
 // the block, a known key, or four raw bytes) and, for a put, a length byte and the data.
 //
 // Every operation is checked against a walk of the format written here from its rules: a find
-// returns the first record of the key that stands before any damage, and nothing in an invalid
-// block; an edit of a block that is not sound is refused and leaves the variable and every byte
+// returns the one record of the key that stands before any damage, nothing when the key has two
+// records there (a repeated key is damage), and nothing in an invalid block; an edit of a block that is not sound is refused and leaves the variable and every byte
 // as they were; an edit of a sound block leaves a sound block holding exactly the records it
 // should (the first record of the key removed, a put's record at the end), with its version.
 #include "FuzzSession.h"
@@ -17,6 +17,7 @@
 #include "TagBlocks.h"
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,15 @@ struct Reading {
     bool damaged = false;  // a record head without room, or a length outside 0 to what remains
     uint32 version = 0;
     std::vector<Record> records;  // those before any damage
-    bool Sound() const { return valid && !damaged; }
+    bool Whole() const { return valid && !damaged; }
+    // A key with two records is damage too: no reader can tell which of them is current.
+    bool Sound() const {
+        if (!Whole()) return false;
+        std::set<uint32> keys;
+        for (const Record& r : records)
+            if (!keys.insert(r.key).second) return false;
+        return true;
+    }
 };
 
 uint32 Word(const uint8* p) { return (uint32(p[0]) << 24) | (uint32(p[1]) << 16) | (uint32(p[2]) << 8) | p[3]; }
@@ -89,10 +98,15 @@ std::vector<uint8> Serialize(uint32 version, const std::vector<Record>& records)
     return out;
 }
 
-const Record* FirstOf(const std::vector<Record>& records, uint32 key) {
-    for (const Record& r : records)
-        if (r.key == key) return &r;
-    return nullptr;
+// The one record of the key before any damage; none when the key has none there, or two.
+const Record* OnlyOf(const std::vector<Record>& records, uint32 key) {
+    const Record* only = nullptr;
+    for (const Record& r : records) {
+        if (r.key != key) continue;
+        if (only) return nullptr;
+        only = &r;
+    }
+    return only;
 }
 
 // Reads the input from the front; past its end every read gives zeros and nothing.
@@ -167,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             void* copy = nullptr;
             int32 length = -1;
             const int16 found = FindTagRecord(block, key, &copy, &length);
-            const Record* expected = FirstOf(before.records, key);
+            const Record* expected = OnlyOf(before.records, key);
             FUZZ_CHECK(found == (expected ? 1 : 0), "a find disagrees with the walk of the records before any damage");
             if (expected) {
                 FUZZ_CHECK(length == static_cast<int32>(expected->data.size()), "a found record's length");
@@ -181,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             TagRecordLocation where;
             const TagRecordWalk walk = LocateTagRecord(block, key, &where);
             FUZZ_CHECK((walk == TagRecordWalk::kFound) == (expected != nullptr), "the walk disagrees with the find");
-            if (walk == TagRecordWalk::kAbsent) FUZZ_CHECK(before.Sound(), "a walk that met no damage");
+            if (walk == TagRecordWalk::kAbsent) FUZZ_CHECK(before.Whole(), "a walk that met no damage");
             FUZZ_CHECK(Bytes(block) == bytesBefore, "a find changed the block");
             continue;
         }
