@@ -373,13 +373,22 @@ DefinitionNode* InsertDefinitionNode(DefinitionNode* head, DefinitionNode* node)
     return node ? InsertInNameOrder(head, node) : head;
 }
 
+namespace {
+// A node of the set's pool naming `definition`, not linked yet; null when memory is short.
+DefinitionNode* NewDefinitionNode(DefinitionSet* set, RecordDefinition* definition) {
+    auto* node = static_cast<DefinitionNode*>(AllocTrackedBlock(static_cast<int32>(sizeof(DefinitionNode)), &set->pool));
+    if (!node) return nullptr;
+    node->name = definition->Name();
+    node->definition = definition;
+    return node;
+}
+}  // namespace
+
 int16 AddDefinitionToSet(DefinitionSet* set, RecordDefinition* definition, DefinitionNode** outNode, int16 status) {
     if (outNode) *outNode = nullptr;
     if (status != 0 || !set || !definition) return status;
-    auto* node = static_cast<DefinitionNode*>(AllocTrackedBlock(static_cast<int32>(sizeof(DefinitionNode)), &set->pool));
+    DefinitionNode* node = NewDefinitionNode(set, definition);
     if (!node) return kDefinitionNoMemory;
-    node->name = definition->Name();
-    node->definition = definition;
     set->definitions = InsertDefinitionNode(set->definitions, node);
     if (outNode) *outNode = node;
     return status;
@@ -389,10 +398,8 @@ int16 AppendDefinitionToSet(DefinitionSet* set, RecordDefinition* definition, De
                             int16 status) {
     if (outNode) *outNode = nullptr;
     if (status != 0 || !set || !definition) return status;
-    auto* node = static_cast<DefinitionNode*>(AllocTrackedBlock(static_cast<int32>(sizeof(DefinitionNode)), &set->pool));
+    DefinitionNode* node = NewDefinitionNode(set, definition);
     if (!node) return kDefinitionNoMemory;
-    node->name = definition->Name();
-    node->definition = definition;
     DefinitionNode* head = set->definitions;
     if (!head) {
         node->next = node->previous = node;
