@@ -27,13 +27,24 @@ using fuzzhost::Trap;
 // Whether a data tag's value text in `exported` holds other than the five separators of its six
 // parts (table, key, field, value, id, block): a name holding "_" (the default names do) then
 // regroups on the next import, as the value text's format has it, so the stories may differ.
-bool NamesRegroup(const std::vector<uint8>& exported) {
-    const std::string text(exported.begin(), exported.end());
-    for (const char* tag : {"<pxdt:", "<tgdt:"}) {
+bool NamesRegroup(const std::vector<uint8>& exported, int32 encoding) {
+    // The Unicode form holds UTF-16 units as they lie in memory: their low bytes carry the ASCII
+    // that tags and separators are made of.
+    std::string text;
+    if (encoding == kTaggedTextUnicode) {
+        for (size_t i = 0; i + 1 < exported.size(); i += 2) {
+            const uint16_t unit = static_cast<uint16_t>(exported[i] | (exported[i + 1] << 8));
+            text += unit < 0x80 ? static_cast<char>(unit) : '?';
+        }
+    } else {
+        text.assign(exported.begin(), exported.end());
+    }
+    // The data tags' names and abbreviations, merge and catalog mode.
+    for (const std::string tag : {"<pxdt:", "<tgdt:", "<PlexoraDataTag:", "<TarrigoDataTag:"}) {
         for (size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at + 1)) {
             const size_t end = text.find('>', at);
             if (end == std::string::npos) return true;
-            const std::string value = text.substr(at + 6, end - at - 6);
+            const std::string value = text.substr(at + tag.size(), end - at - tag.size());
             if (value.empty()) continue;  // a closing tag
             size_t separators = 0;
             for (size_t i = 0; i + 1 < value.size(); ++i) {
@@ -110,7 +121,7 @@ void Run(IDataBase* db, int32 encoding, const std::vector<uint8>& bytes) {
     // runs comes back as equal objects, one per run: the stories compare without the numbers
     // that show sharing.
     const std::string second = TextUtils::DescribeStory(again);
-    if (NamesRegroup(exported)) return;
+    if (NamesRegroup(exported, encoding)) return;
     if (WithoutSharing(second) != WithoutSharing(imported)) {
         Trap("the story imported from the export differs from the first:\n" + imported + "-- the second:\n" + second +
              "-- the export:\n" + std::string(exported.begin(), exported.end()));

@@ -166,13 +166,22 @@ void AttributeStrand::MakeUniform(int32 pos, int32 count) {
     fRuns.insert(fRuns.begin() + a, run);
 }
 
-void AttributeStrand::Normalize(const std::vector<int32>& boundaries) {
+void AttributeStrand::Normalize(const std::vector<int32>& threadStarts) {
+    // A story with a table has a thread, and so a run, per cell: both passes walk the runs and the
+    // sorted thread starts side by side, so that a pass costs one step per run and per thread.
+    std::vector<int32> boundaries(threadStarts);
+    if (!std::is_sorted(boundaries.begin(), boundaries.end())) std::sort(boundaries.begin(), boundaries.end());
+    size_t next = 0;
+    // Asked with positions that never go back within a pass.
+    auto isBoundary = [&boundaries, &next](int32 at) {
+        while (next < boundaries.size() && boundaries[next] < at) ++next;
+        return next < boundaries.size() && boundaries[next] == at;
+    };
     bool change = false;
     int32 at = 0;
     for (size_t i = 0; i < fRuns.size(); at += fRuns[i].len, ++i) {
         if (fRuns[i].len == 0) change = true;
-        if (i > 0 && fRuns[i - 1].SameFormat(fRuns[i]) &&
-            std::find(boundaries.begin(), boundaries.end(), at) == boundaries.end()) {
+        if (i > 0 && fRuns[i - 1].SameFormat(fRuns[i]) && !isBoundary(at)) {
             change = true;
         }
     }
@@ -180,12 +189,12 @@ void AttributeStrand::Normalize(const std::vector<int32>& boundaries) {
     PreDirty();
     std::vector<AttrRun> merged;
     at = 0;
+    next = 0;
     for (AttrRun& r : fRuns) {
         const int32 start = at;
         at += r.len;
         if (r.len == 0) continue;
-        if (!merged.empty() && merged.back().SameFormat(r) &&
-            std::find(boundaries.begin(), boundaries.end(), start) == boundaries.end()) {
+        if (!merged.empty() && merged.back().SameFormat(r) && !isBoundary(start)) {
             merged.back().len += r.len;  // the earlier run's objects stay
         } else {
             merged.push_back(std::move(r));
