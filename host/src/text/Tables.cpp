@@ -169,14 +169,19 @@ void TableModel::AddThreads(const std::vector<int32>& newKeys) {
     if (!model) return;
     const UID self = fBoss->GetUID();
     const std::vector<int32> order = CellOrder();
+    const std::set<int32> added(newKeys.begin(), newKeys.end());
+    bool any = false;
     for (size_t i = 0; i < order.size(); ++i) {
-        if (std::find(newKeys.begin(), newKeys.end(), order[i]) == newKeys.end()) continue;
+        if (added.count(order[i]) == 0) continue;
         // Cells keep the row-by-row order of the table: after the previous cell's thread, or
         // after the threads of the tables anchored earlier.
         const int32 n = i == 0 ? model->FirstThreadForTableAt(GetAnchorIndex(), self)
                                : model->FindThread(self, order[i - 1]) + 1;
-        model->InsertThread(n, self, order[i]);
+        model->InsertThread(n, self, order[i], false);
+        any = true;
     }
+    // The runs of all new threads are merged once, over the whole text (one pass).
+    if (any) model->Tidy(0, model->TotalLength() - 1);
 }
 
 void TableModel::DropThreadsOfMissingKeys(const std::vector<int32>& before) {

@@ -163,7 +163,9 @@ public:
     int32 ThreadStart(int32 n) const;
     int32 FindThread(UID table, int32 key) const;
     // A new empty thread (its closing return) before thread n (n == count appends).
-    void InsertThread(int32 n, UID table, int32 key);
+    // `tidy` false leaves merging the runs to the caller's one Tidy over all it inserted (a table
+    // adds a thread per cell).
+    void InsertThread(int32 n, UID table, int32 key, bool tidy = true);
     // Removes thread n whole; its owned items are deleted unless keepItems.
     void RemoveThread(int32 n, bool keepItems = false);
     int32 CountThreadsOfTable(UID table) const;

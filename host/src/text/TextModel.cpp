@@ -394,7 +394,7 @@ void TextModel::InsertSlice(int32 pos, const TextSlice& slice) {
     SelectionFollowsTextEdit(DB(), StoryUID(), pos, n);
 }
 
-void TextModel::InsertThread(int32 n, UID table, int32 key) {
+void TextModel::InsertThread(int32 n, UID table, int32 key, bool tidy) {
     n = std::clamp(n, 1, GetThreadCount());
     const int32 pos = n < GetThreadCount() ? ThreadStart(n) : TotalLength();
     PreDirty();
@@ -411,7 +411,7 @@ void TextModel::InsertThread(int32 n, UID table, int32 key) {
     Strand(kParaAttrStrandBoss)->Insert(pos, 1, false, &plain);
     Anchors(kOwnedItemStrandBoss)->Insert(pos, 1);
     Anchors(kTableStrandBoss)->Insert(pos, 1);
-    Tidy(pos, pos);
+    if (tidy) Tidy(pos, pos);
     SelectionFollowsTextEdit(DB(), StoryUID(), pos, 1);
 }
 
