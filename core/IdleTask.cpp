@@ -3,13 +3,13 @@
 
 #include "../data/DefinitionSet.h"
 #include "../data/IndexScan.h"
-#include "../merge/MergeEngineLeast.h"
+#include "../merge/MergeEngine.h"
 #include "EngineState.h"
 #include "MainPrefs.h"
-#include "MergeLaunchLeast.h"
+#include "MergeLaunch.h"
 #include "Messages.h"
 #include "ModuleClients.h"
-#include "PanelsLeast.h"
+#include "Panels.h"
 
 namespace {
 

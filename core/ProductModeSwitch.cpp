@@ -1,7 +1,7 @@
 // The product mode switch; declared in util/ProductMode.h.
 #include "EngineState.h"
 #include "MainPrefs.h"
-#include "PanelsLeast.h"
+#include "Panels.h"
 #include "ProductMode.h"
 #include "RulesClient.h"
 

@@ -9,7 +9,7 @@
 #include "LayoutUtils.h"
 #include "MainPrefs.h"
 #include "MemoryShims.h"
-#include "MergeRunLeast.h"
+#include "MergeRunState.h"
 #include "Messages.h"
 #include "ModuleRequest.h"
 #include "ModuleRequestService.h"
@@ -89,7 +89,7 @@ void ItemPageNumbers(const UIDRef& item, int32* pageNumber, int32* pageOrdinal) 
 // pages, and the spread is that template page's.
 void PutPageValues(IDataBase* db, int32 pageNumber, int32 secondValue, int16 lookupMode) {
     int32 position = pageNumber;
-    if (lookupMode == kRuleLookupBuildDocument) position = RulePagePosition(pageNumber, gMergeRunLeast.TemplatePageCount);
+    if (lookupMode == kRuleLookupBuildDocument) position = RulePagePosition(pageNumber, gMergeRunState.TemplatePageCount);
     const int32 spread = SpreadNumberOfPage(db, position);
     Set<int32>(Context(), RuleContext::kPageNumber, pageNumber);
     Set<int32>(Context(), RuleContext::kSecondPageValue, secondValue);
@@ -114,7 +114,7 @@ int32 RecordNumberFor(int16 lookupMode, int32 pageNumber, int32 slot, OpenDataSo
 void PutRecordNumber(int32 recordNumber) {
     Set<int32>(Context(), RuleContext::kRecordNumber, recordNumber);
     // The rules count from 0 while the run's record-number offset option is set.
-    const int32 offset = gMergeRunLeast.RecordNumberOffsetOption ? 1 : 0;
+    const int32 offset = gMergeRunState.RecordNumberOffsetOption ? 1 : 0;
     Set<int32>(Context(), RuleContext::kRulesRecordNumber, recordNumber - offset);
 }
 
@@ -375,20 +375,20 @@ int16 GetRuleContextValues(const RuleContextOutputs& out) {
     text(out.ruleName, RuleContext::kRuleName);
     number(out.pageNumber, Get<int32>(Context(), RuleContext::kPageNumber));
     number(out.ordinal, Get<int32>(Context(), RuleContext::kSecondPageValue));
-    if (out.runMode) *out.runMode = gMergeRunLeast.SequencingMode;
+    if (out.runMode) *out.runMode = gMergeRunState.SequencingMode;
     if (out.item) *out.item = RecordBytes::GetUIDRef(Context(), RuleContext::kItem);
     if (out.slotNumber) *out.slotNumber = Get<int32>(Context(), RuleContext::kSlotNumber);
     text(out.callerText, RuleContext::kCallerText);
     text(out.keyText, RuleContext::kKeyText);
     text(out.criteriaName, RuleContext::kCriteriaName);
     text(out.styleName, RuleContext::kStyleName);
-    if (gEngineState.ProductMode == kProductModeMerge && gMergeRunLeast.RunState == 0) return kRuleContextNoRun;
+    if (gEngineState.ProductMode == kProductModeMerge && gMergeRunState.RunState == 0) return kRuleContextNoRun;
     return 0;
 }
 
 namespace {
-// The save of the setup to the front document does not exist yet (the current-setup record of
-// documents comes later): it keeps the status it is given.
+// Staged: the save of the setup to the front document (the current-setup record of documents
+// comes later) keeps the status it is given.
 int16 SaveSetupToFrontDocument(int16 status) { return status; }
 
 // True when the rules plug-in's answer to 2014 holds the rule set it states: `length` bytes

@@ -3,14 +3,14 @@
 
 #include "../data/DataSource.h"
 #include "../data/DefinitionSet.h"
-#include "../merge/MergeEngineLeast.h"
-#include "../merge/ReportsLeast.h"
+#include "../merge/MergeEngine.h"
+#include "../merge/Reports.h"
 #include "CurrentDefinition.h"
 #include "EngineState.h"
 #include "IdleTask.h"
 #include "ISession.h"
 #include "MainPrefs.h"
-#include "MergeRunLeast.h"
+#include "MergeRunState.h"
 #include "ModuleRequestService.h"
 #include "PStrings.h"
 #include "ProductMode.h"
@@ -47,7 +47,7 @@ void TGPXStartupShutdown::Startup() {
     ResetIdleTaskState();
     InitModuleRequestService();
     ResetRuleEvaluationState();
-    ResetMergeRunLeastState();
+    ResetMergeRunState();
     DetectConfigFolder();
     // Start-up goes on whatever the write test finds: each failing folder has had its warning.
     TestVendorFolderWritable();

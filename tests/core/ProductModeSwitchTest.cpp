@@ -6,7 +6,7 @@
 #include "EngineState.h"
 #include "HostFixture.h"
 #include "MainPrefs.h"
-#include "PanelsLeast.h"
+#include "Panels.h"
 #include "ProductMode.h"
 #include "TestHelpers.h"
 #include "../host/testplugin/TestPlugInInterfaces.h"

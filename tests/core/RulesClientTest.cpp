@@ -8,7 +8,7 @@
 #include "IDocument.h"
 #include "LayoutUtils.h"
 #include "MainPrefs.h"
-#include "MergeRunLeast.h"
+#include "MergeRunState.h"
 #include "MemoryShims.h"
 #include "Progress.h"
 #include "RecordDefinition.h"
@@ -38,7 +38,7 @@ protected:
     void SetUp() override {
         HostFixture::SetUp();
         ResetRuleEvaluationState();
-        ResetMergeRunLeastState();
+        ResetMergeRunState();
         EngineState& state = gEngineState;
         state.RequestRunActive = 0;
         state.RequesterWantsAlerts = 0;
@@ -176,7 +176,7 @@ TEST_F(RulesClientTest, RulesStopReasonsBecomeRunResultCodesWithoutAnAlert) {
     SetPStr(name, "Price");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
-        ResetMergeRunLeastState();
+        ResetMergeRunState();
         EXPECT_EQ(ReportRuleError(name, kRuleTypeLink, c.status), -2000);
         EXPECT_EQ(GetRunResultCode(), c.runResult);
     }
@@ -249,7 +249,7 @@ TEST_F(RulesClientTest, PageRulesStopAtMinus2000) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         InterfacePtr<ITestService>(Session(), UseDefaultIID())->Log().clear();
-        ResetMergeRunLeastState();
+        ResetMergeRunState();
         Answer(kRulesGetPageRuleRecordOp, c.recordAnswer);
         Answer(kRulesEvaluatePageRuleOp, c.evaluateAnswer);
         EXPECT_EQ(EvaluatePageRules(document, 1, 3, 0, 0, 0, nullptr, 0), c.result);
@@ -272,7 +272,7 @@ TEST_F(RulesClientTest, PageRulesStopAtMinus2000) {
 TEST_F(RulesClientTest, PageRuleContextInABuildDocumentOfThreeTemplatePages) {
     IDocument* document = MakeDocument({2, 2, 2});  // pages 1 | 2 3 | 4 5 | 6 7
     IDataBase* db = document->GetDocDataBase();
-    gMergeRunLeast.TemplatePageCount = 3;
+    gMergeRunState.TemplatePageCount = 3;
     MainPrefs.Set(kPrefRulesDialogOption, uint8(1));
     Answer(kRulesGetPageRuleRecordOp, 0);
     Answer(kRulesEvaluatePageRuleOp, 0);
@@ -375,7 +375,7 @@ TEST_F(RulesClientTest, LinkRuleContextCarriesTheLinksTexts) {
     EXPECT_EQ(ContextInt(RuleContext::kSlotNumber), 42);  // the search key read as a number
 
     // The record number offset option makes the rules count from 0; an invalid item is on page 1.
-    gMergeRunLeast.RecordNumberOffsetOption = 1;
+    gMergeRunState.RecordNumberOffsetOption = 1;
     EXPECT_EQ(EvaluateLinkRule(kInvalidUIDRef, rule, &data, &length, &flag, &result, 17, 0, LinkRuleTexts(), 0), 0);
     EXPECT_EQ(ContextInt(RuleContext::kRulesRecordNumber), 16);
     EXPECT_EQ(ContextInt(RuleContext::kPageNumber), 1);
@@ -421,7 +421,7 @@ TEST_F(RulesClientTest, RuleContextValuesAndTheNoRunAnswer) {
     EXPECT_EQ(Str(keyText), "K-7");
     EXPECT_EQ(slot, 0);
 
-    gMergeRunLeast.RunState = 1;
+    gMergeRunState.RunState = 1;
     EXPECT_EQ(GetRuleContextValues(RuleContextOutputs()), 0);
 }
 

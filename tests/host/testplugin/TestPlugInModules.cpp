@@ -15,7 +15,7 @@
 #include "../../../core/RequestRecords.h"
 #include "../../../core/RulesClient.h"
 #include "../../../admin/IVLMMemoryAlloc.h"
-#include "../../../merge/ReportsLeast.h"
+#include "../../../merge/Reports.h"
 #include "../../../util/ModuleRequest.h"
 #include "CAlert.h"
 #include "IIdleTask.h"

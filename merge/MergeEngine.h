@@ -1,6 +1,6 @@
-// Services of the merge engine that start-up, shut-down and the idle task call, in the form they
-// take while the engine's build tables, translation tables and runners do not exist yet: each
-// takes the running status and returns it unchanged, having nothing to do.
+// The merge engine's services that start-up, shut-down and the idle task call.
+// Staged: the engine's build tables, translation tables and runners do not exist yet; each
+// service takes the running status and returns it unchanged, having nothing to do.
 #pragma once
 
 #include "PMTypes.h"

@@ -1,5 +1,5 @@
-// The merge engine's services as they stand before the engine exists; see MergeEngineLeast.h.
-#include "MergeEngineLeast.h"
+// Staged: the merge engine's services before the engine exists; see MergeEngine.h.
+#include "MergeEngine.h"
 
 int16 AllocBuildDocumentTables(int16 status) { return status; }
 int16 FreeBuildDocumentTables(int16 status) { return status; }

@@ -1,5 +1,5 @@
-// Services of the palettes and menus that the idle task and the product mode switch call, in the
-// form they take while the plug-in has no palettes and no menus yet.
+// The palettes and menus that the idle task and the product mode switch call.
+// Staged: the plug-in has no palettes and no menus yet; only the palette-adapted flag is kept.
 #pragma once
 
 #include "PMTypes.h"

@@ -1,20 +1,20 @@
-// Services of the merge engine and of the document utilities that rule evaluation calls, in the
-// form they take while no merge run, build document or asset collection exists yet. The values a
-// run would keep live in one struct, so that the rule evaluation can be driven as a run would
-// drive it (a build document of N template pages, a stored run result code).
+// The merge run's state and the run services that rule evaluation calls.
+// Staged: no merge run, build document or asset collection exists yet; the values a run would keep
+// live in one struct, so that rule evaluation can be driven as a run would drive it (a build
+// document of N template pages, a stored run result code), and the services answer as with no run.
 #pragma once
 
 #include "PMTypes.h"
 
-struct MergeRunLeastState {
+struct MergeRunState {
     int32 TemplatePageCount = 0;  // template pages of the build document; 0 without one
     int32 SequencingMode = 0;     // the run's mode
     int32 RunState = 0;           // 0 idle, 1 set up, 2 record sets, 3 finishing
     int16 RunResultCode = 0;      // the code the run reports when it ends
     uint8 RecordNumberOffsetOption = 0;  // the rules count records from 0 while it is set
 };
-inline MergeRunLeastState gMergeRunLeast;
-void ResetMergeRunLeastState();
+inline MergeRunState gMergeRunState;
+void ResetMergeRunState();
 
 // Stores the merge run's result code; returns 1.
 int16 SetRunResultCode(int16 code);

@@ -1,5 +1,5 @@
-// Services of reports and document utilities that start-up and shut-down call, in the form they
-// take before those services exist.
+// Services of reports and document utilities that start-up and shut-down call.
+// Staged: the asset collection does not exist yet; the batch processor's interface is its real form.
 #pragma once
 
 #include "IPMUnknown.h"

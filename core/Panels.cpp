@@ -1,5 +1,5 @@
-// Palettes and menus as they stand before they exist; see PanelsLeast.h.
-#include "PanelsLeast.h"
+// Staged: palettes and menus before they exist; see Panels.h.
+#include "Panels.h"
 
 namespace {
 

@@ -1,0 +1,4 @@
+// Staged: merge launch helpers before the host has views; see MergeLaunch.h.
+#include "MergeLaunch.h"
+
+void RefreshAllDocumentViews() {}
