@@ -6,7 +6,7 @@
 // eight shares its key with another), builds its index with the number table, then finds 100,000
 // random keys and 100,000 random record numbers through the index reader, and prints records
 // indexed per second, lookups per second and the peak memory of the process.
-#include "../core/MainPrefs.h"
+#include "MainPrefsBlock.h"
 #include "IndexBuild.h"
 #include "IndexScan.h"
 #include "ISession.h"

@@ -1,8 +1,9 @@
 // The current record definition; see CurrentDefinition.h.
 #include "CurrentDefinition.h"
 
-#include "../data/DefinitionSet.h"
-#include "../data/RecordDefinition.h"
+#include "DefinitionSet.h"
+#include "RecordDefinition.h"
+#include "CurrentDefinitionState.h"
 #include "EngineState.h"
 #include "Messages.h"
 #include "MemoryShims.h"
@@ -45,25 +46,21 @@ bool KeepFailure(int16 status) {
 }  // namespace
 
 void SelectCurrentDefinition(const unsigned char* name) {
-    EngineState& state = gEngineState;
-    state.CurrentDefinition = nullptr;
+    SetCurrentDefinition(nullptr);
 
-    // The name is copied before the current name is overwritten: a caller may pass the current
-    // name itself.
-    unsigned char wanted[kDefinitionNameSize] = {0};
+    // A caller may pass the current name itself: SetCurrentDefinitionName copies it safely.
     if (name && name[0] != 0) {
-        PStrCopyLimited(wanted, name, kDefinitionNameSize);
+        SetCurrentDefinitionName(name);
     } else {
-        state.CurrentDefinitionName[0] = 0;
+        SetCurrentDefinitionName(nullptr);
         RecordDefinition* first = nullptr;
         if (KeepFailure(GetDefinitionByIndex(0, &first, 0)) || !first) return;
-        PStrCopyLimited(wanted, first->Name(), kDefinitionNameSize);
+        SetCurrentDefinitionName(first->Name());
     }
-    PStrCopy(state.CurrentDefinitionName, wanted);
 
     RecordDefinition* definition = nullptr;
-    const int16 lookup = FindDefinitionByName(state.CurrentDefinitionName, &definition, 0);
-    state.CurrentDefinition = definition;
+    const int16 lookup = FindDefinitionByName(GetCurrentDefinitionName(), &definition, 0);
+    SetCurrentDefinition(definition);
     if (KeepFailure(lookup) || !definition) return;
 
     void* ruleSet = definition->RuleSetData2();

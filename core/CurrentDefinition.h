@@ -1,7 +1,7 @@
 // Selection of the current record definition.
 //
-// The run state keeps the current definition's name (CurrentDefinitionName) and a pointer into
-// the definition set (CurrentDefinition). The pointer does not survive a reload of the set: every
+// The definition set keeps the current definition's name and a pointer into the set
+// (data/CurrentDefinitionState.h). The pointer does not survive a reload of the set: every
 // caller that needs the current definition takes it from RefreshCurrentDefinition (in the
 // definition set), which finds it again by name.
 #pragma once
@@ -20,8 +20,8 @@ constexpr const char* kRulesModuleVersionErrorKey = "0x1B9E00kTGPXCodexaModuleVe
 constexpr const char* kRulesModuleErrorKey = "0x1B9E00kTGPXCodexaModuleError";  // ^1: the result
 
 // Makes the definition called `name` (a length-prefixed string) current; an empty or missing name
-// selects the first definition of the set. The name goes to CurrentDefinitionName; the definition
-// found (or none) to CurrentDefinition, and a failed lookup's status to RunStatus. When a
+// selects the first definition of the set. The name becomes the current name; the definition
+// found (or none) the current definition, and a failed lookup's status to RunStatus. When a
 // definition was found its rule set is handed to the rules plug-in; a failed hand-over shows one
 // alert and leaves RunStatus and the current definition as they are. An unknown name leaves no
 // definition current, without an alert. Runs whatever RunStatus holds on entry and keeps a

@@ -15,15 +15,6 @@
 #include <memory>
 #include <sys/stat.h>
 
-// ---- Block accessors -------------------------------------------------------------------------
-
-bool MainPrefsBlock::HasCurrentHeader() const {
-    const unsigned char* name = Text(kPrefHeaderName);
-    const size_t length = std::strlen(kMainPrefsDisplayName);
-    return name[0] == length && std::memcmp(name + 1, kMainPrefsDisplayName, length) == 0 &&
-           Get(kPrefVersion) == kMainPrefsVersion;
-}
-
 // ---- Defaults --------------------------------------------------------------------------------
 
 namespace {

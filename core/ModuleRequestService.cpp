@@ -3,6 +3,7 @@
 #include "../data/DataSource.h"
 #include "../data/RecordDefinition.h"
 #include "CurrentDefinition.h"
+#include "CurrentDefinitionState.h"
 #include "../data/DefinitionSet.h"
 #include "EngineState.h"
 #include "ErrorFile.h"

@@ -3,6 +3,7 @@
 #include "../data/DefinitionRuleSet.h"
 #include "../data/DefinitionSet.h"
 #include "../data/RecordIndex.h"
+#include "CurrentDefinitionState.h"
 #include "EngineState.h"
 #include "IDocument.h"
 #include "ISpreadList.h"

@@ -1,5 +1,6 @@
 #include "RulesClient.h"
 
+#include "CurrentDefinitionState.h"
 #include "EngineState.h"
 #include "IDocument.h"
 #include "LayoutUtils.h"

@@ -4,7 +4,7 @@
 #include "IndexBuild.h"
 #include "IndexScan.h"
 
-#include "../core/MainPrefs.h"
+#include "MainPrefsBlock.h"
 #include "FileLayer.h"
 #include "MemoryShims.h"
 #include "Messages.h"

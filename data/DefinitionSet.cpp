@@ -1,8 +1,9 @@
 // The definition set: rings, lookups, the built-in definition, load, save, export and import.
 #include "DefinitionSet.h"
 
-#include "../core/EngineState.h"
-#include "../core/MainPrefs.h"
+#include "CurrentDefinitionState.h"
+#include "EngineState.h"
+#include "MainPrefsBlock.h"
 #include "DefinitionsReader.h"
 #include "DefinitionsWriter.h"
 #include "FileChoosers.h"
@@ -46,8 +47,7 @@ void MessageName(int16 number, unsigned char* name) {
     PStrCopyLimited(name, text, kRecordNameSize);
 }
 
-// Looks CurrentDefinition up again by CurrentDefinitionName: after a set changed its definitions,
-// a pointer held from before may name a freed definition.
+// Whether the set holds that very definition: freeing the set must forget it as the current one.
 bool SetHoldsDefinition(const DefinitionSet* set, const RecordDefinition* definition) {
     int32 position = -1;
     GetDefinitionPosition(set->definitions, definition, &position, 0);
@@ -148,9 +148,9 @@ int16 SelectStartDefinition(unsigned char* outName, int16 status) {
     } else {
         status = GetDefinitionByIndex(0, &definition, status);
     }
-    gEngineState.CurrentDefinition = definition;
+    SetCurrentDefinition(definition);
     if (definition) {
-        PStrCopyLimited(gEngineState.CurrentDefinitionName, definition->Name(), kDefinitionNameSize);
+        SetCurrentDefinitionName(definition->Name());
         if (outName) PStrCopyLimited(outName, definition->Name(), kRecordNameSize);
     }
     return status;
@@ -316,9 +316,8 @@ void LinkSetIntoRing(DefinitionSet* set, DefinitionSet** ring) {
 
 RecordDefinition* RefreshCurrentDefinition() {
     RecordDefinition* found = nullptr;
-    if (gEngineState.CurrentDefinitionName[0] != 0)
-        FindDefinitionByName(gEngineState.CurrentDefinitionName, &found, 0);
-    gEngineState.CurrentDefinition = found;
+    if (GetCurrentDefinitionName()[0] != 0) FindDefinitionByName(GetCurrentDefinitionName(), &found, 0);
+    SetCurrentDefinition(found);
     return found;
 }
 
@@ -355,8 +354,7 @@ int16 CreateDefinitionSet(const unsigned char* name, DefinitionSet** ring, Defin
 
 void FreeDefinitionSet(DefinitionSet* set, DefinitionSet** ring) {
     if (!set) return;
-    if (gEngineState.CurrentDefinition && SetHoldsDefinition(set, gEngineState.CurrentDefinition))
-        gEngineState.CurrentDefinition = nullptr;
+    if (GetCurrentDefinition() && SetHoldsDefinition(set, GetCurrentDefinition())) SetCurrentDefinition(nullptr);
     FreeAllTrackedBlocks(&set->pool);
     UnlinkFromRing(set, ring);
     FreeMemoryBlock(set);
@@ -365,7 +363,7 @@ void FreeDefinitionSet(DefinitionSet* set, DefinitionSet** ring) {
 int16 FreeRecordDefinitions(int16 status) {
     while (gDefs.ring) FreeDefinitionSet(gDefs.ring, &gDefs.ring);
     gDefs = DefinitionSetState{};
-    gEngineState.CurrentDefinition = nullptr;
+    SetCurrentDefinition(nullptr);
     return status;
 }
 
@@ -506,7 +504,7 @@ int16 GetDefinitionIndex(const RecordDefinition* definition, int32* outPosition,
 
 void RemoveDefinition(DefinitionSet* set, DefinitionNode* node) {
     if (!set || !node) return;
-    if (gEngineState.CurrentDefinition == node->definition) gEngineState.CurrentDefinition = nullptr;
+    ForgetCurrentDefinitionIf(node->definition);
     FreeRecordDefinition(node->definition, &set->pool);
     UnlinkFromRing(node, &set->definitions);
     FreeTrackedBlock(node, &set->pool);

@@ -135,8 +135,8 @@ int16 GetDefinitionPosition(DefinitionNode* ring, const RecordDefinition* defini
 // The same three on the global set; with no set they return the status and leave the outputs.
 int16 GetDefinitionByIndex(int32 position, RecordDefinition** outDefinition, int16 status);
 int16 FindDefinitionByName(const unsigned char* name, RecordDefinition** outDefinition, int16 status);
-// Looks the current definition up again by its name (CurrentDefinitionName) and stores it as
-// CurrentDefinition: the pointer is never trusted across a change of the set. Null when no
+// Looks the current definition up again by its name (GetCurrentDefinitionName) and stores it as
+// the current one (CurrentDefinitionState.h): the pointer is never trusted across a change of the set. Null when no
 // definition has the name.
 RecordDefinition* RefreshCurrentDefinition();
 int16 GetDefinitionIndex(const RecordDefinition* definition, int32* outPosition, int16 status);
@@ -186,7 +186,7 @@ int16 OpenRecordDefinitionsFile(bool createNew, DefinitionSet** ring, int16 stat
 // Start-up load into the global ring (a set loaded before is replaced once the new one is read):
 // opens the file, gives the first definition its default records and selects the definition to
 // start with (the built-in one when the preferences fix it, else the first), leaving its name in
-// `outName` (32 bytes), in CurrentDefinitionName and the pointer in CurrentDefinition. `outFlag`
+// `outName` (32 bytes) and as the current definition (CurrentDefinitionState.h). `outFlag`
 // is always left clear. A damage status of the file is returned after all of this was done.
 int16 LoadRecordDefinitions(bool createNew, uint8* outFlag, unsigned char* outName, int16 status);
 // SaveDefinitionSet on the set (the idle task calls it every tick). A failure is returned once;

@@ -1,7 +1,7 @@
 // The record definitions text reader; see DefinitionsReader.h.
 #include "DefinitionsReader.h"
 
-#include "../core/EngineState.h"
+#include "EngineState.h"
 #include "DataProtection.h"
 #include "DefinitionSet.h"
 #include "EngineMemory.h"

@@ -1,6 +1,6 @@
 #include "IndexBuild.h"
 
-#include "../core/MainPrefs.h"
+#include "MainPrefsBlock.h"
 #include "IndexScan.h"
 #include "MemoryShims.h"
 #include "Messages.h"

@@ -1,8 +1,8 @@
 #include "IndexScan.h"
 #include "DataSource.h"
 
-#include "../core/EngineState.h"
-#include "../core/MainPrefs.h"
+#include "EngineState.h"
+#include "MainPrefsBlock.h"
 #include "DefinitionSet.h"
 #include "FileChoosers.h"
 #include "MemoryShims.h"

@@ -1,6 +1,6 @@
 #include "ErrorFile.h"
 
-#include "../core/EngineState.h"
+#include "EngineState.h"
 #include "FileLayer.h"
 #include "Messages.h"
 #include "ModuleRequest.h"

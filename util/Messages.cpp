@@ -1,6 +1,6 @@
 #include "Messages.h"
 
-#include "../core/EngineState.h"
+#include "EngineState.h"
 #include "CAlert.h"
 #include "ErrorFile.h"
 #include "IDocument.h"
@@ -215,6 +215,18 @@ void ReportErrorKeyWithArgs(const char* key, const PMString* arg1, const PMStrin
     PMString text = Translated(PMString(key));
     ReplaceCaretArgs(text, arg1, arg2, arg3);
     ReportErrorText(text);
+}
+
+void ShowPendingRunStatus() {
+    EngineState& state = gEngineState;
+    if (state.RunStatus == 0) return;
+    if (state.MessageParamText && state.MessageParamText[0] != 0) {
+        ReportErrorWithArgs(nullptr, state.RunStatus, state.MessageParamText, nullptr, nullptr);
+        state.MessageParamText[0] = 0;
+    } else {
+        ReportError(nullptr, state.RunStatus);
+    }
+    state.RunStatus = 0;
 }
 
 // ---- The plug-in's prompt --------------------------------------------------------------------

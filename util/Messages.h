@@ -83,6 +83,10 @@ void ReportErrorStringWithArgs(PMString text, const PMString* arg0 = nullptr, co
 // Reports the key's translation after ReplaceCaretArgs with the strings given.
 void ReportErrorKeyWithArgs(const char* key, const PMString* arg1 = nullptr, const PMString* arg2 = nullptr,
                             const PMString* arg3 = nullptr);
+// Shows a pending RunStatus (gEngineState) once as a numbered message, with MessageParamText as
+// "^1" when it is not empty, and clears both (the idle task and the module request service show
+// what is pending).
+void ShowPendingRunStatus();
 
 // ---- The plug-in's prompt --------------------------------------------------------------------
 //

@@ -1,6 +1,6 @@
 #include "TextTrim.h"
 
-#include "../core/MainPrefs.h"
+#include "MainPrefsBlock.h"
 #include "HostSettings.h"
 #include "IDocument.h"
 #include "MemoryShims.h"

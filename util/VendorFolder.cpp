@@ -1,6 +1,6 @@
 #include "VendorFolder.h"
 
-#include "../core/EngineState.h"
+#include "EngineState.h"
 #include "CAlert.h"
 #include "FileLayer.h"
 #include "HostSettings.h"

@@ -15,7 +15,7 @@
 // every key it lists, each leading to a record with its data; with the number table, every record
 // number leads to its record. A build may refuse a data file only for what the file holds
 // (too many fields); anything else is a finding.
-#include "../../core/MainPrefs.h"
+#include "MainPrefsBlock.h"
 #include "FuzzSession.h"
 #include "IndexBuild.h"
 #include "IndexScan.h"

@@ -2,8 +2,10 @@
 // the real plug-ins (the memory blocks come from the session's memory service, the month names
 // and the alert text from the data-merge plug-in's string table).
 #include "EngineState.h"
+#include "EngineStateReset.h"
 
 #include "CAlert.h"
+#include "CurrentDefinitionState.h"
 #include "ErrorFile.h"
 #include "HostFixture.h"
 #include "MemoryShims.h"
@@ -26,9 +28,12 @@ protected:
     }
 };
 
-void SetName(unsigned char* pstr, const std::string& name) {
+// A length-prefixed copy of a name of at most 255 characters.
+std::vector<unsigned char> PStr(const std::string& name) {
+    std::vector<unsigned char> pstr(1 + name.size());
     pstr[0] = static_cast<unsigned char>(name.size());
-    std::memcpy(pstr + 1, name.data(), name.size());
+    std::memcpy(pstr.data() + 1, name.data(), name.size());
+    return pstr;
 }
 
 // Any address serves: the run state never follows the pointer.
@@ -42,8 +47,8 @@ RecordDefinition* SomeDefinition() {
 TEST_F(EngineStateTest, InitResetsEveryFieldAndTwiceKeepsTwelveMonths) {
     EngineState& s = gEngineState;
     s.RunStatus = 17;
-    SetName(s.CurrentDefinitionName, "Catalog");
-    s.CurrentDefinition = SomeDefinition();
+    SetCurrentDefinitionName(PStr("Catalog").data());
+    SetCurrentDefinition(SomeDefinition());
     std::memset(s.CurrentSetupRecord, 0xEE, sizeof s.CurrentSetupRecord);
     s.RequestRunActive = 1;
     s.RequesterWantsAlerts = 1;
@@ -64,8 +69,8 @@ TEST_F(EngineStateTest, InitResetsEveryFieldAndTwiceKeepsTwelveMonths) {
     InitEngineState();
 
     EXPECT_EQ(s.RunStatus, 0);
-    EXPECT_EQ(s.CurrentDefinitionName[0], 0);
-    EXPECT_EQ(s.CurrentDefinition, nullptr);
+    EXPECT_EQ(GetCurrentDefinitionName()[0], 0);
+    EXPECT_EQ(GetCurrentDefinition(), nullptr);
     EXPECT_EQ(std::vector<unsigned char>(s.CurrentSetupRecord, s.CurrentSetupRecord + kCurrentSetupRecordSize),
               std::vector<unsigned char>(kCurrentSetupRecordSize, 0));
     EXPECT_EQ(s.RequestRunActive, 0);
@@ -106,8 +111,8 @@ TEST_F(EngineStateTest, FreeReleasesBuffersAndForgetsTheCurrentDefinition) {
     const void* blocks[] = {s.MessageParamText, s.FieldListHandle, s.WorkHandle2, s.WorkHandle3, s.ErrorFilePath};
     for (const void* block : blocks) ASSERT_GT(GetMemoryBlockSize(block), 0);
     s.RunStatus = 44;
-    SetName(s.CurrentDefinitionName, "Catalog");
-    s.CurrentDefinition = SomeDefinition();
+    SetCurrentDefinitionName(PStr("Catalog").data());
+    SetCurrentDefinition(SomeDefinition());
     s.CurrentSetupRecord[0] = 9;
 
     FreeEngineState();
@@ -118,22 +123,36 @@ TEST_F(EngineStateTest, FreeReleasesBuffersAndForgetsTheCurrentDefinition) {
     EXPECT_EQ(s.FieldListHandle, nullptr);
     EXPECT_EQ(s.ErrorFilePath, nullptr);
     EXPECT_EQ(s.RunStatus, 0);
-    EXPECT_EQ(s.CurrentDefinitionName[0], 0);
+    EXPECT_EQ(GetCurrentDefinitionName()[0], 0);
     EXPECT_EQ(s.CurrentSetupRecord[0], 0);
     // The definitions are gone by now; the pointer must not outlive them.
-    EXPECT_EQ(s.CurrentDefinition, nullptr);
+    EXPECT_EQ(GetCurrentDefinition(), nullptr);
 
     // A second release finds nothing to free.
     FreeEngineState();
     EXPECT_EQ(s.MessageParamText, nullptr);
 }
 
-TEST_F(EngineStateTest, CurrentDefinitionNameIsTheVariableItself) {
+// The name field holds 31 characters: a name of exactly 31 is kept whole, one of 32 loses its last;
+// the current name may be set from itself; setting a name leaves the pointer alone.
+TEST_F(EngineStateTest, CurrentDefinitionNameIsCutAtItsField) {
     InitEngineState();
-    unsigned char* name = GetCurrentDefinitionName();
-    ASSERT_EQ(name, gEngineState.CurrentDefinitionName);
-    SetName(name, "Prices 2026");
-    EXPECT_EQ(testing_helpers::Str(gEngineState.CurrentDefinitionName), "Prices 2026");
+    const std::string name31(31, 'n');
+    SetCurrentDefinitionName(PStr(name31).data());
+    EXPECT_EQ(testing_helpers::Str(GetCurrentDefinitionName()), name31);
+    SetCurrentDefinitionName(PStr(name31 + "X").data());
+    EXPECT_EQ(testing_helpers::Str(GetCurrentDefinitionName()), name31);
+
+    SetCurrentDefinition(SomeDefinition());
+    SetCurrentDefinitionName(PStr("Prices 2026").data());
+    SetCurrentDefinitionName(GetCurrentDefinitionName());
+    EXPECT_EQ(testing_helpers::Str(GetCurrentDefinitionName()), "Prices 2026");
+    EXPECT_EQ(GetCurrentDefinition(), SomeDefinition());
+    ForgetCurrentDefinitionIf(nullptr);
+    EXPECT_EQ(GetCurrentDefinition(), SomeDefinition());
+    ForgetCurrentDefinitionIf(SomeDefinition());
+    EXPECT_EQ(GetCurrentDefinition(), nullptr);
+    EXPECT_EQ(testing_helpers::Str(GetCurrentDefinitionName()), "Prices 2026");
 }
 
 // Without the memory-block service no buffer can be had: the reset says so once and goes on.

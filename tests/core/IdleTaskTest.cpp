@@ -2,6 +2,7 @@
 // definitions that start-up loaded, shows a status start-up left, and asks for the copy-fit
 // module once.
 #include "EngineState.h"
+#include "EngineStateReset.h"
 #include "HostFixture.h"
 #include "IdleTask.h"
 #include "MainPrefs.h"

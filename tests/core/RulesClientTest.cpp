@@ -2,6 +2,7 @@
 // the test plug-in's module on the rules route (AQMw): it logs every request and answers what the
 // test sets per opcode through ITestModuleControl (5000 + the opcode otherwise).
 #include "DataSource.h"
+#include "CurrentDefinitionState.h"
 #include "EngineState.h"
 #include "HostFixture.h"
 #include "IndexScan.h"
@@ -42,13 +43,17 @@ protected:
         EngineState& state = gEngineState;
         state.RequestRunActive = 0;
         state.RequesterWantsAlerts = 0;
-        SetPStr(state.CurrentDefinitionName, "Catalog");
+        {
+            unsigned char name[kDefinitionNameSize] = {0};
+            SetPStr(name, "Catalog");
+            SetCurrentDefinitionName(name);
+        }
         MainPrefs.Set(kPrefRulesDialogOption, uint8(0));
         // What start-up sent (its own rule-set hand-over) is not this test's.
         if (InterfacePtr<ITestService> service(Session(), UseDefaultIID()); service) service->Log().clear();
     }
     void TearDown() override {
-        gEngineState.CurrentDefinitionName[0] = 0;
+        ClearCurrentDefinition();
         gEngineState.RequestRunActive = 0;
         gEngineState.RequesterWantsAlerts = 0;
         HostFixture::TearDown();

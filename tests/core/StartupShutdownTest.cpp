@@ -2,6 +2,7 @@
 // the preferences file, the batch processor's owner, the host's language, what shut-down leaves
 // behind, and a host that gives no idle task.
 #include "EngineState.h"
+#include "EngineStateReset.h"
 #include "HostFixture.h"
 #include "StartupShutdown.h"
 #include "IIdleTask.h"

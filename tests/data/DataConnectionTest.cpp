@@ -4,9 +4,9 @@
 // behaviour when no module is loaded.
 #include "DataConnection.h"
 
-#include "../../core/MainPrefs.h"
+#include "MainPrefsBlock.h"
 #include "CAlert.h"
-#include "../../core/EngineState.h"
+#include "EngineState.h"
 #include "DataSource.h"
 #include "HostFixture.h"
 #include "TestHttpServer.h"

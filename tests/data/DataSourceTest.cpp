@@ -4,7 +4,7 @@
 // Each case runs in a host session with the real plug-ins (memory service, string table).
 #include "DataSource.h"
 
-#include "../../core/MainPrefs.h"
+#include "MainPrefsBlock.h"
 #include "FileLayer.h"
 #include "HostFixture.h"
 #include "IndexScan.h"

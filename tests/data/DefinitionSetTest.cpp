@@ -8,8 +8,9 @@
 #include "DefinitionSet.h"
 #include "DefinitionsReader.h"
 
-#include "../../core/EngineState.h"
-#include "../../core/MainPrefs.h"
+#include "CurrentDefinitionState.h"
+#include "EngineState.h"
+#include "MainPrefsBlock.h"
 #include "FileChoosers.h"
 #include "../../core/ModuleRequestService.h"
 #include "ModuleRequest.h"
@@ -81,8 +82,7 @@ protected:
     void SetUp() override {
         HostFixture::SetUp();
         MainPrefs.Clear();
-        gEngineState.CurrentDefinition = nullptr;
-        gEngineState.CurrentDefinitionName[0] = 0;
+        ClearCurrentDefinition();
         FileChoosers::Reset();
     }
     void TearDown() override {
@@ -138,10 +138,10 @@ TEST_F(DefinitionSetTest, FirstStartCreatesTheUserFileAndTheFirstSaveWritesTheBu
     ASSERT_EQ(Load(&selected), 0);
     EXPECT_EQ(Names(), std::vector<std::string>{"Default Definition"});
     EXPECT_EQ(selected, "Default Definition");
-    EXPECT_EQ(Str(gEngineState.CurrentDefinitionName), "Default Definition");
+    EXPECT_EQ(Str(GetCurrentDefinitionName()), "Default Definition");
     RecordDefinition* builtIn = Find("Default Definition");
     ASSERT_NE(builtIn, nullptr);
-    EXPECT_EQ(gEngineState.CurrentDefinition, builtIn);
+    EXPECT_EQ(GetCurrentDefinition(), builtIn);
     EXPECT_EQ(Str(builtIn->Signature()), "VELMORAJNT");
     ASSERT_NE(builtIn->SearchCriteriaAt(0), nullptr);
     EXPECT_EQ(Str(builtIn->SearchCriteriaAt(0)->name), "Default Criteria");
@@ -182,15 +182,15 @@ TEST_F(DefinitionSetTest, TheBuiltInPreferencePicksTheStartDefinitionElseTheFirs
     ASSERT_EQ(Load(&selected), 0);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Alpha", "Default Definition", "Gamma"}));
     EXPECT_EQ(selected, "Alpha");
-    EXPECT_EQ(gEngineState.CurrentDefinition, Find("Alpha"));
+    EXPECT_EQ(GetCurrentDefinition(), Find("Alpha"));
     FreeRecordDefinitions(0);
     EXPECT_EQ(GetDefinitionSet(), nullptr);
-    EXPECT_EQ(gEngineState.CurrentDefinition, nullptr);
+    EXPECT_EQ(GetCurrentDefinition(), nullptr);
 
     MainPrefs.Set(kPrefUseBuiltInDefinition, uint8(1));
     ASSERT_EQ(Load(&selected), 0);
     EXPECT_EQ(selected, "Default Definition");
-    EXPECT_EQ(gEngineState.CurrentDefinition, Find("Default Definition"));
+    EXPECT_EQ(GetCurrentDefinition(), Find("Default Definition"));
 }
 
 TEST_F(DefinitionSetTest, AFirstDefinitionWithoutSubRecordsGetsTheDefaultOnes) {
@@ -401,7 +401,7 @@ TEST_F(DefinitionSetTest, AnUnsignedFileLeavesNoSetAndIsNeverOverwritten) {
     WriteFile(UserFile(), unsigned_);
     EXPECT_EQ(Load(), 108);
     EXPECT_EQ(GetDefinitionSet(), nullptr);
-    EXPECT_EQ(gEngineState.CurrentDefinition, nullptr);
+    EXPECT_EQ(GetCurrentDefinition(), nullptr);
     EXPECT_EQ(SaveRecordDefinitionsIfDirty(0), 0);
     EXPECT_EQ(ReadFile(UserFile()), unsigned_);
     EXPECT_FALSE(fs::exists(PlugInFolder() / "Record Definitions.damaged"));
@@ -514,7 +514,7 @@ TEST_F(DefinitionSetTest, ImportReplacesTheSetAndWritesItToTheUserFile) {
     EXPECT_FALSE(cancelled);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Bare", "Default Definition", "Gamma"}));
     EXPECT_EQ(Str(name), "Bare");
-    EXPECT_EQ(gEngineState.CurrentDefinition, Find("Bare"));
+    EXPECT_EQ(GetCurrentDefinition(), Find("Bare"));
     EXPECT_EQ(Str(GetDefinitionSet()->name), "Record Definitions");
     EXPECT_EQ(KeyField("Default Definition"), "Mine");
     EXPECT_FALSE(GetSkipDatabasePaths());
@@ -796,7 +796,7 @@ TEST_F(DefinitionSetTest, TenThousandDefinitionsLoadInNameOrderWhateverTheOrderO
     EXPECT_EQ(names[1], "D00000");
     EXPECT_EQ(keyFields[1], "Second");
     EXPECT_EQ(names[2], "D00001");
-    EXPECT_EQ(Str(gEngineState.CurrentDefinitionName), "D00000");
+    EXPECT_EQ(Str(GetCurrentDefinitionName()), "D00000");
 }
 
 TEST_F(DefinitionSetTest, TheBuiltInDefinitionComesBackWhenDeletedOrReset) {
@@ -810,10 +810,10 @@ TEST_F(DefinitionSetTest, TheBuiltInDefinitionComesBackWhenDeletedOrReset) {
     EXPECT_EQ(KeyField("Default Definition"), "") << "a fresh built-in definition";
     EXPECT_EQ(GetDefinitionSet()->dirty, 1);
     // The current definition was Alpha and still is.
-    EXPECT_EQ(gEngineState.CurrentDefinition, Find("Alpha"));
+    EXPECT_EQ(GetCurrentDefinition(), Find("Alpha"));
 
     ASSERT_EQ(DeleteDefinitionByName(P("Alpha"), 0), 0);
-    EXPECT_EQ(gEngineState.CurrentDefinition, nullptr) << "no pointer to a freed definition";
+    EXPECT_EQ(GetCurrentDefinition(), nullptr) << "no pointer to a freed definition";
     EXPECT_EQ(DeleteDefinitionByName(P("Nobody"), 0), 0);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Default Definition", "Gamma"}));
 

@@ -2,7 +2,7 @@
 // the two together. Every case runs in a host session with the real plug-ins loaded, so blocks
 // come from the shared memory service and passwords are protected with the user's key as in the
 // plug-in. Expected texts are written out with their TABs and CR LF.
-#include "../../core/EngineState.h"
+#include "EngineState.h"
 #include "DataProtection.h"
 #include "DefinitionSet.h"
 #include "DefinitionsReader.h"

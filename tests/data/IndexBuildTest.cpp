@@ -8,8 +8,8 @@
 #include "IndexBuild.h"
 #include "IndexScan.h"
 
-#include "../../core/EngineState.h"
-#include "../../core/MainPrefs.h"
+#include "EngineState.h"
+#include "MainPrefsBlock.h"
 #include "CAlert.h"
 #include "FileChoosers.h"
 #include "Messages.h"

@@ -1,7 +1,7 @@
 // The record index file: its bytes against a hand-made image (tests/data/fixtures/small.idx.hex),
 // reading that image back, lookups by key and by number, and indexes that are unbuilt or damaged.
 // Runs in a host session with the real plug-ins, so that pool blocks come from the memory service.
-#include "../../core/MainPrefs.h"
+#include "MainPrefsBlock.h"
 #include "EngineMemory.h"
 #include "FileLayer.h"
 #include "HostFixture.h"

@@ -25,8 +25,10 @@
 //
 // The saves are the engine's own functions, compiled into this program as into the tests, running
 // in the session with the plug-ins loaded; the document is saved by the host.
-#include "../../core/EngineState.h"
+#include "../../core/EngineStateReset.h"
+#include "EngineState.h"
 #include "../../core/MainPrefs.h"
+#include "Messages.h"
 #include "../../data/DefinitionSet.h"
 #include "../../data/IndexBuild.h"
 #include "../../data/IndexScan.h"

@@ -1,6 +1,6 @@
 // Numbered messages, questions, error reports, the prompt and the requester's error file, shown
 // through the host's alerts with the data-merge plug-in's string table loaded.
-#include "../../core/EngineState.h"
+#include "EngineState.h"
 #include "CAlert.h"
 #include "ErrorFile.h"
 #include "HostFixture.h"

@@ -2,7 +2,7 @@
 // clipboard.
 #include "TextTrim.h"
 
-#include "../core/MainPrefs.h"
+#include "MainPrefsBlock.h"
 #include "ErrorUtils.h"
 #include "HostFixture.h"
 #include "IDocument.h"

@@ -1,6 +1,6 @@
 // Where the vendor folder lies, the script folders inside it, and the start-up test that every
 // folder of it can be written, on real folders in a fresh temporary tree.
-#include "../../core/EngineState.h"
+#include "EngineState.h"
 #include "CAlert.h"
 #include "HostFixture.h"
 #include "TestHelpers.h"

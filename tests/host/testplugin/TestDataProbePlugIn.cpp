@@ -1,7 +1,9 @@
 // The data probe plug-in; see TestDataProbe.h.
 #include "TestDataProbe.h"
 
-#include "../../../core/EngineState.h"
+#include "../../../core/EngineStateReset.h"
+#include "CurrentDefinitionState.h"
+#include "EngineState.h"
 #include "../../../core/MainPrefs.h"
 #include "../../../data/DataSource.h"
 #include "../../../data/DefinitionSet.h"

@@ -17,14 +17,14 @@ public:
     // Resets the probe's run state, finds the vendor folder and loads (or, loaded before, reloads)
     // the user's record definitions; the loader's status.
     virtual int16 LoadDefinitions() = 0;
-    // Loads the definitions again, as a reload of the set does, and gives CurrentDefinitionName
+    // Loads the definitions again, as a reload of the set does, and gives the current name
     // back the name it had before (the loader names the definition it starts with).
     virtual int16 ReloadDefinitionsKeepingName() = 0;
     // SelectCurrentDefinition with `name` as a length-prefixed string.
     virtual void SelectDefinition(const std::string& name) = 0;
-    // CurrentDefinitionName.
+    // The current name.
     virtual std::string CurrentName() const = 0;
-    // Whether CurrentDefinition points at a definition.
+    // Whether a definition is current (the pointer is set).
     virtual bool HasCurrentDefinition() const = 0;
     // The name of the definition RefreshCurrentDefinition finds, "<none>" when it finds none.
     virtual std::string LookUpCurrentName() = 0;

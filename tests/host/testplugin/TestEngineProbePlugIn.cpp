@@ -2,7 +2,9 @@
 #include "TestEngineProbe.h"
 
 #include "../../../core/CurrentDefinition.h"
-#include "../../../core/EngineState.h"
+#include "../../../core/EngineStateReset.h"
+#include "CurrentDefinitionState.h"
+#include "EngineState.h"
 #include "../../../data/DefinitionSet.h"
 #include "../../../data/RecordDefinition.h"
 #include "HostIDs.h"
@@ -37,9 +39,9 @@ public:
     }
     int16 ReloadDefinitionsKeepingName() override {
         unsigned char kept[kDefinitionNameSize];
-        std::memcpy(kept, gEngineState.CurrentDefinitionName, sizeof kept);
+        std::memcpy(kept, GetCurrentDefinitionName(), sizeof kept);
         const int16 status = LoadDefinitions();
-        std::memcpy(gEngineState.CurrentDefinitionName, kept, sizeof kept);
+        SetCurrentDefinitionName(kept);
         return status;
     }
     void SelectDefinition(const std::string& name) override {
@@ -47,16 +49,16 @@ public:
         CStrToPStr(pstr, name.c_str());
         SelectCurrentDefinition(pstr);
     }
-    std::string CurrentName() const override { return Text(gEngineState.CurrentDefinitionName); }
-    bool HasCurrentDefinition() const override { return gEngineState.CurrentDefinition != nullptr; }
+    std::string CurrentName() const override { return Text(GetCurrentDefinitionName()); }
+    bool HasCurrentDefinition() const override { return GetCurrentDefinition() != nullptr; }
     std::string LookUpCurrentName() override {
         RecordDefinition* definition = RefreshCurrentDefinition();
         return definition ? Text(definition->Name()) : "<none>";
     }
     bool LookUpGivesTheSetsDefinition() override {
         RecordDefinition* found = nullptr;
-        FindDefinitionByName(gEngineState.CurrentDefinitionName, &found, 0);
-        return found && RefreshCurrentDefinition() == found && gEngineState.CurrentDefinition == found;
+        FindDefinitionByName(GetCurrentDefinitionName(), &found, 0);
+        return found && RefreshCurrentDefinition() == found && GetCurrentDefinition() == found;
     }
     int16 GetRunStatus() const override { return gEngineState.RunStatus; }
     void SetRunStatus(int16 status) override { gEngineState.RunStatus = status; }

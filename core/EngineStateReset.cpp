@@ -1,3 +1,7 @@
+// Start-up and shut-down of the run state; see EngineStateReset.h.
+#include "EngineStateReset.h"
+
+#include "CurrentDefinitionState.h"
 #include "EngineState.h"
 
 #include "FileLayer.h"
@@ -41,6 +45,7 @@ void InitEngineState() {
     const int16 uiIsEnglish = s.UIIsEnglish;
     s = EngineState{};
     s.UIIsEnglish = uiIsEnglish;
+    ClearCurrentDefinition();
 
     s.MessageParamText = static_cast<unsigned char*>(AllocateMemoryBlock(kEnginePStrSize));
     if (s.MessageParamText)
@@ -68,22 +73,7 @@ void FreeEngineState() {
     EngineState& s = gEngineState;
     ReleaseBuffers(s);
     std::memset(s.CurrentSetupRecord, 0, sizeof s.CurrentSetupRecord);
-    s.CurrentDefinitionName[0] = 0;
-    // The definitions were freed before this runs: a pointer kept here would dangle.
-    s.CurrentDefinition = nullptr;
+    // The definitions were freed before this runs: a pointer kept would dangle.
+    ClearCurrentDefinition();
     s.RunStatus = 0;
-}
-
-unsigned char* GetCurrentDefinitionName() { return gEngineState.CurrentDefinitionName; }
-
-void ShowPendingRunStatus() {
-    EngineState& state = gEngineState;
-    if (state.RunStatus == 0) return;
-    if (state.MessageParamText && state.MessageParamText[0] != 0) {
-        ReportErrorWithArgs(nullptr, state.RunStatus, state.MessageParamText, nullptr, nullptr);
-        state.MessageParamText[0] = 0;
-    } else {
-        ReportError(nullptr, state.RunStatus);
-    }
-    state.RunStatus = 0;
 }

@@ -1,10 +1,11 @@
 // The run state of the data-merge engine: the module-level state that lives from start-up to
 // shut-down. It is one struct, `gEngineState`, so that start-up (InitEngineState), shut-down
-// (FreeEngineState) and tests reset it in one place.
+// (FreeEngineState, both in core/EngineStateReset) and tests reset it in one place.
 //
-// The instance is an inline variable: every plug-in (and every test program) that compiles the
-// engine in gets exactly one copy, and the utility library, which is linked below the core, reaches
-// the same copy without linking against the core.
+// The struct and its one instance live in the utility library, the lowest library that every
+// reader links: each plug-in (and each test program) that compiles the engine in gets exactly one
+// copy, defined in EngineState.cpp. The current definition is not part of it: the definition set
+// owns it (data/CurrentDefinitionState.h).
 #pragma once
 
 #include "MemoryShims.h"
@@ -15,16 +16,10 @@
 #include <memory>
 #include <vector>
 
-// The record definition model belongs to the definition set; the run state only points at the
-// current definition and never owns it.
-struct RecordDefinition;
-
 // The front document's data-source setup, kept in host byte order while it is in memory.
 constexpr int32 kCurrentSetupRecordSize = 620;
 // Length-prefixed strings of the run state: a length byte and at most 255 characters.
 constexpr int32 kEnginePStrSize = 256;
-// The name of the current definition: a length-prefixed string in a 32-byte field.
-constexpr int32 kDefinitionNameSize = 32;
 constexpr int32 kEnginePathSize = 1024;
 
 // Product modes.
@@ -39,12 +34,10 @@ struct PaletteLayoutIDRecord {
 };
 
 struct EngineState {
-    // ---- The running status and the current definition -------------------------------------
+    // ---- The running status ----------------------------------------------------------------
     // The status every engine call passes on; a pending non-zero value is shown once as a
-    // numbered message (with MessageParamText as "^1") and then cleared.
+    // numbered message (with MessageParamText as "^1") and then cleared (ShowPendingRunStatus).
     int16 RunStatus = 0;
-    unsigned char CurrentDefinitionName[kDefinitionNameSize] = {};
-    RecordDefinition* CurrentDefinition = nullptr;  // not owned; null when there is none
     unsigned char CurrentSetupRecord[kCurrentSetupRecordSize] = {};
 
     // Parameter text of the next status message: a 256-byte memory block holding a
@@ -121,20 +114,4 @@ struct EngineState {
     PaletteLayoutIDRecord PaletteLayoutID;
 };
 
-inline EngineState gEngineState;
-
-// Resets the run state: frees the buffers of an earlier reset, clears every field, allocates the parameter text (an error alert when it
-// cannot be had; messages then go without parameter text) and the three empty work handles, looks
-// up the import providers and the translated month names. Start-up calls it before any other
-// engine work. The user-interface language flag keeps its value.
-void InitEngineState();
-// Frees the error file path, the work handles and the parameter text, zeroes the setup record,
-// empties the current definition's name, forgets the current definition and sets the running
-// status to 0. Shut-down calls it after the definitions were freed.
-void FreeEngineState();
-// Shows a pending RunStatus once as a numbered message, with MessageParamText as "^1" when it is
-// not empty, and clears both (the idle task and the module request service show what is pending).
-void ShowPendingRunStatus();
-// The current definition's name itself (not a copy): a caller that writes through it changes the
-// current name.
-unsigned char* GetCurrentDefinitionName();
+extern EngineState gEngineState;

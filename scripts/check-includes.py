@@ -1,0 +1,202 @@
+#!/usr/bin/env python3
+"""Fails on an #include that goes against the libraries CMake declares.
+
+Usage: check-includes.py [source root]   (default: the folder above this script)
+
+Each top folder of the tree that the root CMakeLists.txt adds (host, admin, util, ...) is one unit.
+What a unit may include is read from its CMakeLists files, not kept in a second list here:
+
+  - the libraries it defines: vrq_add_subsystem(<lib> ...), add_library(<lib> ...) and
+    vrq_add_plugin(<target> ...);
+  - the libraries they link: the LIBS of vrq_add_subsystem and target_link_libraries(<lib> ...),
+    every subsystem and plug-in also linking the host library (pmhost);
+  - the folders they put on the include path: the INCLUDES of vrq_add_subsystem and
+    target_include_directories(<lib> ...) given as ${CMAKE_SOURCE_DIR}/<folder>.
+
+A unit depends on the units of the libraries it links, directly or through them, and on the
+folders any of those put on the include path. A header a file includes is found as the compiler finds it: beside the file first,
+then in the folders any CMakeLists puts on the include path. A header of the file's own unit or of
+a unit it depends on is fine; any other is reported, and the check fails. Headers found nowhere in
+the tree (system and third-party headers) are not checked.
+
+The tests, fuzz targets, benchmarks and plug-ins may include any engine folder: they are not
+checked.
+"""
+
+import os
+import re
+import sys
+
+EXEMPT_UNITS = {"tests", "fuzz", "bench", "plugins"}
+SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")
+HOST_LIBRARY = "pmhost"
+
+INCLUDE_RE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+COMMAND_RE = re.compile(r"\b(add_subdirectory|vrq_add_subsystem|add_library|vrq_add_plugin|"
+                        r"target_link_libraries|target_include_directories)\s*\(", re.IGNORECASE)
+SCOPE_WORDS = {"PUBLIC", "PRIVATE", "INTERFACE"}
+
+
+def strip_comments(text):
+    return "\n".join(line.split("#", 1)[0] for line in text.splitlines())
+
+
+def commands(path):
+    """The (name, arguments) of the commands this check reads, in file order."""
+    with open(path, encoding="utf-8") as f:
+        text = strip_comments(f.read())
+    for match in COMMAND_RE.finditer(text):
+        depth, at = 1, match.end()
+        while at < len(text) and depth:
+            depth += {"(": 1, ")": -1}.get(text[at], 0)
+            at += 1
+        yield match.group(1).lower(), text[match.end():at - 1].split()
+
+
+def keyword_lists(args, keywords):
+    """Splits `lib KEYWORD a b KEYWORD2 c` into {KEYWORD: [a, b], KEYWORD2: [c]}."""
+    lists, current = {}, None
+    for arg in args[1:]:
+        if arg in keywords:
+            current = lists.setdefault(arg, [])
+        elif current is not None:
+            current.append(arg)
+    return lists
+
+
+def folder_of_dir_arg(arg, cmake_dir, root):
+    """The tree folder an include-directory argument names, or None for anything else."""
+    for variable, base in (("${CMAKE_CURRENT_SOURCE_DIR}", cmake_dir), ("${CMAKE_SOURCE_DIR}", root)):
+        if arg == variable:
+            return base
+        if arg.startswith(variable + "/"):
+            return os.path.normpath(os.path.join(base, arg[len(variable) + 1:]))
+    return None
+
+
+class Tree:
+    def __init__(self, root):
+        self.root = os.path.abspath(root)
+        self.units = self.top_folders()
+        self.lib_unit = {}       # library -> unit that defines it
+        self.lib_deps = {}       # library -> libraries it links
+        self.unit_libs = {u: set() for u in self.units}
+        self.unit_folders = {u: set() for u in self.units}  # units named by include directories
+        self.include_dirs = set()
+        for unit in self.units:
+            for cmake_dir, _, files in os.walk(os.path.join(self.root, unit)):
+                if "CMakeLists.txt" in files:
+                    self.read_cmake(unit, cmake_dir)
+
+    def unit_of(self, path):
+        rel = os.path.relpath(path, self.root)
+        return None if rel.startswith("..") else rel.split(os.sep, 1)[0]
+
+    def top_folders(self):
+        units = []
+        for name, args in commands(os.path.join(self.root, "CMakeLists.txt")):
+            if name == "add_subdirectory" and args and os.path.isdir(os.path.join(self.root, args[0])):
+                units.append(args[0])
+        return units
+
+    def read_cmake(self, unit, cmake_dir):
+        for name, args in commands(os.path.join(cmake_dir, "CMakeLists.txt")):
+            if not args or name == "add_subdirectory":
+                continue
+            lib = args[0]
+            if name == "vrq_add_subsystem":
+                lists = keyword_lists(args, {"INCLUDES", "LIBS"})
+                self.define(lib, unit, [HOST_LIBRARY] + lists.get("LIBS", []))
+                self.add_include_dirs(unit, [cmake_dir] + [
+                    folder_of_dir_arg(a, cmake_dir, self.root) for a in lists.get("INCLUDES", [])])
+            elif name == "vrq_add_plugin":
+                self.define(lib, unit, [HOST_LIBRARY] + keyword_lists(args, {"LIBS", "SOURCES"}).get("LIBS", []))
+            elif name == "add_library":
+                self.define(lib, unit, [])
+            elif name == "target_link_libraries":
+                self.lib_deps.setdefault(lib, set()).update(a for a in args[1:] if a not in SCOPE_WORDS)
+            elif name == "target_include_directories":
+                owner = self.lib_unit.get(lib, unit)
+                self.add_include_dirs(owner, [folder_of_dir_arg(a, cmake_dir, self.root)
+                                              for a in args[1:] if a not in SCOPE_WORDS])
+
+    def define(self, lib, unit, deps):
+        self.lib_unit[lib] = unit
+        self.unit_libs[unit].add(lib)
+        self.lib_deps.setdefault(lib, set()).update(deps)
+
+    def add_include_dirs(self, unit, folders):
+        for folder in folders:
+            if folder is None:
+                continue
+            self.include_dirs.add(folder)
+            named = self.unit_of(folder)
+            if named and named != unit:
+                self.unit_folders[unit].add(named)
+
+    def dependencies(self, unit):
+        """Every unit `unit` depends on, itself included: the units of the libraries it links,
+        directly or through them, and the folders that any of those put on the include path (a
+        folder on the include path gives its headers, not the libraries its unit links)."""
+        linked, todo = {unit}, [unit]
+        while todo:
+            current = todo.pop()
+            for lib in self.unit_libs.get(current, ()):
+                for dep in self.lib_deps.get(lib, ()):
+                    named = self.lib_unit.get(dep)
+                    if named and named not in linked:
+                        linked.add(named)
+                        todo.append(named)
+        return linked.union(*(self.unit_folders.get(u, set()) for u in linked))
+
+    def resolve(self, including_file, header):
+        """The files the compiler could take for `#include "header"`: beside the file, else on
+        the include path."""
+        beside = os.path.normpath(os.path.join(os.path.dirname(including_file), header))
+        if os.path.isfile(beside):
+            return [beside]
+        found = {os.path.normpath(os.path.join(d, header)) for d in self.include_dirs}
+        return sorted(p for p in found if os.path.isfile(p) and self.unit_of(p))
+
+    def sources(self, unit):
+        for folder, dirs, files in os.walk(os.path.join(self.root, unit)):
+            dirs[:] = sorted(d for d in dirs if not d.startswith(".") and not d.startswith("build"))
+            for name in sorted(files):
+                if name.endswith(SOURCE_SUFFIXES):
+                    yield os.path.join(folder, name)
+
+    def violations(self):
+        for unit in self.units:
+            if unit in EXEMPT_UNITS:
+                continue
+            allowed = self.dependencies(unit)
+            for path in self.sources(unit):
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    lines = f.readlines()
+                for number, line in enumerate(lines, 1):
+                    match = INCLUDE_RE.match(line)
+                    if not match:
+                        continue
+                    found = self.resolve(path, match.group(1))
+                    if not found or any(self.unit_of(p) in allowed for p in found):
+                        continue
+                    target = os.path.relpath(found[0], self.root)
+                    yield (f"{os.path.relpath(path, self.root)}:{number}: includes \"{match.group(1)}\" "
+                           f"({target}), but {unit}/ depends only on: {', '.join(sorted(allowed))}")
+
+
+def main(argv):
+    root = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    tree = Tree(root)
+    problems = list(tree.violations())
+    for problem in problems:
+        print(problem)
+    if problems:
+        print(f"{len(problems)} include(s) against the libraries CMake declares")
+        return 1
+    print("includes follow the libraries CMake declares")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
