@@ -1,24 +1,14 @@
+// Trimming, comparing and escape marks; see TextTrim.h.
 #include "TextTrim.h"
 
 #include "MainPrefsBlock.h"
-#include "HostSettings.h"
-#include "IDocument.h"
-#include "MemoryShims.h"
 #include "PStrings.h"
-#include "TextEncoding.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <string>
 
 namespace {
-
-// The front document's name as GetFrontDocumentName hands it out.
-struct FrontDocumentNameState {
-    unsigned char name[256] = {};
-};
-FrontDocumentNameState gFrontDocumentName;
 
 bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
@@ -53,27 +43,6 @@ int32 RemoveEscapesBefore(std::u16string& text, const std::u16string& escape, co
 }
 
 }  // namespace
-
-// ---- Command sequences -----------------------------------------------------------------------
-
-ICommandSequence* BeginNamedCommandSequence(const char* name) {
-    ICommandSequence* sequence = CmdUtils::BeginCommandSequence();
-    if (sequence && name) sequence->SetName(PMString(name));
-    return sequence;
-}
-
-ICommandSequence* BeginCommandSequenceForString(const PMString& name, int16 named) {
-    ICommandSequence* sequence = CmdUtils::BeginCommandSequence();
-    if (!sequence) return nullptr;
-    // Unnamed sequences keep the host's default: an ordinary undo step named by its first command.
-    if (named != 0) sequence->SetName(name);
-    return sequence;
-}
-
-ErrorCode EndCommandSequenceIfAny(ICommandSequence* sequence) {
-    if (!sequence) return kSuccess;
-    return CmdUtils::EndCommandSequence(sequence);
-}
 
 // ---- White space and trimming ----------------------------------------------------------------
 
@@ -137,30 +106,4 @@ int32 RemoveEscapeMarks(PMString& text, const PMString& escape, const PMString& 
     removed += RemoveEscapesBefore(work, mark, closer.GetUTF16String(), first, end);
     if (removed > 0) text.SetUTF16String(work);
     return removed;
-}
-
-// ---- Front document and clipboard ------------------------------------------------------------
-
-unsigned char* GetFrontDocumentName() {
-    unsigned char* name = gFrontDocumentName.name;
-    name[0] = 0;
-    IDocument* document = DocumentManager::GetFrontDocument();
-    if (document) PMStringGetPString(document->GetName(), name, sizeof(gFrontDocumentName.name), kPStrSystemEncoding);
-    return name;
-}
-
-int16 CopyTextToClipboard(const PMString& text) {
-    // The working copy: the text as NUL-terminated UTF-16, as the clipboard takes Unicode text.
-    const std::u16string& units = text.GetUTF16String();
-    const size_t bytes = (units.size() + 1) * sizeof(char16_t);
-    if (bytes > static_cast<size_t>(INT32_MAX)) return kClipboardMemoryError;
-    auto* copy = static_cast<char16_t*>(AllocateMemoryBlock(static_cast<int32>(bytes)));
-    if (!copy) return kClipboardMemoryError;
-    std::memcpy(copy, units.data(), units.size() * sizeof(char16_t));
-    copy[units.size()] = 0;
-    // The host's clipboard holds UTF-8; the application reads it from there, so no one else needs
-    // telling that its contents changed.
-    HostSettings::SetClipboardText(ConvertUTF16ToUTF8(std::u16string(copy, units.size())));
-    FreeMemoryBlock(copy);
-    return 0;
 }

@@ -1,7 +1,7 @@
 // Text helpers that many parts of the engine share: trimming white space off names and off the
-// text of a tagged range, comparing length-prefixed strings with or without regard to case,
-// removing escape marks, the host command sequences every document change runs in, the front
-// document's name, and putting a text on the clipboard.
+// text of a tagged range, comparing length-prefixed strings with or without regard to case, and
+// removing escape marks. (Command sequences, the front document's name and the clipboard have
+// headers of their own: CommandSequences.h, FrontDocument.h, Clipboard.h.)
 //
 // White space is the Unicode White_Space property (U+0009 to U+000D, U+0020, U+0085, U+00A0,
 // U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F, U+3000). For length-prefixed
@@ -9,25 +9,9 @@
 // 0xA0 are white space there.
 #pragma once
 
-#include "ICommand.h"
 #include "PMString.h"
 #include "PMTypes.h"
 #include "WideString.h"
-
-// ---- Command sequences -------------------------------------------------------------------------
-
-// Begins a host command sequence and names it by `name` (a string key such as
-// "0x1B9B00kTGPXAssignVariableLinksSequenceStringKey"; the host translates it where it shows it,
-// in the undo history). Null when the host begins none (an operation is failing, or a command is
-// running); a missing name leaves the sequence unnamed.
-ICommandSequence* BeginNamedCommandSequence(const char* name);
-// The same with a host string. `named` is 0 when the caller has no name to give (the merge run
-// passes whether its mode's name is empty): the sequence then stays an ordinary undo step, named
-// by its first command, which is what the host's undoability value 0 asks for.
-ICommandSequence* BeginCommandSequenceForString(const PMString& name, int16 named);
-// Ends the sequence when there is one and returns the host's result (a sequence ending while an
-// error is pending is rolled back and that error returned); kSuccess for no sequence.
-ErrorCode EndCommandSequenceIfAny(ICommandSequence* sequence);
 
 // ---- White space and trimming ------------------------------------------------------------------
 
@@ -64,20 +48,3 @@ int16 ComparePStrings(const unsigned char* a, const unsigned char* b, int16 exac
 // for an empty escape. A step whose opener or closer is empty is skipped.
 int32 RemoveEscapeMarks(PMString& text, const PMString& escape, const PMString& opener, const PMString& closer,
                         int32 first, int32 end);
-
-// ---- Front document and clipboard --------------------------------------------------------------
-
-// The front document's name as a length-prefixed string (Windows-1252, at most 255 characters;
-// empty when no document is open) in one module-level 256-byte buffer that the next call
-// overwrites.
-unsigned char* GetFrontDocumentName();
-
-// Statuses of CopyTextToClipboard.
-constexpr int16 kClipboardMemoryError = -108;
-constexpr int16 kClipboardOpenError = -100;
-
-// Puts the text on the clipboard as Unicode text (an empty text too, which leaves an empty text
-// there). The text is copied into a working block of the memory service first; 0 when done,
-// kClipboardMemoryError when no block is obtained (the clipboard is untouched). The host's
-// clipboard is always available, so kClipboardOpenError does not arise on this host.
-int16 CopyTextToClipboard(const PMString& text);

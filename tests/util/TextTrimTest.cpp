@@ -1,13 +1,7 @@
-// Trimming, comparing, escape marks, command sequences, the front document's name and the
-// clipboard.
+// Trimming, comparing and escape marks.
 #include "TextTrim.h"
 
 #include "MainPrefsBlock.h"
-#include "ErrorUtils.h"
-#include "HostFixture.h"
-#include "IDocument.h"
-#include "LayoutUtils.h"
-#include "SystemServices.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -181,107 +175,4 @@ TEST(TextTrimEscapes, RemovesEscapesBeforeOpenersAndClosersInsideTheLimits) {
     EXPECT_EQ(RemoveEscapeMarks(text, PMString(""), PMString("<$"), PMString(">"), 0, 10), 0);
     EXPECT_EQ(RemoveEscapeMarks(text, PMString("\\"), PMString(""), PMString(">"), 0, 10), 1);
     EXPECT_EQ(text.GetUTF8String(), "\\<$a>");
-}
-
-TEST(TextTrimClipboard, WithoutTheMemoryServiceNothingIsPut) {
-    // Outside a session there is no memory-block service to hold the working copy.
-    HostSettings::Reset();
-    EXPECT_EQ(CopyTextToClipboard(PMString("lost")), kClipboardMemoryError);
-    std::string text;
-    EXPECT_FALSE(HostSettings::GetClipboardText(text));
-}
-
-class TextTrimHost : public HostFixture {};
-
-TEST_F(TextTrimHost, ClipboardTakesTheTextTheEngineReadsBack) {
-    for (const std::string& text : {std::string("Price list 12,50 \xE2\x82\xAC"), std::string("caf\xC3\xA9\r\nline 2"),
-                                   std::string("")}) {
-        HostSettings::ClearClipboard();
-        PMString value(text);
-        value.SetTranslatable(false);
-        ASSERT_EQ(CopyTextToClipboard(value), 0) << text;
-        uint32 length = 0;
-        char back[64] = {0};
-        ASSERT_EQ(GetClipboardText(&length, back, sizeof back), 0) << text;  // an empty text is still text
-        EXPECT_EQ(std::string(back, length), text);
-    }
-}
-
-TEST_F(TextTrimHost, FrontDocumentNameFollowsTheFrontDocument) {
-    EXPECT_EQ(Str(GetFrontDocumentName()), "");
-    IDocument* first = DocumentManager::NewDocument(PMString("Catalog 2027"));
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(Str(GetFrontDocumentName()), "Catalog 2027");
-    IDocument* second = DocumentManager::NewDocument(PMString(std::string("Pr\xC3\xA9" "fix ") + std::string(300, 'x')));
-    ASSERT_NE(second, nullptr);
-    const unsigned char* name = GetFrontDocumentName();
-    EXPECT_EQ(name[0], 255);  // cut to what a length-prefixed string holds
-    EXPECT_EQ(Str(name).substr(0, 8), "Pr\xE9" "fix x");  // Windows-1252, as the engine's strings are
-    DocumentManager::CloseDocument(second);
-    DocumentManager::CloseDocument(first);
-    EXPECT_EQ(Str(GetFrontDocumentName()), "");
-}
-
-TEST_F(TextTrimHost, NamedSequenceIsOneUndoStepUnderItsKey) {
-    IDocument* doc = DocumentManager::NewDocument(PMString("Seq"));
-    ASSERT_NE(doc, nullptr);
-    IDataBase* db = doc->GetDocDataBase();
-    const int32 spreads = LayoutUtils::GetSpreadCount(db);
-
-    ICommandSequence* sequence = BeginNamedCommandSequence("0x1B9B00kTGPXAssignVariableLinksSequenceStringKey");
-    ASSERT_NE(sequence, nullptr);
-    LayoutUtils::AddSpread(db);
-    LayoutUtils::AddSpread(db);
-    EXPECT_EQ(EndCommandSequenceIfAny(sequence), kSuccess);
-    EXPECT_EQ(LayoutUtils::GetSpreadCount(db), spreads + 2);
-    ASSERT_FALSE(UndoManager::UndoNames(db).empty());
-    EXPECT_EQ(UndoManager::UndoNames(db).front().GetUTF8String(), "0x1B9B00kTGPXAssignVariableLinksSequenceStringKey");
-    ASSERT_EQ(UndoManager::Undo(db), kSuccess);
-    EXPECT_EQ(LayoutUtils::GetSpreadCount(db), spreads);  // both changes were one step
-}
-
-TEST_F(TextTrimHost, SequenceForStringIsNamedOnlyWhenAsked) {
-    IDocument* doc = DocumentManager::NewDocument(PMString("Seq"));
-    ASSERT_NE(doc, nullptr);
-    IDataBase* db = doc->GetDocDataBase();
-
-    ICommandSequence* named = BeginCommandSequenceForString(PMString("Merge Results"), 1);
-    ASSERT_NE(named, nullptr);
-    LayoutUtils::AddSpread(db);
-    EXPECT_EQ(EndCommandSequenceIfAny(named), kSuccess);
-    EXPECT_EQ(UndoManager::UndoNames(db).front().GetUTF8String(), "Merge Results");
-
-    // Unnamed: the step keeps the name of its first command, and undo still takes it whole.
-    ICommandSequence* unnamed = BeginCommandSequenceForString(PMString("ignored"), 0);
-    ASSERT_NE(unnamed, nullptr);
-    LayoutUtils::AddSpread(db);
-    EXPECT_EQ(EndCommandSequenceIfAny(unnamed), kSuccess);
-    const std::vector<PMString> names = UndoManager::UndoNames(db);
-    ASSERT_EQ(names.size(), 2u);
-    EXPECT_NE(names.front().GetUTF8String(), "ignored");
-    EXPECT_FALSE(names.front().IsEmpty());
-}
-
-TEST_F(TextTrimHost, NoSequenceWhileAnOperationFails) {
-    IDocument* doc = DocumentManager::NewDocument(PMString("Seq"));
-    ASSERT_NE(doc, nullptr);
-    ErrorUtils::PMSetGlobalErrorCode(kFailure);
-    EXPECT_EQ(BeginNamedCommandSequence("0x1B9B00kTGPXRemoveVariableLinksSequenceStringKey"), nullptr);
-    EXPECT_EQ(BeginCommandSequenceForString(PMString("x"), 1), nullptr);
-    EXPECT_EQ(EndCommandSequenceIfAny(nullptr), kSuccess);  // ending none does nothing
-    EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), kFailure);
-    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
-}
-
-TEST_F(TextTrimHost, SequenceEndingWithAPendingErrorReturnsIt) {
-    IDocument* doc = DocumentManager::NewDocument(PMString("Seq"));
-    ASSERT_NE(doc, nullptr);
-    IDataBase* db = doc->GetDocDataBase();
-    const int32 spreads = LayoutUtils::GetSpreadCount(db);
-    ICommandSequence* sequence = BeginNamedCommandSequence("0x1B9B00kTGPXAssignTolveTagSequenceStringKey");
-    ASSERT_NE(sequence, nullptr);
-    LayoutUtils::AddSpread(db);
-    ErrorUtils::PMSetGlobalErrorCode(kFailure);
-    EXPECT_EQ(EndCommandSequenceIfAny(sequence), kFailure);
-    EXPECT_EQ(LayoutUtils::GetSpreadCount(db), spreads);
 }
