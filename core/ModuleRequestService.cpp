@@ -11,7 +11,7 @@
 #include "Messages.h"
 #include "ModuleRouter.h"
 #include "PStrings.h"
-#include "ProductMode.h"
+#include "ProductModeSwitch.h"
 #include "RequestRecords.h"
 #include "RuleEvaluation.h"
 

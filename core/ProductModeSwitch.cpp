@@ -1,8 +1,9 @@
-// The product mode switch; declared in util/ProductMode.h.
+// The product mode switch; see ProductModeSwitch.h.
+#include "ProductModeSwitch.h"
+
 #include "EngineState.h"
 #include "MainPrefs.h"
 #include "Panels.h"
-#include "ProductMode.h"
 #include "RulesClient.h"
 
 namespace {

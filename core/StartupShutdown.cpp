@@ -15,8 +15,8 @@
 #include "MergeRunState.h"
 #include "ModuleRequestService.h"
 #include "PStrings.h"
-#include "ProductMode.h"
 #include "RuleEvaluation.h"
+#include "UILanguage.h"
 #include "VendorFolder.h"
 
 #include <cstring>

@@ -1,7 +1,5 @@
-// The host's user-interface language as the engine asks for it; see ProductMode.h. The mode
-// switch itself drives the preferences, menus, palette and rules client of the plug-in's core,
-// which is linked above this library, so it lives with them (core/ProductModeSwitch.cpp).
-#include "ProductMode.h"
+// The host's user-interface language; see UILanguage.h.
+#include "UILanguage.h"
 
 #include "HostSettings.h"
 #include "PMString.h"

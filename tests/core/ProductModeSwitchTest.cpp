@@ -7,7 +7,7 @@
 #include "HostFixture.h"
 #include "MainPrefs.h"
 #include "Panels.h"
-#include "ProductMode.h"
+#include "ProductModeSwitch.h"
 #include "TestHelpers.h"
 #include "../host/testplugin/TestPlugInInterfaces.h"
 

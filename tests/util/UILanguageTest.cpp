@@ -2,7 +2,7 @@
 // compares with "English", and the locale name that the Options menu reader matches its menu sets
 // against.
 #include "HostSettings.h"
-#include "ProductMode.h"
+#include "UILanguage.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>

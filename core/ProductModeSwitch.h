@@ -1,0 +1,12 @@
+// The product mode switch (merge mode 0, catalog mode 1).
+//
+// Switching the mode swaps the four mode-dependent preference flags between their active places
+// and the leaving mode's slots, saves the preferences, rebuilds the menus for the mode, adapts the
+// main palette and tells the rules plug-in.
+#pragma once
+
+#include "PMTypes.h"
+
+// Makes `mode` the active product mode; returns 0. With skipIfSame non-zero and the mode already
+// active, nothing happens (no flags swapped, no file saved).
+int16 SetProductMode(int16 mode, int16 skipIfSame);
