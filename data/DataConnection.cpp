@@ -71,12 +71,13 @@ struct Request {
 
     Request() { Put<int16>(record, ModuleArgs::kVersionOffset, ModuleArgs::kVersion); }
     void AttachAnswers(int firstSlot) {
-        PutSlot<void*>(record, firstSlot, &answerStatus);
-        PutSlot<void*>(record, firstSlot + 1, &answerBlock);
-        PutSlot<void*>(record, firstSlot + 2, &answerA);
-        PutSlot<void*>(record, firstSlot + 3, &answerB);
-        PutSlot<void*>(record, firstSlot + 4, &errorText);
-        PutSlot<void*>(record, firstSlot + 5, &errorLength);
+        namespace A = ModuleArgs::Answer;
+        PutSlot<void*>(record, firstSlot + A::kStatus, &answerStatus);
+        PutSlot<void*>(record, firstSlot + A::kBlock, &answerBlock);
+        PutSlot<void*>(record, firstSlot + A::kInt32A, &answerA);
+        PutSlot<void*>(record, firstSlot + A::kInt32B, &answerB);
+        PutSlot<void*>(record, firstSlot + A::kErrorText, &errorText);
+        PutSlot<void*>(record, firstSlot + A::kErrorLength, &errorLength);
     }
     // Sends the request; on an answer frees the answer blocks (after `beforeFree` had a look)
     // and copies the status. The answers are not looked at when no module answered.

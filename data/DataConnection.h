@@ -52,6 +52,9 @@ namespace ListItem { constexpr int kIndex = 0, kName = 1, kNameLen = 2, kTextOut
 namespace Execute { constexpr int kEnv = 0, kConn = 1, kName = 2, kNameLen = 3, kFirst = 4, kFirstLen = 5,
                                   kSecond = 6, kSecondLen = 7, kParams = 8, kParamCount = 9, kDataOut = 10,
                                   kLengthOut = 11, kAnswers = 12; }
+// The six answer pointers, relative to a request's kAnswers: to the int16 answer, to a memory block
+// pointer, to two int32 answers, to the error text's block pointer and to its int32 length.
+namespace Answer { constexpr int kStatus = 0, kBlock = 1, kInt32A = 2, kInt32B = 3, kErrorText = 4, kErrorLength = 5; }
 constexpr int kAnswerCount = 6;
 }  // namespace ModuleArgs
 static_assert(ModuleArgs::SlotOffset(ModuleArgs::Execute::kAnswers) == 104, "execute answers start at 104");
