@@ -86,19 +86,6 @@ void ServeModuleVersion(void* block) {
     Set<int32>(extra, ModuleArgs::kVersionMinor, kModuleVersionMinor);
 }
 
-// Fields of the small-form requests in the status record.
-namespace SmallForm {
-constexpr std::size_t kIndex = 32;           // int32 (512)
-constexpr std::size_t kFieldNumber = 36;     // int32 (512)
-constexpr std::size_t kReserved = 40;        // 8 bytes (512)
-constexpr std::size_t kDeleteLine = 49;      // byte (512)
-constexpr std::size_t kNoData = 52;          // int32 (512)
-constexpr std::size_t kName = 56;            // text[32] (512, 528)
-constexpr std::size_t kNameSize = 32;
-constexpr std::size_t kStoredNameBuffer = 320;  // pointer to a text[48] (528)
-static_assert(kName + kNameSize <= ModuleStatusRecord::kLastOpFieldEnd, "the name lies among the op fields");
-}  // namespace SmallForm
-
 constexpr int16 kNoSuchExtractionRecord = -6006;
 
 void ServeGetExtractionRecordAt(void* block) {

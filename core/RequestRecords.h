@@ -28,6 +28,21 @@ constexpr std::size_t kRequesterCode = 360;
 static_assert(kRequesterCode + 4 <= kSize, "the requester code fits the status record");
 }  // namespace ModuleStatusRecord
 
+// Fields of the small-form requests in the status record (the ops that use each in brackets).
+namespace SmallForm {
+constexpr std::size_t kIndex = 32;           // int32 (512)
+constexpr std::size_t kFieldNumber = 36;     // int32 (512)
+constexpr std::size_t kReserved = 40;        // 8 bytes (512)
+constexpr std::size_t kDeleteLine = 49;      // byte (512)
+constexpr std::size_t kNoData = 52;          // int32 (512)
+constexpr std::size_t kName = 56;            // text[32] (512, 528)
+constexpr std::size_t kNameSize = 32;
+constexpr std::size_t kStoredNameBuffer = 320;  // pointer to a text[48] (528)
+static_assert(kIndex >= ModuleStatusRecord::kFirstOpField, "the op fields follow the status");
+static_assert(kName + kNameSize <= ModuleStatusRecord::kLastOpFieldEnd, "the name lies among the op fields");
+static_assert(kStoredNameBuffer + 8 <= ModuleStatusRecord::kLastOpFieldEnd, "the buffer pointer lies among the op fields");
+}  // namespace SmallForm
+
 // ---- Argument record (the extra of a large request): 2,440 bytes ------------------------------
 namespace ModuleArgs {
 constexpr std::size_t kSize = 2440;
