@@ -1,13 +1,12 @@
 // The current record definition; see CurrentDefinition.h.
 #include "CurrentDefinition.h"
 
-#include "DefinitionSet.h"
-#include "RecordDefinition.h"
 #include "CurrentDefinitionState.h"
+#include "DefinitionSet.h"
 #include "EngineState.h"
-#include "Messages.h"
 #include "MemoryShims.h"
-#include "PStrings.h"
+#include "Messages.h"
+#include "RecordDefinition.h"
 #include "RulesClient.h"
 
 #include <string>
