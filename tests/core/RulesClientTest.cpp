@@ -272,7 +272,7 @@ TEST_F(RulesClientTest, PageRulesStopAtMinus2000) {
 TEST_F(RulesClientTest, PageRuleContextInABuildDocumentOfThreeTemplatePages) {
     IDocument* document = MakeDocument({2, 2, 2});  // pages 1 | 2 3 | 4 5 | 6 7
     IDataBase* db = document->GetDocDataBase();
-    gMergeRunState.TemplatePageCount = 3;
+    SetTemplatePageCount(3);
     MainPrefs.Set(kPrefRulesDialogOption, uint8(1));
     Answer(kRulesGetPageRuleRecordOp, 0);
     Answer(kRulesEvaluatePageRuleOp, 0);
@@ -375,7 +375,7 @@ TEST_F(RulesClientTest, LinkRuleContextCarriesTheLinksTexts) {
     EXPECT_EQ(ContextInt(RuleContext::kSlotNumber), 42);  // the search key read as a number
 
     // The record number offset option makes the rules count from 0; an invalid item is on page 1.
-    gMergeRunState.RecordNumberOffsetOption = 1;
+    SetRecordNumberOffset(true);
     EXPECT_EQ(EvaluateLinkRule(kInvalidUIDRef, rule, &data, &length, &flag, &result, 17, 0, LinkRuleTexts(), 0), 0);
     EXPECT_EQ(ContextInt(RuleContext::kRulesRecordNumber), 16);
     EXPECT_EQ(ContextInt(RuleContext::kPageNumber), 1);
@@ -421,8 +421,14 @@ TEST_F(RulesClientTest, RuleContextValuesAndTheNoRunAnswer) {
     EXPECT_EQ(Str(keyText), "K-7");
     EXPECT_EQ(slot, 0);
 
-    gMergeRunState.RunState = 1;
-    EXPECT_EQ(GetRuleContextValues(RuleContextOutputs()), 0);
+    // With a run set up the answer is 0, and the run mode is the run's sequencing mode.
+    SetRunState(kMergeRunSetUp);
+    SetSequencingMode(3);
+    int32 runMode = -1;
+    RuleContextOutputs withMode;
+    withMode.runMode = &runMode;
+    EXPECT_EQ(GetRuleContextValues(withMode), 0);
+    EXPECT_EQ(runMode, 3);
 }
 
 TEST_F(RulesClientTest, RuleNameHelpersAndRemovingEveryPageRule) {
