@@ -4,7 +4,8 @@
 #include "../data/DataSource.h"
 #include "../data/DefinitionSet.h"
 #include "../merge/MergeEngine.h"
-#include "../merge/Reports.h"
+#include "../reports/IVLMBatchProcessor.h"
+#include "../reports/Reports.h"
 #include "CurrentDefinition.h"
 #include "EngineState.h"
 #include "IdleTask.h"
@@ -12,6 +13,7 @@
 #include "MainPrefs.h"
 #include "MergeRunState.h"
 #include "ModuleRequestService.h"
+#include "PMString.h"
 #include "PStrings.h"
 #include "ProductMode.h"
 #include "RuleEvaluation.h"
@@ -37,8 +39,8 @@ void TGPXStartupShutdown::Startup() {
 
     InterfacePtr<IVLMBatchProcessor> batchProcessor(GetExecutionContextSession(), UseDefaultIID());
     if (batchProcessor) {
-        unsigned char title[256] = {0};
-        CStrToPStr(title, kBatchOwnerTitle);
+        PMString title(kBatchOwnerTitle, PMString::kDontTranslateDuringCall);
+        title.SetTranslatable(false);
         batchProcessor->SetOwner(kPXTagDisplayOwnerID, title);
     }
 

@@ -15,7 +15,7 @@
 #include "../../../core/RequestRecords.h"
 #include "../../../core/RulesClient.h"
 #include "../../../admin/IVLMMemoryAlloc.h"
-#include "../../../merge/Reports.h"
+#include "../../../reports/IVLMBatchProcessor.h"
 #include "../../../util/ModuleRequest.h"
 #include "CAlert.h"
 #include "IIdleTask.h"
@@ -191,11 +191,11 @@ std::string HexID(PluginID id) {
 class TestBatchProcessor : public CPMUnknown<IVLMBatchProcessor> {
 public:
     explicit TestBatchProcessor(BossObject* boss) : CPMUnknown<IVLMBatchProcessor>(boss) {}
-    int16 SetOwner(PluginID owner, const unsigned char* title) override {
-        Log("batch owner " + HexID(owner) + " " + Text(title));
+    int32 SetOwner(PluginID owner, const PMString& title) override {
+        Log("batch owner " + HexID(owner) + " " + title.GetUTF8String());
         return 0;
     }
-    int16 ClearOwner(PluginID owner) override {
+    int32 ClearOwner(PluginID owner) override {
         Log("batch owner cleared " + HexID(owner));
         return 0;
     }
