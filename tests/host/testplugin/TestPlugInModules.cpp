@@ -136,8 +136,8 @@ private:
         int32 length = 0;
         if (!control->FindExportedRuleSet(bytes, length)) return false;
         InterfacePtr<IVLMMemoryAlloc> memory(GetExecutionContextSession(), UseDefaultIID());
-        auto** blockOut = RecordBytes::Get<void**>(args, RulesArgs::kPointer0);
-        auto* lengthOut = RecordBytes::Get<int32*>(args, RulesArgs::kPointer8);
+        auto** blockOut = RecordBytes::Get<void**>(args, RulesArgs::kDataAddress);
+        auto* lengthOut = RecordBytes::Get<int32*>(args, RulesArgs::kLengthAddress);
         if (!memory || !blockOut || !lengthOut) return false;
         void* block = memory->Allocate(static_cast<int32>(bytes.size()));
         if (!block) return false;
@@ -148,7 +148,7 @@ private:
     }
     static void LogRuleSet(ITestService* service, const void* args) {
         const auto* name = RecordBytes::Get<const unsigned char*>(args, RulesArgs::kRuleSetName);
-        const auto* length = RecordBytes::Get<const int32*>(args, RulesArgs::kPointer8);
+        const auto* length = RecordBytes::Get<const int32*>(args, RulesArgs::kLengthAddress);
         service->Log().push_back("AQMw rule set " + Text(name) + " length " + (length ? std::to_string(*length) : "<none>"));
     }
 };
