@@ -476,9 +476,9 @@ TEST_F(RulesClientTest, KeyLookupRunsFindTheRecordInTheSourcesIndex) {
     definition->SetText(kDefKeyField, keyField);
     OpenDataSource* source = nullptr;
     int16 answer = 99;
-    ASSERT_EQ(OpenDefinitionDataSource(definition, 0, 0, 0, &source, &answer, nullptr, nullptr, 0,
-                                       definition->CString(kDefDatabaseFullPath)),
-              0);
+    DataSourceOpenOptions options;
+    options.storedDataPath = definition->CString(kDefDatabaseFullPath);
+    ASSERT_EQ(OpenDefinitionDataSource(definition, options, &source, &answer, nullptr, nullptr, 0), 0);
     ASSERT_NE(source, nullptr);
 
     // The record number the rules see is the record's index + 1; the first of a key's records
