@@ -5,6 +5,7 @@
 #include "IndexScan.h"
 
 #include "../core/MainPrefs.h"
+#include "../reports/Reports.h"
 #include "FileLayer.h"
 #include "MemoryShims.h"
 #include "Messages.h"
@@ -691,10 +692,4 @@ int16 GetDataSourceDataType(const RecordDefinition* definition, const OpenDataSo
     }
     if (source && source->index) return source->index->header.DataEncoding();
     return definition->Get(kDefDataType);
-}
-
-void ApplyTranslationTable(uint8* buffer, int32* length) {
-    // No import translation table is ever loaded yet, so the bytes pass unchanged.
-    (void)buffer;
-    (void)length;
 }

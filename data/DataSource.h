@@ -153,11 +153,8 @@ int16 ShutDownDataSources(int16 status);
 int16 AllocateIndexHeaderBuffer(int16 status);
 int32 CountOpenDataSources();
 
-// ---- Small services (least forms) --------------------------------------------------------------
+// ---- Small services ----------------------------------------------------------------------------
 
 // The data type of a definition's source (0 single-byte, 1 UTF-8): for an ODBC or HTTP definition
 // its `dataType` with 2 (detect) given as 1; for a text file the type its open index recorded.
 int16 GetDataSourceDataType(const RecordDefinition* definition, const OpenDataSource* source);
-// Maps the buffer in place through the loaded import translation table, dropping the bytes it
-// leaves unmapped, and sets the new length; does nothing while no table is loaded.
-void ApplyTranslationTable(uint8* buffer, int32* length);
