@@ -29,14 +29,6 @@ constexpr const char* kDefaultTextKeys[kDefaultTextGroupCount][kDefaultTextsPerG
      "0x1B9E00kTGPXDefaultStackPadString"},
 };
 
-struct ExtensionRow {
-    int32 code;
-    const char* extension;
-};
-constexpr ExtensionRow kDefaultExtensions[] = {
-    {1, ".indd"}, {2, ".eps"}, {3, ".pdf"}, {4, ".ps"}, {5, ".ppml"}, {7, ".vps"},
-};
-
 // The built-in output format's name after a full reset: "PostScript", byte 0xA8, " Driver Not
 // Installed" (32 characters, as the platform 8-bit text has it).
 constexpr unsigned char kBuiltInFormatResetName[] = "\x20PostScript\xA8 Driver Not Installed";
@@ -62,268 +54,337 @@ void SetModeDependentDefaults(MainPrefsBlock& prefs, int16 productMode) {
     prefs.Set(kPrefVerifyDataFile, uint8(1));
 }
 
-void SetGeneralDefaults(MainPrefsBlock& prefs) {
-    prefs.SetText(kPrefHeaderName, kMainPrefsDisplayName);
-    prefs.Set(kPrefVersion, kMainPrefsVersion);
-    prefs.Set(kPrefNoReader36, uint8(0));
+// One entry of the defaults table: a field and the value it starts with. An integer is written in
+// the field's width, a text as a length-prefixed or C string; a run of bytes takes a list of
+// values or is zeroed; a translated text is given by its key.
+struct PrefDefault {
+    enum Kind : uint8 { kInteger, kText, kCString, kBytes, kZeroed, kTranslated };
+    Kind kind;
+    int32 offset;
+    int32 size;
+    int64 integer = 0;
+    const char* text = nullptr;  // the text, or the key of a translated one
+    const uint8* bytes = nullptr;
 
+    template <class T>
+    constexpr PrefDefault(PrefField<T> field, T value)
+        : kind(kInteger), offset(field.offset), size(PrefField<T>::size), integer(static_cast<int64>(value)) {}
+    constexpr PrefDefault(PrefText field, const char* value)
+        : kind(kText), offset(field.offset), size(field.size), text(value) {}
+    constexpr PrefDefault(PrefCString field, const char* value)
+        : kind(kCString), offset(field.offset), size(field.size), text(value) {}
+    // The list fills the run exactly: a list of another length does not compile.
+    template <size_t N>
+    constexpr PrefDefault(PrefBytes field, const uint8 (&values)[N])
+        : kind(kBytes), offset(field.offset), size(field.size), bytes(values) {
+        if (static_cast<int32>(N) != field.size) throw "a run's default values fill the run";
+    }
+    constexpr PrefDefault(Kind entryKind, int32 entryOffset, int32 entrySize, const char* key)
+        : kind(entryKind), offset(entryOffset), size(entrySize), text(key) {}
+};
+
+// A record or table that starts from zero; the entries after it give the fields inside it their
+// values.
+constexpr PrefDefault Zeroed(PrefBytes field) { return {PrefDefault::kZeroed, field.offset, field.size, nullptr}; }
+// A text field holding the translation of `key` in the user's language.
+constexpr PrefDefault Translated(PrefText field, const char* key) {
+    return {PrefDefault::kTranslated, field.offset, field.size, key};
+}
+
+constexpr uint8 kMergeModeValues[4] = {1, 0, 1, 1};
+constexpr uint8 kCatalogModeValues[4] = {0, 1, 0, 0};
+constexpr uint8 kReportColumns[12] = {1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+constexpr uint8 kExportFlags[8] = {0, 1, 1, 1, 1, 1, 0, 1};
+constexpr uint8 kNoReader21016[3] = {1, 1, 1};
+constexpr uint8 kRecord24128Flags[3] = {1, 1, 1};
+constexpr uint8 kRecord24128Bytes24136[3] = {1, 0, 1};
+constexpr uint8 kRecord24128Bytes24142[5] = {1, 0, 2, 13, 10};
+
+// Every default that does not depend on the product mode, in the order it is written; a field
+// inside a zeroed record comes after the record.
+constexpr PrefDefault kGeneralDefaults[] = {
+    {kPrefHeaderName, kMainPrefsDisplayName},
+    {kPrefVersion, kMainPrefsVersion},
+    {kPrefNoReader36, uint8(0)},
+
+    {kPrefWarnMissingPlacedFiles, uint8(1)},
+    {kPrefCopyFitOn, uint8(1)},
+    {kPrefCopyFitMethod, int16(12)},
+    {kPrefWarnUnknownDocDefinition, uint8(0)},
+    {kPrefNoReader3130, uint8(1)},
+    {kPrefPaletteDragOption, uint8(0)},
+    {kPrefNoReader3132, uint8(0)},
+    {kPrefNoReader3134, uint8(1)},
+    {kPrefPrefsDialogNumber, int16(1)},
+    {kPrefPaletteOption3138, uint8(1)},
+    {kPrefCheckDataFileLayout, uint8(0)},
+    {kPrefTagDisplayOption3140, uint8(1)},
+    {kPrefAffixWithStyleRecord, uint8(0)},
+    {kPrefShowProgress, uint8(1)},
+    {kPrefCatalogSetupOption, uint8(1)},
+    {kPrefNoReader3145, uint8(0)},
+    {kPrefIndexNumberTable, uint8(1)},
+    {kPrefPrefsDialogFlag3147, uint8(1)},
+    {kPrefPrefsDialogChoice, int16(1)},
+    {kPrefPaletteOption3151, uint8(0)},
+    {kPrefLinkReportOption3152, uint8(0)},
+    {kPrefNoReader3153, uint8(1)},
+    {kPrefNoReader3154, uint8(1)},
+    {kPrefPullWalkerOption3158, uint8(1)},
+    {kPrefTagAdornmentOption, uint8(0)},
+    {kPrefStoreDefinitionText, uint8(1)},
+
+    // Records with defaults start from zero, then take their listed values.
+    Zeroed(kPrefDefaultLinkRecord),
+    Translated(kPrefDefaultLinkName1, kDefaultLinkNameKey),
+    Translated(kPrefDefaultLinkName2, kDefaultLinkNameKey),
+    Translated(kPrefDefaultLinkName3, kDefaultLinkNameKey),
+    {kPrefDefaultLinkWord3818, int16(0)},
+    {kPrefDefaultLinkWord5916, int16(0)},
+    {kPrefDefaultLinkValue5990, int32(2)},
+    {kPrefDefaultLinkWord5994, int16(0)},
+    Zeroed(kPrefDefaultSearchCriteria),
+    Zeroed(kPrefDefaultStyleRecord),
+    {kPrefDefaultStyleRecordFlag, uint8(1)},
+
+    {kPrefPrefsDialogFlag8622, uint8(0)},
+    {kPrefPaletteActionOption, uint8(0)},
+    {kPrefPaletteOption8627, uint8(0)},
+    {kPrefPicturePlacementOption, uint8(1)},
+    {kPrefMergeOption8630, uint8(1)},
+    {kPrefReportEpsFonts, uint8(1)},
+    {kPrefSequencingMode, int32(1)},
+
+    Zeroed(kPrefOutputExtensions),
+    // Output file extensions by format code; the first empty row ends the list.
+    {OutputExtensionCode(0), int32(1)}, {OutputExtensionText(0), ".indd"},
+    {OutputExtensionCode(1), int32(2)}, {OutputExtensionText(1), ".eps"},
+    {OutputExtensionCode(2), int32(3)}, {OutputExtensionText(2), ".pdf"},
+    {OutputExtensionCode(3), int32(4)}, {OutputExtensionText(3), ".ps"},
+    {OutputExtensionCode(4), int32(5)}, {OutputExtensionText(4), ".ppml"},
+    {OutputExtensionCode(5), int32(7)}, {OutputExtensionText(5), ".vps"},
+
+    {kPrefNoReader8756, uint8(1)},
+    {kPrefNamingSuffixPlace, int16(2)},
+    {kPrefNamingSuffixSeparator, "_"},
+    {kPrefNoSequenceNumber, uint8(0)},
+    {kPrefOutputSequenceNumber, int32(5)},
+    {kPrefOpenJobDocuments, uint8(1)},
+    {kPrefHandOffOption8773, uint8(1)},
+    {kPrefHonourControlBoxes, uint8(1)},
+    {kPrefCountOnlyUsedSets, uint8(1)},
+    {kPrefSkipFlaggedSets, uint8(0)},
+    {kPrefHandOffOption8777, uint8(1)},
+    {kPrefHandOffOptionInverted, uint8(0)},
+    {kPrefCopyDocumentFonts, uint8(1)},
+    {kPrefBuildDocPageOption, int16(1)},
+    {kPrefBuildDocRecordOption, int16(1)},
+    {kPrefMergeOption1205, uint8(1)},
+    {kPrefBuildDocOption8785, uint8(1)},
+    {kPrefBuildDocMarker, "!"},
+    {kPrefBuildDocChoice, int16(2)},
+    {kPrefResolveAssetPaths, uint8(1)},
+    {kPrefAssetPathOption8793, uint8(1)},
+    {kPrefAssetPathOption8794, uint8(0)},
+    {kPrefAssetPathOption8795, uint8(1)},
+    Zeroed(kPrefSearchPaths),
+
+    {kPrefRulesDialogOption, uint8(0)},
+    {kPrefRulesOn, uint8(1)},
+    {kPrefMergeOption19043, uint8(0)},
+    {kPrefMergeOption19044, uint8(1)},
+    {kPrefNoDataHandling, uint8(1)},
+    {kPrefPrefsDialogFlag19068, uint8(0)},
+    {kPrefUseRunItemList, uint8(1)},
+    {kPrefGroupPictureOption, uint8(1)},
+    {kPrefPdfPlacementOption, uint8(1)},
+    {kPrefTaggedTextOption, uint8(0)},
+    {kPrefPreviewPrintSimulation, uint8(1)},
+    {kPrefPreviewValue1, int32(-1)},
+    {kPrefPreviewValue2, int32(-1)},
+    {kPrefMaxIndexFiles, uint32(100)},
+    {kPrefEncodingCheckBytes, int32(-1)},
+    {kPrefQuickSetupValue, int32(-1)},
+    {kPrefLastProductMode, int16(-1)},
+    {kPrefNoReaderText19098, ""},
+    {kPrefNoReader19354, int16(0)},
+    {kPrefNoReaderText19356, ""},
+    {kPrefNoReader19612, int16(0)},
+    {kPrefMergeOption19614, uint8(1)},
+    {kPrefMergeDialogOption19615, uint8(0)},
+    {kPrefPreviewEndOption, uint8(0)},
+    {kPrefMergeModeValues, kMergeModeValues},
+    {kPrefCatalogModeValues, kCatalogModeValues},
+    {kPrefPdfCropKind, uint32(0)},
+    {kPrefPdfTransparentBackground, uint16(1)},
+    {kPrefTrimFieldSpaces, uint8(1)},
+    {kPrefTagDisplayToggle19637, uint8(1)},
+    {kPrefTagDisplayToggle19638, uint8(1)},
+    {kPrefSetupListOption, uint8(0)},
+
+    {kPrefReportOption19654, uint8(1)},
+    {kPrefNoReader19656, int16(2)},
+    {kPrefPassOption, uint16(0)},
+    {kPrefPassOrder, int16(0)},
+    {kPrefCatalogUsesDocDefinition, uint8(1)},
+    {kPrefCatalogDefinitionName, "Document"},
+    {kPrefWalkerOption19698, uint8(1)},
+    {kPrefCatalogSetupChoice, int16(0)},
+    {kPrefBatchDialogOption, uint8(1)},
+    {kPrefReportFileKind, int16(1)},
+    {kPrefReportColumns, kReportColumns},
+    {kPrefLinkReportOption19718, int16(1)},
+    {kPrefReportListOption, uint8(1)},
+    {kPrefReportCreator, "ttxt"},
+    {kPrefReportUnassignedKeys, uint8(0)},
+    Zeroed(kPrefReportOptions),
+
+    Zeroed(kPrefExportPrefs),
+    {kPrefExportFlag19735, uint8(1)},
+    {kPrefExportFlag19736, uint8(1)},
+    {kPrefExportChoice19738, int16(2)},
+    {kPrefExportChoice19740, int16(2)},
+    {kPrefExportChoice19742, int16(2)},
+    {kPrefExportChoice19744, int16(2)},
+    {kPrefExportFlags19746, kExportFlags},
+    {kPrefExportChoice19754, int16(1)},
+
+    {kPrefCatalogBatchRun, uint8(0)},
+    {kPrefBatchOutputNameOption, uint8(1)},
+    {kPrefBatchOutputSuffix, ".P"},
+    {kPrefBatchStartOption, uint8(0)},
+    {kPrefPullWalkerOption20026, int16(2)},
+    {kPrefPullWalkerOption20028, int16(1)},
+    {kPrefCatalogMergeOption, int16(0)},
+    Zeroed(kPrefSequenceTaggerChars),
+    {kPrefPaletteOption20035, uint8(0)},
+    {kPrefSequencePrefixMode, int16(1)},
+    {kPrefSequencePrefixText, ""},
+    {kPrefSequenceSuffixMode, int16(1)},
+    {kPrefSequenceSuffixText, ""},
+    {kPrefSkipDollarInPrices, uint8(0)},
+    {kPrefSequenceTaggerOption20554, uint16(1)},
+    {kPrefPaletteListEntries, int32(20)},
+    {kPrefSequenceTaggerMode, int16(3)},
+    {kPrefPalettePopupChoice20564, int16(1)},
+    {kPrefSequenceTaggerOption20566, uint8(0)},
+
+    Zeroed(kPrefSearchReplace),
+    {kPrefSearchReplaceFlag20602, int16(1)},
+    {kPrefSearchReplaceFlag20670, int16(1)},
+    {kPrefSearchReplaceFlag20705, uint8(1)},
+
+    {kPrefNoReader21016, kNoReader21016},
+    {kPrefNoReaderText22052, ".eps"},
+    {kPrefPalettePopupChoice22116, int16(1)},
+    {kPrefDialogPopupChoice, uint16(1)},
+    {kPrefRulesOption22128, uint8(1)},
+    {kPrefNoReader22129, uint8(1)},
+    {kPrefSkipHeaderRecord, uint8(1)},
+    {kPrefNoReader22131, uint8(1)},
+    {kPrefMergeRunKind, uint32(1)},
+    {kPrefNoReader22136, int32(1)},
+    {kPrefPullWalkerOption22141, uint8(1)},
+    {kPrefSavedRangeSet, uint8(0)},
+    {kPrefSavedRangeFirst, int32(0)},
+    {kPrefSavedRangeLast, int32(0)},
+    {kPrefSavedRangeStep, int32(1)},
+    {kPrefSavedRangeText, ""},
+    {kPrefNoReader22416, int32(1)},
+    {kPrefNoReader22421, uint8(1)},
+    {kPrefCopiesFlag, uint8(0)},
+    {kPrefCopiesName, "Copies"},
+    {kPrefJobNameFlag, uint8(0)},
+    {kPrefJobNameName, "Job Name"},
+    {kPrefCopyFitFlag, uint8(0)},
+    {kPrefCopyFitName, "copyfit"},
+    {kPrefOutputFormatVariant, int32(0)},
+
+    Zeroed(kPrefRecord24128),
+    {kPrefRecord24128Flags, kRecord24128Flags},
+    {kPrefRecord24128Value24132, int32(99)},
+    {kPrefRecord24128Bytes24136, kRecord24128Bytes24136},
+    {kPrefRecord24128Bytes24142, kRecord24128Bytes24142},
+    {kPrefRecord24128Value24152, int32(1)},
+    {kPrefRecord24128Name, "Untitled"},
+
+    {kPrefPreviewDialogOption, uint8(1)},
+    Zeroed(kPrefSequencePageItems),
+    {kPrefSequencePageItems16a, int16(1)},
+    {kPrefSequencePageItems16b, int16(1)},
+    {kPrefSequencePageItems16c, int16(1)},
+    {kPrefSequencePageItems32a, int32(1)},
+    {kPrefSequencePageItems32b, int32(1)},
+    {kPrefSequencePageItems32c, int32(72)},
+    {kPrefSequencePageItemsFlag, uint8(1)},
+    Zeroed(kPrefRecentRanges),
+    {kPrefCustomRangeText, ""},
+    {kPrefMergeDialogCopies, int32(0)},
+    {kPrefMergeDialogSkipHeader, int32(0)},
+    {kPrefMergeDialogRangeChoice, int32(0)},
+    Zeroed(kPrefNumberingTexts),
+    {kPrefNumberingStart, int32(0)},
+    {kPrefNumberingPadChar, uint8('0')},
+    {kPrefLabelSortA, int32(1)},
+    {kPrefLabelSortB, int32(1)},
+    {kPrefLabelSortC, int32(0)},
+    {kPrefLabelSortD, int16(1)},
+    {kPrefLabelSortE, int16(0)},
+    {kPrefRecordDuplication, int16(0)},
+    {kPrefDuplicationDialogOn, uint8(0)},
+    {kPrefDuplicationPopup, int32(0)},
+    {kPrefDuplicationNumber, int32(1)},
+    {kPrefDuplicationText, ""},
+    {kPrefSharedCloneEntries, uint8(0)},
+
+    // The variable-table and action-frame editors: criteria type 1, and each its own action type.
+    Zeroed(kPrefVarTableEditor),
+    {EditorCriteriaType(kPrefVarTableEditor), int32(1)},
+    {EditorActionType(kPrefVarTableEditor), int32(4)},
+    Zeroed(kPrefActionFrameEditor),
+    {EditorCriteriaType(kPrefActionFrameEditor), int32(1)},
+    {EditorActionType(kPrefActionFrameEditor), int32(1)},
+
+    {kPrefNoReader30604, uint8(0)},
+    {kPrefNoReader30608, int32(0)},
+    {kPrefNoReader30612, int32(0)},
+};
+
+void SetDefault(MainPrefsBlock& prefs, const PrefDefault& entry) {
+    switch (entry.kind) {
+    case PrefDefault::kInteger:
+        if (entry.size == 1) prefs.Set(PrefField<uint8>{entry.offset}, static_cast<uint8>(entry.integer));
+        if (entry.size == 2) prefs.Set(PrefField<uint16>{entry.offset}, static_cast<uint16>(entry.integer));
+        if (entry.size == 4) prefs.Set(PrefField<uint32>{entry.offset}, static_cast<uint32>(entry.integer));
+        if (entry.size == 8) prefs.Set(PrefField<uint64>{entry.offset}, static_cast<uint64>(entry.integer));
+        return;
+    case PrefDefault::kText:
+        prefs.SetText(PrefText{entry.offset, entry.size}, entry.text);
+        return;
+    case PrefDefault::kCString:
+        prefs.SetCString(PrefCString{entry.offset, entry.size}, entry.text);
+        return;
+    case PrefDefault::kBytes:
+        prefs.SetBytes(PrefBytes{entry.offset, entry.size}, entry.bytes);
+        return;
+    case PrefDefault::kZeroed:
+        prefs.Zero(PrefBytes{entry.offset, entry.size});
+        return;
+    case PrefDefault::kTranslated:
+        SetTranslatedText(prefs, PrefText{entry.offset, entry.size}, entry.text);
+        return;
+    }
+}
+
+void SetGeneralDefaults(MainPrefsBlock& prefs) {
+    for (const PrefDefault& entry : kGeneralDefaults) SetDefault(prefs, entry);
+    // The default texts: every entry used, with the translation of its group's key.
     for (int32 group = 0; group < kDefaultTextGroupCount; ++group) {
         for (int32 entry = 0; entry < kDefaultTextsPerGroup; ++entry) {
             prefs.Set(DefaultTextUsedFlag(group, entry), uint8(1));
             SetTranslatedText(prefs, DefaultText(group, entry), kDefaultTextKeys[group][entry]);
         }
     }
-
-    prefs.Set(kPrefWarnMissingPlacedFiles, uint8(1));
-    prefs.Set(kPrefCopyFitOn, uint8(1));
-    prefs.Set(kPrefCopyFitMethod, int16(12));
-    prefs.Set(kPrefWarnUnknownDocDefinition, uint8(0));
-    prefs.Set(kPrefNoReader3130, uint8(1));
-    prefs.Set(kPrefPaletteDragOption, uint8(0));
-    prefs.Set(kPrefNoReader3132, uint8(0));
-    prefs.Set(kPrefNoReader3134, uint8(1));
-    prefs.Set(kPrefPrefsDialogNumber, int16(1));
-    prefs.Set(kPrefPaletteOption3138, uint8(1));
-    prefs.Set(kPrefCheckDataFileLayout, uint8(0));
-    prefs.Set(kPrefTagDisplayOption3140, uint8(1));
-    prefs.Set(kPrefAffixWithStyleRecord, uint8(0));
-    prefs.Set(kPrefShowProgress, uint8(1));
-    prefs.Set(kPrefCatalogSetupOption, uint8(1));
-    prefs.Set(kPrefNoReader3145, uint8(0));
-    prefs.Set(kPrefIndexNumberTable, uint8(1));
-    prefs.Set(kPrefPrefsDialogFlag3147, uint8(1));
-    prefs.Set(kPrefPrefsDialogChoice, int16(1));
-    prefs.Set(kPrefPaletteOption3151, uint8(0));
-    prefs.Set(kPrefLinkReportOption3152, uint8(0));
-    prefs.Set(kPrefNoReader3153, uint8(1));
-    prefs.Set(kPrefNoReader3154, uint8(1));
-    prefs.Set(kPrefPullWalkerOption3158, uint8(1));
-    prefs.Set(kPrefTagAdornmentOption, uint8(0));
-    prefs.Set(kPrefStoreDefinitionText, uint8(1));
-
-    // Records with defaults start from zero, then take their listed values.
-    prefs.Zero(kPrefDefaultLinkRecord);
-    SetTranslatedText(prefs, kPrefDefaultLinkName1, kDefaultLinkNameKey);
-    SetTranslatedText(prefs, kPrefDefaultLinkName2, kDefaultLinkNameKey);
-    SetTranslatedText(prefs, kPrefDefaultLinkName3, kDefaultLinkNameKey);
-    prefs.Set(kPrefDefaultLinkWord3818, int16(0));
-    prefs.Set(kPrefDefaultLinkWord5916, int16(0));
-    prefs.Set(kPrefDefaultLinkValue5990, int32(2));
-    prefs.Set(kPrefDefaultLinkWord5994, int16(0));
-    prefs.Zero(kPrefDefaultSearchCriteria);
-    prefs.Zero(kPrefDefaultStyleRecord);
-    prefs.Set(kPrefDefaultStyleRecordFlag, uint8(1));
-
-    prefs.Set(kPrefPrefsDialogFlag8622, uint8(0));
-    prefs.Set(kPrefPaletteActionOption, uint8(0));
-    prefs.Set(kPrefPaletteOption8627, uint8(0));
-    prefs.Set(kPrefPicturePlacementOption, uint8(1));
-    prefs.Set(kPrefMergeOption8630, uint8(1));
-    prefs.Set(kPrefReportEpsFonts, uint8(1));
-    prefs.Set(kPrefSequencingMode, int32(1));
-
-    prefs.Zero(kPrefOutputExtensions);
-    int32 row = 0;
-    for (const ExtensionRow& extension : kDefaultExtensions) {
-        prefs.Set(OutputExtensionCode(row), extension.code);
-        prefs.SetText(OutputExtensionText(row), extension.extension);
-        ++row;
-    }
-
-    prefs.Set(kPrefNoReader8756, uint8(1));
-    prefs.Set(kPrefNamingSuffixPlace, int16(2));
-    prefs.SetText(kPrefNamingSuffixSeparator, "_");
-    prefs.Set(kPrefNoSequenceNumber, uint8(0));
-    prefs.Set(kPrefOutputSequenceNumber, int32(5));
-    prefs.Set(kPrefOpenJobDocuments, uint8(1));
-    prefs.Set(kPrefHandOffOption8773, uint8(1));
-    prefs.Set(kPrefHonourControlBoxes, uint8(1));
-    prefs.Set(kPrefCountOnlyUsedSets, uint8(1));
-    prefs.Set(kPrefSkipFlaggedSets, uint8(0));
-    prefs.Set(kPrefHandOffOption8777, uint8(1));
-    prefs.Set(kPrefHandOffOptionInverted, uint8(0));
-    prefs.Set(kPrefCopyDocumentFonts, uint8(1));
-    prefs.Set(kPrefBuildDocPageOption, int16(1));
-    prefs.Set(kPrefBuildDocRecordOption, int16(1));
-    prefs.Set(kPrefMergeOption1205, uint8(1));
-    prefs.Set(kPrefBuildDocOption8785, uint8(1));
-    prefs.SetText(kPrefBuildDocMarker, "!");
-    prefs.Set(kPrefBuildDocChoice, int16(2));
-    prefs.Set(kPrefResolveAssetPaths, uint8(1));
-    prefs.Set(kPrefAssetPathOption8793, uint8(1));
-    prefs.Set(kPrefAssetPathOption8794, uint8(0));
-    prefs.Set(kPrefAssetPathOption8795, uint8(1));
-    prefs.Zero(kPrefSearchPaths);
-
-    prefs.Set(kPrefRulesDialogOption, uint8(0));
-    prefs.Set(kPrefRulesOn, uint8(1));
-    prefs.Set(kPrefMergeOption19043, uint8(0));
-    prefs.Set(kPrefMergeOption19044, uint8(1));
-    prefs.Set(kPrefNoDataHandling, uint8(1));
-    prefs.Set(kPrefPrefsDialogFlag19068, uint8(0));
-    prefs.Set(kPrefUseRunItemList, uint8(1));
-    prefs.Set(kPrefGroupPictureOption, uint8(1));
-    prefs.Set(kPrefPdfPlacementOption, uint8(1));
-    prefs.Set(kPrefTaggedTextOption, uint8(0));
-    prefs.Set(kPrefPreviewPrintSimulation, uint8(1));
-    prefs.Set(kPrefPreviewValue1, int32(-1));
-    prefs.Set(kPrefPreviewValue2, int32(-1));
-    prefs.Set(kPrefMaxIndexFiles, uint32(100));
-    prefs.Set(kPrefEncodingCheckBytes, int32(-1));
-    prefs.Set(kPrefQuickSetupValue, int32(-1));
-    prefs.Set(kPrefLastProductMode, int16(-1));
-    prefs.SetText(kPrefNoReaderText19098, "");
-    prefs.Set(kPrefNoReader19354, int16(0));
-    prefs.SetText(kPrefNoReaderText19356, "");
-    prefs.Set(kPrefNoReader19612, int16(0));
-    prefs.Set(kPrefMergeOption19614, uint8(1));
-    prefs.Set(kPrefMergeDialogOption19615, uint8(0));
-    prefs.Set(kPrefPreviewEndOption, uint8(0));
-    static constexpr uint8 kMergeModeValues[4] = {1, 0, 1, 1};
-    static constexpr uint8 kCatalogModeValues[4] = {0, 1, 0, 0};
-    prefs.SetBytes(kPrefMergeModeValues, kMergeModeValues);
-    prefs.SetBytes(kPrefCatalogModeValues, kCatalogModeValues);
-    prefs.Set(kPrefPdfCropKind, uint32(0));
-    prefs.Set(kPrefPdfTransparentBackground, uint16(1));
-    prefs.Set(kPrefTrimFieldSpaces, uint8(1));
-    prefs.Set(kPrefTagDisplayToggle19637, uint8(1));
-    prefs.Set(kPrefTagDisplayToggle19638, uint8(1));
-    prefs.Set(kPrefSetupListOption, uint8(0));
-
-    prefs.Set(kPrefReportOption19654, uint8(1));
-    prefs.Set(kPrefNoReader19656, int16(2));
-    prefs.Set(kPrefPassOption, uint16(0));
-    prefs.Set(kPrefPassOrder, int16(0));
-    prefs.Set(kPrefCatalogUsesDocDefinition, uint8(1));
-    prefs.SetText(kPrefCatalogDefinitionName, "Document");
-    prefs.Set(kPrefWalkerOption19698, uint8(1));
-    prefs.Set(kPrefCatalogSetupChoice, int16(0));
-    prefs.Set(kPrefBatchDialogOption, uint8(1));
-    prefs.Set(kPrefReportFileKind, int16(1));
-    static constexpr uint8 kReportColumns[12] = {1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-    prefs.SetBytes(kPrefReportColumns, kReportColumns);
-    prefs.Set(kPrefLinkReportOption19718, int16(1));
-    prefs.Set(kPrefReportListOption, uint8(1));
-    prefs.SetText(kPrefReportCreator, "ttxt");
-    prefs.Set(kPrefReportUnassignedKeys, uint8(0));
-    prefs.Zero(kPrefReportOptions);
-
-    prefs.Zero(kPrefExportPrefs);
-    prefs.Set(kPrefExportFlag19735, uint8(1));
-    prefs.Set(kPrefExportFlag19736, uint8(1));
-    prefs.Set(kPrefExportChoice19738, int16(2));
-    prefs.Set(kPrefExportChoice19740, int16(2));
-    prefs.Set(kPrefExportChoice19742, int16(2));
-    prefs.Set(kPrefExportChoice19744, int16(2));
-    static constexpr uint8 kExportFlags[8] = {0, 1, 1, 1, 1, 1, 0, 1};
-    prefs.SetBytes(kPrefExportFlags19746, kExportFlags);
-    prefs.Set(kPrefExportChoice19754, int16(1));
-
-    prefs.Set(kPrefCatalogBatchRun, uint8(0));
-    prefs.Set(kPrefBatchOutputNameOption, uint8(1));
-    prefs.SetText(kPrefBatchOutputSuffix, ".P");
-    prefs.Set(kPrefBatchStartOption, uint8(0));
-    prefs.Set(kPrefPullWalkerOption20026, int16(2));
-    prefs.Set(kPrefPullWalkerOption20028, int16(1));
-    prefs.Set(kPrefCatalogMergeOption, int16(0));
-    prefs.Zero(kPrefSequenceTaggerChars);
-    prefs.Set(kPrefPaletteOption20035, uint8(0));
-    prefs.Set(kPrefSequencePrefixMode, int16(1));
-    prefs.SetText(kPrefSequencePrefixText, "");
-    prefs.Set(kPrefSequenceSuffixMode, int16(1));
-    prefs.SetText(kPrefSequenceSuffixText, "");
-    prefs.Set(kPrefSkipDollarInPrices, uint8(0));
-    prefs.Set(kPrefSequenceTaggerOption20554, uint16(1));
-    prefs.Set(kPrefPaletteListEntries, int32(20));
-    prefs.Set(kPrefSequenceTaggerMode, int16(3));
-    prefs.Set(kPrefPalettePopupChoice20564, int16(1));
-    prefs.Set(kPrefSequenceTaggerOption20566, uint8(0));
-
-    prefs.Zero(kPrefSearchReplace);
-    prefs.Set(kPrefSearchReplaceFlag20602, int16(1));
-    prefs.Set(kPrefSearchReplaceFlag20670, int16(1));
-    prefs.Set(kPrefSearchReplaceFlag20705, uint8(1));
-
-    static constexpr uint8 kNoReader21016[3] = {1, 1, 1};
-    prefs.SetBytes(kPrefNoReader21016, kNoReader21016);
-    prefs.SetText(kPrefNoReaderText22052, ".eps");
-    prefs.Set(kPrefPalettePopupChoice22116, int16(1));
-    prefs.Set(kPrefDialogPopupChoice, uint16(1));
-    prefs.Set(kPrefRulesOption22128, uint8(1));
-    prefs.Set(kPrefNoReader22129, uint8(1));
-    prefs.Set(kPrefSkipHeaderRecord, uint8(1));
-    prefs.Set(kPrefNoReader22131, uint8(1));
-    prefs.Set(kPrefMergeRunKind, uint32(1));
-    prefs.Set(kPrefNoReader22136, int32(1));
-    prefs.Set(kPrefPullWalkerOption22141, uint8(1));
-    prefs.Set(kPrefSavedRangeSet, uint8(0));
-    prefs.Set(kPrefSavedRangeFirst, int32(0));
-    prefs.Set(kPrefSavedRangeLast, int32(0));
-    prefs.Set(kPrefSavedRangeStep, int32(1));
-    prefs.SetCString(kPrefSavedRangeText, "");
-    prefs.Set(kPrefNoReader22416, int32(1));
-    prefs.Set(kPrefNoReader22421, uint8(1));
-    prefs.Set(kPrefCopiesFlag, uint8(0));
-    prefs.SetText(kPrefCopiesName, "Copies");
-    prefs.Set(kPrefJobNameFlag, uint8(0));
-    prefs.SetText(kPrefJobNameName, "Job Name");
-    prefs.Set(kPrefCopyFitFlag, uint8(0));
-    prefs.SetText(kPrefCopyFitName, "copyfit");
-    prefs.Set(kPrefOutputFormatVariant, int32(0));
-
-    prefs.Zero(kPrefRecord24128);
-    static constexpr uint8 kOnes[3] = {1, 1, 1};
-    prefs.SetBytes(kPrefRecord24128Flags, kOnes);
-    prefs.Set(kPrefRecord24128Value24132, int32(99));
-    static constexpr uint8 kBytes24136[3] = {1, 0, 1};
-    prefs.SetBytes(kPrefRecord24128Bytes24136, kBytes24136);
-    static constexpr uint8 kBytes24142[5] = {1, 0, 2, 13, 10};
-    prefs.SetBytes(kPrefRecord24128Bytes24142, kBytes24142);
-    prefs.Set(kPrefRecord24128Value24152, int32(1));
-    prefs.SetText(kPrefRecord24128Name, "Untitled");
-
-    prefs.Set(kPrefPreviewDialogOption, uint8(1));
-    prefs.Zero(kPrefSequencePageItems);
-    prefs.Set(kPrefSequencePageItems16a, int16(1));
-    prefs.Set(kPrefSequencePageItems16b, int16(1));
-    prefs.Set(kPrefSequencePageItems16c, int16(1));
-    prefs.Set(kPrefSequencePageItems32a, int32(1));
-    prefs.Set(kPrefSequencePageItems32b, int32(1));
-    prefs.Set(kPrefSequencePageItems32c, int32(72));
-    prefs.Set(kPrefSequencePageItemsFlag, uint8(1));
-    prefs.Zero(kPrefRecentRanges);
-    prefs.SetCString(kPrefCustomRangeText, "");
-    prefs.Set(kPrefMergeDialogCopies, int32(0));
-    prefs.Set(kPrefMergeDialogSkipHeader, int32(0));
-    prefs.Set(kPrefMergeDialogRangeChoice, int32(0));
-    prefs.Zero(kPrefNumberingTexts);
-    prefs.Set(kPrefNumberingStart, int32(0));
-    prefs.Set(kPrefNumberingPadChar, uint8('0'));
-    prefs.Set(kPrefLabelSortA, int32(1));
-    prefs.Set(kPrefLabelSortB, int32(1));
-    prefs.Set(kPrefLabelSortC, int32(0));
-    prefs.Set(kPrefLabelSortD, int16(1));
-    prefs.Set(kPrefLabelSortE, int16(0));
-    prefs.Set(kPrefRecordDuplication, int16(0));
-    prefs.Set(kPrefDuplicationDialogOn, uint8(0));
-    prefs.Set(kPrefDuplicationPopup, int32(0));
-    prefs.Set(kPrefDuplicationNumber, int32(1));
-    prefs.SetText(kPrefDuplicationText, "");
-    prefs.Set(kPrefSharedCloneEntries, uint8(0));
-
-    struct EditorDefaults {
-        PrefBytes editor;
-        int32 actionType;
-    };
-    for (const EditorDefaults& e : {EditorDefaults{kPrefVarTableEditor, 4}, EditorDefaults{kPrefActionFrameEditor, 1}}) {
-        prefs.Zero(e.editor);
-        prefs.Set(EditorCriteriaType(e.editor), int32(1));
-        prefs.Set(EditorActionType(e.editor), e.actionType);
-    }
-
-    prefs.Set(kPrefNoReader30604, uint8(0));
-    prefs.Set(kPrefNoReader30608, int32(0));
-    prefs.Set(kPrefNoReader30612, int32(0));
 }
 
 }  // namespace

@@ -1,20 +1,35 @@
 // The merge run's state and the run services that rule evaluation calls.
-// Staged: no merge run, build document or asset collection exists yet; the values a run would keep
-// live in one struct, so that rule evaluation can be driven as a run would drive it (a build
-// document of N template pages, a stored run result code), and the services answer as with no run.
+// Staged: no merge run, build document or asset collection exists yet. The values a run would keep
+// are held here and reached only through the functions below, so that rule evaluation reads them
+// as it will read the run's, and tests can set them as a run would (a build document of N template
+// pages, a run set up); the page-table and asset services answer as with no run.
 #pragma once
 
 #include "PMTypes.h"
 
-struct MergeRunState {
-    int32 TemplatePageCount = 0;  // template pages of the build document; 0 without one
-    int32 SequencingMode = 0;     // the run's mode
-    int32 RunState = 0;           // 0 idle, 1 set up, 2 record sets, 3 finishing
-    int16 RunResultCode = 0;      // the code the run reports when it ends
-    uint8 RecordNumberOffsetOption = 0;  // the rules count records from 0 while it is set
+// What a merge run is doing (its run state).
+enum MergeRunPhase : int32 {
+    kMergeRunIdle = 0,
+    kMergeRunSetUp = 1,
+    kMergeRunRecordSets = 2,
+    kMergeRunFinishing = 3,
 };
-inline MergeRunState gMergeRunState;
+
+// Back to no run: idle, no build document, no result code.
 void ResetMergeRunState();
+
+// The run's state (a MergeRunPhase).
+int32 GetRunState();
+void SetRunState(int32 phase);
+// Template pages of the build document, 0 without one; returns 1.
+int16 GetTemplatePageCount(int32* count);
+void SetTemplatePageCount(int32 count);
+// The run's sequencing mode (the preference a run copies when it is set up); returns 1.
+int16 GetSequencingMode(int32* mode);
+void SetSequencingMode(int32 mode);
+// While the run's record-number offset option is set, the rules count records from 0.
+bool IsRecordNumberOffsetSet();
+void SetRecordNumberOffset(bool on);
 
 // Stores the merge run's result code; returns 1.
 int16 SetRunResultCode(int16 code);

@@ -77,15 +77,19 @@ constexpr std::size_t kFlag = 8;    // byte: result flag (op 570: the user chose
 }  // namespace RequesterNotice
 
 // ---- Argument record of the rules requests: 208 bytes --------------------------------------
-// Every field is set per request (see RulesClient.h); the offsets name what lies where.
+// Every field is set per request (see RulesClient.h); the offsets name what lies where. A request
+// sets only the fields its op reads; the rest stay zero.
 namespace RulesArgs {
 constexpr std::size_t kSize = 208;
-constexpr std::size_t kPointer0 = 0;       // pointer
-constexpr std::size_t kPointer8 = 8;       // pointer
-constexpr std::size_t kPointer16 = 16;     // pointer
+// Address of a variable holding a data address: the link's data (2005), the rule-set block the
+// rules plug-in hands out (2014) or is handed (2015).
+constexpr std::size_t kDataAddress = 0;
+// Address of that data's length: int16 for link data (2005), int32 for a rule-set block.
+constexpr std::size_t kLengthAddress = 8;
+constexpr std::size_t kFlagWordAddress = 16;  // address of the link data's int16 flag word (2005)
 constexpr std::size_t kPageNumber = 32;    // int32
-constexpr std::size_t kIndex = 36;         // int32
-constexpr std::size_t kOutWord = 40;       // pointer to an int16
+constexpr std::size_t kIndex = 36;         // int32: a rule's index (2017), a record index (2022, 2023)
+constexpr std::size_t kRuleTypeOut = 40;   // pointer to an int16 that receives the rule's type (2017)
 constexpr std::size_t kRuleSetName = 48;   // pointer to a length-prefixed name
 constexpr std::size_t kRuleName = 64;      // pointer to a length-prefixed name
 constexpr std::size_t kStyleName = 80;     // pointer to a length-prefixed name
@@ -96,14 +100,16 @@ constexpr std::size_t kTextStart = 120;    // int32
 constexpr std::size_t kTextEnd = 124;      // int32
 constexpr std::size_t kRuleRecord = 128;   // pointer to a 332-byte rule record
 constexpr std::size_t kRuleContext = 136;  // pointer to the rule context record
-constexpr std::size_t kResult144 = 144;    // pointer
-constexpr std::size_t kResult152 = 152;    // pointer
-constexpr std::size_t kOption160 = 160;    // pointer to an int16
-constexpr std::size_t kOption176 = 176;    // int16
-constexpr std::size_t kOut184 = 184;       // pointer
-constexpr std::size_t kOut192 = 192;       // pointer
-constexpr std::size_t kList200 = 200;      // pointer
-static_assert(kList200 + 8 == kSize, "the last field ends the record");
+// The two results an evaluation fills (2005 to 2007): an int16 result word each, except that a
+// frame rule (2006) puts its first result into the caller's length-prefixed buffer.
+constexpr std::size_t kFirstResult = 144;
+constexpr std::size_t kSecondResult = 152;
+constexpr std::size_t kEvaluationModeAddress = 160;  // address of the int16 evaluation mode (2005, 2006)
+constexpr std::size_t kPageRuleOption = 176;         // int16: the page rule's option value (2007)
+constexpr std::size_t kCriteriaLinkNames = 184;      // list that receives the links a rule's criteria use (2035)
+constexpr std::size_t kActionLinkNames = 192;        // list that receives the links a rule's actions name (2035)
+constexpr std::size_t kRuleStatusList = 200;         // list that receives a document's rule status (2036)
+static_assert(kRuleStatusList + 8 == kSize, "the last field ends the record");
 }  // namespace RulesArgs
 
 // The extended record of the rules evaluation and action requests is a ModuleArgs record whose

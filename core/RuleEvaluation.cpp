@@ -90,7 +90,11 @@ void ItemPageNumbers(const UIDRef& item, int32* pageNumber, int32* pageOrdinal) 
 // pages, and the spread is that template page's.
 void PutPageValues(IDataBase* db, int32 pageNumber, int32 secondValue, int16 lookupMode) {
     int32 position = pageNumber;
-    if (lookupMode == kRuleLookupBuildDocument) position = RulePagePosition(pageNumber, gMergeRunState.TemplatePageCount);
+    if (lookupMode == kRuleLookupBuildDocument) {
+        int32 templatePages = 0;
+        GetTemplatePageCount(&templatePages);
+        position = RulePagePosition(pageNumber, templatePages);
+    }
     const int32 spread = SpreadNumberOfPage(db, position);
     Set<int32>(Context(), RuleContext::kPageNumber, pageNumber);
     Set<int32>(Context(), RuleContext::kSecondPageValue, secondValue);
@@ -115,7 +119,7 @@ int32 RecordNumberFor(int16 lookupMode, int32 pageNumber, int32 slot, OpenDataSo
 void PutRecordNumber(int32 recordNumber) {
     Set<int32>(Context(), RuleContext::kRecordNumber, recordNumber);
     // The rules count from 0 while the run's record-number offset option is set.
-    const int32 offset = gMergeRunState.RecordNumberOffsetOption ? 1 : 0;
+    const int32 offset = IsRecordNumberOffsetSet() ? 1 : 0;
     Set<int32>(Context(), RuleContext::kRulesRecordNumber, recordNumber - offset);
 }
 
@@ -376,14 +380,14 @@ int16 GetRuleContextValues(const RuleContextOutputs& out) {
     text(out.ruleName, RuleContext::kRuleName);
     number(out.pageNumber, Get<int32>(Context(), RuleContext::kPageNumber));
     number(out.ordinal, Get<int32>(Context(), RuleContext::kSecondPageValue));
-    if (out.runMode) *out.runMode = gMergeRunState.SequencingMode;
+    if (out.runMode) GetSequencingMode(out.runMode);
     if (out.item) *out.item = RecordBytes::GetUIDRef(Context(), RuleContext::kItem);
     if (out.slotNumber) *out.slotNumber = Get<int32>(Context(), RuleContext::kSlotNumber);
     text(out.callerText, RuleContext::kCallerText);
     text(out.keyText, RuleContext::kKeyText);
     text(out.criteriaName, RuleContext::kCriteriaName);
     text(out.styleName, RuleContext::kStyleName);
-    if (gEngineState.ProductMode == kProductModeMerge && gMergeRunState.RunState == 0) return kRuleContextNoRun;
+    if (gEngineState.ProductMode == kProductModeMerge && GetRunState() == kMergeRunIdle) return kRuleContextNoRun;
     return 0;
 }
 

@@ -101,7 +101,7 @@ int16 GetRuleContextValues(const RuleContextOutputs& outputs);
 // shown as a numbered message). A failure changes neither the definition nor the file.
 //
 // The front document's copy of the setup (its current-setup record and definition text) is
-// stored through SaveSetupToFrontDocument, which is still in its least form: the current-setup
-// record of documents does not exist yet, so it keeps the status given and stores nothing.
+// stored through SaveSetupToFrontDocument, which is still staged: the current-setup record of
+// documents does not exist yet, so it keeps the status given and stores nothing.
 [[nodiscard]] int16 StoreRulesFromRulesPlugIn();
 [[nodiscard]] int16 UpdateDefinitionWithoutRules();

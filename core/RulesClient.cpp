@@ -131,21 +131,21 @@ int16 RulesEvaluateLinkRule(unsigned char* context, void** data, int16* dataLeng
                             int16* callerResult, int16* option) {
     return RulesRequest(kRulesEvaluateLinkRuleOp, Extended::WithRunFlags)
         .Put<unsigned char*>(RulesArgs::kRuleContext, context)
-        .Put<void**>(RulesArgs::kPointer0, data)
-        .Put<int16*>(RulesArgs::kPointer8, dataLength)
-        .Put<int16*>(RulesArgs::kPointer16, flagWord)
-        .Put<int16*>(RulesArgs::kResult144, &gResultWords.link)
-        .Put<int16*>(RulesArgs::kResult152, callerResult)
-        .Put<int16*>(RulesArgs::kOption160, option)
+        .Put<void**>(RulesArgs::kDataAddress, data)
+        .Put<int16*>(RulesArgs::kLengthAddress, dataLength)
+        .Put<int16*>(RulesArgs::kFlagWordAddress, flagWord)
+        .Put<int16*>(RulesArgs::kFirstResult, &gResultWords.link)
+        .Put<int16*>(RulesArgs::kSecondResult, callerResult)
+        .Put<int16*>(RulesArgs::kEvaluationModeAddress, option)
         .Send();
 }
 
 int16 RulesEvaluateFrameRule(unsigned char* context, unsigned char* buffer, int16* option) {
     return RulesRequest(kRulesEvaluateFrameRuleOp, Extended::WithRunFlags)
         .Put<unsigned char*>(RulesArgs::kRuleContext, context)
-        .Put<unsigned char*>(RulesArgs::kResult144, buffer)
-        .Put<int16*>(RulesArgs::kResult152, &gResultWords.frame)
-        .Put<int16*>(RulesArgs::kOption160, option)
+        .Put<unsigned char*>(RulesArgs::kFirstResult, buffer)
+        .Put<int16*>(RulesArgs::kSecondResult, &gResultWords.frame)
+        .Put<int16*>(RulesArgs::kEvaluationModeAddress, option)
         .Send();
 }
 
@@ -153,16 +153,16 @@ int16 RulesEvaluatePageRule(IDocument* document, unsigned char* context, int16 o
     return RulesRequest(kRulesEvaluatePageRuleOp, Extended::WithRunFlags)
         .Put<IDocument*>(RulesArgs::kDocument, document)
         .Put<unsigned char*>(RulesArgs::kRuleContext, context)
-        .Put<int16*>(RulesArgs::kResult144, &gResultWords.page1)
-        .Put<int16*>(RulesArgs::kResult152, &gResultWords.page2)
-        .Put<int16>(RulesArgs::kOption176, option)
+        .Put<int16*>(RulesArgs::kFirstResult, &gResultWords.page1)
+        .Put<int16*>(RulesArgs::kSecondResult, &gResultWords.page2)
+        .Put<int16>(RulesArgs::kPageRuleOption, option)
         .Send();
 }
 
 int16 RulesExportRuleSetBlock(void** block, int32* length) {
     return RulesRequest(kRulesExportRuleSetBlockOp)
-        .Put<void**>(RulesArgs::kPointer0, block)
-        .Put<int32*>(RulesArgs::kPointer8, length)
+        .Put<void**>(RulesArgs::kDataAddress, block)
+        .Put<int32*>(RulesArgs::kLengthAddress, length)
         .Send();
 }
 
@@ -172,8 +172,8 @@ int16 RulesSendRuleSetBlock(const unsigned char* definitionName, void* block, in
     int32 lengthVar = length;
     return RulesRequest(kRulesSendRuleSetBlockOp)
         .Put<const unsigned char*>(RulesArgs::kRuleSetName, definitionName)
-        .Put<void**>(RulesArgs::kPointer0, &blockVar)
-        .Put<int32*>(RulesArgs::kPointer8, &lengthVar)
+        .Put<void**>(RulesArgs::kDataAddress, &blockVar)
+        .Put<int32*>(RulesArgs::kLengthAddress, &lengthVar)
         .Send();
 }
 
@@ -181,7 +181,7 @@ int16 RulesGetRuleNameAt(const unsigned char* ruleSetName, int32 index, unsigned
     return RulesRequest(kRulesGetRuleNameAtOp)
         .Put<const unsigned char*>(RulesArgs::kRuleSetName, ruleSetName)
         .Put<unsigned char*>(RulesArgs::kRuleName, ruleName)
-        .Put<int16*>(RulesArgs::kOutWord, outWord)
+        .Put<int16*>(RulesArgs::kRuleTypeOut, outWord)
         .Put<int32>(RulesArgs::kIndex, index)
         .Send();
 }
@@ -227,15 +227,15 @@ int16 RulesGetRuleRefs(const unsigned char* ruleSetName, void* out64, void* out1
     return RulesRequest(kRulesGetRuleRefsOp)
         .Put<const unsigned char*>(RulesArgs::kRuleSetName, ruleSetName)
         .Put<void*>(RulesArgs::kRuleName, out64)
-        .Put<void*>(RulesArgs::kOut184, out184)
-        .Put<void*>(RulesArgs::kOut192, out192)
+        .Put<void*>(RulesArgs::kCriteriaLinkNames, out184)
+        .Put<void*>(RulesArgs::kActionLinkNames, out192)
         .Send();
 }
 
 int16 RulesGetRuleStatusList(IDocument* document, void* list) {
     return RulesRequest(kRulesGetRuleStatusListOp)
         .Put<IDocument*>(RulesArgs::kDocument, document)
-        .Put<void*>(RulesArgs::kList200, list)
+        .Put<void*>(RulesArgs::kRuleStatusList, list)
         .Send();
 }
 

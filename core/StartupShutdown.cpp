@@ -4,7 +4,8 @@
 #include "../data/DataSource.h"
 #include "../data/DefinitionSet.h"
 #include "../merge/MergeEngine.h"
-#include "../merge/Reports.h"
+#include "../reports/IVLMBatchProcessor.h"
+#include "../reports/Reports.h"
 #include "CurrentDefinition.h"
 #include "CurrentDefinitionState.h"
 #include "EngineState.h"
@@ -14,6 +15,7 @@
 #include "MainPrefs.h"
 #include "MergeRunState.h"
 #include "ModuleRequestService.h"
+#include "PMString.h"
 #include "PStrings.h"
 #include "RuleEvaluation.h"
 #include "UILanguage.h"
@@ -39,8 +41,8 @@ void TGPXStartupShutdown::Startup() {
 
     InterfacePtr<IVLMBatchProcessor> batchProcessor(GetExecutionContextSession(), UseDefaultIID());
     if (batchProcessor) {
-        unsigned char title[256] = {0};
-        CStrToPStr(title, kBatchOwnerTitle);
+        PMString title(kBatchOwnerTitle, PMString::kDontTranslateDuringCall);
+        title.SetTranslatable(false);
         batchProcessor->SetOwner(kPXTagDisplayOwnerID, title);
     }
 

@@ -5,6 +5,7 @@
 #include "IndexScan.h"
 
 #include "MainPrefsBlock.h"
+#include "../reports/Reports.h"
 #include "FileLayer.h"
 #include "MemoryShims.h"
 #include "Messages.h"
@@ -143,15 +144,15 @@ void AdoptDefinition(RecordIndexHandle* handle, const RecordDefinition* definiti
     std::memcpy(handle->definition.Data(), definition->Data(), kRecordDefinitionSize);
 }
 
-int16 RefreshTextSource(DataSourceNode* node, RecordDefinition* definition, int16 noDialog, int16 alerts,
-                        int16 force, int16* answer, unsigned char* report, int16 status) {
+int16 RefreshTextSource(DataSourceNode* node, RecordDefinition* definition, const DataSourceOpenOptions& options,
+                        int16* answer, unsigned char* report, int16 status) {
     if (status != 0) return status;
     OpenDataSource* source = node->source;
     RecordIndexHandle* handle = nullptr;
     status = OpenRecordIndex(&node->pool, source, definition, &handle, status);
     if (status != 0) return status;
     bool current = false;
-    if (!force && handle) {
+    if (!options.force && handle) {
         status = IndexIsCurrent(handle, definition, &current, status);
         if (status != 0) return status;
         if (current) {
@@ -160,7 +161,8 @@ int16 RefreshTextSource(DataSourceNode* node, RecordDefinition* definition, int1
         }
     }
     status = CloseRecordIndex(&node->pool, source, status);
-    status = BuildRecordIndex(definition, source, noDialog, alerts, 0, answer, report, status);
+    status = BuildRecordIndex(definition, source, options.noDialog ? 1 : 0, options.alerts ? 1 : 0, 0, answer, report,
+                              status);
     if (status != 0 || *answer < 0) return status;
     status = OpenRecordIndex(&node->pool, source, definition, &handle, status);
     if (status != 0 || !handle) return status;
@@ -341,9 +343,9 @@ int16 GetDataAccessMode(const RecordDefinition* definition) {
     return kAccessTextFile;
 }
 
-int16 OpenDefinitionDataSource(RecordDefinition* definition, int16 noDialog, int16 alerts, int16 force,
+int16 OpenDefinitionDataSource(RecordDefinition* definition, const DataSourceOpenOptions& options,
                                OpenDataSource** sourceOut, int16* answer, int16* dataType, unsigned char* report,
-                               int16 status, const char* storedDataPath) {
+                               int16 status) {
     if (sourceOut) *sourceOut = nullptr;
     if (answer) *answer = kOpenAnswerNormal;
     gDataSourceState.currentDataFilePath[0] = 0;
@@ -354,7 +356,7 @@ int16 OpenDefinitionDataSource(RecordDefinition* definition, int16 noDialog, int
     // A definition set to a module whose module does not answer is used as a text-file
     // definition; the user is told why the module's source is not used.
     const int16 stored = definition->Get(kDefDataAccessMode);
-    if (alerts && mode == kAccessTextFile && (stored == kAccessODBC || stored == kAccessHTTP))
+    if (options.alerts && mode == kAccessTextFile && (stored == kAccessODBC || stored == kAccessHTTP))
         ReportError(nullptr, stored == kAccessODBC ? kOdbcHandlesError : kHttpHandlesError);
     LoginOnStack odbcLogin, httpLogin;
     DataSourceLogin& odbc = *odbcLogin;
@@ -367,7 +369,7 @@ int16 OpenDefinitionDataSource(RecordDefinition* definition, int16 noDialog, int
         return definition->CString(kDefDatabasePath)[0] == 0;
     };
 
-    if (!noDialog && (identityEmpty() || force)) {
+    if (!options.noDialog && (identityEmpty() || options.force)) {
         if (mode == kAccessTextFile) {
             TrackedBlockPool pool = nullptr;
             char indexPath[kPathBufferSize] = {};
@@ -375,7 +377,7 @@ int16 OpenDefinitionDataSource(RecordDefinition* definition, int16 noDialog, int
             char* dataPath = nullptr;
             int16 cancelled = 1;
             status = CreateIndexForDataFile(&pool, definition, indexPath, &dataPath, 1, &cancelled, answer,
-                                            storedDataPath, status);
+                                            options.storedDataPath, status);
             FreeAllTrackedBlocks(&pool);
             if (status != 0) return status;
             if (cancelled) {
@@ -421,9 +423,10 @@ int16 OpenDefinitionDataSource(RecordDefinition* definition, int16 noDialog, int
     }
 
     if (mode == kAccessTextFile) {
-        status = RefreshTextSource(node, definition, noDialog, alerts, force, answer, report, status);
+        status = RefreshTextSource(node, definition, options, answer, report, status);
     } else {
-        status = RefreshModuleSource(&node->pool, node->source, definition, mode, force, answer, report, status);
+        status = RefreshModuleSource(&node->pool, node->source, definition, mode, options.force ? 1 : 0, answer, report,
+                                     status);
         // A source whose module could not connect is not kept in the ring.
         if (status != 0 && !node->source->odbcConnection && !node->source->httpConnection) {
             CloseNode(node);
@@ -689,10 +692,4 @@ int16 GetDataSourceDataType(const RecordDefinition* definition, const OpenDataSo
     }
     if (source && source->index) return source->index->header.DataEncoding();
     return definition->Get(kDefDataType);
-}
-
-void ApplyTranslationTable(uint8* buffer, int32* length) {
-    // No import translation table is ever loaded yet, so the bytes pass unchanged.
-    (void)buffer;
-    (void)length;
 }

@@ -90,9 +90,29 @@ struct FetchRequest {
 // The definition's access mode; a module mode whose module does not answer becomes 0.
 int16 GetDataAccessMode(const RecordDefinition* definition);
 
-int16 OpenDefinitionDataSource(RecordDefinition* definition, int16 noDialog, int16 alerts, int16 force,
+// How OpenDefinitionDataSource goes about an open.
+struct DataSourceOpenOptions {
+    // Never ask the user: no data-file chooser, no login prompt, and the index build runs without
+    // dialogs.
+    bool noDialog = false;
+    // Tell the user when the definition's module does not answer, and let the index build's
+    // data-file checks ask.
+    bool alerts = false;
+    // Ask for the data file or the login even when the definition names one, and rebuild a text
+    // file's index even when it is current.
+    bool force = false;
+    // A data-file path the caller proposes (the definition's full data path when the attached
+    // source is synchronised again); the index build takes it instead of asking when it names an
+    // existing file. Null for none.
+    const char* storedDataPath = nullptr;
+};
+
+// Opens the definition's data source, or refreshes it when the ring holds it already, and gives
+// it in *source unless the answer is negative. `dataType` (may be null) receives the source's
+// data type; `report` (may be null) collects the index build's warnings.
+int16 OpenDefinitionDataSource(RecordDefinition* definition, const DataSourceOpenOptions& options,
                                OpenDataSource** source, int16* answer, int16* dataType, unsigned char* report,
-                               int16 status, const char* storedDataPath = nullptr);
+                               int16 status);
 
 // The caller frees *data with FreeMemoryBlock.
 int16 FetchRecordData(OpenDataSource* source, FetchRequest* request, int16 utf8, uint8** data, int32* length,
@@ -133,11 +153,8 @@ int16 ShutDownDataSources(int16 status);
 int16 AllocateIndexHeaderBuffer(int16 status);
 int32 CountOpenDataSources();
 
-// ---- Small services (least forms) --------------------------------------------------------------
+// ---- Small services ----------------------------------------------------------------------------
 
 // The data type of a definition's source (0 single-byte, 1 UTF-8): for an ODBC or HTTP definition
 // its `dataType` with 2 (detect) given as 1; for a text file the type its open index recorded.
 int16 GetDataSourceDataType(const RecordDefinition* definition, const OpenDataSource* source);
-// Maps the buffer in place through the loaded import translation table, dropping the bytes it
-// leaves unmapped, and sets the new length; does nothing while no table is loaded.
-void ApplyTranslationTable(uint8* buffer, int32* length);

@@ -426,3 +426,34 @@ TEST_F(MainPrefsTest, ResetsFollowTheProductMode) {
     EXPECT_EQ(prefs->Data()[22120], 1);
     EXPECT_EQ(Hex(prefs->Data() + 22124, 4), "00 00 00 01");
 }
+
+// Every byte the defaults write. Each case starts from a block filled with one byte value and
+// takes the digest of the whole block after the reset: a full reset in each product mode, and a
+// partial reset, whose untouched bytes keep the fill. The digests were taken from the defaults as
+// first written field by field; a default that moves, changes or goes missing changes one.
+TEST_F(MainPrefsTest, DefaultsAreTheSameByteForByte) {
+    // FNV-1a, 64 bits.
+    auto digest = [](const MainPrefsBlock& prefs) {
+        uint64 hash = 0xCBF29CE484222325ull;
+        for (int32 i = 0; i < kMainPrefsSize; ++i) hash = (hash ^ prefs.Data()[i]) * 0x100000001B3ull;
+        return hash;
+    };
+    const struct {
+        const char* what;
+        int16 keep;
+        int16 productMode;
+        uint8 fill;
+        uint64 expected;
+    } cases[] = {
+        {"full reset, merge mode", kPrefsFullReset, 0, 0xA5, 0xCD6662F60001A617ull},
+        {"full reset, catalog mode", kPrefsFullReset, 1, 0xA5, 0x80D9A2F7F6A86C9Full},
+        {"partial reset, merge mode", kPrefsPartialReset, 0, 0xA5, 0x50BB4E592FFE8E7Cull},
+        {"partial reset, catalog mode", kPrefsPartialReset, 1, 0x5A, 0xD5D67CEFAB51697Bull},
+    };
+    for (const auto& c : cases) {
+        auto prefs = std::make_unique<MainPrefsBlock>();
+        std::memset(prefs->Data(), c.fill, kMainPrefsSize);
+        SetDefaultPrefsInto(*prefs, c.keep, c.productMode);
+        EXPECT_EQ(digest(*prefs), c.expected) << c.what;
+    }
+}

@@ -277,7 +277,7 @@ TEST_F(RulesClientTest, PageRulesStopAtMinus2000) {
 TEST_F(RulesClientTest, PageRuleContextInABuildDocumentOfThreeTemplatePages) {
     IDocument* document = MakeDocument({2, 2, 2});  // pages 1 | 2 3 | 4 5 | 6 7
     IDataBase* db = document->GetDocDataBase();
-    gMergeRunState.TemplatePageCount = 3;
+    SetTemplatePageCount(3);
     MainPrefs.Set(kPrefRulesDialogOption, uint8(1));
     Answer(kRulesGetPageRuleRecordOp, 0);
     Answer(kRulesEvaluatePageRuleOp, 0);
@@ -380,7 +380,7 @@ TEST_F(RulesClientTest, LinkRuleContextCarriesTheLinksTexts) {
     EXPECT_EQ(ContextInt(RuleContext::kSlotNumber), 42);  // the search key read as a number
 
     // The record number offset option makes the rules count from 0; an invalid item is on page 1.
-    gMergeRunState.RecordNumberOffsetOption = 1;
+    SetRecordNumberOffset(true);
     EXPECT_EQ(EvaluateLinkRule(kInvalidUIDRef, rule, &data, &length, &flag, &result, 17, 0, LinkRuleTexts(), 0), 0);
     EXPECT_EQ(ContextInt(RuleContext::kRulesRecordNumber), 16);
     EXPECT_EQ(ContextInt(RuleContext::kPageNumber), 1);
@@ -426,8 +426,14 @@ TEST_F(RulesClientTest, RuleContextValuesAndTheNoRunAnswer) {
     EXPECT_EQ(Str(keyText), "K-7");
     EXPECT_EQ(slot, 0);
 
-    gMergeRunState.RunState = 1;
-    EXPECT_EQ(GetRuleContextValues(RuleContextOutputs()), 0);
+    // With a run set up the answer is 0, and the run mode is the run's sequencing mode.
+    SetRunState(kMergeRunSetUp);
+    SetSequencingMode(3);
+    int32 runMode = -1;
+    RuleContextOutputs withMode;
+    withMode.runMode = &runMode;
+    EXPECT_EQ(GetRuleContextValues(withMode), 0);
+    EXPECT_EQ(runMode, 3);
 }
 
 TEST_F(RulesClientTest, RuleNameHelpersAndRemovingEveryPageRule) {
@@ -475,9 +481,9 @@ TEST_F(RulesClientTest, KeyLookupRunsFindTheRecordInTheSourcesIndex) {
     definition->SetText(kDefKeyField, keyField);
     OpenDataSource* source = nullptr;
     int16 answer = 99;
-    ASSERT_EQ(OpenDefinitionDataSource(definition, 0, 0, 0, &source, &answer, nullptr, nullptr, 0,
-                                       definition->CString(kDefDatabaseFullPath)),
-              0);
+    DataSourceOpenOptions options;
+    options.storedDataPath = definition->CString(kDefDatabaseFullPath);
+    ASSERT_EQ(OpenDefinitionDataSource(definition, options, &source, &answer, nullptr, nullptr, 0), 0);
     ASSERT_NE(source, nullptr);
 
     // The record number the rules see is the record's index + 1; the first of a key's records

@@ -41,6 +41,24 @@ namespace {
 
 using testing_helpers::P;
 
+// The ways these tests open a source: without dialogs (as module requests do), the same with
+// alerts, and forced with dialogs (as when the user asks to choose again).
+DataSourceOpenOptions NoDialogs() {
+    DataSourceOpenOptions options;
+    options.noDialog = true;
+    return options;
+}
+DataSourceOpenOptions NoDialogsWithAlerts() {
+    DataSourceOpenOptions options = NoDialogs();
+    options.alerts = true;
+    return options;
+}
+DataSourceOpenOptions Forced() {
+    DataSourceOpenOptions options;
+    options.force = true;
+    return options;
+}
+
 // Counts the blocks freed while armed whose bytes still hold the secret. Runs inside free: it
 // allocates nothing.
 struct FreedSecretWatch {
@@ -148,7 +166,7 @@ protected:
         OpenDataSource* source = nullptr;
         int16 answer = 99;
         unsigned char report[256] = {};
-        EXPECT_EQ(OpenDefinitionDataSource(definition, 1, 0, 0, &source, &answer, nullptr, report, 0), 0);
+        EXPECT_EQ(OpenDefinitionDataSource(definition, NoDialogs(), &source, &answer, nullptr, report, 0), 0);
         EXPECT_EQ(answer, expectedAnswer);
         return source;
     }
@@ -268,7 +286,7 @@ TEST_F(DataConnectionOdbc, DataTypeOfAModuleSource) {
         definition->Set(kDefDataType, c.stored);
         OpenDataSource* source = nullptr;
         int16 answer = 99, dataType = 99;
-        ASSERT_EQ(OpenDefinitionDataSource(definition, 1, 0, 0, &source, &answer, &dataType, nullptr, 0), 0);
+        ASSERT_EQ(OpenDefinitionDataSource(definition, NoDialogs(), &source, &answer, &dataType, nullptr, 0), 0);
         ASSERT_TRUE(source);
         EXPECT_EQ(dataType, c.given) << c.stored;
     }
@@ -281,7 +299,7 @@ TEST_F(DataConnectionOdbc, OpenWithDialogsRunsTheLoginPromptAndCountsRows) {
     OpenDataSource* source = nullptr;
     int16 answer = 99;
     // Forced with dialogs: the module's login prompt connects with the stored settings.
-    ASSERT_EQ(OpenDefinitionDataSource(definition, 0, 0, 1, &source, &answer, nullptr, nullptr, 0), 0);
+    ASSERT_EQ(OpenDefinitionDataSource(definition, Forced(), &source, &answer, nullptr, nullptr, 0), 0);
     EXPECT_EQ(answer, kOpenAnswerNormal);
     ASSERT_TRUE(source);
     int32 count = -1;
@@ -293,7 +311,7 @@ TEST_F(DataConnectionOdbc, OpenWithDialogsRunsTheLoginPromptAndCountsRows) {
     unnamed->SetText(kDefOdbcDataSourceName, P(""));
     const int32 before = CountOpenDataSources();
     source = nullptr;
-    ASSERT_EQ(OpenDefinitionDataSource(unnamed, 0, 0, 0, &source, &answer, nullptr, nullptr, 0), 0);
+    ASSERT_EQ(OpenDefinitionDataSource(unnamed, DataSourceOpenOptions(), &source, &answer, nullptr, nullptr, 0), 0);
     EXPECT_EQ(answer, kOpenAnswerNothing);
     EXPECT_EQ(source, nullptr);
     EXPECT_EQ(CountOpenDataSources(), before);
@@ -313,7 +331,7 @@ TEST_F(DataConnectionOdbc, ClosedSourcesLeaveNoPasswordInFreedMemory) {
     ASSERT_TRUE(Open(plain));
     OpenDataSource* source = nullptr;
     int16 answer = 99;
-    ASSERT_EQ(OpenDefinitionDataSource(prompted, 0, 0, 1, &source, &answer, nullptr, nullptr, 0), 0);
+    ASSERT_EQ(OpenDefinitionDataSource(prompted, Forced(), &source, &answer, nullptr, nullptr, 0), 0);
     ASSERT_TRUE(source);
     ASSERT_EQ(CountOpenDataSources(), 2);
     ASSERT_EQ(PStr(source->odbc.password), "s3cret-pw");
@@ -442,7 +460,7 @@ TEST_F(DataConnectionHttp, FailedPrologueAndOldEpilogueAskWithTheRequestTexts) {
     OpenDataSource* source = nullptr;
     int16 answer = 99;
     unsigned char report[256] = {};
-    ASSERT_EQ(OpenDefinitionDataSource(definition, 1, 0, 0, &source, &answer, nullptr, report, 0), 0);
+    ASSERT_EQ(OpenDefinitionDataSource(definition, NoDialogs(), &source, &answer, nullptr, report, 0), 0);
     EXPECT_EQ(answer, kOpenAnswerContinued);
     EXPECT_TRUE(source);
     ASSERT_EQ(questions().size(), 1u);
@@ -456,7 +474,7 @@ TEST_F(DataConnectionHttp, FailedPrologueAndOldEpilogueAskWithTheRequestTexts) {
     AlertLog::QueueAnswer(1);
     AlertLog::QueueAnswer(2);
     source = nullptr;
-    ASSERT_EQ(OpenDefinitionDataSource(definition, 1, 0, 0, &source, &answer, nullptr, report, 0), 0);
+    ASSERT_EQ(OpenDefinitionDataSource(definition, NoDialogs(), &source, &answer, nullptr, report, 0), 0);
     EXPECT_EQ(answer, kOpenAnswerAborted);
     EXPECT_EQ(source, nullptr);
     const std::vector<std::string> asked = questions();
@@ -574,8 +592,7 @@ TEST_F(DataConnectionOdbc, ConnectFailureIsStatus281) {
     definition->SetText(kDefOdbcDataSourceName, P("Driver=NoSuchDriver;Database=x"));
     OpenDataSource* source = nullptr;
     int16 answer = 0;
-    EXPECT_EQ(OpenDefinitionDataSource(definition, 1, 0, 0, &source, &answer, nullptr, nullptr, 0),
-              kOdbcConnectError);
+    EXPECT_EQ(OpenDefinitionDataSource(definition, NoDialogs(), &source, &answer, nullptr, nullptr, 0), kOdbcConnectError);
     EXPECT_EQ(source, nullptr);
     EXPECT_EQ(CountOpenDataSources(), 0) << "a source that could not connect is not kept";
     ExpectNoPasswordInAlerts();
@@ -691,10 +708,11 @@ TEST_F(DataConnectionAbsent, ModeFallsBackAndRequestsAreNotAnswered) {
         AlertLog::Clear();
         OpenDataSource* source = nullptr;
         int16 answer = 0;
-        EXPECT_EQ(OpenDefinitionDataSource(definition, 1, 0, 0, &source, &answer, nullptr, nullptr, 0), 0);
+        EXPECT_EQ(OpenDefinitionDataSource(definition, NoDialogs(), &source, &answer, nullptr, nullptr, 0), 0);
         EXPECT_EQ(answer, kOpenAnswerNothing);
         EXPECT_TRUE(AlertLog::Entries().empty()) << "no alert unless asked for";
-        EXPECT_EQ(OpenDefinitionDataSource(definition, 1, 1, 0, &source, &answer, nullptr, nullptr, 0), 0);
+        EXPECT_EQ(OpenDefinitionDataSource(definition, NoDialogsWithAlerts(), &source, &answer, nullptr, nullptr, 0),
+                  0);
         EXPECT_EQ(answer, kOpenAnswerNothing);
         EXPECT_EQ(source, nullptr);
         ASSERT_EQ(AlertLog::Entries().size(), 1u) << c.mode;

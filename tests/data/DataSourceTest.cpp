@@ -79,9 +79,10 @@ protected:
     OpenDataSource* Open(RecordDefinition* definition, int16 expectedAnswer = 0) {
         OpenDataSource* source = nullptr;
         int16 answer = 99;
-        EXPECT_EQ(OpenDefinitionDataSource(definition, 0, 0, 0, &source, &answer, nullptr, nullptr, 0,
-                                           definition->CString(kDefDatabaseFullPath)),
-                  0);
+        // The data file is the definition's own, so the open asks nothing.
+        DataSourceOpenOptions options;
+        options.storedDataPath = definition->CString(kDefDatabaseFullPath);
+        EXPECT_EQ(OpenDefinitionDataSource(definition, options, &source, &answer, nullptr, nullptr, 0), 0);
         EXPECT_EQ(answer, expectedAnswer);
         return source;
     }
@@ -349,7 +350,10 @@ TEST_F(DataSourceOpen, IndexRebuiltOnlyWhenDataFileChanges) {
     InitProgressState();
     OpenDataSource* forced = nullptr;
     int16 answer = 0;
-    ASSERT_EQ(OpenDefinitionDataSource(definition, 1, 0, 1, &forced, &answer, nullptr, nullptr, 0), 0);
+    DataSourceOpenOptions forcedOpen;
+    forcedOpen.noDialog = true;
+    forcedOpen.force = true;
+    ASSERT_EQ(OpenDefinitionDataSource(definition, forcedOpen, &forced, &answer, nullptr, nullptr, 0), 0);
     EXPECT_TRUE(forced);
     EXPECT_FALSE(GetProgressSteps().empty());
 }
@@ -471,12 +475,14 @@ TEST_F(DataSourceOpen, NothingToOpenWithoutIdentity) {
     RecordDefinition* definition = Define("Empty", "");
     OpenDataSource* source = reinterpret_cast<OpenDataSource*>(1);
     int16 answer = 0;
-    ASSERT_EQ(OpenDefinitionDataSource(definition, 1, 0, 0, &source, &answer, nullptr, nullptr, 0), 0);
+    DataSourceOpenOptions noDialog;
+    noDialog.noDialog = true;
+    ASSERT_EQ(OpenDefinitionDataSource(definition, noDialog, &source, &answer, nullptr, nullptr, 0), 0);
     EXPECT_EQ(answer, kOpenAnswerNothing);
     EXPECT_EQ(source, nullptr);
     EXPECT_EQ(CountOpenDataSources(), 0);
     // A running status comes back untouched.
-    EXPECT_EQ(OpenDefinitionDataSource(definition, 1, 0, 0, &source, &answer, nullptr, nullptr, 7), 7);
+    EXPECT_EQ(OpenDefinitionDataSource(definition, noDialog, &source, &answer, nullptr, nullptr, 7), 7);
 }
 
 TEST_F(DataSourceOpen, ScheduledDeletionClosesTheSourceFirst) {

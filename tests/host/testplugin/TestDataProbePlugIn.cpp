@@ -57,8 +57,9 @@ public:
         }
         OpenDataSource* source = nullptr;
         int16 answer = 0;
-        result.status = OpenDefinitionDataSource(definition, 0, 0, 0, &source, &answer, nullptr, nullptr, 0,
-                                                 definition->CString(kDefDatabaseFullPath));
+        DataSourceOpenOptions options;
+        options.storedDataPath = definition->CString(kDefDatabaseFullPath);
+        result.status = OpenDefinitionDataSource(definition, options, &source, &answer, nullptr, nullptr, 0);
         if (result.status != 0 || !source) return result;
         TrackedBlockPool pool = nullptr;
         unsigned char fieldName[256] = {0}, keyText[256] = {0};

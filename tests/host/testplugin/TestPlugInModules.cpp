@@ -15,7 +15,7 @@
 #include "../../../core/RequestRecords.h"
 #include "../../../core/RulesClient.h"
 #include "../../../admin/IVLMMemoryAlloc.h"
-#include "../../../merge/Reports.h"
+#include "../../../reports/IVLMBatchProcessor.h"
 #include "../../../util/ModuleRequest.h"
 #include "CAlert.h"
 #include "IIdleTask.h"
@@ -136,8 +136,8 @@ private:
         int32 length = 0;
         if (!control->FindExportedRuleSet(bytes, length)) return false;
         InterfacePtr<IVLMMemoryAlloc> memory(GetExecutionContextSession(), UseDefaultIID());
-        auto** blockOut = RecordBytes::Get<void**>(args, RulesArgs::kPointer0);
-        auto* lengthOut = RecordBytes::Get<int32*>(args, RulesArgs::kPointer8);
+        auto** blockOut = RecordBytes::Get<void**>(args, RulesArgs::kDataAddress);
+        auto* lengthOut = RecordBytes::Get<int32*>(args, RulesArgs::kLengthAddress);
         if (!memory || !blockOut || !lengthOut) return false;
         void* block = memory->Allocate(static_cast<int32>(bytes.size()));
         if (!block) return false;
@@ -148,7 +148,7 @@ private:
     }
     static void LogRuleSet(ITestService* service, const void* args) {
         const auto* name = RecordBytes::Get<const unsigned char*>(args, RulesArgs::kRuleSetName);
-        const auto* length = RecordBytes::Get<const int32*>(args, RulesArgs::kPointer8);
+        const auto* length = RecordBytes::Get<const int32*>(args, RulesArgs::kLengthAddress);
         service->Log().push_back("AQMw rule set " + Text(name) + " length " + (length ? std::to_string(*length) : "<none>"));
     }
 };
@@ -191,11 +191,11 @@ std::string HexID(PluginID id) {
 class TestBatchProcessor : public CPMUnknown<IVLMBatchProcessor> {
 public:
     explicit TestBatchProcessor(BossObject* boss) : CPMUnknown<IVLMBatchProcessor>(boss) {}
-    int16 SetOwner(PluginID owner, const unsigned char* title) override {
-        Log("batch owner " + HexID(owner) + " " + Text(title));
+    int32 SetOwner(PluginID owner, const PMString& title) override {
+        Log("batch owner " + HexID(owner) + " " + title.GetUTF8String());
         return 0;
     }
-    int16 ClearOwner(PluginID owner) override {
+    int32 ClearOwner(PluginID owner) override {
         Log("batch owner cleared " + HexID(owner));
         return 0;
     }
