@@ -163,6 +163,7 @@ public:
     }
 
     ErrorCode ChooseMenuItem(const PMString& itemPath, std::string* why) override {
+        RegisterDeclaredMenus();
         auto fail = [&](const std::string& text) {
             if (why) *why = text;
             return kFailure;
@@ -177,7 +178,8 @@ public:
         if (!FindMenu(SplitPath(menuPath), false)) return fail("no menu \"" + menuPath + "\"");
         for (const Listed& l : List(menuPath)) {
             if (l.info.depth != 0) continue;
-            if (Bare(l.info.name.GetUTF8String()) != name && Bare(l.key) != name) continue;
+            const bool separator = l.info.kind == Kind::kSeparator && name == "-";
+            if (!separator && Bare(l.info.name.GetUTF8String()) != name && Bare(l.key) != name) continue;
             if (l.info.kind == Kind::kSeparator) return fail("\"" + path + "\" is a separator");
             if (l.info.kind == Kind::kSubmenu) return fail("\"" + path + "\" is a submenu");
             if (!(l.info.state & kEnabledAction)) return fail("\"" + path + "\" is disabled");
@@ -363,7 +365,7 @@ std::string DescribeMenus(const PMString& menuPath) {
     std::ostringstream out;
     const bool all = menuPath.IsEmpty();
     for (const MenuEntryInfo& e : menus->GetMenuEntries(menuPath)) {
-        const int32 indent = all ? e.depth - 1 : e.depth;
+        const int32 indent = e.depth;
         if (all && e.depth == 0) {
             out << e.name.GetUTF8String() << "\n";
             continue;
