@@ -25,7 +25,7 @@ struct OpenView {
 
 struct ViewState {
     std::vector<OpenView> views;
-    IDataBase* front = nullptr;
+    IDataBase* front = nullptr;  // the last front document told; compared, never used
     std::vector<std::string> log;
 };
 
@@ -202,7 +202,6 @@ void CloseView(IDataBase* db) {
     Log(db, "closed");
     IPMUnknown* view = it->view;
     state.views.erase(it);
-    if (state.front == db) state.front = nullptr;
     view->Release();
 }
 
