@@ -148,6 +148,7 @@ ErrorCode HostSession::Start(const SessionOptions& options) {
     state.sessionBoss->AddRef();
     state.running = true;
     StartDocuments();
+    RegisterDeclaredMenus();
     LoadSessionWorkspace();
 
     for (ClassID cls : ServiceRegistry::GetProviders(kStartupShutdownService)) {

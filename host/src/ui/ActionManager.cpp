@@ -232,6 +232,12 @@ void RegisterDeclaredMenus() {
             CAlert::WarningAlert(text);
         }
     }
+    // Every declared component is made now, as the host builds its menus at start: the
+    // component objects then live from the start of the session to its end.
+    auto* manager = static_cast<ActionManager*>(actions);
+    for (const ActionDef& def : declared.actions) {
+        if (manager->IsValidAction(def.id)) (void)manager->QueryComponent(def.component);
+    }
     for (const MenuItemDef& def : declared.items) {
         if (menus->AddMenuItem(def.action, PMString(def.path), def.position) != kSuccess) {
             PMString text("The menu item \"" + std::string(def.path ? def.path : "") + "\" for action " + Hex(def.action) +

@@ -26,8 +26,9 @@ void RegisterLayoutViews(Registry& reg);
 void RegisterMenuVerbs();
 const std::vector<ActionDef>& DeclaredActions();
 const std::vector<MenuItemDef>& DeclaredMenuItems();
-// Registers the declared tables with the managers once per session (the first time either
-// manager is asked for).
+// Registers the declared tables with the managers and makes their components, once per session:
+// the session calls it as it starts (before the start-up services), and either manager before
+// its first answer.
 void RegisterDeclaredMenus();
 // The type of an action (kNormalAction for an unknown ID); its component object, kept by the
 // action manager for the session (no reference added), or null.
