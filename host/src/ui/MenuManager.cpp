@@ -293,36 +293,37 @@ private:
     }
 
     // Opens the menus as a user would: the dynamic menus in them rebuild (each once), the states
-    // of what they show are updated, and the entries are listed.
+    // of what they show are updated, and the entries are listed. Rebuilds and updates run plug-in
+    // code that may change the menus, so the menus are looked up again after each.
     std::vector<Listed> List(const std::string& path) {
         RegisterDeclaredMenus();
         std::vector<const Menu*> menus;
-        if (path.empty()) {
-            for (const Root& root : fRoots) menus.push_back(root.menu.get());
-        } else if (const Menu* menu = FindMenu(SplitPath(path), false)) {
-            menus.push_back(menu);
-        }
+        std::vector<std::string> rootNames;
+        auto lookUp = [&] {
+            menus.clear();
+            rootNames.clear();
+            if (path.empty()) {
+                for (const Root& root : fRoots) {
+                    menus.push_back(root.menu.get());
+                    rootNames.push_back(root.part);
+                }
+            } else if (const Menu* menu = FindMenu(SplitPath(path), false)) {
+                menus.push_back(menu);
+            }
+        };
         std::vector<ActionID> dynamic, shown;
+        lookUp();
         for (const Menu* menu : menus) CollectActions(*menu, dynamic, shown);
         for (ActionID id : dynamic) {
             InterfacePtr<IDynamicMenu> builder(ActionComponentOf(id), UseDefaultIID());
             if (builder) builder->RebuildMenu(id);
         }
-        // The rebuilds changed the menus: look again.
-        menus.clear();
         dynamic.clear();
         shown.clear();
-        std::vector<std::string> rootNames;
-        if (path.empty()) {
-            for (const Root& root : fRoots) {
-                menus.push_back(root.menu.get());
-                rootNames.push_back(root.part);
-            }
-        } else if (const Menu* menu = FindMenu(SplitPath(path), false)) {
-            menus.push_back(menu);
-        }
+        lookUp();
         for (const Menu* menu : menus) CollectActions(*menu, dynamic, shown);
         GetActionManager()->UpdateActionStates(shown);
+        lookUp();
         std::vector<Listed> out;
         for (size_t i = 0; i < menus.size(); ++i) {
             if (path.empty()) {

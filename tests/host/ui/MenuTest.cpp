@@ -7,6 +7,7 @@
 #include "IDocument.h"
 #include "../testplugin/TestPlugInMenus.h"
 
+#include <cmath>
 #include <sstream>
 
 namespace {
@@ -152,6 +153,7 @@ TEST_F(MenuTest, MenuItemsAreAddedMovedAndRemovedByPathAndAction) {
     EXPECT_EQ(menus->AddMenuItem(first, "", 1.0), kFailure);
     EXPECT_EQ(menus->AddMenuItem(first, "Pop:&:", 1.0), kFailure);
     EXPECT_EQ(menus->AddMenuItem(first, "Pop", std::nan("")), kFailure);
+    EXPECT_EQ(menus->AddMenuItem(first, "Pop", HUGE_VAL), kFailure);
     EXPECT_FALSE(menus->HasMenu("Pop"));
 
     ASSERT_EQ(menus->AddMenuItem(first, "Pop", 2.0), kSuccess);

@@ -8,6 +8,7 @@
 #include "ISubject.h"
 #include "LayoutUtils.h"
 
+#include <cmath>
 #include <sstream>
 
 namespace {
