@@ -18,7 +18,7 @@ void DeclarePlugInMenus(const PluginResources& resources);
 // active context tells its observers.
 void ViewsFollowFrontDocument(IDataBase* front);
 
-// Registration of the pieces (ActionManager.cpp, MenuManager.cpp, LayoutView.cpp,
+// Registration, one function per file (ActionManager.cpp, MenuManager.cpp, LayoutView.cpp,
 // MenuScript.cpp).
 void RegisterActionManager(Registry& reg);
 void RegisterMenuManager(Registry& reg);
