@@ -14,6 +14,8 @@
 #include "FileChoosers.h"
 #include "HostScript.h"
 #include "HostSettings.h"
+#include "ILayoutView.h"
+#include "ProgressRun.h"
 
 #include <cstdint>
 #include <cstring>
@@ -47,6 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzhost::CloseAllDocuments();
     AlertLog::Clear();
     FileChoosers::Reset();
+    ProgressLog::Reset();
+    (void)LayoutViews::TakeLog();
     HostSettings::SetUILanguageName("English");
     RemoveWorkFiles();
     fuzzhost::CheckSessionAtRest(liveBefore);

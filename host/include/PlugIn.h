@@ -5,6 +5,7 @@
 // the plug-in object describes, and from then on creates the plug-in's objects on demand.
 #pragma once
 
+#include "IActionManager.h"
 #include "IPMUnknown.h"
 
 #include <vector>
@@ -67,6 +68,9 @@ struct PluginResources {
     std::vector<BossClassDef> classes;
     std::vector<AddInDef> addIns;
     std::vector<StringTableDef> strings;
+    // Static actions and menu items (IActionManager.h).
+    std::vector<ActionDef> actions = {};
+    std::vector<MenuItemDef> menuItems = {};
 };
 
 class IPlugIn {

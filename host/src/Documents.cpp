@@ -2,6 +2,7 @@
 #include "DataBase.h"
 #include "HostFiles.h"
 #include "layout/LayoutInternal.h"
+#include "ui/MenuInternal.h"
 #include "workspace/WorkspaceInternal.h"
 
 #include "ErrorUtils.h"
@@ -175,6 +176,7 @@ ErrorCode Signal(ServiceID signal, HostDataBase* db, const std::string& path) {
 
 void NotifyFrontChanged() {
     DocumentState& state = Docs();
+    ViewsFollowFrontDocument(state.front);
     if (!state.listBoss) return;
     InterfacePtr<ISubject> subject(state.listBoss, IID_IDOCUMENTLISTSUBJECT);
     if (subject) subject->Change(kFrontDocumentChangedMessage, IID_IDOCUMENTLIST_PROTOCOL, state.front);

@@ -8,6 +8,7 @@
 #include "ISession.h"
 #include "PMString.h"
 #include "Services.h"
+#include "ui/MenuInternal.h"
 #include "workspace/SessionWorkspaceFile.h"
 
 #include <dlfcn.h>
@@ -72,6 +73,7 @@ void RegisterHostClasses() {
     RegisterLayoutClasses();
     RegisterTextClasses();
     RegisterWorkspaceClasses();
+    RegisterMenuAndViewClasses();
 }
 
 void LoadPlugInFile(const fs::path& path) {
@@ -102,6 +104,7 @@ void LoadPlugInFile(const fs::path& path) {
     for (const BossClassDef& def : res.classes) reg.RegisterClass(def, id);
     for (const AddInDef& def : res.addIns) reg.RegisterAddIn(def);
     for (const StringTableDef& table : res.strings) reg.RegisterStrings(table);
+    DeclarePlugInMenus(res);
     state.libraries.push_back({handle, plugIn});
     state.loaded.push_back({id, plugIn->GetPluginName(), path.string()});
 }
@@ -145,6 +148,7 @@ ErrorCode HostSession::Start(const SessionOptions& options) {
     state.sessionBoss->AddRef();
     state.running = true;
     StartDocuments();
+    RegisterDeclaredMenus();
     LoadSessionWorkspace();
 
     for (ClassID cls : ServiceRegistry::GetProviders(kStartupShutdownService)) {
