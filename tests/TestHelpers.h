@@ -1,9 +1,12 @@
 // Small helpers the tests of several subsystems share: length-prefixed strings, hex text of
-// bytes, and whole-file reads.
+// bytes, names of parameterised cases, and whole-file reads.
 #pragma once
 
 #include "PMTypes.h"
 
+#include <gtest/gtest.h>
+
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,11 +16,19 @@
 
 namespace testing_helpers {
 
-// A length-prefixed string of the text, in a buffer that outlives the call's statement.
+// A length-prefixed string of the text, in a buffer that outlives the call's statement. A length
+// byte holds at most 255: longer text is a mistake in the test, which fails it and gets the first
+// 255 bytes (never a write past the buffer, nor a length byte that wrapped round).
 struct P {
+    static constexpr size_t kMaxLength = 255;
     explicit P(const std::string& text) {
-        bytes[0] = static_cast<unsigned char>(text.size());
-        std::memcpy(bytes + 1, text.data(), text.size());
+        size_t length = text.size();
+        if (length > kMaxLength) {
+            ADD_FAILURE() << "a length-prefixed string holds at most " << kMaxLength << " bytes, not " << length;
+            length = kMaxLength;
+        }
+        bytes[0] = static_cast<unsigned char>(length);
+        std::memcpy(bytes + 1, text.data(), length);
     }
     operator const unsigned char*() const { return bytes; }
     unsigned char bytes[256] = {0};
@@ -50,6 +61,18 @@ inline std::vector<uint8> FromHex(const std::string& hex) {
         bytes.push_back(static_cast<uint8>(std::stoul(digits.substr(i, 2), nullptr, 16)));
     return bytes;
 }
+
+// A name generator for parameterised cases whose parameter describes itself in `what`: the
+// description with every character GoogleTest does not allow in a name made '_'
+// ("restart, then continue" prints as "restart__then_continue").
+struct CaseName {
+    template <class Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+        std::string name = info.param.what;
+        for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    }
+};
 
 inline std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
