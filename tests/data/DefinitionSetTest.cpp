@@ -220,6 +220,8 @@ struct DamageCase {
     const char* betaLine;  // one line inside Beta's definition
     int16 status;
 };
+// Printed by its description in the case listing, not as raw bytes.
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.what; }
 
 class DefinitionSetDamageTest : public DefinitionSetTest, public ::testing::WithParamInterface<DamageCase> {};
 
@@ -248,12 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
     DefinitionSet, DefinitionSetDamageTest,
     ::testing::Values(DamageCase{"bad hex digit", "\t\"01ZZ\" ruleSetData2;", 314},
                       DamageCase{"odd hex digits", "\t\"012\" ruleSetData2;", 315}),
-    [](const ::testing::TestParamInfo<DamageCase>& info) {
-        std::string name = info.param.what;
-        for (char& c : name)
-            if (c == ' ') c = '_';
-        return name;
-    });
+    testing_helpers::CaseName());
 
 // Earlier writers let a value run over lines (a SQL statement, a note). The line ends inside the
 // quotes are no part of the value: the plug-in's start-up loads every statement without an alert,

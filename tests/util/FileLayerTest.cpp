@@ -222,6 +222,8 @@ struct ExchangeKind {
     const char* name;
     ExchangeFunction exchange;
 };
+// Printed by its name in the case listing, not as raw bytes.
+void PrintTo(const ExchangeKind& kind, std::ostream* os) { *os << kind.name; }
 
 class FileExchangeTest : public FileLayerTest, public ::testing::WithParamInterface<ExchangeKind> {
 protected:
