@@ -24,7 +24,7 @@ constexpr InterfaceID IID_IIDLETASK_OF_PX{0x1B9B04};
 
 class IdleTaskTest : public HostFixture {
 protected:
-    std::vector<std::string> PlugInFolders() const override { return {VRQ_PLUGINS_DIR}; }
+    std::vector<std::string> PlugInFiles() const override { return {PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel")}; }
     fs::path PlugInFolder() const { return fRoot / "UserData" / "Velmora" / "PX Tag Display"; }
     fs::path PrefsFile() const { return fRoot / "UserData" / "Velmora" / "Config" / "VRQ PX Tag Display.prf"; }
 };
@@ -132,7 +132,9 @@ TEST_F(IdleTaskTest, AParameterTextIsShownWithItsStatusOnlyAndARedrawRequestIsCl
 // again while it serves the query, as a progress display would.
 class IdleTaskCopyFitTest : public IdleTaskTest {
 protected:
-    std::vector<std::string> PlugInFolders() const override { return {VRQ_PLUGINS_DIR, VRQ_TEST_PLUGINS_DIR}; }
+    std::vector<std::string> PlugInFiles() const override {
+        return {PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel"), TestPlugIn("Test PlugIn")};
+    }
     ITestModuleControl* Control() const {
         InterfacePtr<ITestModuleControl> control(Session(), UseDefaultIID());
         return control.get();  // the session keeps it

@@ -35,6 +35,10 @@ struct Request {
 
 class ModuleRequestServiceTest : public HostFixture {
 protected:
+    // The test plug-in stands in for the rules plug-in.
+    std::vector<std::string> PlugInFiles() const override {
+        return {PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel"), TestPlugIn("Test PlugIn")};
+    }
     // Sends through the face the sender's module code names, as the router of another plug-in would.
     void Send(Request& request, InterfaceID face = IID_ITGPXPLEXORAMODULE) {
         InterfacePtr<IModuleInterface> module(Session(), face);
@@ -431,6 +435,10 @@ TEST_F(ModuleRequestServiceTest, StoreRulesAsksTheRulesPlugInForItsRuleSetAndAns
 namespace {
 class RequesterBookkeepingTest : public HostFixture {
 protected:
+    // The test plug-in stands in for the rules plug-in.
+    std::vector<std::string> PlugInFiles() const override {
+        return {PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel"), TestPlugIn("Test PlugIn")};
+    }
     void SetUp() override {
         HostFixture::SetUp();
         ResetRequesterBookkeeping();

@@ -68,7 +68,10 @@ std::string PStr(const unsigned char* text) { return std::string(reinterpret_cas
 
 class DataConnectionFixture : public HostFixture {
 protected:
-    std::vector<std::string> PlugInFolders() const override { return {VRQ_PLUGINS_DIR, VRQ_MODULES_DIR}; }
+    std::vector<std::string> PlugInFiles() const override {
+        return {PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel"), Module("VRQ ODBC Data Module"),
+                Module("VRQ HTTP Data Module")};
+    }
 
     void SetUp() override {
         HostFixture::SetUp();

@@ -29,6 +29,7 @@ using testing_helpers::P;
 
 class DataSourceFixture : public HostFixture {
 protected:
+    std::vector<std::string> PlugInFiles() const override { return {PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel")}; }
     void SetUp() override {
         HostFixture::SetUp();
         InitIndexScanState();

@@ -78,6 +78,7 @@ const std::string kBareDefinition = R"("Bare" recordDefinition;
 
 class DefinitionSetTest : public HostFixture {
 protected:
+    std::vector<std::string> PlugInFiles() const override { return {PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel")}; }
     void SetUp() override {
         HostFixture::SetUp();
         MainPrefs.Clear();
@@ -881,6 +882,7 @@ TEST_F(DefinitionSetTest, CreateDefinitionMakesTheNamedSubRecordsOnly) {
 // Without the memory service nothing can be allocated.
 class DefinitionSetNoMemoryTest : public DefinitionSetTest {
 protected:
+    std::vector<std::string> PlugInFiles() const override { return {}; }
     std::vector<std::string> PlugInFolders() const override { return {}; }
 };
 

@@ -56,6 +56,7 @@ std::vector<std::string> Lines(const std::string& text) {
 
 class DefinitionsTextFixture : public HostFixture {
 protected:
+    std::vector<std::string> PlugInFiles() const override { return {PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel")}; }
     void TearDown() override {
         while (fRing) FreeDefinitionSet(fRing, &fRing);
         HostFixture::TearDown();

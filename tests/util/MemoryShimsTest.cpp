@@ -14,7 +14,10 @@
 
 namespace {
 
-using MemoryShimsTest = HostFixture;
+class MemoryShimsTest : public HostFixture {
+protected:
+    std::vector<std::string> PlugInFiles() const override { return {PlugIn("VRQ Ostrel")}; }
+};
 
 std::string Hex(const void* bytes, int32 count) {
     return testing_helpers::Hex(static_cast<const uint8*>(bytes), static_cast<size_t>(count));

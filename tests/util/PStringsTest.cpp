@@ -397,7 +397,11 @@ TEST(PStringsNumbers, ByteMoves) {
 
 // ---- Through the memory-block service on the session ------------------------------------------
 
-class PStringsMemory : public HostFixture {};
+// The memory-block service, and the test plug-in for its string table.
+class PStringsMemory : public HostFixture {
+protected:
+    std::vector<std::string> PlugInFiles() const override { return {PlugIn("VRQ Ostrel"), TestPlugIn("Test PlugIn")}; }
+};
 
 TEST_F(PStringsMemory, PMStringToPStrLimitedCutsToTheLimit) {
     P dst("unchanged");

@@ -191,7 +191,11 @@ TEST(TextTrimClipboard, WithoutTheMemoryServiceNothingIsPut) {
     EXPECT_FALSE(HostSettings::GetClipboardText(text));
 }
 
-class TextTrimHost : public HostFixture {};
+// The clipboard needs the memory-block service for the engine's copy.
+class TextTrimHost : public HostFixture {
+protected:
+    std::vector<std::string> PlugInFiles() const override { return {PlugIn("VRQ Ostrel")}; }
+};
 
 TEST_F(TextTrimHost, ClipboardTakesTheTextTheEngineReadsBack) {
     for (const std::string& text : {std::string("Price list 12,50 \xE2\x82\xAC"), std::string("caf\xC3\xA9\r\nline 2"),
