@@ -8,7 +8,7 @@
 #include "CAlert.h"
 #include "../../core/EngineState.h"
 #include "DataSource.h"
-#include "HostFixture.h"
+#include "DataEngineFixture.h"
 #include "TestHttpServer.h"
 #include "MemoryShims.h"
 #include "PStrings.h"
@@ -66,7 +66,7 @@ struct FreedSecretWatch {
 
 std::string PStr(const unsigned char* text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
 
-class DataConnectionFixture : public HostFixture {
+class DataConnectionFixture : public DataEngineFixture {
 protected:
     std::vector<std::string> PlugInFiles() const override {
         return {PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel"), Module("VRQ ODBC Data Module"),
@@ -74,26 +74,12 @@ protected:
     }
 
     void SetUp() override {
-        HostFixture::SetUp();
-        InitDataSourceState();
-        InitDataConnectionState();
-        MainPrefs.Clear();
-        SetDefault(kDefaultTextNoData, "NODATA");
-        SetDefault(kDefaultTextNoMatch, "NOMATCH");
-        SetDefault(kDefaultTextBadTag, "BADTAG");
+        DataEngineFixture::SetUp();
         fDatabase = (fRoot / "shop.sqlite").string();
     }
     void TearDown() override {
         CloseTestHandles();
-        FreeDataSourceState();
-        FreeDataConnectionState();
-        FreeAllTrackedBlocks(&fPool);
-        HostFixture::TearDown();
-    }
-
-    static void SetDefault(int32 entry, const char* text) {
-        MainPrefs.Set(DefaultTextUsedFlag(0, entry), uint8(1));
-        MainPrefs.SetText(DefaultText(0, entry), P(text));
+        DataEngineFixture::TearDown();
     }
 
     // A connection of the test's own, for making tables and reading them behind the engine's back.
@@ -185,7 +171,6 @@ protected:
             EXPECT_EQ(alert.text.find("s3cret"), std::string::npos) << alert.text;
     }
 
-    TrackedBlockPool fPool = nullptr;
     std::string fDatabase;
     void* fEnv = nullptr;
     void* fDbc = nullptr;
@@ -656,7 +641,7 @@ TEST_F(DataConnectionParams, OnlyTheFirstThreeWithoutNames) {
 }
 
 // Without the modules loaded the module modes are not usable and every request reports failure.
-class DataConnectionAbsent : public HostFixture {};
+class DataConnectionAbsent : public DataEngineFixture {};
 
 TEST_F(DataConnectionAbsent, ModeFallsBackAndRequestsAreNotAnswered) {
     InitDataSourceState();

@@ -13,7 +13,7 @@
 #include "FileChoosers.h"
 #include "../../core/ModuleRequestService.h"
 #include "ModuleRequest.h"
-#include "HostFixture.h"
+#include "DataEngineFixture.h"
 #include "IIdleTask.h"
 #include "TestHelpers.h"
 #include "MemoryShims.h"
@@ -76,22 +76,13 @@ const std::string kBareDefinition = R"("Bare" recordDefinition;
 	"Id" keyField;
 )";
 
-class DefinitionSetTest : public HostFixture {
+class DefinitionSetTest : public DataEngineFixture {
 protected:
-    std::vector<std::string> PlugInFiles() const override { return {PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel")}; }
-    void SetUp() override {
-        HostFixture::SetUp();
-        MainPrefs.Clear();
-        gEngineState.CurrentDefinition = nullptr;
-        gEngineState.CurrentDefinitionName[0] = 0;
-        FileChoosers::Reset();
-    }
     void TearDown() override {
         FreeRecordDefinitions(0);
-        HostFixture::TearDown();
+        DataEngineFixture::TearDown();
     }
 
-    fs::path PlugInFolder() const { return fRoot / "UserData" / "Velmora" / "PX Tag Display"; }
     fs::path UserFile() const { return PlugInFolder() / "Record Definitions"; }
 
     int16 Load(std::string* selected = nullptr) {
@@ -926,15 +917,13 @@ private:
 
 // The data-merge plug-in itself, as the host runs it: its start-up loads the user's file and its
 // idle task saves the set every 500 ms while it is dirty.
-class DefinitionSaveTicksTest : public HostFixture {
+class DefinitionSaveTicksTest : public DataEngineFixture {
 protected:
-    std::vector<std::string> PlugInFolders() const override { return {VRQ_PLUGINS_DIR}; }
     void TearDown() override {
         std::error_code error;
         fs::permissions(PlugInFolder(), fs::perms::owner_all, fs::perm_options::add, error);
-        HostFixture::TearDown();
+        DataEngineFixture::TearDown();
     }
-    fs::path PlugInFolder() const { return fRoot / "UserData" / "Velmora" / "PX Tag Display"; }
     fs::path UserFile() const { return PlugInFolder() / "Record Definitions"; }
 
     // Marks the plug-in's set changed, as an edit does: the rules plug-in's request 2021.
