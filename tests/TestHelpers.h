@@ -79,4 +79,18 @@ inline std::string ReadFile(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The bytes of a fixture file of tests/data/fixtures; a fixture that cannot be read fails the test.
+inline std::string FixtureText(const std::string& name) {
+    const std::filesystem::path path = std::filesystem::path(VRQ_TEST_DATA_DIR) / name;
+    if (!std::filesystem::is_regular_file(path)) ADD_FAILURE() << "no fixture file " << path;
+    return ReadFile(path);
+}
+
+// A record definitions text damaged twice: a data block of an odd number of digits at line 20,
+// the first damage and the one reported (message 315), and a quote that never closes at its end.
+// The definitions Alpha, Beta and Gamma are read around the damage.
+constexpr const char* kDamagedDefinitionsFixture = "damaged-definitions.txt";
+constexpr int kDamagedDefinitionsLine = 20;
+inline std::string DamagedDefinitionsText() { return FixtureText(kDamagedDefinitionsFixture); }
+
 }  // namespace testing_helpers

@@ -54,14 +54,14 @@ TEST_F(IdleTaskTest, TheFirstTickWritesTheBuiltInDefinitionAndRecordsTheCopyFitM
 TEST_F(IdleTaskTest, AStatusLeftByStartUpIsShownOnceByTheFirstTick) {
     StopSession();
     fs::create_directories(PlugInFolder());
-    std::ofstream(PlugInFolder() / "Record Definitions", std::ios::binary)
-        << "\"Alpha\" recordDefinition;\r\n\t\"VELMORAJNT\" signature;\r\n\t\"unterminated databasePath;\r\n";
+    std::ofstream(PlugInFolder() / "Record Definitions", std::ios::binary) << testing_helpers::DamagedDefinitionsText();
     RestartSession();
     EXPECT_TRUE(AlertLog::Entries().empty());  // start-up shows nothing itself
     IdleTaskManager::TickOnce();
     ASSERT_EQ(AlertLog::Entries().size(), 1u);
     EXPECT_EQ(AlertLog::Entries()[0].kind, CAlert::Kind::kError);
-    EXPECT_NE(AlertLog::Entries()[0].text.find("damaged at line 3"), std::string::npos)
+    EXPECT_NE(AlertLog::Entries()[0].text.find("at line " + std::to_string(testing_helpers::kDamagedDefinitionsLine)),
+              std::string::npos)
         << AlertLog::Entries()[0].text;
     IdleTaskManager::TickOnce();
     EXPECT_EQ(AlertLog::Entries().size(), 1u);
@@ -72,8 +72,7 @@ TEST_F(IdleTaskTest, AStatusLeftByStartUpIsShownOnceByTheFirstTick) {
 TEST_F(IdleTaskTest, APendingStatusDefersTheSaveOfTheDefinitionsByOneTick) {
     StopSession();
     fs::create_directories(PlugInFolder());
-    const std::string damaged =
-        "\"Alpha\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n\t\"unterminated databasePath;\r\n";
+    const std::string damaged = testing_helpers::DamagedDefinitionsText();
     std::ofstream(PlugInFolder() / "Record Definitions", std::ios::binary) << damaged;
     RestartSession();
     ASSERT_TRUE(IdleTaskManager::TickOnce());
@@ -177,8 +176,7 @@ TEST_F(IdleTaskCopyFitTest, TheCopyFitModuleIsAskedOnTheFirstTickOnly) {
 TEST_F(IdleTaskCopyFitTest, ANestedTickReturnsAtOnce) {
     StopSession();
     fs::create_directories(PlugInFolder());
-    std::ofstream(PlugInFolder() / "Record Definitions", std::ios::binary)
-        << "\"Alpha\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n\t\"unterminated databasePath;\r\n";
+    std::ofstream(PlugInFolder() / "Record Definitions", std::ios::binary) << testing_helpers::DamagedDefinitionsText();
     RestartSession();
     Control()->SetCopyFitNestedTick(true);
     Control()->SetCopyFitAnswer(true, 0);

@@ -319,8 +319,7 @@ TEST_F(ModuleRequestServiceTest, PendingStatusIsShownAfterTheRequest) {
     StopSession();
     const fs::path folder = fRoot / "UserData" / "Velmora" / "PX Tag Display";
     fs::create_directories(folder);
-    std::ofstream(folder / "Record Definitions", std::ios::binary)
-        << "\"Alpha\" recordDefinition;\r\n\t\"VELMORAJNT\" signature;\r\n\t\"unterminated databasePath;\r\n";
+    std::ofstream(folder / "Record Definitions", std::ios::binary) << testing_helpers::DamagedDefinitionsText();
     RestartSession();
     ASSERT_TRUE(AlertLog::Entries().empty());
 

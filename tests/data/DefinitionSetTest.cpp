@@ -377,8 +377,7 @@ TEST_F(DefinitionSetTest, ATemporaryFileBesideAnExistingFileIsNotTaken) {
 }
 
 TEST_F(DefinitionSetTest, TheStartUpOfThePlugInKeepsADamagedFileAside) {
-    const std::string original =
-        kAlpha + "\"Beta\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n\t\"01ZZ\" ruleSetData2;\r\n" + kGamma;
+    const std::string original = testing_helpers::DamagedDefinitionsText();
     WriteFile(UserFile(), original);
     RestartSession();
     EXPECT_EQ(ReadFile(PlugInFolder() / "Record Definitions.damaged"), original);

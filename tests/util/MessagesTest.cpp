@@ -209,20 +209,22 @@ TEST_F(MessagesTest, NoTextOfThePlugInsStringTableIsAKey) {
         EXPECT_EQ(InfoText(number).find("Key"), std::string::npos) << number;
 }
 
-// The data-merge plug-in itself, as the host runs it: a record definitions file damaged at its
-// third line leaves status 314 with the line at start-up, and the first idle tick shows it.
+// The data-merge plug-in itself, as the host runs it: a record definitions file damaged by a data
+// block of an odd digit count leaves status 315 with the line at start-up, and the first idle tick
+// shows it.
 TEST_F(MessagesTest, ThePlugInShowsAStatusLeftAtStartUpWithItsParameter) {
     StopSession();
     const std::filesystem::path folder = fRoot / "UserData" / "Velmora" / "PX Tag Display";
     std::filesystem::create_directories(folder);
-    std::ofstream(folder / "Record Definitions", std::ios::binary)
-        << "\"Alpha\" recordDefinition;\r\n\t\"VELMORAJNT\" signature;\r\n\t\"unterminated databasePath;\r\n";
+    std::ofstream(folder / "Record Definitions", std::ios::binary) << testing_helpers::DamagedDefinitionsText();
     RestartSession();
     AlertLog::Clear();
     ASSERT_TRUE(IdleTaskManager::TickOnce());
     ASSERT_EQ(Alerts().size(), 1u);
     EXPECT_EQ(Alerts()[0].kind, CAlert::Kind::kError);
-    EXPECT_EQ(Alerts()[0].text, "The record definitions text is damaged at line 3; the rest was kept.");
+    EXPECT_EQ(Alerts()[0].text,
+              "A data block of the record definitions text has an odd number of digits at line " +
+                  std::to_string(testing_helpers::kDamagedDefinitionsLine) + ".");
 }
 
 // ---- Text helpers ----------------------------------------------------------------------------
