@@ -217,6 +217,7 @@ TEST_F(ModuleRequestServiceTest, ErrorFileRequestsAndTheirMissingArguments) {
     const char text[] = "first line";
     const int32 length = 10;
     const int32 negative = -5;
+    const int32 minusOne = -1;
     struct {
         const void* text;
         const int32* length;
@@ -226,6 +227,7 @@ TEST_F(ModuleRequestServiceTest, ErrorFileRequestsAndTheirMissingArguments) {
         {text, nullptr, true, "no length"},
         {nullptr, &length, true, "no text"},
         {text, &negative, true, "a negative length"},
+        {text, &minusOne, true, "a length of -1"},
         {nullptr, nullptr, false, "no argument record"},
     };
     for (const auto& c : missing) {
@@ -252,6 +254,12 @@ TEST_F(ModuleRequestServiceTest, ErrorFileRequestsAndTheirMissingArguments) {
     append.SetSlot(1, &lineFeedLength);
     Send(append);
     EXPECT_EQ(ReadFile(file), "first line\r\nsecond\n");
+    // A length of 0 is a line of no text.
+    const int32 zero = 0;
+    append.SetSlot(1, &zero);
+    Send(append);
+    EXPECT_EQ(append.Status(), 0);
+    EXPECT_EQ(ReadFile(file), "first line\r\nsecond\n\r\n");
 
     // An empty path forgets the file without deleting it; appending then writes nowhere.
     Request none(kReqSetErrorFile);
@@ -262,7 +270,7 @@ TEST_F(ModuleRequestServiceTest, ErrorFileRequestsAndTheirMissingArguments) {
     append.SetSlot(1, &length);
     Send(append);
     EXPECT_EQ(append.Status(), 0);
-    EXPECT_EQ(ReadFile(file), "first line\r\nsecond\n");
+    EXPECT_EQ(ReadFile(file), "first line\r\nsecond\n\r\n");
 }
 
 TEST_F(ModuleRequestServiceTest, ShowAlertsWithoutItsFlagAnswersMinusOne) {
