@@ -569,7 +569,10 @@ TEST_F(DataConnectionOdbc, ConnectFailureIsStatus281) {
     ExpectNoPasswordInAlerts();
 }
 
-class DataConnectionParams : public HostFixture {};
+class DataConnectionParams : public HostFixture {
+protected:
+    std::vector<std::string> PlugInFiles() const override { return {PlugIn("VRQ Ostrel")}; }
+};
 
 TEST_F(DataConnectionParams, TableHoldsTheParametersInTheirOrder) {
     P key("K1"), prefix("pre-"), suffix("-suf"), ddf("Shop"), extraction("Ex"), criteriaName("Crit"), doc("Doc"),
@@ -627,6 +630,36 @@ TEST_F(DataConnectionParams, TableHoldsTheParametersInTheirOrder) {
         for (std::size_t b : {12, 13, 14, 15, 28, 29, 30, 31, 32, 40, 47}) EXPECT_EQ(entry[b], 0) << i << ":" << b;
     }
     FreeMemoryHandle(handle);
+}
+
+// The label nodes are pairs of length-prefixed texts; a pair is taken only when both of its texts
+// lie whole inside the handle, and the text is cut to its field with room for the terminator.
+TEST_F(DataConnectionParams, LabelTreeTakesOnlyPairsThatLieInsideTheNodes) {
+    const struct {
+        const char* what;
+        std::vector<unsigned char> nodes;
+        std::size_t size;
+        const char* text;
+    } cases[] = {
+        {"a pair that ends exactly at the end", {1, 'a', 1, '1'}, 16, "a:1;"},
+        {"a second text one byte past the end", {1, 'a', 1, '1', 1, 'b', 2, '2'}, 16, "a:1;"},
+        {"no room for the second length", {1, 'a', 1, '1', 1, 'b'}, 16, "a:1;"},
+        {"a first text one byte past the end", {1, 'a', 1, '1', 3, 'b', 'c'}, 16, "a:1;"},
+        {"an empty pair", {0, 0}, 16, ":;"},
+        {"a field that just holds the text", {1, 'a', 1, '1'}, 5, "a:1;"},
+        {"a field one byte short", {1, 'a', 1, '1'}, 4, "a:1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryHandle handle = AllocateMemoryHandle(int32(c.nodes.size()));
+        ASSERT_TRUE(handle);
+        std::memcpy(*handle, c.nodes.data(), c.nodes.size());
+        std::vector<char> text(c.size + 1, '#');
+        LabelTreeText(handle, text.data(), c.size);
+        EXPECT_EQ(std::string(text.data()), c.text);
+        EXPECT_EQ(text[c.size], '#') << "nothing is written past the field";
+        FreeMemoryHandle(handle);
+    }
 }
 
 TEST_F(DataConnectionParams, OnlyTheFirstThreeWithoutNames) {
