@@ -36,6 +36,8 @@ protected:
         return std::string(VRQ_TEST_PLUGINS_DIR) + "/" + name + ".so";
     }
     static std::string Module(const std::string& name) { return std::string(VRQ_MODULES_DIR) + "/" + name + ".so"; }
+    // The data-merge plug-in with the memory-block service every block of it comes from.
+    static std::vector<std::string> DataMergePlugIns() { return {PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel")}; }
 
     void SetUp() override {
         namespace fs = std::filesystem;

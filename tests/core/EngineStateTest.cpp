@@ -20,7 +20,7 @@ namespace {
 
 class EngineStateTest : public HostFixture {
 protected:
-    std::vector<std::string> PlugInFiles() const override { return {PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel")}; }
+    std::vector<std::string> PlugInFiles() const override { return DataMergePlugIns(); }
     void TearDown() override {
         FreeEngineState();
         HostFixture::TearDown();

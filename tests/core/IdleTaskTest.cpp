@@ -24,7 +24,7 @@ constexpr InterfaceID IID_IIDLETASK_OF_PX{0x1B9B04};
 
 class IdleTaskTest : public HostFixture {
 protected:
-    std::vector<std::string> PlugInFiles() const override { return {PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel")}; }
+    std::vector<std::string> PlugInFiles() const override { return DataMergePlugIns(); }
     fs::path PlugInFolder() const { return fRoot / "UserData" / "Velmora" / "PX Tag Display"; }
     fs::path PrefsFile() const { return fRoot / "UserData" / "Velmora" / "Config" / "VRQ PX Tag Display.prf"; }
 };

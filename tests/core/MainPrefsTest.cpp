@@ -55,7 +55,7 @@ std::string TranslatedPStrHex(const char* key) {
 
 class MainPrefsTest : public HostFixture {
 protected:
-    std::vector<std::string> PlugInFiles() const override { return {PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel")}; }
+    std::vector<std::string> PlugInFiles() const override { return DataMergePlugIns(); }
     fs::path VendorFolder() const { return fRoot / "UserData" / "Velmora"; }
     fs::path PrefsFile() const { return VendorFolder() / "Config" / "VRQ PX Tag Display.prf"; }
     // The names in the "Config" folder, sorted.

@@ -24,7 +24,7 @@
 
 class DataEngineFixture : public HostFixture {
 protected:
-    std::vector<std::string> PlugInFiles() const override { return {PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel")}; }
+    std::vector<std::string> PlugInFiles() const override { return DataMergePlugIns(); }
 
     void SetUp() override {
         HostFixture::SetUp();

@@ -56,7 +56,7 @@ std::vector<std::string> Lines(const std::string& text) {
 
 class DefinitionsTextFixture : public HostFixture {
 protected:
-    std::vector<std::string> PlugInFiles() const override { return {PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel")}; }
+    std::vector<std::string> PlugInFiles() const override { return DataMergePlugIns(); }
     void TearDown() override {
         while (fRing) FreeDefinitionSet(fRing, &fRing);
         HostFixture::TearDown();

@@ -60,7 +60,7 @@ std::string InfoText(int16 number) {
 class MessagesTest : public HostFixture {
 protected:
     // The data-merge plug-in holds the message tables and shows a pending status.
-    std::vector<std::string> PlugInFiles() const override { return {PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel")}; }
+    std::vector<std::string> PlugInFiles() const override { return DataMergePlugIns(); }
     void SetUp() override {
         HostFixture::SetUp();
         gEngineState.RequestRunActive = 0;
