@@ -31,9 +31,10 @@ const std::string kPrefsResetText =
 
 struct PStr {
     unsigned char bytes[256] = {0};
+    // Text past the length byte fails the test rather than write past the buffer.
     explicit PStr(const std::string& text = std::string()) {
-        bytes[0] = static_cast<unsigned char>(text.size());
-        std::memcpy(bytes + 1, text.data(), text.size());
+        const testing_helpers::P checked(text);
+        std::memcpy(bytes, checked.bytes, sizeof bytes);
     }
     std::string Text() const { return std::string(reinterpret_cast<const char*>(bytes + 1), bytes[0]); }
     operator unsigned char*() { return bytes; }
