@@ -25,6 +25,7 @@ namespace {
 
 class FileLayerTest : public HostFixture {
 protected:
+    std::vector<std::string> PlugInFiles() const override { return {PlugIn("VRQ Ostrel")}; }
     void SetUp() override {
         HostFixture::SetUp();
         fDir = fRoot / "files";
