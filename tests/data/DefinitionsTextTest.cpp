@@ -659,7 +659,7 @@ TEST_F(DefinitionsReaderTest, FullTablesDropTheNextRecordAndWhatFollowsIt) {
 TEST_F(DefinitionsReaderTest, DamagedFileLosesNoOtherDefinition) {
     FileDescriptor file = kNoFile;
     int16 osError = 0;
-    const std::string path = std::string(VRQ_TEST_DATA_DIR) + "/damaged-definitions.txt";
+    const std::string path = std::string(VRQ_TEST_DATA_DIR) + "/" + testing_helpers::kDamagedDefinitionsFixture;
     ASSERT_EQ(FileOpen(path.c_str(), kFileReadOnly, &file, &osError, 0), 0);
     DefinitionSet* set = NewSet();
     DefinitionTextDamage damage;
@@ -670,7 +670,7 @@ TEST_F(DefinitionsReaderTest, DamagedFileLosesNoOtherDefinition) {
     gEngineState.MessageParamText = engineParam;
     FileClose(file);
     EXPECT_EQ(damage.status, kDefTextHexOddDigits);
-    EXPECT_EQ(damage.line, 20);
+    EXPECT_EQ(damage.line, testing_helpers::kDamagedDefinitionsLine);
     EXPECT_EQ(damage.count, 2);
     EXPECT_EQ(Str(param), "20") << "the line of the first damage is the status message's parameter";
 
