@@ -19,8 +19,25 @@
 
 class HostFixture : public ::testing::Test {
 protected:
-    // The plug-in folders to load; the default is the real plug-ins and the test plug-ins.
-    virtual std::vector<std::string> PlugInFolders() const { return {VRQ_PLUGINS_DIR, VRQ_TEST_PLUGINS_DIR}; }
+    // The plug-in folders to load; the default is the real plug-ins and the test plug-ins, or no
+    // folder when the suite names its plug-in files.
+    virtual std::vector<std::string> PlugInFolders() const {
+        if (!PlugInFiles().empty()) return {};
+        return {VRQ_PLUGINS_DIR, VRQ_TEST_PLUGINS_DIR};
+    }
+    // Single plug-in files to load after the folders. A suite that needs only some plug-ins names
+    // them here (`PlugIn("VRQ Ostrel")`), so that a start-up fault of another plug-in fails the
+    // suites that need that one, not every suite. Each named plug-in must load.
+    virtual std::vector<std::string> PlugInFiles() const { return {}; }
+
+    // The file of a real plug-in, of a test plug-in, and of an outside module, by file name.
+    static std::string PlugIn(const std::string& name) { return std::string(VRQ_PLUGINS_DIR) + "/" + name + ".so"; }
+    static std::string TestPlugIn(const std::string& name) {
+        return std::string(VRQ_TEST_PLUGINS_DIR) + "/" + name + ".so";
+    }
+    static std::string Module(const std::string& name) { return std::string(VRQ_MODULES_DIR) + "/" + name + ".so"; }
+    // The data-merge plug-in with the memory-block service every block of it comes from.
+    static std::vector<std::string> DataMergePlugIns() { return {PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel")}; }
 
     void SetUp() override {
         namespace fs = std::filesystem;
@@ -33,19 +50,32 @@ protected:
         HostSettings::Reset();
         SessionOptions options;
         options.plugInFolders = PlugInFolders();
+        options.plugInFiles = PlugInFiles();
         options.applicationFolder = (fRoot / "App").string();
         options.userDataFolder = (fRoot / "UserData").string();
         options.uiLanguage = Language();
         fOptions = options;
         ASSERT_EQ(HostSession::Start(options), kSuccess);
+        ExpectNamedPlugInsLoaded();
+    }
+
+    // A plug-in file the suite names that did not load fails the test with the host's reason.
+    void ExpectNamedPlugInsLoaded() const {
+        for (const PlugInLoadProblem& problem : HostSession::GetLoadProblems()) {
+            for (const std::string& file : fOptions.plugInFiles)
+                if (problem.path == file) ADD_FAILURE() << "plug-in " << file << " not loaded: " << problem.reason;
+        }
     }
 
     // Ends the session and starts a fresh one with the same plug-ins and folders, as quitting and
-    // relaunching the application would; `folders` replaces the plug-in folders when given.
-    void RestartSession(const std::vector<std::string>* folders = nullptr) {
+    // relaunching the application would; `folders` replaces the plug-in folders when given, and
+    // `files` the single plug-in files.
+    void RestartSession(const std::vector<std::string>* folders = nullptr,
+                        const std::vector<std::string>* files = nullptr) {
         StopSession();
         SessionOptions options = fOptions;
         if (folders) options.plugInFolders = *folders;
+        if (files) options.plugInFiles = *files;
         ASSERT_EQ(HostSession::Start(options), kSuccess);
     }
 

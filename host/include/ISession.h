@@ -34,6 +34,9 @@ struct PlugInLoadProblem {
 struct SessionOptions {
     // Folders whose shared libraries ("*.so") are loaded as plug-ins, in this order.
     std::vector<std::string> plugInFolders;
+    // Single plug-in files loaded after the folders, in this order: a session that needs only some
+    // plug-ins names them here instead of loading their whole folder.
+    std::vector<std::string> plugInFiles;
     // The host application's folder; its "Plug-Ins" folder is where the vendor folder may lie.
     std::string applicationFolder;
     // The user's roaming application-data folder of the host.

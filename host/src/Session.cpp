@@ -142,6 +142,7 @@ ErrorCode HostSession::Start(const SessionOptions& options) {
 
     RegisterHostClasses();
     for (const std::string& folder : options.plugInFolders) LoadPlugInFolder(folder);
+    for (const std::string& file : options.plugInFiles) LoadPlugInFile(file);
     SetPMStringTranslator(&TranslateHook);
 
     state.sessionBoss = new HostBoss(kSessionBoss, Registry::Get().Resolve(kSessionBoss), nullptr, kInvalidUID);

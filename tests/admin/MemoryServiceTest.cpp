@@ -15,6 +15,7 @@ namespace {
 
 class MemoryServiceTest : public HostFixture {
 protected:
+    std::vector<std::string> PlugInFiles() const override { return {PlugIn("VRQ Ostrel")}; }
     void SetUp() override {
         HostFixture::SetUp();
         fService = InterfacePtr<IVLMMemoryAlloc>(Session(), UseDefaultIID());

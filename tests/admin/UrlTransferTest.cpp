@@ -94,6 +94,7 @@ struct FetchAnswer {
 
 class UrlTransferTest : public HostFixture {
 protected:
+    std::vector<std::string> PlugInFiles() const override { return {PlugIn("VRQ Ostrel"), PlugIn("VRQ Ostrel-UI")}; }
     void SetUp() override {
         // Transfers must reach the test server directly, never a proxy of the surroundings.
         for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})

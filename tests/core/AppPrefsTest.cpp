@@ -81,6 +81,7 @@ private:
 
 class AppPrefsTest : public HostFixture {
 protected:
+    std::vector<std::string> PlugInFiles() const override { return DataMergePlugIns(); }
     fs::path WorkspaceFilePath() const { return fRoot / "UserData" / "Host Defaults.pmhws"; }
 
     static InterfacePtr<ITGPXAppPrefs> Prefs() {

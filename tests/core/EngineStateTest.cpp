@@ -22,6 +22,7 @@ namespace {
 
 class EngineStateTest : public HostFixture {
 protected:
+    std::vector<std::string> PlugInFiles() const override { return DataMergePlugIns(); }
     void TearDown() override {
         FreeEngineState();
         HostFixture::TearDown();
@@ -158,17 +159,7 @@ TEST_F(EngineStateTest, CurrentDefinitionNameIsCutAtItsField) {
 // Without the memory-block service no buffer can be had: the reset says so once and goes on.
 class EngineStateWithoutMemoryServiceTest : public EngineStateTest {
 protected:
-    std::vector<std::string> PlugInFolders() const override {
-        const fs::path folder = fs::temp_directory_path() / ("vrq-px-only-" + std::to_string(::getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        fs::create_symlink(fs::path(VRQ_PLUGINS_DIR) / "VRQ PX Tag Display.so", folder / "VRQ PX Tag Display.so");
-        return {folder.string()};
-    }
-    void TearDown() override {
-        EngineStateTest::TearDown();
-        fs::remove_all(fs::temp_directory_path() / ("vrq-px-only-" + std::to_string(::getpid())));
-    }
+    std::vector<std::string> PlugInFiles() const override { return {PlugIn("VRQ PX Tag Display")}; }
 };
 
 TEST_F(EngineStateWithoutMemoryServiceTest, MissingParameterBufferIsReportedOnce) {

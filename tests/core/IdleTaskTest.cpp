@@ -25,7 +25,7 @@ constexpr InterfaceID IID_IIDLETASK_OF_PX{0x1B9B04};
 
 class IdleTaskTest : public HostFixture {
 protected:
-    std::vector<std::string> PlugInFolders() const override { return {VRQ_PLUGINS_DIR}; }
+    std::vector<std::string> PlugInFiles() const override { return DataMergePlugIns(); }
     fs::path PlugInFolder() const { return fRoot / "UserData" / "Velmora" / "PX Tag Display"; }
     fs::path PrefsFile() const { return fRoot / "UserData" / "Velmora" / "Config" / "VRQ PX Tag Display.prf"; }
 };
@@ -55,14 +55,14 @@ TEST_F(IdleTaskTest, TheFirstTickWritesTheBuiltInDefinitionAndRecordsTheCopyFitM
 TEST_F(IdleTaskTest, AStatusLeftByStartUpIsShownOnceByTheFirstTick) {
     StopSession();
     fs::create_directories(PlugInFolder());
-    std::ofstream(PlugInFolder() / "Record Definitions", std::ios::binary)
-        << "\"Alpha\" recordDefinition;\r\n\t\"VELMORAJNT\" signature;\r\n\t\"unterminated databasePath;\r\n";
+    std::ofstream(PlugInFolder() / "Record Definitions", std::ios::binary) << testing_helpers::DamagedDefinitionsText();
     RestartSession();
     EXPECT_TRUE(AlertLog::Entries().empty());  // start-up shows nothing itself
     IdleTaskManager::TickOnce();
     ASSERT_EQ(AlertLog::Entries().size(), 1u);
     EXPECT_EQ(AlertLog::Entries()[0].kind, CAlert::Kind::kError);
-    EXPECT_NE(AlertLog::Entries()[0].text.find("damaged at line 3"), std::string::npos)
+    EXPECT_NE(AlertLog::Entries()[0].text.find("at line " + std::to_string(testing_helpers::kDamagedDefinitionsLine)),
+              std::string::npos)
         << AlertLog::Entries()[0].text;
     IdleTaskManager::TickOnce();
     EXPECT_EQ(AlertLog::Entries().size(), 1u);
@@ -73,8 +73,7 @@ TEST_F(IdleTaskTest, AStatusLeftByStartUpIsShownOnceByTheFirstTick) {
 TEST_F(IdleTaskTest, APendingStatusDefersTheSaveOfTheDefinitionsByOneTick) {
     StopSession();
     fs::create_directories(PlugInFolder());
-    const std::string damaged =
-        "\"Alpha\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n\t\"unterminated databasePath;\r\n";
+    const std::string damaged = testing_helpers::DamagedDefinitionsText();
     std::ofstream(PlugInFolder() / "Record Definitions", std::ios::binary) << damaged;
     RestartSession();
     ASSERT_TRUE(IdleTaskManager::TickOnce());
@@ -133,7 +132,9 @@ TEST_F(IdleTaskTest, AParameterTextIsShownWithItsStatusOnlyAndARedrawRequestIsCl
 // again while it serves the query, as a progress display would.
 class IdleTaskCopyFitTest : public IdleTaskTest {
 protected:
-    std::vector<std::string> PlugInFolders() const override { return {VRQ_PLUGINS_DIR, VRQ_TEST_PLUGINS_DIR}; }
+    std::vector<std::string> PlugInFiles() const override {
+        return {PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel"), TestPlugIn("Test PlugIn")};
+    }
     ITestModuleControl* Control() const {
         InterfacePtr<ITestModuleControl> control(Session(), UseDefaultIID());
         return control.get();  // the session keeps it
@@ -176,8 +177,7 @@ TEST_F(IdleTaskCopyFitTest, TheCopyFitModuleIsAskedOnTheFirstTickOnly) {
 TEST_F(IdleTaskCopyFitTest, ANestedTickReturnsAtOnce) {
     StopSession();
     fs::create_directories(PlugInFolder());
-    std::ofstream(PlugInFolder() / "Record Definitions", std::ios::binary)
-        << "\"Alpha\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n\t\"unterminated databasePath;\r\n";
+    std::ofstream(PlugInFolder() / "Record Definitions", std::ios::binary) << testing_helpers::DamagedDefinitionsText();
     RestartSession();
     Control()->SetCopyFitNestedTick(true);
     Control()->SetCopyFitAnswer(true, 0);

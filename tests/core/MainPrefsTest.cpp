@@ -55,6 +55,7 @@ std::string TranslatedPStrHex(const char* key) {
 
 class MainPrefsTest : public HostFixture {
 protected:
+    std::vector<std::string> PlugInFiles() const override { return DataMergePlugIns(); }
     fs::path VendorFolder() const { return fRoot / "UserData" / "Velmora"; }
     fs::path PrefsFile() const { return VendorFolder() / "Config" / "VRQ PX Tag Display.prf"; }
     // The names in the "Config" folder, sorted.
@@ -298,6 +299,8 @@ TEST_F(MainPrefsTest, FilesThatDoNotMatchAreReplacedByDefaults) {
          1},
         {"a file too short to hold a version", [&] { return Bytes(defaults.begin(), defaults.begin() + 20); }, 1},
         {"an empty file", [] { return Bytes(); }, 0},
+        // The smallest file that is not empty is a file that does not match.
+        {"a file of one byte", [] { return Bytes(1, 0); }, 1},
     };
     for (const Case& c : cases) {
         const Bytes content = c.file();

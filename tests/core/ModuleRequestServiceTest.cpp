@@ -35,6 +35,10 @@ struct Request {
 
 class ModuleRequestServiceTest : public HostFixture {
 protected:
+    // The test plug-in stands in for the rules plug-in.
+    std::vector<std::string> PlugInFiles() const override {
+        return {PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel"), TestPlugIn("Test PlugIn")};
+    }
     // Sends through the face the sender's module code names, as the router of another plug-in would.
     void Send(Request& request, InterfaceID face = IID_ITGPXPLEXORAMODULE) {
         InterfacePtr<IModuleInterface> module(Session(), face);
@@ -213,6 +217,7 @@ TEST_F(ModuleRequestServiceTest, ErrorFileRequestsAndTheirMissingArguments) {
     const char text[] = "first line";
     const int32 length = 10;
     const int32 negative = -5;
+    const int32 minusOne = -1;
     struct {
         const void* text;
         const int32* length;
@@ -222,6 +227,7 @@ TEST_F(ModuleRequestServiceTest, ErrorFileRequestsAndTheirMissingArguments) {
         {text, nullptr, true, "no length"},
         {nullptr, &length, true, "no text"},
         {text, &negative, true, "a negative length"},
+        {text, &minusOne, true, "a length of -1"},
         {nullptr, nullptr, false, "no argument record"},
     };
     for (const auto& c : missing) {
@@ -248,6 +254,12 @@ TEST_F(ModuleRequestServiceTest, ErrorFileRequestsAndTheirMissingArguments) {
     append.SetSlot(1, &lineFeedLength);
     Send(append);
     EXPECT_EQ(ReadFile(file), "first line\r\nsecond\n");
+    // A length of 0 is a line of no text.
+    const int32 zero = 0;
+    append.SetSlot(1, &zero);
+    Send(append);
+    EXPECT_EQ(append.Status(), 0);
+    EXPECT_EQ(ReadFile(file), "first line\r\nsecond\n\r\n");
 
     // An empty path forgets the file without deleting it; appending then writes nowhere.
     Request none(kReqSetErrorFile);
@@ -258,7 +270,7 @@ TEST_F(ModuleRequestServiceTest, ErrorFileRequestsAndTheirMissingArguments) {
     append.SetSlot(1, &length);
     Send(append);
     EXPECT_EQ(append.Status(), 0);
-    EXPECT_EQ(ReadFile(file), "first line\r\nsecond\n");
+    EXPECT_EQ(ReadFile(file), "first line\r\nsecond\n\r\n");
 }
 
 TEST_F(ModuleRequestServiceTest, ShowAlertsWithoutItsFlagAnswersMinusOne) {
@@ -315,8 +327,7 @@ TEST_F(ModuleRequestServiceTest, PendingStatusIsShownAfterTheRequest) {
     StopSession();
     const fs::path folder = fRoot / "UserData" / "Velmora" / "PX Tag Display";
     fs::create_directories(folder);
-    std::ofstream(folder / "Record Definitions", std::ios::binary)
-        << "\"Alpha\" recordDefinition;\r\n\t\"VELMORAJNT\" signature;\r\n\t\"unterminated databasePath;\r\n";
+    std::ofstream(folder / "Record Definitions", std::ios::binary) << testing_helpers::DamagedDefinitionsText();
     RestartSession();
     ASSERT_TRUE(AlertLog::Entries().empty());
 
@@ -431,6 +442,10 @@ TEST_F(ModuleRequestServiceTest, StoreRulesAsksTheRulesPlugInForItsRuleSetAndAns
 namespace {
 class RequesterBookkeepingTest : public HostFixture {
 protected:
+    // The test plug-in stands in for the rules plug-in.
+    std::vector<std::string> PlugInFiles() const override {
+        return {PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel"), TestPlugIn("Test PlugIn")};
+    }
     void SetUp() override {
         HostFixture::SetUp();
         ResetRequesterBookkeeping();

@@ -27,6 +27,10 @@ const char kDefinitions[] =
 
 class RuleEditsTest : public HostFixture {
 protected:
+    // The test plug-in stands in for the rules plug-in.
+    std::vector<std::string> PlugInFiles() const override {
+        return {PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel"), TestPlugIn("Test PlugIn")};
+    }
     void SetUp() override {
         HostFixture::SetUp();
         // Start with the user's file above, the first definition current rather than the built-in.

@@ -105,8 +105,7 @@ TEST_F(StartupShutdownTest, ShutDownWritesNothingAndGivesUpTheBatchProcessorAndT
     const fs::path definitions = fRoot / "UserData" / "Velmora" / "PX Tag Display" / "Record Definitions";
     fs::create_directories(definitions.parent_path());
     // A line the reader cannot take: the set loads dirty with a status for the first tick.
-    const std::string damaged =
-        "\"Alpha\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n\t\"unterminated databasePath;\r\n";
+    const std::string damaged = testing_helpers::DamagedDefinitionsText();
     std::ofstream(definitions, std::ios::binary | std::ios::trunc) << damaged;
     RestartSession();
     ASSERT_TRUE(fs::remove(PrefsFile()));

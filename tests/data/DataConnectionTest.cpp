@@ -8,7 +8,7 @@
 #include "CAlert.h"
 #include "EngineState.h"
 #include "DataSource.h"
-#include "HostFixture.h"
+#include "DataEngineFixture.h"
 #include "TestHttpServer.h"
 #include "MemoryShims.h"
 #include "PStrings.h"
@@ -84,31 +84,20 @@ struct FreedSecretWatch {
 
 std::string PStr(const unsigned char* text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
 
-class DataConnectionFixture : public HostFixture {
+class DataConnectionFixture : public DataEngineFixture {
 protected:
-    std::vector<std::string> PlugInFolders() const override { return {VRQ_PLUGINS_DIR, VRQ_MODULES_DIR}; }
+    std::vector<std::string> PlugInFiles() const override {
+        return {PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel"), Module("VRQ ODBC Data Module"),
+                Module("VRQ HTTP Data Module")};
+    }
 
     void SetUp() override {
-        HostFixture::SetUp();
-        InitDataSourceState();
-        InitDataConnectionState();
-        MainPrefs.Clear();
-        SetDefault(kDefaultTextNoData, "NODATA");
-        SetDefault(kDefaultTextNoMatch, "NOMATCH");
-        SetDefault(kDefaultTextBadTag, "BADTAG");
+        DataEngineFixture::SetUp();
         fDatabase = (fRoot / "shop.sqlite").string();
     }
     void TearDown() override {
         CloseTestHandles();
-        FreeDataSourceState();
-        FreeDataConnectionState();
-        FreeAllTrackedBlocks(&fPool);
-        HostFixture::TearDown();
-    }
-
-    static void SetDefault(int32 entry, const char* text) {
-        MainPrefs.Set(DefaultTextUsedFlag(0, entry), uint8(1));
-        MainPrefs.SetText(DefaultText(0, entry), P(text));
+        DataEngineFixture::TearDown();
     }
 
     // A connection of the test's own, for making tables and reading them behind the engine's back.
@@ -200,7 +189,6 @@ protected:
             EXPECT_EQ(alert.text.find("s3cret"), std::string::npos) << alert.text;
     }
 
-    TrackedBlockPool fPool = nullptr;
     std::string fDatabase;
     void* fEnv = nullptr;
     void* fDbc = nullptr;
@@ -598,7 +586,10 @@ TEST_F(DataConnectionOdbc, ConnectFailureIsStatus281) {
     ExpectNoPasswordInAlerts();
 }
 
-class DataConnectionParams : public HostFixture {};
+class DataConnectionParams : public HostFixture {
+protected:
+    std::vector<std::string> PlugInFiles() const override { return {PlugIn("VRQ Ostrel")}; }
+};
 
 TEST_F(DataConnectionParams, TableHoldsTheParametersInTheirOrder) {
     P key("K1"), prefix("pre-"), suffix("-suf"), ddf("Shop"), extraction("Ex"), criteriaName("Crit"), doc("Doc"),
@@ -658,6 +649,36 @@ TEST_F(DataConnectionParams, TableHoldsTheParametersInTheirOrder) {
     FreeMemoryHandle(handle);
 }
 
+// The label nodes are pairs of length-prefixed texts; a pair is taken only when both of its texts
+// lie whole inside the handle, and the text is cut to its field with room for the terminator.
+TEST_F(DataConnectionParams, LabelTreeTakesOnlyPairsThatLieInsideTheNodes) {
+    const struct {
+        const char* what;
+        std::vector<unsigned char> nodes;
+        std::size_t size;
+        const char* text;
+    } cases[] = {
+        {"a pair that ends exactly at the end", {1, 'a', 1, '1'}, 16, "a:1;"},
+        {"a second text one byte past the end", {1, 'a', 1, '1', 1, 'b', 2, '2'}, 16, "a:1;"},
+        {"no room for the second length", {1, 'a', 1, '1', 1, 'b'}, 16, "a:1;"},
+        {"a first text one byte past the end", {1, 'a', 1, '1', 3, 'b', 'c'}, 16, "a:1;"},
+        {"an empty pair", {0, 0}, 16, ":;"},
+        {"a field that just holds the text", {1, 'a', 1, '1'}, 5, "a:1;"},
+        {"a field one byte short", {1, 'a', 1, '1'}, 4, "a:1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryHandle handle = AllocateMemoryHandle(int32(c.nodes.size()));
+        ASSERT_TRUE(handle);
+        std::memcpy(*handle, c.nodes.data(), c.nodes.size());
+        std::vector<char> text(c.size + 1, '#');
+        LabelTreeText(handle, text.data(), c.size);
+        EXPECT_EQ(std::string(text.data()), c.text);
+        EXPECT_EQ(text[c.size], '#') << "nothing is written past the field";
+        FreeMemoryHandle(handle);
+    }
+}
+
 TEST_F(DataConnectionParams, OnlyTheFirstThreeWithoutNames) {
     P key("K");
     FetchRequest request;
@@ -670,7 +691,7 @@ TEST_F(DataConnectionParams, OnlyTheFirstThreeWithoutNames) {
 }
 
 // Without the modules loaded the module modes are not usable and every request reports failure.
-class DataConnectionAbsent : public HostFixture {};
+class DataConnectionAbsent : public DataEngineFixture {};
 
 TEST_F(DataConnectionAbsent, ModeFallsBackAndRequestsAreNotAnswered) {
     InitDataSourceState();

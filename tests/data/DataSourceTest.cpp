@@ -6,7 +6,7 @@
 
 #include "MainPrefsBlock.h"
 #include "FileLayer.h"
-#include "HostFixture.h"
+#include "DataEngineFixture.h"
 #include "IndexScan.h"
 #include "Progress.h"
 #include "PStrings.h"
@@ -27,40 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing_helpers::P;
 
-class DataSourceFixture : public HostFixture {
+class DataSourceFixture : public DataEngineFixture {
 protected:
-    void SetUp() override {
-        HostFixture::SetUp();
-        InitIndexScanState();
-        InitProgressState();
-        InitDataSourceState();
-        MainPrefs.Clear();
-        MainPrefs.Set(kPrefMaxIndexFiles, uint32(100));
-        MainPrefs.Set(kPrefIndexNumberTable, uint8(1));
-        MainPrefs.Set(kPrefEncodingCheckBytes, int32(-1));
-        SetDefault(kDefaultTextNoData, "NODATA");
-        SetDefault(kDefaultTextNoMatch, "NOMATCH");
-        SetDefault(kDefaultTextBadTag, "BADTAG");
-    }
-    void TearDown() override {
-        FreeDataSourceState();
-        FreeAllTrackedBlocks(&fPool);
-        FreeIndexScanState();
-        HostFixture::TearDown();
-    }
-
-    static void SetDefault(int32 entry, const char* text) {
-        MainPrefs.Set(DefaultTextUsedFlag(0, entry), uint8(1));
-        MainPrefs.SetText(DefaultText(0, entry), P(text));
-    }
-
-    std::string WriteData(const std::string& name, const std::string& bytes) {
-        const fs::path path = fRoot / "Data" / name;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-        return path.string();
-    }
-
     // Fields Key, Name, Size in that order; key field "Key".
     RecordDefinition* Define(const std::string& name, const std::string& dataPath) {
         RecordDefinition* definition = nullptr;
@@ -118,8 +86,6 @@ protected:
         FreeMemoryBlock(data);
         return result;
     }
-
-    TrackedBlockPool fPool = nullptr;
 };
 
 using DataSourceFetch = DataSourceFixture;

@@ -14,7 +14,7 @@
 #include "FileChoosers.h"
 #include "../../core/ModuleRequestService.h"
 #include "ModuleRequest.h"
-#include "HostFixture.h"
+#include "DataEngineFixture.h"
 #include "IIdleTask.h"
 #include "TestHelpers.h"
 #include "MemoryShims.h"
@@ -77,20 +77,13 @@ const std::string kBareDefinition = R"("Bare" recordDefinition;
 	"Id" keyField;
 )";
 
-class DefinitionSetTest : public HostFixture {
+class DefinitionSetTest : public DataEngineFixture {
 protected:
-    void SetUp() override {
-        HostFixture::SetUp();
-        MainPrefs.Clear();
-        ClearCurrentDefinition();
-        FileChoosers::Reset();
-    }
     void TearDown() override {
         FreeRecordDefinitions(0);
-        HostFixture::TearDown();
+        DataEngineFixture::TearDown();
     }
 
-    fs::path PlugInFolder() const { return fRoot / "UserData" / "Velmora" / "PX Tag Display"; }
     fs::path UserFile() const { return PlugInFolder() / "Record Definitions"; }
 
     int16 Load(std::string* selected = nullptr) {
@@ -220,6 +213,8 @@ struct DamageCase {
     const char* betaLine;  // one line inside Beta's definition
     int16 status;
 };
+// Printed by its description in the case listing, not as raw bytes.
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.what; }
 
 class DefinitionSetDamageTest : public DefinitionSetTest, public ::testing::WithParamInterface<DamageCase> {};
 
@@ -248,12 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
     DefinitionSet, DefinitionSetDamageTest,
     ::testing::Values(DamageCase{"bad hex digit", "\t\"01ZZ\" ruleSetData2;", 314},
                       DamageCase{"odd hex digits", "\t\"012\" ruleSetData2;", 315}),
-    [](const ::testing::TestParamInfo<DamageCase>& info) {
-        std::string name = info.param.what;
-        for (char& c : name)
-            if (c == ' ') c = '_';
-        return name;
-    });
+    testing_helpers::CaseName());
 
 // Earlier writers let a value run over lines (a SQL statement, a note). The line ends inside the
 // quotes are no part of the value: the plug-in's start-up loads every statement without an alert,
@@ -388,8 +378,7 @@ TEST_F(DefinitionSetTest, ATemporaryFileBesideAnExistingFileIsNotTaken) {
 }
 
 TEST_F(DefinitionSetTest, TheStartUpOfThePlugInKeepsADamagedFileAside) {
-    const std::string original =
-        kAlpha + "\"Beta\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n\t\"01ZZ\" ruleSetData2;\r\n" + kGamma;
+    const std::string original = testing_helpers::DamagedDefinitionsText();
     WriteFile(UserFile(), original);
     RestartSession();
     EXPECT_EQ(ReadFile(PlugInFolder() / "Record Definitions.damaged"), original);
@@ -884,6 +873,7 @@ TEST_F(DefinitionSetTest, CreateDefinitionMakesTheNamedSubRecordsOnly) {
 // Without the memory service nothing can be allocated.
 class DefinitionSetNoMemoryTest : public DefinitionSetTest {
 protected:
+    std::vector<std::string> PlugInFiles() const override { return {}; }
     std::vector<std::string> PlugInFolders() const override { return {}; }
 };
 
@@ -927,15 +917,13 @@ private:
 
 // The data-merge plug-in itself, as the host runs it: its start-up loads the user's file and its
 // idle task saves the set every 500 ms while it is dirty.
-class DefinitionSaveTicksTest : public HostFixture {
+class DefinitionSaveTicksTest : public DataEngineFixture {
 protected:
-    std::vector<std::string> PlugInFolders() const override { return {VRQ_PLUGINS_DIR}; }
     void TearDown() override {
         std::error_code error;
         fs::permissions(PlugInFolder(), fs::perms::owner_all, fs::perm_options::add, error);
-        HostFixture::TearDown();
+        DataEngineFixture::TearDown();
     }
-    fs::path PlugInFolder() const { return fRoot / "UserData" / "Velmora" / "PX Tag Display"; }
     fs::path UserFile() const { return PlugInFolder() / "Record Definitions"; }
 
     // Marks the plug-in's set changed, as an edit does: the rules plug-in's request 2021.

@@ -56,6 +56,7 @@ std::vector<std::string> Lines(const std::string& text) {
 
 class DefinitionsTextFixture : public HostFixture {
 protected:
+    std::vector<std::string> PlugInFiles() const override { return DataMergePlugIns(); }
     void TearDown() override {
         while (fRing) FreeDefinitionSet(fRing, &fRing);
         HostFixture::TearDown();
@@ -606,6 +607,26 @@ TEST_F(DefinitionsReaderTest, BadHexBlockKeepsTheOldBlockAndTheRestOfTheText) {
     }
 }
 
+// Names longer than their field are cut to what it holds, at exactly its size; a field name
+// given as a character code takes codes up to 255, and "256" is a name of three digits.
+TEST_F(DefinitionsReaderTest, NamesAndCodesAtTheEdgeOfTheirFields) {
+    const std::string fits(kRecordNameSize - 1, 'n');
+    const std::string over = fits + "X";
+    const std::string text = "\"" + fits + "\" recordDefinition; VELMORAJNT signature;\r\n"
+                             "\t1:\"" + fits + "\", 2:\"" + over + "\", 3:255, 4:256 fieldName;\r\n"
+                             "\t\"" + over + "\" keyField;\r\n";
+    RecordDefinition* d = ReadOne(text);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(Str(d->Name()), fits);
+    std::vector<std::pair<int, std::string>> fields = Fields(d);
+    std::sort(fields.begin(), fields.end());
+    EXPECT_EQ(fields, (std::vector<std::pair<int, std::string>>{{1, fits}, {2, fits}, {3, "\xFF"}, {4, "256"}}));
+    EXPECT_EQ(Str(d->Text(kDefKeyField)), fits);
+
+    // One character more in the definition's own name is cut as well.
+    EXPECT_EQ(Str(ReadOne("\"" + over + "\" recordDefinition; VELMORAJNT signature;\r\n")->Name()), fits);
+}
+
 TEST_F(DefinitionsReaderTest, FullTablesDropTheNextRecordAndWhatFollowsIt) {
     std::string text = "\"D\" recordDefinition; VELMORAJNT signature;\r\n";
     char name[16];
@@ -617,7 +638,13 @@ TEST_F(DefinitionsReaderTest, FullTablesDropTheNextRecordAndWhatFollowsIt) {
         std::snprintf(name, sizeof name, "S%03d", i);
         text += std::string("\t\"") + name + "\" styleRecord; " + (i == 101 ? "FALSE" : "TRUE") + " checkPrice;\r\n";
     }
+    for (int i = 1; i <= 1501; ++i) {
+        std::snprintf(name, sizeof name, "E%04d", i);
+        text += std::string("\t\"") + name + "\" extractionRecord;\r\n";
+    }
     RecordDefinition* d = ReadOne(text);
+    EXPECT_EQ(CountExtractionRecords(d), 1500);
+    EXPECT_EQ(Str(d->ExtractionRecordAt(1499)->name), "E1500");
     EXPECT_EQ(CountSearchCriteria(d), 500);
     EXPECT_EQ(Str(d->SearchCriteriaAt(499)->name), "C500");
     EXPECT_EQ(Str(d->SearchCriteriaAt(499)->prefix), "pC500");
@@ -632,7 +659,7 @@ TEST_F(DefinitionsReaderTest, FullTablesDropTheNextRecordAndWhatFollowsIt) {
 TEST_F(DefinitionsReaderTest, DamagedFileLosesNoOtherDefinition) {
     FileDescriptor file = kNoFile;
     int16 osError = 0;
-    const std::string path = std::string(VRQ_TEST_DATA_DIR) + "/damaged-definitions.txt";
+    const std::string path = std::string(VRQ_TEST_DATA_DIR) + "/" + testing_helpers::kDamagedDefinitionsFixture;
     ASSERT_EQ(FileOpen(path.c_str(), kFileReadOnly, &file, &osError, 0), 0);
     DefinitionSet* set = NewSet();
     DefinitionTextDamage damage;
@@ -643,7 +670,7 @@ TEST_F(DefinitionsReaderTest, DamagedFileLosesNoOtherDefinition) {
     gEngineState.MessageParamText = engineParam;
     FileClose(file);
     EXPECT_EQ(damage.status, kDefTextHexOddDigits);
-    EXPECT_EQ(damage.line, 20);
+    EXPECT_EQ(damage.line, testing_helpers::kDamagedDefinitionsLine);
     EXPECT_EQ(damage.count, 2);
     EXPECT_EQ(Str(param), "20") << "the line of the first damage is the status message's parameter";
 

@@ -88,8 +88,10 @@ struct ExecuteResult {
 
 class HttpModuleTest : public HostFixture {
 protected:
-    std::vector<std::string> PlugInFolders() const override {
-        return {VRQ_PLUGINS_DIR, VRQ_TEST_PLUGINS_DIR, VRQ_MODULES_DIR};
+    std::vector<std::string> PlugInFiles() const override {
+        std::vector<std::string> files = DataMergePlugIns();
+        files.push_back(Module("VRQ HTTP Data Module"));
+        return files;
     }
 
     void SetUp() override {

@@ -13,7 +13,7 @@
 #include "CAlert.h"
 #include "FileChoosers.h"
 #include "Messages.h"
-#include "HostFixture.h"
+#include "DataEngineFixture.h"
 #include "PStrings.h"
 #include "Progress.h"
 #include "RecordDefinition.h"
@@ -67,31 +67,12 @@ namespace {
 namespace fs = std::filesystem;
 using testing_helpers::P;
 
-class IndexBuildFixture : public HostFixture {
+class IndexBuildFixture : public DataEngineFixture {
 protected:
-    void SetUp() override {
-        HostFixture::SetUp();
-        InitIndexScanState();
-        InitProgressState();
-        MainPrefs.Clear();
-        MainPrefs.Set(kPrefMaxIndexFiles, uint32(100));
-        MainPrefs.Set(kPrefIndexNumberTable, uint8(1));
-        MainPrefs.Set(kPrefEncodingCheckBytes, int32(-1));
-        AlertLog::Clear();
-    }
     void TearDown() override {
         if (fHandle) CloseRecordIndex(&fSourcePool, &fSource, 0);
         FreeAllTrackedBlocks(&fSourcePool);
-        FreeAllTrackedBlocks(&fPool);
-        FreeIndexScanState();
-        HostFixture::TearDown();
-    }
-
-    std::string WriteData(const std::string& name, const std::string& bytes) {
-        const fs::path path = fRoot / "Data" / name;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-        return path.string();
+        DataEngineFixture::TearDown();
     }
 
     // A definition of the data file: the key is field `keyNumber`, named "Key".
@@ -149,7 +130,6 @@ protected:
         return folder;
     }
 
-    TrackedBlockPool fPool = nullptr;
     TrackedBlockPool fSourcePool = nullptr;
     OpenDataSource fSource{};
     RecordIndexHandle* fHandle = nullptr;

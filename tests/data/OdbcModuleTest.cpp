@@ -69,7 +69,11 @@ struct ExecResult {
 
 class OdbcModuleFixture : public HostFixture {
 protected:
-    std::vector<std::string> PlugInFolders() const override { return {VRQ_PLUGINS_DIR, VRQ_MODULES_DIR}; }
+    std::vector<std::string> PlugInFiles() const override {
+        std::vector<std::string> files = DataMergePlugIns();
+        files.push_back(Module("VRQ ODBC Data Module"));
+        return files;
+    }
 
     void SetUp() override {
         HostFixture::SetUp();
@@ -207,8 +211,8 @@ TEST_F(OdbcModuleFixture, OdbcModulePresenceAnswersAndUnknownOpcodesDoNot) {
 }
 
 TEST_F(OdbcModuleFixture, OdbcModuleWithoutModulesFolderIsAbsent) {
-    const std::vector<std::string> folders{VRQ_PLUGINS_DIR};
-    RestartSession(&folders);
+    const std::vector<std::string> withoutModule = DataMergePlugIns();
+    RestartSession(nullptr, &withoutModule);
     unsigned char record[kRecordSize] = {};
     EXPECT_FALSE(Send(800, record));
 }

@@ -4,7 +4,7 @@
 #include "MainPrefsBlock.h"
 #include "EngineMemory.h"
 #include "FileLayer.h"
-#include "HostFixture.h"
+#include "DataEngineFixture.h"
 #include "IndexBuild.h"
 #include "IndexScan.h"
 #include "Progress.h"
@@ -93,10 +93,10 @@ std::vector<IndexedRecordInfo> SmallRecords() {
     return {Record("B", 0, 5, {1, 3}), Record("A", 6, 6, {1, 4}), Record("B", 13, 7, {1, 5})};
 }
 
-class RecordIndexTest : public HostFixture {
+class RecordIndexTest : public DataEngineFixture {
 protected:
     void SetUp() override {
-        HostFixture::SetUp();
+        DataEngineFixture::SetUp();
         fDefinition.reset(new RecordDefinition);
         RecordDefinition& d = *fDefinition;
         d.SetText(kDefName, "Small");
@@ -119,8 +119,7 @@ protected:
     }
     void TearDown() override {
         CloseRecordIndex(&fPool, &fSource, 0);
-        FreeAllTrackedBlocks(&fPool);
-        HostFixture::TearDown();
+        DataEngineFixture::TearDown();
     }
 
     // The hand-made image with this run's data path and date filled in.
@@ -167,7 +166,6 @@ protected:
         return std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
     }
 
-    TrackedBlockPool fPool = nullptr;
     OpenDataSource fSource{};
     std::unique_ptr<RecordDefinition> fDefinition;
     std::string fDataPath;
@@ -192,12 +190,6 @@ TEST_F(RecordIndexTest, LayoutMatchesHandMadeImage) {
 
 // The index build, run on small.csv, writes the same bytes as the hand-made image.
 TEST_F(RecordIndexTest, BuildWritesHandMadeImage) {
-    InitIndexScanState();
-    InitProgressState();
-    MainPrefs.Clear();
-    MainPrefs.Set(kPrefMaxIndexFiles, uint32(100));
-    MainPrefs.Set(kPrefIndexNumberTable, uint8(1));
-    MainPrefs.Set(kPrefEncodingCheckBytes, int32(-1));
     // An index file made for the data file but not yet built: zeros and the data path.
     auto created = std::make_unique<RecordIndexHeader>();
     created->SetDataPath(fDataPath.c_str());

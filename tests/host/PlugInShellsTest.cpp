@@ -27,6 +27,31 @@ TEST_F(PlugInShellsTest, AllSevenDeliverablesLoadWithTheirIDs) {
     }
 }
 
+// A session of named plug-in files loads those and no other; a named file that is missing or no
+// plug-in is reported with its path, and the others still load.
+class NamedPlugInsTest : public HostFixture {
+protected:
+    std::vector<std::string> PlugInFiles() const override { return {PlugIn("VRQ Ostrel"), PlugIn("VRQ Brevolt")}; }
+};
+
+TEST_F(NamedPlugInsTest, OnlyTheNamedPlugInsLoad) {
+    std::vector<std::string> names;
+    for (const LoadedPlugIn& p : HostSession::GetLoadedPlugIns()) names.push_back(p.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"VRQ Ostrel", "VRQ Brevolt"}));
+    EXPECT_TRUE(HostSession::GetLoadProblems().empty());
+
+    const std::vector<std::string> files = {PlugIn("VRQ Nowhere"), TestPlugIn("Not A PlugIn"), PlugIn("VRQ Ostrel")};
+    RestartSession(nullptr, &files);
+    names.clear();
+    for (const LoadedPlugIn& p : HostSession::GetLoadedPlugIns()) names.push_back(p.name);
+    EXPECT_EQ(names, std::vector<std::string>{"VRQ Ostrel"});
+    const std::vector<PlugInLoadProblem>& problems = HostSession::GetLoadProblems();
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems[0].path, files[0]);
+    EXPECT_EQ(problems[1].path, files[1]);
+    EXPECT_EQ(problems[1].reason, "not a plug-in: no GetPlugIn");
+}
+
 TEST(HostProgram, ReportsWhatLoadedAndRunsACommandFile) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("vrq-pubhost-" + std::to_string(::getpid()));

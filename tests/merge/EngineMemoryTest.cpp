@@ -17,7 +17,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using EngineMemoryTest = HostFixture;
+class EngineMemoryTest : public HostFixture {
+protected:
+    std::vector<std::string> PlugInFiles() const override { return {PlugIn("VRQ Ostrel")}; }
+};
 
 // The pages of a pool, newest first.
 std::vector<TrackedBlockPage*> Pages(TrackedBlockPool pool) {

@@ -182,6 +182,9 @@ TEST_F(DataTagImportExport, ValueTextsAreReadWithTheIdAndBlockFromTheRight) {
         // A "_" in the value name stays in it instead of shifting the id and the block.
         {"Plexora_Highlight_Green_Sp_are_1234_001fa0", "<Plexora_Highlight_Green_Sp_are>", 1234, "00 1F A0"},
         {"Plexora_Highlight_Green_Spare_-7_", "<Plexora_Highlight_Green_Spare>", -7, ""},
+        // Each end of the id's 32 bits.
+        {"Plexora_Highlight_Green_Spare_2147483647_FF", "<Plexora_Highlight_Green_Spare>", 2147483647, "FF"},
+        {"Plexora_Highlight_Green_Spare_-2147483648_", "<Plexora_Highlight_Green_Spare>", -2147483647 - 1, ""},
         // Names that are not there keep the start texts.
         {"Plexora_Highlight_5_AB", "<Plexora_Highlight_" + defaultField + "_" + defaultValue + ">", 5, "AB"},
     };
@@ -220,6 +223,9 @@ TEST_F(DataTagImportExport, RefusedValuesLeaveTheAttributeAndTheStoryAsTheyWere)
                           Case{"Plexora_Highlight_Green_Spare_1234_\xEF\xBC\x90\xEF\xBC\x91", kAttrValueInvalid},
                           Case{"Plexora_Highlight_Green_Spare", kAttrValueInvalid},  // no id and block
                           Case{"Plexora_Highlight_Green_Spare_99999999999_00", kAttrValueInvalid},
+                          // One past each end of the id's 32 bits.
+                          Case{"Plexora_Highlight_Green_Spare_2147483648_00", kAttrValueInvalid},
+                          Case{"Plexora_Highlight_Green_Spare_-2147483649_00", kAttrValueInvalid},
                           Case{"NoSeparator", kAttrValueInvalid}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(SetValueText(tag, c.text), c.result);

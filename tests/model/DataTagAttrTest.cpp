@@ -203,11 +203,8 @@ TEST_F(DataTagAttr, WithoutTheMemoryServiceNoBlockIsMadeAndTheReadFails) {
     // A form with a two-byte block, written while the service is there.
     const std::vector<uint8> stored = StoredForm(NewTag(kMerge, "Plexora", 5, "AB CD"));
     // A session whose only plug-in is the model: blocks cannot be allocated.
-    const std::filesystem::path folder = fRoot / "ModelOnly";
-    std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(std::filesystem::path(VRQ_PLUGINS_DIR) / "VRQ Plexora Pro.so", folder / "VRQ Plexora Pro.so");
-    const std::vector<std::string> folders = {folder.string()};
-    RestartSession(&folders);
+    const std::vector<std::string> noFolders, modelOnly = {PlugIn("VRQ Plexora Pro")};
+    RestartSession(&noFolders, &modelOnly);
 
     InterfacePtr<ITGPXDataTagTextAttr> tag(CreateObject2<ITGPXDataTagTextAttr>(kMerge));
     ASSERT_TRUE(tag);

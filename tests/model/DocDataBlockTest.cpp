@@ -39,6 +39,8 @@ ErrorCode ReadStoredForm(const IPMUnknown* iface, const std::string& hex) {
 
 class DocDataBlockTest : public LayoutFixture {
 protected:
+    // The model plug-in and the memory-block service its tag blocks live in.
+    std::vector<std::string> PlugInFiles() const override { return {PlugIn("VRQ Plexora Pro"), PlugIn("VRQ Ostrel")}; }
     InterfacePtr<ITGPXDocPrefs> Prefs(IDataBase* db) const {
         return InterfacePtr<ITGPXDocPrefs>(static_cast<ITGPXDocPrefs*>(WorkspaceUtils::QueryDocWorkspace(db, IID_ITGPXDOCPREFS)));
     }

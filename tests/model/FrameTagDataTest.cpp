@@ -43,6 +43,8 @@ struct TagValues {
 
 class FrameTagDataTest : public LayoutFixture {
 protected:
+    // The model plug-in and the memory-block service its tag blocks live in.
+    std::vector<std::string> PlugInFiles() const override { return {PlugIn("VRQ Plexora Pro"), PlugIn("VRQ Ostrel")}; }
     void SetUp() override {
         LayoutFixture::SetUp();
         fGraphic = LayoutUtils::CreateFrame(Page(0), PMRect(10, 10, 100, 100), FrameContent::kGraphic);

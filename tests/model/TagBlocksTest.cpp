@@ -11,7 +11,11 @@
 
 namespace {
 
-using TagBlocksTest = HostFixture;
+// Tag blocks need only the memory-block service.
+class TagBlocksTest : public HostFixture {
+protected:
+    std::vector<std::string> PlugInFiles() const override { return {PlugIn("VRQ Ostrel")}; }
+};
 
 std::string Hex(const void* bytes, int32 count) {
     return testing_helpers::Hex(static_cast<const uint8*>(bytes), static_cast<size_t>(count));
@@ -122,6 +126,13 @@ TEST_F(TagBlocksTest, FindCopiesTheDataOfTheWholeKey) {
     FreeMemoryBlock(block);
 
     EXPECT_EQ(FoundHex(nullptr, kAQMp), "absent");
+
+    // The last record's data may end exactly at the total; its twin whose length runs one byte
+    // further is in the table of blocks that are not sound.
+    void* full = MakeBlock("00 00 00 12 00 00 00 01 00 00 00 01 41 51 4D 70 AB 00 00 00 01 7A 61 7A 50 78");
+    EXPECT_EQ(CheckTagBlock(full), 0);
+    EXPECT_EQ(FoundHex(full, kZazP), "78");
+    FreeMemoryBlock(full);
 }
 
 // Blocks that are not sound: the find stops where the block stops holding records, never reads
@@ -137,11 +148,17 @@ TEST_F(TagBlocksTest, BlocksThatAreNotSoundAreReadSafelyAndNeverEdited) {
         {"a size one byte larger than total + 8", "00 00 00 00 00 00 00 01", 1, "absent", "absent"},
         {"a total larger than the block",
          "00 00 00 10 00 00 00 01 00 00 00 00 41 51 4D 70", 0, "absent", "absent"},
+        {"a total one byte larger than the block holds", "00 00 00 01 00 00 00 01", 0, "absent", "absent"},
         {"a block too short for its header", "00 00 00", 0, "absent", "absent"},
+        {"a block one byte short of its header", "00 00 00 00 00 00 00", 0, "absent", "absent"},
         {"a record head without room behind a good record",
          "00 00 00 0A 00 00 00 01 00 00 00 00 41 51 4D 70 00 00", 0, "", "absent"},
+        {"a record head one byte short behind a good record",
+         "00 00 00 0F 00 00 00 01 00 00 00 00 41 51 4D 70 00 00 00 00 7A 61 7A", 0, "", "absent"},
         {"a data length running past the total",
          "00 00 00 11 00 00 00 01 00 00 00 01 41 51 4D 70 AB 00 00 00 09 7A 61 7A 50", 0, "AB", "absent"},
+        {"a data length running exactly one byte past the total",
+         "00 00 00 12 00 00 00 01 00 00 00 01 41 51 4D 70 AB 00 00 00 02 7A 61 7A 50 78", 0, "AB", "absent"},
         // Taken as unsigned, -8 would bring the walk back to its start for ever.
         {"a negative data length",
          "00 00 00 10 00 00 00 01 FF FF FF F8 7A 61 7A 50 00 00 00 00 41 51 4D 70", 0, "absent", "absent"},

@@ -17,7 +17,11 @@ TEST(Clipboard, WithoutTheMemoryServiceNothingIsPut) {
     EXPECT_FALSE(HostSettings::GetClipboardText(text));
 }
 
-class ClipboardTest : public HostFixture {};
+// The engine's strings and copies need the memory-block service alone.
+class ClipboardTest : public HostFixture {
+protected:
+    std::vector<std::string> PlugInFiles() const override { return {PlugIn("VRQ Ostrel")}; }
+};
 
 TEST_F(ClipboardTest, ClipboardTakesTheTextTheEngineReadsBack) {
     for (const std::string& text : {std::string("Price list 12,50 \xE2\x82\xAC"), std::string("caf\xC3\xA9\r\nline 2"),

@@ -10,7 +10,11 @@
 
 #include <vector>
 
-class CommandSequencesTest : public HostFixture {};
+// The engine's strings and copies need the memory-block service alone.
+class CommandSequencesTest : public HostFixture {
+protected:
+    std::vector<std::string> PlugInFiles() const override { return {PlugIn("VRQ Ostrel")}; }
+};
 
 TEST_F(CommandSequencesTest, NamedSequenceIsOneUndoStepUnderItsKey) {
     IDocument* doc = DocumentManager::NewDocument(PMString("Seq"));

@@ -25,6 +25,7 @@ namespace {
 
 class FileLayerTest : public HostFixture {
 protected:
+    std::vector<std::string> PlugInFiles() const override { return {PlugIn("VRQ Ostrel")}; }
     void SetUp() override {
         HostFixture::SetUp();
         fDir = fRoot / "files";
@@ -222,6 +223,8 @@ struct ExchangeKind {
     const char* name;
     ExchangeFunction exchange;
 };
+// Printed by its name in the case listing, not as raw bytes.
+void PrintTo(const ExchangeKind& kind, std::ostream* os) { *os << kind.name; }
 
 class FileExchangeTest : public FileLayerTest, public ::testing::WithParamInterface<ExchangeKind> {
 protected:

@@ -11,7 +11,11 @@
 
 using testing_helpers::Str;
 
-class FrontDocumentTest : public HostFixture {};
+// The engine's strings and copies need the memory-block service alone.
+class FrontDocumentTest : public HostFixture {
+protected:
+    std::vector<std::string> PlugInFiles() const override { return {PlugIn("VRQ Ostrel")}; }
+};
 
 TEST_F(FrontDocumentTest, FrontDocumentNameFollowsTheFrontDocument) {
     EXPECT_EQ(Str(GetFrontDocumentName()), "");

@@ -14,7 +14,10 @@
 
 namespace {
 
-using MemoryShimsTest = HostFixture;
+class MemoryShimsTest : public HostFixture {
+protected:
+    std::vector<std::string> PlugInFiles() const override { return {PlugIn("VRQ Ostrel")}; }
+};
 
 std::string Hex(const void* bytes, int32 count) {
     return testing_helpers::Hex(static_cast<const uint8*>(bytes), static_cast<size_t>(count));
@@ -343,7 +346,10 @@ TEST(MemoryShimsSystemServices, NumberText) {
         const char* text;
         int32 value;
     } fromText[] = {{"", 0},           {"  -12x", -12},         {"+7", 7},       {"abc", 0},
-                    {"\t 300 400", 300}, {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN}};
+                    {"\t 300 400", 300}, {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN},
+                    // Each end of the range, and one past it.
+                    {"2147483647", INT32_MAX}, {"2147483648", INT32_MAX}, {"-2147483648", INT32_MIN},
+                    {"-2147483649", INT32_MIN}};
     for (const auto& c : fromText) {
         unsigned char pstr[256] = {static_cast<unsigned char>(std::strlen(c.text))};
         std::memcpy(pstr + 1, c.text, std::strlen(c.text));

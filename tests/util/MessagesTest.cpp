@@ -31,9 +31,10 @@ const std::string kPrefsResetText =
 
 struct PStr {
     unsigned char bytes[256] = {0};
+    // Text past the length byte fails the test rather than write past the buffer.
     explicit PStr(const std::string& text = std::string()) {
-        bytes[0] = static_cast<unsigned char>(text.size());
-        std::memcpy(bytes + 1, text.data(), text.size());
+        const testing_helpers::P checked(text);
+        std::memcpy(bytes, checked.bytes, sizeof bytes);
     }
     std::string Text() const { return std::string(reinterpret_cast<const char*>(bytes + 1), bytes[0]); }
     operator unsigned char*() { return bytes; }
@@ -59,6 +60,8 @@ std::string InfoText(int16 number) {
 
 class MessagesTest : public HostFixture {
 protected:
+    // The data-merge plug-in holds the message tables and shows a pending status.
+    std::vector<std::string> PlugInFiles() const override { return DataMergePlugIns(); }
     void SetUp() override {
         HostFixture::SetUp();
         gEngineState.RequestRunActive = 0;
@@ -207,20 +210,22 @@ TEST_F(MessagesTest, NoTextOfThePlugInsStringTableIsAKey) {
         EXPECT_EQ(InfoText(number).find("Key"), std::string::npos) << number;
 }
 
-// The data-merge plug-in itself, as the host runs it: a record definitions file damaged at its
-// third line leaves status 314 with the line at start-up, and the first idle tick shows it.
+// The data-merge plug-in itself, as the host runs it: a record definitions file damaged by a data
+// block of an odd digit count leaves status 315 with the line at start-up, and the first idle tick
+// shows it.
 TEST_F(MessagesTest, ThePlugInShowsAStatusLeftAtStartUpWithItsParameter) {
     StopSession();
     const std::filesystem::path folder = fRoot / "UserData" / "Velmora" / "PX Tag Display";
     std::filesystem::create_directories(folder);
-    std::ofstream(folder / "Record Definitions", std::ios::binary)
-        << "\"Alpha\" recordDefinition;\r\n\t\"VELMORAJNT\" signature;\r\n\t\"unterminated databasePath;\r\n";
+    std::ofstream(folder / "Record Definitions", std::ios::binary) << testing_helpers::DamagedDefinitionsText();
     RestartSession();
     AlertLog::Clear();
     ASSERT_TRUE(IdleTaskManager::TickOnce());
     ASSERT_EQ(Alerts().size(), 1u);
     EXPECT_EQ(Alerts()[0].kind, CAlert::Kind::kError);
-    EXPECT_EQ(Alerts()[0].text, "The record definitions text is damaged at line 3; the rest was kept.");
+    EXPECT_EQ(Alerts()[0].text,
+              "A data block of the record definitions text has an odd number of digits at line " +
+                  std::to_string(testing_helpers::kDamagedDefinitionsLine) + ".");
 }
 
 // ---- Text helpers ----------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "TestHelpers.h"
 #include "TextEncoding.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -23,9 +24,11 @@ struct P {
         std::memset(b, 0xEE, sizeof b);
         b[0] = 0;
     }
+    // Text too long for the length byte is the test's own mistake: it fails, and never writes past
+    // the buffer.
     explicit P(const std::string& s) : P() {
-        b[0] = static_cast<unsigned char>(s.size());
-        std::memcpy(b + 1, s.data(), s.size());
+        const testing_helpers::P checked(s);
+        std::memcpy(b, checked.bytes, size_t(checked.bytes[0]) + 1);
     }
     std::string str() const { return std::string(reinterpret_cast<const char*>(b + 1), b[0]); }
 };
@@ -33,6 +36,22 @@ struct P {
 using testing_helpers::Str;
 
 }  // namespace
+
+// The tests' own length-prefixed strings hold up to 255 bytes; longer text fails the test that
+// asked for it, and the buffer gets the first 255 bytes with a length byte that did not wrap round.
+TEST(PStringsTestHelper, TextPastTheLengthByteFailsTheTestAndStaysInTheBuffer) {
+    const std::string full(255, 'a');
+    const testing_helpers::P exact(full);
+    EXPECT_EQ(exact.bytes[0], 255);
+    EXPECT_EQ(Str(exact), full);
+
+    const std::string over = full + "b";
+    std::string kept;
+    EXPECT_NONFATAL_FAILURE(kept = Str(testing_helpers::P(over)), "at most 255 bytes, not 256");
+    EXPECT_EQ(kept, full);
+    EXPECT_NONFATAL_FAILURE(kept = P(over + "cd").str(), "at most 255 bytes, not 258");
+    EXPECT_EQ(kept, full);
+}
 
 TEST(PStringsCopy, CopyAppendAndConvertStayInsideTheirFields) {
     P a(std::string(100, 'a')), b(std::string(200, 'b'));
@@ -378,7 +397,11 @@ TEST(PStringsNumbers, ByteMoves) {
 
 // ---- Through the memory-block service on the session ------------------------------------------
 
-class PStringsMemory : public HostFixture {};
+// The memory-block service, and the test plug-in for its string table.
+class PStringsMemory : public HostFixture {
+protected:
+    std::vector<std::string> PlugInFiles() const override { return {PlugIn("VRQ Ostrel"), TestPlugIn("Test PlugIn")}; }
+};
 
 TEST_F(PStringsMemory, PMStringToPStrLimitedCutsToTheLimit) {
     P dst("unchanged");

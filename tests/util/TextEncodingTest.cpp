@@ -17,11 +17,14 @@ Bytes operator+(Bytes a, const Bytes& b) {
     return a;
 }
 
-// A length-prefixed string in a 256-byte buffer.
+// A length-prefixed string in a 256-byte buffer; more than 255 characters fail the test and are
+// never written past the buffer.
 std::vector<unsigned char> PStr(const Bytes& chars) {
     std::vector<unsigned char> buffer(256, 0xEE);
-    buffer[0] = static_cast<unsigned char>(chars.size());
-    std::copy(chars.begin(), chars.end(), buffer.begin() + 1);
+    if (chars.size() > 255) ADD_FAILURE() << "a length-prefixed string holds at most 255 bytes, not " << chars.size();
+    const std::size_t length = std::min<std::size_t>(chars.size(), 255);
+    buffer[0] = static_cast<unsigned char>(length);
+    std::copy(chars.begin(), chars.begin() + static_cast<std::ptrdiff_t>(length), buffer.begin() + 1);
     return buffer;
 }
 

@@ -35,6 +35,8 @@ std::string Warning(const fs::path& folder, int code) {
 
 class VendorFolderTest : public HostFixture {
 protected:
+    // The data-merge plug-in finds the vendor folder at its start-up.
+    std::vector<std::string> PlugInFiles() const override { return DataMergePlugIns(); }
     void SetUp() override {
         HostFixture::SetUp();
         fTree = fRoot / "tree";

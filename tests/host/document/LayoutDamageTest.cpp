@@ -143,6 +143,12 @@ TEST_F(LayoutDamage, InconsistentLayoutFormsRefuseTheWholeFile) {
         {"a child count past the data",
          [&](DocumentFile& f) { f.Form(group.GetUID(), kHierarchy) = Writer().U32(layer1.Get()).U32(0x7FFFFFFF).Get(); },
          "damaged"},
+        {"a child count one past the data",
+         [&](DocumentFile& f) {
+             f.Form(group.GetUID(), kHierarchy) =
+                 Writer().U32(layer1.Get()).U32(3).U32(f1.GetUID().Get()).U32(f2.GetUID().Get()).Get();
+         },
+         "damaged"},
         {"a null child",
          [&](DocumentFile& f) {
              f.Form(group.GetUID(), kHierarchy) = HierarchyForm(layer1, {f1.GetUID(), kInvalidUID});

@@ -10,6 +10,7 @@
 #include "ISectionList.h"
 #include "ISpreadList.h"
 #include "WorkspaceUtils.h"
+#include "TestHelpers.h"
 
 #include <filesystem>
 #include <fstream>
@@ -68,6 +69,8 @@ struct NamingCase {
     std::vector<SectionSpec> sections;
     Names names;
 };
+// Printed by its description in the case listing, not as raw bytes.
+void PrintTo(const NamingCase& c, std::ostream* os) { *os << c.what; }
 
 class LayoutPageNames : public LayoutFixture, public ::testing::WithParamInterface<NamingCase> {};
 
@@ -90,11 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NamingCase{"restart on the same page replaces",
                                  {{2, "A-", 1}, {2, "", 20}},
                                  {"1", "2", "20", "21", "22", "23"}}),
-    [](const ::testing::TestParamInfo<NamingCase>& info) {
-        std::string name = info.param.what;
-        for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        return name;
-    });
+    testing_helpers::CaseName());
 
 TEST_F(LayoutDocument, PageStringOptionsAndSectionsFollowPageChanges) {
     for (int32 i = 0; i < 3; ++i) LayoutUtils::AddSpread(fDB);

@@ -7,6 +7,7 @@
 #include "ISpreadList.h"
 #include "LayoutCmds.h"
 #include "WorkspaceUtils.h"
+#include "TestHelpers.h"
 
 #include <functional>
 
@@ -36,6 +37,8 @@ struct Conversion {
     CoordinateSpace from, to;
     PMRect out;
 };
+// Printed by its description in the case listing, not as raw bytes.
+void PrintTo(const Conversion& c, std::ostream* os) { *os << c.what; }
 
 class LayoutGeometry : public LayoutItems, public ::testing::WithParamInterface<Conversion> {};
 
@@ -66,11 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         Conversion{"page inner to spread", 1, {0, 0, 612, 792}, kInner, kSpread, {612, 0, 1224, 792}},
         Conversion{"spread to pasteboard", 2, {0, 0, 10, 10}, kSpread, kPasteboard, {144, 72, 154, 82}},
         Conversion{"same space", 0, {1, 2, 3, 4}, kSpread, kSpread, {1, 2, 3, 4}}),
-    [](const ::testing::TestParamInfo<Conversion>& info) {
-        std::string name = info.param.what;
-        for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        return name;
-    });
+    testing_helpers::CaseName());
 
 TEST_F(LayoutItems, NestedItemsFollowTheirGroupThroughResizeMoveAndUngroup) {
     const UIDRef a = Frame(PMRect(0, 0, 100, 100));

@@ -9,6 +9,7 @@
 #include "IPageList.h"
 #include "ISectionList.h"
 #include "host/testplugin/TestPlugInInterfaces.h"
+#include "TestHelpers.h"
 
 #include <functional>
 #include <sstream>
@@ -32,6 +33,8 @@ struct StyleCase {
     std::vector<StyledSection> sections;
     Names names;
 };
+// Printed by its description in the case listing, not as raw bytes.
+void PrintTo(const StyleCase& c, std::ostream* os) { *os << c.what; }
 
 class LayoutNumbering : public LayoutFixture, public ::testing::WithParamInterface<StyleCase> {};
 
@@ -66,11 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         StyleCase{"continuing across styles",
                   {{0, "", 1, kUpperLetters, true}, {2, "x", 0, kUpperRoman, true}, {4, "y", 0, kLowerRoman, false}},
                   {"A", "B", "xIII", "xIV", "v", "vi"}}),
-    [](const ::testing::TestParamInfo<StyleCase>& info) {
-        std::string name = info.param.what;
-        for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        return name;
-    });
+    testing_helpers::CaseName());
 
 TEST(LayoutNumberFormat, EachStyleAtItsEdges) {
     struct Case {

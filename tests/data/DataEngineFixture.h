@@ -1,0 +1,79 @@
+// The engine set-up the data tests share: a host session with the data-merge plug-in and the
+// memory-block service, and the engine compiled into the test program started as its plug-in
+// starts it — module state fresh (index scan, progress, data sources, data connections), no
+// current definition, the preferences block cleared and given what index builds need, the default
+// texts of a merge set, no queued chooser answers and no alerts. Teardown shuts the data sources
+// down before the blocks they were given are freed.
+#pragma once
+
+#include "CAlert.h"
+#include "CurrentDefinitionState.h"
+#include "DataConnection.h"
+#include "DataSource.h"
+#include "FileChoosers.h"
+#include "HostFixture.h"
+#include "IndexScan.h"
+#include "MainPrefsBlock.h"
+#include "Progress.h"
+#include "TestHelpers.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+class DataEngineFixture : public HostFixture {
+protected:
+    std::vector<std::string> PlugInFiles() const override { return DataMergePlugIns(); }
+
+    void SetUp() override {
+        HostFixture::SetUp();
+        InitIndexScanState();
+        InitProgressState();
+        InitDataSourceState();
+        InitDataConnectionState();
+        ClearCurrentDefinition();
+        ResetEnginePrefs();
+        FileChoosers::Reset();
+        AlertLog::Clear();
+    }
+    void TearDown() override {
+        FreeDataSourceState();
+        FreeAllTrackedBlocks(&fPool);
+        FreeDataConnectionState();
+        FreeIndexScanState();
+        HostFixture::TearDown();
+    }
+
+    // The preferences block cleared, then room for 100 index files, the record-number table on, no
+    // encoding check of data files, and the texts a merge puts where there is no data, no match
+    // or a bad tag.
+    static void ResetEnginePrefs() {
+        MainPrefs.Clear();
+        MainPrefs.Set(kPrefMaxIndexFiles, uint32(100));
+        MainPrefs.Set(kPrefIndexNumberTable, uint8(1));
+        MainPrefs.Set(kPrefEncodingCheckBytes, int32(-1));
+        SetDefaultText(kDefaultTextNoData, "NODATA");
+        SetDefaultText(kDefaultTextNoMatch, "NOMATCH");
+        SetDefaultText(kDefaultTextBadTag, "BADTAG");
+    }
+    static void SetDefaultText(int32 entry, const char* text) {
+        MainPrefs.Set(DefaultTextUsedFlag(0, entry), uint8(1));
+        MainPrefs.SetText(DefaultText(0, entry), testing_helpers::P(text));
+    }
+
+    // The user's vendor folder and the data-merge plug-in's folder in it.
+    std::filesystem::path VendorFolder() const { return fRoot / "UserData" / "Velmora"; }
+    std::filesystem::path PlugInFolder() const { return VendorFolder() / "PX Tag Display"; }
+
+    // Writes a data file under the session's root; answers its path.
+    std::string WriteData(const std::string& name, const std::string& bytes) const {
+        const std::filesystem::path path = fRoot / "Data" / name;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        return path.string();
+    }
+
+    // Blocks the engine calls of a case track; freed after the data sources are shut down.
+    TrackedBlockPool fPool = nullptr;
+};
