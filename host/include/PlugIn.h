@@ -6,6 +6,7 @@
 #pragma once
 
 #include "IPMUnknown.h"
+#include "ViewResources.h"
 
 #include <vector>
 
@@ -67,6 +68,8 @@ struct PluginResources {
     std::vector<BossClassDef> classes;
     std::vector<AddInDef> addIns;
     std::vector<StringTableDef> strings;
+    // Dialogs and palettes (ViewResources.h).
+    std::vector<ViewResourceDef> views = {};
 };
 
 class IPlugIn {

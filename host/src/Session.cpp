@@ -72,6 +72,7 @@ void RegisterHostClasses() {
     RegisterLayoutClasses();
     RegisterTextClasses();
     RegisterWorkspaceClasses();
+    RegisterDialogClasses();
 }
 
 void LoadPlugInFile(const fs::path& path) {
@@ -102,6 +103,7 @@ void LoadPlugInFile(const fs::path& path) {
     for (const BossClassDef& def : res.classes) reg.RegisterClass(def, id);
     for (const AddInDef& def : res.addIns) reg.RegisterAddIn(def);
     for (const StringTableDef& table : res.strings) reg.RegisterStrings(table);
+    for (const ViewResourceDef& view : res.views) RegisterViewResource(id, view);
     state.libraries.push_back({handle, plugIn});
     state.loaded.push_back({id, plugIn->GetPluginName(), path.string()});
 }
@@ -168,6 +170,7 @@ void HostSession::Stop(std::vector<std::string>* violations) {
         it->first->Release();
     }
     state.started.clear();
+    CloseDialogsAndPalettes();
     (void)SaveSessionWorkspace();  // a failure is reported (alert log and standard error)
     ResetIdleTasks();
     HostBoss* session = state.sessionBoss;

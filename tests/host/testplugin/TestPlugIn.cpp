@@ -246,6 +246,7 @@ DECLARE_GETPLUGIN {
 // Further classes of the test plug-in live in files of their own, each adding to these tables.
 void AddDocumentTestTables(std::vector<ImplementationDef>& impls, PluginResources& res);
 void AddModuleTestTables(std::vector<ImplementationDef>& impls, PluginResources& res);
+void AddDialogTestTables(std::vector<ImplementationDef>& impls, PluginResources& res);
 
 DECLARE_GETPLUGIN {
     static PlugIn* plugIn = [] {
@@ -276,6 +277,7 @@ DECLARE_GETPLUGIN {
         AddModuleTestTables(impls, res);
         AddSelectionTestTables(impls, res);
         AddTextTestTables(impls, res);
+        AddDialogTestTables(impls, res);
         static PlugIn instance(kTestPluginID, "Test PlugIn", std::move(impls), std::move(res));
         return &instance;
     }();
