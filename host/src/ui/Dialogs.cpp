@@ -31,6 +31,8 @@ struct DialogState {
     std::map<std::pair<uint32, int32>, DialogHandler> handlers;
     std::vector<QueuedAnswer> answers;
     std::vector<DialogRecord> shown;
+    std::vector<uint64> serials;  // of each record, so a dialog finds its own after others are forgotten
+    uint64 nextSerial = 1;
     std::string problem;
 };
 
@@ -65,8 +67,9 @@ public:
         fCancelled = true;
         AddRef();
         state.open.push_back(this);
-        fRecord = state.shown.size();
+        fRecord = state.nextSerial++;
         state.shown.push_back({fPlugin, fRsrcID, fModal, "open", 0});
+        state.serials.push_back(fRecord);
         if (InterfacePtr<IDialogController> controller{this, UseDefaultIID()}) controller->InitializeDialogFields();
         if (InterfacePtr<IWidgetObserver> observer{this, UseDefaultIID()}) observer->AutoAttach();
         if (fModal) RunLoop();
@@ -105,13 +108,18 @@ public:
         fModal = modal;
     }
     void SetOutcome(const std::string& outcome) {
-        DialogState& state = State();
-        if (fRecord < state.shown.size() && state.shown[fRecord].outcome == "open") state.shown[fRecord].outcome = outcome;
+        DialogRecord* record = Record();
+        if (record && record->outcome == "open") record->outcome = outcome;
     }
 
 private:
-    void RunLoop() {
+    DialogRecord* Record() const {
         DialogState& state = State();
+        auto it = std::find(state.serials.begin(), state.serials.end(), fRecord);
+        return it == state.serials.end() ? nullptr : &state.shown[static_cast<size_t>(it - state.serials.begin())];
+    }
+
+    void RunLoop() {
         int32 rounds = 0;
         while (fOpen) {
             if (rounds >= DialogManager::kMaxRounds) {
@@ -122,7 +130,7 @@ private:
                 break;
             }
             ++rounds;
-            if (fRecord < state.shown.size()) state.shown[fRecord].rounds = rounds;
+            if (DialogRecord* record = Record()) record->rounds = rounds;
             // The application stays alive while a modal dialog is up: its idle tasks go on.
             IdleTaskManager::RunDueTasks();
             if (!fOpen) break;
@@ -194,7 +202,7 @@ private:
     bool fCancelled = false;
     WidgetID fFocus;
     PMPoint fPosition;
-    size_t fRecord = static_cast<size_t>(-1);
+    uint64 fRecord = 0;
 };
 
 }  // namespace
@@ -217,6 +225,7 @@ void CloseAllDialogs() {
     state.handlers.clear();
     state.answers.clear();
     state.shown.clear();
+    state.serials.clear();
     state.problem.clear();
 }
 
@@ -288,7 +297,15 @@ const std::vector<DialogRecord>& DialogManager::Shown() { return State().shown; 
 void DialogManager::ForgetShown() {
     // Records of dialogs still open stay: they are filled in when those close.
     DialogState& state = State();
-    if (state.open.empty()) state.shown.clear();
+    size_t kept = 0;
+    for (size_t i = 0; i < state.shown.size(); ++i) {
+        if (state.shown[i].outcome != "open") continue;
+        state.shown[kept] = state.shown[i];
+        state.serials[kept] = state.serials[i];
+        ++kept;
+    }
+    state.shown.resize(kept);
+    state.serials.resize(kept);
 }
 
 // --- Controller and observer bases ----------------------------------------------------------------
