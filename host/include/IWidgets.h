@@ -78,6 +78,10 @@ public:
     // A translatable string is translated first. Setting the text the widget already shows
     // notifies nothing.
     virtual void SetString(const PMString& text, bool notify = true) = 0;
+    // The selected characters of an edit box, [start, end); kept within the text (0 and 32,767
+    // select all). Setting the text puts the insertion point at its end.
+    virtual void GetSelection(int32& start, int32& end) const = 0;
+    virtual void SetSelection(int32 start, int32 end) = 0;
 };
 
 // The number in a numeric edit box and the range it must lie in.

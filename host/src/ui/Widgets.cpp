@@ -135,11 +135,22 @@ public:
         shown.SetTranslatable(false);
         if (shown == fText) return;
         fText = shown;
+        fStart = fEnd = fText.CharCount();
         if (notify) NotifyWidgetChange(this, kTextChangeStateMessage, kTextControlProtocol);
+    }
+    void GetSelection(int32& start, int32& end) const override {
+        start = fStart;
+        end = fEnd;
+    }
+    void SetSelection(int32 start, int32 end) override {
+        fStart = std::clamp(start, 0, fText.CharCount());
+        fEnd = std::clamp(end, fStart, fText.CharCount());
     }
 
 private:
     PMString fText;
+    int32 fStart = 0;
+    int32 fEnd = 0;
 };
 
 std::string FormatNumber(double value) {

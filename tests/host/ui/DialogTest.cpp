@@ -152,6 +152,16 @@ TEST_F(DialogTest, AModalDialogOpensFromAnotherOnesApplyWhileIdleTasksRun) {
     task->UninstallTask();
 }
 
+TEST_F(DialogTest, AHandlerThatNeverClosesTheDialogIsGivenUpAfterTheLastRound) {
+    int32 rounds = 0;
+    DialogManager::SetHandler(kTestPluginID, kTestExampleDialogRsrc, [&](DialogDriver& d) { rounds = d.Round(); });
+    EXPECT_TRUE(RunExample());
+    EXPECT_EQ(rounds, DialogManager::kMaxRounds);
+    EXPECT_EQ(DialogManager::Shown()[0].outcome, "left open");
+    EXPECT_EQ(HostSession::TakeStrictViolations(),
+              (std::vector<std::string>{"modal dialog 0x7E0000:100 was left open after 100 answers: cancelled"}));
+}
+
 TEST_F(DialogTest, QueuedAnswersSetWidgetsAsThePersonWouldAndComeBeforeTheHandler) {
     DialogManager::QueueAnswer(kTestPluginID, kTestExampleDialogRsrc,
                                {{{kTestNameEdit, "7"}, {kTestShowBox, "on"}, {kTestKindDropDown, "Three"},
@@ -224,6 +234,12 @@ TEST_F(DialogTest, MutedChangesNotifyNothingAndUnmutedOnesNotifyOnceEach) {
     EXPECT_TRUE(driver.Type(kTestNameEdit, "b"));
     EXPECT_TRUE(TakeEvents().empty());
     EXPECT_EQ(text->GetString().GetUTF8String(), "b");  // the change is made, only not told
+    int32 start = -1, end = -1;
+    text->GetSelection(start, end);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(1, 1));  // typing leaves the insertion point at the end
+    text->SetSelection(0, 32767);                                  // select all
+    text->GetSelection(start, end);
+    EXPECT_EQ(std::make_pair(start, end), std::make_pair(0, 1));
 
     name->SetMuted(false);
     text->SetString(PMString("c"));
