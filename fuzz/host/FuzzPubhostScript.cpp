@@ -14,6 +14,8 @@
 #include "FileChoosers.h"
 #include "HostScript.h"
 #include "HostSettings.h"
+#include "IDialog.h"
+#include "Palettes.h"
 
 #include <cstdint>
 #include <cstring>
@@ -45,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     ErrorUtils::PMSetGlobalErrorCode(kSuccess);
     fuzzhost::CloseAllDocuments();
+    DialogManager::CloseAll();
+    PaletteManager::ReleaseAll();
     AlertLog::Clear();
     FileChoosers::Reset();
     HostSettings::SetUILanguageName("English");

@@ -37,8 +37,8 @@ public:
     virtual bool IsOpen() const = 0;
     // Modal: returns when the dialog has closed. Modeless: returns at once, the dialog open.
     virtual void Open() = 0;
-    // Closes the dialog from code (as Cancel does when `cancelled`, as a successful OK otherwise,
-    // without validating).
+    // Closes the dialog from code: `cancelled` runs UserCancelled first, as Cancel does; otherwise
+    // neither validation nor apply runs and the dialog counts as not cancelled.
     virtual void Close(bool cancelled) = 0;
     // True after Cancel, or after a dialog closed without OK.
     virtual bool WasCancelled() const = 0;
@@ -186,4 +186,7 @@ public:
     HOST_API static IDialog* GetFrontDialog();
     HOST_API static const std::vector<DialogRecord>& Shown();
     HOST_API static void ForgetShown();
+    // Closes every open dialog as cancelled and forgets the queued answers, the handlers and the
+    // records, as the session's end does.
+    HOST_API static void CloseAll();
 };

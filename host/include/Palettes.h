@@ -30,4 +30,6 @@ public:
     HOST_API static IControlView* FindPaletteWidget(WidgetID panelID, WidgetID widget);
     // The palettes built in this session, in the order they were first shown.
     HOST_API static std::vector<PaletteInfo> ListPalettes();
+    // Hides every palette and lets it go, as the session's end does; a later show builds it anew.
+    HOST_API static void ReleaseAll();
 };

@@ -162,6 +162,9 @@ ErrorCode HostSession::Start(const SessionOptions& options) {
 void HostSession::Stop(std::vector<std::string>* violations) {
     SessionState& state = State();
     if (!state.running) return;
+    // Open dialogs and palettes go first, as the application's windows do, while every plug-in
+    // is still started.
+    CloseDialogsAndPalettes();
     // The application closes its documents before it quits.
     StopDocuments();
     // Shut down in the reverse order of start-up.
@@ -170,7 +173,6 @@ void HostSession::Stop(std::vector<std::string>* violations) {
         it->first->Release();
     }
     state.started.clear();
-    CloseDialogsAndPalettes();
     (void)SaveSessionWorkspace();  // a failure is reported (alert log and standard error)
     ResetIdleTasks();
     HostBoss* session = state.sessionBoss;

@@ -34,7 +34,5 @@ void ForgetViewResources();
 void RegisterWidgetClasses();
 void RegisterDialogBoss();
 void RegisterUiVerbs();
-void CloseAllDialogs();
-void ReleaseAllPalettes();
 
 }  // namespace hostimpl

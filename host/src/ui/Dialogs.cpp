@@ -4,6 +4,7 @@
 #include "../HostInternal.h"
 #include "HostSettings.h"
 #include "IIdleTask.h"
+#include "Palettes.h"
 #include "ISession.h"
 
 #include <algorithm>
@@ -215,7 +216,11 @@ void RegisterDialogBoss() {
     reg.RegisterClass({kPaletteBoss, kPanelWidgetBoss, {}, {}}, host);
 }
 
-void CloseAllDialogs() {
+}  // namespace hostimpl
+
+using namespace hostimpl;
+
+void DialogManager::CloseAll() {
     DialogState& state = State();
     while (!state.open.empty()) {
         InterfacePtr<IDialog> dialog(state.open.back(), IID_IDIALOG);
@@ -229,6 +234,8 @@ void CloseAllDialogs() {
     state.problem.clear();
 }
 
+namespace hostimpl {
+
 void RegisterDialogClasses() {
     RegisterWidgetClasses();
     RegisterDialogBoss();
@@ -236,8 +243,8 @@ void RegisterDialogClasses() {
 }
 
 void CloseDialogsAndPalettes() {
-    CloseAllDialogs();
-    ReleaseAllPalettes();
+    DialogManager::CloseAll();
+    PaletteManager::ReleaseAll();
     ForgetViewResources();
 }
 

@@ -59,7 +59,11 @@ void SetShown(Palette& p, bool shown) {
 
 }  // namespace
 
-void ReleaseAllPalettes() {
+}  // namespace hostimpl
+
+using namespace hostimpl;
+
+void PaletteManager::ReleaseAll() {
     std::vector<Palette> palettes = std::move(Palettes());
     Palettes().clear();
     for (Palette& p : palettes) {
@@ -67,10 +71,6 @@ void ReleaseAllPalettes() {
         p.root->Release();
     }
 }
-
-}  // namespace hostimpl
-
-using namespace hostimpl;
 
 bool PaletteManager::ShowPalette(WidgetID panelID) {
     Palette* p = Build(panelID);
