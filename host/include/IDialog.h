@@ -8,7 +8,9 @@
 // (modal) the dialog's loop until it closes. OK runs ValidateDialogFields: a widget ID keeps the
 // dialog open and takes the focus; none (kInvalidWidgetID) runs ApplyDialogFields and closes.
 // Cancel runs UserCancelled and closes. Closing runs the observer's AutoDetach, then
-// ClosingDialog.
+// ClosingDialog. A panel of the dialog whose class has a controller or an observer (the panels of
+// a tabbed dialog) takes part in each step after the dialog's own, in the order of the tree; on
+// OK every controller validates before any applies.
 //
 // With no screen a modal dialog is answered by the session: a queued answer for its resource
 // (`QueueAnswer`, the command file's `dialog-answer`), else the handler registered for its

@@ -5,6 +5,7 @@
 #include "IWidgets.h"
 #include "ViewResources.h"
 
+#include <functional>
 #include <string>
 
 namespace hostimpl {
@@ -17,6 +18,10 @@ ClassID WidgetClassOf(WidgetKind kind);
 void InitControlView(IControlView* view, const WidgetDef& def, PluginID plugin);
 // Fills the widget's data from the resource and builds its children.
 void BuildWidgetContents(IControlView* view, const WidgetDef& def, PluginID plugin);
+// Calls `take` with every interface `iid` (referenced for `take`) of the widget and the widgets
+// below it, depth first in the order of the tree: the controllers and observers of a dialog or
+// palette and of its panels.
+void CollectWidgetHooks(IControlView* root, InterfaceID iid, const std::function<void(IPMUnknown*)>& take);
 // The dialog whose tree holds the widget (not referenced), or null.
 IDialog* DialogOfWidget(const IControlView* widget);
 // Changes the person makes: list boxes tell 1900 rather than 1899.

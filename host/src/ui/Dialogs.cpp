@@ -71,8 +71,8 @@ public:
         fRecord = state.nextSerial++;
         state.shown.push_back({fPlugin, fRsrcID, fModal, "open", 0});
         state.serials.push_back(fRecord);
-        if (InterfacePtr<IDialogController> controller{this, UseDefaultIID()}) controller->InitializeDialogFields();
-        if (InterfacePtr<IWidgetObserver> observer{this, UseDefaultIID()}) observer->AutoAttach();
+        for (const auto& controller : Collect<IDialogController>()) controller->InitializeDialogFields();
+        for (const auto& observer : Collect<IWidgetObserver>()) observer->AutoAttach();
         if (fModal) RunLoop();
     }
 
@@ -80,7 +80,7 @@ public:
         if (!fOpen) return;
         InterfacePtr<IDialog> keep(this, IID_IDIALOG);
         if (cancelled) {
-            if (InterfacePtr<IDialogController> controller{this, UseDefaultIID()}) controller->UserCancelled();
+            for (const auto& controller : Collect<IDialogController>()) controller->UserCancelled();
         }
         Finish(cancelled, "closed");
     }
@@ -88,17 +88,19 @@ public:
     void ButtonPressed(WidgetID button) override {
         if (!fOpen) return;
         InterfacePtr<IDialog> keep(this, IID_IDIALOG);
-        InterfacePtr<IDialogController> controller(this, UseDefaultIID());
+        const auto controllers = Collect<IDialogController>();
         if (button == kOKButtonWidgetID) {
-            const WidgetID wrong = controller ? controller->ValidateDialogFields() : kInvalidWidgetID;
-            if (wrong.IsValid()) {
+            // Every controller validates before any applies: one refusal keeps the whole dialog.
+            for (const auto& controller : controllers) {
+                const WidgetID wrong = controller->ValidateDialogFields();
+                if (!wrong.IsValid()) continue;
                 fFocus = wrong;
                 return;
             }
-            if (controller) controller->ApplyDialogFields(button);
+            for (const auto& controller : controllers) controller->ApplyDialogFields(button);
             Finish(false, "ok");
         } else if (button == kCancelButtonWidgetID) {
-            if (controller) controller->UserCancelled();
+            for (const auto& controller : controllers) controller->UserCancelled();
             Finish(true, "cancelled");
         }
     }
@@ -175,6 +177,18 @@ private:
         return false;
     }
 
+    // The dialog's own controller or observer first, then those of its panels (panels of a class
+    // of their own, as in tabbed dialogs), in the order of the tree.
+    template <class T>
+    std::vector<InterfacePtr<T>> Collect() const {
+        std::vector<InterfacePtr<T>> found;
+        InterfacePtr<IControlView> root(this, UseDefaultIID());
+        CollectWidgetHooks(root, T::kDefaultIID, [&found](IPMUnknown* hook) {
+            found.emplace_back(static_cast<T*>(hook));
+        });
+        return found;
+    }
+
     DialogHandler FindHandler() const {
         DialogState& state = State();
         auto it = state.handlers.find({fPlugin.Get(), fRsrcID});
@@ -186,8 +200,8 @@ private:
         fOpen = false;
         fCancelled = cancelled;
         SetOutcome(outcome);
-        if (InterfacePtr<IWidgetObserver> observer{this, UseDefaultIID()}) observer->AutoDetach();
-        if (InterfacePtr<IDialogController> controller{this, UseDefaultIID()}) controller->ClosingDialog();
+        for (const auto& observer : Collect<IWidgetObserver>()) observer->AutoDetach();
+        for (const auto& controller : Collect<IDialogController>()) controller->ClosingDialog();
         DialogState& state = State();
         auto it = std::find(state.open.begin(), state.open.end(), this);
         if (it != state.open.end()) {
@@ -412,8 +426,11 @@ IControlView* DialogDriver::Usable(WidgetID id) {
     IControlView* w = FindWidget(id);
     if (!w) {
         fProblem = "the dialog has no widget " + Hex(id.Get());
-    } else if (!w->IsEnabled() || !w->IsVisible()) {
-        fProblem = "widget " + Hex(id.Get()) + " is " + (w->IsEnabled() ? "hidden" : "disabled");
+        return nullptr;
+    }
+    for (const IControlView* v = w; v; v = v->GetParentView()) {
+        if (v->IsEnabled() && v->IsVisible()) continue;
+        fProblem = "widget " + Hex(id.Get()) + " is " + (v->IsEnabled() ? "hidden" : "disabled");
         return nullptr;
     }
     return w;

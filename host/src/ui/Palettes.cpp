@@ -48,12 +48,15 @@ void SetShown(Palette& p, bool shown) {
     if (p.shown == shown) return;
     p.shown = shown;
     p.root->Show(shown);
-    InterfacePtr<IWidgetObserver> observer(p.root, UseDefaultIID());
-    if (!observer) return;
-    if (shown) {
-        observer->AutoAttach();
-    } else {
-        observer->AutoDetach();
+    std::vector<InterfacePtr<IWidgetObserver>> observers;
+    CollectWidgetHooks(p.root, IID_IWIDGETOBSERVER,
+                       [&observers](IPMUnknown* hook) { observers.emplace_back(static_cast<IWidgetObserver*>(hook)); });
+    for (const auto& observer : observers) {
+        if (shown) {
+            observer->AutoAttach();
+        } else {
+            observer->AutoDetach();
+        }
     }
 }
 

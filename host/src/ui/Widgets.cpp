@@ -763,6 +763,13 @@ void BuildWidgetContents(IControlView* view, const WidgetDef& def, PluginID plug
     if (InterfacePtr<IPanelSwitchData> set{view, UseDefaultIID()}) (void)set->ShowPanelAt(0, false);
 }
 
+void CollectWidgetHooks(IControlView* root, InterfaceID iid, const std::function<void(IPMUnknown*)>& take) {
+    if (!root) return;
+    if (IPMUnknown* hook = root->QueryInterface(iid)) take(hook);
+    InterfacePtr<IPanelControlData> panel(root, UseDefaultIID());
+    for (int32 i = 0; panel && i < panel->Length(); ++i) CollectWidgetHooks(panel->GetWidget(i), iid, take);
+}
+
 IDialog* DialogOfWidget(const IControlView* widget) {
     const IControlView* root = widget;
     while (root && root->GetParentView()) root = root->GetParentView();
@@ -851,8 +858,10 @@ bool WidgetUtils::SetFromText(IControlView* widget, const std::string& value, st
         why = "no such widget";
         return false;
     }
-    if (!widget->IsEnabled() || !widget->IsVisible()) {
-        why = std::string("the widget is ") + (widget->IsEnabled() ? "hidden" : "disabled");
+    // A person reaches only what is shown and enabled, with every panel around it.
+    for (const IControlView* w = widget; w; w = w->GetParentView()) {
+        if (w->IsEnabled() && w->IsVisible()) continue;
+        why = std::string("the widget is ") + (w->IsEnabled() ? "hidden" : "disabled");
         return false;
     }
     switch (widget->GetWidgetKind()) {

@@ -88,6 +88,46 @@ public:
     }
 };
 
+// A panel of the tabbed dialog: its own controller and observer, as a tabbed preferences dialog's
+// panels have. Its first child is its text box.
+class TestPanelController : public CDialogController {
+public:
+    explicit TestPanelController(BossObject* boss) : CDialogController(boss) {}
+    void InitializeDialogFields() override { Log("init"); }
+    WidgetID ValidateDialogFields() override {
+        InterfacePtr<IPanelControlData> panel(this, UseDefaultIID());
+        IControlView* edit = panel->GetWidget(0);
+        if (GetTextControlData(edit->GetWidgetID()).GetUTF8String() != "bad") return kInvalidWidgetID;
+        Log("refused");
+        return edit->GetWidgetID();
+    }
+    void ApplyDialogFields(WidgetID) override {
+        InterfacePtr<IPanelControlData> panel(this, UseDefaultIID());
+        Log("apply " + GetTextControlData(panel->GetWidget(0)->GetWidgetID()).GetUTF8String());
+    }
+    void UserCancelled() override { Log("cancelled"); }
+    void ClosingDialog() override { Log("closing"); }
+
+private:
+    void Log(const std::string& what) {
+        InterfacePtr<IControlView> view(this, UseDefaultIID());
+        gEvents.push_back(Hex(view->GetWidgetID().Get()) + " " + what);
+    }
+};
+
+class TestPanelObserver : public CDialogObserver {
+public:
+    explicit TestPanelObserver(BossObject* boss) : CDialogObserver(boss) {}
+    void AutoAttach() override { Log("attach"); }
+    void AutoDetach() override { Log("detach"); }
+
+private:
+    void Log(const char* what) {
+        InterfacePtr<IControlView> view(this, UseDefaultIID());
+        gEvents.push_back(Hex(view->GetWidgetID().Get()) + " " + what);
+    }
+};
+
 class TestDialogLog : public CPMUnknown<ITestDialogLog> {
 public:
     explicit TestDialogLog(BossObject* boss) : CPMUnknown<ITestDialogLog>(boss) {}
@@ -119,7 +159,15 @@ std::vector<ViewResourceDef> Views() {
                                   {TreeView(kTestPaletteTree, {0, 0, 200, 300}),
                                    ProgressBar(kTestPaletteProgress, {0, 310, 200, 330}, 0, 10),
                                    Button(kTestPaletteButton, {0, 340, 100, 370}, "Refresh")})};
-    return {example, confirm, palette};
+    WidgetDef tabOne = Panel(kTestTabOne, {0, 0, 200, 100}, "One", {TextEdit(kTestTabOneEdit, row, "one")});
+    WidgetDef tabTwo = Panel(kTestTabTwo, {0, 0, 200, 100}, "Two", {TextEdit(kTestTabTwoEdit, row, "two")});
+    tabOne.cls = tabTwo.cls = kTestPanelBoss;
+    ViewResourceDef tabbed{kTestTabbedDialogRsrc, ViewKind::kDialog, kInvalidClass,
+                           Panel(kTestTabbedDialogWidget, {0, 0, 300, 200}, "Tabs",
+                                 {PanelSet(kTestTabs, {0, 0, 200, 100}, {tabOne, tabTwo}),
+                                  Button(kOKButtonWidgetID, {100, 160, 190, 190}, "OK"),
+                                  Button(kCancelButtonWidgetID, {10, 160, 90, 190}, "Cancel")})};
+    return {example, confirm, tabbed, palette};
 }
 
 }  // namespace
@@ -129,10 +177,17 @@ void AddDialogTestTables(std::vector<ImplementationDef>& impls, PluginResources&
     impls.push_back(Impl<TestExampleObserver>(kTestExampleObserverImpl));
     impls.push_back(Impl<TestPaletteObserver>(kTestPaletteObserverImpl));
     impls.push_back(Impl<TestDialogLog>(kTestDialogLogImpl));
+    impls.push_back(Impl<TestPanelController>(kTestPanelControllerImpl));
+    impls.push_back(Impl<TestPanelObserver>(kTestPanelObserverImpl));
     res.classes.push_back({kTestExampleDialogBoss,
                            kDialogBoss,
                            {{IID_IDIALOGCONTROLLER, kTestExampleControllerImpl},
                             {IID_IWIDGETOBSERVER, kTestExampleObserverImpl}},
+                           {}});
+    res.classes.push_back({kTestPanelBoss,
+                           kPanelWidgetBoss,
+                           {{IID_IDIALOGCONTROLLER, kTestPanelControllerImpl},
+                            {IID_IWIDGETOBSERVER, kTestPanelObserverImpl}},
                            {}});
     res.classes.push_back({kTestPaletteBoss, kPaletteBoss, {{IID_IWIDGETOBSERVER, kTestPaletteObserverImpl}}, {}});
     res.addIns.push_back({kSessionBoss, {{IID_ITESTDIALOGLOG, kTestDialogLogImpl}}});

@@ -109,6 +109,32 @@ TEST_F(DialogTest, BaseValidationRefusesNumbersOutsideTheRangeAtItsEdges) {
     }
 }
 
+// A tabbed dialog's panels have controllers and observers of their own: all validate before any
+// applies, and a person reaches only the panel shown.
+TEST_F(DialogTest, ATabbedDialogsPanelsValidateApplyAndCloseWithIt) {
+    DialogManager::SetHandler(kTestPluginID, kTestTabbedDialogRsrc, [](DialogDriver& d) {
+        if (d.Round() == 1) {
+            EXPECT_FALSE(d.Type(kTestTabTwoEdit, "bad"));  // its panel is not shown
+            EXPECT_EQ(d.LastProblem(), "widget 0x7E0D35 is hidden");
+            EXPECT_TRUE(d.ShowPanel(kTestTabs, 1));
+            EXPECT_TRUE(d.Type(kTestTabTwoEdit, "bad"));
+            EXPECT_TRUE(d.Ok());
+            return;
+        }
+        EXPECT_EQ(d.Focus(), kTestTabTwoEdit);
+        EXPECT_TRUE(d.Type(kTestTabTwoEdit, "fine"));
+        EXPECT_TRUE(d.Ok());
+    });
+    InterfacePtr<IDialog> dialog(
+        DialogManager::CreateNewDialog(kTestPluginID, kTestTabbedDialogRsrc, DialogModality::kModal));
+    dialog->Open();
+    EXPECT_FALSE(dialog->WasCancelled());
+    EXPECT_EQ(TakeEvents(), (std::vector<std::string>{
+                                "0x7E0D32 init", "0x7E0D33 init", "0x7E0D32 attach", "0x7E0D33 attach",
+                                "0x7E0D33 refused", "0x7E0D32 apply one", "0x7E0D33 apply fine",
+                                "0x7E0D32 detach", "0x7E0D33 detach", "0x7E0D32 closing", "0x7E0D33 closing"}));
+}
+
 TEST_F(DialogTest, CancelRunsTheCancelledHookAndNeverApply) {
     DialogManager::SetHandler(kTestPluginID, kTestExampleDialogRsrc, [](DialogDriver& d) {
         EXPECT_TRUE(d.Type(kTestNameEdit, "42"));
