@@ -16,6 +16,8 @@
 #include "HostSettings.h"
 #include "ILayoutView.h"
 #include "ProgressRun.h"
+#include "IDialog.h"
+#include "Palettes.h"
 
 #include <cstdint>
 #include <cstring>
@@ -47,6 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     ErrorUtils::PMSetGlobalErrorCode(kSuccess);
     fuzzhost::CloseAllDocuments();
+    DialogManager::CloseAll();
+    PaletteManager::ReleaseAll();
     AlertLog::Clear();
     FileChoosers::Reset();
     ProgressLog::Reset();

@@ -7,6 +7,7 @@
 
 #include "IActionManager.h"
 #include "IPMUnknown.h"
+#include "ViewResources.h"
 
 #include <vector>
 
@@ -71,6 +72,8 @@ struct PluginResources {
     // Static actions and menu items (IActionManager.h).
     std::vector<ActionDef> actions = {};
     std::vector<MenuItemDef> menuItems = {};
+    // Dialogs and palettes (ViewResources.h).
+    std::vector<ViewResourceDef> views = {};
 };
 
 class IPlugIn {

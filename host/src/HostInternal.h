@@ -115,6 +115,11 @@ void RegisterDocumentClasses();   // database, documents, commands (DataBase.cpp
 void RegisterLayoutClasses();     // spreads, pages, layers, sections, page items (layout/)
 void RegisterTextClasses();       // stories, text attributes, text frames, tables (text/)
 void RegisterWorkspaceClasses();  // workspaces, styles, swatches, preferences, selection (workspace/)
+void RegisterDialogClasses();     // widgets, dialogs, palettes and their verbs (ui/)
+// View resources of a loaded plug-in; at session end every dialog still open is cancelled, every
+// palette released and the resources forgotten.
+void RegisterViewResource(PluginID plugin, const ViewResourceDef& view);
+void CloseDialogsAndPalettes();
 
 // Documents: the document list is made at session start; at the end every open document is
 // closed (with its signals). Other areas clear what they keep about a document when it closes.

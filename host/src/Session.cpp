@@ -74,6 +74,7 @@ void RegisterHostClasses() {
     RegisterTextClasses();
     RegisterWorkspaceClasses();
     RegisterMenuAndViewClasses();
+    RegisterDialogClasses();
 }
 
 void LoadPlugInFile(const fs::path& path) {
@@ -105,6 +106,7 @@ void LoadPlugInFile(const fs::path& path) {
     for (const AddInDef& def : res.addIns) reg.RegisterAddIn(def);
     for (const StringTableDef& table : res.strings) reg.RegisterStrings(table);
     DeclarePlugInMenus(res);
+    for (const ViewResourceDef& view : res.views) RegisterViewResource(id, view);
     state.libraries.push_back({handle, plugIn});
     state.loaded.push_back({id, plugIn->GetPluginName(), path.string()});
 }
@@ -165,6 +167,9 @@ ErrorCode HostSession::Start(const SessionOptions& options) {
 void HostSession::Stop(std::vector<std::string>* violations) {
     SessionState& state = State();
     if (!state.running) return;
+    // Open dialogs and palettes go first, as the application's windows do, while every plug-in
+    // is still started.
+    CloseDialogsAndPalettes();
     // The application closes its documents before it quits.
     StopDocuments();
     // Shut down in the reverse order of start-up.

@@ -247,6 +247,7 @@ DECLARE_GETPLUGIN {
 void AddDocumentTestTables(std::vector<ImplementationDef>& impls, PluginResources& res);
 void AddModuleTestTables(std::vector<ImplementationDef>& impls, PluginResources& res);
 void AddMenuTestTables(std::vector<ImplementationDef>& impls, PluginResources& res);
+void AddDialogTestTables(std::vector<ImplementationDef>& impls, PluginResources& res);
 
 DECLARE_GETPLUGIN {
     static PlugIn* plugIn = [] {
@@ -278,6 +279,7 @@ DECLARE_GETPLUGIN {
         AddSelectionTestTables(impls, res);
         AddTextTestTables(impls, res);
         AddMenuTestTables(impls, res);
+        AddDialogTestTables(impls, res);
         static PlugIn instance(kTestPluginID, "Test PlugIn", std::move(impls), std::move(res));
         return &instance;
     }();

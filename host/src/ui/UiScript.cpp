@@ -1,0 +1,162 @@
+// Command-file verbs of dialogs, widgets and palettes.
+//
+//   dialog-answer ID WIDGET=VALUE... ok|cancel   queue the answer of the next modal dialog ID
+//   dialog-open ID [modeless]                    open a dialog (a modal one takes its answer)
+//   dialog-set WIDGET=VALUE... [ok|cancel]       act on the front open dialog
+//   dialogs                                      print the dialogs shown, then forget them
+//   widgets                                      print the front open dialog's widgets
+//   palette show|hide|dump PANEL, palettes       palettes by panel widget ID
+//
+// A dialog ID is PLUGIN:RESOURCE (either number decimal or 0x hex) or RESOURCE of any plug-in.
+#include "DialogInternal.h"
+#include "HostScript.h"
+#include "Palettes.h"
+
+#include <cstdio>
+
+namespace hostimpl {
+namespace {
+
+using Args = std::vector<std::string>;
+
+std::string Hex(uint32 v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%X", v);
+    return buf;
+}
+
+bool ParseDialogID(const std::string& text, PluginID& plugin, int32& rsrcID) {
+    const size_t colon = text.find(':');
+    int32 p = 0;
+    if (colon != std::string::npos && !HostScript::ParseInt(text.substr(0, colon), p)) return false;
+    plugin = PluginID(static_cast<uint32>(p));
+    return HostScript::ParseInt(colon == std::string::npos ? text : text.substr(colon + 1), rsrcID);
+}
+
+bool ParseWidget(const std::string& text, WidgetID& id) {
+    int32 v = 0;
+    if (!HostScript::ParseInt(text, v) || v == 0) return false;
+    id = WidgetID(static_cast<uint32>(v));
+    return true;
+}
+
+// WIDGET=VALUE words, then an optional (or required) ok or cancel.
+bool ParseSettings(const Args& a, size_t from, DialogAnswer& answer, bool& closes) {
+    closes = false;
+    for (size_t i = from; i < a.size(); ++i) {
+        if (i + 1 == a.size() && (a[i] == "ok" || a[i] == "cancel")) {
+            answer.ok = a[i] == "ok";
+            closes = true;
+            return true;
+        }
+        const size_t eq = a[i].find('=');
+        WidgetID id;
+        if (eq == std::string::npos || !ParseWidget(a[i].substr(0, eq), id)) return false;
+        answer.settings.emplace_back(id, a[i].substr(eq + 1));
+    }
+    return true;
+}
+
+std::string RecordLine(const DialogRecord& r) {
+    return "dialog " + Hex(r.plugin.Get()) + ":" + std::to_string(r.rsrcID) + (r.modal ? " modal " : " modeless ") +
+           r.outcome + " (rounds " + std::to_string(r.rounds) + ")";
+}
+
+}  // namespace
+
+void RegisterUiVerbs() {
+    HostScript::Register("dialog-answer", [](const Args& a, std::ostream& out) {
+        const char* usage = "dialog-answer ID WIDGET=VALUE... ok|cancel";
+        PluginID plugin;
+        int32 rsrcID = 0;
+        DialogAnswer answer;
+        bool closes = false;
+        if (a.size() < 3 || !ParseDialogID(a[1], plugin, rsrcID) || !ParseSettings(a, 2, answer, closes) || !closes)
+            return HostScript::Usage(out, usage);
+        DialogManager::QueueAnswer(plugin, rsrcID, answer);
+        return kSuccess;
+    });
+    HostScript::Register("dialog-open", [](const Args& a, std::ostream& out) {
+        PluginID plugin;
+        int32 rsrcID = 0;
+        if (a.size() < 2 || a.size() > 3 || !ParseDialogID(a[1], plugin, rsrcID) || (a.size() == 3 && a[2] != "modeless"))
+            return HostScript::Usage(out, "dialog-open ID [modeless]");
+        const bool modal = a.size() == 2;
+        InterfacePtr<IDialog> dialog(
+            DialogManager::CreateNewDialog(plugin, rsrcID, modal ? DialogModality::kModal : DialogModality::kModeless));
+        if (!dialog) {
+            out << DialogManager::LastProblem() << "\n";
+            return kFailure;
+        }
+        dialog->Open();
+        if (modal) out << "dialog " << a[1] << (dialog->WasCancelled() ? " cancelled" : " ok") << "\n";
+        return kSuccess;
+    });
+    HostScript::Register("dialog-set", [](const Args& a, std::ostream& out) {
+        DialogAnswer answer;
+        bool closes = false;
+        if (a.size() < 2 || !ParseSettings(a, 1, answer, closes))
+            return HostScript::Usage(out, "dialog-set WIDGET=VALUE... [ok|cancel]");
+        IDialog* front = DialogManager::GetFrontDialog();
+        if (!front) {
+            out << "no dialog is open\n";
+            return kFailure;
+        }
+        InterfacePtr<IDialog> keep(front, IID_IDIALOG);
+        DialogDriver driver(front);
+        for (const auto& [widget, value] : answer.settings) {
+            if (driver.Set(widget, value)) continue;
+            out << "cannot set " << Hex(widget.Get()) << ": " << driver.LastProblem() << "\n";
+            return kFailure;
+        }
+        if (closes && !(answer.ok ? driver.Ok() : driver.Cancel())) {
+            out << driver.LastProblem() << "\n";
+            return kFailure;
+        }
+        if (closes && front->IsOpen()) out << "the dialog stays open: focus " << Hex(front->GetFocus().Get()) << "\n";
+        return kSuccess;
+    });
+    HostScript::Register("dialogs", [](const Args&, std::ostream& out) {
+        for (const DialogRecord& r : DialogManager::Shown()) out << RecordLine(r) << "\n";
+        DialogManager::ForgetShown();
+        return kSuccess;
+    });
+    HostScript::Register("widgets", [](const Args&, std::ostream& out) {
+        IDialog* front = DialogManager::GetFrontDialog();
+        if (!front) {
+            out << "no dialog is open\n";
+            return kFailure;
+        }
+        InterfacePtr<IControlView> root(front, UseDefaultIID());
+        out << WidgetUtils::DescribeWidgets(root);
+        return kSuccess;
+    });
+    HostScript::Register("palette", [](const Args& a, std::ostream& out) {
+        const char* usage = "palette show|hide|dump PANEL";
+        WidgetID panel;
+        if (a.size() != 3 || !ParseWidget(a[2], panel)) return HostScript::Usage(out, usage);
+        bool known = false;
+        if (a[1] == "show") {
+            known = PaletteManager::ShowPalette(panel);
+        } else if (a[1] == "hide") {
+            known = PaletteManager::HidePalette(panel);
+        } else if (a[1] == "dump") {
+            InterfacePtr<IControlView> root(PaletteManager::QueryPalette(panel));
+            known = root != nullptr;
+            if (root) out << WidgetUtils::DescribeWidgets(root);
+        } else {
+            return HostScript::Usage(out, usage);
+        }
+        if (!known) out << "no loaded plug-in has palette " << Hex(panel.Get()) << "\n";
+        return known ? kSuccess : kFailure;
+    });
+    HostScript::Register("palettes", [](const Args&, std::ostream& out) {
+        for (const PaletteInfo& p : PaletteManager::ListPalettes()) {
+            out << "palette " << Hex(p.panelID.Get()) << " " << Hex(p.plugin.Get()) << ":" << p.rsrcID
+                << (p.shown ? " shown" : " hidden") << "\n";
+        }
+        return kSuccess;
+    });
+}
+
+}  // namespace hostimpl
