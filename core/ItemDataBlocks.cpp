@@ -19,6 +19,18 @@ int16 FindInBlockCopy(void* copy, uint32 key, void** block, int32* length) {
     return found;
 }
 
+// A copy of a stored block to edit. A zero-byte block is what an item or document that was never
+// given records holds after it is read back from a file: it holds nothing, and the edit starts
+// from no block. Sets `*failed` when the stored block could not be copied.
+void* CopyForEdit(void* copy, bool storedHasBytes, bool* failed) {
+    *failed = !copy && storedHasBytes;
+    if (copy && GetMemoryBlockSize(copy) == 0) {
+        FreeMemoryBlock(copy);
+        return nullptr;
+    }
+    return copy;
+}
+
 void ClearOutputs(void** block, int32* length) {
     if (block) *block = nullptr;
     if (length) *length = 0;
@@ -64,8 +76,9 @@ int16 GetPageItemRecord(const UIDRef& item, uint32 key, void** block, int32* len
 int16 SetDocumentRecord(IDataBase* db, uint32 key, const void* data, int32 length) {
     InterfacePtr<ITGPXDocPrefs> prefs(static_cast<ITGPXDocPrefs*>(WorkspaceUtils::QueryDocWorkspace(db, IID_ITGPXDOCPREFS)));
     if (!prefs) return 0;
-    void* edited = prefs->CopyBlock();
-    if (!edited && prefs->GetBlockLength() > 0) return 0;  // the copy could not be made
+    bool failed = false;
+    void* edited = CopyForEdit(prefs->CopyBlock(), prefs->GetBlockLength() > 0, &failed);
+    if (failed) return 0;
     int16 done = PutTagRecord(&edited, key, data, length);
     if (done == 1 && !prefs->SetBlock(edited)) done = 0;
     FreeMemoryBlock(edited);
@@ -77,8 +90,9 @@ int16 SetDocumentRecord(IDataBase* db, uint32 key, const void* data, int32 lengt
 int16 SetPageItemRecord(const UIDRef& item, uint32 key, const void* data, int32 length, int16 productMode) {
     InterfacePtr<ITGPXFrameTagData> tag(item, FrameTagDataIID(productMode));
     if (!tag) return 0;
-    void* edited = tag->CopyBlock();
-    if (!edited && tag->GetBlock()) return 0;  // the copy could not be made
+    bool failed = false;
+    void* edited = CopyForEdit(tag->CopyBlock(), tag->GetBlockLength() > 0, &failed);
+    if (failed) return 0;
     if (PutTagRecord(&edited, key, data, length) != 1) {
         FreeMemoryBlock(edited);
         return 0;

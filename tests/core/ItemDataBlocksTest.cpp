@@ -445,3 +445,24 @@ TEST_F(ItemDataBlocksTest, DefinitionNamesRequestReadsTheFrontDocumentsSetup) {
     // Without a buffer only the current name is answered.
     EXPECT_EQ(send(nullptr), "Default Definition");
 }
+
+// A page item never tagged reads back from a saved document holding a zero-byte block: that holds
+// no records, and the item takes its first record like a new one.
+TEST_F(ItemDataBlocksTest, AnUntaggedItemOfAReopenedDocumentTakesItsFirstRecord) {
+    const UID frame = fFrame.GetUID();
+    const std::string path = (fRoot / "untagged.pmd").string();
+    ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, path), kSuccess);
+    ASSERT_EQ(DocumentManager::CloseDocument(fDoc), kSuccess);
+    fDoc = DocumentManager::OpenDocument(path);
+    ASSERT_NE(fDoc, nullptr);
+    fDB = fDoc->GetDocDataBase();
+    fFrame = UIDRef(fDB, frame);
+    ASSERT_EQ(TagHex(fFrame, kFrameTagCatalogMode), "");
+
+    for (int16 mode : {kFrameTagMergeMode, kFrameTagCatalogMode}) {
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(Get(fFrame, kItemDataPageItem, kAQMp, mode), "absent");
+        ASSERT_EQ(SetItemDataBlock(fFrame, kItemDataPageItem, kAQMp, Block("link"), 4, mode), 1);
+        EXPECT_EQ(Get(fFrame, kItemDataPageItem, kAQMp, mode), "link");
+    }
+}
