@@ -7,6 +7,7 @@
 #include "../data/DefinitionSet.h"
 #include "EngineState.h"
 #include "ErrorFile.h"
+#include "ItemDataBlocks.h"
 #include "MainPrefs.h"
 #include "Messages.h"
 #include "ModuleRouter.h"
@@ -106,12 +107,18 @@ void ServeGetExtractionRecordAt(void* block) {
     answer(0);
 }
 
-// The definition name stored with the front document's setup is not readable yet: the sender's
-// buffer for it is left as the sender built it.
+// The buffer at +320, when given, receives the definition name of the front document's setup
+// record; empty when no document is open or it holds no setup record.
 void ServeGetDefinitionNames(void* block) {
     void* record = TGPXModuleRequest::GetArgs(block);
     if (!record) return TGPXModuleRequest::SetResult(block, kModuleNotAnsweredResult);
     PStrCopyLimited(RecordBytes::At(record, SmallForm::kName), GetCurrentDefinitionName(), int32(SmallForm::kNameSize));
+    if (auto* stored = static_cast<unsigned char*>(Get<void*>(record, SmallForm::kStoredNameBuffer))) {
+        unsigned char setup[kSetupRecordSize] = {};
+        (void)AccessDocumentSetupRecord(DocumentManager::GetFrontDocument(), kItemDataRead, setup,
+                                        gEngineState.ProductMode);
+        PStrCopyLimited(stored, setup + kSetupRecordDefinitionName, kSetupRecordDefinitionNameSize);
+    }
     Set<int32>(record, ModuleStatusRecord::kStatus, 0);
 }
 
