@@ -92,7 +92,7 @@ int16 GetRuleContextValues(const RuleContextOutputs& outputs);
 
 // Request 2024: after the user edited rules in the rules plug-in, the current definition takes
 // the rule set the rules plug-in holds (request 2014) as its rule-set block and is marked as using
-// rules; the definition set is marked changed, so that the next idle tick writes the definitions
+// rules, through the definition edit (a get, then an add or replace under its own name); the definition set is marked changed, so that the next idle tick writes the definitions
 // file. Request 2021: the current definition is marked as using rules and stored again with the
 // rule-set block it has. Each answers 0, or what failed: kRequestNoCurrentDefinition (-6002)
 // without a current definition (the rules plug-in is not asked); the rules plug-in's own answer

@@ -161,6 +161,14 @@ TEST_F(RuleEditsTest, UpdateWithoutRulesKeepsTheBlockAndMarksTheDefinitionAsUsin
     EXPECT_EQ(RuleSetHex(DefinitionText(saved, "Alpha")), "0102A0FF");
     EXPECT_TRUE(UsesRuleSet(DefinitionText(saved, "Alpha")));
     EXPECT_FALSE(UsesRuleSet(DefinitionText(saved, "Beta")));
+    // The definition is stored again whole: nothing but its rule-set flag differs, not even its
+    // default records.
+    std::string expected = DefinitionText(fLoaded, "Alpha");
+    const std::size_t line = expected.rfind('\n', expected.find(" ruleSet;")) + 1;
+    ASSERT_EQ(expected.compare(line, 7, "\tFALSE "), 0) << expected;
+    expected.replace(line, 7, "\tTRUE ");
+    EXPECT_NE(expected.find("\"Default Criteria\" searchCriteria;"), std::string::npos) << expected;
+    EXPECT_EQ(DefinitionText(saved, "Alpha"), expected);
 
     // The rules plug-in was not asked for its rule set.
     InterfacePtr<ITestService> service(Session(), UseDefaultIID());
