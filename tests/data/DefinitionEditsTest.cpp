@@ -14,6 +14,8 @@
 #include "RecordDefinition.h"
 #include "TestHelpers.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -143,6 +145,53 @@ protected:
         return edit;
     }
     static uint8 Dirty() { return GetDefinitionSet()->dirty; }
+
+    // Every definition of the set as its text, in ring order.
+    static std::string SetText() {
+        std::string text;
+        for (const std::string& name : Names()) {
+            MemoryHandle handle = nullptr;
+            EXPECT_EQ(ExportDefinitionText(P(name), &handle, 0), 0);
+            if (!handle) return "<no memory>";
+            text.append(static_cast<const char*>(*handle), static_cast<size_t>(GetMemoryHandleSize(handle)));
+            FreeMemoryHandle(handle);
+        }
+        return text;
+    }
+
+    // Runs the edit with every allocation from the Nth on failing, for N = 1, 2, ... until it
+    // succeeds; after each failure the set must be as it was: same definitions, same texts, not
+    // marked. Returns the statuses the failures gave.
+    // The statuses of a definition edit stopped at each allocation: every kind of part (the form
+    // or its signature, a rule-set block, each kind of sub-record) had its failure, and the last
+    // allocation is the set's node (41).
+    static void ExpectStopsInEveryPart(const std::vector<int16>& statuses) {
+        for (int16 kind : {41, 317, 43, 44, 98})
+            EXPECT_NE(std::find(statuses.begin(), statuses.end(), kind), statuses.end()) << kind;
+        for (int16 status : statuses) EXPECT_TRUE(status == 41 || status == 317 || status == 43 || status == 44 || status == 98) << status;
+        ASSERT_FALSE(statuses.empty());
+        EXPECT_EQ(statuses.back(), 41);
+    }
+
+    template <class Apply>
+    static std::vector<int16> FailEachAllocation(Apply apply) {
+        GetDefinitionSet()->dirty = 0;
+        const std::string before = SetText();
+        std::vector<int16> statuses;
+        for (int n = 1; n < 1000; ++n) {
+            ::setenv("VRQ_MEMORY_FAULT", std::to_string(n).c_str(), 1);
+            const int16 status = apply();
+            ::unsetenv("VRQ_MEMORY_FAULT");
+            if (status == 0) return statuses;
+            SCOPED_TRACE("allocation " + std::to_string(n) + " failed, status " + std::to_string(status));
+            statuses.push_back(status);
+            EXPECT_EQ(SetText(), before);
+            EXPECT_EQ(Dirty(), 0);
+            EXPECT_EQ(GetCurrentDefinition(), Find("Alpha"));
+        }
+        ADD_FAILURE() << "the edit never succeeded";
+        return statuses;
+    }
 };
 
 }  // namespace
@@ -437,4 +486,48 @@ TEST_F(DefinitionEditsTest, DeletingTheBuiltInDefinitionLeavesAFreshOne) {
     EXPECT_EQ(Str(builtIn->Signature()), "VELMORAJNT");
     EXPECT_EQ(Criteria(builtIn), std::vector<std::string>{"Default Criteria"});
     EXPECT_EQ(Dirty(), 1);
+}
+
+// ---- Running out of memory -----------------------------------------------------------------------
+
+TEST_F(DefinitionEditsTest, ADefinitionEditStoppedAtAnyAllocationLeavesTheSetAsItWas) {
+    // A rename copies the source's sub-records and rule-set block before it enters the set.
+    auto rename = Read("Old", kEditRename, "New");
+    std::vector<int16> statuses = FailEachAllocation([&] { return ApplyDefinitionEditToStore(rename.get(), 0); });
+    // Stopped in the copy of each kind of part, and last at the set's node: everything else was
+    // built by then.
+    ExpectStopsInEveryPart(statuses);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Alpha", "Default Definition", "New"}));
+
+    // A new definition gets its default records and the rule set the body gives.
+    void* given = AllocateMemoryBlock(1);
+    ASSERT_NE(given, nullptr);
+    auto fresh = DefinitionEditOf(kEditAddOrReplaceKeepingSource, "Fresh");
+    fresh->body.SetRuleSetVariable(&given);
+    statuses = FailEachAllocation([&] { return ApplyDefinitionEditToStore(fresh.get(), 0); });
+    ExpectStopsInEveryPart(statuses);
+    EXPECT_NE(Find("Fresh"), nullptr);
+    FreeMemoryBlock(given);
+
+    // A get that cannot hand out the rule set leaves the body and the caller's variable alone.
+    void* handedOut = reinterpret_cast<void*>(0x1);
+    auto get = DefinitionEditOf(kEditGet, "Alpha");
+    get->body.SetRuleSetVariable(&handedOut);
+    ::setenv("VRQ_MEMORY_FAULT", "1", 1);
+    EXPECT_EQ(ApplyDefinitionEditToStore(get.get(), 0), kRuleSetHandOutNoMemory);
+    ::unsetenv("VRQ_MEMORY_FAULT");
+    EXPECT_EQ(get->result, kEditNotDone);
+    EXPECT_EQ(handedOut, reinterpret_cast<void*>(0x1));
+    EXPECT_EQ(Str(get->body.Name()), "");
+}
+
+TEST_F(DefinitionEditsTest, ASubRecordThatCannotBeAllocatedGivesItsKindsStatus) {
+    auto criteria = SubRecordEdit<SearchCriteriaEdit>(kEditAddOrReplace, "Zeta");
+    EXPECT_EQ(FailEachAllocation([&] { return ApplySearchCriteriaToCurrent(&criteria, 0); }),
+              std::vector<int16>{43});
+    auto extraction = SubRecordEdit<ExtractionRecordEdit>(kEditAddOrReplace, "Beta");
+    EXPECT_EQ(FailEachAllocation([&] { return ApplyExtractionRecordToCurrent(&extraction, 0); }),
+              std::vector<int16>{44});
+    auto style = SubRecordEdit<StyleRecordEdit>(kEditAddOrReplace, "Bold");
+    EXPECT_EQ(FailEachAllocation([&] { return ApplyStyleRecordToCurrent(&style, 0); }), std::vector<int16>{98});
 }
