@@ -1,6 +1,6 @@
 #include "RuleEvaluation.h"
 
-#include "../data/DefinitionRuleSet.h"
+#include "../data/DefinitionEdits.h"
 #include "../data/DefinitionSet.h"
 #include "../data/RecordIndex.h"
 #include "CurrentDefinitionState.h"
@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -404,6 +405,24 @@ bool HoldsRuleSet(const void* block, int32 length) {
     return length <= GetMemoryBlockSize(block);
 }
 
+// The current definition stored again through the definition edit: read, marked as using rules
+// and, when `ruleSet` (a memory block) is given, with a copy of it as its rule-set block, then put
+// back under its own name. A failure leaves the definition as it was.
+int16 StoreCurrentDefinitionRules(void* ruleSet) {
+    auto edit = std::make_unique<DefinitionEdit>();
+    PStrCopyLimited(edit->name, GetCurrentDefinitionName(), kRecordNameSize);
+    edit->op = kEditGet;
+    int16 status = ApplyDefinitionEditToStore(edit.get(), 0);
+    if (status != 0) return status;
+    if (edit->result != kEditDone) return kRequestNoCurrentDefinition;
+    edit->body.Set(kDefRuleSetFlag, uint8(1));
+    edit->body.SetRuleSetVariable(ruleSet ? &ruleSet : nullptr);
+    edit->op = kEditAddOrReplaceKeepingSource;
+    status = ApplyDefinitionEditToStore(edit.get(), status);
+    if (status == 0 && edit->result != kEditDone) status = kRequestNoCurrentDefinition;
+    return status;
+}
+
 // A failure of the store itself is also left to be shown as a numbered message after the
 // request, unless a status is pending already.
 int16 KeepStoreStatus(int16 status) {
@@ -425,15 +444,21 @@ int16 StoreRulesFromRulesPlugIn() {
         FreeMemoryBlock(block);
         return status;
     }
-    // The definition keeps a copy from its set's pool; the rules plug-in's block is ours to free.
-    status = StoreDefinitionRuleSet(GetDefinitionSet(), definition, block, length, 0);
+    // The definition takes a copy of exactly the bytes the rules plug-in states; its block is ours
+    // to free either way.
+    void* ruleSet = block;
+    if (!block || GetMemoryBlockSize(block) != length) {
+        ruleSet = AllocateMemoryBlock(length);
+        if (ruleSet && length > 0) std::memcpy(ruleSet, block, static_cast<size_t>(length));
+    }
+    status = ruleSet ? StoreCurrentDefinitionRules(ruleSet) : kRuleSetBlockNoMemory;
+    if (ruleSet != block) FreeMemoryBlock(ruleSet);
     FreeMemoryBlock(block);
     return KeepStoreStatus(SaveSetupToFrontDocument(status));
 }
 
 int16 UpdateDefinitionWithoutRules() {
-    RecordDefinition* definition = RefreshCurrentDefinition();
-    if (!definition) return kRequestNoCurrentDefinition;
-    const int16 status = StoreDefinitionRuleSet(GetDefinitionSet(), definition, nullptr, kKeepRuleSetBlock, 0);
+    if (!RefreshCurrentDefinition()) return kRequestNoCurrentDefinition;
+    const int16 status = StoreCurrentDefinitionRules(nullptr);
     return KeepStoreStatus(SaveSetupToFrontDocument(status));
 }

@@ -92,13 +92,15 @@ int16 GetRuleContextValues(const RuleContextOutputs& outputs);
 
 // Request 2024: after the user edited rules in the rules plug-in, the current definition takes
 // the rule set the rules plug-in holds (request 2014) as its rule-set block and is marked as using
-// rules; the definition set is marked changed, so that the next idle tick writes the definitions
-// file. Request 2021: the current definition is marked as using rules and stored again with the
-// rule-set block it has. Each answers 0, or what failed: kRequestNoCurrentDefinition (-6002)
-// without a current definition (the rules plug-in is not asked); the rules plug-in's own answer
-// when it hands no rule set; kRequestArgumentMissing (-1) when the block it hands does not hold
-// the length it states; 317 when memory for the copy runs short (also left in RunStatus, to be
-// shown as a numbered message). A failure changes neither the definition nor the file.
+// rules; request 2021 marks it as using rules and keeps the rule-set block it has. Both store the
+// definition through the definition edit (a get, then an add or replace under its own name), which
+// marks the definition set changed, so that the next idle tick writes the definitions file. Each
+// answers 0, or what failed: kRequestNoCurrentDefinition (-6002) without a current definition
+// (the rules plug-in is not asked); the rules plug-in's own answer when it hands no rule set;
+// kRequestArgumentMissing (-1) when the block it hands does not hold the length it states; 41,
+// 317, 43, 44 or 98 when memory for the new copy of the definition runs short (also left in
+// RunStatus, to be shown as a numbered message). A failure changes neither the definition nor the
+// file.
 //
 // The front document's copy of the setup (its current-setup record and definition text) is
 // stored through SaveSetupToFrontDocument, which is still staged: the current-setup record of

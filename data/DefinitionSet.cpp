@@ -2,6 +2,7 @@
 #include "DefinitionSet.h"
 
 #include "CurrentDefinitionState.h"
+#include "DefinitionEdits.h"
 #include "EngineState.h"
 #include "MainPrefsBlock.h"
 #include "DefinitionsReader.h"
@@ -111,17 +112,12 @@ int16 AddExtraction(DefinitionSet* set, RecordDefinition* definition, const unsi
     return status;
 }
 
-// `currencyDefaults`: keep the sized currency symbol of a new style record; otherwise every field
-// but the name and checkPrice is zero.
-int16 AddStyle(DefinitionSet* set, RecordDefinition* definition, const unsigned char* name, bool currencyDefaults,
-               int16 status) {
+// A new style record keeps the sized currency symbol of its currency blocks.
+int16 AddStyle(DefinitionSet* set, RecordDefinition* definition, const unsigned char* name, int16 status) {
     if (status != 0 || !name || name[0] == 0) return status;
     StyleRecord* record = nullptr;
     status = NewStyleRecord(&set->pool, name, &record, status);
     if (status != 0) return status;
-    if (!currencyDefaults) {
-        for (PriceCurrencyPair& pair : record->pairs) pair = PriceCurrencyPair{};
-    }
     record->checkPrice = 1;
     if (!AppendStyleRecord(definition, record)) FreeTrackedBlock(record, &set->pool);
     return status;
@@ -523,20 +519,13 @@ int16 DeleteDefinitionByName(const unsigned char* name, int16 status) {
     return status;
 }
 
-int16 DuplicateDefinition(DefinitionSet* set, DefinitionNode* source, const unsigned char* newName,
-                          const unsigned char* signature, DefinitionNode** outNode, int16 status) {
-    if (outNode) *outNode = nullptr;
-    if (status != 0 || !set || !source) return status;
-    const RecordDefinition* from = source->definition;
+int16 BuildDuplicateDefinition(DefinitionSet* set, const RecordDefinition* from, const unsigned char* newName,
+                               const unsigned char* signature, RecordDefinition** outDefinition, int16 status) {
+    if (outDefinition) *outDefinition = nullptr;
+    if (status != 0 || !set || !from || !outDefinition) return status;
     RecordDefinition* copy = nullptr;
     status = NewRecordDefinition(&set->pool, newName, signature, &copy, status);
-    DefinitionNode* node = nullptr;
-    status = AddDefinitionToSet(set, copy, &node, status);
-    if (status != 0) {
-        if (copy) FreeRecordDefinition(copy, &set->pool);
-        return status;
-    }
-    if (outNode) *outNode = node;
+    if (status != 0) return status;
 
     // The body up to the picture-search block, but the definition keeps its own name, signature
     // and rule-set block.
@@ -551,37 +540,96 @@ int16 DuplicateDefinition(DefinitionSet* set, DefinitionNode* source, const unsi
 
     if (from->RuleSetData2()) {
         void* block = CopyBlockToPool(from->RuleSetData2(), &set->pool);
-        if (!block) return kRuleSetBlockNoMemory;
-        FreeTrackedBlock(ownRuleSet, &set->pool);
-        copy->SetRuleSetData2(block);
+        if (!block) status = kRuleSetBlockNoMemory;
+        if (block) {
+            FreeTrackedBlock(ownRuleSet, &set->pool);
+            copy->SetRuleSetData2(block);
+        }
     }
-    for (int32 i = 0; i < kMaxSearchCriteria && from->SearchCriteriaAt(i); ++i) {
+    for (int32 i = 0; status == 0 && i < kMaxSearchCriteria && from->SearchCriteriaAt(i); ++i) {
         SearchCriteria* record = nullptr;
         status = NewSearchCriteria(&set->pool, nullptr, &record, status);
-        if (status != 0) return status;
+        if (status != 0) break;
         *record = *from->SearchCriteriaAt(i);
         AppendSearchCriteria(copy, record);
     }
-    for (int32 i = 0; i < kMaxExtractionRecords && from->ExtractionRecordAt(i); ++i) {
+    for (int32 i = 0; status == 0 && i < kMaxExtractionRecords && from->ExtractionRecordAt(i); ++i) {
         ExtractionRecord* record = nullptr;
         status = NewExtractionRecord(&set->pool, nullptr, &record, status);
-        if (status != 0) return status;
+        if (status != 0) break;
         *record = *from->ExtractionRecordAt(i);
         AppendExtractionRecord(copy, record);
     }
-    for (int32 i = 0; i < kMaxStyleRecords && from->StyleRecordAt(i); ++i) {
+    for (int32 i = 0; status == 0 && i < kMaxStyleRecords && from->StyleRecordAt(i); ++i) {
         StyleRecord* record = nullptr;
         status = NewStyleRecord(&set->pool, nullptr, &record, status);
-        if (status != 0) return status;
+        if (status != 0) break;
         *record = *from->StyleRecordAt(i);
         AppendStyleRecord(copy, record);
     }
-    if (from->RuleSetData()) {
+    if (status == 0 && from->RuleSetData()) {
         void* block = CopyBlockToPool(from->RuleSetData(), &set->pool);
-        if (!block) return kRuleSetBlockNoMemory;
+        if (!block) status = kRuleSetBlockNoMemory;
         copy->SetRuleSetData(block);
     }
+    // A copy that lacks part of its source is never handed out: it would replace the source's
+    // data with less.
+    if (status != 0) {
+        FreeRecordDefinition(copy, &set->pool);
+        return status;
+    }
+    *outDefinition = copy;
     return status;
+}
+
+int16 BuildNewDefinition(DefinitionSet* set, const unsigned char* name, const unsigned char* signature,
+                         const DefaultSubRecordNames& names, RecordDefinition** outDefinition, int16 status) {
+    if (outDefinition) *outDefinition = nullptr;
+    if (status != 0 || !set || !outDefinition) return status;
+    RecordDefinition* definition = nullptr;
+    status = NewRecordDefinition(&set->pool, name, signature, &definition, status);
+    if (status != 0) return status;
+    status = AddCriteria(set, definition, names.criteria, status);
+    status = AddExtraction(set, definition, names.extraction, 0, status);
+    status = AddExtraction(set, definition, names.secondExtraction, 1, status);
+    status = AddStyle(set, definition, names.style, status);
+    if (status != 0) {
+        FreeRecordDefinition(definition, &set->pool);
+        return status;
+    }
+    *outDefinition = definition;
+    return status;
+}
+
+int16 BuildDefaultDefinition(DefinitionSet* set, const unsigned char* name, const unsigned char* signature,
+                             RecordDefinition** outDefinition, int16 status) {
+    unsigned char criteria[kRecordNameSize], extraction[kRecordNameSize], style[kRecordNameSize];
+    const unsigned char none[1] = {0};
+    MessageName(kDefaultCriteriaNameMessage, criteria);
+    MessageName(kDefaultExtractionNameMessage, extraction);
+    MessageName(kDefaultStyleNameMessage, style);
+    return BuildNewDefinition(set, name, signature, DefaultSubRecordNames{criteria, extraction, none, style},
+                              outDefinition, status);
+}
+
+namespace {
+// Puts a definition that was built whole into the set; when no node can be had it is freed again.
+int16 InsertBuiltDefinition(DefinitionSet* set, RecordDefinition* definition, DefinitionNode** outNode,
+                            int16 status) {
+    if (status != 0) return status;
+    status = AddDefinitionToSet(set, definition, outNode, status);
+    if (status != 0) FreeRecordDefinition(definition, &set->pool);
+    return status;
+}
+}  // namespace
+
+int16 DuplicateDefinition(DefinitionSet* set, DefinitionNode* source, const unsigned char* newName,
+                          const unsigned char* signature, DefinitionNode** outNode, int16 status) {
+    if (outNode) *outNode = nullptr;
+    if (status != 0 || !set || !source) return status;
+    RecordDefinition* copy = nullptr;
+    status = BuildDuplicateDefinition(set, source->definition, newName, signature, &copy, status);
+    return InsertBuiltDefinition(set, copy, outNode, status);
 }
 
 int16 CreateDefinition(DefinitionSet* set, const unsigned char* name, const unsigned char* signature,
@@ -591,18 +639,10 @@ int16 CreateDefinition(DefinitionSet* set, const unsigned char* name, const unsi
     if (outNode) *outNode = nullptr;
     if (status != 0 || !set) return status;
     RecordDefinition* definition = nullptr;
-    status = NewRecordDefinition(&set->pool, name, signature, &definition, status);
-    DefinitionNode* node = nullptr;
-    status = AddDefinitionToSet(set, definition, &node, status);
-    if (status != 0) {
-        if (definition) FreeRecordDefinition(definition, &set->pool);
-        return status;
-    }
-    if (outNode) *outNode = node;
-    status = AddCriteria(set, definition, criteriaName, status);
-    status = AddExtraction(set, definition, extractionName, 0, status);
-    status = AddExtraction(set, definition, secondExtractionName, 1, status);
-    return AddStyle(set, definition, styleName, true, status);
+    status = BuildNewDefinition(set, name, signature,
+                                DefaultSubRecordNames{criteriaName, extractionName, secondExtractionName, styleName},
+                                &definition, status);
+    return InsertBuiltDefinition(set, definition, outNode, status);
 }
 
 int16 AddBuiltInDefinition(DefinitionSet* set, int16 status) {
@@ -613,14 +653,11 @@ int16 AddBuiltInDefinition(DefinitionSet* set, int16 status) {
     FindDefinitionNode(set->definitions, name, &existing, status);
     // Without a name the built-in definition could never be found again, so none is made.
     if (!existing && name[0] != 0) {
-        unsigned char criteria[kRecordNameSize], extraction[kRecordNameSize], style[kRecordNameSize];
         unsigned char signature[256];
-        MessageName(kDefaultCriteriaNameMessage, criteria);
-        MessageName(kDefaultExtractionNameMessage, extraction);
-        MessageName(kDefaultStyleNameMessage, style);
         CStrToPStr(signature, kBuiltInDefinitionSignature);
-        const unsigned char none[1] = {0};
-        status = CreateDefinition(set, name, signature, criteria, extraction, none, style, nullptr, status);
+        RecordDefinition* definition = nullptr;
+        status = BuildDefaultDefinition(set, name, signature, &definition, status);
+        status = InsertBuiltDefinition(set, definition, nullptr, status);
     }
     MarkDefinitionSetDirty(set);
     return status;
@@ -632,21 +669,27 @@ int16 AddBuiltInDefinition(DefinitionSet* set, int16 status) {
 int16 EnsureDefaultSubRecords(DefinitionSet* set, int16 status) {
     if (status != 0 || !set || !set->definitions) return status;
     RecordDefinition* first = set->definitions->definition;
-    unsigned char name[kRecordNameSize];
+    // Each default goes in through the edit add or replace, which marks the set dirty; a message
+    // without a text names nothing, and nothing is added then.
     if (!first->ExtractionRecordAt(0)) {
-        MessageName(kDefaultExtractionNameMessage, name);
-        status = AddExtraction(set, first, name, 0, status);
-        if (status == 0 && name[0] != 0) MarkDefinitionSetDirty(set);
+        ExtractionRecordEdit edit{};
+        MessageName(kDefaultExtractionNameMessage, edit.name);
+        PStrCopyLimited(edit.body.name, edit.name, kRecordNameSize);
+        edit.op = kEditAddOrReplace;
+        status = ApplyExtractionRecordEditTo(set, first, &edit, status);
     }
     if (status == 0 && !first->SearchCriteriaAt(0)) {
-        MessageName(kDefaultCriteriaNameMessage, name);
-        status = AddCriteria(set, first, name, status);
-        if (status == 0 && name[0] != 0) MarkDefinitionSetDirty(set);
+        SearchCriteriaEdit edit{};
+        MessageName(kDefaultCriteriaNameMessage, edit.name);
+        edit.op = kEditAddOrReplace;
+        status = ApplySearchCriteriaEditTo(set, first, &edit, status);
     }
     if (status == 0 && !first->StyleRecordAt(0)) {
-        MessageName(kDefaultStyleNameMessage, name);
-        status = AddStyle(set, first, name, false, status);
-        if (status == 0 && name[0] != 0) MarkDefinitionSetDirty(set);
+        StyleRecordEdit edit{};
+        MessageName(kDefaultStyleNameMessage, edit.name);
+        edit.body.checkPrice = 1;
+        edit.op = kEditAddOrReplace;
+        status = ApplyStyleRecordEditTo(set, first, &edit, status);
     }
     if (set == GetDefinitionSet()) RefreshCurrentDefinition();
     return status;

@@ -7,6 +7,33 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+namespace {
+
+// Test hook, inert unless the environment variable is set: VRQ_MEMORY_FAULT=N makes the Nth
+// allocation counted from the moment the value was set (or changed), and every one after it, fail
+// as when the heap is exhausted, so that tests can stop an operation at each of its allocations.
+constexpr const char* kMemoryFaultVariable = "VRQ_MEMORY_FAULT";
+
+struct MemoryFaultSwitch {
+    std::string value;  // the value the count belongs to
+    long at = 0;        // the first allocation to fail, counted from 1; 0 fails none
+    long seen = 0;
+};
+MemoryFaultSwitch gMemoryFault;
+
+bool InjectMemoryFault() {
+    const char* value = std::getenv(kMemoryFaultVariable);
+    if (!value || !*value) {
+        gMemoryFault = MemoryFaultSwitch{};
+        return false;
+    }
+    if (gMemoryFault.value != value) gMemoryFault = MemoryFaultSwitch{value, std::atol(value), 0};
+    return gMemoryFault.at > 0 && ++gMemoryFault.seen >= gMemoryFault.at;
+}
+
+}  // namespace
 
 VLMMemoryAlloc::VLMMemoryAlloc(BossObject* boss) : CPMUnknown<IVLMMemoryAlloc>(boss) {}
 
@@ -16,7 +43,7 @@ void* VLMMemoryAlloc::Allocate(int32 size) {
     fLastError = 0;
     // A negative size widened with its sign is a request no heap grants; refuse it here rather
     // than hand the heap a size near the address-space limit.
-    if (size < 0) {
+    if (size < 0 || InjectMemoryFault()) {
         fLastError = kVLMMemoryError;
         return nullptr;
     }

@@ -9,7 +9,9 @@
 #include "TestHelpers.h"
 #include "../host/testplugin/TestPlugInInterfaces.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -165,8 +167,39 @@ TEST_F(RuleEditsTest, UpdateWithoutRulesKeepsTheBlockAndMarksTheDefinitionAsUsin
     EXPECT_EQ(RuleSetHex(DefinitionText(saved, "Alpha")), "0102A0FF");
     EXPECT_TRUE(UsesRuleSet(DefinitionText(saved, "Alpha")));
     EXPECT_FALSE(UsesRuleSet(DefinitionText(saved, "Beta")));
+    // The definition is stored again whole: nothing but its rule-set flag differs, not even its
+    // default records.
+    std::string expected = DefinitionText(fLoaded, "Alpha");
+    const std::size_t line = expected.rfind('\n', expected.find(" ruleSet;")) + 1;
+    ASSERT_EQ(expected.compare(line, 7, "\tFALSE "), 0) << expected;
+    expected.replace(line, 7, "\tTRUE ");
+    EXPECT_NE(expected.find("\"Default Criteria\" searchCriteria;"), std::string::npos) << expected;
+    EXPECT_EQ(DefinitionText(saved, "Alpha"), expected);
 
     // The rules plug-in was not asked for its rule set.
     InterfacePtr<ITestService> service(Session(), UseDefaultIID());
     for (const std::string& line : service->Log()) EXPECT_EQ(line.rfind("AQMw request 2014 ", 0), std::string::npos);
+}
+
+TEST_F(RuleEditsTest, AStoreThatRunsOutOfMemoryChangesNeitherTheDefinitionNorTheFile) {
+    Control()->SetExportedRuleSet({0xDE, 0xAD}, 2);
+    // Every allocation from the Nth on fails, for N = 1, 2, ... until the store gets through.
+    std::vector<int32> answers;
+    for (int n = 1;; ++n) {
+        ASSERT_LT(n, 200) << "the store never got through";
+        ::setenv("VRQ_MEMORY_FAULT", std::to_string(n).c_str(), 1);
+        const int32 answer = Send(kReqStoreRulesFromRulesPlugIn);
+        ::unsetenv("VRQ_MEMORY_FAULT");
+        if (answer == 0) break;
+        answers.push_back(answer);
+        Tick();
+        EXPECT_EQ(ReadFile(DefinitionsFile()), fLoaded) << "allocation " << n;
+    }
+    // The copy of the definition was stopped in each kind of its sub-records, too.
+    for (int32 kind : {43, 44, 98})
+        EXPECT_NE(std::find(answers.begin(), answers.end(), kind), answers.end()) << kind;
+    Tick();
+    const std::string saved = ReadFile(DefinitionsFile());
+    EXPECT_EQ(RuleSetHex(DefinitionText(saved, "Alpha")), "DEAD");
+    EXPECT_TRUE(UsesRuleSet(DefinitionText(saved, "Alpha")));
 }
