@@ -203,14 +203,11 @@ int16 BarcodeGetFormatAt(int16 index, PMString* name, int16 values[3]) {
 
 int16 BarcodeGetFormatKeyword(const PMString& formatName, unsigned char* keyword) {
     if (keyword) keyword[0] = 0;
-    // The module takes a string of its own and disposes of it.
-    auto* name = new PMString(formatName);
+    // A host string of the request's own, disposed of when the module has answered.
+    PMString name(formatName);
     ExtendedArgs args;
-    args.Put<PMString*>(1, name).Put<unsigned char*>(2, keyword);
-    const int16 status = SendBarcodeArgs(kBarcodeGetFormatKeywordOp, args);
-    // Not delivered: no module took the string.
-    if (status == kModuleAbsentResult) delete name;
-    return status;
+    args.Put<PMString*>(1, &name).Put<unsigned char*>(2, keyword);
+    return SendBarcodeArgs(kBarcodeGetFormatKeywordOp, args);
 }
 
 int16 BarcodeGetFormatName(const unsigned char* keywordOrCode, PMString* name) {

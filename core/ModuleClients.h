@@ -104,7 +104,9 @@ struct BarcodeSymbolRequest {
 [[nodiscard]] int16 IsBarcodeModulePresent();
 // Format `index`: its name and the module's three values of it.
 [[nodiscard]] int16 BarcodeGetFormatAt(int16 index, PMString* name, int16 values[3]);
+// The keyword of a format (into a 256-byte length-prefixed string, emptied first).
 [[nodiscard]] int16 BarcodeGetFormatKeyword(const PMString& formatName, unsigned char* keyword);
+// The format name of a keyword or format code (length-prefixed).
 [[nodiscard]] int16 BarcodeGetFormatName(const unsigned char* keywordOrCode, PMString* name);
 
 // The format popup holds at most this many entries: a module that never answers an empty name

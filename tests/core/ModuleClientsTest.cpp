@@ -207,6 +207,7 @@ TEST_F(ModuleClientsTest, BarcodeFormatListStopsAtAnEmptyNameOrItsBound) {
     EXPECT_EQ(BarcodeGetFormatAt(2, &name, values), 0);
     unsigned char keyword[256] = {0};
     EXPECT_EQ(BarcodeGetFormatKeyword(PMString("Code 128"), keyword), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(keyword + 1), keyword[0]), "K-Code 128");
     EXPECT_EQ(BarcodeGetFormatName(keyword, &name), 0);
     EXPECT_EQ(TakeLog(), (Lines{"AQMk 1104 preset -1018 args 16,584,592,600,608 extra null",
                                 "AQMk 1105 preset -1018 args 584,592 extra null",

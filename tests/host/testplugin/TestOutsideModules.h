@@ -1,7 +1,8 @@
 // Stand-ins of the modules outside the system that the data-merge plug-in talks to: a test-only
 // plug-in (loaded from "<test plug-ins>/outside") that puts one module on each route of the
 // barcode, 2D-barcode, group-picture, copy-fit, scripting-support, text-conversion, styles-enabler,
-// ODBC and HTTP modules. Each records what it gets and answers as the test asks.
+// ODBC and HTTP modules. Each records what it gets and answers as the test asks (1105: the keyword
+// "K-" and the format name).
 //
 // Every request is logged as
 //   "<code> <opcode> preset <result> args <words> extra <words>"

@@ -145,8 +145,7 @@ private:
             SetField<int32>(args, 0, status);
         if (Code == MakeModuleCode("AQMk") && opcode == 1100 && args) return BuildSymbol(modules, args);
         if (Code == MakeModuleCode("AQMk") && opcode == 1104 && args) return FormatAt(modules, args);
-        // The format name of 1105 is the module's to dispose of.
-        if (Code == MakeModuleCode("AQMk") && opcode == 1105 && args) delete SlotValue<PMString*>(args, 1);
+        if (Code == MakeModuleCode("AQMk") && opcode == 1105 && args) return FormatKeyword(args);
         if (Code == MakeModuleCode("AQMp") && opcode == 1320 && extra) return Convert(modules, extra);
         if ((Code == MakeModuleCode("AQMj") || Code == MakeModuleCode("AQML")) && args) return Dialog(modules, args);
     }
@@ -176,6 +175,16 @@ private:
             *name = PMString("Format ");
             name->AppendNumber(index);
         }
+    }
+
+    // The keyword of a format: "K-" and its name.
+    static void FormatKeyword(void* args) {
+        const auto* name = SlotValue<const PMString*>(args, 1);
+        auto* keyword = SlotValue<unsigned char*>(args, 2);
+        if (!name || !keyword) return;
+        const std::string text = "K-" + name->GetUTF8String();
+        keyword[0] = static_cast<unsigned char>(text.size());
+        std::memcpy(keyword + 1, text.data(), text.size());
     }
 
     static void Convert(TestOutsideModules& modules, void* extra) {
