@@ -102,10 +102,26 @@ TEST_F(ModuleClientsTest, TwoDBarcodeAnswersItsStatusWordOrMinus1708) {
     int16 out = 0;
     EXPECT_EQ(TwoDBarcodeSetFrameData(fText, "4006381333931", 13, 2, &out), 0);
     EXPECT_EQ(TwoDBarcodeSetFrameText(fText, PMString("Link deleted")), 0);
+    // Slot 8 holds a value (0 here), the others addresses.
+    uint8 option1 = 0, option2 = 0;
+    int32 value = 0;
+    char buffer[8] = {0};
+    void* outPointer = nullptr;
+    TwoDBarcodeImageRequest image;
+    image.item = &fText;
+    image.option1 = &option1;
+    image.option2 = &option2;
+    image.pointer = buffer;
+    image.value = &value;
+    image.outBuffer = buffer;
+    image.file = buffer;
+    image.outPointer = &outPointer;
+    EXPECT_EQ(TwoDBarcodeCreateImageFile(image), 0);
     EXPECT_EQ(TakeLog(), (Lines{"Zaz6 1332 preset -1 args none extra 584",
                                 "Zaz6 1331 preset -1 args none extra none",
                                 "Zaz6 1334 preset -1 args none extra 584,592,600,608,616,624,632",
-                                "Zaz6 1334 preset -1 args none extra 584,592,600,608,616,624"}));
+                                "Zaz6 1334 preset -1 args none extra 584,592,600,608,616,624",
+                                "Zaz6 1330 preset -1 args none extra 584,592,600,608,616,624,632,648"}));
     for (int32 result : {1, -1, 0x10000}) {
         SCOPED_TRACE(result);
         Modules()->SetAnswer(1338, result, 0);
