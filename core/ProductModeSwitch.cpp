@@ -34,15 +34,22 @@ void SwapModeDependentFlags(int16 previous, int16 mode) {
     LoadFlagsFrom(entering);
 }
 
+// Records `mode` as the last switched to and gives the four flags its values.
+void TakeModeDependentFlags(int16 mode) {
+    const int16 previous = MainPrefs.Get(kPrefLastProductMode);
+    MainPrefs.Set(kPrefLastProductMode, mode);
+    SwapModeDependentFlags(previous, mode);
+}
+
 }  // namespace
+
+void MatchModeDependentFlagsTo(int16 mode) { TakeModeDependentFlags(mode); }
 
 int16 SetProductMode(int16 mode, int16 skipIfSame) {
     EngineState& state = gEngineState;
     if (skipIfSame && state.ProductMode == mode) return 0;
 
-    const int16 previous = MainPrefs.Get(kPrefLastProductMode);
-    MainPrefs.Set(kPrefLastProductMode, mode);
-    SwapModeDependentFlags(previous, mode);
+    TakeModeDependentFlags(mode);
 
     SavePrefsFile();
     RebuildMenusForMode(mode);

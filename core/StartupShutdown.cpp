@@ -17,6 +17,7 @@
 #include "ModuleRequestService.h"
 #include "PMString.h"
 #include "PStrings.h"
+#include "ProductModeSwitch.h"
 #include "RuleEvaluation.h"
 #include "UILanguage.h"
 #include "VendorFolder.h"
@@ -58,6 +59,9 @@ void TGPXStartupShutdown::Startup() {
     state.RunStatus = AllocBuildDocumentTables(state.RunStatus);
     // The preferences are loaded whatever went before: the loader's result replaces the status.
     state.RunStatus = LoadPrefsFile();
+    // The engine starts in its initial mode whatever mode the file was saved in: the
+    // mode-dependent flags must be that mode's before anything reads them.
+    MatchModeDependentFlagsTo(state.ProductMode);
     state.RunStatus = AllocateIndexHeaderBuffer(state.RunStatus);
 
     // The user's record definitions: the loader leaves the name of the one it chose, which then

@@ -115,8 +115,9 @@ TEST_F(MainPrefsTest, FirstStartWritesTheDefaultFile) {
         {8756, "01 00 02 00 01 5F 00 00 00 00 00 00 05 00 00 00", "suffix after the name, \"_\", sequence 5"},
         {8772, "01 01 01 01 00 01 00 01 01 00 01 00 01 01 01 21 00 00 02 00 01 01 00 01 00", "build and asset options"},
         {19041, "00 01 00 01 01", "rules options"},
-        {19068, "00 01 01 01 00 01 00 00 FF FF FF FF FF FF FF FF 64 00 00 00 FF FF FF FF FF FF FF FF FF FF",
-         "preview values -1, 100 index files, encoding check -1, no product mode"},
+        // The defaults name no product mode (-1); start-up then records merge mode, whose flags are active.
+        {19068, "00 01 01 01 00 01 00 00 FF FF FF FF FF FF FF FF 64 00 00 00 FF FF FF FF FF FF FF FF 00 00",
+         "preview values -1, 100 index files, encoding check -1, merge mode"},
         {19612, "00 00 01 00 00 01 00 01 01 00 01 00 00", "merge and catalog mode values"},
         {19628, "00 00 00 00 01 00 00 00 01 01 01 00", "PDF options, trimming, tag display"},
         // Module flags after start-up: 19640, 19641 and 19643 set, 19644 cleared, 19648 from the reset.

@@ -8,11 +8,15 @@
 #include "MainPrefs.h"
 #include "Panels.h"
 #include "ProductModeSwitch.h"
+#include "ModuleRequestService.h"
+#include "RequestRecords.h"
+#include "IModuleInterface.h"
 #include "TestHelpers.h"
 #include "../host/testplugin/TestPlugInInterfaces.h"
 
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -168,3 +172,100 @@ TEST_F(ProductModeSwitchTest, AnUnknownModeSwapsNoFlags) {
 }
 
 }  // namespace
+
+// The data-merge plug-in as the host starts it: it always starts in merge mode, so whatever mode
+// the preferences file was saved in, start-up makes the four flags merge mode's (the catalog
+// values go to their slots), and each mode finds its own values again in the next session.
+namespace {
+
+struct ModeRequest {
+    alignas(8) unsigned char status[ModuleStatusRecord::kSize] = {};
+    std::vector<unsigned char> args = std::vector<unsigned char>(ModuleArgs::kSize, 0);
+    TGPXModuleRequest block;
+    explicit ModeRequest(int32 opcode) : block(kModuleAbsentResult, opcode, status, args.data()) {}
+};
+
+class ProductModeAcrossStartsTest : public HostFixture {
+protected:
+    fs::path PrefsFile() const { return fRoot / "UserData" / "Velmora" / "Config" / "VRQ PX Tag Display.prf"; }
+    std::string File() const { return testing_helpers::ReadFile(PrefsFile()); }
+    static Flags At(const std::string& file, size_t first, bool active) {
+        Flags f{};
+        for (int i = 0; i < 4; ++i) f[i] = static_cast<unsigned char>(file.at(active ? kFlagOffsets[i] : first + i));
+        return f;
+    }
+    static Flags ActiveIn(const std::string& file) { return At(file, 0, true); }
+    static Flags SlotsIn(const std::string& file, int32 first) { return At(file, static_cast<size_t>(first), false); }
+    static int LastModeIn(const std::string& file) {
+        return static_cast<int16>(static_cast<unsigned char>(file.at(19096)) |
+                                  (static_cast<unsigned char>(file.at(19097)) << 8));
+    }
+    void SelectCatalogMode() {
+        InterfacePtr<IModuleInterface> module(Session(), IID_ITGPXTARRIGOMODULE);
+        ASSERT_TRUE(module);
+        ModeRequest request(kReqSelectCatalogMode);
+        module->HandleRequest(request.block.Bytes());
+        ASSERT_EQ(request.block.GetResult(), 0);
+    }
+};
+
+}  // namespace
+
+TEST_F(ProductModeAcrossStartsTest, StartUpGivesTheFlagsToMergeModeAndEachModeKeepsItsOwn) {
+    const Flags merge{1, 1, 0, 1};
+    const Flags catalog{0, 1, 1, 0};
+    // A session that ended in catalog mode: the catalog values are active, merge mode's in its
+    // slots, and the file says catalog mode was the last switched to.
+    StopSession();
+    std::string file = File();
+    ASSERT_EQ(file.size(), 30616u);
+    for (int i = 0; i < 4; ++i) {
+        file[kFlagOffsets[i]] = static_cast<char>(catalog[i]);
+        file[kMergeSlots + i] = static_cast<char>(merge[i]);
+        file[kCatalogSlots + i] = 0;
+    }
+    file[19096] = 1, file[19097] = 0;
+    std::ofstream(PrefsFile(), std::ios::binary | std::ios::trunc) << file;
+
+    RestartSession();
+    file = File();
+    EXPECT_EQ(ActiveIn(file), merge);
+    EXPECT_EQ(SlotsIn(file, kCatalogSlots), catalog);
+    EXPECT_EQ(LastModeIn(file), 0);
+
+    SelectCatalogMode();
+    file = File();
+    EXPECT_EQ(ActiveIn(file), catalog);
+    EXPECT_EQ(SlotsIn(file, kMergeSlots), merge);
+    EXPECT_EQ(LastModeIn(file), 1);
+
+    // The next start is in merge mode again, with merge mode's values; catalog mode gets its own
+    // back when it is chosen.
+    RestartSession();
+    EXPECT_EQ(ActiveIn(File()), merge);
+    SelectCatalogMode();
+    EXPECT_EQ(ActiveIn(File()), catalog);
+}
+
+// A file of a session that ended in merge mode, or of defaults never switched (-1), starts with
+// its merge values as they are.
+TEST_F(ProductModeAcrossStartsTest, StartUpInTheFilesModeChangesNoFlags) {
+    for (int16 last : {int16(0), int16(-1)}) {
+        SCOPED_TRACE(last);
+        StopSession();
+        std::string file = File();
+        ASSERT_EQ(file.size(), 30616u);
+        for (int i = 0; i < 4; ++i) {
+            file[kFlagOffsets[i]] = 1;
+            file[kMergeSlots + i] = static_cast<char>(last == 0 ? 0 : 1);
+            file[kCatalogSlots + i] = 0;
+        }
+        file[19096] = static_cast<char>(last & 0xFF), file[19097] = static_cast<char>((last >> 8) & 0xFF);
+        std::ofstream(PrefsFile(), std::ios::binary | std::ios::trunc) << file;
+        RestartSession();
+        file = File();
+        EXPECT_EQ(ActiveIn(file), (Flags{1, 1, 1, 1}));
+        EXPECT_EQ(SlotsIn(file, kCatalogSlots), (Flags{0, 0, 0, 0}));
+        EXPECT_EQ(LastModeIn(file), 0);
+    }
+}

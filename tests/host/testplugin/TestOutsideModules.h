@@ -1,0 +1,40 @@
+// Stand-ins of the modules outside the system that the data-merge plug-in talks to: a test-only
+// plug-in (loaded from "<test plug-ins>/outside") that puts one module on each route of the
+// barcode, 2D-barcode, group-picture, copy-fit, scripting-support, text-conversion, styles-enabler,
+// ODBC and HTTP modules. Each records what it gets and answers as the test asks (1105: the keyword
+// "K-" and the format name).
+//
+// Every request is logged as
+//   "<code> <opcode> preset <result> args <words> extra <words>"
+// where <words> lists the offsets of the non-zero 8-byte words of the record (or "null"), so a test
+// sees which fields were set and that nothing else was. The records are sized by what the opcode
+// carries: 368 bytes for a status record, 2,440 for an extended record, 360 for the copy-fit record,
+// 152 and 160 for the ODBC and HTTP dialog records. A dialog request also logs
+//   "<code> dialog name <text> user <text> password <matches|differs> length <n>"
+// (the password itself is never written to the log).
+#pragma once
+
+#include "IPMUnknown.h"
+#include "PMTypes.h"
+
+#include <string>
+#include <vector>
+
+constexpr InterfaceID IID_ITESTOUTSIDEMODULES{0x7E7101};
+
+class ITestOutsideModules : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_ITESTOUTSIDEMODULES;
+    virtual std::vector<std::string>& Log() = 0;
+    // How a module answers `opcode`: the block's result, and the status word it writes into the
+    // status record (or the copy-fit record). Unset: result 0, status 0.
+    virtual void SetAnswer(int32 opcode, int32 result, int32 status) = 0;
+    // How many formats the barcode module has (1104); -1: every index has one.
+    virtual void SetBarcodeFormatCount(int32 count) = 0;
+    // The barcode module (1100) puts "BARCODE" into a new block for the data; the text-conversion
+    // module (1320) answers "head", "body" and "tail" in three new blocks. `delta` is added to the
+    // length handed back for the block (1100) or for the second piece (1320).
+    virtual void SetReturnedLengthDelta(int32 delta) = 0;
+    // The password the dialog requests are expected to carry.
+    virtual void SetExpectedPassword(const std::string& password) = 0;
+};

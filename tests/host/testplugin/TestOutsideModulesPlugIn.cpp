@@ -1,0 +1,249 @@
+// The outside-module stand-ins; see TestOutsideModules.h.
+#include "TestOutsideModules.h"
+
+#include "../../../admin/IVLMMemoryAlloc.h"
+#include "../../../util/ModuleRequest.h"
+#include "IModuleInterface.h"
+#include "ISession.h"
+#include "PMString.h"
+#include "PlugIn.h"
+
+#include <cstring>
+#include <map>
+#include <utility>
+
+namespace {
+
+constexpr PluginID kTestOutsideModulesPluginID{0x7E7000};
+constexpr ImplementationID kTestOutsideModulesImpl{0x7E7200};
+
+constexpr std::size_t kStatusRecordSize = 368;
+constexpr std::size_t kExtendedRecordSize = 2440;
+constexpr std::size_t kCopyFitRecordSize = 360;
+constexpr std::size_t kOdbcDialogSize = 152;
+constexpr std::size_t kHttpDialogSize = 160;
+constexpr std::size_t kFirstSlot = 584;
+
+std::string CodeText(uint32 code) {
+    std::string text(4, ' ');
+    for (int i = 0; i < 4; ++i) text[i] = static_cast<char>((code >> (24 - 8 * i)) & 0xFF);
+    return text;
+}
+
+std::string Words(const void* record, std::size_t size) {
+    if (!record) return "null";
+    std::string words;
+    const auto* bytes = static_cast<const unsigned char*>(record);
+    for (std::size_t at = 0; at < size; at += 8) {
+        bool set = false;
+        for (std::size_t i = at; i < at + 8 && i < size; ++i) set = set || bytes[i] != 0;
+        if (set) words += (words.empty() ? "" : ",") + std::to_string(at);
+    }
+    return words.empty() ? "none" : words;
+}
+
+template <class T>
+T Field(const void* record, std::size_t offset) {
+    T value;
+    std::memcpy(&value, static_cast<const unsigned char*>(record) + offset, sizeof value);
+    return value;
+}
+template <class T>
+void SetField(void* record, std::size_t offset, T value) {
+    std::memcpy(static_cast<unsigned char*>(record) + offset, &value, sizeof value);
+}
+template <class T>
+T SlotValue(const void* extended, int slot) {
+    return Field<T>(extended, kFirstSlot + 8 * std::size_t(slot - 1));
+}
+
+class TestOutsideModules : public CPMUnknown<ITestOutsideModules> {
+public:
+    explicit TestOutsideModules(BossObject* boss) : CPMUnknown<ITestOutsideModules>(boss) {}
+    std::vector<std::string>& Log() override { return fLog; }
+    void SetAnswer(int32 opcode, int32 result, int32 status) override { fAnswers[opcode] = {result, status}; }
+    void SetBarcodeFormatCount(int32 count) override { fFormats = count; }
+    void SetReturnedLengthDelta(int32 delta) override { fDelta = delta; }
+    void SetExpectedPassword(const std::string& password) override { fPassword = password; }
+
+    std::pair<int32, int32> Answer(int32 opcode) const {
+        auto it = fAnswers.find(opcode);
+        return it == fAnswers.end() ? std::pair<int32, int32>{0, 0} : it->second;
+    }
+    int32 Formats() const { return fFormats; }
+    int32 Delta() const { return fDelta; }
+    const std::string& Password() const { return fPassword; }
+
+private:
+    std::vector<std::string> fLog;
+    std::map<int32, std::pair<int32, int32>> fAnswers;
+    int32 fFormats = 0;
+    int32 fDelta = 0;
+    std::string fPassword;
+};
+
+// Which records an opcode carries, by size: {args, extra}.
+std::pair<std::size_t, std::size_t> RecordSizes(uint32 code, int32 opcode) {
+    if (code == MakeModuleCode("AQMK")) return {kCopyFitRecordSize, 0};
+    if (code == MakeModuleCode("AQMj")) return {kOdbcDialogSize, 0};
+    if (code == MakeModuleCode("AQML")) return {kHttpDialogSize, 0};
+    if (code == MakeModuleCode("AQMk")) return {opcode == 1102 || opcode == 1103 ? 0 : kExtendedRecordSize, 0};
+    if (code == MakeModuleCode("AQME") || code == MakeModuleCode("AQMp")) return {0, kExtendedRecordSize};
+    if (code == MakeModuleCode("Zaz7")) return {0, 0};
+    return {kStatusRecordSize, kExtendedRecordSize};  // Zaz6, AQMS
+}
+
+void* NewBlock(const char* text, int32* size) {
+    InterfacePtr<IVLMMemoryAlloc> memory(GetExecutionContextSession(), UseDefaultIID());
+    const auto length = static_cast<int32>(std::strlen(text));
+    void* block = memory ? memory->Allocate(length) : nullptr;
+    if (block) std::memcpy(block, text, static_cast<std::size_t>(length));
+    *size = length;
+    return block;
+}
+
+std::string PieceText(const void* record, std::size_t pointerAt, std::size_t lengthAt) {
+    const auto* chars = Field<const char*>(record, pointerAt);
+    const int32 length = Field<int32>(record, lengthAt);
+    return chars ? std::string(chars, static_cast<std::size_t>(length)) : "<none>";
+}
+
+template <uint32 Code>
+class TestOutsideModule : public CPMUnknown<IModuleInterface> {
+public:
+    explicit TestOutsideModule(BossObject* boss) : CPMUnknown<IModuleInterface>(boss) {}
+    void HandleRequest(void* block) override {
+        InterfacePtr<ITestOutsideModules> control(GetExecutionContextSession(), UseDefaultIID());
+        if (!control) return;
+        auto* modules = static_cast<TestOutsideModules*>(control.get());
+        const int32 opcode = TGPXModuleRequest::GetOpcode(block);
+        void* args = TGPXModuleRequest::GetArgs(block);
+        void* extra = TGPXModuleRequest::GetExtra(block);
+        const auto sizes = RecordSizes(Code, opcode);
+        modules->Log().push_back(CodeText(Code) + " " + std::to_string(opcode) + " preset " +
+                                 std::to_string(TGPXModuleRequest::GetResult(block)) + " args " +
+                                 Words(sizes.first ? args : nullptr, sizes.first) + " extra " +
+                                 Words(sizes.second ? extra : nullptr, sizes.second));
+        const auto answer = modules->Answer(opcode);
+        Serve(*modules, opcode, args, extra, answer.second);
+        TGPXModuleRequest::SetResult(block, answer.first);
+    }
+
+private:
+    static void Serve(TestOutsideModules& modules, int32 opcode, void* args, void* extra, int32 status) {
+        if (Code == MakeModuleCode("AQMK") && args) {
+            SetField<int16>(args, 0, static_cast<int16>(status));
+            if (opcode == 906) {
+                const char name[] = "Fit Frame";
+                auto* pstr = static_cast<unsigned char*>(args) + 32;
+                pstr[0] = sizeof name - 1;
+                std::memcpy(pstr + 1, name, sizeof name - 1);
+            }
+            return;
+        }
+        if ((Code == MakeModuleCode("Zaz6") || Code == MakeModuleCode("AQMS")) && args)
+            SetField<int32>(args, 0, status);
+        if (Code == MakeModuleCode("AQMk") && opcode == 1100 && args) return BuildSymbol(modules, args);
+        if (Code == MakeModuleCode("AQMk") && opcode == 1104 && args) return FormatAt(modules, args);
+        if (Code == MakeModuleCode("AQMk") && opcode == 1105 && args) return FormatKeyword(args);
+        if (Code == MakeModuleCode("AQMp") && opcode == 1320 && extra) return Convert(modules, extra);
+        if ((Code == MakeModuleCode("AQMj") || Code == MakeModuleCode("AQML")) && args) return Dialog(modules, args);
+    }
+
+    // The barcode text goes into a new block; the field data's block is freed.
+    static void BuildSymbol(TestOutsideModules& modules, void* args) {
+        auto** data = SlotValue<void**>(args, 1);
+        if (!data) return;
+        InterfacePtr<IVLMMemoryAlloc> memory(GetExecutionContextSession(), UseDefaultIID());
+        modules.Log().push_back("AQMk symbol in length " + std::to_string(Field<int32>(args, 100)) + " keyword " +
+                                std::string(reinterpret_cast<const char*>(args) + 905,
+                                            static_cast<const unsigned char*>(args)[904]));
+        int32 size = 0;
+        void* text = NewBlock("BARCODE", &size);
+        if (memory) memory->Free(*data);
+        *data = text;
+        SetField<int32>(args, 100, size + modules.Delta());
+        if (auto* handled = SlotValue<int16*>(args, 2)) *handled = 1;
+    }
+
+    static void FormatAt(TestOutsideModules& modules, void* args) {
+        const int16 index = Field<int16>(args, 20);
+        auto* name = SlotValue<PMString*>(args, 1);
+        if (!name) return;
+        name->Clear();
+        if (modules.Formats() < 0 || index < modules.Formats()) {
+            *name = PMString("Format ");
+            name->AppendNumber(index);
+        }
+    }
+
+    // The keyword of a format: "K-" and its name.
+    static void FormatKeyword(void* args) {
+        const auto* name = SlotValue<const PMString*>(args, 1);
+        auto* keyword = SlotValue<unsigned char*>(args, 2);
+        if (!name || !keyword) return;
+        const std::string text = "K-" + name->GetUTF8String();
+        keyword[0] = static_cast<unsigned char>(text.size());
+        std::memcpy(keyword + 1, text.data(), text.size());
+    }
+
+    static void Convert(TestOutsideModules& modules, void* extra) {
+        const char* texts[3] = {"head", "body", "tail"};
+        for (int i = 0; i < 3; ++i) {
+            auto** piece = SlotValue<void**>(extra, 4 + 2 * i);
+            auto* length = SlotValue<int32*>(extra, 5 + 2 * i);
+            if (!piece || !length) continue;
+            *piece = NewBlock(texts[i], length);
+            if (i == 1) *length += modules.Delta();
+        }
+    }
+
+    static void Dialog(TestOutsideModules& modules, const void* record) {
+        const auto* password = Field<const char*>(record, 56);
+        const int32 length = Field<int32>(record, 64);
+        const bool matches = password && std::string(password, static_cast<std::size_t>(length)) == modules.Password();
+        modules.Log().push_back(CodeText(Code) + " dialog name " + PieceText(record, 24, 32) + " user " +
+                                PieceText(record, 40, 48) + " password " + (matches ? "matches" : "differs") +
+                                " length " + std::to_string(length));
+    }
+};
+
+constexpr uint32 kAQMk = MakeModuleCode("AQMk");
+constexpr uint32 kZaz6 = MakeModuleCode("Zaz6");
+constexpr uint32 kAQME = MakeModuleCode("AQME");
+constexpr uint32 kAQMK = MakeModuleCode("AQMK");
+constexpr uint32 kAQMS = MakeModuleCode("AQMS");
+constexpr uint32 kAQMp = MakeModuleCode("AQMp");
+constexpr uint32 kZaz7 = MakeModuleCode("Zaz7");
+constexpr uint32 kAQMj = MakeModuleCode("AQMj");
+constexpr uint32 kAQML = MakeModuleCode("AQML");
+
+}  // namespace
+
+DECLARE_GETPLUGIN {
+    static PlugIn plugIn(kTestOutsideModulesPluginID, "Test Outside Modules",
+                         {Impl<TestOutsideModules>(kTestOutsideModulesImpl),
+                          Impl<TestOutsideModule<kAQMk>>(ImplementationID{0x7E7201}),
+                          Impl<TestOutsideModule<kZaz6>>(ImplementationID{0x7E7202}),
+                          Impl<TestOutsideModule<kAQME>>(ImplementationID{0x7E7203}),
+                          Impl<TestOutsideModule<kAQMK>>(ImplementationID{0x7E7204}),
+                          Impl<TestOutsideModule<kAQMS>>(ImplementationID{0x7E7205}),
+                          Impl<TestOutsideModule<kAQMp>>(ImplementationID{0x7E7206}),
+                          Impl<TestOutsideModule<kZaz7>>(ImplementationID{0x7E7207}),
+                          Impl<TestOutsideModule<kAQMj>>(ImplementationID{0x7E7208}),
+                          Impl<TestOutsideModule<kAQML>>(ImplementationID{0x7E7209})},
+                         PluginResources{{},
+                                         {{kSessionBoss,
+                                           {{IID_ITESTOUTSIDEMODULES, kTestOutsideModulesImpl},
+                                            {InterfaceID{0x122100}, ImplementationID{0x7E7201}},
+                                            {InterfaceID{0x169B00}, ImplementationID{0x7E7202}},
+                                            {InterfaceID{0x129A00}, ImplementationID{0x7E7203}},
+                                            {InterfaceID{0xF4B06}, ImplementationID{0x7E7204}},
+                                            {InterfaceID{0x12D800}, ImplementationID{0x7E7205}},
+                                            {InterfaceID{0x14D100}, ImplementationID{0x7E7206}},
+                                            {InterfaceID{0x16EE00}, ImplementationID{0x7E7207}},
+                                            {InterfaceID{0x126B00}, ImplementationID{0x7E7208}},
+                                            {InterfaceID{0x1DB100}, ImplementationID{0x7E7209}}}}},
+                                         {}});
+    return &plugIn;
+}
