@@ -49,6 +49,10 @@ public:
     // Window position; -1 keeps that coordinate.
     virtual void Move(int32 x, int32 y) = 0;
     virtual PMPoint GetPosition() const = 0;
+    // A number the code that opens the dialog hands it (0 unless set), for its controller to read;
+    // set it before `Open`, since a modal dialog's controller runs inside `Open`.
+    virtual void SetCreatorValue(int32 value) = 0;
+    virtual int32 GetCreatorValue() const = 0;
     // A button of the dialog was pressed: OK and Cancel do their work, others nothing.
     virtual void ButtonPressed(WidgetID button) = 0;
 };
