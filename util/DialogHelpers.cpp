@@ -3,12 +3,14 @@
 #include "IDocument.h"
 #include "IPageList.h"
 #include "Palettes.h"
+#include "Services.h"
 
 #include <cmath>
 #include <cstdio>
 #include <exception>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -247,6 +249,26 @@ IDialog* OpenDataPreviewDialog(int32 rsrcID, int32 kind, int32 x, int32 y, int32
     dialog->SetCreatorValue(value);
     dialog->Open();
     return dialog.forget();
+}
+
+bool OpenDialogAtPanel(ServiceID creator, WidgetID panelList, PluginID plugin, WidgetID panel, int32 flag) {
+    (void)flag;
+    const std::vector<ClassID> providers = ServiceRegistry::GetProviders(creator);
+    if (providers.empty()) return false;
+    InterfacePtr<IDialogCreator> maker(
+        static_cast<IDialogCreator*>(CreateObject(providers.front(), IID_IDIALOGCREATOR)));
+    InterfacePtr<IDialog> dialog(maker ? maker->CreateDialog() : nullptr);
+    if (!dialog) return false;
+    InterfacePtr<IPanelControlData> root(dialog, UseDefaultIID());
+    IControlView* list = root ? root->FindWidget(panelList, IPanelControlData::kSearchAll) : nullptr;
+    InterfacePtr<IPanelSwitchData> panels(list, UseDefaultIID());
+    InterfacePtr<IPanelControlData> children(list, UseDefaultIID());
+    const IControlView* shown = children ? children->FindWidget(panel, 1) : nullptr;
+    if (!panels || !shown) return false;
+    if (plugin.IsValid() && shown->GetPluginID() != plugin) return false;
+    if (!panels->ShowPanel(panel, true)) return false;
+    dialog->Open();
+    return true;
 }
 
 bool ShowPalette(WidgetID panel, int32 show) {

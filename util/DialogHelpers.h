@@ -112,6 +112,13 @@ PMString GetDropDownItemText(IDialogController* controller, WidgetID widget, int
 // `value`. Answers the dialog with one reference, which the caller keeps to close it later; null
 // when the plug-in has no such dialog.
 [[nodiscard]] IDialog* OpenDataPreviewDialog(int32 rsrcID, int32 kind, int32 x, int32 y, int32 value);
+// Makes the dialog of the dialog-creator service (IDialogCreator), shows the panel `panel` of
+// plug-in `plugin` in its panel set `panelList`, and opens it. False, with nothing opened, when
+// no class provides the service, the dialog has no such panel set, or the set no such panel of
+// that plug-in (a null plug-in ID takes the panel of any). The flag is the open call's; the host
+// stand-in's open takes none. The plug-in's preferences dialog opens this way at a chosen panel.
+[[nodiscard]] bool OpenDialogAtPanel(ServiceID creator, WidgetID panelList, PluginID plugin, WidgetID panel,
+                                     int32 flag);
 // Shows (show not 0) or hides the plug-in's palette of that panel ID; false for an unknown
 // palette.
 [[nodiscard]] bool ShowPalette(WidgetID panel, int32 show);

@@ -68,6 +68,16 @@ public:
     virtual void ClosingDialog() = 0;
 };
 
+// A dialog-creator service: a class that lists its own service ID and adds this interface makes
+// one dialog of its plug-in (a tabbed preferences dialog, say), which the caller then sets up and
+// opens. Found through ServiceRegistry::GetProviders.
+class IDialogCreator : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_IDIALOGCREATOR;
+    // The dialog, not yet open, with one reference for the caller; null when it cannot be made.
+    virtual IDialog* CreateDialog() = 0;
+};
+
 // Base of dialog controllers. The base validation refuses a numeric edit box (shown and enabled)
 // whose text is not a number within its range; controllers that validate more call it first.
 class HOST_API CDialogController : public CPMUnknown<IDialogController> {

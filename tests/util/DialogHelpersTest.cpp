@@ -265,6 +265,36 @@ TEST_F(DialogHelpersTest, ModelessDialogsStayOpenAndThePreviewIsTheCallersToClos
     EXPECT_EQ(DialogManager::GetOpenDialogs().size(), before);
 }
 
+// The tabbed dialog of the test plug-in's creator service opens at the panel asked for; a wrong
+// service, panel set, panel or plug-in opens nothing.
+TEST_F(DialogHelpersTest, ADialogOfACreatorServiceOpensAtTheChosenPanel) {
+    std::vector<WidgetID> shownPanels;
+    DialogManager::SetHandler(kTestPluginID, kTestTabbedDialogRsrc, [&](DialogDriver& dialog) {
+        InterfacePtr<IPanelSwitchData> tabs(dialog.FindWidget(kTestTabs), UseDefaultIID());
+        shownPanels.push_back(tabs->GetShownPanelID());
+        EXPECT_TRUE(dialog.Cancel());
+    });
+    EXPECT_TRUE(OpenDialogAtPanel(kTestTabbedDialogService, kTestTabs, kTestPluginID, kTestTabTwo, 0));
+    EXPECT_TRUE(OpenDialogAtPanel(kTestTabbedDialogService, kTestTabs, PluginID(), kTestTabOne, 0));
+    EXPECT_EQ(shownPanels, (std::vector<WidgetID>{kTestTabTwo, kTestTabOne}));
+
+    struct Case {
+        const char* what;
+        ServiceID service;
+        WidgetID panelList;
+        PluginID plugin;
+        WidgetID panel;
+    };
+    const std::vector<Case> refused = {
+        {"no such service", ServiceID(0x7E0DFF), kTestTabs, kTestPluginID, kTestTabTwo},
+        {"no panel set", kTestTabbedDialogService, kTestTabOne, kTestPluginID, kTestTabOneEdit},
+        {"a widget inside a panel", kTestTabbedDialogService, kTestTabs, kTestPluginID, kTestTabOneEdit},
+        {"another plug-in's panel", kTestTabbedDialogService, kTestTabs, kTGPXDialogPluginID, kTestTabTwo},
+    };
+    for (const Case& c : refused) EXPECT_FALSE(OpenDialogAtPanel(c.service, c.panelList, c.plugin, c.panel, 0)) << c.what;
+    EXPECT_EQ(shownPanels.size(), 2u);
+}
+
 // ---- Palette and pages -----------------------------------------------------------------------
 
 TEST_F(DialogHelpersTest, PalettesShowHideAndAreSearchedDeep) {
