@@ -5,6 +5,7 @@
 #include "ErrorFile.h"
 #include "IDocument.h"
 #include "PStrings.h"
+#include "PromptDialog.h"
 #include "TextEncoding.h"
 
 #include <algorithm>
@@ -84,40 +85,27 @@ void ReportErrorText(const PMString& message) {
     }
 }
 
-// The fields of the plug-in's prompt, filled right before it opens. They persist between
-// prompts, as the prompt's own fields do.
-struct PromptFields {
-    PMString title;
-    PMString buttons[4];
-    int32 firstChosen = 1;
-    PMString message;
-};
-PromptFields gPrompt;
+// Shows the plug-in's prompt and answers the number of the button chosen (1 to 4). Without the
+// prompt (the data-merge plug-in is not loaded) the user is told, and the first chosen button
+// stands as the answer.
+int32 OpenPrompt(const PromptFields& content) {
+    const int32 answer = RunPromptDialog(content);
+    if (answer != 0) return answer;
+    ReportErrorText(PMString(kPromptUnavailableKey));
+    return content.firstChosen;
+}
 
-// Shows the prompt and answers the number of the button chosen (1 to 4). Hidden buttons (empty
-// titles) are left out of the alert, so the alert's answer is mapped back to the prompt's number.
-int32 OpenPrompt() {
-    PMString text = Translated(gPrompt.title);
-    text.Append(u'\n');
-    text.Append(gPrompt.message);
-    text.SetTranslatable(false);
-
-    PMString shown[4];
-    int32 slotOf[4] = {};
-    int32 count = 0;
-    int32 defaultButton = 1;
-    for (int32 slot = 0; slot < 4; ++slot) {
-        if (gPrompt.buttons[slot].IsEmpty()) continue;
-        if (slot + 1 == gPrompt.firstChosen) defaultButton = count + 1;
-        shown[count] = gPrompt.buttons[slot];
-        slotOf[count] = slot + 1;
-        ++count;
-    }
-    if (count == 0) return gPrompt.firstChosen;
-    const int32 answer =
-        WithAlertsOn([&] { return CAlert::ModalAlert(text, shown[0], shown[1], shown[2], shown[3], defaultButton); });
-    if (answer < 1 || answer > count) return slotOf[defaultButton - 1];
-    return slotOf[answer - 1];
+// The prompt's fields with the title and the Continue, Abort and No Prompt buttons; Continue is
+// chosen at first.
+PromptFields ContinueAbortPromptFields(const PMString& message) {
+    PromptFields fields;
+    fields.title = PMString(kPromptTitle);
+    fields.buttons[0] = PMString(kContinueButtonTitleKey);
+    fields.buttons[1] = PMString(kAbortButtonTitleKey);
+    fields.buttons[2] = PMString(kNoPromptButtonTitleKey);
+    fields.firstChosen = 1;
+    fields.message = message;
+    return fields;
 }
 
 }  // namespace
@@ -248,28 +236,16 @@ int16 ShowMissingFilePromptWithStatus(const PMString& message, const PMString& t
         status.Append("]");
     }
     ReplaceCaretArgs(body, &text, &name, &status);
-    gPrompt.title = PMString(kPromptTitle);
-    gPrompt.buttons[0] = PMString(kContinueButtonTitleKey);
-    gPrompt.buttons[1] = PMString(kAbortButtonTitleKey);
-    gPrompt.buttons[2] = PMString(kNoPromptButtonTitleKey);
-    gPrompt.buttons[3] = PMString(kChooseFileButtonTitleKey);
-    gPrompt.firstChosen = 1;
-    gPrompt.message = body;
-    return static_cast<int16>(OpenPrompt() - 1);
+    PromptFields fields = ContinueAbortPromptFields(body);
+    fields.buttons[3] = PMString(kChooseFileButtonTitleKey);
+    return static_cast<int16>(OpenPrompt(fields) - 1);
 }
 
 int16 ShowContinueAbortPrompt(const char* key, const PMString* arg1, const PMString* arg2, const PMString* arg3) {
     PMString body = Translated(PMString(key));
     ReplaceCaretArgs(body, arg1, arg2, arg3);
-    gPrompt.title = PMString(kPromptTitle);
-    gPrompt.buttons[0] = PMString(kContinueButtonTitleKey);
-    gPrompt.buttons[1] = PMString(kAbortButtonTitleKey);
-    gPrompt.buttons[2] = PMString(kNoPromptButtonTitleKey);
-    // A fourth title left by an earlier missing-file prompt would offer Choose File here.
-    gPrompt.buttons[3] = PMString();
-    gPrompt.firstChosen = 1;
-    gPrompt.message = body;
-    return static_cast<int16>(OpenPrompt() - 1);
+    // No fourth button: its answer would ask the caller to take a file nobody chose.
+    return static_cast<int16>(OpenPrompt(ContinueAbortPromptFields(body)) - 1);
 }
 
 // ---- Text helpers ----------------------------------------------------------------------------

@@ -35,6 +35,8 @@ constexpr const char* kNoPromptButtonTitleKey = "0x1B9B00kTGPXNoPromptButtonTitl
 constexpr const char* kChooseFileButtonTitleKey = "0x1B9B00kTGPXChooseFileButtonTitleKey";
 // The title of the plug-in's prompt.
 constexpr const char* kPromptTitle = "PX Tag Display";
+// The error shown when the prompt cannot be shown.
+constexpr const char* kPromptUnavailableKey = "0x1B9B00kTGPXPromptUnavailableKey";
 
 // ---- Message texts ---------------------------------------------------------------------------
 
@@ -92,8 +94,9 @@ void ShowPendingRunStatus();
 //
 // A message with a title and up to four buttons (a button whose title is empty is hidden); the
 // answer is the number of the button chosen less one (0 Continue, 1 Abort, 2 No Prompt,
-// 3 Choose File). With no dialogs in this host the prompt is a question alert whose text is the
-// title, a line break and the message; its answer comes from the host's answer queue.
+// 3 Choose File). The prompt is the plug-in's dialog 306 (util/PromptDialog), opened modally;
+// one closed without a button answers its first chosen button (Continue). Where the dialog cannot
+// be shown (the data-merge plug-in is not loaded) an error says so and Continue stands.
 
 // The message (a key is translated) after ReplaceCaretArgs with the text, the file name and,
 // when a download status with a code other than -1 is given, " [" + its text + "]" (else an

@@ -49,6 +49,10 @@ public:
     // Window position; -1 keeps that coordinate.
     virtual void Move(int32 x, int32 y) = 0;
     virtual PMPoint GetPosition() const = 0;
+    // A number the code that opens the dialog hands it (0 unless set), for its controller to read;
+    // set it before `Open`, since a modal dialog's controller runs inside `Open`.
+    virtual void SetCreatorValue(int32 value) = 0;
+    virtual int32 GetCreatorValue() const = 0;
     // A button of the dialog was pressed: OK and Cancel do their work, others nothing.
     virtual void ButtonPressed(WidgetID button) = 0;
 };
@@ -62,6 +66,16 @@ public:
     virtual void ApplyDialogFields(WidgetID widgetID) = 0;
     virtual void UserCancelled() = 0;
     virtual void ClosingDialog() = 0;
+};
+
+// A dialog-creator service: a class that lists its own service ID and adds this interface makes
+// one dialog of its plug-in (a tabbed preferences dialog, say), which the caller then sets up and
+// opens. Found through ServiceRegistry::GetProviders.
+class IDialogCreator : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_IDIALOGCREATOR;
+    // The dialog, not yet open, with one reference for the caller; null when it cannot be made.
+    virtual IDialog* CreateDialog() = 0;
 };
 
 // Base of dialog controllers. The base validation refuses a numeric edit box (shown and enabled)

@@ -50,6 +50,7 @@ constexpr InterfaceID IID_IPANELSWITCHDATA{0x7F060107};
 constexpr InterfaceID IID_IDIALOG{0x7F060108};
 constexpr InterfaceID IID_IDIALOGCONTROLLER{0x7F060109};
 constexpr InterfaceID IID_IWIDGETOBSERVER{0x7F06010A};
+constexpr InterfaceID IID_IDIALOGCREATOR{0x7F06010B};
 
 // Protocols: the interface of the data that changed.
 constexpr ProtocolID kBooleanControlProtocol{1538};

@@ -5,10 +5,11 @@
 #include "ModuleRequestService.h"
 #include "PXTagDisplayID.h"
 #include "PlugInEntry.h"
+#include "PromptDialog.h"
 #include "StartupShutdown.h"
 #include "WorkspaceIDs.h"
 
-VRQ_PLUGIN_ENTRY(kPXTagDisplayPluginID, kPXTagDisplayPluginName)
+VRQ_PLUGIN_ENTRY_WITH_VIEWS(kPXTagDisplayPluginID, kPXTagDisplayPluginName)
 
 std::vector<ImplementationDef> ImplementationTable() {
     return {
@@ -17,18 +18,28 @@ std::vector<ImplementationDef> ImplementationTable() {
         Impl<TGPXPlexoraModule>(kTGPXPlexoraModuleImpl),
         Impl<TGPXTarrigoModule>(kTGPXTarrigoModuleImpl),
         PersistentImpl<TGPXAppPrefs>(kTGPXAppPrefsImpl),
+        Impl<TGPXPromptDialogController>(kTGPXPromptDialogControllerImpl),
+        Impl<TGPXPromptDialogObserver>(kTGPXPromptDialogObserverImpl),
+        Impl<TGPXPromptFields>(kTGPXPromptFieldsImpl),
     };
 }
 
 std::vector<BossClassDef> BossTable() {
     return {
         {kTGPXStartupShutdownBoss, kInvalidClass, {{IID_ISTARTUPSHUTDOWN, kTGPXStartupShutdownImpl}}, {kStartupShutdownService}},
+        // The prompt (dialog 306).
+        {kTGPXPromptDialogBoss,
+         kDialogBoss,
+         {{IID_IDIALOGCONTROLLER, kTGPXPromptDialogControllerImpl}, {IID_IWIDGETOBSERVER, kTGPXPromptDialogObserverImpl}},
+         {}},
     };
 }
 
 std::vector<AddInDef> AddInTable() {
     return {
         {kSessionBoss, {{IID_ITGPXIDLETASK, kTGPXIdleTaskImpl}}},
+        // The prompt's fields, one set for the session.
+        {kSessionBoss, {{IID_ITGPXPROMPTFIELDS, kTGPXPromptFieldsImpl}}},
         // The module request service: "ZazM" reaches the merge-mode face, "ZazL" the catalog-mode one.
         {kSessionBoss, {{IID_ITGPXPLEXORAMODULE, kTGPXPlexoraModuleImpl}, {IID_ITGPXTARRIGOMODULE, kTGPXTarrigoModuleImpl}}},
         // The application preferences, kept from one session to the next with the session workspace.
@@ -36,4 +47,4 @@ std::vector<AddInDef> AddInTable() {
     };
 }
 
-// The string tables are in PXTagDisplayStrings.cpp.
+// The string tables are in PXTagDisplayStrings.cpp, the dialogs in PXTagDisplayViews.cpp.

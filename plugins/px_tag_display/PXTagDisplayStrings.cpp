@@ -233,6 +233,7 @@ std::vector<StringEntry> NamedStrings() {
         {"0x1B9B00kTGPXAbortButtonTitleKey", "Abort"},
         {"0x1B9B00kTGPXNoPromptButtonTitleKey", "Don't Ask Again"},
         {"0x1B9B00kTGPXChooseFileButtonTitleKey", "Choose File..."},
+        {"0x1B9B00kTGPXPromptUnavailableKey", "The plug-in's prompt could not be shown; it goes on as if Continue was chosen."},
 
         // ---- Run state -----------------------------------------------------------------
         {"0x1B9E00kTGPXErrorReplaceableParamErrorStringMemory",

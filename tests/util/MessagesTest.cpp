@@ -4,12 +4,14 @@
 #include "CAlert.h"
 #include "ErrorFile.h"
 #include "HostFixture.h"
+#include "IDialog.h"
 #include "IDocument.h"
 #include "Messages.h"
 #include "IIdleTask.h"
 #include "ModuleRequest.h"
 #include "IModuleInterface.h"
 #include "PlugIn.h"
+#include "PromptDialog.h"
 #include "TestHelpers.h"
 
 #include <dlfcn.h>
@@ -57,6 +59,9 @@ std::string InfoText(int16 number) {
     GetMessagePStr(text, number);
     return text.Text();
 }
+
+// The data-merge plug-in, whose dialogs the prompt is one of.
+constexpr PluginID kPXTagDisplayDialogs{0x1B9B00};
 
 class MessagesTest : public HostFixture {
 protected:
@@ -530,36 +535,96 @@ TEST_F(MessagesTest, QuestionsShowWithAlertsOffAndAnswerTheFirstButton) {
     EXPECT_TRUE(Alerts()[2].answeredByDefault);
 }
 
-TEST_F(MessagesTest, PromptsOfferTheirButtonsAndTheContinuePromptNoChooseFile) {
+// What a person sees of the prompt dialog: its title, message, the buttons shown and the one
+// with the focus (its number, 0 for none).
+struct PromptSeen {
+    std::string title;
+    std::string message;
+    std::vector<std::string> buttons;
+    int32 focus = 0;
+};
+
+PromptSeen SeePrompt(DialogDriver& prompt) {
+    PromptSeen seen;
+    InterfacePtr<IControlView> root(prompt.GetDialog(), UseDefaultIID());
+    seen.title = root->GetTitle().GetUTF8String();
+    InterfacePtr<ITextControlData> message(prompt.FindWidget(kPromptMessageWidgetID), UseDefaultIID());
+    seen.message = message->GetString().GetUTF8String();
+    for (int32 i = 0; i < kPromptButtonCount; ++i) {
+        const IControlView* button = prompt.FindWidget(kPromptButtonWidgetIDs[i]);
+        if (button->IsVisible()) seen.buttons.push_back(button->GetTitle().GetUTF8String());
+        if (prompt.Focus() == kPromptButtonWidgetIDs[i]) seen.focus = i + 1;
+    }
+    return seen;
+}
+
+// The prompt is the plug-in's dialog 306: the person sees the message and the buttons, presses one,
+// and its number less one is the answer. The continue/abort prompt after a missing-file prompt must
+// not offer Choose File: its fourth answer would ask the caller to take a file nobody chose.
+TEST_F(MessagesTest, PromptsShowTheirDialogAndAnswerTheButtonPressed) {
     struct DownloadStatus {
         int32 code;
         PMString message;
     } notFound{404, Data("Not Found")}, noDownload{-1, Data("ignored")};
 
+    std::vector<PromptSeen> seen;
+    std::vector<int32> presses = {4, 2, 3};
+    bool hiddenRefused = false;
+    DialogManager::SetHandler(kPXTagDisplayDialogs, kPromptDialogRsrcID, [&](DialogDriver& prompt) {
+        seen.push_back(SeePrompt(prompt));
+        if (seen.size() == 3) hiddenRefused = !prompt.Press(kPromptButtonWidgetIDs[3]);
+        EXPECT_TRUE(prompt.Press(kPromptButtonWidgetIDs[presses[seen.size() - 1] - 1])) << prompt.LastProblem();
+    });
+
     PStr link("Photo");
-    AlertLog::QueueAnswer(4);
     EXPECT_EQ(ShowMissingFilePrompt("0x1B9B00kTGPXMsgStr90Key", Data("a.jpg"), link.bytes, &notFound), 3);
-    AlertLog::QueueAnswer(2);
     EXPECT_EQ(ShowMissingFilePrompt("0x1B9B00kTGPXMsgStr90Key", Data("b.jpg"), link.bytes, &noDownload), 1);
-    // After a prompt with Choose File, the continue/abort prompt must not offer it: its fourth
-    // answer would ask the caller to take a file nobody chose.
-    AlertLog::QueueAnswer(3);
     const PMString file = Data("c.pdf");
     EXPECT_EQ(ShowContinueAbortPrompt("0x1B9B00kTGPXMsgStr90Key", &file), 2);
-    EXPECT_EQ(ShowContinueAbortPrompt("0x1B9B00kTGPXMsgStr90Key", &file), 0);
-    EXPECT_EQ(HostSession::TakeStrictViolations().size(), 1u);  // the unanswered prompt
+    EXPECT_TRUE(hiddenRefused);
 
-    ASSERT_EQ(Alerts().size(), 4u);
+    ASSERT_EQ(seen.size(), 3u);
     const std::string ask = ". Continue without it, abort the merge, stop asking, or choose the file?";
-    EXPECT_EQ(Alerts()[0].text, "PX Tag Display\nThe file \"a.jpg\" of \"Photo\" could not be found [Not Found]" + ask);
-    EXPECT_EQ(Alerts()[1].text, "PX Tag Display\nThe file \"b.jpg\" of \"Photo\" could not be found" + ask);
-    EXPECT_EQ(Alerts()[2].text, "PX Tag Display\nThe file \"c.pdf\" of \"^1\" could not be found^2" + ask);
+    EXPECT_EQ(seen[0].message, "The file \"a.jpg\" of \"Photo\" could not be found [Not Found]" + ask);
+    EXPECT_EQ(seen[1].message, "The file \"b.jpg\" of \"Photo\" could not be found" + ask);
+    EXPECT_EQ(seen[2].message, "The file \"c.pdf\" of \"^1\" could not be found^2" + ask);
     const std::vector<std::string> four = {"Continue", "Abort", "Don't Ask Again", "Choose File..."};
-    EXPECT_EQ(Alerts()[0].buttons, four);
-    EXPECT_EQ(Alerts()[1].buttons, four);
-    EXPECT_EQ(Alerts()[2].buttons, std::vector<std::string>(four.begin(), four.begin() + 3));
-    EXPECT_EQ(Alerts()[3].buttons.size(), 3u);
-    EXPECT_TRUE(Alerts()[3].answeredByDefault);
+    EXPECT_EQ(seen[0].buttons, four);
+    EXPECT_EQ(seen[1].buttons, four);
+    EXPECT_EQ(seen[2].buttons, std::vector<std::string>(four.begin(), four.begin() + 3));
+    for (const PromptSeen& prompt : seen) {
+        EXPECT_EQ(prompt.title, "PX Tag Display");
+        EXPECT_EQ(prompt.focus, 1);  // Continue is chosen at first
+    }
+    EXPECT_TRUE(Alerts().empty());  // no question alert stands in for the dialog any more
+}
+
+// A queued answer presses a button as a handler does; a prompt nobody answers is cancelled (which
+// the strict session records) and answers its first chosen button, Continue.
+TEST_F(MessagesTest, APromptTakesAQueuedAnswerAndAnUnansweredOneContinues) {
+    const PMString file = Data("c.pdf");
+    DialogManager::QueueAnswer(kPXTagDisplayDialogs, kPromptDialogRsrcID, {{{kPromptButtonWidgetIDs[1], "press"}}, true});
+    EXPECT_EQ(ShowContinueAbortPrompt("0x1B9B00kTGPXMsgStr90Key", &file), 1);
+    EXPECT_EQ(ShowContinueAbortPrompt("0x1B9B00kTGPXMsgStr90Key", &file), 0);
+    EXPECT_EQ(HostSession::TakeStrictViolations(),
+              std::vector<std::string>{"modal dialog 0x1B9B00:306 found no answer: cancelled"});
+    const std::vector<DialogRecord>& shown = DialogManager::Shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].outcome, "closed");
+    EXPECT_EQ(shown[1].outcome, "no answer");
+}
+
+// Without the data-merge plug-in there is no dialog to show: the user is told, nothing waits for
+// an answer, and Continue stands.
+TEST_F(MessagesTest, WithoutThePlugInThePromptSaysSoAndContinues) {
+    const std::vector<std::string> ostrelOnly = {PlugIn("VRQ Ostrel")};
+    RestartSession(nullptr, &ostrelOnly);
+    AlertLog::Clear();
+    const PMString file = Data("c.pdf");
+    EXPECT_EQ(ShowContinueAbortPrompt("0x1B9B00kTGPXMsgStr90Key", &file), 0);
+    ASSERT_EQ(Alerts().size(), 1u);
+    EXPECT_EQ(Alerts()[0].kind, CAlert::Kind::kError);
+    EXPECT_TRUE(DialogManager::Shown().empty());
 }
 
 TEST_F(MessagesTest, FrontDocumentIsTheHostsFrontDocument) {

@@ -59,6 +59,8 @@ public:
         if (y != -1) fPosition.Y(y);
     }
     PMPoint GetPosition() const override { return fPosition; }
+    void SetCreatorValue(int32 value) override { fCreatorValue = value; }
+    int32 GetCreatorValue() const override { return fCreatorValue; }
 
     void Open() override {
         if (fOpen) return;
@@ -217,6 +219,7 @@ private:
     bool fCancelled = false;
     WidgetID fFocus;
     PMPoint fPosition;
+    int32 fCreatorValue = 0;
     uint64 fRecord = 0;
 };
 

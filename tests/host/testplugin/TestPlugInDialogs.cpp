@@ -128,6 +128,14 @@ private:
     }
 };
 
+class TestTabbedDialogCreator : public CPMUnknown<IDialogCreator> {
+public:
+    explicit TestTabbedDialogCreator(BossObject* boss) : CPMUnknown<IDialogCreator>(boss) {}
+    IDialog* CreateDialog() override {
+        return DialogManager::CreateNewDialog(kTestPluginID, kTestTabbedDialogRsrc, DialogModality::kModal);
+    }
+};
+
 class TestDialogLog : public CPMUnknown<ITestDialogLog> {
 public:
     explicit TestDialogLog(BossObject* boss) : CPMUnknown<ITestDialogLog>(boss) {}
@@ -179,6 +187,11 @@ void AddDialogTestTables(std::vector<ImplementationDef>& impls, PluginResources&
     impls.push_back(Impl<TestDialogLog>(kTestDialogLogImpl));
     impls.push_back(Impl<TestPanelController>(kTestPanelControllerImpl));
     impls.push_back(Impl<TestPanelObserver>(kTestPanelObserverImpl));
+    impls.push_back(Impl<TestTabbedDialogCreator>(kTestTabbedDialogCreatorImpl));
+    res.classes.push_back({kTestTabbedDialogCreatorBoss,
+                           kInvalidClass,
+                           {{IID_IDIALOGCREATOR, kTestTabbedDialogCreatorImpl}},
+                           {kTestTabbedDialogService}});
     res.classes.push_back({kTestExampleDialogBoss,
                            kDialogBoss,
                            {{IID_IDIALOGCONTROLLER, kTestExampleControllerImpl},

@@ -18,6 +18,10 @@ constexpr ImplementationID kTestDialogLogImpl{0x7E0D07};
 constexpr ClassID kTestPanelBoss{0x7E0D08};
 constexpr ImplementationID kTestPanelControllerImpl{0x7E0D09};
 constexpr ImplementationID kTestPanelObserverImpl{0x7E0D0A};
+// A dialog-creator service (IDialogCreator) that makes the tabbed dialog, modal.
+constexpr ServiceID kTestTabbedDialogService{0x7E0D0B};
+constexpr ClassID kTestTabbedDialogCreatorBoss{0x7E0D0B};
+constexpr ImplementationID kTestTabbedDialogCreatorImpl{0x7E0D0B};
 
 // Resources: the example dialog, the confirmation its apply may open, the palette.
 constexpr int32 kTestExampleDialogRsrc = 100;
