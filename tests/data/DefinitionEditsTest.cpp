@@ -70,7 +70,7 @@ protected:
         GetDefinitionSet()->dirty = 0;
     }
     void TearDown() override {
-        FreeRecordDefinitions(0);
+        EXPECT_EQ(FreeRecordDefinitions(0), 0);
         HostFixture::TearDown();
     }
 
