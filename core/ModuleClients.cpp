@@ -60,18 +60,21 @@ bool IsTextFrame(const UIDRef& frame) {
 
 // ---- Barcode, 2D barcode, group picture ------------------------------------------------------
 
+[[nodiscard]]
 int16 SendBare(uint32 code, int32 opcode) {
     TGPXModuleRequest block(kModuleAbsentResult, opcode);
     (void)SendModuleMessage(code, 0, &block);  // an absent module leaves the preset
     return block.GetStatus();
 }
 
+[[nodiscard]]
 int16 SendBarcodeArgs(int32 opcode, ExtendedArgs& args) {
     TGPXModuleRequest block(kModuleAbsentResult, opcode, args.bytes);
     (void)SendModuleMessage(kBarcodeModuleCode, 0, &block);  // an absent module leaves the preset
     return block.GetStatus();
 }
 
+[[nodiscard]]
 int16 SendTwoDBarcode(int32 opcode, ExtendedArgs& args) {
     StatusRecord status;
     TGPXModuleRequest block(kModuleNotAnsweredResult, opcode, status.bytes, args.bytes);
@@ -80,6 +83,7 @@ int16 SendTwoDBarcode(int32 opcode, ExtendedArgs& args) {
     return status.Status();
 }
 
+[[nodiscard]]
 int16 SendGroupPicture(int32 opcode, ExtendedArgs& args) {
     TGPXModuleRequest block(kModuleAbsentResult, opcode, nullptr, args.bytes);
     (void)SendModuleMessage(kGroupPictureModuleCode, 0, &block);  // an absent module leaves the preset
@@ -95,6 +99,7 @@ bool LengthFitsBlock(const void* block, int32 length) {
 
 // ---- Data-module dialogs -------------------------------------------------------------------
 
+[[nodiscard]]
 int16 OpenDataModuleDialog(uint32 code, int32 opcode, std::size_t recordSize, ByteText name, ByteText user,
                            ByteText password) {
     namespace R = DataModuleDialogRecord;
@@ -291,6 +296,7 @@ int16 TwoDBarcodeQueryKeyword(const UIDRef& item, PMString* value) {
 
 namespace {
 
+[[nodiscard]]
 int16 PlaceGroupPicture(int32 opcode, const GroupPicturePlacement& p, const void* source) {
     ExtendedArgs args;
     args.Put<const UIDRef*>(1, p.frame).Put<UIDRef*>(2, p.placed).Put<int64>(3, p.value3).Put<int64>(4, p.value4);
@@ -340,6 +346,7 @@ int16 IsStylesEnablerPresent() { return SendBare(kStylesEnablerModuleCode, kStyl
 
 namespace {
 
+[[nodiscard]]
 int16 SendScriptItemRequest(int32 opcode, ExtendedArgs& args) {
     StatusRecord status;
     TGPXModuleRequest block(kModuleAbsentResult, opcode, status.bytes, args.bytes);

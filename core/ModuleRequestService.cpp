@@ -115,6 +115,7 @@ void ServeGetDefinitionNames(void* block) {
     PStrCopyLimited(RecordBytes::At(record, SmallForm::kName), GetCurrentDefinitionName(), int32(SmallForm::kNameSize));
     if (auto* stored = static_cast<unsigned char*>(Get<void*>(record, SmallForm::kStoredNameBuffer))) {
         unsigned char setup[kSetupRecordSize] = {};
+        // No document, or none with a setup record, leaves `setup` zeroed: the empty name.
         (void)AccessDocumentSetupRecord(DocumentManager::GetFrontDocument(), kItemDataRead, setup,
                                         gEngineState.ProductMode);
         PStrCopyLimited(stored, setup + kSetupRecordDefinitionName, kSetupRecordDefinitionNameSize);

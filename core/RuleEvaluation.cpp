@@ -410,6 +410,7 @@ bool HoldsRuleSet(const void* block, int32 length) {
 // The current definition stored again through the definition edit: read, marked as using rules
 // and, when `ruleSet` (a memory block) is given, with a copy of it as its rule-set block, then put
 // back under its own name. A failure leaves the definition as it was.
+[[nodiscard]]
 int16 StoreCurrentDefinitionRules(void* ruleSet) {
     auto edit = std::make_unique<DefinitionEdit>();
     PStrCopyLimited(edit->name, GetCurrentDefinitionName(), kRecordNameSize);

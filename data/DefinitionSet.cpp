@@ -619,6 +619,7 @@ int16 BuildDefaultDefinition(DefinitionSet* set, const unsigned char* name, cons
 
 namespace {
 // Puts a definition that was built whole into the set; when no node can be had it is freed again.
+[[nodiscard]]
 int16 InsertBuiltDefinition(DefinitionSet* set, RecordDefinition* definition, DefinitionNode** outNode,
                             int16 status) {
     if (status != 0) return status;

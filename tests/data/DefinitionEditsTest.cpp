@@ -85,7 +85,7 @@ protected:
         std::vector<std::string> names;
         for (int32 i = 0;; ++i) {
             RecordDefinition* definition = nullptr;
-            (void)GetDefinitionByIndex(i, &definition, 0);
+            EXPECT_EQ(GetDefinitionByIndex(i, &definition, 0), 0);
             if (!definition) return names;
             names.push_back(Str(definition->Name()));
         }
