@@ -11,8 +11,9 @@
 constexpr InterfaceID IID_IVLMMEMORYALLOC{0xFA500};
 constexpr ImplementationID kVLMMemoryAllocImpl{0xFA500};
 
-// Out of memory: the service's last error after a failed allocation or in-place resize.
-constexpr int16 kVLMMemoryError = -108;
+// Out of memory: the service's last error after a failed allocation or in-place resize, and the
+// status every layer above gives when a block or handle could not be had.
+constexpr int16 kMemoryFullError = -108;
 
 class IVLMMemoryAlloc : public IPMUnknown {
 public:

@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the host session did not start\n");
         return 1;
     }
-    FreeRecordDefinitions(0);  // this program's own set; the plug-in's start-up loaded its own
+    // This program's own set (the plug-in's start-up loaded its own); given 0 it answers 0.
+    (void)FreeRecordDefinitions(0);
 
     // The peer: the file's lines as strings.
     const long peerBefore = AnonymousMemoryKiB();
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
     std::printf("peer, the file's lines as strings: %ld KiB (%zu lines)\n", peerKiB, lines.size());
     if (peerKiB > 0) std::printf("ratio set / peer: %.2f\n", static_cast<double>(loadedKiB) / peerKiB);
 
-    FreeRecordDefinitions(0);
+    (void)FreeRecordDefinitions(0);  // given 0 it answers 0
     HostSession::Stop();
     fs::remove_all(root);
     return status == 0 ? 0 : 1;

@@ -87,8 +87,7 @@ int main(int argc, char** argv) {
     RecordDefinition* definition = nullptr;
     unsigned char name[32];
     CStrToPStr(name, "Bench");
-    NewRecordDefinition(&pool, name, nullptr, &definition, 0);
-    if (!definition) {
+    if (NewRecordDefinition(&pool, name, nullptr, &definition, 0) != 0 || !definition) {
         std::fprintf(stderr, "no memory for the definition\n");
         return 1;
     }
@@ -127,7 +126,8 @@ int main(int argc, char** argv) {
         CStrToPStr(key, keys[static_cast<size_t>(random() % records)].c_str());
         int32 number = -1;
         bool found = false;
-        FindFirstRecordForKey(handle, key, &number, &found, 0);
+        // A failed lookup leaves found false, which the count shows.
+        (void)FindFirstRecordForKey(handle, key, &number, &found, 0);
         foundKeys += found;
     }
     const double keySeconds = Seconds(keyStart);
@@ -135,11 +135,12 @@ int main(int argc, char** argv) {
     for (int i = 0; i < lookups; ++i) {
         IndexedRecord record{};
         bool found = false;
-        FetchIndexedRecord(handle, static_cast<int32>(random() % records), &record, &found, 0);
+        // A failed fetch leaves found false, which the count shows.
+        (void)FetchIndexedRecord(handle, static_cast<int32>(random() % records), &record, &found, 0);
         foundNumbers += found;
     }
     const double numberSeconds = Seconds(numberStart);
-    CloseRecordIndex(&sourcePool, &source, 0);
+    (void)CloseRecordIndex(&sourcePool, &source, 0);  // the timings are taken; closing changes none of them
     FreeAllTrackedBlocks(&sourcePool);
     FreeAllTrackedBlocks(&pool);
 

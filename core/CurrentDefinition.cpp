@@ -17,9 +17,9 @@ namespace {
 void ReportRuleSetHandOver(int16 result) {
     switch (result) {
         case 0:
-        case kRulesModuleAbsent:
+        case kModuleAbsentResult:
             return;
-        case kRulesModuleOutOfMemory:
+        case kMemoryFullError:
             ReportErrorKey(kRulesModuleMemoryErrorKey);
             return;
         case kRulesModuleWrongVersion:

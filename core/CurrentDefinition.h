@@ -6,14 +6,15 @@
 // definition set), which finds it again by name.
 #pragma once
 
+#include "IVLMMemoryAlloc.h"
+#include "ModuleRequest.h"
 #include "PMTypes.h"
 
 struct RecordDefinition;
 
-// Results of handing a rule set to the rules plug-in that are not failures.
-constexpr int16 kRulesModuleAbsent = -1018;
-// Failures of the hand-over that have alerts of their own; any other value shows the general one.
-constexpr int16 kRulesModuleOutOfMemory = -108;
+// Handing a rule set to the rules plug-in: 0, or kModuleAbsentResult when the plug-in is not
+// loaded, is no failure. kMemoryFullError and the failures below have alerts of their own; any
+// other value shows the general one.
 constexpr int16 kRulesModuleWrongVersion = -1024;
 constexpr const char* kRulesModuleMemoryErrorKey = "0x1B9E00kTGPXCodexaModuleMemoryError";
 constexpr const char* kRulesModuleVersionErrorKey = "0x1B9E00kTGPXCodexaModuleVersionError";

@@ -24,7 +24,7 @@ constexpr const char* kMonthKeys[12] = {
 
 // Frees the run state's memory blocks (the service ignores null) and forgets them.
 void ReleaseBuffers(EngineState& s) {
-    PathFree(&s.ErrorFilePath);
+    (void)PathFree(&s.ErrorFilePath);  // the variable is ours: PathFree fails only for a missing one
     FreeMemoryHandle(s.FieldListHandle);
     s.FieldListHandle = nullptr;
     FreeMemoryHandle(s.WorkHandle3);

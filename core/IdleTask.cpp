@@ -30,7 +30,7 @@ void QueryCopyFitModuleOnce() {
     const int16 answer = CopyFitGetMethodName(1, name);
     gIdle.FirstTickDone = 1;
     MainPrefs.Set(kPrefCopyFitModulePresent, uint8(answer == 0 ? 1 : 0));
-    SavePrefsFile();
+    (void)SavePrefsFile();  // a failed save has shown its own alert
 }
 
 }  // namespace

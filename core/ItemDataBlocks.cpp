@@ -13,6 +13,7 @@
 namespace {
 
 // Looks up `key` in a copy of a stored tag block, freeing the copy.
+[[nodiscard]]
 int16 FindInBlockCopy(void* copy, uint32 key, void** block, int32* length) {
     const int16 found = FindTagRecord(copy, key, block, length);
     FreeMemoryBlock(copy);
@@ -36,6 +37,7 @@ void ClearOutputs(void** block, int32* length) {
     if (length) *length = 0;
 }
 
+[[nodiscard]]
 int16 GetDocumentRecord(IDataBase* db, uint32 key, void** block, int32* length, int16 productMode) {
     void* data = nullptr;
     int32 dataLength = 0;
@@ -66,6 +68,7 @@ int16 GetDocumentRecord(IDataBase* db, uint32 key, void** block, int32* length, 
     return found;
 }
 
+[[nodiscard]]
 int16 GetPageItemRecord(const UIDRef& item, uint32 key, void** block, int32* length, int16 productMode) {
     InterfacePtr<ITGPXFrameTagData> tag(item, FrameTagDataIID(productMode));
     if (!tag) return 0;
@@ -73,6 +76,7 @@ int16 GetPageItemRecord(const UIDRef& item, uint32 key, void** block, int32* len
 }
 
 // Kind 0: the edited copy replaces the document data block; the interface keeps its own copy.
+[[nodiscard]]
 int16 SetDocumentRecord(IDataBase* db, uint32 key, const void* data, int32 length) {
     InterfacePtr<ITGPXDocPrefs> prefs(static_cast<ITGPXDocPrefs*>(WorkspaceUtils::QueryDocWorkspace(db, IID_ITGPXDOCPREFS)));
     if (!prefs) return 0;
@@ -87,6 +91,7 @@ int16 SetDocumentRecord(IDataBase* db, uint32 key, const void* data, int32 lengt
 
 // Kind 1: the edited copy goes to the item through the mode's set-data command, which copies it
 // into the item's tag data of that mode only.
+[[nodiscard]]
 int16 SetPageItemRecord(const UIDRef& item, uint32 key, const void* data, int32 length, int16 productMode) {
     InterfacePtr<ITGPXFrameTagData> tag(item, FrameTagDataIID(productMode));
     if (!tag) return 0;

@@ -418,7 +418,7 @@ void SetDefaultPrefs(int16 keep) { SetDefaultPrefsInto(MainPrefs, keep, gEngineS
 
 namespace {
 
-bool MakeFolder(const std::string& path) {
+[[nodiscard]] bool MakeFolder(const std::string& path) {
     if (::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) {
         struct stat info {};
         return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -496,7 +496,7 @@ int16 LoadPrefsFile() {
     }
 
     SetDefaultPrefs(kPrefsFullReset);
-    SavePrefsFile();
+    (void)SavePrefsFile();  // a failed save has shown its own alert
     return 0;
 }
 

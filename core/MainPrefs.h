@@ -41,16 +41,16 @@ void ResetOutputFormatTable(MainPrefsBlock& prefs, const unsigned char* name);
 // The preferences file's full path (vendor folder / "Config" / "VRQ PX Tag Display.prf"); with
 // `createFolders` the vendor and "Config" folders are made when missing. False when the host gives
 // no vendor folder (the path is left alone) or a folder cannot be made (the path is set).
-bool GetPrefsFilePath(std::string& path, bool createFolders);
+[[nodiscard]] bool GetPrefsFilePath(std::string& path, bool createFolders);
 
 // Reads the preferences file into MainPrefs. A file of exactly 30,616 bytes with the current
 // header and version is taken whole. Anything else gives the defaults (full reset) and a rewritten
 // file: a missing or empty file silently, a file of 30,616 bytes with a stored version of -1
 // silently, any other mismatch (another header, another version, a file shorter or longer than
 // the block, whatever version it holds) with warning message 201. Returns 0.
-int16 LoadPrefsFile();
+[[nodiscard]] int16 LoadPrefsFile();
 // Writes MainPrefs whole to the preferences file: into a temporary file beside it, then renamed
 // over it, so a failed save leaves the old file intact. A failure is reported as an error alert
 // (the file's path as ^1; once, until a save succeeds again) and returned as the file layer's
 // status; 0 when written.
-int16 SavePrefsFile();
+[[nodiscard]] int16 SavePrefsFile();

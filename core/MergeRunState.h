@@ -41,6 +41,6 @@ int32 GetPageFirstRecord(int32 pageIndex);
 int32 GetSlotRecordOffset(int32 slot);
 // Notes `record` for page `pageIndex` of the run: returns a non-zero status at once, and does
 // nothing more while no merge run is set up (none can be yet).
-int16 RegisterPageRecord(int32 pageIndex, int32 record, int16 status);
+[[nodiscard]] int16 RegisterPageRecord(int32 pageIndex, int32 record, int16 status);
 // True while an asset collection runs (none can yet).
 bool IsCollectingAssets();

@@ -19,11 +19,11 @@ using RecordBytes::Set;
 namespace {
 
 // Slot n of the extended argument record, counted from 1 as the module tables count them.
-constexpr std::size_t Slot(int32 n) { return ModuleArgs::SlotOffset(n - 1); }
+constexpr std::size_t Slot(int32 n) { return LargeRequestArgs::SlotOffset(n - 1); }
 
 // The extended argument record, zero-filled, aligned for the pointers in its slots.
 struct ExtendedArgs {
-    alignas(8) unsigned char bytes[ModuleArgs::kSize] = {};
+    alignas(8) unsigned char bytes[LargeRequestArgs::kSize] = {};
     template <class T>
     ExtendedArgs& Put(int32 slot, T value) {
         Set<T>(bytes, Slot(slot), value);
@@ -60,29 +60,33 @@ bool IsTextFrame(const UIDRef& frame) {
 
 // ---- Barcode, 2D barcode, group picture ------------------------------------------------------
 
+[[nodiscard]]
 int16 SendBare(uint32 code, int32 opcode) {
     TGPXModuleRequest block(kModuleAbsentResult, opcode);
-    SendModuleMessage(code, 0, &block);
+    (void)SendModuleMessage(code, 0, &block);  // an absent module leaves the preset
     return block.GetStatus();
 }
 
+[[nodiscard]]
 int16 SendBarcodeArgs(int32 opcode, ExtendedArgs& args) {
     TGPXModuleRequest block(kModuleAbsentResult, opcode, args.bytes);
-    SendModuleMessage(kBarcodeModuleCode, 0, &block);
+    (void)SendModuleMessage(kBarcodeModuleCode, 0, &block);  // an absent module leaves the preset
     return block.GetStatus();
 }
 
+[[nodiscard]]
 int16 SendTwoDBarcode(int32 opcode, ExtendedArgs& args) {
     StatusRecord status;
     TGPXModuleRequest block(kModuleNotAnsweredResult, opcode, status.bytes, args.bytes);
-    SendModuleMessage(k2DBarcodeModuleCode, 0, &block);
+    (void)SendModuleMessage(k2DBarcodeModuleCode, 0, &block);  // an absent module leaves the preset
     if (block.GetResult() != 0) return kTwoDBarcodeNotAnswered;
     return status.Status();
 }
 
+[[nodiscard]]
 int16 SendGroupPicture(int32 opcode, ExtendedArgs& args) {
     TGPXModuleRequest block(kModuleAbsentResult, opcode, nullptr, args.bytes);
-    SendModuleMessage(kGroupPictureModuleCode, 0, &block);
+    (void)SendModuleMessage(kGroupPictureModuleCode, 0, &block);  // an absent module leaves the preset
     return block.GetStatus();
 }
 
@@ -95,6 +99,7 @@ bool LengthFitsBlock(const void* block, int32 length) {
 
 // ---- Data-module dialogs -------------------------------------------------------------------
 
+[[nodiscard]]
 int16 OpenDataModuleDialog(uint32 code, int32 opcode, std::size_t recordSize, ByteText name, ByteText user,
                            ByteText password) {
     namespace R = DataModuleDialogRecord;
@@ -119,7 +124,7 @@ int16 OpenDataModuleDialog(uint32 code, int32 opcode, std::size_t recordSize, By
     put(R::kPassword, R::kPasswordLength, login.password);
 
     TGPXModuleRequest block(kModuleAbsentResult, opcode, record.data());
-    SendModuleMessage(code, 0, &block);
+    (void)SendModuleMessage(code, 0, &block);  // an absent module leaves the preset
     WipeDataSourceLogin(login);
     WipeSecretBytes(record.data(), record.size());
     return block.GetStatus();
@@ -177,7 +182,7 @@ int16 BarcodeBuildSymbol(const BarcodeSymbolRequest& request, void** data, int32
     args.Put<void**>(1, data).Put<int16*>(2, handled).Put<PMString*>(3, errorText);
 
     TGPXModuleRequest block(kModuleNotAnsweredResult, kBarcodeBuildSymbolOp, args.bytes);
-    SendModuleMessage(kBarcodeModuleCode, 0, &block);
+    (void)SendModuleMessage(kBarcodeModuleCode, 0, &block);  // an absent module leaves the preset
     // Only an answered request hands a length back.
     if (!length || block.GetResult() != 0) return block.GetStatus();
     const int32 answered = Get<int32>(args.bytes, BarcodeArgs::kDataLength);
@@ -291,6 +296,7 @@ int16 TwoDBarcodeQueryKeyword(const UIDRef& item, PMString* value) {
 
 namespace {
 
+[[nodiscard]]
 int16 PlaceGroupPicture(int32 opcode, const GroupPicturePlacement& p, const void* source) {
     ExtendedArgs args;
     args.Put<const UIDRef*>(1, p.frame).Put<UIDRef*>(2, p.placed).Put<int64>(3, p.value3).Put<int64>(4, p.value4);
@@ -340,10 +346,11 @@ int16 IsStylesEnablerPresent() { return SendBare(kStylesEnablerModuleCode, kStyl
 
 namespace {
 
+[[nodiscard]]
 int16 SendScriptItemRequest(int32 opcode, ExtendedArgs& args) {
     StatusRecord status;
     TGPXModuleRequest block(kModuleAbsentResult, opcode, status.bytes, args.bytes);
-    SendModuleMessage(kScriptingSupportModuleCode, 0, &block);
+    (void)SendModuleMessage(kScriptingSupportModuleCode, 0, &block);  // an absent module leaves the preset
     if (block.GetResult() != 0) return block.GetStatus();
     return status.Status();
 }
@@ -377,7 +384,7 @@ int16 AqmpModuleRequest1320(const UIDRef& item, void* input, void** joined, int3
     for (int32 i = 0; i < 3; ++i) args.Put<void**>(4 + 2 * i, &pieces[i]).Put<int32*>(5 + 2 * i, &lengths[i]);
 
     TGPXModuleRequest block(kModuleAbsentResult, kTextConversionOp, nullptr, args.bytes);
-    SendModuleMessage(kTextConversionModuleCode, 0, &block);
+    (void)SendModuleMessage(kTextConversionModuleCode, 0, &block);  // an absent module leaves the preset
     int16 status = block.GetStatus();
 
     int64 total = 0;
@@ -418,6 +425,6 @@ int16 VdpOptimizerOpen() {
     StatusRecord status;
     ExtendedArgs args;
     TGPXModuleRequest block(kModuleAbsentResult, kVdpOptimizerOpenOp, status.bytes, args.bytes);
-    SendModuleMessage(kVDPOptimizerModuleCode, 0, &block);
+    (void)SendModuleMessage(kVDPOptimizerModuleCode, 0, &block);  // an absent module leaves the preset
     return block.GetStatus();
 }

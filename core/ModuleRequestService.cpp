@@ -40,7 +40,7 @@ int16 ServeSetErrorFile(void*, void* args) {
     // SetErrorFilePath forgets the previous file first; an empty or missing path leaves none, and
     // so does a path it refuses (-1: no regular file can be had there).
     const int16 status = SetErrorFilePath(path && path[0] ? path : nullptr);
-    return status == kErrorFileNoMemory ? kRequestOutOfMemory : status;
+    return status == kMemoryFullError ? kRequestOutOfMemory : status;
 }
 
 int16 ServeSetShowAlerts(void*, void* args) {
@@ -83,8 +83,8 @@ int16 ServeGetVersion(void*, void* args) {
 void ServeModuleVersion(void* block) {
     void* extra = TGPXModuleRequest::GetExtra(block);
     if (!extra) return;
-    Set<int32>(extra, ModuleArgs::kVersionMajor, kModuleVersionMajor);
-    Set<int32>(extra, ModuleArgs::kVersionMinor, kModuleVersionMinor);
+    Set<int32>(extra, LargeRequestArgs::kVersionMajor, kModuleVersionMajor);
+    Set<int32>(extra, LargeRequestArgs::kVersionMinor, kModuleVersionMinor);
 }
 
 constexpr int16 kNoSuchExtractionRecord = -6006;
@@ -115,6 +115,7 @@ void ServeGetDefinitionNames(void* block) {
     PStrCopyLimited(RecordBytes::At(record, SmallForm::kName), GetCurrentDefinitionName(), int32(SmallForm::kNameSize));
     if (auto* stored = static_cast<unsigned char*>(Get<void*>(record, SmallForm::kStoredNameBuffer))) {
         unsigned char setup[kSetupRecordSize] = {};
+        // No document, or none with a setup record, leaves `setup` zeroed: the empty name.
         (void)AccessDocumentSetupRecord(DocumentManager::GetFrontDocument(), kItemDataRead, setup,
                                         gEngineState.ProductMode);
         PStrCopyLimited(stored, setup + kSetupRecordDefinitionName, kSetupRecordDefinitionNameSize);
@@ -157,7 +158,7 @@ constexpr int32 kFamilyLargeOps[] = {
 };
 // Small-form ops whose services (data-source opening, link data, record counts, document
 // definitions, data-source location) come with their families; until then they answer
-// kRequestNotServed (AnswerNotServed).
+// kModuleAbsentResult (AnswerNotServed).
 constexpr int32 kFamilySmallOps[] = {503, 525, 529, 546, 1292};
 
 struct OwnLargeOp {
@@ -183,7 +184,7 @@ struct OwnSmallOp {
     SmallRequestHandler handler;
 };
 // 302 and 305 enter an output-format module into the output-format table, which does not take
-// entries yet: they answer kRequestNotServed until it does.
+// entries yet: they answer kModuleAbsentResult until it does.
 constexpr OwnSmallOp kOwnSmallOps[] = {
     {kReqModuleVersion, ServeModuleVersion},
     {kReqGetExtractionRecordAt, ServeGetExtractionRecordAt},
@@ -228,15 +229,15 @@ void SetStatus(void* statusRecord, int16 status) {
 }
 
 // A small-form op that is in the list but not served: the sender must not read its untouched,
-// zeroed record as success. The ops with a status record get kRequestNotServed there and nothing
+// zeroed record as success. The ops with a status record get kModuleAbsentResult there and nothing
 // else is written; 302 and 305, whose record is the sender's description of its module and has
 // no status field, get it as the block's result.
 void AnswerNotServed(void* block, int32 opcode) {
     if (opcode == kReqRegisterOutputModule || opcode == kReqRegisterOutputModule2)
-        return TGPXModuleRequest::SetResult(block, kRequestNotServed);
+        return TGPXModuleRequest::SetResult(block, kModuleAbsentResult);
     void* statusRecord = TGPXModuleRequest::GetArgs(block);
     if (!statusRecord) return TGPXModuleRequest::SetResult(block, kModuleNotAnsweredResult);
-    SetStatus(statusRecord, kRequestNotServed);
+    SetStatus(statusRecord, kModuleAbsentResult);
 }
 
 void ServeLargeOp(void* block, const RequestOpInfo& op) {
@@ -305,7 +306,7 @@ uint8 DispatchModuleRequest(void* block) {
     if (op.form == RequestForm::Large && !op.large) {
         void* statusRecord = TGPXModuleRequest::GetArgs(block);
         if (statusRecord)
-            SetStatus(statusRecord, kRequestNotServed);
+            SetStatus(statusRecord, kModuleAbsentResult);
         else
             TGPXModuleRequest::SetResult(block, kModuleNotAnsweredResult);
     }

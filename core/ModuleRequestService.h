@@ -68,9 +68,9 @@ constexpr int16 kRequestArgumentMissing = -1;
 constexpr int16 kRequestNoCurrentDefinition = -6002;
 constexpr int16 kRequestOutOfMemory = -6007;
 // A small-form op whose service is not built in this plug-in yet answers "command not
-// processed", the value a sender reads when no plug-in took its request: never 0, which the
-// sender would read as success. 302 and 305 carry no status field; their block result says it.
-constexpr int16 kRequestNotServed = -1018;
+// processed", kModuleAbsentResult, the value a sender reads when no plug-in took its request:
+// never 0, which the sender would read as success. 302 and 305 carry no status field; their
+// block result says it.
 
 // How the frame treats an opcode.
 enum class RequestForm : uint8 {

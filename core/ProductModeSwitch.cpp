@@ -51,7 +51,7 @@ int16 SetProductMode(int16 mode, int16 skipIfSame) {
 
     TakeModeDependentFlags(mode);
 
-    SavePrefsFile();
+    (void)SavePrefsFile();  // a failed save has shown its own alert
     RebuildMenusForMode(mode);
     state.ProductMode = mode;
     if (IsMainPaletteShown())

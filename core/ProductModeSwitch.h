@@ -9,7 +9,7 @@
 
 // Makes `mode` the active product mode; returns 0. With skipIfSame non-zero and the mode already
 // active, nothing happens (no flags swapped, no file saved).
-int16 SetProductMode(int16 mode, int16 skipIfSame);
+[[nodiscard]] int16 SetProductMode(int16 mode, int16 skipIfSame);
 
 // Start-up: the file may hold the flags of the mode the last session ended in, while the engine
 // starts in `mode`. The four flags are made `mode`'s as a switch would make them (the other

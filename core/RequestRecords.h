@@ -43,8 +43,8 @@ static_assert(kName + kNameSize <= ModuleStatusRecord::kLastOpFieldEnd, "the nam
 static_assert(kStoredNameBuffer + 8 <= ModuleStatusRecord::kLastOpFieldEnd, "the buffer pointer lies among the op fields");
 }  // namespace SmallForm
 
-// ---- Argument record (the extra of a large request): 2,440 bytes ------------------------------
-namespace ModuleArgs {
+// ---- Argument record of a large request (its extra): 2,440 bytes ---------------------------
+namespace LargeRequestArgs {
 constexpr std::size_t kSize = 2440;
 constexpr std::size_t kFlagBytes = 0;  // flag bytes 0 to 4
 constexpr int32 kFlagCount = 5;
@@ -66,7 +66,7 @@ static_assert(FlagOffset(kFlagCount - 1) < kNumbers, "flag bytes come first");
 static_assert(NumberOffset(kNumberCount) <= kVersionMajor, "numbers end before the version answer");
 static_assert(SlotOffset(kSlotCount) <= kKeyText, "slots end before the key text");
 static_assert(kCriteriaText + kTextSize <= kSize, "the texts fit the argument record");
-}  // namespace ModuleArgs
+}  // namespace LargeRequestArgs
 
 // ---- Requester notice (args of the completion request 402): 16,104 bytes -------------------------
 namespace RequesterNotice {
@@ -112,12 +112,12 @@ constexpr std::size_t kRuleStatusList = 200;         // list that receives a doc
 static_assert(kRuleStatusList + 8 == kSize, "the last field ends the record");
 }  // namespace RulesArgs
 
-// The extended record of the rules evaluation and action requests is a ModuleArgs record whose
-// first two slots carry the addresses of the request-run flags, so that alerts raised by rule
-// actions follow the same suppression as the engine's own.
+// The extended record of the rules evaluation and action requests is a LargeRequestArgs record
+// whose first two slots carry the addresses of the request-run flags, so that alerts raised by
+// rule actions follow the same suppression as the engine's own.
 namespace RulesExtended {
-constexpr std::size_t kRequestRunActive = ModuleArgs::SlotOffset(0);     // 584
-constexpr std::size_t kRequesterWantsAlerts = ModuleArgs::SlotOffset(1); // 592
+constexpr std::size_t kRequestRunActive = LargeRequestArgs::SlotOffset(0);     // 584
+constexpr std::size_t kRequesterWantsAlerts = LargeRequestArgs::SlotOffset(1); // 592
 static_assert(kRequestRunActive == 584 && kRequesterWantsAlerts == 592, "flag addresses at 584 and 592");
 }  // namespace RulesExtended
 
@@ -168,7 +168,7 @@ inline UIDRef GetUIDRef(const void* record, std::size_t offset) {
 }
 // The pointer in slot k of an argument record, or null when the record itself is missing.
 inline void* Slot(const void* args, int32 k) {
-    return args ? Get<void*>(args, ModuleArgs::SlotOffset(k)) : nullptr;
+    return args ? Get<void*>(args, LargeRequestArgs::SlotOffset(k)) : nullptr;
 }
 }  // namespace RecordBytes
 

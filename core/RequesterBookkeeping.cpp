@@ -36,7 +36,8 @@ void NotifyRequesterDone(uint8 flag, int16 status) {
     Set<int32>(gRequester.Notice, RequesterNotice::kStatus, int32(status));
     Set<uint8>(gRequester.Notice, RequesterNotice::kFlag, flag);
     TGPXModuleRequest completion(kModuleNotAnsweredResult, kReqRequesterDone, gRequester.Notice, nullptr);
-    SendModuleMessage(static_cast<uint32>(code), 0, &completion);
+    // A requester that has gone cannot be told, and nothing waits on it.
+    (void)SendModuleMessage(static_cast<uint32>(code), 0, &completion);
 }
 
 int32 GetPendingRequesterCode() { return gRequester.PendingRequesterCode; }

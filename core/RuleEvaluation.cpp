@@ -133,7 +133,7 @@ void StartContext(const unsigned char* ruleName) {
 
 // A rules answer as the merge takes it: no rules plug-in counts as no rule, errors go through the
 // error report, positive answers pass.
-int16 TakeRulesAnswer(int16 result, const unsigned char* ruleName, int16 ruleType) {
+[[nodiscard]] int16 TakeRulesAnswer(int16 result, const unsigned char* ruleName, int16 ruleType) {
     if (result == kModuleAbsentResult) return 0;
     if (result < 0) return ReportRuleError(ruleName, ruleType, result);
     return result;
@@ -141,7 +141,7 @@ int16 TakeRulesAnswer(int16 result, const unsigned char* ruleName, int16 ruleTyp
 
 // The answer of an evaluation request: the context was filled and sent, so the rules may have
 // changed its option byte.
-int16 FinishEvaluation(int16 result, const unsigned char* ruleName, int16 ruleType) {
+[[nodiscard]] int16 FinishEvaluation(int16 result, const unsigned char* ruleName, int16 ruleType) {
     WriteBackOptionByte();
     return TakeRulesAnswer(result, ruleName, ruleType);
 }
@@ -288,7 +288,8 @@ int16 EvaluateFrameRule(const UIDRef& frame, int16 lookupMode, OpenDataSource* s
     PutUIDRef(RuleContext::kPage, kInvalidUIDRef);
     Set<int32>(Context(), RuleContext::kSlotNumber, slot);
 
-    RegisterPageRecord(pageNumber - 1, Get<int32>(Context(), RuleContext::kRecordNumber), 0);
+    // Given 0 it answers 0.
+    (void)RegisterPageRecord(pageNumber - 1, Get<int32>(Context(), RuleContext::kRecordNumber), 0);
     int16 optionValue = option;
     result = RulesEvaluateFrameRule(Context(), buffer, &optionValue);
     return FinishEvaluation(result, ruleName, kRuleTypeFrame);
@@ -358,7 +359,8 @@ int16 EvaluatePageRules(IDocument* document, int32 firstSpread, int32 lastSpread
             PutUIDRef(RuleContext::kPage, page);
             Set<int32>(Context(), RuleContext::kSlotNumber, slot);
 
-            RegisterPageRecord(pageNumber - 1, Get<int32>(Context(), RuleContext::kRecordNumber), 0);
+            // Given 0 it answers 0.
+            (void)RegisterPageRecord(pageNumber - 1, Get<int32>(Context(), RuleContext::kRecordNumber), 0);
             result = FinishEvaluation(RulesEvaluatePageRule(document, Context(), option), ruleName, kRuleTypePage);
             if (result == kRulesStopMerge) return result;
         }
@@ -408,6 +410,7 @@ bool HoldsRuleSet(const void* block, int32 length) {
 // The current definition stored again through the definition edit: read, marked as using rules
 // and, when `ruleSet` (a memory block) is given, with a copy of it as its rule-set block, then put
 // back under its own name. A failure leaves the definition as it was.
+[[nodiscard]]
 int16 StoreCurrentDefinitionRules(void* ruleSet) {
     auto edit = std::make_unique<DefinitionEdit>();
     PStrCopyLimited(edit->name, GetCurrentDefinitionName(), kRecordNameSize);
@@ -425,7 +428,7 @@ int16 StoreCurrentDefinitionRules(void* ruleSet) {
 
 // A failure of the store itself is also left to be shown as a numbered message after the
 // request, unless a status is pending already.
-int16 KeepStoreStatus(int16 status) {
+[[nodiscard]] int16 KeepStoreStatus(int16 status) {
     EngineState& state = gEngineState;
     if (status != 0 && state.RunStatus == 0) state.RunStatus = status;
     return status;

@@ -46,9 +46,10 @@ int32 RulePagePosition(int32 pageNumber, int32 templatePages);
 // they are; the rules' own stop reasons (-1060, -1064 to -1068) become the run's result code and
 // stop without an alert; any other status is shown with the rule's name and type and a
 // Continue/Abort question (no question, and a stop, while a requested run suppresses alerts).
-int16 ReportRuleError(const unsigned char* ruleName, int16 ruleType, int16 ruleStatus);
+[[nodiscard]] int16 ReportRuleError(const unsigned char* ruleName, int16 ruleType, int16 ruleStatus);
 
 // Evaluates the rule of a frame; a frame without a rule, or no rules plug-in, answers 0.
+[[nodiscard]]
 int16 EvaluateFrameRule(const UIDRef& frame, int16 lookupMode, OpenDataSource* source, unsigned char* buffer,
                         int16 option);
 
@@ -60,6 +61,7 @@ struct LinkRuleTexts {
     const unsigned char* criteriaName = nullptr;
     const unsigned char* styleName = nullptr;
 };
+[[nodiscard]]
 int16 EvaluateLinkRule(const UIDRef& item, const unsigned char* ruleName, void** data, int16* dataLength,
                        int16* flagWord, int16* resultWord, int32 recordNumber, int16 lookupMode,
                        const LinkRuleTexts& texts, int16 option);
@@ -67,6 +69,7 @@ int16 EvaluateLinkRule(const UIDRef& item, const unsigned char* ruleName, void**
 // Evaluates the page rules of spreads firstSpread to lastSpread (1-based), limited to pages
 // firstPage to lastPage when either is not 0. -2000 ends both loops at once and is returned;
 // otherwise the last page's result.
+[[nodiscard]]
 int16 EvaluatePageRules(IDocument* document, int32 firstSpread, int32 lastSpread, int32 firstPage, int32 lastPage,
                         int16 lookupMode, OpenDataSource* source, int16 option);
 
@@ -88,7 +91,7 @@ struct RuleContextOutputs {
 };
 // Fills the outputs from the context record; answers -6022 in merge mode while no merge run is
 // set up (the outputs are filled all the same), else 0.
-int16 GetRuleContextValues(const RuleContextOutputs& outputs);
+[[nodiscard]] int16 GetRuleContextValues(const RuleContextOutputs& outputs);
 
 // Request 2024: after the user edited rules in the rules plug-in, the current definition takes
 // the rule set the rules plug-in holds (request 2014) as its rule-set block and is marked as using

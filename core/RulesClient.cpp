@@ -26,7 +26,7 @@ class RulesRequest {
 public:
     explicit RulesRequest(int32 opcode, Extended extended = Extended::None) : fOpcode(opcode) {
         if (extended == Extended::None) return;
-        fExtended.assign(ModuleArgs::kSize, 0);
+        fExtended.assign(LargeRequestArgs::kSize, 0);
         if (extended == Extended::Plain) return;
         EngineState& state = gEngineState;
         Set<uint8*>(fExtended.data(), RulesExtended::kRequestRunActive, &state.RequestRunActive);
@@ -45,15 +45,17 @@ public:
     unsigned char* Extended() { return fExtended.empty() ? nullptr : fExtended.data(); }
 
     // Sends with the preset -1018; the low 16 bits of the result.
-    int16 Send() {
+    [[nodiscard]] int16 Send() {
         TGPXModuleRequest block(kModuleAbsentResult, fOpcode, fArgs, Extended());
-        SendModuleMessage(kCodexaModuleCode, 0, &block);
+        // An absent module leaves the preset in the block's result.
+        (void)SendModuleMessage(kCodexaModuleCode, 0, &block);
         return block.GetStatus();
     }
     // A request without records.
-    static int16 SendBare(int32 opcode) {
+    [[nodiscard]] static int16 SendBare(int32 opcode) {
         TGPXModuleRequest block(kModuleAbsentResult, opcode);
-        SendModuleMessage(kCodexaModuleCode, 0, &block);
+        // An absent module leaves the preset in the block's result.
+        (void)SendModuleMessage(kCodexaModuleCode, 0, &block);
         return block.GetStatus();
     }
 
@@ -63,6 +65,7 @@ private:
     std::vector<unsigned char> fExtended;
 };
 
+[[nodiscard]]
 int16 ApplyStyleAction(int32 opcode, void* textModel, int32 start, int32 end, const unsigned char* styleName,
                        int32 value, void* pointer) {
     return RulesRequest(opcode, Extended::WithRunFlags)
@@ -88,13 +91,13 @@ int16 RulesSelectRuleSet(const unsigned char* ruleSetName, const unsigned char* 
 
 int16 RulesGetFrameRuleRecord(const UIDRef& frame, unsigned char* ruleRecord, void* callerPointer) {
     RulesRequest request(kRulesGetFrameRuleRecordOp, Extended::Plain);
-    Set<void*>(request.Extended(), ModuleArgs::SlotOffset(0), callerPointer);
+    Set<void*>(request.Extended(), LargeRequestArgs::SlotOffset(0), callerPointer);
     return request.PutUIDRef(RulesArgs::kFrame, frame).Put<unsigned char*>(RulesArgs::kRuleRecord, ruleRecord).Send();
 }
 
 int16 RulesGetPageRuleRecord(IDocument* document, int32 pageNumber, unsigned char* ruleRecord, void* callerPointer) {
     RulesRequest request(kRulesGetPageRuleRecordOp, Extended::Plain);
-    Set<void*>(request.Extended(), ModuleArgs::SlotOffset(0), callerPointer);
+    Set<void*>(request.Extended(), LargeRequestArgs::SlotOffset(0), callerPointer);
     return request.Put<IDocument*>(RulesArgs::kDocument, document)
         .Put<int32>(RulesArgs::kPageNumber, pageNumber)
         .Put<unsigned char*>(RulesArgs::kRuleRecord, ruleRecord)
@@ -201,9 +204,9 @@ int16 RulesHidePalette() { return RulesRequest::SendBare(kRulesHidePaletteOp); }
 
 bool RulesIsPaletteVisible() {
     // The rules plug-in sets the first byte of the record it is handed.
-    std::vector<unsigned char> record(ModuleArgs::kSize, 0);
+    std::vector<unsigned char> record(LargeRequestArgs::kSize, 0);
     TGPXModuleRequest block(kModuleAbsentResult, kRulesIsPaletteVisibleOp, record.data());
-    SendModuleMessage(kCodexaModuleCode, 0, &block);
+    (void)SendModuleMessage(kCodexaModuleCode, 0, &block);  // an absent module leaves the preset, read next
     if (block.GetResult() != 0) return false;
     return record[0] != 0;
 }
@@ -223,12 +226,13 @@ int16 RulesRemovePageRule(IDocument* document, int32 pageNumber) {
 
 int16 RulesShowPrefs() { return RulesRequest::SendBare(kRulesShowPrefsOp); }
 
-int16 RulesGetRuleRefs(const unsigned char* ruleSetName, void* out64, void* out184, void* out192) {
+int16 RulesGetRuleRefs(const unsigned char* ruleSetName, void* ruleNameOut, void* criteriaLinkNamesOut,
+                       void* actionLinkNamesOut) {
     return RulesRequest(kRulesGetRuleRefsOp)
         .Put<const unsigned char*>(RulesArgs::kRuleSetName, ruleSetName)
-        .Put<void*>(RulesArgs::kRuleName, out64)
-        .Put<void*>(RulesArgs::kCriteriaLinkNames, out184)
-        .Put<void*>(RulesArgs::kActionLinkNames, out192)
+        .Put<void*>(RulesArgs::kRuleName, ruleNameOut)
+        .Put<void*>(RulesArgs::kCriteriaLinkNames, criteriaLinkNamesOut)
+        .Put<void*>(RulesArgs::kActionLinkNames, actionLinkNamesOut)
         .Send();
 }
 
@@ -260,7 +264,8 @@ bool CurrentDefinitionHasRules() {
     return RulesGetRuleNameAt(GetCurrentDefinitionName(), 0, found, nullptr) != kModuleAbsentResult;
 }
 
-void RequestRulesRefresh() { RulesRequestRefresh(); }
+// Without the rules plug-in there is nothing to refresh.
+void RequestRulesRefresh() { (void)RulesRequestRefresh(); }
 
 int16 RulesRemoveAllPageRules(IDocument* document) {
     if (!document) return 0;

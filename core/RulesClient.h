@@ -47,45 +47,53 @@ constexpr int16 kRulesStopMerge = -2000;
 // The presence query: a bare request.
 int16 RulesEnginePresent();
 // Opens the rules editor on the rule set `ruleSetName` at `ruleName` (null: at the start).
-int16 RulesSelectRuleSet(const unsigned char* ruleSetName, const unsigned char* ruleName);
+[[nodiscard]] int16 RulesSelectRuleSet(const unsigned char* ruleSetName, const unsigned char* ruleName);
 // Fills `ruleRecord` (332 bytes) with the frame's rule record; `callerPointer` may be null.
-int16 RulesGetFrameRuleRecord(const UIDRef& frame, unsigned char* ruleRecord, void* callerPointer);
+[[nodiscard]] int16 RulesGetFrameRuleRecord(const UIDRef& frame, unsigned char* ruleRecord, void* callerPointer);
 // Fills `ruleRecord` with the rule record of page `pageNumber` (1-based) of the document.
+[[nodiscard]]
 int16 RulesGetPageRuleRecord(IDocument* document, int32 pageNumber, unsigned char* ruleRecord, void* callerPointer);
-int16 RulesSetFrameRuleRecord(const UIDRef& frame, const unsigned char* ruleRecord);
-int16 RulesSetPageRuleRecord(IDocument* document, int32 pageNumber, const unsigned char* ruleRecord);
+[[nodiscard]] int16 RulesSetFrameRuleRecord(const UIDRef& frame, const unsigned char* ruleRecord);
+[[nodiscard]] int16 RulesSetPageRuleRecord(IDocument* document, int32 pageNumber, const unsigned char* ruleRecord);
 // Evaluates the link rule the context names over the link's data (the rules plug-in may replace
 // the data block, its length and the flag word). `callerResult` receives the caller's result word.
+[[nodiscard]]
 int16 RulesEvaluateLinkRule(unsigned char* context, void** data, int16* dataLength, int16* flagWord,
                             int16* callerResult, int16* option);
 // Evaluates the frame rule the context names; `buffer` is the caller's length-prefixed buffer.
-int16 RulesEvaluateFrameRule(unsigned char* context, unsigned char* buffer, int16* option);
+[[nodiscard]] int16 RulesEvaluateFrameRule(unsigned char* context, unsigned char* buffer, int16* option);
 // Evaluates the page rule the context names.
-int16 RulesEvaluatePageRule(IDocument* document, unsigned char* context, int16 option);
+[[nodiscard]] int16 RulesEvaluatePageRule(IDocument* document, unsigned char* context, int16 option);
 // The rule set the rules plug-in holds, in a new memory block (*block, *length); the caller frees
 // the block with FreeMemoryBlock.
-int16 RulesExportRuleSetBlock(void** block, int32* length);
+[[nodiscard]] int16 RulesExportRuleSetBlock(void** block, int32* length);
 // Hands the rules plug-in the rule set of the definition `definitionName` (length-prefixed, may
 // be null): `block` and its `length` in bytes (null and 0 for an empty rule set).
-int16 RulesSendRuleSetBlock(const unsigned char* definitionName, void* block, int32 length);
+[[nodiscard]] int16 RulesSendRuleSetBlock(const unsigned char* definitionName, void* block, int32 length);
 // The name of rule `index` (0-based) of the rule set into `ruleName` (a 256-byte length-prefixed
 // field); `outWord` may be null.
+[[nodiscard]]
 int16 RulesGetRuleNameAt(const unsigned char* ruleSetName, int32 index, unsigned char* ruleName, int16* outWord);
+[[nodiscard]]
 int16 RulesApplyCharStyleAction(void* textModel, int32 start, int32 end, const unsigned char* styleName,
                                 int32 value, void* pointer);
+[[nodiscard]]
 int16 RulesApplyParaStyleAction(void* textModel, int32 start, int32 end, const unsigned char* styleName,
                                 int32 value, void* pointer);
-int16 RulesShowPalette();
-int16 RulesHidePalette();
+[[nodiscard]] int16 RulesShowPalette();
+[[nodiscard]] int16 RulesHidePalette();
 // The palette's visibility as the rules plug-in reports it; false when the request failed.
 bool RulesIsPaletteVisible();
-int16 RulesRequestRefresh();
-int16 RulesRemoveFrameRule(const UIDRef& frame);
-int16 RulesRemovePageRule(IDocument* document, int32 pageNumber);
-int16 RulesShowPrefs();
-// The outputs of the tags report (their meaning is the rules plug-in's).
-int16 RulesGetRuleRefs(const unsigned char* ruleSetName, void* out64, void* out184, void* out192);
-int16 RulesGetRuleStatusList(IDocument* document, void* list);
+[[nodiscard]] int16 RulesRequestRefresh();
+[[nodiscard]] int16 RulesRemoveFrameRule(const UIDRef& frame);
+[[nodiscard]] int16 RulesRemovePageRule(IDocument* document, int32 pageNumber);
+[[nodiscard]] int16 RulesShowPrefs();
+// The rules a rule set refers to, for the tags report: the rules plug-in fills the three outputs (at
+// the rule-name field, and the lists of the links the rules' criteria use and their actions name).
+[[nodiscard]]
+int16 RulesGetRuleRefs(const unsigned char* ruleSetName, void* ruleNameOut, void* criteriaLinkNamesOut,
+                                     void* actionLinkNamesOut);
+[[nodiscard]] int16 RulesGetRuleStatusList(IDocument* document, void* list);
 
 // ---- Helpers over the requests -----------------------------------------------------------------
 
@@ -97,4 +105,4 @@ bool CurrentDefinitionHasRules();
 // Asks the rules plug-in to refresh (the product mode changed, or a palette asks).
 void RequestRulesRefresh();
 // Removes the page rule of every page of the document; returns the last request's status.
-int16 RulesRemoveAllPageRules(IDocument* document);
+[[nodiscard]] int16 RulesRemoveAllPageRules(IDocument* document);

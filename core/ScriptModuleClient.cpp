@@ -10,13 +10,14 @@ using RecordBytes::Set;
 uint16 ScriptModuleRunFile(const unsigned char* scriptName, const void* folder, char** resultText,
                            int32* resultLength) {
     alignas(8) unsigned char status[ModuleStatusRecord::kSize] = {};
-    std::vector<unsigned char> args(ModuleArgs::kSize, 0);
-    Set<const void*>(args.data(), ModuleArgs::SlotOffset(0), scriptName);
-    Set<char**>(args.data(), ModuleArgs::SlotOffset(1), resultText);
-    Set<int32*>(args.data(), ModuleArgs::SlotOffset(2), resultLength);
-    Set<const void*>(args.data(), ModuleArgs::SlotOffset(3), folder);
+    std::vector<unsigned char> args(LargeRequestArgs::kSize, 0);
+    Set<const void*>(args.data(), LargeRequestArgs::SlotOffset(0), scriptName);
+    Set<char**>(args.data(), LargeRequestArgs::SlotOffset(1), resultText);
+    Set<int32*>(args.data(), LargeRequestArgs::SlotOffset(2), resultLength);
+    Set<const void*>(args.data(), LargeRequestArgs::SlotOffset(3), folder);
     TGPXModuleRequest block(kModuleNotAnsweredResult, kReqScriptRunFile, status, args.data());
-    SendModuleMessage(kScriptingSupportModuleCode, 0, &block);
+    // An absent module leaves the preset in the block's result.
+    (void)SendModuleMessage(kScriptingSupportModuleCode, 0, &block);
     return static_cast<uint16>(block.GetStatus());
 }
 

@@ -11,6 +11,7 @@ constexpr int32 kReqScriptRunFile = 1201;
 // frees it) and its length at *resultLength when those are given. Answers the low 16 bits of the
 // block's result: 0 when the script ran, the module's error code, or 0xFFFF when no
 // scripting-support module answered.
+[[nodiscard]]
 uint16 ScriptModuleRunFile(const unsigned char* scriptName, const void* folder, char** resultText,
                            int32* resultLength);
 

@@ -85,7 +85,7 @@ void TGPXStartupShutdown::Startup() {
     ResetOutputFormatTable(MainPrefs, name);
 
     MainPrefs.Set(kPrefPaletteListExpanded, uint8(1));
-    SavePrefsFile();
+    (void)SavePrefsFile();  // a failed save has shown its own alert
 
     unsigned char language[256] = {0};
     if (GetUILanguageName(language) == 0) {

@@ -82,7 +82,7 @@ struct Request {
     // Sends the request; on an answer frees the answer blocks (after `beforeFree` had a look)
     // and copies the status. The answers are not looked at when no module answered.
     template <class F>
-    bool Send(const ModuleKind& kind, int32 op, int16* status, F beforeFree) {
+    [[nodiscard]] bool Send(const ModuleKind& kind, int32 op, int16* status, F beforeFree) {
         if (status) *status = 0;
         TGPXModuleRequest block(kModuleNotAnsweredResult, kind.opBase + op, record);
         if (SendModuleMessage(kind.code, 0, &block) != 0 || block.GetResult() != 0) return false;
@@ -93,7 +93,7 @@ struct Request {
         if (status) *status = Take<int16>(record, ModuleArgs::kStatusOffset);
         return true;
     }
-    bool Send(const ModuleKind& kind, int32 op, int16* status) {
+    [[nodiscard]] bool Send(const ModuleKind& kind, int32 op, int16* status) {
         return Send(kind, op, status, [](Request&) {});
     }
 };
@@ -105,7 +105,7 @@ bool IsPresent(const ModuleKind& kind, void* pointer, int32 value, int16* status
     return r.Send(kind, kPresenceOp, status);
 }
 
-bool AllocHandles(const ModuleKind& kind, void** env, void** conn, int16* status) {
+[[nodiscard]] bool AllocHandles(const ModuleKind& kind, void** env, void** conn, int16* status) {
     Request r;
     PutSlot<void*>(r.record, ModuleArgs::Alloc::kEnvOut, env);
     PutSlot<void*>(r.record, ModuleArgs::Alloc::kConnOut, conn);
@@ -113,9 +113,10 @@ bool AllocHandles(const ModuleKind& kind, void** env, void** conn, int16* status
     return r.Send(kind, kAllocOp, status);
 }
 
+[[nodiscard]]
 bool Connect(const ModuleKind& kind, void* env, void* conn, const unsigned char* name, int32 nameLength,
              const unsigned char* user, int32 userLength, const unsigned char* password, int32 passwordLength,
-             int16* status) {
+                           int16* status) {
     namespace C = ModuleArgs::Connect;
     Request r;
     PutSlot<void*>(r.record, C::kEnv, env);
@@ -133,6 +134,7 @@ bool Connect(const ModuleKind& kind, void* env, void* conn, const unsigned char*
     return answered;
 }
 
+[[nodiscard]]
 bool ConnectWithPrompt(const ModuleKind& kind, void* env, void* conn, unsigned char** name, int32* nameLength,
                        unsigned char** user, int32* userLength, unsigned char** password, int32* passwordLength,
                        uint8* cancel, int16* status) {
@@ -151,7 +153,7 @@ bool ConnectWithPrompt(const ModuleKind& kind, void* env, void* conn, unsigned c
     return r.Send(kind, kPromptOp, status);
 }
 
-bool Disconnect(const ModuleKind& kind, void* env, void* conn, int16* status) {
+[[nodiscard]] bool Disconnect(const ModuleKind& kind, void* env, void* conn, int16* status) {
     Request r;
     PutSlot<void*>(r.record, ModuleArgs::Disconnect::kEnv, env);
     PutSlot<void*>(r.record, ModuleArgs::Disconnect::kConn, conn);
@@ -159,7 +161,7 @@ bool Disconnect(const ModuleKind& kind, void* env, void* conn, int16* status) {
     return r.Send(kind, kDisconnectOp, status);
 }
 
-bool FreeHandles(const ModuleKind& kind, void** env, void** conn, int16* status) {
+[[nodiscard]] bool FreeHandles(const ModuleKind& kind, void** env, void** conn, int16* status) {
     Request r;
     PutSlot<void*>(r.record, ModuleArgs::FreeHandles::kEnvIn, env);
     PutSlot<void*>(r.record, ModuleArgs::FreeHandles::kConnIn, conn);
@@ -167,6 +169,7 @@ bool FreeHandles(const ModuleKind& kind, void** env, void** conn, int16* status)
     return r.Send(kind, kFreeOp, status);
 }
 
+[[nodiscard]]
 bool ListItem(const ModuleKind& kind, int32* index, const unsigned char* name, int32 nameLength, uint8** text,
               int32* textLength, int16* status) {
     namespace L = ModuleArgs::ListItem;
@@ -179,6 +182,7 @@ bool ListItem(const ModuleKind& kind, int32* index, const unsigned char* name, i
     return r.Send(kind, kListOp, status);
 }
 
+[[nodiscard]]
 bool Execute(const ModuleKind& kind, void* env, void* conn, const unsigned char* name, int32 nameLength,
              const unsigned char* first, int32 firstLength, const unsigned char* second, int32 secondLength,
              uint8* params, int32 paramCount, uint8** data, int32* dataLength, int16* status) {
@@ -254,13 +258,15 @@ void CloseConnection(TrackedBlockPool* pool, OpenDataSource* source, const Modul
     void* env = Env(connection);
     void* conn = Conn(connection);
     int16 ignored = 0;
-    if (FlagAt(connection, CR::kConnectedOffset)) Disconnect(kind, env, conn, &ignored);
-    FreeHandles(kind, &env, &conn, &ignored);
+    // Closing: a module that will not let go leaves us nothing to undo.
+    if (FlagAt(connection, CR::kConnectedOffset)) (void)Disconnect(kind, env, conn, &ignored);
+    (void)FreeHandles(kind, &env, &conn, &ignored);
     WipeSecretBytes(connection, CR::kSize);
     FreeTrackedBlock(connection, pool);
     connection = nullptr;
 }
 
+[[nodiscard]]
 int16 OpenConnection(TrackedBlockPool* pool, OpenDataSource* source, const RecordDefinition* definition,
                      const ModuleKind& kind, uint8** connectionOut, int16 status) {
     if (connectionOut) *connectionOut = nullptr;
@@ -279,13 +285,13 @@ int16 OpenConnection(TrackedBlockPool* pool, OpenDataSource* source, const Recor
     if (!Connect(kind, env, conn, login.dataSourceName + 1, login.dataSourceName[0], login.userId + 1,
                  login.userId[0], login.password + 1, login.password[0], &moduleStatus) ||
         moduleStatus != 0) {
-        FreeHandles(kind, &env, &conn, &ignored);
+        (void)FreeHandles(kind, &env, &conn, &ignored);  // the failed connect is what is reported
         return kind.connectError;
     }
     auto* connection = static_cast<uint8*>(AllocTrackedBlock(int32(CR::kSize), pool));
     if (!connection) {
-        Disconnect(kind, env, conn, &ignored);
-        FreeHandles(kind, &env, &conn, &ignored);
+        (void)Disconnect(kind, env, conn, &ignored);  // the missing record is what is reported
+        (void)FreeHandles(kind, &env, &conn, &ignored);
         return kind.recordError;
     }
     std::memset(connection, 0, CR::kSize);
@@ -302,6 +308,7 @@ int16 OpenConnection(TrackedBlockPool* pool, OpenDataSource* source, const Recor
 }
 
 // Runs a prologue or epilogue statement; false when it failed (and the user was asked).
+[[nodiscard]]
 bool RunStatement(const ModuleKind& kind, uint8* connection, std::size_t textOffset, std::size_t doneOffset,
                   const char* failedKey, bool* continued, unsigned char* report) {
     const DataSourceLogin* login = LoginOf(connection);
@@ -516,10 +523,11 @@ int16 RefreshModuleSource(TrackedBlockPool* pool, OpenDataSource* source, const 
     if (status != 0) return status;
     // A connection made just now already holds the current definition's statements.
     if (existed && (force || !Reusable(connection, definition, kind))) {
+        // A failed epilogue has shown its own alert; the connection is renewed either way.
         if (FlagAt(connection, CR::kEpilogueFlagOffset) && connection[CR::kEpilogueTextOffset] != 0 &&
             !FlagAt(connection, CR::kEpilogueDoneOffset))
-            RunStatement(kind, connection, CR::kEpilogueTextOffset, CR::kEpilogueDoneOffset, kind.epilogueFailedKey,
-                         nullptr, nullptr);
+            (void)RunStatement(kind, connection, CR::kEpilogueTextOffset, CR::kEpilogueDoneOffset,
+                               kind.epilogueFailedKey, nullptr, nullptr);
         CloseConnection(pool, source, kind);
         status = OpenConnection(pool, source, definition, kind, &connection, status);
         if (status != 0) return status;
@@ -534,7 +542,7 @@ int16 RefreshModuleSource(TrackedBlockPool* pool, OpenDataSource* source, const 
         if (!RunStatement(kind, connection, CR::kPrologueTextOffset, CR::kPrologueDoneOffset, kind.prologueFailedKey,
                           &continued, report) &&
             answer)
-            *answer = continued ? 1 : -4;
+            *answer = continued ? kOpenAnswerContinued : kOpenAnswerAborted;
     }
     return 0;
 }
@@ -614,8 +622,9 @@ int16 CountModuleRecords(OpenDataSource* source, int32* count, int16 status) {
     uint8* data = nullptr;
     int32 length = 0;
     int16 moduleStatus = 0;
-    Execute(kOdbc, Env(connection), Conn(connection), login->dataSourceName + 1, login->dataSourceName[0], text + 1,
-            text[0], nullptr, 0, nullptr, 0, &data, &length, &moduleStatus);
+    // A row-count statement that fails leaves the count at 0, as when there is none.
+    (void)Execute(kOdbc, Env(connection), Conn(connection), login->dataSourceName + 1, login->dataSourceName[0],
+                  text + 1, text[0], nullptr, 0, nullptr, 0, &data, &length, &moduleStatus);
     if (data && length > 0) {
         unsigned char number[256] = {};
         const int32 n = std::min<int32>(length, 255);
@@ -631,6 +640,7 @@ int16 CountModuleRecords(OpenDataSource* source, int32* count, int16 status) {
 
 namespace {
 
+[[nodiscard]]
 int16 PromptLogin(const ModuleKind& kind, const unsigned char* definitionName, const DataSourceLogin* in,
                   DataSourceLogin* out, bool* cancel, int16 status) {
     if (cancel) *cancel = false;
@@ -664,7 +674,8 @@ int16 PromptLogin(const ModuleKind& kind, const unsigned char* definitionName, c
             std::memmove(targets[i] + 1, values[i], std::size_t(n));
             targets[i][0] = static_cast<unsigned char>(n);
         }
-        Disconnect(kind, env, conn, &ignored);
+        // The login is taken whether the test connection lets go or not.
+        (void)Disconnect(kind, env, conn, &ignored);
     }
     // Values the module put in place of the given ones are its blocks; they hold the login the
     // user typed, password included.
@@ -673,7 +684,8 @@ int16 PromptLogin(const ModuleKind& kind, const unsigned char* definitionName, c
             WipeSecretBytes(values[i], static_cast<size_t>(GetMemoryBlockSize(values[i])));
             FreeMemoryBlock(values[i]);
         }
-    FreeHandles(kind, &env, &conn, &ignored);
+    // Closing: a module that will not let go leaves us nothing to undo.
+    (void)FreeHandles(kind, &env, &conn, &ignored);
     WipeDataSourceLogin(start);
     if (cancel) *cancel = cancelled != 0;
     if (!answered && !cancel) return kind.connectError;
@@ -703,9 +715,10 @@ int16 TestModuleConnection(int16 mode, const DataSourceLogin& login, bool* usabl
     if (Connect(kind, env, conn, login.dataSourceName + 1, login.dataSourceName[0], login.userId + 1,
                 login.userId[0], login.password + 1, login.password[0], &moduleStatus) &&
         moduleStatus == 0) {
-        Disconnect(kind, env, conn, &ignored);
+        (void)Disconnect(kind, env, conn, &ignored);  // the connection answered: usable, whether it lets go or not
         *usable = true;
     }
-    FreeHandles(kind, &env, &conn, &ignored);
+    // Closing: a module that will not let go leaves us nothing to undo.
+    (void)FreeHandles(kind, &env, &conn, &ignored);
     return 0;
 }

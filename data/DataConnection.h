@@ -123,32 +123,40 @@ void RecordDataSourceError(int16 error);
 // status to *status (which may be null; cleared first). Answer blocks are freed here, except the
 // data block of an execute request, which is the caller's.
 
-bool IsOdbcModulePresent(void* pointer, int32 value, int16* status);
-bool OdbcAllocHandles(void** env, void** conn, int16* status);
+[[nodiscard]] bool IsOdbcModulePresent(void* pointer, int32 value, int16* status);
+[[nodiscard]] bool OdbcAllocHandles(void** env, void** conn, int16* status);
+[[nodiscard]]
 bool OdbcConnect(void* env, void* conn, const unsigned char* name, int32 nameLength, const unsigned char* user,
                  int32 userLength, const unsigned char* password, int32 passwordLength, int16* status);
+[[nodiscard]]
 bool OdbcConnectWithPrompt(void* env, void* conn, unsigned char** name, int32* nameLength, unsigned char** user,
                            int32* userLength, unsigned char** password, int32* passwordLength, uint8* cancel,
                            int16* status);
-bool OdbcDisconnect(void* env, void* conn, int16* status);
-bool OdbcFreeHandles(void** env, void** conn, int16* status);
+[[nodiscard]] bool OdbcDisconnect(void* env, void* conn, int16* status);
+[[nodiscard]] bool OdbcFreeHandles(void** env, void** conn, int16* status);
+[[nodiscard]]
 bool EnumOdbcSourceItem(const unsigned char* name, int32 nameLength, int32* index, uint8** text, int32* textLength,
                         int16* status);
+[[nodiscard]]
 bool OdbcExecute(void* env, void* conn, const unsigned char* name, int32 nameLength, const unsigned char* first,
                  int32 firstLength, const unsigned char* second, int32 secondLength, uint8* params, int32 paramCount,
                  uint8** data, int32* dataLength, int16* status);
 
-bool HttpModuleIsPresent(void* pointer, int32 value, int16* status);
-bool HttpModuleAllocHandles(void** env, void** conn, int16* status);
+[[nodiscard]] bool HttpModuleIsPresent(void* pointer, int32 value, int16* status);
+[[nodiscard]] bool HttpModuleAllocHandles(void** env, void** conn, int16* status);
+[[nodiscard]]
 bool HttpModuleConnect(void* env, void* conn, const unsigned char* name, int32 nameLength, const unsigned char* user,
                        int32 userLength, const unsigned char* password, int32 passwordLength, int16* status);
+[[nodiscard]]
 bool HttpModuleConnectWithPrompt(void* env, void* conn, unsigned char** name, int32* nameLength, unsigned char** user,
                                  int32* userLength, unsigned char** password, int32* passwordLength, uint8* cancel,
                                  int16* status);
-bool HttpModuleDisconnect(void* env, void* conn, int16* status);
-bool HttpModuleFreeHandles(void** env, void** conn, int16* status);
+[[nodiscard]] bool HttpModuleDisconnect(void* env, void* conn, int16* status);
+[[nodiscard]] bool HttpModuleFreeHandles(void** env, void** conn, int16* status);
+[[nodiscard]]
 bool HttpModuleGetListItem(int32* index, const unsigned char* name, int32 nameLength, uint8** text, int32* textLength,
                            int16* status);
+[[nodiscard]]
 bool HttpModuleExecuteRequest(void* env, void* conn, const unsigned char* name, int32 nameLength,
                               const unsigned char* first, int32 firstLength, const unsigned char* second,
                               int32 secondLength, uint8* params, int32 paramCount, uint8** data, int32* dataLength,
@@ -169,8 +177,10 @@ void LabelTreeText(MemoryHandle labelNodes, char* text, std::size_t size);
 
 // ---- Connections -------------------------------------------------------------------------------
 
+[[nodiscard]]
 int16 OpenOdbcConnection(TrackedBlockPool* pool, OpenDataSource* source, const RecordDefinition* definition,
                          uint8** connection, int16 status);
+[[nodiscard]]
 int16 OpenHttpConnection(TrackedBlockPool* pool, OpenDataSource* source, const RecordDefinition* definition,
                          uint8** connection, int16 status);
 // Disconnects, frees the handles and the record of the source's connections (no epilogue).
@@ -178,26 +188,30 @@ void CloseModuleConnections(TrackedBlockPool* pool, OpenDataSource* source);
 
 // Keeps or replaces the source's connection for the definition of mode 1 or 2 and runs the
 // prologue (answer 0, or 1 / -4 after a failed prologue), appending alert texts to `report`.
+[[nodiscard]]
 int16 RefreshModuleSource(TrackedBlockPool* pool, OpenDataSource* source, const RecordDefinition* definition,
                           int16 mode, int16 force, int16* answer, unsigned char* report, int16 status);
 
 // Fetch through the source's connection. Kind 0 gives the data in *data (the caller frees it);
 // kinds -1, -2 and -3 leave the text to the caller; -6 has no text.
+[[nodiscard]]
 int16 FetchModuleRecord(OpenDataSource* source, const FetchRequest* request, uint8** data, int32* length,
                         int16* kind, int16 status);
 
 // The record count from the ODBC row-count statement (0 for HTTP and without a statement).
-int16 CountModuleRecords(OpenDataSource* source, int32* count, int16 status);
+[[nodiscard]] int16 CountModuleRecords(OpenDataSource* source, int32* count, int16 status);
 
 // The module's login prompt (805 / 855), starting from the stored login of the definition of that
 // name when it names a source, else from `in`. Answered with status 0: each value that came back
 // not empty goes into `out` (cut to 255 characters) and the trial connection is closed. Not
 // answered: 281 / 364, unless a cancel output was given. *cancel (may be null) tells a cancel.
+[[nodiscard]]
 int16 PromptOdbcLogin(const unsigned char* definitionName, const DataSourceLogin* in, DataSourceLogin* out,
                       bool* cancel, int16 status);
+[[nodiscard]]
 int16 PromptHttpLogin(const unsigned char* definitionName, const DataSourceLogin* in, DataSourceLogin* out,
                       bool* cancel, int16 status);
 
 // A trial connection with the login (mode 1 ODBC, 2 HTTP): allocate handles (280 / 363 when that
 // fails), connect, disconnect; *usable when the connection was made. The handles are freed.
-int16 TestModuleConnection(int16 mode, const DataSourceLogin& login, bool* usable, int16 status);
+[[nodiscard]] int16 TestModuleConnection(int16 mode, const DataSourceLogin& login, bool* usable, int16 status);

@@ -22,7 +22,8 @@
 
 void InitDataSourceState() { gDataSourceState = DataSourceState{}; }
 
-void FreeDataSourceState() { ShutDownDataSources(0); }
+// Shut-down closes every source whatever one of them answers.
+void FreeDataSourceState() { (void)ShutDownDataSources(0); }
 
 int32 CountOpenDataSources() {
     DataSourceNode* head = gDataSourceState.ring;
@@ -73,7 +74,7 @@ void LinkNode(DataSourceNode* node) {
 }
 
 void CloseNode(DataSourceNode* node) {
-    CloseRecordIndex(&node->pool, node->source, 0);
+    (void)CloseRecordIndex(&node->pool, node->source, 0);  // the node goes whatever closing its index answers
     // Connections of module sources live in the node's pool; the modules let go of them first.
     CloseModuleConnections(&node->pool, node->source);
     // The source's logins hold passwords: no copy of one goes back to the heap readable.
@@ -132,7 +133,7 @@ int16 IndexIsCurrent(const RecordIndexHandle* handle, const RecordDefinition* de
     if (status != 0) return status;
     if (!handle->dataFile) return 0;
     uint32 date = 0;
-    if (FileGetModDate(handle->header.DataPath(), &date) != 0) return kDataSourceDateError;
+    if (FileGetModDate(handle->header.DataPath(), &date) != 0) return kDataDateError;
     if (date > handle->header.DataModDate()) return 0;
     if (!handle->numberTable && MainPrefs.Get(kPrefIndexNumberTable) != 0) return 0;
     if (!SameDataFile(handle->header, *definition)) return 0;
@@ -144,6 +145,7 @@ void AdoptDefinition(RecordIndexHandle* handle, const RecordDefinition* definiti
     std::memcpy(handle->definition.Data(), definition->Data(), kRecordDefinitionSize);
 }
 
+[[nodiscard]]
 int16 RefreshTextSource(DataSourceNode* node, RecordDefinition* definition, const DataSourceOpenOptions& options,
                         int16* answer, unsigned char* report, int16 status) {
     if (status != 0) return status;
@@ -190,7 +192,7 @@ DataSourceNode* FindOpenSource(int16 mode, const RecordDefinition* definition, c
 
 // ---- Default texts -----------------------------------------------------------------------------
 
-int16 DefaultTextToBlock(int16 slot, int32 entry, int16 utf8, uint8** data, int32* length, int16 status) {
+[[nodiscard]] int16 DefaultTextToBlock(int16 slot, int32 entry, int16 utf8, uint8** data, int32* length, int16 status) {
     if (status != 0) return status;
     if (slot < 0 || slot >= kDefaultTextGroupCount) return 0;
     if (MainPrefs.Get(DefaultTextUsedFlag(slot, entry)) == 0) return 0;
@@ -254,6 +256,7 @@ bool MatchSearchCriteria(const RecordIndexHandle* handle, const IndexedRecord& r
     return result;
 }
 
+[[nodiscard]]
 int16 FindRecordEntry(RecordIndexHandle* handle, FetchRequest* request, IndexedRecord* found, bool* hit,
                       int16 status) {
     *hit = false;
@@ -294,6 +297,7 @@ int16 FindRecordEntry(RecordIndexHandle* handle, FetchRequest* request, IndexedR
     return 0;
 }
 
+[[nodiscard]]
 int16 ReadRecordField(RecordIndexHandle* handle, const FetchRequest* request, const IndexedRecord* record,
                       int16 utf8, uint8** data, int32* length, int16* kind, int16 status) {
     if (status != 0) return status;
@@ -487,7 +491,7 @@ int16 FetchRecordData(OpenDataSource* source, FetchRequest* request, int16 utf8,
 
 int16 FindFieldNumberByName(const RecordDefinition* definition, const unsigned char* name) {
     int16 number = -1;
-    LookUpFieldNumber(definition, name, &number, 0);
+    (void)LookUpFieldNumber(definition, name, &number, 0);  // a name not found leaves the number at -1
     return number;
 }
 

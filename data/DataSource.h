@@ -15,7 +15,6 @@
 
 // ---- Statuses ----------------------------------------------------------------------------------
 
-constexpr int16 kDataSourceDateError = 11;
 constexpr int16 kDataSourceNoMemory = 30;
 constexpr int16 kFetchTextNoMemory = 33;
 constexpr int16 kIndexDeleteError = 60;
@@ -110,17 +109,21 @@ struct DataSourceOpenOptions {
 // Opens the definition's data source, or refreshes it when the ring holds it already, and gives
 // it in *source unless the answer is negative. `dataType` (may be null) receives the source's
 // data type; `report` (may be null) collects the index build's warnings.
+[[nodiscard]]
 int16 OpenDefinitionDataSource(RecordDefinition* definition, const DataSourceOpenOptions& options,
                                OpenDataSource** source, int16* answer, int16* dataType, unsigned char* report,
                                int16 status);
 
 // The caller frees *data with FreeMemoryBlock.
+[[nodiscard]]
 int16 FetchRecordData(OpenDataSource* source, FetchRequest* request, int16 utf8, uint8** data, int32* length,
                       int16* kind, int16 status);
 
 int16 FindFieldNumberByName(const RecordDefinition* definition, const unsigned char* name);
+[[nodiscard]]
 int16 GetFieldNameByNumber(const RecordDefinition* fieldTable, int16 number, unsigned char* name,
                            bool* beyondLast, int16 status);
+[[nodiscard]]
 int16 LookUpFieldNumber(const RecordDefinition* fieldTable, const unsigned char* name, int16* number,
                         int16 status);
 
@@ -130,10 +133,11 @@ void GetDefinitionLogin(const RecordDefinition* definition, bool odbc, DataSourc
 
 // Configured: the definition names a source; usable: it can be used as it is (for a text file,
 // its index is current). Paths and settings outputs may be null.
+[[nodiscard]]
 int16 ProbeDataSource(const RecordDefinition* definition, bool* configured, bool* usable, char* dataPath,
                       DataSourceLogin* odbc, DataSourceLogin* http, int16 status);
 
-int16 CopyTextToBlock(const unsigned char* text, int16 utf8, uint8** block, int32* length, int16 status);
+[[nodiscard]] int16 CopyTextToBlock(const unsigned char* text, int16 utf8, uint8** block, int32* length, int16 status);
 
 // Field copy and compare of a delimited record's field bytes. The copy drops qualifiers, maps
 // vertical tabs and passes the bytes through the import translation table; it returns the length
@@ -145,12 +149,12 @@ int16 CompareFieldData(bool caseSensitive, const uint8* field, int32 fieldLength
 
 // ---- Cleanup -----------------------------------------------------------------------------------
 
-int16 ScheduleIndexFileDeletion(const char* path, int16 status);
+[[nodiscard]] int16 ScheduleIndexFileDeletion(const char* path, int16 status);
 // Closes every open source whose index path is `path` (byte for byte).
 void CloseDataSourcesWithIndexPath(const char* path);
-int16 CloseAllDataSources(int16 status);
-int16 ShutDownDataSources(int16 status);
-int16 AllocateIndexHeaderBuffer(int16 status);
+[[nodiscard]] int16 CloseAllDataSources(int16 status);
+[[nodiscard]] int16 ShutDownDataSources(int16 status);
+[[nodiscard]] int16 AllocateIndexHeaderBuffer(int16 status);
 int32 CountOpenDataSources();
 
 // ---- Small services ----------------------------------------------------------------------------

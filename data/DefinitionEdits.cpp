@@ -15,7 +15,7 @@ struct SearchCriteriaKind {
     using Record = SearchCriteria;
     static constexpr int32 kMax = kMaxSearchCriteria;
     static Record* At(const RecordDefinition* d, int32 i) { return d->SearchCriteriaAt(i); }
-    static int16 New(TrackedBlockPool* pool, Record** record, int16 status) {
+    [[nodiscard]] static int16 New(TrackedBlockPool* pool, Record** record, int16 status) {
         return NewSearchCriteria(pool, nullptr, record, status);
     }
     static bool Add(RecordDefinition* d, Record* record) { return AppendSearchCriteria(d, record); }
@@ -25,7 +25,7 @@ struct ExtractionRecordKind {
     using Record = ExtractionRecord;
     static constexpr int32 kMax = kMaxExtractionRecords;
     static Record* At(const RecordDefinition* d, int32 i) { return d->ExtractionRecordAt(i); }
-    static int16 New(TrackedBlockPool* pool, Record** record, int16 status) {
+    [[nodiscard]] static int16 New(TrackedBlockPool* pool, Record** record, int16 status) {
         return NewExtractionRecord(pool, nullptr, record, status);
     }
     // Extraction records are kept in byte order of their names.
@@ -36,7 +36,7 @@ struct StyleRecordKind {
     using Record = StyleRecord;
     static constexpr int32 kMax = kMaxStyleRecords;
     static Record* At(const RecordDefinition* d, int32 i) { return d->StyleRecordAt(i); }
-    static int16 New(TrackedBlockPool* pool, Record** record, int16 status) {
+    [[nodiscard]] static int16 New(TrackedBlockPool* pool, Record** record, int16 status) {
         return NewStyleRecord(pool, nullptr, record, status);
     }
     static bool Add(RecordDefinition* d, Record* record) { return AppendStyleRecord(d, record); }
@@ -60,6 +60,7 @@ void StoreBody(Record* record, const Record& body, const unsigned char* name) {
 }
 
 template <class Kind, class Edit>
+[[nodiscard]]
 int16 ApplySubRecordEdit(DefinitionSet* set, RecordDefinition* definition, Edit* edit, int16 status) {
     if (status != 0 || !edit) return status;
     edit->result = kEditDone;
@@ -115,8 +116,10 @@ int16 ApplySubRecordEdit(DefinitionSet* set, RecordDefinition* definition, Edit*
 
 // ---- Definitions -------------------------------------------------------------------------------
 
+[[nodiscard]]
 int16 GetDefinitionForEdit(DefinitionSet* set, DefinitionEdit* edit, int16 status) {
     RecordDefinition* definition = nullptr;
+    // Given 0 the lookup answers 0; a name not found leaves the definition null, which is tested.
     (void)FindDefinitionInRing(set->definitions, edit->name, &definition, 0);
     if (!definition) {
         edit->result = kEditNotDone;
@@ -146,6 +149,7 @@ int16 GetDefinitionForEdit(DefinitionSet* set, DefinitionEdit* edit, int16 statu
 
 // The body over the built definition, which keeps its name, signature and rule-set block unless
 // the body gives one; the field table is the body's named entries in order of their names.
+[[nodiscard]]
 int16 FillFromBody(DefinitionSet* set, RecordDefinition* definition, const DefinitionBody& body, int16 status) {
     if (status != 0 || !definition) return status;
     unsigned char name[kRecordNameSize];
@@ -175,10 +179,13 @@ int16 FillFromBody(DefinitionSet* set, RecordDefinition* definition, const Defin
     return status;
 }
 
+[[nodiscard]]
 int16 StoreDefinitionEdit(DefinitionSet* set, DefinitionEdit* edit, bool rename, int16 status) {
     const unsigned char* bodyName = edit->body.Name();
     DefinitionNode* oldTarget = nullptr;
     DefinitionNode* source = nullptr;
+    // Given 0 the lookups answer 0; a name not found leaves its node null: no old one to replace,
+    // no source to copy from.
     (void)FindDefinitionNode(set->definitions, edit->name, &oldTarget, 0);
     (void)FindDefinitionNode(set->definitions, bodyName, &source, 0);
 

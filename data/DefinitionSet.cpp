@@ -51,7 +51,7 @@ void MessageName(int16 number, unsigned char* name) {
 // Whether the set holds that very definition: freeing the set must forget it as the current one.
 bool SetHoldsDefinition(const DefinitionSet* set, const RecordDefinition* definition) {
     int32 position = -1;
-    GetDefinitionPosition(set->definitions, definition, &position, 0);
+    (void)GetDefinitionPosition(set->definitions, definition, &position, 0);  // not held leaves the position at -1
     return position >= 0;
 }
 
@@ -93,6 +93,7 @@ bool AskForDefinitionsFileToSave(std::string& path) {
 }
 
 // A new, unfilled sub-record of each kind for the built-in and default records.
+[[nodiscard]]
 int16 AddCriteria(DefinitionSet* set, RecordDefinition* definition, const unsigned char* name, int16 status) {
     if (status != 0 || !name || name[0] == 0) return status;
     SearchCriteria* record = nullptr;
@@ -101,6 +102,7 @@ int16 AddCriteria(DefinitionSet* set, RecordDefinition* definition, const unsign
     return status;
 }
 
+[[nodiscard]]
 int16 AddExtraction(DefinitionSet* set, RecordDefinition* definition, const unsigned char* name, int16 type,
                     int16 status) {
     if (status != 0 || !name || name[0] == 0) return status;
@@ -113,7 +115,7 @@ int16 AddExtraction(DefinitionSet* set, RecordDefinition* definition, const unsi
 }
 
 // A new style record keeps the sized currency symbol of its currency blocks.
-int16 AddStyle(DefinitionSet* set, RecordDefinition* definition, const unsigned char* name, int16 status) {
+[[nodiscard]] int16 AddStyle(DefinitionSet* set, RecordDefinition* definition, const unsigned char* name, int16 status) {
     if (status != 0 || !name || name[0] == 0) return status;
     StyleRecord* record = nullptr;
     status = NewStyleRecord(&set->pool, name, &record, status);
@@ -133,7 +135,7 @@ void* CopyBlockToPool(const void* block, TrackedBlockPool* pool) {
 
 // The definition to start with: the built-in one when the preferences fix it, else the first.
 // It becomes the current definition; its name goes to `outName` (32 bytes, may be null).
-int16 SelectStartDefinition(unsigned char* outName, int16 status) {
+[[nodiscard]] int16 SelectStartDefinition(unsigned char* outName, int16 status) {
     if (outName) outName[0] = 0;
     if (status != 0) return status;
     RecordDefinition* definition = nullptr;
@@ -154,7 +156,7 @@ int16 SelectStartDefinition(unsigned char* outName, int16 status) {
 
 // Keeps a copy of a damaged user's file beside it, so that the save that follows the load (which
 // writes back only what could be read) never loses the damaged text.
-bool KeepDamagedCopy(const char* path) {
+[[nodiscard]] bool KeepDamagedCopy(const char* path) {
     std::error_code error;
     std::filesystem::copy_file(path, std::string(path) + kDamagedDefinitionsSuffix,
                                std::filesystem::copy_options::overwrite_existing, error);
@@ -223,7 +225,7 @@ bool HoldsCompleteDefinitions(const std::string& path) {
 // With the user's file at `path` missing, puts the newest complete text a cut save left in the
 // folder in its place. Older complete temporary files go (they hold nothing the chosen one lacks);
 // a temporary file that does not read whole is left alone. True when a text was put in place.
-bool RecoverCutSave(const std::string& path) {
+[[nodiscard]] bool RecoverCutSave(const std::string& path) {
     namespace fs = std::filesystem;
     const fs::path folder = fs::path(path).parent_path();
     std::vector<RecoveryCandidate> complete;
@@ -247,7 +249,8 @@ bool RecoverCutSave(const std::string& path) {
     if (!newest || std::rename(newest->path.c_str(), path.c_str()) != 0) return false;
     int16 osError = 0;
     for (const RecoveryCandidate& candidate : complete)
-        if (&candidate != newest) FileDelete(candidate.path.c_str(), &osError, 0);
+        // An older copy left behind is harmless: the recovered file has the name.
+        if (&candidate != newest) (void)FileDelete(candidate.path.c_str(), &osError, 0);
     // The recovered name is made to last before anything is read from it.
     (void)FileSyncFolder(folder.string().c_str(), &osError, 0);  // the file is in place either way
     return true;
@@ -312,7 +315,8 @@ void LinkSetIntoRing(DefinitionSet* set, DefinitionSet** ring) {
 
 RecordDefinition* RefreshCurrentDefinition() {
     RecordDefinition* found = nullptr;
-    if (GetCurrentDefinitionName()[0] != 0) FindDefinitionByName(GetCurrentDefinitionName(), &found, 0);
+    // A name not found leaves no current definition.
+    if (GetCurrentDefinitionName()[0] != 0) (void)FindDefinitionByName(GetCurrentDefinitionName(), &found, 0);
     SetCurrentDefinition(found);
     return found;
 }
@@ -511,7 +515,8 @@ int16 DeleteDefinitionByName(const unsigned char* name, int16 status) {
     DefinitionSet* set = GetDefinitionSet();
     if (!set) return status;
     DefinitionNode* node = nullptr;
-    FindDefinitionNode(set->definitions, name, &node, status);
+    // A name not found leaves the node null, which is what is tested.
+    (void)FindDefinitionNode(set->definitions, name, &node, status);
     if (!node) return status;
     RemoveDefinition(set, node);
     status = AddBuiltInDefinition(set, status);
@@ -551,21 +556,21 @@ int16 BuildDuplicateDefinition(DefinitionSet* set, const RecordDefinition* from,
         status = NewSearchCriteria(&set->pool, nullptr, &record, status);
         if (status != 0) break;
         *record = *from->SearchCriteriaAt(i);
-        AppendSearchCriteria(copy, record);
+        (void)AppendSearchCriteria(copy, record);  // the copy has room for every record of its source
     }
     for (int32 i = 0; status == 0 && i < kMaxExtractionRecords && from->ExtractionRecordAt(i); ++i) {
         ExtractionRecord* record = nullptr;
         status = NewExtractionRecord(&set->pool, nullptr, &record, status);
         if (status != 0) break;
         *record = *from->ExtractionRecordAt(i);
-        AppendExtractionRecord(copy, record);
+        (void)AppendExtractionRecord(copy, record);  // the copy has room for every record of its source
     }
     for (int32 i = 0; status == 0 && i < kMaxStyleRecords && from->StyleRecordAt(i); ++i) {
         StyleRecord* record = nullptr;
         status = NewStyleRecord(&set->pool, nullptr, &record, status);
         if (status != 0) break;
         *record = *from->StyleRecordAt(i);
-        AppendStyleRecord(copy, record);
+        (void)AppendStyleRecord(copy, record);  // the copy has room for every record of its source
     }
     if (status == 0 && from->RuleSetData()) {
         void* block = CopyBlockToPool(from->RuleSetData(), &set->pool);
@@ -614,6 +619,7 @@ int16 BuildDefaultDefinition(DefinitionSet* set, const unsigned char* name, cons
 
 namespace {
 // Puts a definition that was built whole into the set; when no node can be had it is freed again.
+[[nodiscard]]
 int16 InsertBuiltDefinition(DefinitionSet* set, RecordDefinition* definition, DefinitionNode** outNode,
                             int16 status) {
     if (status != 0) return status;
@@ -650,7 +656,8 @@ int16 AddBuiltInDefinition(DefinitionSet* set, int16 status) {
     unsigned char name[kRecordNameSize];
     MessageName(kBuiltInDefinitionNameMessage, name);
     DefinitionNode* existing = nullptr;
-    FindDefinitionNode(set->definitions, name, &existing, status);
+    // A name not found leaves the node null, which is what is tested.
+    (void)FindDefinitionNode(set->definitions, name, &existing, status);
     // Without a name the built-in definition could never be found again, so none is made.
     if (!existing && name[0] != 0) {
         unsigned char signature[256];
@@ -723,9 +730,10 @@ int16 OpenRecordDefinitionsFile(bool createNew, DefinitionSet** ring, int16 stat
     // first save leaves it so, and it has no definitions to lose.
     int16 osError = 0;
     bool isNew = false;
-    if (!FileExists(path) && !createNew) RecoverCutSave(path);
+    // Without a recovered file the file is made anew below.
+    if (!FileExists(path) && !createNew) (void)RecoverCutSave(path);
     if (!FileExists(path) || createNew) {
-        FileDelete(path, &osError, 0);
+        (void)FileDelete(path, &osError, 0);  // the create below reports what is in the way
         if (FileCreate(path, kDefinitionsCreator, kDefinitionsFileType, &osError, 0) != 0)
             return kDefSetFileCreateFailed;
         isNew = true;
@@ -821,15 +829,15 @@ int16 WriteRecordDefinitionsFile(DefinitionSet* set, const char* targetPath, int
     if (temp.size() >= static_cast<size_t>(kPathBufferSize)) return kDefSetTempCreateFailed;
 
     int16 osError = 0;
-    FileDelete(temp.c_str(), &osError, 0);
+    (void)FileDelete(temp.c_str(), &osError, 0);  // the create below reports what is in the way
     if (FileCreate(temp.c_str(), kDefinitionsCreator, kDefinitionsFileType, &osError, 0) != 0) {
-        FileDelete(temp.c_str(), &osError, 0);
+        (void)FileDelete(temp.c_str(), &osError, 0);  // the failed create is what is reported
         return kDefSetTempCreateFailed;
     }
     if (set && set->definitions) {
         FileDescriptor file = kNoFile;
         if (FileOpen(temp.c_str(), kFileWriteOnly, &file, &osError, 0) != 0) {
-            FileDelete(temp.c_str(), &osError, 0);
+            (void)FileDelete(temp.c_str(), &osError, 0);  // the failed open is what is reported
             return kDefSetFileOpenFailed;
         }
         DefinitionNode* node = set->definitions;
@@ -845,7 +853,7 @@ int16 WriteRecordDefinitionsFile(DefinitionSet* set, const char* targetPath, int
     if (status == 0 && FileExchange(temp.c_str(), targetPath, 0) != 0) status = kDefSetExchangeFailed;
     if (status == 0 && FileSyncFolder(folder, &osError, 0) != 0) status = kDefTextWriteFailed;
     // After the exchange "rds.tmp" holds the previous contents; after a failure, the new ones.
-    FileDelete(temp.c_str(), &osError, 0);
+    (void)FileDelete(temp.c_str(), &osError, 0);  // "rds.tmp" is scratch: the next save replaces one left behind
     return status;
 }
 
@@ -915,7 +923,8 @@ int16 ImportRecordDefinitionsFile(bool* outCancelled, unsigned char* outName, co
     }
 
     DefinitionNode* fileBuiltIn = nullptr;
-    FindDefinitionNode(newSet->definitions, builtInName, &fileBuiltIn, 0);
+    // A name not found leaves the node null, which is what is tested.
+    (void)FindDefinitionNode(newSet->definitions, builtInName, &fileBuiltIn, 0);
     if (fileBuiltIn) {
         FreeMemoryHandle(builtInText);
         builtInText = nullptr;
@@ -931,7 +940,8 @@ int16 ImportRecordDefinitionsFile(bool* outCancelled, unsigned char* outName, co
     } else {
         CStrToPStr(setName, kRecordDefinitionsFileName);
         if (GetRecordDefinitionsPath(targetPath, kDefinitionSetPathSize, true) && !FileExists(targetPath))
-            FileCreate(targetPath, kDefinitionsCreator, kDefinitionsFileType, &osError, 0);
+            // A file that cannot be made fails the write below.
+            (void)FileCreate(targetPath, kDefinitionsCreator, kDefinitionsFileType, &osError, 0);
     }
     unsigned char* name = CopyTextToPool(setName, &newSet->pool);
     if (!name) {
@@ -962,10 +972,10 @@ int16 ExportDefinitionText(const unsigned char* name, MemoryHandle* outHandle, i
     if (outHandle) *outHandle = nullptr;
     if (status != 0 || !outHandle) return status;
     RecordDefinition* definition = nullptr;
-    FindDefinitionByName(name, &definition, status);
+    (void)FindDefinitionByName(name, &definition, status);  // a name not found leaves the definition null
     if (!definition) return status;
     MemoryHandle handle = AllocateMemoryHandle(0);
-    if (!handle) return kDefSetNoMemoryForHandle;
+    if (!handle) return kDefTextNoMemoryForText;
     status = WriteDefinitionText(definition, kNoFile, handle, status);
     if (status != 0) {
         FreeMemoryHandle(handle);
@@ -995,7 +1005,8 @@ int16 ImportDefinitionText(const unsigned char* nameInText, const unsigned char*
     }
 
     DefinitionNode* source = nullptr;
-    FindDefinitionNode(tempSet->definitions, nameInText, &source, status);
+    // A name not found leaves the node null, which is what is tested.
+    (void)FindDefinitionNode(tempSet->definitions, nameInText, &source, status);
     if (source) {
         RecordDefinition* definition = source->definition;
         definition->SetText(kDefName, newName);
@@ -1013,7 +1024,8 @@ int16 ImportDefinitionText(const unsigned char* nameInText, const unsigned char*
         if (std::memchr(dsn + 1, '=', dsn[0]) != nullptr) definition->SetText(kDefOdbcDataSourceName, "");
         // The old definition of that name goes only once its replacement is complete.
         DefinitionNode* old = nullptr;
-        FindDefinitionNode(set->definitions, newName, &old, status);
+        // A name not found leaves the node null: there is no old one to replace.
+        (void)FindDefinitionNode(set->definitions, newName, &old, status);
         DefinitionNode* added = nullptr;
         status = DuplicateDefinition(set, source, newName, definition->Signature(), &added, status);
         if (status == 0) {

@@ -39,7 +39,6 @@ constexpr int16 kDefSetExportCreateFailed = 49;    // the export target could no
 constexpr int16 kDefSetFileCreateFailed = 54;      // the user's "Record Definitions" file
 constexpr int16 kDefSetExchangeFailed = 106;       // "rds.tmp" could not be exchanged with the target
 constexpr int16 kDefSetTextCopyFailed = 134;       // a document's definition text could not be copied
-constexpr int16 kDefSetNoMemoryForHandle = 135;    // no handle for a definition's text
 
 // Names and files.
 constexpr const char* kPlugInFolderName = "PX Tag Display";
@@ -100,22 +99,25 @@ void MarkDefinitionSetDirty(DefinitionSet* set);
 
 // A zeroed set with a pool copy of the name, inserted into the ring in name order (byte order,
 // after sets of equal name). 38 when memory is short; the out set is then null.
+[[nodiscard]]
 int16 CreateDefinitionSet(const unsigned char* name, DefinitionSet** ring, DefinitionSet** outSet, int16 status);
 // Frees the set's pool, unlinks the set from the ring (the head moves on, or becomes null) and
 // frees it. A null set is ignored; a null ring only frees the set.
 void FreeDefinitionSet(DefinitionSet* set, DefinitionSet** ring);
 // Frees every set of the global ring (shut-down) and forgets the current definition pointer.
 // Returns the status.
-int16 FreeRecordDefinitions(int16 status);
+[[nodiscard]] int16 FreeRecordDefinitions(int16 status);
 
 // Inserts the node into the ring in name order and returns the new head.
 DefinitionNode* InsertDefinitionNode(DefinitionNode* head, DefinitionNode* node);
 // A node for the definition (from the set's pool, 41 when short) inserted in name order.
+[[nodiscard]]
 int16 AddDefinitionToSet(DefinitionSet* set, RecordDefinition* definition, DefinitionNode** outNode, int16 status);
 
 // A node for the definition (from the set's pool, 41 when short) linked in at the end of the ring,
 // out of name order: a reader that adds many definitions appends them and then puts the ring in
 // order once with SortDefinitionRing, so that loading stays close to linear in their number.
+[[nodiscard]]
 int16 AppendDefinitionToSet(DefinitionSet* set, RecordDefinition* definition, DefinitionNode** outNode,
                             int16 status);
 // Puts the set's ring in name order (byte order), names that compare equal in the order they
@@ -124,29 +126,33 @@ void SortDefinitionRing(DefinitionSet* set);
 
 // The first node / definition whose name equals `name` without regard to ASCII case; null for
 // an empty or missing name or no match.
+[[nodiscard]]
 int16 FindDefinitionNode(DefinitionNode* ring, const unsigned char* name, DefinitionNode** outNode, int16 status);
+[[nodiscard]]
 int16 FindDefinitionInRing(DefinitionNode* ring, const unsigned char* name, RecordDefinition** outDefinition,
                            int16 status);
 // The definition at `position` counted from the head; null past the end or for a negative one.
+[[nodiscard]]
 int16 GetDefinitionInRing(DefinitionNode* ring, int32 position, RecordDefinition** outDefinition, int16 status);
 // The position of that very definition; -1 when it is not in the ring.
+[[nodiscard]]
 int16 GetDefinitionPosition(DefinitionNode* ring, const RecordDefinition* definition, int32* outPosition,
                             int16 status);
 // The same three on the global set; with no set they return the status and leave the outputs.
-int16 GetDefinitionByIndex(int32 position, RecordDefinition** outDefinition, int16 status);
-int16 FindDefinitionByName(const unsigned char* name, RecordDefinition** outDefinition, int16 status);
+[[nodiscard]] int16 GetDefinitionByIndex(int32 position, RecordDefinition** outDefinition, int16 status);
+[[nodiscard]] int16 FindDefinitionByName(const unsigned char* name, RecordDefinition** outDefinition, int16 status);
 // Looks the current definition up again by its name (GetCurrentDefinitionName) and stores it as
 // the current one (CurrentDefinitionState.h): the pointer is never trusted across a change of the set. Null when no
 // definition has the name.
 RecordDefinition* RefreshCurrentDefinition();
-int16 GetDefinitionIndex(const RecordDefinition* definition, int32* outPosition, int16 status);
+[[nodiscard]] int16 GetDefinitionIndex(const RecordDefinition* definition, int32* outPosition, int16 status);
 
 // Frees the definition's sub-records, rule-set blocks and the definition, unlinks the node and
 // frees it. Nothing for a null set or node.
 void RemoveDefinition(DefinitionSet* set, DefinitionNode* node);
 // Removes the named definition of the set, then adds the built-in definition again when it is
 // missing. Nothing when the name is not found.
-int16 DeleteDefinitionByName(const unsigned char* name, int16 status);
+[[nodiscard]] int16 DeleteDefinitionByName(const unsigned char* name, int16 status);
 // The names of the sub-records a new definition starts with; an empty (or null) name gives none
 // of that kind.
 struct DefaultSubRecordNames {
@@ -178,30 +184,32 @@ struct DefaultSubRecordNames {
                                            int16 status);
 // BuildDuplicateDefinition of the source's definition, inserted into the set in name order. On any
 // failure nothing enters the set.
+[[nodiscard]]
 int16 DuplicateDefinition(DefinitionSet* set, DefinitionNode* source, const unsigned char* newName,
                           const unsigned char* signature, DefinitionNode** outNode, int16 status);
 // BuildNewDefinition with these sub-record names, inserted in name order. On any failure nothing
 // enters the set.
+[[nodiscard]]
 int16 CreateDefinition(DefinitionSet* set, const unsigned char* name, const unsigned char* signature,
                        const unsigned char* criteriaName, const unsigned char* extractionName,
                        const unsigned char* secondExtractionName, const unsigned char* styleName,
                        DefinitionNode** outNode, int16 status);
 // Adds the built-in definition (named by message 18) when the set has none of that name; then
 // marks the set dirty, also when an allocation failed.
-int16 AddBuiltInDefinition(DefinitionSet* set, int16 status);
+[[nodiscard]] int16 AddBuiltInDefinition(DefinitionSet* set, int16 status);
 // Gives the first definition of the set the default extraction record (message 20, type 0),
 // search-criteria record (message 19) and style record (message 32, checkPrice set, all else zero)
 // of each kind it has none of, each through the sub-record edit add or replace
 // (DefinitionEdits.h); each addition marks the set dirty. The current definition is looked up
 // again by name afterwards.
-int16 EnsureDefaultSubRecords(DefinitionSet* set, int16 status);
+[[nodiscard]] int16 EnsureDefaultSubRecords(DefinitionSet* set, int16 status);
 
 // ---- Load, save and files ----------------------------------------------------------------------
 
 // The full path of the user's file (vendor folder / "PX Tag Display" / "Record Definitions");
 // with `createFolders` the two folders are made when missing. False when there is no vendor
 // folder or a folder cannot be made.
-bool GetRecordDefinitionsPath(char* path, int32 pathSize, bool createFolders);
+[[nodiscard]] bool GetRecordDefinitionsPath(char* path, int32 pathSize, bool createFolders);
 // Reads the user's file into a new set of the ring (the file is created empty when missing or
 // when `createNew` is set; an empty file is accepted as a new one), adds the built-in definition
 // and stores the file's path in the set. When the file is missing but a save was cut between the
@@ -209,44 +217,46 @@ bool GetRecordDefinitionsPath(char* path, int32 pathSize, bool createFolders);
 // exchange's temporary name) becomes the file first. A text damaged in places (314, 315) keeps
 // everything else once the file has been copied to "Record Definitions.damaged"; the set is then
 // left and the damage status returned. On any other failure no set is left: 54, 45 or the reader's status.
-int16 OpenRecordDefinitionsFile(bool createNew, DefinitionSet** ring, int16 status);
+[[nodiscard]] int16 OpenRecordDefinitionsFile(bool createNew, DefinitionSet** ring, int16 status);
 // Start-up load into the global ring (a set loaded before is replaced once the new one is read):
 // opens the file, gives the first definition its default records and selects the definition to
 // start with (the built-in one when the preferences fix it, else the first), leaving its name in
 // `outName` (32 bytes) and as the current definition (CurrentDefinitionState.h). `outFlag`
 // is always left clear. A damage status of the file is returned after all of this was done.
-int16 LoadRecordDefinitions(bool createNew, uint8* outFlag, unsigned char* outName, int16 status);
+[[nodiscard]] int16 LoadRecordDefinitions(bool createNew, uint8* outFlag, unsigned char* outName, int16 status);
 // SaveDefinitionSet on the set (the idle task calls it every tick). A failure is returned once;
 // while it lasts, later ticks try again quietly until a save succeeds or the set is marked dirty
 // again (MarkDefinitionSetDirty). When "rds.tmp" cannot be made because the folder cannot be
 // written, the report is the folder warning of the write test (naming the folder and the
 // system's reason) instead of the status.
-int16 SaveRecordDefinitionsIfDirty(int16 status);
+[[nodiscard]] int16 SaveRecordDefinitionsIfDirty(int16 status);
 // When the set is dirty: writes it to its own path and clears the flag on success.
-int16 SaveDefinitionSet(DefinitionSet* set, int16 status);
+[[nodiscard]] int16 SaveDefinitionSet(DefinitionSet* set, int16 status);
 // Writes every definition of the set into "rds.tmp" beside the existing target, flushes it to the
 // disk and exchanges the two files; "rds.tmp" is deleted in every case. 46, 45, the writer's
 // status, 47 when the text or the folder cannot be flushed, 106.
-int16 WriteRecordDefinitionsFile(DefinitionSet* set, const char* targetPath, int16 status);
+[[nodiscard]] int16 WriteRecordDefinitionsFile(DefinitionSet* set, const char* targetPath, int16 status);
 // Asks for a file (save chooser) and writes every definition of the set to it. Cancel: the flag
 // set and status 0. 48, 49 and the statuses of WriteRecordDefinitionsFile.
-int16 ExportRecordDefinitionsFile(bool* outCancelled, int16 status);
+[[nodiscard]] int16 ExportRecordDefinitionsFile(bool* outCancelled, int16 status);
 // Replaces the set by the definitions of `file` (asked for with the open chooser when null): the
 // definitions come in without paths; the set's built-in definition is kept when the file has
 // none; the new set is written to the user's file before it replaces the old one, and a failure
 // leaves the old set in place. Leaves the selected definition's name in `outName` (32 bytes).
+[[nodiscard]]
 int16 ImportRecordDefinitionsFile(bool* outCancelled, unsigned char* outName, const char* file, int16 status);
 // A new memory handle holding the text of the named definition of the set; no handle (null) and
 // the status when there is no such definition. 135 when no handle can be had.
-int16 ExportDefinitionText(const unsigned char* name, MemoryHandle* outHandle, int16 status);
+[[nodiscard]] int16 ExportDefinitionText(const unsigned char* name, MemoryHandle* outHandle, int16 status);
 // Installs into the set, under `newName`, the definition named `nameInText` of a definitions text
 // (the caller keeps its handle: a copy is read). Its index and data paths are emptied when
 // `clearPaths` is set or either of them is not a path of this system's form. Nothing when the
 // text has no such definition. 134, the reader's status, or the copy's status. On this system a
 // path of this system's form is an absolute POSIX path; drive-letter and volume:folder:file paths
 // (and any path not beginning at the root) are foreign.
+[[nodiscard]]
 int16 ImportDefinitionText(const unsigned char* nameInText, const unsigned char* newName, MemoryHandle handle,
                            int16 status, bool clearPaths);
 // Removes every definition of the set and adds the built-in definition and the defaults; the file
 // is left to the next save.
-int16 ResetRecordDefinitions(int16 status);
+[[nodiscard]] int16 ResetRecordDefinitions(int16 status);

@@ -68,7 +68,7 @@ bool IsTrueUnquoted(const Token& token) { return EqualsNoCase(TextOf(token), "tr
 
 // A whole decimal number, optionally signed, made of the characters before the first ':'; the
 // empty text reads as 0. False, and the value untouched, for anything else.
-bool ReadNumber(const Token& token, int32* value) {
+[[nodiscard]] bool ReadNumber(const Token& token, int32* value) {
     int32 n = 0;
     while (n < token.length && token.bytes[n] != ':') ++n;
     return ParseDecimalText(token.bytes, n, value) == 0;
@@ -109,7 +109,7 @@ int HexValue(unsigned char c) {
 }
 // Fills `out` with the bytes of the hex digits of the text, skipping NUL, TAB, LF, CR and space.
 // Returns 0, kDefTextUnreadable for any other character, kDefTextHexOddDigits for an odd count.
-int16 DecodeHex(Bytes text, unsigned char* out, int32* count) {
+[[nodiscard]] int16 DecodeHex(Bytes text, unsigned char* out, int32* count) {
     int32 bytes = 0;
     int high = -1;
     for (int32 i = 0; i < text.length; ++i) {
@@ -495,7 +495,7 @@ Outcome RuleSetStatement(Reader& r, const char*) {
 
 // Decodes the text into a new pool block cut to the bytes decoded. A block that does not decode is
 // freed again and its status returned.
-int16 DecodeHexBlock(Reader& r, Bytes text, void** block) {
+[[nodiscard]] int16 DecodeHexBlock(Reader& r, Bytes text, void** block) {
     *block = nullptr;
     auto* fresh = static_cast<unsigned char*>(AllocTrackedBlock(text.length / 2, r.Pool()));
     if (!fresh) return kDefTextHexNoMemory;
@@ -596,7 +596,7 @@ Outcome SearchCriteriaStatement(Reader& r, const char*) {
     SearchCriteria* record = nullptr;
     const int16 status = NewSearchCriteria(r.Pool(), name.bytes, &record, 0);
     if (status) return Failed(status);
-    InsertSearchCriteria(r.definition, record);
+    (void)InsertSearchCriteria(r.definition, record);  // room was checked above
     r.criteria = record;
     r.current = Current::kCriteria;
     return Discard();
@@ -612,7 +612,7 @@ Outcome ExtractionRecordStatement(Reader& r, const char*) {
     ExtractionRecord* record = nullptr;
     const int16 status = NewExtractionRecord(r.Pool(), name.bytes, &record, 0);
     if (status) return Failed(status);
-    InsertExtractionRecord(r.definition, record);
+    (void)InsertExtractionRecord(r.definition, record);  // room was checked above
     r.extraction = record;
     r.current = Current::kExtraction;
     return Discard();
@@ -628,7 +628,7 @@ Outcome StyleRecordStatement(Reader& r, const char*) {
     StyleRecord* record = nullptr;
     const int16 status = NewStyleRecord(r.Pool(), name.bytes, &record, 0);
     if (status) return Failed(status);
-    InsertStyleRecord(r.definition, record);
+    (void)InsertStyleRecord(r.definition, record);  // room was checked above
     r.style = record;
     r.current = Current::kStyle;
     return Discard();
@@ -934,7 +934,7 @@ Outcome DeleteRadixStatement(Reader& r, const char*) {
 }
 
 // A flag with two int32 values written second, first, flag; stored only all together.
-bool ReadFlagAndTwo(const Reader& r, uint8* flag, int32* values) {
+[[nodiscard]] bool ReadFlagAndTwo(const Reader& r, uint8* flag, int32* values) {
     Token flagValue, firstValue, secondValue;
     int32 first = 0, second = 0;
     if (!r.Value(0, &flagValue) || !r.Value(1, &firstValue) || !r.Value(2, &secondValue)) return false;
@@ -946,7 +946,7 @@ bool ReadFlagAndTwo(const Reader& r, uint8* flag, int32* values) {
 }
 
 // A flag with one int32 value written value, flag.
-bool ReadFlagAndOne(const Reader& r, uint8* flag, int32* value) {
+[[nodiscard]] bool ReadFlagAndOne(const Reader& r, uint8* flag, int32* value) {
     Token flagValue, numberValue;
     int32 number = 0;
     if (!r.Value(0, &flagValue) || !r.Value(1, &numberValue) || !ReadNumber(numberValue, &number)) return false;
@@ -1107,7 +1107,7 @@ const Statement* FindStatement(const Token& keyword) {
 
 // ---- Tokenizer -----------------------------------------------------------------------------------
 
-int16 GrowToken(Reader& r) {
+[[nodiscard]] int16 GrowToken(Reader& r) {
     const int32 capacity = r.tokenCapacity + kDefinitionTextBufferSize;
     auto* token = static_cast<unsigned char*>(AllocateMemoryBlock(capacity));
     auto* marks = static_cast<unsigned char*>(AllocateMemoryBlock(capacity));
@@ -1128,7 +1128,7 @@ int16 GrowToken(Reader& r) {
     return 0;
 }
 
-int16 Append(Reader& r, unsigned char c, unsigned char mark) {
+[[nodiscard]] int16 Append(Reader& r, unsigned char c, unsigned char mark) {
     if (r.tokenLength == r.tokenCapacity) {
         const int16 status = GrowToken(r);
         if (status) return status;
@@ -1140,7 +1140,7 @@ int16 Append(Reader& r, unsigned char c, unsigned char mark) {
     return 0;
 }
 
-int16 PushToken(Reader& r) {
+[[nodiscard]] int16 PushToken(Reader& r) {
     const int32 n = r.tokenLength;
     auto* node = static_cast<StackNode*>(AllocateMemoryBlock(static_cast<int32>(sizeof(StackNode)) + 2 * n));
     if (!node) return kDefTextNoMemoryForValue;
@@ -1155,7 +1155,7 @@ int16 PushToken(Reader& r) {
     return 0;
 }
 
-int16 RunStatement(Reader& r) {
+[[nodiscard]] int16 RunStatement(Reader& r) {
     if (!r.top) return 0;
     const Statement* statement = FindStatement(TokenOf(r.top));
     r.Pop();
@@ -1168,7 +1168,7 @@ int16 RunStatement(Reader& r) {
     return outcome.status;
 }
 
-int16 Feed(Reader& r, unsigned char c) {
+[[nodiscard]] int16 Feed(Reader& r, unsigned char c) {
     // Line ends stand between statements in the writer's layout, and inside values that earlier
     // writers let run over several lines (a SQL statement, a note): either way they are no part of
     // the text.
@@ -1206,7 +1206,7 @@ int16 Feed(Reader& r, unsigned char c) {
 // reader is put back as it stood there, with the quote taken as an ordinary character; the caller
 // feeds the text again from the character after it. Nothing after the quote is lost, and as the
 // quote was the last one open, the text after it holds no quote that could pair differently.
-int16 ReopenAfterStrayQuote(Reader& r) {
+[[nodiscard]] int16 ReopenAfterStrayQuote(Reader& r) {
     const Reader::OpenQuote quote = r.openQuote;
     r.NoteDamage(kDefTextUnreadable, quote.line);
     r.quoting = false;

@@ -73,8 +73,10 @@ struct DefinitionTextDamage {
 // `signature` statement was read; `damage` (optional) receives what was damaged. On damage the
 // line number is also left, as decimal text, in the engine's message parameter text ("^1" of the
 // status message).
+[[nodiscard]]
 int16 ReadDefinitionText(FileDescriptor file, MemoryHandle handle, DefinitionSet* set, bool* signatureSeen,
                          DefinitionTextDamage* damage, int16 status);
+[[nodiscard]]
 inline int16 ReadDefinitionText(FileDescriptor file, MemoryHandle handle, DefinitionSet* set, bool* signatureSeen,
                                 int16 status) {
     return ReadDefinitionText(file, handle, set, signatureSeen, nullptr, status);
@@ -83,5 +85,6 @@ inline int16 ReadDefinitionText(FileDescriptor file, MemoryHandle handle, Defini
 // Creates a set named `setName` in the ring of sets, reads the file (then closes it) or else the
 // handle into it, and keeps the set when the status is 0, or kDefTextNoSignature with
 // `allowUnsigned` set; otherwise frees the set, leaves `outSet` null and returns the status.
+[[nodiscard]]
 int16 ParseDefinitionsFromHandle(const unsigned char* setName, FileDescriptor file, MemoryHandle handle,
                                  DefinitionSet** ring, DefinitionSet** outSet, bool allowUnsigned, int16 status);

@@ -80,12 +80,12 @@ public:
         }
         if (hasKeyword) fPending.push_back(';');
         fPending += "\r\n";
-        if (fPending.size() >= kFlushSize) Flush();
+        if (fPending.size() >= kFlushSize) (void)Flush();  // a failure stays in fStatus for the caller
     }
     void Empty() { Line(0, std::string(), nullptr); }
 
     // Hands what is gathered to the file and the handle; returns the status.
-    int16 Flush() {
+    [[nodiscard]] int16 Flush() {
         if (fPending.empty()) return fStatus;
         const int32 count = static_cast<int32>(fPending.size());
         if (!fStatus && fFile != kNoFile) {
@@ -103,7 +103,7 @@ public:
 
     // Stops the writing with the status; the lines gathered so far are written first.
     void Fail(int16 status) {
-        Flush();
+        (void)Flush();  // a failure stays in fStatus
         if (!fStatus) fStatus = status;
     }
     bool Failed() const { return fStatus != 0; }

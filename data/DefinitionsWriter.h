@@ -27,4 +27,5 @@ constexpr int16 kDefTextNoMemoryForText = 135;  // the memory handle could not g
 // Appends the text of the definition to the open file (at its position) and/or to the end of the
 // memory handle. Returns the status unchanged when it is not 0; else 0 or the first failure, at
 // which the writing stops (what was written before stays). A null definition writes nothing.
+[[nodiscard]]
 int16 WriteDefinitionText(const RecordDefinition* definition, FileDescriptor file, MemoryHandle handle, int16 status);

@@ -44,7 +44,7 @@ int16 CompareKeysInPlace(const unsigned char* a, const unsigned char* b, int16 e
 
 // ---- Stream helpers ------------------------------------------------------------------------------
 
-int16 StreamFlush(BufferedStream* s, int16 failure, int16 status) {
+[[nodiscard]] int16 StreamFlush(BufferedStream* s, int16 failure, int16 status) {
     if (status != 0) return status;
     if (s->count == 0) return 0;
     int16 osError = 0;
@@ -57,7 +57,7 @@ int16 StreamFlush(BufferedStream* s, int16 failure, int16 status) {
     return 0;
 }
 
-int16 StreamWrite(BufferedStream* s, const uint8* bytes, int32 length, int16 failure, int16 status) {
+[[nodiscard]] int16 StreamWrite(BufferedStream* s, const uint8* bytes, int32 length, int16 failure, int16 status) {
     if (status != 0) return status;
     while (length > 0) {
         if (s->count == s->size) {
@@ -88,7 +88,7 @@ void StreamBeginRange(BufferedStream* s, int32 offset, int32 length) {
 
 // Makes at least `need` bytes readable at readPosition unless the range ends first; the unread
 // bytes move to the buffer's start so that a record is always whole in the buffer.
-int16 StreamFill(BufferedStream* s, int32 need, int16 failure, int16 status) {
+[[nodiscard]] int16 StreamFill(BufferedStream* s, int32 need, int16 failure, int16 status) {
     if (status != 0) return status;
     int32 left = s->count - s->readPosition;
     if (left >= need || s->rangeLeft == 0) return 0;
@@ -165,6 +165,7 @@ bool NextRecord(const MergeKind& kind, BufferedStream* s, const uint8** record, 
     return true;
 }
 
+[[nodiscard]]
 int16 MergeRuns(TrackedBlockPool* pool, const char* directoryPath, const char* runsPath, const char* outputName,
                 const MergeKind& kind, int16 status) {
     if (status != 0) return status;
@@ -249,7 +250,7 @@ struct NumberRunWriter {
     int32 count = 0;
 };
 
-int16 FlushNumberRun(NumberRunWriter* w, int16 status) {
+[[nodiscard]] int16 FlushNumberRun(NumberRunWriter* w, int16 status) {
     if (status != 0 || w->count == 0) return status;
     std::stable_sort(w->pointers, w->pointers + w->count, [](const uint8* a, const uint8* b) {
         return ReadLittleEndian(a, kNreRecordNumber) < ReadLittleEndian(b, kNreRecordNumber);
@@ -265,6 +266,7 @@ int16 FlushNumberRun(NumberRunWriter* w, int16 status) {
     return status;
 }
 
+[[nodiscard]]
 int16 AddNumberEntry(NumberRunWriter* w, int32 recordNumber, int32 keyPosition, int32 offsetInGroup, int16 status) {
     if (status != 0) return status;
     if (w->count == kNumberRunEntries) status = FlushNumberRun(w, status);
@@ -277,7 +279,7 @@ int16 AddNumberEntry(NumberRunWriter* w, int32 recordNumber, int32 keyPosition, 
     return 0;
 }
 
-int16 WriteHeaderAt0(FileDescriptor file, const RecordIndexHeader& header, int16 failure, int16 status) {
+[[nodiscard]] int16 WriteHeaderAt0(FileDescriptor file, const RecordIndexHeader& header, int16 failure, int16 status) {
     if (status != 0) return status;
     int16 osError = 0;
     if (FileSetPos(file, kFileFromStart, 0, &osError, 0) != 0) return failure;
@@ -296,10 +298,10 @@ int16 OpenBufferedStream(TrackedBlockPool* pool, const char* path, int16 openMod
     if (status != 0) return status;
     FileDescriptor file = kNoFile;
     int16 osError = 0;
-    if (FileOpen(path, openMode, &file, &osError, 0) != 0) return kBuildStreamOpenError;
+    if (FileOpen(path, openMode, &file, &osError, 0) != 0) return kStreamOpenError;
     if (FileSetPos(file, kFileFromStart, 0, &osError, 0) != 0) {
         FileClose(file);
-        return kBuildStreamOpenError;
+        return kStreamOpenError;
     }
     auto* s = static_cast<BufferedStream*>(AllocTrackedBlock(sizeof(BufferedStream), pool));
     uint8* buffer = static_cast<uint8*>(AllocTrackedBlock(bufferSize, pool));
@@ -307,7 +309,7 @@ int16 OpenBufferedStream(TrackedBlockPool* pool, const char* path, int16 openMod
         FreeTrackedBlock(s, pool);
         FreeTrackedBlock(buffer, pool);
         FileClose(file);
-        return kBuildStreamNoMemory;
+        return kStreamNoMemory;
     }
     *s = BufferedStream{};
     s->file = file;
@@ -352,7 +354,7 @@ int16 CreateTempFileBeside(TrackedBlockPool* pool, const char* path, const char*
 void DeleteTempFile(TrackedBlockPool* pool, char** tempPath) {
     if (!*tempPath) return;
     int16 osError = 0;
-    FileDelete(*tempPath, &osError, 0);
+    (void)FileDelete(*tempPath, &osError, 0);  // nothing more can be done with a file that will not go
     FreeTrackedBlock(*tempPath, pool);
     *tempPath = nullptr;
 }
@@ -414,7 +416,7 @@ int16 WriteRecordIndex(TrackedBlockPool* pool, const IndexBuildFiles& files, con
                                     &numbers.directory, status);
         numbers.entries = static_cast<uint8*>(AllocateMemoryBlock(kNumberRunEntries * kNumberRunEntrySize));
         numbers.pointers = static_cast<const uint8**>(AllocateMemoryBlock(kNumberRunEntries * int32(sizeof(uint8*))));
-        if (status == 0 && (!numbers.entries || !numbers.pointers)) status = kBuildStreamNoMemory;
+        if (status == 0 && (!numbers.entries || !numbers.pointers)) status = kStreamNoMemory;
     }
     unsigned char groupKey[256] = {};
     bool haveGroup = false;
@@ -553,6 +555,7 @@ int16 AppendNumberTable(TrackedBlockPool* pool, const IndexBuildFiles& files, Re
 
 namespace {
 
+[[nodiscard]]
 int16 CreateBuildFiles(TrackedBlockPool* pool, const char* indexPath, bool withNumbers, IndexBuildFiles* files,
                        int16 status) {
     status = CreateTempFileBeside(pool, indexPath, "idx1.tmp", &files->runDirectory, status);
@@ -575,6 +578,7 @@ void DeleteBuildFiles(TrackedBlockPool* pool, IndexBuildFiles* files) {
 }
 
 // Scans the data file into sorted runs in idx2 with their directory in idx1.
+[[nodiscard]]
 int16 WriteSortedRuns(TrackedBlockPool* pool, const RecordDefinition* definition, const char* dataPath,
                       const IndexBuildFiles& files, int16* encodingFlag, int16 status) {
     if (status != 0) return status;
@@ -594,7 +598,7 @@ int16 WriteSortedRuns(TrackedBlockPool* pool, const RecordDefinition* definition
     // Staging buffer and pointer array come from the memory service and go before the step ends.
     uint8* staging = static_cast<uint8*>(AllocateMemoryBlock(kRunBufferSize));
     run.records = static_cast<const uint8**>(AllocateMemoryBlock(kRunPointerCount * int32(sizeof(uint8*))));
-    if (status == 0 && (!run.bytes || !run.pending || !staging || !run.records)) status = kBuildStreamNoMemory;
+    if (status == 0 && (!run.bytes || !run.pending || !staging || !run.records)) status = kStreamNoMemory;
     const KeyOrder order{settings.useKeyfieldCase};
     while (status == 0) {
         run.used = 0;
@@ -629,7 +633,7 @@ int16 WriteSortedRuns(TrackedBlockPool* pool, const RecordDefinition* definition
 }
 
 // Flushes the file's data to the disk; `failure` when it cannot be opened or flushed.
-int16 SyncFileAtPath(const char* path, int16 failure, int16 status) {
+[[nodiscard]] int16 SyncFileAtPath(const char* path, int16 failure, int16 status) {
     if (status != 0) return status;
     FileDescriptor file = kNoFile;
     int16 osError = 0;
@@ -640,7 +644,7 @@ int16 SyncFileAtPath(const char* path, int16 failure, int16 status) {
 }
 
 // Flushes the folder that holds `path`, so that a rename inside it lasts; `failure` when it fails.
-int16 SyncFolderOf(const char* path, int16 failure, int16 status) {
+[[nodiscard]] int16 SyncFolderOf(const char* path, int16 failure, int16 status) {
     if (status != 0) return status;
     char folder[kPathBufferSize];
     GetPathFolderUTF8(path, folder, kPathBufferSize);
@@ -651,7 +655,7 @@ int16 SyncFolderOf(const char* path, int16 failure, int16 status) {
 void ShowProgress(int16 percent) {
     unsigned char text[256];
     GetMessagePStr(text, kMsgBuildingIndex);
-    UpdateProgressDialog(text, percent, 1, 0, 0, 0);
+    (void)UpdateProgressDialog(text, percent, 1, 0, 0, 0);  // given 0 it answers 0
 }
 
 }  // namespace
@@ -701,7 +705,8 @@ int16 BuildRecordIndex(RecordDefinition* definition, OpenDataSource* source, int
         if (status == 0) ShowProgress(100);
         if (status == 0 && !FileExists(source->indexPath)) {
             int16 osError = 0;
-            FileCreate(source->indexPath, kIndexFileCreator, kIndexFileType, &osError, 0);
+            // A target that cannot be made fails the exchange below.
+            (void)FileCreate(source->indexPath, kIndexFileCreator, kIndexFileType, &osError, 0);
         }
         // The new index reaches the disk before it takes the index's name, and the folder after, so
         // that a crash leaves the old index or the whole new one under the name, never a cut file.
@@ -716,6 +721,6 @@ int16 BuildRecordIndex(RecordDefinition* definition, OpenDataSource* source, int
     DeleteBuildFiles(&pool, &files);
     FreeAllTrackedBlocks(&pool);
     DelayTicks(8);
-    UpdateProgressDialog(nullptr, -1, 1, 0, 0, 0);
+    (void)UpdateProgressDialog(nullptr, -1, 1, 0, 0, 0);  // given 0 it answers 0
     return status;
 }

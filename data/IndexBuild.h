@@ -39,8 +39,6 @@ static_assert(kNreKeyPosition.offset + kNumberEntrySize == kNumberRunEntrySize,
 // ---- Statuses ----------------------------------------------------------------------------------
 
 constexpr int16 kTempPathError = 12;
-constexpr int16 kBuildStreamOpenError = 13;
-constexpr int16 kBuildStreamNoMemory = 14;
 constexpr int16 kRunWriteError = 15;
 constexpr int16 kRunDirectoryFlushError = 17;
 constexpr int16 kMergeDirectoryReadError = 18;
@@ -55,7 +53,6 @@ constexpr int16 kCopyReadError = 26;
 constexpr int16 kCopyWriteError = 27;
 constexpr int16 kCopyNoMemory = 28;
 constexpr int16 kHeaderWriteError = 29;
-constexpr int16 kDataDateError = 11;
 constexpr int16 kExchangeError = 119;
 constexpr int16 kNumberEntriesWriteError = 170;
 constexpr int16 kNumberDirectoryFlushError = 171;
@@ -89,6 +86,7 @@ struct BufferedStream {
 
 // Opens the file (FileLayer permissions), seeks to 0 (13 on failure) and allocates the stream and
 // its buffer from the pool (14). On failure nothing stays open.
+[[nodiscard]]
 int16 OpenBufferedStream(TrackedBlockPool* pool, const char* path, int16 openMode, int32 bufferSize,
                          BufferedStream** stream, int16 status);
 void CloseBufferedStream(TrackedBlockPool* pool, BufferedStream* stream);
@@ -97,22 +95,25 @@ void CloseBufferedStream(TrackedBlockPool* pool, BufferedStream* stream);
 
 // The folder of `path` plus `name` in a new pool block: an old file of that name is deleted (203)
 // and an empty one created (202); 12 when the path cannot be built.
+[[nodiscard]]
 int16 CreateTempFileBeside(TrackedBlockPool* pool, const char* path, const char* name, char** tempPath,
                            int16 status);
 // Deletes the temporary file and frees its path; nothing for a null path.
 void DeleteTempFile(TrackedBlockPool* pool, char** tempPath);
-int16 ExchangeWithTempFile(const char* tempPath, const char* targetPath, int16 status);
+[[nodiscard]] int16 ExchangeWithTempFile(const char* tempPath, const char* targetPath, int16 status);
 // Appends `count` bytes of `source` from its current position to `destination` in chunks of at
 // most 32,768 bytes (26 read, 27 write, 28 memory).
-int16 CopyFileBytes(FileDescriptor destination, FileDescriptor source, int32 count, int16 status);
+[[nodiscard]] int16 CopyFileBytes(FileDescriptor destination, FileDescriptor source, int32 count, int16 status);
 
 // ---- The build ---------------------------------------------------------------------------------
 
 // Sorts the runs of `runsPath` named by the directory `directoryPath` until one run remains.
 // Key runs hold scanned records compared by key (exact when `exactKeys`) and data offset; number
 // runs hold 12-byte number entries compared by record number.
+[[nodiscard]]
 int16 MergeKeyRuns(TrackedBlockPool* pool, const char* directoryPath, const char* runsPath, int16 exactKeys,
                    int16 status);
+[[nodiscard]]
 int16 MergeNumberRuns(TrackedBlockPool* pool, const char* directoryPath, const char* runsPath, int16 status);
 
 // The temporary files of one build.
@@ -129,9 +130,11 @@ struct IndexBuildFiles {
 
 // Splits the sorted runs into km, kg and ri (and the number runs), then writes the header and
 // the three tables into ix.
+[[nodiscard]]
 int16 WriteRecordIndex(TrackedBlockPool* pool, const IndexBuildFiles& files, const RecordDefinition* definition,
                        const char* dataPath, int16 encodingFlag, RecordIndexHeader* header, int16 status);
 // Appends the number table to ix and rewrites its header.
+[[nodiscard]]
 int16 AppendNumberTable(TrackedBlockPool* pool, const IndexBuildFiles& files, RecordIndexHeader* header,
                         int16 status);
 
@@ -140,5 +143,6 @@ int16 AppendNumberTable(TrackedBlockPool* pool, const IndexBuildFiles& files, Re
 // in its no-dialog state for the build; `alerts` lets the layout check ask; `checkEncoding` runs
 // the encoding check on a data path taken from the old index. Negative answers are the user's
 // Abort, after which the old index stays as it was.
+[[nodiscard]]
 int16 BuildRecordIndex(RecordDefinition* definition, OpenDataSource* source, int16 noDialog, int16 alerts,
                        int16 checkEncoding, int16* answer, unsigned char* report, int16 status);

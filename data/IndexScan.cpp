@@ -31,9 +31,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int16 kStreamOpenError = 13;
-constexpr int16 kStreamNoMemory = 14;
-constexpr int16 kScheduledDeleteError = 60;
 // Bytes looked at by the encoding check when the preferences give no positive count.
 constexpr int32 kDefaultEncodingCheckBytes = 65536;
 constexpr int32 kDetectFallbackLimit = 10000;
@@ -290,7 +287,7 @@ int16 ReadFileIntoBuffer(const char* path, int32 count, int32* length, uint8** b
     uint8* data = static_cast<uint8*>(AllocateMemoryBlock(size > 0 ? size : 1));
     if (!data) {
         FileClose(file);
-        return kScanPathNoMemory;
+        return kDataSourceNoMemory;
     }
     int32 read = size;
     if (FileRead(file, data, &read, &osError, 0) != 0) {
@@ -373,7 +370,7 @@ int16 DeleteScheduledIndexFiles(int16 status) {
         // name some other file must not cost the user that file.
         if (IsIndexFileOfOurs(path, folder)) {
             int16 osError = 0;
-            if (FileDelete(path.c_str(), &osError, 0) != 0) return kScheduledDeleteError;
+            if (FileDelete(path.c_str(), &osError, 0) != 0) return kIndexDeleteError;
         }
         queue.erase(queue.begin());
     }
@@ -771,7 +768,7 @@ int16 CreateIndexForDataFile(TrackedBlockPool* pool, const RecordDefinition* def
         return kIndexCreateError;
     FileDescriptor file = kNoFile;
     if (FileOpen(newIndex.c_str(), kFileReadWrite, &file, &osError, 0) != 0) {
-        FileDelete(newIndex.c_str(), &osError, 0);
+        (void)FileDelete(newIndex.c_str(), &osError, 0);  // the failed open is what is reported
         return kIndexOpenError;
     }
     auto header = std::make_unique<RecordIndexHeader>();
@@ -783,11 +780,11 @@ int16 CreateIndexForDataFile(TrackedBlockPool* pool, const RecordDefinition* def
     if (written != 0) return kIndexHeaderWriteError;
     std::strncpy(indexPath, newIndex.c_str(), kPathBufferSize - 1);
     indexPath[kPathBufferSize - 1] = 0;
-    RefreshIndexFileList();
+    (void)RefreshIndexFileList();  // a folder that cannot be walked leaves the list empty
     PruneIndexFiles(newIndex.c_str());
 
     char* out = static_cast<char*>(AllocTrackedBlock(kPathBufferSize, pool));
-    if (!out) return kScanPathNoMemory;
+    if (!out) return kDataSourceNoMemory;
     std::memset(out, 0, kPathBufferSize);
     std::strncpy(out, path.c_str(), kPathBufferSize - 1);
     *dataPath = out;
@@ -807,7 +804,8 @@ int16 LocateDataFile(TrackedBlockPool* pool, const RecordDefinition* definition,
     bool foreignIndex = false;
     if (indexPath[0] && FileOpen(indexPath, kFileReadOnly, &file, &osError, 0) == 0) {
         int32 count = kIndexHeaderSize;
-        FileRead(file, header->Data(), &count, &osError, 0);
+        // A failed read stops short, which the count check takes as a bad header.
+        (void)FileRead(file, header->Data(), &count, &osError, 0);
         FileClose(file);
         uint32 date = 0;
         header->Data()[kIdxDataPath.offset + kIdxDataPath.size - 1] = 0;
@@ -828,7 +826,7 @@ int16 LocateDataFile(TrackedBlockPool* pool, const RecordDefinition* definition,
     }
     if (!headerPath.empty()) {
         char* out = static_cast<char*>(AllocTrackedBlock(kPathBufferSize, pool));
-        if (!out) return kScanPathNoMemory;
+        if (!out) return kDataSourceNoMemory;
         std::memset(out, 0, kPathBufferSize);
         std::strncpy(out, headerPath.c_str(), kPathBufferSize - 1);
         if (checkEncoding) {

@@ -20,8 +20,10 @@
 
 // ---- Statuses ----------------------------------------------------------------------------------
 
+// The buffered streams of the scan and of the index build could not open a file, or get their buffer.
+constexpr int16 kStreamOpenError = 13;
+constexpr int16 kStreamNoMemory = 14;
 constexpr int16 kScanReadError = 16;
-constexpr int16 kScanPathNoMemory = 30;
 constexpr int16 kDataFileMissing = 31;
 constexpr int16 kIndexCreateError = 32;
 constexpr int16 kIndexHeaderWriteError = 50;
@@ -152,20 +154,20 @@ void FreeIndexScanState();
 
 // Vendor folder / "PX Tag Display" / "Index Files", creating what is missing. False when the host
 // gives no vendor folder or a folder cannot be made.
-bool GetIndexFilesFolder(std::string& folder);
+[[nodiscard]] bool GetIndexFilesFolder(std::string& folder);
 // The current time in milliseconds, decimal, into a buffer of at least 21 bytes.
 void FormatTimeMillis(char* buffer);
 // Reads the whole file (count 0 or below) or its first `count` bytes into a new memory block
 // (FreeMemoryBlock). 205 with the system's error text as the message parameter when the file
 // cannot be opened, 16 on a read error, 30 when memory runs out.
-int16 ReadFileIntoBuffer(const char* path, int32 count, int32* length, uint8** block, int16 status);
+[[nodiscard]] int16 ReadFileIntoBuffer(const char* path, int32 count, int32* length, uint8** block, int16 status);
 // Classifies the bytes: -1 unreadable (binary), 0 ASCII, 1 UTF-8 with or without byte-order mark,
 // 2 UTF-16, 4 other 8-bit text. False when nothing can be classified (no bytes given).
-bool GetDataFileEncodingCode(const uint8* buffer, int32 length, int32* code);
+[[nodiscard]] bool GetDataFileEncodingCode(const uint8* buffer, int32 length, int32* code);
 // Deletes every queued index path that still exists inside the "Index Files" folder and carries
 // the index signature; anything else is dropped from the queue untouched. 60 when a deletion
 // fails (that entry stays queued).
-int16 DeleteScheduledIndexFiles(int16 status);
+[[nodiscard]] int16 DeleteScheduledIndexFiles(int16 status);
 
 // ---- The scan ----------------------------------------------------------------------------------
 
@@ -180,6 +182,7 @@ int16 DeleteScheduledIndexFiles(int16 status);
 //
 // The definition is passed whole (its name, data type and stored path are read from it), so that
 // a definition outside the global set (a temporary one) is checked by what it holds.
+[[nodiscard]]
 int16 LocateDataFile(TrackedBlockPool* pool, const RecordDefinition* definition, char* indexPath,
                      int16 createAllowed, int16 checkEncoding, char** dataPath, int16* answer,
                      const char* storedDataPath, int16 status);
@@ -187,45 +190,51 @@ int16 LocateDataFile(TrackedBlockPool* pool, const RecordDefinition* definition,
 // when it names an existing file, also without dialogs; else, with dialogs, the user's choice),
 // makes a new index file for it in "Index Files" (its path written into `indexPath`, 1,024 bytes)
 // holding only the data path, then refreshes and prunes the folder.
+[[nodiscard]]
 int16 CreateIndexForDataFile(TrackedBlockPool* pool, const RecordDefinition* definition, char* indexPath,
                              char** dataPath, int16 queueOld, int16* cancelled, int16* answer,
                              const char* storedDataPath, int16 status);
 // 0 when the data file is at most kMaxIndexedDataFileSize bytes long (or cannot be looked at: the
 // scan reports that itself). A longer file gives 205 ("The file could not be opened (^1).") with
 // the message parameter naming the file's size and the limit.
-int16 CheckDataFileSize(const char* dataPath, int16 status);
+[[nodiscard]] int16 CheckDataFileSize(const char* dataPath, int16 status);
 // Continue/Abort questions when the encoding disagrees with the definition; answers as below.
 // The definition is found by name in the global set (none: treated as data type 0).
+[[nodiscard]]
 int16 CheckDataFileEncoding(const unsigned char* definitionName, const char* dataPath, int16* continueFlag,
                             int16* answer, int16 status);
+[[nodiscard]]
 int16 CheckDataFileEncodingFor(const RecordDefinition* definition, const char* dataPath, int16* continueFlag,
                                int16* answer, int16 status);
 // Builds the parse settings for the data file; the encoding flag is the definition's data type,
 // or the detected one when that is 2 (detect).
+[[nodiscard]]
 int16 DetectDataFileLayout(TrackedBlockPool* pool, const RecordDefinition* definition, const char* dataPath,
                            ParseSettings* settings, int16* encodingFlag, int16 status);
 // Compares the file's detected layout with the definition when the preferences ask for it; with
 // alerts, each difference is a Continue/Abort question. Answer 1 (differences, continued), -4
 // (aborted) or 0; report texts of the differences are appended to `report` when given.
+[[nodiscard]]
 int16 CheckDataFileLayout(TrackedBlockPool* pool, const RecordDefinition* definition, int16 alerts,
                           const char* dataPath, int16* continueFlag, int16* answer, unsigned char* report,
                           int16 status);
 // Opens the data file for scanning with a buffer from the pool (13 when it cannot be opened, 14
 // when memory is short); CloseScanInput closes it.
-int16 OpenScanInput(TrackedBlockPool* pool, const char* dataPath, ScanInput* input, int16 status);
+[[nodiscard]] int16 OpenScanInput(TrackedBlockPool* pool, const char* dataPath, ScanInput* input, int16 status);
 void CloseScanInput(TrackedBlockPool* pool, ScanInput* input);
 // True when every record of the input has been scanned.
 bool ScanInputExhausted(const ScanInput* input);
 // Scans records from the input into the run until the run is full or the data ends.
-int16 ScanRecord(const ParseSettings* settings, ScanInput* input, ScanRun* run, int16 status);
+[[nodiscard]] int16 ScanRecord(const ParseSettings* settings, ScanInput* input, ScanRun* run, int16 status);
 // The field-delimiter text of the definition's kind and its qualifier text; 96 for an empty
 // custom delimiter.
+[[nodiscard]]
 int16 GetFieldSeparatorTexts(const RecordDefinition* definition, unsigned char* delimiter, unsigned char* qualifier,
                              int16 status);
 bool HasUtf8ByteOrderMark(const uint8* start, const uint8* end);
 
 // Index files upkeep. RefreshIndexFileList gives 1, or 0 when the folder cannot be walked.
-int16 RefreshIndexFileList();
+[[nodiscard]] int16 RefreshIndexFileList();
 // Deletes the oldest index files of the list while more of them than the preferences' maximum
 // remain. A file counts, and may be deleted, only when it passes the test of a queued deletion
 // (directly inside "Index Files", beginning with the index signature); `justCreated`, the index
@@ -246,5 +255,6 @@ struct DetectedLayout {
     int16 encodingFlag = 0;
 };
 // Scans the file (up to its length) and decides the layout as the definition's copy would get it.
+[[nodiscard]]
 int16 DetectLayoutOfFile(const RecordDefinition* definition, const char* dataPath, DetectedLayout* layout,
                          int16 status);

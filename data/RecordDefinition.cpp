@@ -41,7 +41,7 @@ struct PointerTable {
         for (int32 i = n; i > position; --i) Put(definition, i, At(definition, i - 1));
     }
 
-    static bool InsertSorted(RecordDefinition* definition, T* record) {
+    [[nodiscard]] static bool InsertSorted(RecordDefinition* definition, T* record) {
         if (!definition || !record) return false;
         const int32 n = Count(definition);
         if (n >= Capacity) return false;
@@ -52,7 +52,7 @@ struct PointerTable {
         return true;
     }
 
-    static bool Append(RecordDefinition* definition, T* record) {
+    [[nodiscard]] static bool Append(RecordDefinition* definition, T* record) {
         if (!definition || !record) return false;
         const int32 n = Count(definition);
         if (n >= Capacity) return false;
@@ -79,7 +79,7 @@ struct PointerTable {
     }
 
     // The lookups of the interface; outputs are cleared before anything else.
-    static int16 GetAt(const RecordDefinition* definition, int32 index, T** record, int16 status) {
+    [[nodiscard]] static int16 GetAt(const RecordDefinition* definition, int32 index, T** record, int16 status) {
         if (record) *record = nullptr;
         if (status != 0) return status;
         if (!definition || !record || index < 0 || index >= Capacity) return status;
@@ -87,6 +87,7 @@ struct PointerTable {
         return status;
     }
 
+    [[nodiscard]]
     static int16 Find(const RecordDefinition* definition, const unsigned char* name, T** record, int16 status) {
         if (record) *record = nullptr;
         if (status != 0) return status;
@@ -102,6 +103,7 @@ struct PointerTable {
         return status;
     }
 
+    [[nodiscard]]
     static int16 IndexOf(const RecordDefinition* definition, const T* record, int32* index, int16 status) {
         if (index) *index = -1;
         if (status != 0) return status;

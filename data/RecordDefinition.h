@@ -359,11 +359,13 @@ static_assert(std::is_standard_layout<RecordDefinition>::value, "the engine form
 // empty (0-byte) `ruleSetData2` block. Statuses: kRuleSetBlockNoMemory for the empty block,
 // kDefinitionNoMemory for the form and for the signature; on failure whatever was allocated is
 // freed again and the output stays null.
+[[nodiscard]]
 int16 NewRecordDefinition(TrackedBlockPool* pool, const unsigned char* name, const unsigned char* signature,
                           RecordDefinition** definition, int16 status);
 // Gives the definition a pool copy of the signature text (cut to 255 characters), freeing the old
 // one. kSignatureNoMemory when memory is short: the old signature is then kept. A null signature
 // frees the old one and leaves none.
+[[nodiscard]]
 int16 SetDefinitionSignature(RecordDefinition* definition, const unsigned char* signature, TrackedBlockPool* pool,
                              int16 status);
 // A pool block holding a copy of the length-prefixed text (a block of its own length; null gives
@@ -376,8 +378,11 @@ void FreeRecordDefinition(RecordDefinition* definition, TrackedBlockPool* pool);
 // New sub-records from the pool, all zeros but the name (cut to 31 characters). A new style
 // record also has, in each of its currency blocks, the `sizeSymbol` flag set with the values
 // 65536 and 0. Statuses kSearchCriteriaNoMemory, kExtractionRecordNoMemory, kStyleRecordNoMemory.
+[[nodiscard]]
 int16 NewSearchCriteria(TrackedBlockPool* pool, const unsigned char* name, SearchCriteria** record, int16 status);
+[[nodiscard]]
 int16 NewExtractionRecord(TrackedBlockPool* pool, const unsigned char* name, ExtractionRecord** record, int16 status);
+[[nodiscard]]
 int16 NewStyleRecord(TrackedBlockPool* pool, const unsigned char* name, StyleRecord** record, int16 status);
 
 // ---- Tables ---------------------------------------------------------------------------------
@@ -397,13 +402,13 @@ void ClearFieldTable(RecordDefinition* definition);
 // Inserts the record's pointer before the first record whose name is greater in byte order (so
 // after equal names). False, and nothing changed, when the table is full or an argument is
 // missing; the caller still owns the record then.
-bool InsertSearchCriteria(RecordDefinition* definition, SearchCriteria* record);
-bool InsertExtractionRecord(RecordDefinition* definition, ExtractionRecord* record);
-bool InsertStyleRecord(RecordDefinition* definition, StyleRecord* record);
+[[nodiscard]] bool InsertSearchCriteria(RecordDefinition* definition, SearchCriteria* record);
+[[nodiscard]] bool InsertExtractionRecord(RecordDefinition* definition, ExtractionRecord* record);
+[[nodiscard]] bool InsertStyleRecord(RecordDefinition* definition, StyleRecord* record);
 // Puts the record's pointer after the last used entry; false as the Insert functions.
-bool AppendSearchCriteria(RecordDefinition* definition, SearchCriteria* record);
-bool AppendExtractionRecord(RecordDefinition* definition, ExtractionRecord* record);
-bool AppendStyleRecord(RecordDefinition* definition, StyleRecord* record);
+[[nodiscard]] bool AppendSearchCriteria(RecordDefinition* definition, SearchCriteria* record);
+[[nodiscard]] bool AppendExtractionRecord(RecordDefinition* definition, ExtractionRecord* record);
+[[nodiscard]] bool AppendStyleRecord(RecordDefinition* definition, StyleRecord* record);
 // Takes the entry at `index` out of its table, moving the following entries down one place, and
 // returns it (the caller frees it), or null when the index names no used entry.
 SearchCriteria* RemoveSearchCriteriaAt(RecordDefinition* definition, int32 index);
@@ -418,20 +423,28 @@ StyleRecord* RemoveStyleRecordAt(RecordDefinition* definition, int32 index);
 // to ASCII case; a search never looks past its table's size.
 
 // The record at 0..499, or none (also for an index past the used entries).
+[[nodiscard]]
 int16 GetSearchCriteriaAt(const RecordDefinition* definition, int32 index, SearchCriteria** record, int16 status);
 // Sets `nameGiven` when a non-empty name was given, then finds the first record of that name.
+[[nodiscard]]
 int16 FindSearchCriteria(const RecordDefinition* definition, const unsigned char* name, SearchCriteria** record,
                          uint8* nameGiven, int16 status);
 // The position of that very record among the used entries, -1 when it is not there.
+[[nodiscard]]
 int16 GetSearchCriteriaIndex(const RecordDefinition* definition, const SearchCriteria* record, int32* index,
                              int16 status);
 
+[[nodiscard]]
 int16 GetExtractionRecordAt(const RecordDefinition* definition, int32 index, ExtractionRecord** record, int16 status);
+[[nodiscard]]
 int16 FindExtractionRecord(const RecordDefinition* definition, const unsigned char* name, ExtractionRecord** record,
                            int16 status);
+[[nodiscard]]
 int16 FindExtractionRecordIndex(const RecordDefinition* definition, const ExtractionRecord* record, int32* index,
                                 int16 status);
 
+[[nodiscard]]
 int16 GetStyleRecordAt(const RecordDefinition* definition, int32 index, StyleRecord** record, int16 status);
+[[nodiscard]]
 int16 FindStyleRecord(const RecordDefinition* definition, const unsigned char* name, StyleRecord** record,
                       int16 status);

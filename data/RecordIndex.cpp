@@ -78,7 +78,7 @@ RecordIndexState CheckRecordIndexHeader(const RecordIndexHeader& header, int64 f
 namespace {
 
 // Reads exactly `count` bytes at `offset`; status on a failed seek, failed or short read.
-int16 ReadAt(FileDescriptor file, int32 offset, uint8* buffer, int32 count, int16 failure, int16 status) {
+[[nodiscard]] int16 ReadAt(FileDescriptor file, int32 offset, uint8* buffer, int32 count, int16 failure, int16 status) {
     if (status != 0) return status;
     int16 result = FileSetPos(file, kFileFromStart, offset, nullptr, 0);
     int32 read = count;
@@ -335,6 +335,7 @@ void FreeHandle(TrackedBlockPool* pool, RecordIndexHandle* handle) {
     FreeTrackedBlock(handle, pool);
 }
 
+[[nodiscard]]
 int16 LoadSection(TrackedBlockPool* pool, FileDescriptor file, int32 offset, int32 size, int16 noMemory,
                   int16 readError, IndexSectionCache** section, int16 status) {
     if (status != 0) return status;
@@ -357,7 +358,7 @@ int16 LoadSection(TrackedBlockPool* pool, FileDescriptor file, int32 offset, int
     return 0;
 }
 
-int16 LoadDataFile(TrackedBlockPool* pool, RecordIndexHandle* handle, int16 status) {
+[[nodiscard]] int16 LoadDataFile(TrackedBlockPool* pool, RecordIndexHandle* handle, int16 status) {
     if (status != 0) return status;
     FileDescriptor file = kNoFile;
     // A data file that has gone away leaves the index without data; lookups still find entries.
@@ -483,6 +484,7 @@ int32 KeyCount(const RecordIndexHandle* handle) {
 
 // Directory entry p and the key record it points to, checked: the record lies in the key table,
 // holds its key whole, and its group lies in the record table.
+[[nodiscard]]
 int16 ReadKeyRecord(const RecordIndexHandle* handle, int32 position, const uint8** keyRecord, int16 status) {
     if (status != 0) return status;
     const uint8* entry = SectionBytes(handle->keyDirectory, int64{position} * kKeyDirectoryEntrySize,

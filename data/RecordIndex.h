@@ -241,6 +241,8 @@ constexpr int16 kIndexDataReadError = 7;
 constexpr int16 kIndexDataNoMemory = 8;
 constexpr int16 kIndexHeaderReadError = 9;
 constexpr int16 kIndexHandleNoMemory = 10;
+// The data file's modification date, which the index records, could not be read.
+constexpr int16 kDataDateError = 11;
 constexpr int16 kIndexNumberEntryReadError = 179;
 constexpr int16 kIndexNumberTableReadError = 180;
 constexpr int16 kIndexNumberTableNoMemory = 181;
@@ -257,27 +259,34 @@ RecordIndexState CheckRecordIndexTables(const RecordIndexHandle& handle);
 
 // Opens the index of the source (or returns the one it holds). A missing, unbuilt or damaged index
 // (header or tables) gives status 0 and no handle: the caller builds it.
+[[nodiscard]]
 int16 OpenRecordIndex(TrackedBlockPool* pool, OpenDataSource* source, const RecordDefinition* definition,
                       RecordIndexHandle** handle, int16 status);
-int16 CloseRecordIndex(TrackedBlockPool* pool, OpenDataSource* source, int16 status);
+[[nodiscard]] int16 CloseRecordIndex(TrackedBlockPool* pool, OpenDataSource* source, int16 status);
 
 // Binary search for prefix + key + suffix (each may be null); group length 0 when not found.
+[[nodiscard]]
 int16 SearchIndexKey(RecordIndexHandle* handle, const unsigned char* key, const unsigned char* prefix,
                      const unsigned char* suffix, int32* groupOffset, int32* groupLength, int16 status);
+[[nodiscard]]
 int16 FindFirstRecordForKey(RecordIndexHandle* handle, const unsigned char* key, int32* recordNumber, bool* found,
                             int16 status);
+[[nodiscard]]
 int16 FindRecordByKey(OpenDataSource* source, const unsigned char* key, int32* recordNumber, bool* found,
                       int16 status);
 // The key at a directory position, into a 256-byte destination.
+[[nodiscard]]
 int16 GetIndexedRecordKey(OpenDataSource* source, int32 position, unsigned char* key, bool* found, int16 status);
 // Number-table entry k; offsetInGroup -1 when there is no table or k is not below the record count.
+[[nodiscard]]
 int16 ReadIndexNumberEntry(RecordIndexHandle* handle, int32 recordNumber, int32* groupOffset, int32* groupLength,
                            int32* offsetInGroup, unsigned char* key, int16 status);
 // Makes the windows cover the entries from `offset` (at most `byteCount` bytes; one entry with
 // `single`); bytesRead is the length of the entries taken.
+[[nodiscard]]
 int16 ReadIndexRecordEntries(RecordIndexHandle* handle, int32 offset, int32 byteCount, bool single,
                              int32* bytesRead, int16 status);
-int16 GetRecordCount(OpenDataSource* source, bool skipEmptyTail, int32* count, int16 status);
+[[nodiscard]] int16 GetRecordCount(OpenDataSource* source, bool skipEmptyTail, int32* count, int16 status);
 
 // One record entry as read from an open index; `data` is null when its bytes are not in memory.
 struct IndexedRecord {
@@ -291,13 +300,14 @@ struct IndexedRecord {
     const uint8* data;
 };
 // The record entry at a record-table offset (checked against the table and its own length).
-int16 ReadIndexedRecordAt(RecordIndexHandle* handle, int32 offset, IndexedRecord* record, int16 status);
+[[nodiscard]] int16 ReadIndexedRecordAt(RecordIndexHandle* handle, int32 offset, IndexedRecord* record, int16 status);
 // The record with this number; found false when the number is not below the record count.
+[[nodiscard]]
 int16 FetchIndexedRecord(RecordIndexHandle* handle, int32 recordNumber, IndexedRecord* record, bool* found,
                          int16 status);
 // Field `field` (from 1) of a record: its bytes within the record's data; false when the record has
 // no data in memory, no such field, or the field's bytes would leave the record.
-bool GetIndexedField(const IndexedRecord& record, int32 field, const uint8** bytes, int32* length);
+[[nodiscard]] bool GetIndexedField(const IndexedRecord& record, int32 field, const uint8** bytes, int32* length);
 
 // ---- Index file names --------------------------------------------------------------------------
 
@@ -309,4 +319,4 @@ bool GetIndexedField(const IndexedRecord& record, int32 field, const uint8** byt
 void MakeIndexFileName(const unsigned char* definitionName, char* destination, int32 size);
 static_assert((kRecordNameSize - 1) * 3 + 1 < 256, "a spelled-out definition name fits one file-name component");
 // folder + separator + MakeIndexFileName; false when it does not fit kPathBufferSize.
-bool MakeIndexFilePath(const char* folder, const unsigned char* definitionName, char* destination);
+[[nodiscard]] bool MakeIndexFilePath(const char* folder, const unsigned char* definitionName, char* destination);

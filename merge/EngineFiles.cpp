@@ -66,7 +66,7 @@ int16 ClearFolder(const char* folderPath, uint8 removeWhole, uint8 recurse) {
         for (const std::string& folder : folders) RemoveWhole(folder);
     for (const std::string& file : files) {
         int16 osError = 0;
-        FileDelete(file.c_str(), &osError, 0);
+        (void)FileDelete(file.c_str(), &osError, 0);  // clearing is best effort: a file that will not go stays
     }
     return 0;
 }

@@ -6,14 +6,14 @@
 #include "PMTypes.h"
 
 // Allocates the build-document mapping tables (nothing to allocate yet); returns the status.
-int16 AllocBuildDocumentTables(int16 status);
+[[nodiscard]] int16 AllocBuildDocumentTables(int16 status);
 // Frees the build-document mapping tables (none are held yet); returns the status.
-int16 FreeBuildDocumentTables(int16 status);
+[[nodiscard]] int16 FreeBuildDocumentTables(int16 status);
 // Makes the "TransTable" folder and writes the template table into a new one (no template table
 // exists yet); returns the status.
-int16 WriteDefaultTransTable(int16 status);
+[[nodiscard]] int16 WriteDefaultTransTable(int16 status);
 // The catalog-mode runner: starts or advances a pending merge (none can be pending yet); returns
 // the status.
-int16 RunPendingMerge(int16 status);
+[[nodiscard]] int16 RunPendingMerge(int16 status);
 // One step of the merge-mode run state machine (no run can be set up yet); returns the status.
-int16 RunPostMergeSteps(int16 status);
+[[nodiscard]] int16 RunPostMergeSteps(int16 status);

@@ -47,7 +47,7 @@ public:
     // Replaces the tag block by a copy of `block` (the caller keeps its own); null leaves a
     // zero-byte block with block length -1. Returns false, changing nothing, when the object lives
     // in no database or the copy cannot be allocated.
-    virtual bool SetBlock(const void* block) = 0;
+    [[nodiscard]] virtual bool SetBlock(const void* block) = 0;
     // The block length as stored: the held block's size, or -1.
     virtual int32 GetBlockLength() const = 0;
 };

@@ -15,7 +15,7 @@ public:
     void SetChartTagsDisplayed(bool16 displayed) override;
     bool16 GetChartTagsDisplayed() const override { return (fFlags & kDocPrefsChartTagsDisplayedBit) ? 1 : 0; }
     void* CopyBlock() const override;
-    bool SetBlock(const void* block) override;
+    [[nodiscard]] bool SetBlock(const void* block) override;
     int32 GetBlockLength() const override { return fBlockLength; }
 
     void ReadWrite(IPMStream* s, ImplementationID prop) override;

@@ -39,7 +39,7 @@ constexpr uint32 kRuleDataTagKey = MakeTagKey("AQMf");
 // of it, which the caller frees, and `*length` (when asked for) the data's length; with only the
 // length asked for nothing is allocated. When the copy cannot be allocated the result is 0. On 0,
 // `*data` is null and `*length` 0.
-int16 FindTagRecord(const void* block, uint32 key, void** data, int32* length);
+[[nodiscard]] int16 FindTagRecord(const void* block, uint32 key, void** data, int32* length);
 
 // Puts the record of `key` into the block held by `*blockVar` (which may hold null): any record of
 // the key is removed, and with `data` (even of length 0) a copy of the `length` bytes goes at the
@@ -51,4 +51,4 @@ int16 FindTagRecord(const void* block, uint32 key, void** data, int32* length);
 // never replaced or edited, since that would silently lose the records it holds. CheckTagBlock
 // tells a caller which it was (kTagBlockDamagedError), and the caller decides whether to discard
 // the block.
-int16 PutTagRecord(void** blockVar, uint32 key, const void* data, int32 length);
+[[nodiscard]] int16 PutTagRecord(void** blockVar, uint32 key, const void* data, int32 length);

@@ -11,4 +11,4 @@
 void ApplyTranslationTable(uint8* buffer, int32* length);
 
 // Frees the asset collection of a pre-flight run (none can be active yet); returns the status.
-int16 EndAssetCollection(int16 status);
+[[nodiscard]] int16 EndAssetCollection(int16 status);

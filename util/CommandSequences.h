@@ -17,4 +17,4 @@ ICommandSequence* BeginNamedCommandSequence(const char* name);
 ICommandSequence* BeginCommandSequenceForString(const PMString& name, int16 named);
 // Ends the sequence when there is one and returns the host's result (a sequence ending while an
 // error is pending is rolled back and that error returned); kSuccess for no sequence.
-ErrorCode EndCommandSequenceIfAny(ICommandSequence* sequence);
+[[nodiscard]] ErrorCode EndCommandSequenceIfAny(ICommandSequence* sequence);

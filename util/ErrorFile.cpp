@@ -31,7 +31,7 @@ int OpenRegularFile(const char* path, int extraFlags) {
     return fd;
 }
 
-bool WriteAll(int fd, const unsigned char* bytes, std::size_t count) {
+[[nodiscard]] bool WriteAll(int fd, const unsigned char* bytes, std::size_t count) {
     while (count > 0) {
         const ssize_t written = ::write(fd, bytes, count);
         if (written < 0 && errno == EINTR) continue;
@@ -54,11 +54,11 @@ void AppendMessage(PMString& text, int16 number) {
 
 int16 SetErrorFilePath(const char* path) {
     char*& errorFile = gEngineState.ErrorFilePath;
-    PathFree(&errorFile);
+    (void)PathFree(&errorFile);  // the variable is ours: PathFree fails only for a missing one
     if (!path || !*path) return 0;
     if (PathAssign(&errorFile, path) != 0) {
-        PathFree(&errorFile);
-        return kErrorFileNoMemory;
+        (void)PathFree(&errorFile);  // the variable is ours: PathFree fails only for a missing one
+        return kMemoryFullError;
     }
     // A file left by an earlier run is not this run's: its lines would mislead the requester. It
     // is emptied, never deleted, so that a path naming something else cannot remove it.
@@ -66,7 +66,7 @@ int16 SetErrorFilePath(const char* path) {
     const bool emptied = fd >= 0 && ::ftruncate(fd, 0) == 0;
     if (fd >= 0) ::close(fd);
     if (!emptied) {
-        PathFree(&errorFile);
+        (void)PathFree(&errorFile);  // the variable is ours: PathFree fails only for a missing one
         return kErrorFileRefused;
     }
     return 0;

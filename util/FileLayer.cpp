@@ -38,7 +38,7 @@ void SetOSError(int16* osError, int value) {
 
 // POSIX descriptors are small numbers, but one above the 16-bit field callers keep cannot be
 // handed out: it is closed again and reported as too many open files.
-bool FitDescriptor(int fd, FileDescriptor* descriptor) {
+[[nodiscard]] bool FitDescriptor(int fd, FileDescriptor* descriptor) {
     if (fd > INT16_MAX) {
         ::close(fd);
         errno = EMFILE;
@@ -69,7 +69,7 @@ std::string FolderPart(const char* path) {
 }
 
 // Replaces the heap path in `*pathVar` by a new zero-filled block holding `text`.
-int16 StoreHeapPath(char** pathVar, const std::string& text) {
+[[nodiscard]] int16 StoreHeapPath(char** pathVar, const std::string& text) {
     if (text.size() + 1 > static_cast<size_t>(INT32_MAX)) return kPathHelperError;
     char* block = static_cast<char*>(AllocateClearedMemoryBlock(static_cast<int32>(text.size() + 1)));
     if (!block) return kPathHelperError;

@@ -55,10 +55,11 @@ constexpr int32 kPathBufferSize = 1024;
 
 // Creates an empty file (read-write) and closes it; fails with kFileCreateError when the file
 // exists. The creator and file-type codes are accepted and not used. A missing path returns 0.
-int16 FileCreate(const char* path, uint32 creator, uint32 fileType, int16* osError, int16 status);
+[[nodiscard]] int16 FileCreate(const char* path, uint32 creator, uint32 fileType, int16* osError, int16 status);
 // Opens an existing file (never creates): permission 0 or 3 read-write, 2 write-only, other values
 // read-only. Stores the descriptor, kNoFile on failure (kFileOpenError). A missing path or
 // descriptor pointer returns 0 and does nothing.
+[[nodiscard]]
 int16 FileOpen(const char* path, int16 permission, FileDescriptor* descriptor, int16* osError, int16 status);
 // Closes a descriptor of 0 or above; negative values are ignored.
 void FileClose(FileDescriptor descriptor);
@@ -66,27 +67,27 @@ void FileClose(FileDescriptor descriptor);
 // A read that meets the end of the file stops there with status 0 and the OS error
 // kOSErrorEndOfFile. A failed read gives kFileReadError, a failed or short write kFileWriteError
 // (a short write with the OS error 0). A missing count returns the status.
-int16 FileRead(FileDescriptor descriptor, void* buffer, int32* count, int16* osError, int16 status);
-int16 FileWrite(FileDescriptor descriptor, const void* data, int32* count, int16* osError, int16 status);
+[[nodiscard]] int16 FileRead(FileDescriptor descriptor, void* buffer, int32* count, int16* osError, int16 status);
+[[nodiscard]] int16 FileWrite(FileDescriptor descriptor, const void* data, int32* count, int16* osError, int16 status);
 // The file's length, the position kept; kFileGetEOFError (length -1) when it cannot be learned or
 // passes the 32-bit range. A missing length pointer returns the status.
-int16 FileGetEOF(FileDescriptor descriptor, int32* length, int16* osError, int16 status);
+[[nodiscard]] int16 FileGetEOF(FileDescriptor descriptor, int32* length, int16* osError, int16 status);
 // Cuts or extends the file to `length` bytes; kFileSetEOFError on failure.
-int16 FileSetEOF(FileDescriptor descriptor, int32 length, int16* osError, int16 status);
+[[nodiscard]] int16 FileSetEOF(FileDescriptor descriptor, int32 length, int16* osError, int16 status);
 // The current position; kFileGetPosError on failure with the position untouched.
-int16 FileGetPos(FileDescriptor descriptor, int32* position, int16* osError, int16 status);
+[[nodiscard]] int16 FileGetPos(FileDescriptor descriptor, int32* position, int16* osError, int16 status);
 // Mode 0 or 1 from the start, 2 from the end, 3 from the current position; another mode returns
 // kFileSetPosError at once (OS error 0), as does a failed seek (with the OS error).
-int16 FileSetPos(FileDescriptor descriptor, int16 mode, int32 offset, int16* osError, int16 status);
+[[nodiscard]] int16 FileSetPos(FileDescriptor descriptor, int16 mode, int32 offset, int16* osError, int16 status);
 // Deletes the file whatever status comes in (failure paths remove half-written files and pass
 // their failure along). A missing file sets the OS error to kOSErrorFileMissing and returns the
 // status; another failure gives kFileDeleteError; success returns the incoming status.
-int16 FileDelete(const char* path, int16* osError, int16 status);
+[[nodiscard]] int16 FileDelete(const char* path, int16* osError, int16 status);
 // Swaps the two files: A gets B's contents and B gets A's. Where the file system can exchange two
 // names in one step (renameat2 with RENAME_EXCHANGE) it does, so that at no moment is either name
 // missing; elsewhere it falls back to FileExchangeByRenames. Returns 0 (also when either path is
 // missing) or kFileExchangeError, and after a failure both files keep their old names.
-int16 FileExchange(const char* pathA, const char* pathB, int16 status);
+[[nodiscard]] int16 FileExchange(const char* pathA, const char* pathB, int16 status);
 // The exchange through a third name, for file systems without an exchange of their own: A is
 // renamed to a unique temporary name in A's folder (kExchangeTempPrefix, six characters,
 // kExchangeTempSuffix), B to A, and the temporary name to B; a failed step renames back what it
@@ -129,12 +130,12 @@ constexpr const char* kFileFaultVariable = "VRQ_FILE_FAULT";
 constexpr const char* kFileExchangeVariable = "VRQ_FILE_EXCHANGE";
 
 // Report writers call this after writing; the system needs nothing flushed here.
-int16 FileFlushVolume(int16 volume, int32 unused, int16* osError, int16 status);
+[[nodiscard]] int16 FileFlushVolume(int16 volume, int32 unused, int16* osError, int16 status);
 // True when the path names an existing file that is not a folder.
 bool FileExists(const char* path);
 // The file's modification time (seconds since 1970, so a larger value is a later change) and 0;
 // kPathHelperError when the path is missing or empty, names nothing or a folder.
-int16 FileGetModDate(const char* path, uint32* date);
+[[nodiscard]] int16 FileGetModDate(const char* path, uint32* date);
 // The file's length (opened read-only and closed again); 0 with the OS error when it cannot be
 // opened, -1 with the OS error when its length cannot be learned or passes the 32-bit range.
 int32 FileGetSizeByPath(const char* path, int16* osError);
@@ -145,7 +146,7 @@ void GetPathFolderUTF8(const char* path, char* destination, int32 destinationSiz
 // Shows the host's folder chooser with `title` (not translated). When the user picks a folder,
 // writes its path as UTF-8 into `destination` (cut to destinationSize - 1 bytes, terminated)
 // and returns true; false when cancelled, and the destination is left alone.
-bool ChooseFolderPath(const unsigned char* title, char* destination, int32 destinationSize);
+[[nodiscard]] bool ChooseFolderPath(const unsigned char* title, char* destination, int32 destinationSize);
 
 // ---- Heap paths ------------------------------------------------------------------------------
 //
@@ -155,15 +156,15 @@ bool ChooseFolderPath(const unsigned char* title, char* destination, int32 desti
 
 // Frees the old path and stores a zero-filled copy of the string (a missing string counts as
 // empty); the variable is left null when no block is obtained.
-int16 PathAssign(char** pathVar, const char* text);
+[[nodiscard]] int16 PathAssign(char** pathVar, const char* text);
 // Stores the folder part of the path, up to and including its last slash (empty when there is
 // none or the path is missing); the old path stays when no block is obtained.
-int16 PathAssignFolder(char** pathVar, const char* path);
+[[nodiscard]] int16 PathAssignFolder(char** pathVar, const char* path);
 // Stores the old path, a slash when the old path is not empty and does not already end in one, and
 // the component (which may be missing). The old path stays when no block is obtained.
-int16 PathAppend(char** pathVar, const char* component);
+[[nodiscard]] int16 PathAppend(char** pathVar, const char* component);
 // Frees the path and sets the variable to null.
-int16 PathFree(char** pathVar);
+[[nodiscard]] int16 PathFree(char** pathVar);
 
 // ---- Slash-path conversions ------------------------------------------------------------------
 //
@@ -176,7 +177,7 @@ int16 PathFree(char** pathVar);
 // turned into slashes and slashes into colons: 'C:\a\b' gives '/Volumes/C:/a/b' with flag 0 and
 // '/a/b' with flag 1. Returns kPathHelperError for a missing destination or a missing or empty
 // path, else 0. The destination holds kPathBufferSize bytes.
-int16 NativePathToSlashPath(char* destination, const char* path, int16 flag);
+[[nodiscard]] int16 NativePathToSlashPath(char* destination, const char* path, int16 flag);
 // A source not beginning with a slash is copied unchanged. Otherwise the leading "/Volumes/" (in
 // any case) or the leading slash is dropped, the first component becomes the volume followed by a
 // colon when more follows, and slashes become backslashes: '/Volumes/C/a/b' and '/C/a/b' give

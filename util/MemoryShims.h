@@ -10,11 +10,10 @@
 // the service's own last error.
 #pragma once
 
+#include "IVLMMemoryAlloc.h"  // kMemoryFullError, the memory error after a failed handle operation
 #include "PMTypes.h"
 #include "TagBlockFormat.h"
 
-// Out of memory: the memory error after a failed handle operation.
-constexpr int16 kMemoryFullError = -108;
 // A null handle was passed where a handle is needed.
 constexpr int16 kNullHandleError = -109;
 
@@ -53,11 +52,11 @@ void ResizeMemoryHandle(MemoryHandle handle, int32 newSize);
 // Replaces the handle in `*handleVar` by a new handle holding a copy of its data; the old handle
 // is not freed (the caller holds it elsewhere). Returns 0, the memory error, or kNullHandleError
 // for a missing variable.
-int16 DuplicateMemoryHandle(MemoryHandle* handleVar);
+[[nodiscard]] int16 DuplicateMemoryHandle(MemoryHandle* handleVar);
 // Grows the handle by `count` bytes and copies them from `source` behind the old data. With a null
 // source the handle only grows (the new bytes are undefined). Returns 0, the memory error, or
 // kNullHandleError for a null handle.
-int16 AppendToMemoryHandle(const void* source, MemoryHandle handle, int32 count);
+[[nodiscard]] int16 AppendToMemoryHandle(const void* source, MemoryHandle handle, int32 count);
 
 // Sets the memory error to 0. Stands where code of the classic memory manager would lock or unlock
 // a handle.
@@ -77,4 +76,4 @@ int16 GetMemoryError();
 // not add up): such a block is neither freed nor changed, so no record is lost behind the
 // caller's back (CheckTagBlock tells the cases apart). On 0 the variable and the block's bytes are
 // as they were.
-int16 SetTagBlockRecord(void** blockVar, int32 key, const void* data, int32 length);
+[[nodiscard]] int16 SetTagBlockRecord(void** blockVar, int32 key, const void* data, int32 length);

@@ -81,7 +81,7 @@ void ReportErrorText(const PMString& message) {
     if (s.RequestRunActive) {
         unsigned char line[256];
         PMStringGetPString(text, line, sizeof line, kPStrSystemEncoding);
-        AppendToErrorFile(line + 1, line[0]);
+        (void)AppendToErrorFile(line + 1, line[0]);  // a line the error file cannot take has nowhere else to go
     }
 }
 

@@ -39,14 +39,14 @@ InterfaceID GetModuleRouteInterface(uint32 code);
 // is no session, the session lacks the interface, or the block is missing). The router never
 // touches the block itself, so after -1 the result still holds the sender's preset. `reserved`
 // is not used (callers pass 0).
-int32 SendModuleMessage(uint32 code, int32 reserved, TGPXModuleRequest* block);
+[[nodiscard]] int32 SendModuleMessage(uint32 code, int32 reserved, TGPXModuleRequest* block);
 
 // Sends a request chosen by opcode with a block of its own (preset -1, the opcode and the two
 // records): 900 to 914 go to the copy-fit module; 306 and 307 to the module whose code the output
 // job record in `args` holds. Returns -1 when the request was not delivered (also for any other
 // opcode, and for 306 and 307 without a record), else the low 16 bits of the block's result.
 // Each call has its own block, so a module may send a further such request while it serves one.
-int16 SendModuleRequestByOpcode(void* args, void* extra, int32 opcode);
+[[nodiscard]] int16 SendModuleRequestByOpcode(void* args, void* extra, int32 opcode);
 
 // Ordering of byte strings without regard to case (the C library's lower-case mapping): at the
 // first position where the lowered bytes differ the smaller sorts first; a prefix sorts before

@@ -113,8 +113,8 @@ constexpr int16 kParseDecimalUnusable = 32;
 // Parses an optional sign and decimal digits (not length-prefixed). Returns 0 and writes the value;
 // or, leaving the result as it was, the position (from 1, after the sign) of the last character
 // that is not a digit, or kParseDecimalUnusable. An empty digit part gives 0.
-int16 ParseDecimalText(const unsigned char* text, int32 length, int32* result);
-inline int16 ParseDecimalText(const char* text, int32 length, int32* result) {
+[[nodiscard]] int16 ParseDecimalText(const unsigned char* text, int32 length, int32* result);
+[[nodiscard]] inline int16 ParseDecimalText(const char* text, int32 length, int32* result) {
     return ParseDecimalText(reinterpret_cast<const unsigned char*>(text), length, result);
 }
 // 1 unless a non-zero lower bound is above the value or a non-zero upper bound below it.

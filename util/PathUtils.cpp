@@ -37,7 +37,7 @@ void SetErrorText(PMString& errorText, const std::error_code& error) {
 std::error_code LastSystemError() { return std::error_code(errno, std::generic_category()); }
 
 // Writes all `count` bytes, riding over short writes and interruptions.
-bool WriteAll(int descriptor, const char* data, ssize_t count) {
+[[nodiscard]] bool WriteAll(int descriptor, const char* data, ssize_t count) {
     while (count > 0) {
         const ssize_t written = ::write(descriptor, data, static_cast<size_t>(count));
         if (written < 0) {
@@ -106,6 +106,7 @@ std::error_code MakeDestinationFolder(const fs::path& destination, bool nested) 
     return {};
 }
 
+[[nodiscard]]
 int16 CopyTree(const fs::path& source, const fs::path& destination, bool recursive, PMString& errorText, bool nested) {
     std::error_code error;
     if (!fs::exists(source, error)) return kCopyFolderFailed;

@@ -24,12 +24,13 @@
 // path whose only backslash is its first character gives an empty folder and the whole path.
 // Returns 0; kPathHelperError when an argument is missing or a size is below 1 (nothing is
 // written) or a part does not fit.
+[[nodiscard]]
 int16 SplitPStrPath(const unsigned char* path, unsigned char* folder, int32 folderSize, unsigned char* name,
                     int32 nameSize);
 // Splits the C-string path at its last backslash at index n (0 when there is none). The folder is
 // the first n bytes, without the backslash; the name is the whole path when n is 0, else what
 // follows the backslash. 'C:\a\b.txt' gives 'C:\a' and 'b.txt'. Returns as SplitPStrPath.
-int16 SplitCStrPath(const char* path, char* folder, int32 folderSize, char* name, int32 nameSize);
+[[nodiscard]] int16 SplitCStrPath(const char* path, char* folder, int32 folderSize, char* name, int32 nameSize);
 
 // ---- Asset kinds -------------------------------------------------------------------------------
 
@@ -70,4 +71,5 @@ constexpr int16 kCopyFolderFailed = 1;
 // an entry cannot be copied): the first failure stops the walk, its file-system error text goes
 // into `errorText`, and what was copied before it stays (a file whose copy failed half-way is
 // removed). `source` and `destination` themselves may be links to folders: the caller named them.
+[[nodiscard]]
 int16 CopyFolderTree(const std::string& source, const std::string& destination, bool recursive, PMString& errorText);

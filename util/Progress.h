@@ -30,6 +30,7 @@ void FreeProgressState();
 // to keep none) and sets the bar to the percent (above 100 counts as 100). A percent with bit 15
 // set (such as -1) closes the display instead. The flags are kept for the dialog's signature
 // (show, cancel, modal) and do not change what is recorded. Returns the status unchanged.
+[[nodiscard]]
 int16 UpdateProgressDialog(const unsigned char* text, int16 percent, int16 show, int16 cancel, int16 status,
                            int16 modal);
 

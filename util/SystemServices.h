@@ -86,7 +86,7 @@ constexpr int16 kClipboardDestinationTooSmall = -1;
 // clipboard holds no text; kClipboardDestinationTooSmall, writing nothing into the destination,
 // when the text and its zero do not fit (the length is still stored, so callers can ask first
 // for the length, then for the text).
-int16 GetClipboardText(uint32* length, char* destination, uint32 destinationSize);
+[[nodiscard]] int16 GetClipboardText(uint32* length, char* destination, uint32 destinationSize);
 
 // ---- Number text and sound -------------------------------------------------------------------
 

@@ -74,7 +74,7 @@ bool RecordsAreSound(const uint8* block, int64 total) {
 // behind it forward and shrinking the block in place; when the heap cannot shrink it in place the
 // result moves to an exact-size block. On failure the block is restored and kMemoryFullError
 // returned.
-int16 RemoveInPlace(void** blockVar, uint8* block, int64 total, const TagRecordLocation& where) {
+[[nodiscard]] int16 RemoveInPlace(void** blockVar, uint8* block, int64 total, const TagRecordLocation& where) {
     const int64 recordSize = kTagBlockRecordHeaderSize + int64(where.dataLength);
     const int64 end = kTagBlockHeaderSize + total;
     const int64 behind = end - where.offset - recordSize;

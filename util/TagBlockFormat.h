@@ -100,7 +100,7 @@ TagRecordWalk LocateTagRecord(const void* block, uint32 key, TagRecordLocation* 
 
 // 0 for a sound block (and for null, which every edit treats as empty), else
 // kTagBlockDamagedError. Walks the whole block and compares all its keys.
-int16 CheckTagBlock(const void* block);
+[[nodiscard]] int16 CheckTagBlock(const void* block);
 
 // ---- The edit ----------------------------------------------------------------------------------
 
@@ -115,4 +115,4 @@ int16 CheckTagBlock(const void* block);
 // Returns 0 when the variable holds the edited block, or, with the variable and the block's bytes
 // exactly as they were: kTagBlockArgumentError, kTagBlockDamagedError for a block that is not
 // sound (the caller decides whether to discard it; nothing is lost silently), or kMemoryFullError.
-int16 EditTagBlock(void** blockVar, uint32 key, const void* data, int32 length);
+[[nodiscard]] int16 EditTagBlock(void** blockVar, uint32 key, const void* data, int32 length);

@@ -43,7 +43,7 @@ void PMStringSetPString(PMString& text, const unsigned char* source, int32 encod
 // Writes the UTF-8 text as a length-prefixed string of at most size - 1 bytes (size is capped at
 // 256). The cut falls on a byte and may split a character. Returns -1 when the text was cut,
 // else 0.
-int16 PMStringToUTF8PStr(const PMString& text, unsigned char* destination, int32 size);
+[[nodiscard]] int16 PMStringToUTF8PStr(const PMString& text, unsigned char* destination, int32 size);
 // Sets the host string from length-prefixed UTF-8 text (a missing one gives an empty string).
 void UTF8PStrToPMString(PMString& text, const unsigned char* source);
 // Writes the UTF-8 text as a C string cut to size - 1 bytes and always terminated; the rest of the

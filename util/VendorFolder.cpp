@@ -151,11 +151,11 @@ int16 WriteFolderTestFile(const std::string& folder) {
     FileDescriptor file = kNoFile;
     if (FileOpen(path, kFileReadWrite, &file, &osError, 0) != 0) {
         const int16 openError = osError ? osError : EIO;
-        FileDelete(path, &osError, 0);
+        (void)FileDelete(path, &osError, 0);  // the failed open is what is reported
         return openError;
     }
     int32 count = static_cast<int32>(std::strlen(kFolderTestFileText));
-    FileWrite(file, kFolderTestFileText, &count, &osError, 0);
+    (void)FileWrite(file, kFolderTestFileText, &count, &osError, 0);  // its OS error, read next, is the outcome
     // A short write that the system does not report leaves the error 0: it counts as written.
     const int16 writeError = osError;
     FileClose(file);

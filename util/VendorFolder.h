@@ -46,7 +46,7 @@ int16 TestFolderTreeWritable(const std::string& folder, int16 recursive);
 // left behind on any path. Returns 0, the system's error number of the first step that failed
 // (ENAMETOOLONG when the test file's path does not fit the engine's 1,024-byte paths), or -1 when
 // the path is not a folder. Shows nothing.
-int16 WriteFolderTestFile(const std::string& folder);
+[[nodiscard]] int16 WriteFolderTestFile(const std::string& folder);
 // The warning of a folder that cannot be written: its path, the system's text of `code` in
 // brackets when there is one, and the code. Also shown when a file of the plug-in cannot be
 // saved into a folder for that reason.

@@ -44,13 +44,13 @@ void* VLMMemoryAlloc::Allocate(int32 size) {
     // A negative size widened with its sign is a request no heap grants; refuse it here rather
     // than hand the heap a size near the address-space limit.
     if (size < 0 || InjectMemoryFault()) {
-        fLastError = kVLMMemoryError;
+        fLastError = kMemoryFullError;
         return nullptr;
     }
     // malloc(0) may answer null; a block of size 0 must still be a distinct, valid address.
     void* block = std::malloc(size == 0 ? 1 : static_cast<std::size_t>(size));
     if (!block) {
-        fLastError = kVLMMemoryError;
+        fLastError = kMemoryFullError;
         return nullptr;
     }
     fBlocks[block] = BlockRecord{size, size};
@@ -76,7 +76,7 @@ void VLMMemoryAlloc::ResizeInPlace(void* block, int32 newSize) {
     auto it = fBlocks.find(block);
     if (it == fBlocks.end()) return;
     if (newSize < 0 || newSize > it->second.capacity) {
-        fLastError = kVLMMemoryError;
+        fLastError = kMemoryFullError;
         return;
     }
     it->second.size = newSize;

@@ -13,10 +13,11 @@
 // libcurl's error code (with its text in `errorText`), the C library's error number when the file
 // cannot be created or renamed into place (with its message), or -1 without URL or handle. The
 // response code and remote time are stored only after a transfer that ran (result 0).
+[[nodiscard]]
 int16 DownloadUrlToFile(const std::string* url, const std::string* filePath, int32* time,
                         std::string* errorText, int32* responseCode, const UrlTransferLimits& limits);
 
 // Fetches `url` into `text`: on success the body replaces the text, on failure libcurl's text for
 // the error code does. Returns 0, libcurl's error code, or -1 without URL, text or handle (then
 // the text is left alone).
-int16 FetchUrlToString(const std::string* url, std::string* text, const UrlTransferLimits& limits);
+[[nodiscard]] int16 FetchUrlToString(const std::string* url, std::string* text, const UrlTransferLimits& limits);

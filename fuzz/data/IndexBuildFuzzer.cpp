@@ -141,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(refused,
                    "the build failed with status " + std::to_string(status) + ", answer " + std::to_string(answer));
     }
-    CloseRecordIndex(&sourcePool, &source, 0);
+    (void)CloseRecordIndex(&sourcePool, &source, 0);  // given 0 it answers 0
     FreeAllTrackedBlocks(&sourcePool);
     FreeAllTrackedBlocks(&pool);
     FreeIndexScanState();

@@ -50,15 +50,15 @@ TEST_F(MemoryServiceTest, FailedAllocationLeavesOutOfMemoryUntilTheNextClearingC
     for (int32 size : {-1, -4096, std::numeric_limits<int32>::min()}) {
         SCOPED_TRACE(size);
         EXPECT_EQ(fService->Allocate(size), nullptr);
-        EXPECT_EQ(fService->GetLastError(), kVLMMemoryError);
+        EXPECT_EQ(fService->GetLastError(), kMemoryFullError);
         // Neither reading the error nor zeroing memory clears it.
-        EXPECT_EQ(fService->GetLastError(), kVLMMemoryError);
+        EXPECT_EQ(fService->GetLastError(), kMemoryFullError);
         char bytes[4] = {1, 2, 3, 4};
         EXPECT_EQ(fService->Zero(bytes, 4), 4);
         EXPECT_EQ(std::memcmp(bytes, "\0\0\0\0", 4), 0);
-        EXPECT_EQ(fService->GetLastError(), kVLMMemoryError);
+        EXPECT_EQ(fService->GetLastError(), kMemoryFullError);
         EXPECT_EQ(fService->AllocateClear(size), nullptr);
-        EXPECT_EQ(fService->GetLastError(), kVLMMemoryError);
+        EXPECT_EQ(fService->GetLastError(), kMemoryFullError);
         fService->GetSize(nullptr);
         EXPECT_EQ(fService->GetLastError(), 0);
     }
@@ -148,7 +148,7 @@ TEST_F(MemoryServiceTest, ResizeInPlaceNeverMovesAndGrowsOnlyWithinTheBlocksOwnB
     for (int32 tooBig : {101, 1 << 20, std::numeric_limits<int32>::max(), -1}) {
         SCOPED_TRACE(tooBig);
         fService->ResizeInPlace(block, tooBig);
-        EXPECT_EQ(fService->GetLastError(), kVLMMemoryError);
+        EXPECT_EQ(fService->GetLastError(), kMemoryFullError);
         EXPECT_EQ(fService->GetSize(block), 100);
     }
     fService->ResizeInPlace(block, 0);

@@ -99,7 +99,7 @@ TEST_F(IdleTaskTest, EveryTickReturns500) {
 TEST_F(IdleTaskTest, AParameterTextIsShownWithItsStatusOnlyAndARedrawRequestIsCleared) {
     InitEngineState();
     DetectConfigFolder();
-    LoadPrefsFile();
+    ASSERT_EQ(LoadPrefsFile(), 0);
     ResetIdleTaskState();
     EngineState& state = gEngineState;
     ASSERT_NE(state.MessageParamText, nullptr);

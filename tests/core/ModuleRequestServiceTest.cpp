@@ -24,12 +24,14 @@ namespace {
 // What a sender builds: a zeroed status record and argument record, and a block pointing at them.
 struct Request {
     alignas(8) unsigned char status[ModuleStatusRecord::kSize] = {};
-    std::vector<unsigned char> args = std::vector<unsigned char>(ModuleArgs::kSize, 0);
+    std::vector<unsigned char> args = std::vector<unsigned char>(LargeRequestArgs::kSize, 0);
     TGPXModuleRequest block;
 
     explicit Request(int32 opcode, bool withStatus = true, bool withArgs = true)
         : block(kModuleAbsentResult, opcode, withStatus ? status : nullptr, withArgs ? args.data() : nullptr) {}
-    void SetSlot(int32 k, const void* p) { RecordBytes::Set<const void*>(args.data(), ModuleArgs::SlotOffset(k), p); }
+    void SetSlot(int32 k, const void* p) {
+        RecordBytes::Set<const void*>(args.data(), LargeRequestArgs::SlotOffset(k), p);
+    }
     int32 Status() const { return RecordBytes::Get<int32>(status, ModuleStatusRecord::kStatus); }
 };
 
@@ -64,8 +66,8 @@ TEST_F(ModuleRequestServiceTest, BothFacesAnswerTheVersionQueryInTheExtraRecord)
         Request request(kReqModuleVersion, false, true);
         Send(request, face);
         EXPECT_EQ(request.block.GetResult(), 0);
-        EXPECT_EQ(RecordBytes::Get<int32>(request.args.data(), ModuleArgs::kVersionMajor), 5);
-        EXPECT_EQ(RecordBytes::Get<int32>(request.args.data(), ModuleArgs::kVersionMinor), 12);
+        EXPECT_EQ(RecordBytes::Get<int32>(request.args.data(), LargeRequestArgs::kVersionMajor), 5);
+        EXPECT_EQ(RecordBytes::Get<int32>(request.args.data(), LargeRequestArgs::kVersionMinor), 12);
 
         // Without an extra record the answer is only the result: the plug-in is present.
         Request bare(kReqModuleVersion, false, false);

@@ -180,7 +180,7 @@ namespace {
 
 struct ModeRequest {
     alignas(8) unsigned char status[ModuleStatusRecord::kSize] = {};
-    std::vector<unsigned char> args = std::vector<unsigned char>(ModuleArgs::kSize, 0);
+    std::vector<unsigned char> args = std::vector<unsigned char>(LargeRequestArgs::kSize, 0);
     TGPXModuleRequest block;
     explicit ModeRequest(int32 opcode) : block(kModuleAbsentResult, opcode, status, args.data()) {}
 };

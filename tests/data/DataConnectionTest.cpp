@@ -126,8 +126,9 @@ protected:
     void CloseTestHandles() {
         if (!fEnv) return;
         int16 status = 0;
-        OdbcDisconnect(fEnv, fDbc, &status);
-        OdbcFreeHandles(&fEnv, &fDbc, &status);
+        // Clean-up of the test's own connection: its answer changes nothing.
+        (void)OdbcDisconnect(fEnv, fDbc, &status);
+        (void)OdbcFreeHandles(&fEnv, &fDbc, &status);
     }
 
     void MakeShop() {

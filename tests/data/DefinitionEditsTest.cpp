@@ -70,7 +70,7 @@ protected:
         GetDefinitionSet()->dirty = 0;
     }
     void TearDown() override {
-        FreeRecordDefinitions(0);
+        EXPECT_EQ(FreeRecordDefinitions(0), 0);
         HostFixture::TearDown();
     }
 
@@ -85,7 +85,7 @@ protected:
         std::vector<std::string> names;
         for (int32 i = 0;; ++i) {
             RecordDefinition* definition = nullptr;
-            (void)GetDefinitionByIndex(i, &definition, 0);
+            EXPECT_EQ(GetDefinitionByIndex(i, &definition, 0), 0);
             if (!definition) return names;
             names.push_back(Str(definition->Name()));
         }

@@ -80,7 +80,7 @@ const std::string kBareDefinition = R"("Bare" recordDefinition;
 class DefinitionSetTest : public DataEngineFixture {
 protected:
     void TearDown() override {
-        FreeRecordDefinitions(0);
+        (void)FreeRecordDefinitions(0);  // given 0 it answers 0
         DataEngineFixture::TearDown();
     }
 
@@ -99,7 +99,7 @@ protected:
         std::vector<std::string> names;
         for (int32 i = 0;; ++i) {
             RecordDefinition* definition = nullptr;
-            GetDefinitionByIndex(i, &definition, 0);
+            EXPECT_EQ(GetDefinitionByIndex(i, &definition, 0), 0);
             if (!definition) return names;
             names.push_back(Str(definition->Name()));
         }
@@ -164,7 +164,7 @@ TEST_F(DefinitionSetTest, FirstStartCreatesTheUserFileAndTheFirstSaveWritesTheBu
     // The saved file is read back by the plug-in's next start and, as nothing is saved at
     // shut-down, left exactly as it was. (This program's set goes first: its blocks belong to the
     // session's memory service.)
-    FreeRecordDefinitions(0);
+    (void)FreeRecordDefinitions(0);  // given 0 it answers 0
     RestartSession();
     EXPECT_EQ(ReadFile(UserFile()), text);
 }
@@ -176,7 +176,7 @@ TEST_F(DefinitionSetTest, TheBuiltInPreferencePicksTheStartDefinitionElseTheFirs
     EXPECT_EQ(Names(), (std::vector<std::string>{"Alpha", "Default Definition", "Gamma"}));
     EXPECT_EQ(selected, "Alpha");
     EXPECT_EQ(GetCurrentDefinition(), Find("Alpha"));
-    FreeRecordDefinitions(0);
+    (void)FreeRecordDefinitions(0);  // given 0 it answers 0
     EXPECT_EQ(GetDefinitionSet(), nullptr);
     EXPECT_EQ(GetCurrentDefinition(), nullptr);
 
@@ -232,7 +232,7 @@ TEST_P(DefinitionSetDamageTest, ADamagedPlaceLosesNoOtherDefinition) {
     EXPECT_EQ(ReadFile(PlugInFolder() / "Record Definitions.damaged"), original);
 
     ASSERT_EQ(SaveRecordDefinitionsIfDirty(0), 0);
-    FreeRecordDefinitions(0);
+    (void)FreeRecordDefinitions(0);  // given 0 it answers 0
     ASSERT_EQ(Load(), 0);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Alpha", "Beta", "Default Definition", "Gamma"}));
     EXPECT_EQ(KeyField("Beta"), "Key B");
@@ -332,7 +332,7 @@ TEST_F(DefinitionSetTest, ASaveCutBetweenRenamesIsRecoveredWholeAtTheNextStart) 
     ASSERT_EQ(SaveRecordDefinitionsIfDirty(0), 0);
     const std::string newest = ReadFile(UserFile());
     ASSERT_NE(newest.find("\"Delta\" recordDefinition;"), std::string::npos);
-    FreeRecordDefinitions(0);
+    (void)FreeRecordDefinitions(0);  // given 0 it answers 0
 
     // The files as the crash leaves them, each with the time it was last written.
     StopSession();
@@ -476,7 +476,7 @@ TEST_F(DefinitionSetTest, ExportWritesEveryDefinitionToTheChosenFile) {
 
     // The exported file imports as the whole set, paths left behind.
     WriteFile(UserFile(), kBareDefinition);
-    FreeRecordDefinitions(0);
+    (void)FreeRecordDefinitions(0);  // given 0 it answers 0
     ASSERT_EQ(Load(), 0);
     ASSERT_EQ(ImportRecordDefinitionsFile(&cancelled, nullptr, target.c_str(), 0), 0);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Alpha", "Default Definition", "Gamma"}));
@@ -515,7 +515,7 @@ TEST_F(DefinitionSetTest, ImportReplacesTheSetAndWritesItToTheUserFile) {
     EXPECT_EQ(written.find("\"Alpha\""), std::string::npos);
     EXPECT_EQ(GetDefinitionSet()->dirty, 1);
     ASSERT_EQ(SaveRecordDefinitionsIfDirty(0), 0);
-    FreeRecordDefinitions(0);
+    (void)FreeRecordDefinitions(0);  // given 0 it answers 0
     ASSERT_EQ(Load(), 0);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Bare", "Default Definition", "Gamma"}));
     EXPECT_EQ(KeyField("Default Definition"), "Mine");
@@ -720,24 +720,24 @@ TEST_F(DefinitionSetTest, NamesKeepByteOrderAndLookupsIgnoreCase) {
     RecordDefinition* found = nullptr;
     ASSERT_EQ(FindDefinitionByName(P("ALPHA"), &found, 0), 0);
     RecordDefinition* first = nullptr;
-    GetDefinitionByIndex(0, &first, 0);
+    EXPECT_EQ(GetDefinitionByIndex(0, &first, 0), 0);
     EXPECT_EQ(found, first);
     EXPECT_EQ(Str(found->Text(kDefKeyField)), "Second");
 
     RecordDefinition* last = nullptr;
-    GetDefinitionByIndex(5, &last, 0);
+    EXPECT_EQ(GetDefinitionByIndex(5, &last, 0), 0);
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(Str(last->Name()), "b");
     int32 position = 7;
-    GetDefinitionIndex(last, &position, 0);
+    EXPECT_EQ(GetDefinitionIndex(last, &position, 0), 0);
     EXPECT_EQ(position, 5);
-    GetDefinitionIndex(nullptr, &position, 0);
+    EXPECT_EQ(GetDefinitionIndex(nullptr, &position, 0), 0);
     EXPECT_EQ(position, -1);
     RecordDefinition* past = reinterpret_cast<RecordDefinition*>(1);
-    GetDefinitionByIndex(6, &past, 0);
+    EXPECT_EQ(GetDefinitionByIndex(6, &past, 0), 0);
     EXPECT_EQ(past, nullptr);
     found = reinterpret_cast<RecordDefinition*>(1);
-    FindDefinitionByName(P(""), &found, 0);
+    EXPECT_EQ(FindDefinitionByName(P(""), &found, 0), 0);
     EXPECT_EQ(found, nullptr);
     // A pending status passes through untouched.
     EXPECT_EQ(FindDefinitionByName(P("b"), &found, 77), 77);
@@ -997,7 +997,7 @@ TEST_F(DefinitionSaveTicksTest, AReadOnlyFolderLoadsItsDefinitionsAndTheSaveSays
         ASSERT_EQ(FindDefinitionByName(P("Alpha"), &alpha, 0), 0);
         ASSERT_NE(alpha, nullptr);
         EXPECT_EQ(Str(alpha->Text(kDefKeyField)), "Name");
-        FreeRecordDefinitions(0);
+        (void)FreeRecordDefinitions(0);  // given 0 it answers 0
         StopSession();
     }
 }

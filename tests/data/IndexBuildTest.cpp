@@ -70,7 +70,9 @@ using testing_helpers::P;
 class IndexBuildFixture : public DataEngineFixture {
 protected:
     void TearDown() override {
-        if (fHandle) CloseRecordIndex(&fSourcePool, &fSource, 0);
+        if (fHandle) {
+            EXPECT_EQ(CloseRecordIndex(&fSourcePool, &fSource, 0), 0);
+        }
         FreeAllTrackedBlocks(&fSourcePool);
         DataEngineFixture::TearDown();
     }
@@ -92,7 +94,9 @@ protected:
 
     int16 Build(RecordDefinition* definition, int16* answer, unsigned char* report = nullptr, int16 alerts = 0,
                 int16 checkEncoding = 0, int16 noDialog = 0) {
-        if (fHandle) CloseRecordIndex(&fSourcePool, &fSource, 0);
+        if (fHandle) {
+            EXPECT_EQ(CloseRecordIndex(&fSourcePool, &fSource, 0), 0);
+        }
         fHandle = nullptr;
         std::strncpy(fSource.indexPath, definition->CString(kDefDatabasePath), kPathBufferSize - 1);
         return BuildRecordIndex(definition, &fSource, noDialog, alerts, checkEncoding, answer, report, 0);
@@ -159,7 +163,7 @@ TEST_F(IndexBuild, DuplicateKeysKeepDataFileOrderAcrossRuns) {
         for (size_t i = 1; i < numbers.size(); ++i) ASSERT_LT(numbers[i - 1], numbers[i]) << "key k" << k;
         int32 first = -1;
         bool found = false;
-        FindFirstRecordForKey(fHandle, P("k" + std::to_string(k)), &first, &found, 0);
+        EXPECT_EQ(FindFirstRecordForKey(fHandle, P("k" + std::to_string(k)), &first, &found, 0), 0);
         EXPECT_TRUE(found);
         EXPECT_EQ(first, numbers.front());
     }
@@ -173,7 +177,7 @@ TEST_F(IndexBuild, DuplicateKeysKeepDataFileOrderAcrossRuns) {
         EXPECT_EQ(Field(record, 2), std::to_string(n));
     }
     int32 count = 0;
-    GetRecordCount(&fSource, false, &count, 0);
+    EXPECT_EQ(GetRecordCount(&fSource, false, &count, 0), 0);
     EXPECT_EQ(count, 700);
 
     // The progress display went through every step and closed; no temporary file is left.
@@ -216,7 +220,7 @@ TEST_F(IndexBuild, NumberTablePreferenceAndEmptyFile) {
         }
         EXPECT_STREQ(h.DataPath(), definition->CString(kDefDatabaseFullPath));
         EXPECT_STREQ(definition->CString(kDefDatabasePath), fSource.indexPath);
-        CloseRecordIndex(&fSourcePool, &fSource, 0);
+        EXPECT_EQ(CloseRecordIndex(&fSourcePool, &fSource, 0), 0);
         fHandle = nullptr;
     }
 }
@@ -304,9 +308,9 @@ TEST_F(IndexBuild, KeyCaseRuleGroupsKeys) {
         unsigned char key[256];
         bool found = false;
         // Upper-cased, "_" (0x5F) sorts after the letters; exact, "B" sorts before "_" and "a".
-        GetIndexedRecordKey(&fSource, 0, key, &found, 0);
+        EXPECT_EQ(GetIndexedRecordKey(&fSource, 0, key, &found, 0), 0);
         EXPECT_EQ(testing_helpers::Str(key), exact ? "B" : "a");
-        CloseRecordIndex(&fSourcePool, &fSource, 0);
+        EXPECT_EQ(CloseRecordIndex(&fSourcePool, &fSource, 0), 0);
         fHandle = nullptr;
     }
 }
@@ -349,7 +353,7 @@ TEST_F(IndexScan, DetectedCrLfDrivesTheScan) {
     EXPECT_EQ(GroupNumbers("b"), std::vector<int32>{1});
     IndexedRecord record{};
     bool found = false;
-    FetchIndexedRecord(fHandle, 1, &record, &found, 0);
+    EXPECT_EQ(FetchIndexedRecord(fHandle, 1, &record, &found, 0), 0);
     ASSERT_TRUE(found);
     EXPECT_EQ(record.dataOffset, 5);
     EXPECT_EQ(record.dataLength, 3);
@@ -369,11 +373,11 @@ TEST_F(IndexScan, Utf8ByteOrderMarkIsSkipped) {
         EXPECT_EQ(fHandle->header.DataEncoding(), 1);
         IndexedRecord record{};
         bool found = false;
-        FetchIndexedRecord(fHandle, 0, &record, &found, 0);
+        EXPECT_EQ(FetchIndexedRecord(fHandle, 0, &record, &found, 0), 0);
         ASSERT_TRUE(found);
         EXPECT_EQ(record.dataOffset, 3);
         EXPECT_EQ(GroupNumbers("k\xC3\xA9y"), std::vector<int32>{0});
-        CloseRecordIndex(&fSourcePool, &fSource, 0);
+        EXPECT_EQ(CloseRecordIndex(&fSourcePool, &fSource, 0), 0);
         fHandle = nullptr;
     }
 }
@@ -389,17 +393,17 @@ TEST_F(IndexScan, QualifiedAndLongKeys) {
     ASSERT_EQ(GroupNumbers("A,B"), std::vector<int32>{0});
     IndexedRecord record{};
     bool found = false;
-    FetchIndexedRecord(fHandle, 0, &record, &found, 0);
+    EXPECT_EQ(FetchIndexedRecord(fHandle, 0, &record, &found, 0), 0);
     EXPECT_EQ(record.fieldCount, 2);
     EXPECT_EQ(Field(record, 1), "\"A,B\"");
     EXPECT_EQ(GroupNumbers(longKey.substr(0, 64)), std::vector<int32>{1});
     // The empty line is a record without data; the last line has no delimiter and still counts.
-    FetchIndexedRecord(fHandle, 2, &record, &found, 0);
+    EXPECT_EQ(FetchIndexedRecord(fHandle, 2, &record, &found, 0), 0);
     ASSERT_TRUE(found);
     EXPECT_EQ(record.flags & kRecordHasData, 0);
     EXPECT_EQ(GroupNumbers("last"), std::vector<int32>{3});
     int32 count = 0;
-    GetRecordCount(&fSource, false, &count, 0);
+    EXPECT_EQ(GetRecordCount(&fSource, false, &count, 0), 0);
     EXPECT_EQ(count, 4);
 }
 
@@ -415,7 +419,7 @@ TEST_F(IndexScan, RecordOf1500FieldsIsRefused) {
     ASSERT_TRUE(Open(fits));
     IndexedRecord record{};
     bool found = false;
-    FetchIndexedRecord(fHandle, 0, &record, &found, 0);
+    EXPECT_EQ(FetchIndexedRecord(fHandle, 0, &record, &found, 0), 0);
     EXPECT_EQ(record.fieldCount, 1499);
 
     const std::string before = testing_helpers::ReadFile(fSource.indexPath);

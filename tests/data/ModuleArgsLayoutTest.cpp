@@ -5,6 +5,8 @@
 // through each.
 #include "DataConnection.h"
 
+// The large request's argument record is another record under its own name: a file can hold both.
+#include "../../core/RequestRecords.h"
 #include "../../modules/http/HttpDataModuleRecord.h"
 #include "../../modules/odbc/OdbcArgs.h"
 

@@ -118,7 +118,7 @@ protected:
         std::strcpy(fSource.indexPath, (Root() + "/Small").c_str());
     }
     void TearDown() override {
-        CloseRecordIndex(&fPool, &fSource, 0);
+        EXPECT_EQ(CloseRecordIndex(&fPool, &fSource, 0), 0);
         DataEngineFixture::TearDown();
     }
 
@@ -138,7 +138,7 @@ protected:
                               bool keyCase = false) {
         auto header = std::make_unique<RecordIndexHeader>();
         uint32 date = 0;
-        FileGetModDate(fDataPath.c_str(), &date);
+        EXPECT_EQ(FileGetModDate(fDataPath.c_str(), &date), 0);
         header->SetDataPath(fDataPath.c_str());
         header->SetDataModDate(date);
         header->SetDataEncoding(0);
@@ -301,7 +301,7 @@ TEST_F(RecordIndexTest, SearchFollowsKeyCaseAndJoinsPrefixAndSuffix) {
         {false, nullptr, "ABD", nullptr, true},  {true, nullptr, "abd", nullptr, true},
     };
     for (const auto& c : cases) {
-        CloseRecordIndex(&fPool, &fSource, 0);
+        EXPECT_EQ(CloseRecordIndex(&fPool, &fSource, 0), 0);
         RecordIndexHandle* handle = Open(LayOut(records, true, c.keyCase));
         ASSERT_NE(handle, nullptr);
         int32 offset = -1, length = -1;
@@ -344,14 +344,14 @@ TEST_F(RecordIndexTest, GroupsCountsAndEmptyIndex) {
     EXPECT_EQ(GetRecordCount(&fSource, true, &count, 0), 0);
     EXPECT_EQ(count, 4);
 
-    CloseRecordIndex(&fPool, &fSource, 0);
+    EXPECT_EQ(CloseRecordIndex(&fPool, &fSource, 0), 0);
     handle = Open(LayOut(records, false));
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(GetRecordCount(&fSource, false, &count, 0), 0);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(Field(handle, 0, 1), "<none>");
 
-    CloseRecordIndex(&fPool, &fSource, 0);
+    EXPECT_EQ(CloseRecordIndex(&fPool, &fSource, 0), 0);
     handle = Open(LayOut({}));
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(SearchIndexKey(handle, P("K"), nullptr, nullptr, &offset, &length, 0), 0);
@@ -542,7 +542,7 @@ TEST_F(RecordIndexTest, DamagedTablesGiveNoIndex) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CloseRecordIndex(&fPool, &fSource, 0);
+        EXPECT_EQ(CloseRecordIndex(&fPool, &fSource, 0), 0);
         std::vector<uint8> image = ExpectedSmallIndex();
         Apply(image, c.edits);
         RecordIndexHandle* handle = Open(image);
@@ -579,7 +579,7 @@ TEST_F(RecordIndexTest, LookupsRecheckTheirEntries) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CloseRecordIndex(&fPool, &fSource, 0);
+        EXPECT_EQ(CloseRecordIndex(&fPool, &fSource, 0), 0);
         RecordIndexHandle* handle = Open(ExpectedSmallIndex());
         ASSERT_NE(handle, nullptr);
         // The section that holds the field, and the field's place in its buffer.

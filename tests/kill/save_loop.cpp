@@ -95,14 +95,14 @@ class PrefsSave : public Save {
 public:
     std::string Target() override {
         std::string path;
-        GetPrefsFilePath(path, false);
+        (void)GetPrefsFilePath(path, false);  // without a path the target is empty, which the run reports
         return path;
     }
     int32 Setup() override { return LoadPrefsFile(); }
     void Change(int g) override { MainPrefs.Set(kPrefMaxIndexFiles, uint32(1000 + g)); }
     int32 Write() override { return SavePrefsFile(); }
     int Loaded() override {
-        LoadPrefsFile();
+        (void)LoadPrefsFile();  // it answers 0 whatever it found; the value read next tells
         const uint32 value = MainPrefs.Get(kPrefMaxIndexFiles);
         return value >= 1000 && value < 100000 ? int(value - 1000) : -1;
     }
@@ -113,7 +113,8 @@ class DefinitionsSave : public Save {
 public:
     std::string Target() override {
         char path[kDefinitionSetPathSize] = {0};
-        GetRecordDefinitionsPath(path, kDefinitionSetPathSize, false);
+        // Without a path the target is empty, which the run reports.
+        (void)GetRecordDefinitionsPath(path, kDefinitionSetPathSize, false);
         return path;
     }
     int32 Setup() override {
@@ -148,12 +149,14 @@ public:
         const std::string key = PText(definition->Text(kDefKeyField));
         return key.size() > 1 && key[0] == 'K' ? std::atoi(key.c_str() + 1) : -1;
     }
-    void Finish() override { FreeRecordDefinitions(0); }
+    // Given 0 it answers 0.
+    void Finish() override { (void)FreeRecordDefinitions(0); }
 
 private:
     static RecordDefinition* Find() {
         RecordDefinition* definition = nullptr;
-        FindDefinitionByName(PStr("Generation"), &definition, 0);
+        // Given 0 it answers 0; a name not found leaves the definition null.
+        (void)FindDefinitionByName(PStr("Generation"), &definition, 0);
         return definition;
     }
 };
@@ -166,7 +169,7 @@ public:
     explicit IndexSave(const fs::path& root) : fData(root / "Data" / "records.csv") {}
     std::string Target() override {
         std::string folder;
-        GetIndexFilesFolder(folder);
+        (void)GetIndexFilesFolder(folder);  // without a folder the target is not found, which the run reports
         return folder + "/Generations";  // the index file the build makes is named after the definition
     }
     int32 Setup() override {
@@ -218,7 +221,7 @@ public:
         // index's own header says which data file it was built from.
         if (OpenRecordIndex(&fPool, &source, fDefinition, &handle, 0) == 0 && handle) {
             generation = int(handle->header.DataModDate()) - kFirstDataTime;
-            CloseRecordIndex(&fPool, &source, 0);
+            (void)CloseRecordIndex(&fPool, &source, 0);  // the generation is read; closing changes nothing
         }
         return generation;
     }

@@ -12,7 +12,7 @@
 TEST(Clipboard, WithoutTheMemoryServiceNothingIsPut) {
     // Outside a session there is no memory-block service to hold the working copy.
     HostSettings::Reset();
-    EXPECT_EQ(CopyTextToClipboard(PMString("lost")), kClipboardMemoryError);
+    EXPECT_EQ(CopyTextToClipboard(PMString("lost")), kMemoryFullError);
     std::string text;
     EXPECT_FALSE(HostSettings::GetClipboardText(text));
 }

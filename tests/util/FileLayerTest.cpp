@@ -486,7 +486,7 @@ TEST_F(FileLayerTest, HeapPaths) {
         ASSERT_EQ(PathAssign(&path, "old"), 0);
         EXPECT_EQ(PathAssignFolder(&path, c.path), 0);
         EXPECT_STREQ(path, c.folder);
-        PathFree(&path);
+        EXPECT_EQ(PathFree(&path), 0);
     }
 
     EXPECT_EQ(PathAssign(nullptr, "x"), kPathHelperError);

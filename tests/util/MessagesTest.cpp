@@ -71,11 +71,11 @@ protected:
         HostFixture::SetUp();
         gEngineState.RequestRunActive = 0;
         gEngineState.RequesterWantsAlerts = 0;
-        SetErrorFilePath(nullptr);
+        EXPECT_EQ(SetErrorFilePath(nullptr), 0);
         AlertLog::Clear();
     }
     void TearDown() override {
-        SetErrorFilePath(nullptr);
+        EXPECT_EQ(SetErrorFilePath(nullptr), 0);
         HostFixture::TearDown();
     }
 

@@ -96,6 +96,7 @@ public:
     explicit TestDataProbeStartup(BossObject* boss) : CPMUnknown<IStartupShutdownService>(boss) {}
     void Startup() override {}
     void Shutdown() override {
+        // Given 0 both answer 0; the session end checks that nothing they free outlives it.
         (void)ShutDownDataSources(0);
         (void)FreeRecordDefinitions(0);
         FreeIndexScanState();

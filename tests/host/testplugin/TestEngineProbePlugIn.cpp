@@ -57,7 +57,8 @@ public:
     }
     bool LookUpGivesTheSetsDefinition() override {
         RecordDefinition* found = nullptr;
-        FindDefinitionByName(GetCurrentDefinitionName(), &found, 0);
+        // Given 0 it answers 0; a name not found leaves found null.
+        (void)FindDefinitionByName(GetCurrentDefinitionName(), &found, 0);
         return found && RefreshCurrentDefinition() == found && GetCurrentDefinition() == found;
     }
     int16 GetRunStatus() const override { return gEngineState.RunStatus; }
@@ -73,7 +74,7 @@ public:
     explicit TestEngineProbeStartup(BossObject* boss) : CPMUnknown<IStartupShutdownService>(boss) {}
     void Startup() override {}
     void Shutdown() override {
-        FreeRecordDefinitions(0);
+        (void)FreeRecordDefinitions(0);  // given 0 it answers 0
         FreeEngineState();
     }
 };
