@@ -13,6 +13,7 @@
 #include "IDocument.h"
 #include "MainPrefs.h"
 #include "MergeRunState.h"
+#include "PStrings.h"
 #include "PluginFolders.h"
 #include "RecordDefinition.h"
 #include "TextUtils.h"
@@ -396,6 +397,33 @@ TEST_F(PreviewValues, TheValueIsTheCurrentRecordsField) {
     std::ofstream(tables + "/Latin") << "A=B\r\n";
     ASSERT_EQ(GetExtractionValueAt(&index, name, numberText, &value, 0, &flags, true), 0);
     EXPECT_EQ(value.GetUTF8String(), "Ann");
+}
+
+// The same definition reading an ODBC source whose statement the database refuses: the module
+// failed, which the flag word's bit 0 tells, and there is no value.
+class PreviewValuesOdbc : public PreviewValues {
+protected:
+    std::vector<std::string> PlugInFiles() const override {
+        return {PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel"), Module("VRQ ODBC Data Module")};
+    }
+};
+
+TEST_F(PreviewValuesOdbc, AModuleFailureSetsTheFlagWord) {
+    fDefinition->Set(kDefDataAccessMode, int16(kAccessODBC));
+    fDefinition->SetText(kDefOdbcDataSourceName, P((fRoot / "shop.sqlite").string()));
+    ExtractionRecord* person = nullptr;
+    ASSERT_EQ(FindExtractionRecord(fDefinition, P("Person"), &person, 0), 0);
+    ASSERT_NE(person, nullptr);
+    person->sqlFragmentFlag = 1;
+    PStrCopy(person->sqlFragment, P("SELEC name FRM nowhere"));
+
+    int32 index = IndexOf("Person");
+    unsigned char name[32], numberText[8];
+    PMString value("stale");
+    int32 flags = 0x10;
+    ASSERT_EQ(GetExtractionValueAt(&index, name, numberText, &value, 0, &flags, false), 0);
+    EXPECT_EQ(flags, 0x10 | kExtractionValueModuleFailure);
+    EXPECT_EQ(value.GetUTF8String(), "");
 }
 
 // ---- Font samples ------------------------------------------------------------------------------
