@@ -9,16 +9,29 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// A working folder is one folder inside the plug-in's folder: a name that names a path (a module
+// request may hand one in) would make or reach folders elsewhere.
+bool IsFolderName(const char* name) {
+    return !std::strchr(name, '/') && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
+}
+
+}  // namespace
+
 int16 GetPluginDataFolder(std::string& folder, const char* name) {
     std::string vendor;
     GetVendorFolder(vendor);
     folder.clear();
-    if (vendor.empty()) return kPluginFolderNotMade;
+    if (vendor.empty() || (name && !IsFolderName(name))) return kPluginFolderNotMade;
     folder = vendor + "/" + kPluginDataFolderName;
     if (name && name[0]) folder += std::string("/") + name;
     std::error_code error;
     fs::create_directories(folder, error);
-    if (error || !fs::is_directory(folder, error)) return kPluginFolderNotMade;
+    if (error || !fs::is_directory(folder, error)) {
+        folder.clear();
+        return kPluginFolderNotMade;
+    }
     return 0;
 }
 

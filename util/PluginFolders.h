@@ -14,8 +14,9 @@ constexpr int16 kPluginFolderNotMade = -11;  // a folder of the path could not b
 constexpr int16 kPluginFolderNoMemory = -1;  // no block for the C-string form
 
 // Vendor folder / "PX Tag Display" / `name`, each folder made when missing (the vendor folder
-// follows the rule of GetVendorFolder). 0, or kPluginFolderNotMade when the host gave no base
-// folder, a part could not be made or is not a folder; `folder` holds the path either way.
+// follows the rule of GetVendorFolder); a null or empty name gives the plug-in's folder itself. 0,
+// or kPluginFolderNotMade (`folder` empty) when the host gave no base folder, the name is a path
+// (holds "/", or is "." or ".."), or a part could not be made or is not a folder.
 [[nodiscard]] int16 GetPluginDataFolder(std::string& folder, const char* name);
 // The same path as a C string in a new memory block that the caller frees (FreeMemoryBlock).
 // 0; kPluginFolderNoMemory (and *path null) when the block cannot be had; the folder's own

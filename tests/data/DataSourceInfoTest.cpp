@@ -278,6 +278,14 @@ TEST_F(CurrentSourceInfo, PluginDataFoldersAreMadeOnDemand) {
     EXPECT_EQ(GetPluginDataFolder(folder, "Blocked"), kPluginFolderNotMade);
     EXPECT_EQ(GetPluginDataFolderPath("Blocked", &path), kPluginFolderNotMade);
     EXPECT_EQ(path, nullptr);
+    // A name is one folder inside the plug-in's folder, never a path out of it.
+    for (const char* name : {"../Escaped", "..", "a/b"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(GetPluginDataFolder(folder, name), kPluginFolderNotMade);
+        EXPECT_EQ(folder, "");
+    }
+    EXPECT_FALSE(fs::exists(VendorFolder() / "Escaped"));
+    EXPECT_FALSE(fs::exists(PlugInFolder() / "a"));
 }
 
 // With the ODBC module present, its data-source name is the source's name.
