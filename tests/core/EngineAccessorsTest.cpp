@@ -360,6 +360,9 @@ TEST_F(PreviewValues, FieldNumbersArePaddedAndKeywordsNamed) {
     EXPECT_EQ(value.GetUTF8String(), "");
     EXPECT_EQ(GetExtractionValueAt(&index, name, nullptr, &value, 0, nullptr, false), 0);
     EXPECT_EQ(index, -1);
+    index = kMaxExtractionRecords;  // one past the table
+    EXPECT_EQ(GetExtractionValueAt(&index, name, nullptr, &value, 0, nullptr, false), 0);
+    EXPECT_EQ(index, -1);
     index = 0;
     name[0] = 3;
     EXPECT_EQ(GetExtractionValueAt(&index, name, nullptr, &value, 17, nullptr, false), 17);
