@@ -1,50 +1,221 @@
-// Staged: the merge run services before a run exists; see MergeRunState.h.
 #include "MergeRunState.h"
+
+#include "EngineState.h"
+#include "PStrings.h"
+
+#include <algorithm>
 
 namespace {
 
-struct MergeRunState {
-    int32 TemplatePageCount = 0;  // template pages of the build document; 0 without one
-    int32 SequencingMode = 0;     // the run's mode
-    int32 RunState = kMergeRunIdle;
-    int16 RunResultCode = 0;      // the code the run reports when it ends
-    bool RecordNumberOffset = false;  // the rules count records from 0 while it is set
-};
-MergeRunState gMergeRunState;
+MergeRunRecord gMergeRun;
+
+const MergeRunRecord& Run() { return gMergeRun; }
+
+int16 Put(int32* out, int32 value) {
+    if (out) *out = value;
+    return 1;
+}
+
+int32 EntryCount() { return static_cast<int32>(Run().recordSetEntries.size()); }
+
+// The first entry of the group that holds entry `index` (an index inside the table); a back
+// offset that points before the table is taken as the table's start.
+int32 GroupStart(int32 index) {
+    const int32 back = Run().recordSetEntries[static_cast<size_t>(index)].backOffset;
+    return back > 0 && back <= index ? index - back : (back > index ? 0 : index);
+}
+
+int32 RecordSetSum(int32 setIndex, int32 passOffset) {
+    const MergeRunRecord& run = Run();
+    if (!run.hasRecordSetTable || setIndex < 0 || setIndex >= EntryCount()) return passOffset;
+    int32 sum = 0;
+    int32 previous = 1;  // what a set past the end of the copies list adds
+    for (int32 i = 0; i <= setIndex; ++i) {
+        const RecordSetEntry& entry = run.recordSetEntries[static_cast<size_t>(i)];
+        if (entry.skip) continue;
+        const int32 set = entry.recordSetIndex;
+        const bool known = set >= 0;
+        if (known && static_cast<size_t>(set) < run.recordSetEmpty.size() && run.recordSetEmpty[static_cast<size_t>(set)])
+            continue;
+        if (known && static_cast<size_t>(set) < run.recordSetCopies.size())
+            previous = run.recordSetCopies[static_cast<size_t>(set)];
+        sum += previous;
+    }
+    return sum + passOffset;
+}
 
 }  // namespace
 
-void ResetMergeRunState() { gMergeRunState = MergeRunState(); }
+void ResetMergeRunState() { gMergeRun = MergeRunRecord(); }
 
-int32 GetRunState() { return gMergeRunState.RunState; }
-void SetRunState(int32 phase) { gMergeRunState.RunState = phase; }
+// Staged: the engine's set-up, record-set and finishing steps and the document resource check
+// write the record through this access; until they exist, the tests write it as a run would.
+MergeRunRecord& EditMergeRunState() { return gMergeRun; }
 
-int16 GetTemplatePageCount(int32* count) {
-    if (count) *count = gMergeRunState.TemplatePageCount;
+// ---- Setters -----------------------------------------------------------------------------------
+
+void SetRunState(int32 phase) { gMergeRun.runState = phase; }
+void SetTemplatePageCount(int32 count) { gMergeRun.templatePages = count; }
+void SetSequencingMode(int32 mode) { gMergeRun.sequencingMode = mode; }
+void SetRecordNumberOffset(bool on) { gMergeRun.recordNumberOffset = on; }
+
+int16 SetStackSubsetFirst(int32 value) {
+    gMergeRun.stackSubsetFirst = value;
     return 1;
 }
-void SetTemplatePageCount(int32 count) { gMergeRunState.TemplatePageCount = count; }
 
-int16 GetSequencingMode(int32* mode) {
-    if (mode) *mode = gMergeRunState.SequencingMode;
+int16 SetStackSubsetLast(int32 value) {
+    gMergeRun.stackSubsetLast = value;
     return 1;
 }
-void SetSequencingMode(int32 mode) { gMergeRunState.SequencingMode = mode; }
-
-bool IsRecordNumberOffsetSet() { return gMergeRunState.RecordNumberOffset; }
-void SetRecordNumberOffset(bool on) { gMergeRunState.RecordNumberOffset = on; }
 
 int16 SetRunResultCode(int16 code) {
-    gMergeRunState.RunResultCode = code;
+    gMergeRun.runResultCode = code;
     return 1;
 }
 
-int16 GetRunResultCode() { return gMergeRunState.RunResultCode; }
+int16 GetRunResultCode() { return gMergeRun.runResultCode; }
 
+void ResetLinkFailureCounters() {
+    gMergeRun.linkDefinitionErrors = 0;
+    gMergeRun.linksWithoutData = 0;
+    gMergeRun.unmatchedLinks = 0;
+}
+
+// ---- Accessors ---------------------------------------------------------------------------------
+
+int16 GetCurrentDataRecordPosition(int32* position) {
+    return Put(position, Run().rangeStartIndex + Run().firstRecordOffset);
+}
+int16 GetStackSubsetLast(int32* value) { return Put(value, Run().stackSubsetLast); }
+int16 GetStackSubsetFirst(int32* value) { return Put(value, Run().stackSubsetFirst); }
+
+void GetSequenceCopies(int32* copies) {
+    // Only the copies mode prints a record several times in a row; the stacking modes spread the
+    // copies over the stacks and count each record once here.
+    if (copies) *copies = Run().sequencingMode == kSequenceCopies ? Run().copies : 1;
+}
+
+int16 GetLastRangeRecord(int32* record) { return Put(record, Run().lastRangeRecord); }
+int16 GetFirstRangeRecord(int32* record) { return Put(record, Run().firstRangeRecord); }
+
+int16 GetRunOverflowFlag(int16* flag) {
+    if (flag) *flag = Run().overflowFlag;
+    return 1;
+}
+
+int16 GetRunOverflowWarningFlag(int16* flag) {
+    if (flag) *flag = Run().overflowWarningFlag;
+    return 1;
+}
+
+int32 GetPassRepeatCount() { return Run().passRepeatCount; }
+int32 GetPageRuleCount() { return Run().pageRuleCount; }
+
+int16 GetMissingFontCount(int32* count) { return Put(count, static_cast<int32>(Run().missingFonts.size())); }
+
+int16 GetLinkProblemEntry(int32 index, unsigned char* name, unsigned char* secondName, int32* value, int32* kind) {
+    if (index < 0 || index >= static_cast<int32>(Run().linkProblems.size())) return 0;
+    const LinkProblemEntry& entry = Run().linkProblems[static_cast<size_t>(index)];
+    if (name) PMStringToPStrLimited(entry.name, name, 255);
+    if (secondName) PMStringToPStrLimited(entry.secondName, secondName, 255);
+    if (value) *value = entry.value;
+    if (kind) *kind = entry.kind;
+    return 1;
+}
+
+int16 GetLinkProblemCount(int32* count) { return Put(count, static_cast<int32>(Run().linkProblems.size())); }
+int16 GetOversetTextCount(int32* count) { return Put(count, static_cast<int32>(Run().oversetTexts.size())); }
+int16 GetRecordSetCount(int32* count) { return Put(count, Run().recordSets); }
+int16 GetTemplatePageCount(int32* count) { return Put(count, Run().templatePages); }
+int16 GetTotalRecordCount(int32* count) { return Put(count, Run().totalRecords); }
+int16 GetCurrentRecordNumber(int32* number) { return Put(number, Run().currentRecordIndex + 1); }
+int16 GetRunProgress(int32* progress) { return Put(progress, Run().runProgress); }
+int16 GetRunRecordCount(int32* count) { return Put(count, Run().runRecordCount); }
+
+int16 GetProcessedDocumentRef(UIDRef* document) {
+    if (document) *document = Run().processedDocument;
+    return 1;
+}
+
+int32 GetRunState() { return Run().runState; }
+int16 GetFirstRecordOffset(int32* offset) { return Put(offset, Run().firstRecordOffset); }
+int16 GetRunCopies(int32* copies) { return Put(copies, Run().copies); }
+int16 GetSequencingMode(int32* mode) { return Put(mode, Run().sequencingMode); }
+
+int16 GetRunDocumentRef(UIDRef* document) {
+    if (document) *document = Run().runDocument;
+    return 1;
+}
+
+int16 GetResourceCheckCounts(int32* itemsChecked, int32* itemsWithLinks) {
+    Put(itemsChecked, Run().itemsChecked);
+    return Put(itemsWithLinks, Run().itemsWithLinks);
+}
+
+// The pass offsets belong to the engine's run state (reset with it at start-up).
+int32 GetRecordSetRecordSum(int32 setIndex) { return RecordSetSum(setIndex, gEngineState.PagePassOffset); }
+int32 GetRecordSetRecordSumForFrames(int32 setIndex) { return RecordSetSum(setIndex, gEngineState.FramePassOffset); }
+
+int16 GetRecordSetPosition(int32 index, int32* count) {
+    if (!Run().hasRecordSetTable || index < 0 || index >= EntryCount()) return 0;
+    const int32 start = GroupStart(index);
+    const int32 end = std::min(EntryCount(), start + std::max(Run().templatePages, 0));
+    int32 kept = 0;
+    for (int32 i = start; i < end; ++i)
+        if (!Run().recordSetEntries[static_cast<size_t>(i)].skip) ++kept;
+    Put(count, kept);
+    return 1;
+}
+
+int16 GetRecordSetIndexInfo(int32 index, int32* position, int32* backOffset) {
+    if (!Run().hasRecordSetTable) {
+        Put(position, index);
+        return Put(backOffset, index);
+    }
+    if (index < 0 || index >= EntryCount()) return Put(position, -1);
+    const RecordSetEntry& entry = Run().recordSetEntries[static_cast<size_t>(index)];
+    Put(backOffset, entry.backOffset);
+    if (entry.skip) return Put(position, -2);
+    int32 kept = 0;
+    for (int32 i = GroupStart(index); i < index; ++i)
+        if (!Run().recordSetEntries[static_cast<size_t>(i)].skip) ++kept;
+    return Put(position, kept);
+}
+
+int16 CountLinkDefinitionErrors() {
+    ++gMergeRun.linkDefinitionErrors;
+    return 1;
+}
+
+int16 CountLinksWithoutData() {
+    ++gMergeRun.linksWithoutData;
+    return 1;
+}
+
+int16 CountUnmatchedLinks() {
+    ++gMergeRun.unmatchedLinks;
+    return 1;
+}
+
+void GetLinkFailureCounts(int32* definitionErrors, int32* withoutData, int32* unmatched) {
+    Put(definitionErrors, Run().linkDefinitionErrors);
+    Put(withoutData, Run().linksWithoutData);
+    Put(unmatched, Run().unmatchedLinks);
+}
+
+bool IsRecordNumberOffsetSet() { return Run().recordNumberOffset; }
+
+// ---- Page table and asset services -------------------------------------------------------------
+
+// Staged: the build-document loop keeps no page table yet.
 int32 GetPageFirstRecord(int32) { return -1; }
 
+// Staged: no page table yet, so no slot lies after a page's first record.
 int32 GetSlotRecordOffset(int32) { return 0; }
 
+// Staged: no run notes its page records yet.
 int16 RegisterPageRecord(int32, int32, int16 status) { return status; }
 
+// Staged: no asset collection runs yet.
 bool IsCollectingAssets() { return false; }

@@ -1,11 +1,18 @@
-// The merge run's state and the run services that rule evaluation calls.
-// Staged: no merge run, build document or asset collection exists yet. The values a run would keep
-// are held here and reached only through the functions below, so that rule evaluation reads them
-// as it will read the run's, and tests can set them as a run would (a build document of N template
-// pages, a run set up); the page-table and asset services answer as with no run.
+// The merge run's state: the one record of what a merge run is doing, and the accessors through
+// which the module request service, the output hand-off, the rules client, the keyword links and
+// the data preview read it. The pull walkers count their link failures here as well.
+//
+// The merge engine owns the record and is its only writer; every reader goes through the
+// functions below. The writers that the engine's steps will be (set-up, record sets, finish, the
+// document resource check) do not exist yet: until they do, the engine's write access and the
+// page-table and asset services are staged, each marked where it is defined.
 #pragma once
 
+#include "PMString.h"
 #include "PMTypes.h"
+#include "UIDRef.h"
+
+#include <vector>
 
 // What a merge run is doing (its run state).
 enum MergeRunPhase : int32 {
@@ -15,32 +22,168 @@ enum MergeRunPhase : int32 {
     kMergeRunFinishing = 3,
 };
 
-// Back to no run: idle, no build document, no result code.
+// Sequencing modes (a copy of the preference at offset 8632 taken when a run is set up).
+enum SequencingMode : int32 {
+    kSequenceCopies = 1,       // copies, or the label sort
+    kSequenceCutAndStack = 3,
+    kSequenceStackRange = 4,
+    kSequenceStackSubset = 5,
+};
+
+// One entry of the record-set table: the record set it belongs to, how far back the first entry
+// of its group lies, and whether the run skips it.
+struct RecordSetEntry {
+    int32 recordSetIndex = 0;
+    int32 backOffset = 0;
+    int16 skip = 0;
+};
+
+// One entry of the resource check's link-problem list.
+struct LinkProblemEntry {
+    PMString name;
+    PMString secondName;
+    int32 value = 0;
+    int32 kind = 0;
+};
+
+// The run's record. Counts are those of the run being set up or processed; everything is 0 (the
+// documents invalid, the lists empty, no record-set table) when no run has been set up.
+struct MergeRunRecord {
+    UIDRef runDocument = kInvalidUIDRef;  // the document the run merges into
+    int32 runRecordCount = 0;             // records (or copies) the run processes
+    int32 runProgress = 0;                // records processed so far
+    int32 firstRecordOffset = 0;          // 1 when the data file's first record is a header
+    int32 firstRangeRecord = 0;           // 1-based
+    int32 lastRangeRecord = 0;            // 1-based, adjusted for copies in the cut-and-stack modes
+    int32 currentRecordIndex = 0;         // 0-based index of the record being merged
+    int32 rangeStartIndex = 0;            // first range record minus 1
+    int32 stackSubsetFirst = 0;           // stack subset of sequencing mode 5: first record minus 1
+    int32 stackSubsetLast = 0;            // and its last record
+    int32 copies = 1;                     // copies per record (1 for the line tests)
+    int32 sequencingMode = 0;             // a SequencingMode
+    int16 overflowFlag = 0;               // both flags set at the end of a run raise message 198
+    int16 overflowWarningFlag = 0;
+    int32 totalRecords = 0;               // records of the data source
+    int32 recordSets = 0;                 // record sets (pages) of the run
+    int32 templatePages = 0;              // pages of the build-document template
+    int32 passRepeatCount = 0;            // extra text passes still to run
+    int32 pageRuleCount = 0;              // pages of the document that carry page rules
+    int32 runState = kMergeRunIdle;       // a MergeRunPhase
+    UIDRef processedDocument = kInvalidUIDRef;  // the document processed for the output hand-off
+
+    // The record-set table: its entries, and per record set an "empty" mark and the copies it
+    // lists (a set past the end of the copies list takes the previous set's number again).
+    bool hasRecordSetTable = false;
+    std::vector<RecordSetEntry> recordSetEntries;
+    std::vector<uint8> recordSetEmpty;
+    std::vector<int32> recordSetCopies;
+
+    // The document resource check: its two counts and its three lists.
+    int32 itemsChecked = 0;
+    int32 itemsWithLinks = 0;
+    std::vector<PMString> missingFonts;
+    std::vector<LinkProblemEntry> linkProblems;
+    std::vector<PMString> oversetTexts;
+
+    // Links whose fetch failed: a named field, criteria or style missing; no data; no record for
+    // the key. Reset when a run starts.
+    int32 linkDefinitionErrors = 0;
+    int32 linksWithoutData = 0;
+    int32 unmatchedLinks = 0;
+
+    int16 runResultCode = 0;          // the code the run reports when it ends
+    bool recordNumberOffset = false;  // the rules count records from 0 while it is set
+};
+
+// Back to no run: idle, no build document, no tables, no lists, no result code.
 void ResetMergeRunState();
 
-// The run's state (a MergeRunPhase).
-int32 GetRunState();
-void SetRunState(int32 phase);
-// Template pages of the build document, 0 without one; returns 1.
-int16 GetTemplatePageCount(int32* count);
-void SetTemplatePageCount(int32 count);
-// The run's sequencing mode (the preference a run copies when it is set up); returns 1.
-int16 GetSequencingMode(int32* mode);
-void SetSequencingMode(int32 mode);
-// While the run's record-number offset option is set, the rules count records from 0.
-bool IsRecordNumberOffsetSet();
-void SetRecordNumberOffset(bool on);
+// The engine's write access to the record (its set-up, record-set and finishing steps and the
+// resource check write the fields).
+MergeRunRecord& EditMergeRunState();
 
+// ---- Setters the engine and its requests use -----------------------------------------------
+
+void SetRunState(int32 phase);
+void SetTemplatePageCount(int32 count);
+void SetSequencingMode(int32 mode);
+void SetRecordNumberOffset(bool on);
+// The stack subset of sequencing mode 5 (the first record minus 1, the last record); return 1.
+int16 SetStackSubsetFirst(int32 value);
+int16 SetStackSubsetLast(int32 value);
 // Stores the merge run's result code; returns 1.
 int16 SetRunResultCode(int16 code);
 int16 GetRunResultCode();
-// Number of the first record placed on built page `pageIndex`; -1 without a page table (there
-// is none yet).
+// Clears the three link-failure counters (a run starts).
+void ResetLinkFailureCounters();
+
+// ---- Accessors ------------------------------------------------------------------------------
+// Each takes an out pointer (a missing one is skipped) and returns 1, unless said otherwise.
+
+int16 GetCurrentDataRecordPosition(int32* position);  // range start index + first-record offset
+int16 GetStackSubsetLast(int32* value);
+int16 GetStackSubsetFirst(int32* value);               // the subset's first record minus 1
+// The copies per record in sequencing mode 1, else 1; returns nothing.
+void GetSequenceCopies(int32* copies);
+int16 GetLastRangeRecord(int32* record);
+int16 GetFirstRangeRecord(int32* record);
+int16 GetRunOverflowFlag(int16* flag);
+int16 GetRunOverflowWarningFlag(int16* flag);
+int32 GetPassRepeatCount();
+int32 GetPageRuleCount();
+int16 GetMissingFontCount(int32* count);
+// The link-problem entry at `index`: its two texts as length-prefixed strings of at most 255
+// characters (256-byte destinations) and its two values; any output may be null. 0, with every
+// output left alone, when the index is negative or not below the count.
+int16 GetLinkProblemEntry(int32 index, unsigned char* name, unsigned char* secondName, int32* value, int32* kind);
+int16 GetLinkProblemCount(int32* count);
+int16 GetOversetTextCount(int32* count);
+int16 GetRecordSetCount(int32* count);
+int16 GetTemplatePageCount(int32* count);
+int16 GetTotalRecordCount(int32* count);
+int16 GetCurrentRecordNumber(int32* number);  // current record index + 1
+int16 GetRunProgress(int32* progress);
+int16 GetRunRecordCount(int32* count);
+int16 GetProcessedDocumentRef(UIDRef* document);
+int32 GetRunState();
+int16 GetFirstRecordOffset(int32* offset);
+int16 GetRunCopies(int32* copies);
+int16 GetSequencingMode(int32* mode);
+int16 GetRunDocumentRef(UIDRef* document);
+int16 GetResourceCheckCounts(int32* itemsChecked, int32* itemsWithLinks);
+
+// Records of the record sets up to and including `setIndex` that the run does not skip, plus the
+// text-pass offset (the frame-pass offset for the frame form); the offset alone without a table
+// or for an index outside it.
+int32 GetRecordSetRecordSum(int32 setIndex);
+int32 GetRecordSetRecordSumForFrames(int32 setIndex);
+// The entries of `index`'s group, from the group's first entry up to that entry plus the
+// template pages, that the run does not skip; 0 without a table or for an index outside it, else
+// 1.
+int16 GetRecordSetPosition(int32 index, int32* count);
+// The position of entry `index` among the entries of its group the run does not skip (-2 when
+// the entry itself is skipped, -1 outside the table) and its back offset; without a table both
+// are the index. Returns 1.
+int16 GetRecordSetIndexInfo(int32 index, int32* position, int32* backOffset);
+
+// The pull walkers count a link whose fetch failed; each returns 1.
+int16 CountLinkDefinitionErrors();
+int16 CountLinksWithoutData();
+int16 CountUnmatchedLinks();
+// The three counters (any output may be null).
+void GetLinkFailureCounts(int32* definitionErrors, int32* withoutData, int32* unmatched);
+
+// While the run's record-number offset option is set, the rules count records from 0.
+bool IsRecordNumberOffsetSet();
+
+// ---- Page table and asset services ---------------------------------------------------------
+
+// Number of the first record placed on built page `pageIndex`; -1 without a page table.
 int32 GetPageFirstRecord(int32 pageIndex);
 // Record offset of a slot on a built page; 0 without a page table.
 int32 GetSlotRecordOffset(int32 slot);
 // Notes `record` for page `pageIndex` of the run: returns a non-zero status at once, and does
-// nothing more while no merge run is set up (none can be yet).
+// nothing more while no merge run is set up.
 [[nodiscard]] int16 RegisterPageRecord(int32 pageIndex, int32 record, int16 status);
-// True while an asset collection runs (none can yet).
+// True while an asset collection runs.
 bool IsCollectingAssets();

@@ -1,6 +1,7 @@
 #include "ModuleRequestService.h"
 
 #include "../data/DataSource.h"
+#include "../data/DataSourceInfo.h"
 #include "../data/RecordDefinition.h"
 #include "CurrentDefinition.h"
 #include "CurrentDefinitionState.h"
@@ -123,6 +124,15 @@ void ServeGetDefinitionNames(void* block) {
     Set<int32>(record, ModuleStatusRecord::kStatus, 0);
 }
 
+// 1292: the short name of the current definition's data source at +56 (empty when it cannot be
+// told).
+void ServeGetDataSourceLocation(void* block) {
+    void* record = TGPXModuleRequest::GetArgs(block);
+    if (!record) return TGPXModuleRequest::SetResult(block, kModuleNotAnsweredResult);
+    GetDataSourceLocationPStr(RecordBytes::At(record, SmallForm::kLocationText));
+    Set<int32>(record, ModuleStatusRecord::kStatus, 0);
+}
+
 // The rules plug-in sends these bare: the block's result is the only answer it can read.
 void ServeUpdateDefinitionWithoutRules(void* block) {
     TGPXModuleRequest::SetResult(block, UpdateDefinitionWithoutRules());
@@ -157,9 +167,9 @@ constexpr int32 kFamilyLargeOps[] = {
     549, 616, 617, 618, 620, 1238, 1208, 1239, 1242, 1254, 1258, 1260, 1404, 1405,
 };
 // Small-form ops whose services (data-source opening, link data, record counts, document
-// definitions, data-source location) come with their families; until then they answer
-// kModuleAbsentResult (AnswerNotServed).
-constexpr int32 kFamilySmallOps[] = {503, 525, 529, 546, 1292};
+// definitions) come with their families; until then they answer kModuleAbsentResult
+// (AnswerNotServed).
+constexpr int32 kFamilySmallOps[] = {503, 525, 529, 546};
 
 struct OwnLargeOp {
     int32 opcode;
@@ -189,6 +199,7 @@ constexpr OwnSmallOp kOwnSmallOps[] = {
     {kReqModuleVersion, ServeModuleVersion},
     {kReqGetExtractionRecordAt, ServeGetExtractionRecordAt},
     {kReqGetDefinitionNames, ServeGetDefinitionNames},
+    {kReqGetDataSourceLocation, ServeGetDataSourceLocation},
     {kReqUpdateDefinitionWithoutRules, ServeUpdateDefinitionWithoutRules},
     {kReqStoreRulesFromRulesPlugIn, ServeStoreRulesFromRulesPlugIn},
     {kReqResendRuleSet, ServeResendRuleSet},

@@ -52,6 +52,7 @@ constexpr int32 kReqAppendToErrorFile = 1214;
 constexpr int32 kReqGetProductMode = 1256;
 constexpr int32 kReqSelectCatalogMode = 1262;
 constexpr int32 kReqSelectMergeMode = 1263;
+constexpr int32 kReqGetDataSourceLocation = 1292;
 constexpr int32 kReqTakeDocumentOpened = 1297;
 constexpr int32 kReqGetVersion = 1408;
 constexpr int32 kReqUpdateDefinitionWithoutRules = 2021;

@@ -38,6 +38,10 @@ constexpr std::size_t kNoData = 52;          // int32 (512)
 constexpr std::size_t kName = 56;            // text[32] (512, 528)
 constexpr std::size_t kNameSize = 32;
 constexpr std::size_t kStoredNameBuffer = 320;  // pointer to a text[48] (528)
+constexpr std::size_t kLocationText = 56;       // text[256] (1292)
+constexpr std::size_t kLocationTextSize = 256;
+static_assert(kLocationText + kLocationTextSize <= ModuleStatusRecord::kLastOpFieldEnd,
+              "the location text lies among the op fields");
 static_assert(kIndex >= ModuleStatusRecord::kFirstOpField, "the op fields follow the status");
 static_assert(kName + kNameSize <= ModuleStatusRecord::kLastOpFieldEnd, "the name lies among the op fields");
 static_assert(kStoredNameBuffer + 8 <= ModuleStatusRecord::kLastOpFieldEnd, "the buffer pointer lies among the op fields");

@@ -38,7 +38,10 @@ constexpr std::size_t kStatusOffset = 2;
 constexpr std::size_t kFirstSlotOffset = 8;
 constexpr std::size_t kSlotSize = 8;
 constexpr int16 kVersion = 1;
-constexpr std::size_t SlotOffset(int slot) { return kFirstSlotOffset + std::size_t(slot) * kSlotSize; }
+// Internal to each file that includes it: the data-merge plug-in's own argument record
+// (core/RequestRecords.h) has a SlotOffset of the same name and signature in a namespace of the
+// same name, and one program links both; two inline definitions would let the linker keep either.
+static constexpr std::size_t SlotOffset(int slot) { return kFirstSlotOffset + std::size_t(slot) * kSlotSize; }
 // Slots of each request (the six answer pointers start at kAnswers).
 namespace Presence { constexpr int kPointer = 0, kValue = 1; }
 namespace Alloc { constexpr int kEnvOut = 0, kConnOut = 1, kAnswers = 2; }

@@ -439,7 +439,12 @@ int16 OpenDefinitionDataSource(RecordDefinition* definition, const DataSourceOpe
     }
     if (status != 0 || *answer < 0) return status;
     OpenDataSource* source = node->source;
-    if (dataType) *dataType = GetDataSourceDataType(definition, source);
+    if (dataType) {
+        // A source just opened has its index (or its module's settings), so its type is known;
+        // single-byte stands in should it ever not be.
+        *dataType = kDataSingleByte;
+        (void)GetDataSourceDataType(definition, source, dataType);
+    }
     if (mode == kAccessTextFile && source->index)
         std::strncpy(gDataSourceState.currentDataFilePath, source->index->header.DataPath(), kPathBufferSize - 1);
     *sourceOut = source;
@@ -686,14 +691,18 @@ int16 AllocateIndexHeaderBuffer(int16 status) {
 
 // ---- Small services ----------------------------------------------------------------------------
 
-int16 GetDataSourceDataType(const RecordDefinition* definition, const OpenDataSource* source) {
-    if (!definition) return kDataSingleByte;
+int16 GetDataSourceDataType(const RecordDefinition* definition, const OpenDataSource* source, int16* dataType) {
+    if (!definition) return kDataSourceTypeUnknown;
     // A module source's text is UTF-8 when the definition says so; "detect" has nothing to detect
     // there and counts as UTF-8 as well.
     if (definition->Get(kDefDataAccessMode) != kAccessTextFile) {
         const int16 type = definition->Get(kDefDataType);
-        return type == kDataDetect ? int16(kDataUTF8) : type;
+        if (dataType) *dataType = type == kDataDetect ? int16(kDataUTF8) : type;
+        return 0;
     }
-    if (source && source->index) return source->index->header.DataEncoding();
-    return definition->Get(kDefDataType);
+    // A text file's type is what its index recorded when it was built; without an open index
+    // nobody has looked at the file.
+    if (!source || !source->index) return kDataSourceTypeUnknown;
+    if (dataType) *dataType = source->index->header.DataEncoding();
+    return 0;
 }

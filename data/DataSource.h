@@ -19,6 +19,7 @@ constexpr int16 kDataSourceNoMemory = 30;
 constexpr int16 kFetchTextNoMemory = 33;
 constexpr int16 kIndexDeleteError = 60;
 constexpr int16 kIndexHeaderBufferNoMemory = 110;
+constexpr int16 kDataSourceTypeUnknown = 362;  // the data type of the source cannot be told
 
 // ---- Fetch outcomes (access modes: DataAccessMode of RecordDefinition.h) -----------------------------------------------------------
 
@@ -159,6 +160,9 @@ int32 CountOpenDataSources();
 
 // ---- Small services ----------------------------------------------------------------------------
 
-// The data type of a definition's source (0 single-byte, 1 UTF-8): for an ODBC or HTTP definition
-// its `dataType` with 2 (detect) given as 1; for a text file the type its open index recorded.
-int16 GetDataSourceDataType(const RecordDefinition* definition, const OpenDataSource* source);
+// The data type of a definition's source (0 single-byte, 1 UTF-8) into `dataType` (may be null):
+// for an ODBC or HTTP definition its `dataType` with 2 (detect) given as 1; for a text file the
+// type its open index recorded. kDataSourceTypeUnknown, the output untouched, without a
+// definition, or for a text file without a source or an open index.
+[[nodiscard]] int16 GetDataSourceDataType(const RecordDefinition* definition, const OpenDataSource* source,
+                                          int16* dataType);

@@ -24,6 +24,7 @@
 #include "../merge/EngineMemory.h"
 #include "MemoryShims.h"
 #include "PMTypes.h"
+#include "PluginFolders.h"
 
 struct RecordDefinition;
 
@@ -41,7 +42,7 @@ constexpr int16 kDefSetExchangeFailed = 106;       // "rds.tmp" could not be exc
 constexpr int16 kDefSetTextCopyFailed = 134;       // a document's definition text could not be copied
 
 // Names and files.
-constexpr const char* kPlugInFolderName = "PX Tag Display";
+constexpr const char* kPlugInFolderName = kPluginDataFolderName;
 constexpr const char* kRecordDefinitionsFileName = "Record Definitions";
 constexpr const char* kDefinitionsTempFileName = "rds.tmp";
 constexpr const char* kTemporaryDefinitionSetName = "Temporary RDS";

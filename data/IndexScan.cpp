@@ -10,6 +10,7 @@
 #include "PMString.h"
 #include "PStrings.h"
 #include "PathUtils.h"
+#include "PluginFolders.h"
 #include "RecordDefinition.h"
 #include "SystemServices.h"
 #include "TextEncoding.h"
@@ -250,15 +251,7 @@ void FreeIndexScanState() { gIndexScanState = IndexScanState{}; }
 
 // ---- Services ------------------------------------------------------------------------------------
 
-bool GetIndexFilesFolder(std::string& folder) {
-    std::string vendor;
-    GetVendorFolder(vendor);
-    if (vendor.empty()) return false;
-    folder = vendor + "/" + kPlugInFolderName + "/" + kIndexFilesFolderName;
-    std::error_code error;
-    fs::create_directories(folder, error);
-    return !error && fs::is_directory(folder, error);
-}
+bool GetIndexFilesFolder(std::string& folder) { return GetPluginDataFolder(folder, kIndexFilesFolderName) == 0; }
 
 void FormatTimeMillis(char* buffer) {
     TimeOfDayRecord now{};

@@ -2,8 +2,8 @@
 // special characters of story text.
 //
 // Numbers the plug-ins use by value (the character attribute strand 0x235, the owned-item strand
-// 0x208 and its interface 0x215, the anchor command 0x20A, the table interfaces 0xB63B and 0xB645)
-// are those numbers; everything else lies in 0x7F03xxxx.
+// 0x208 and its interface 0x215, the anchor command 0x20A, the table interfaces 0xB63B and 0xB645,
+// the attributes 6914, 6915 and 6955) are those numbers; everything else lies in 0x7F03xxxx.
 #pragma once
 
 #include "PMTypes.h"
@@ -39,6 +39,10 @@ constexpr ClassID kTextAttrBaselineShiftBoss{0x7F030015};  // ITextAttrReal, poi
 constexpr ClassID kTextAttrPositionBoss{0x7F030016};       // ITextAttrInt32, a TextPosition
 constexpr ClassID kTextAttrAlignmentBoss{0x7F030017};      // paragraph: ITextAttrInt32, a TextAlignment
 constexpr ClassID kTextAttrLeftIndentBoss{0x7F030018};     // paragraph: ITextAttrReal, points
+// Three character attributes plug-ins apply by number (a font inventory's sample text uses them).
+constexpr ClassID kTextAttrFontNameBoss{6914};   // ITextAttrString, a font's full name
+constexpr ClassID kTextAttrRealValueBoss{6915};  // ITextAttrReal, a real value
+constexpr ClassID kTextAttrColorBoss{6955};      // ITextAttrUID, the swatch of a colour
 
 // Commands.
 constexpr ClassID kAnchorCmdBoss{0x20A};  // anchors a page item at a U+FFFC of a story

@@ -111,7 +111,7 @@ TEST_F(ModuleRequestServiceTest, OpsNobodyServesLeaveTheirRecordsUntouched) {
 // (-1018) rather than leave a zeroed record that reads as success; nothing else is written and
 // the product mode stays.
 TEST_F(ModuleRequestServiceTest, OpsNotServedYetAnswerNotProcessed) {
-    for (int32 opcode : {503, 525, 529, 546, 1292, 530, 562, 1211}) {
+    for (int32 opcode : {503, 525, 529, 546, 530, 562, 1211}) {
         SCOPED_TRACE(opcode);
         Request request(opcode);
         std::memset(request.status + 4, 0xA5, sizeof request.status - 4);
@@ -510,4 +510,46 @@ TEST_F(RequesterBookkeepingTest, ScriptRequestWithoutTheScriptingModuleAnswersFF
     EXPECT_EQ(ScriptModuleRunFile(name, nullptr, &text, &length), 0xFFFF);
     EXPECT_EQ(text, nullptr);
     EXPECT_EQ(length, -3);
+}
+
+// 1292 answers the short name of the current definition's data source at +56: here the data file
+// a user's definition names.
+TEST_F(ModuleRequestServiceTest, DataSourceLocationNamesTheCurrentDefinitionsDataFile) {
+    // The built-in definition has no source: an empty name, status 0, over whatever was there.
+    Request none(kReqGetDataSourceLocation, true, false);
+    std::memset(none.status + 56, 0xA5, 256);
+    RecordBytes::Set<int32>(none.status, ModuleStatusRecord::kStatus, 99);
+    Send(none);
+    EXPECT_EQ(none.block.GetResult(), 0);
+    EXPECT_EQ(none.Status(), 0);
+    EXPECT_EQ(none.status[56], 0);
+
+    StopSession();
+    const fs::path data = fRoot / "Data" / "list.txt";
+    fs::create_directories(data.parent_path());
+    std::ofstream(data) << "a,b\n";
+    const fs::path folder = fRoot / "UserData" / "Velmora" / "PX Tag Display";
+    fs::create_directories(folder);
+    std::ofstream(folder / "Record Definitions", std::ios::binary)
+        << "\"Alpha\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n\t\"" << data.string()
+        << "\" databaseFullPath;\r\n";
+    // Start-up selects the first definition of the set, not the built-in one.
+    const fs::path prefsFile = fRoot / "UserData" / "Velmora" / "Config" / "VRQ PX Tag Display.prf";
+    std::string prefs = ReadFile(prefsFile);
+    ASSERT_EQ(prefs.size(), 30616u);
+    prefs[3129] = 0;
+    std::ofstream(prefsFile, std::ios::binary | std::ios::trunc) << prefs;
+    RestartSession();
+
+    Request request(kReqGetDataSourceLocation, true, false);
+    Send(request);
+    EXPECT_EQ(request.block.GetResult(), 0);
+    EXPECT_EQ(request.Status(), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(request.status + 57), request.status[56]), "list.txt");
+    EXPECT_TRUE(AlertLog::Entries().empty());
+
+    // Without a status record there is no place for the answer.
+    Request bare(kReqGetDataSourceLocation, false, false);
+    Send(bare);
+    EXPECT_EQ(bare.block.GetResult(), -1);
 }

@@ -94,6 +94,9 @@ void RegisterTextClasses() {
         {kTextAttrPositionBoss, {IID_ITEXTATTRINT32, kTextAttrInt32Impl}},
         {kTextAttrAlignmentBoss, {IID_ITEXTATTRINT32, kTextAttrInt32Impl}},
         {kTextAttrLeftIndentBoss, {IID_ITEXTATTRREAL, kTextAttrRealImpl}},
+        {kTextAttrFontNameBoss, {IID_ITEXTATTRSTRING, kTextAttrStringImpl}},
+        {kTextAttrRealValueBoss, {IID_ITEXTATTRREAL, kTextAttrRealImpl}},
+        {kTextAttrColorBoss, {IID_ITEXTATTRUID, kTextAttrUIDImpl}},
     };
     for (const auto& [cls, binding] : attributes) reg.RegisterClass({cls, kInvalidClass, {binding}, {}}, host);
 

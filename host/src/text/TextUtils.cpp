@@ -463,7 +463,8 @@ const char* HostAttrName(ClassID cls) {
         {kTextAttrFontStyleBoss, "font-style"},  {kTextAttrFillColorBoss, "color"},
         {kTextAttrUnderlineBoss, "underline"},   {kTextAttrBaselineShiftBoss, "shift"},
         {kTextAttrPositionBoss, "position"},     {kTextAttrAlignmentBoss, "align"},
-        {kTextAttrLeftIndentBoss, "indent"},
+        {kTextAttrLeftIndentBoss, "indent"},     {kTextAttrFontNameBoss, "font-name"},
+        {kTextAttrRealValueBoss, "real"},        {kTextAttrColorBoss, "colour"},
     };
     auto it = names.find(cls);
     return it == names.end() ? nullptr : it->second;
