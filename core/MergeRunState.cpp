@@ -1,6 +1,10 @@
 // Staged: the merge run services before a run exists; see MergeRunState.h.
 #include "MergeRunState.h"
 
+#include "RecordRanges.h"
+
+#include <string>
+
 namespace {
 
 struct MergeRunState {
@@ -14,7 +18,10 @@ MergeRunState gMergeRunState;
 
 }  // namespace
 
-void ResetMergeRunState() { gMergeRunState = MergeRunState(); }
+void ResetMergeRunState() {
+    gMergeRunState = MergeRunState();
+    ResetRunRange();
+}
 
 int32 GetRunState() { return gMergeRunState.RunState; }
 void SetRunState(int32 phase) { gMergeRunState.RunState = phase; }
@@ -48,3 +55,43 @@ int32 GetSlotRecordOffset(int32) { return 0; }
 int16 RegisterPageRecord(int32, int32, int16 status) { return status; }
 
 bool IsCollectingAssets() { return false; }
+
+// ---- The run range -----------------------------------------------------------------------------
+
+namespace {
+
+struct RunRangeState {
+    int32 FirstRecord = 0;
+    int32 LastRecord = 0;
+    RecordNumberList SelectedRecords;
+    bool SkipFirstRecord = false;
+    bool RangeTextStored = false;
+    std::string RangeText;
+};
+RunRangeState gRunRange;
+
+}  // namespace
+
+void ResetRunRange() {
+    gRunRange.FirstRecord = 0;
+    gRunRange.LastRecord = 0;
+    gRunRange.SelectedRecords.Clear();
+    gRunRange.SkipFirstRecord = false;
+    SetRunRangeText(nullptr);
+}
+
+int32 GetRunFirstRecord() { return gRunRange.FirstRecord; }
+int32 GetRunLastRecord() { return gRunRange.LastRecord; }
+void SetRunRange(int32 first, int32 last) {
+    gRunRange.FirstRecord = first;
+    gRunRange.LastRecord = last;
+}
+RecordNumberList& RunSelectedRecords() { return gRunRange.SelectedRecords; }
+bool IsSkipFirstRecord() { return gRunRange.SkipFirstRecord; }
+void SetSkipFirstRecord(bool skip) { gRunRange.SkipFirstRecord = skip; }
+
+const char* GetRunRangeText() { return gRunRange.RangeTextStored ? gRunRange.RangeText.c_str() : nullptr; }
+void SetRunRangeText(const char* text) {
+    gRunRange.RangeTextStored = text != nullptr;
+    gRunRange.RangeText = text ? text : "";
+}

@@ -38,7 +38,11 @@ constexpr std::size_t kNoData = 52;          // int32 (512)
 constexpr std::size_t kName = 56;            // text[32] (512, 528)
 constexpr std::size_t kNameSize = 32;
 constexpr std::size_t kStoredNameBuffer = 320;  // pointer to a text[48] (528)
+constexpr std::size_t kRecordCount = 344;     // int32 (529)
+constexpr std::size_t kSkipFirstRecord = 352;  // int16 (529)
+constexpr std::size_t kRecordSelection = 356;  // byte (529): the count is the selected records'
 static_assert(kIndex >= ModuleStatusRecord::kFirstOpField, "the op fields follow the status");
+static_assert(kRecordSelection < ModuleStatusRecord::kRequesterCode, "the selection byte lies before the requester code");
 static_assert(kName + kNameSize <= ModuleStatusRecord::kLastOpFieldEnd, "the name lies among the op fields");
 static_assert(kStoredNameBuffer + 8 <= ModuleStatusRecord::kLastOpFieldEnd, "the buffer pointer lies among the op fields");
 }  // namespace SmallForm
