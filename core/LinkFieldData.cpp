@@ -48,13 +48,8 @@ int32 ReadInt32(const unsigned char* bytes, int32 offset) {
     return value;
 }
 
-struct LabelPair {
-    std::string label;
-    std::string value;
-};
-
-// The entries of a block of `available` bytes, when the block holds exactly what it states.
-bool ReadLabelPairs(const unsigned char* bytes, int32 available, std::vector<LabelPair>* pairs) {
+// The entries, when the block holds exactly what it states; *pairs may hold some on false.
+bool ReadPairs(const unsigned char* bytes, int32 available, std::vector<DataFrameLabelPair>* pairs) {
     const int32 total = ReadInt32(bytes, kValuesTotalSize);
     const int32 count = ReadInt32(bytes, kValuesEntryCount);
     if (total < kValuesHeaderSize || total > available || count < 0) return false;
@@ -76,6 +71,18 @@ bool ReadLabelPairs(const unsigned char* bytes, int32 available, std::vector<Lab
     }
     return at == total;
 }
+
+}  // namespace
+
+bool ReadDataFrameLabelPairs(const void* block, int32 available, std::vector<DataFrameLabelPair>* pairs) {
+    pairs->clear();
+    if (!block || available < kValuesHeaderSize) return false;
+    if (ReadPairs(static_cast<const unsigned char*>(block), available, pairs)) return true;
+    pairs->clear();
+    return false;
+}
+
+namespace {
 
 // Appends a length-prefixed string of at most 255 characters.
 int16 AppendPStr(MemoryHandle handle, const std::string& text) {
@@ -121,7 +128,7 @@ int16 CollectFrameTagPairs(const UIDRef& frame, MemoryHandle* handle, int16 stat
     int32 available = GetMemoryBlockSize(block);
     if (length < available) available = length;
     int16 result = 0;
-    std::vector<LabelPair> pairs;
+    std::vector<DataFrameLabelPair> pairs;
     if (handle && !*handle) *handle = AllocateMemoryHandle(0);
     if (!handle) {
         // Nothing to collect into.
@@ -129,13 +136,13 @@ int16 CollectFrameTagPairs(const UIDRef& frame, MemoryHandle* handle, int16 stat
         result = GetMemoryError();
     } else if (available < kValuesHeaderSize ||
                (ReadInt32(bytes, kValuesFormat) == kValuesFormatEntries &&
-                ReadInt32(bytes, kValuesTotalSize) != kValuesHeaderSize && !ReadLabelPairs(bytes, available, &pairs))) {
+                ReadInt32(bytes, kValuesTotalSize) != kValuesHeaderSize && !ReadDataFrameLabelPairs(block, available, &pairs))) {
         ReportErrorKey("0x1B9E00kTGPXDataFrameValuesDamagedKey");
         result = kDataFrameValuesDamaged;
     } else if (!pairs.empty()) {
         for (size_t i = 0; i < pairs.size() && result == 0; ++i) {
-            result = AppendPStr(*handle, pairs[i].value);
-            if (result == 0) result = AppendPStr(*handle, pairs[i].label);
+            result = AppendPStr(*handle, pairs[i].second);
+            if (result == 0) result = AppendPStr(*handle, pairs[i].first);
         }
     }
     FreeMemoryBlock(block);

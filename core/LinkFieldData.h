@@ -7,6 +7,10 @@
 #include "PMTypes.h"
 #include "UIDRef.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 struct ExtractionRecord;
 struct StyleRecord;
 
@@ -36,3 +40,12 @@ constexpr int16 kDataFrameValuesDamaged = -1;
 // the block is not read: the user is told, nothing is appended and kDataFrameValuesDamaged is
 // returned. The block is freed either way.
 [[nodiscard]] int16 CollectFrameTagPairs(const UIDRef& frame, MemoryHandle* handle, int16 status);
+
+// One entry of a data-frame values block: its label and its value.
+using DataFrameLabelPair = std::pair<std::string, std::string>;
+// Reads the entries of a data-frame values block of `available` bytes (the smaller of its memory
+// size and the length handed back) into *pairs: true when the block holds exactly what it states
+// (stated total within `available`, a count not below 0, every entry inside the total with its
+// label terminated inside it and its value's terminator as its last byte, the entries ending at
+// the total). Reads nothing past `available` bytes; *pairs is left empty on false.
+bool ReadDataFrameLabelPairs(const void* block, int32 available, std::vector<DataFrameLabelPair>* pairs);
