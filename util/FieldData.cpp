@@ -9,6 +9,7 @@
 #include "PStrings.h"
 #include "TextEncoding.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -73,11 +74,14 @@ PMString ReadFileToString(const char* path) {
     int16 osError = 0;
     if (!path || FileOpen(path, kFileReadOnly, &file, &osError, 0) != 0) return text;
     int32 size = 0;
-    if (FileGetEOF(file, &size, &osError, 0) != 0 || size <= 0) {
+    const int16 measured = FileGetEOF(file, &size, &osError, 0);
+    // A file too long for the length to hold is too large as well.
+    const bool tooLarge = (measured == 0 && size > kMaxTextFileSize) || (measured != 0 && osError == EOVERFLOW);
+    if (!tooLarge && (measured != 0 || size <= 0)) {
         FileClose(file);
         return text;
     }
-    if (size > kMaxTextFileSize) {
+    if (tooLarge) {
         FileClose(file);
         PMString name;
         UTF8CStrToPMString(path, name);

@@ -108,6 +108,16 @@ TEST_F(FieldDataTest, TextFilesAreReadWholeUpToTheirBound) {
     EXPECT_TRUE(ReadFileToString(past.c_str()).IsEmpty());
     ASSERT_EQ(AlertLog::Entries().size(), 1u);
     EXPECT_EQ(AlertLog::Entries()[0].text, "The file \"" + past + "\" is larger than 4 MB and was not read.");
+
+    // A file whose length passes what 32 bits hold (sparse: no disk is used) is too large too.
+    AlertLog::Clear();
+    const std::string huge = WriteFile("huge.txt", "1");
+    std::error_code error;
+    std::filesystem::resize_file(huge, (uint64_t(1) << 32) + 1, error);
+    if (error) GTEST_SKIP() << "no sparse file here: " << error.message();
+    EXPECT_TRUE(ReadFileToString(huge.c_str()).IsEmpty());
+    EXPECT_EQ(AlertLog::Entries().size(), 1u);
+    std::filesystem::remove(huge);
 }
 
 // The document watch leaves alone only the document the plug-in opened itself from the file it
