@@ -2,8 +2,10 @@
 
 #include "EngineState.h"
 #include "PStrings.h"
+#include "RecordRanges.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -46,7 +48,10 @@ int32 RecordSetSum(int32 setIndex, int32 passOffset) {
 
 }  // namespace
 
-void ResetMergeRunState() { gMergeRun = MergeRunRecord(); }
+void ResetMergeRunState() {
+    gMergeRun = MergeRunRecord();
+    ResetRunRange();
+}
 
 // Staged: the engine's set-up, record-set and finishing steps and the document resource check
 // write the record through this access; until they exist, the tests write it as a run would.
@@ -219,3 +224,43 @@ int16 RegisterPageRecord(int32, int32, int16 status) { return status; }
 
 // Staged: no asset collection runs yet.
 bool IsCollectingAssets() { return false; }
+
+// ---- The run range -----------------------------------------------------------------------------
+
+namespace {
+
+struct RunRangeState {
+    int32 FirstRecord = 0;
+    int32 LastRecord = 0;
+    RecordNumberList SelectedRecords;
+    bool SkipFirstRecord = false;
+    bool RangeTextStored = false;
+    std::string RangeText;
+};
+RunRangeState gRunRange;
+
+}  // namespace
+
+void ResetRunRange() {
+    gRunRange.FirstRecord = 0;
+    gRunRange.LastRecord = 0;
+    gRunRange.SelectedRecords.Clear();
+    gRunRange.SkipFirstRecord = false;
+    SetRunRangeText(nullptr);
+}
+
+int32 GetRunFirstRecord() { return gRunRange.FirstRecord; }
+int32 GetRunLastRecord() { return gRunRange.LastRecord; }
+void SetRunRange(int32 first, int32 last) {
+    gRunRange.FirstRecord = first;
+    gRunRange.LastRecord = last;
+}
+RecordNumberList& RunSelectedRecords() { return gRunRange.SelectedRecords; }
+bool IsSkipFirstRecord() { return gRunRange.SkipFirstRecord; }
+void SetSkipFirstRecord(bool skip) { gRunRange.SkipFirstRecord = skip; }
+
+const char* GetRunRangeText() { return gRunRange.RangeTextStored ? gRunRange.RangeText.c_str() : nullptr; }
+void SetRunRangeText(const char* text) {
+    gRunRange.RangeTextStored = text != nullptr;
+    gRunRange.RangeText = text ? text : "";
+}

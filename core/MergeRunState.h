@@ -187,3 +187,23 @@ int32 GetSlotRecordOffset(int32 slot);
 [[nodiscard]] int16 RegisterPageRecord(int32 pageIndex, int32 record, int16 status);
 // True while an asset collection runs.
 bool IsCollectingAssets();
+
+// ---- The run range -----------------------------------------------------------------------------
+//
+// The records a run covers: the plain range from the first to the last record (one-based; 0 and
+// 0 mean all records) unless the run's selected records (zero-based, ascending) hold them. The
+// merge dialog, the record-range requests and the merge validation set them before a run.
+class RecordNumberList;
+
+// Back to all records, no selected records, no range text; the skip flag cleared.
+void ResetRunRange();
+int32 GetRunFirstRecord();
+int32 GetRunLastRecord();
+void SetRunRange(int32 first, int32 last);
+RecordNumberList& RunSelectedRecords();
+// The data's first record holds the field names and is not a data record.
+bool IsSkipFirstRecord();
+void SetSkipFirstRecord(bool skip);
+// The range text the run carries, or null when it carries none; null clears it.
+const char* GetRunRangeText();
+void SetRunRangeText(const char* text);

@@ -16,6 +16,7 @@
 #include "ProductModeSwitch.h"
 #include "RequestRecords.h"
 #include "RuleEvaluation.h"
+#include "RunRange.h"
 
 #include <algorithm>
 
@@ -133,6 +134,21 @@ void ServeGetDataSourceLocation(void* block) {
     Set<int32>(record, ModuleStatusRecord::kStatus, 0);
 }
 
+// The run's selected records when it has them, else the records of the current definition's
+// data source; the sender corrects for the header record with the skip flag.
+void ServeGetRecordCount(void* block) {
+    void* record = TGPXModuleRequest::GetArgs(block);
+    if (!record) return TGPXModuleRequest::SetResult(block, kModuleNotAnsweredResult);
+    int32 count = 0;
+    uint8 selection = 0;
+    // A source that does not open has told the user so; the sender reads its count as 0.
+    (void)GetRunRecordCountForRequest(&count, &selection);
+    Set<uint8>(record, SmallForm::kRecordSelection, selection);
+    Set<int32>(record, SmallForm::kRecordCount, count);
+    Set<int16>(record, SmallForm::kSkipFirstRecord, int16(MainPrefs.Get(kPrefSkipHeaderRecord)));
+    Set<int32>(record, ModuleStatusRecord::kStatus, 0);
+}
+
 // The rules plug-in sends these bare: the block's result is the only answer it can read.
 void ServeUpdateDefinitionWithoutRules(void* block) {
     TGPXModuleRequest::SetResult(block, UpdateDefinitionWithoutRules());
@@ -166,10 +182,9 @@ constexpr int32 kFamilyLargeOps[] = {
     // Definitions, link data and pre-flight information.
     549, 616, 617, 618, 620, 1238, 1208, 1239, 1242, 1254, 1258, 1260, 1404, 1405,
 };
-// Small-form ops whose services (data-source opening, link data, record counts, document
-// definitions) come with their families; until then they answer kModuleAbsentResult
-// (AnswerNotServed).
-constexpr int32 kFamilySmallOps[] = {503, 525, 529, 546};
+// Small-form ops whose services (data-source opening, link data, document definitions) come with
+// their families; until then they answer kModuleAbsentResult (AnswerNotServed).
+constexpr int32 kFamilySmallOps[] = {503, 525, 546};
 
 struct OwnLargeOp {
     int32 opcode;
@@ -200,6 +215,7 @@ constexpr OwnSmallOp kOwnSmallOps[] = {
     {kReqGetExtractionRecordAt, ServeGetExtractionRecordAt},
     {kReqGetDefinitionNames, ServeGetDefinitionNames},
     {kReqGetDataSourceLocation, ServeGetDataSourceLocation},
+    {kReqGetRecordCount, ServeGetRecordCount},
     {kReqUpdateDefinitionWithoutRules, ServeUpdateDefinitionWithoutRules},
     {kReqStoreRulesFromRulesPlugIn, ServeStoreRulesFromRulesPlugIn},
     {kReqResendRuleSet, ServeResendRuleSet},

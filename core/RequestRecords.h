@@ -42,7 +42,11 @@ constexpr std::size_t kLocationText = 56;       // text[256] (1292)
 constexpr std::size_t kLocationTextSize = 256;
 static_assert(kLocationText + kLocationTextSize <= ModuleStatusRecord::kLastOpFieldEnd,
               "the location text lies among the op fields");
+constexpr std::size_t kRecordCount = 344;     // int32 (529)
+constexpr std::size_t kSkipFirstRecord = 352;  // int16 (529)
+constexpr std::size_t kRecordSelection = 356;  // byte (529): the count is the selected records'
 static_assert(kIndex >= ModuleStatusRecord::kFirstOpField, "the op fields follow the status");
+static_assert(kRecordSelection < ModuleStatusRecord::kRequesterCode, "the selection byte lies before the requester code");
 static_assert(kName + kNameSize <= ModuleStatusRecord::kLastOpFieldEnd, "the name lies among the op fields");
 static_assert(kStoredNameBuffer + 8 <= ModuleStatusRecord::kLastOpFieldEnd, "the buffer pointer lies among the op fields");
 }  // namespace SmallForm

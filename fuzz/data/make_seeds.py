@@ -189,3 +189,19 @@ rebuild = bytearray(SIZE)
 rebuild[0:15] = b'\x0ePX Tag Display'
 struct.pack_into('<i', rebuild, 32, -1)
 write('main_prefs', 'rebuild', bytes(rebuild))
+
+# ---- Field inputs: byte 0 even a range text, odd a data-frame values block ---------------------
+
+for name, text in [('list', b'1,3,5-7'), ('plain', b'3-9'), ('wide', b'1-2000000000'), ('gaps', b',1,,3,'),
+                   ('order', b'5-3'), ('blanks', b' 1 - 3 , 5 ')]:
+    write('field_inputs', 'range-' + name, b'\x00' + text)
+
+
+def values_block(entries, fmt=1):
+    body = b''.join(struct.pack('<i', len(l) + len(v) + 6) + l + b'\0' + v + b'\0' for l, v in entries)
+    return struct.pack('<iiii', 16 + len(body), fmt, 0, len(entries)) + body
+
+
+write('field_inputs', 'values-size-xl', b'\x01' + values_block([(b'Size', b'XL')]))
+write('field_inputs', 'values-two', b'\x01' + values_block([(b'Size', b'XL'), (b'', b'red')]))
+write('field_inputs', 'values-header', b'\x01' + values_block([]))

@@ -271,6 +271,34 @@ std::vector<StringEntry> NamedStrings() {
         {"0x1B9D00kTGPXUnableToDeleteFolderError", "The folder \"^0\" could not be deleted."},
         {"0x1B9D00kTGPXPlexoraPSDriverNotInstalledKey", "PostScript\u00AE Driver Not Installed"},
 
+        // ---- Record range texts and the recent range settings ------------------------------
+        {"0x1B9E00kPXRecordRangeEmptyErrorMsgKey", "Please enter a record range."},
+        {"0x1B9E00kPXRecordRangeInvalidCharactersErrorMsgKey",
+         "A record range may hold only record numbers, blanks, \"-\" and \",\"."},
+        {"0x1B9E00kPXRecordRangeIncompleteSequenceErrorMsgKey",
+         "A record range has a \"-\" without a record number on each side."},
+        {"0x1B9E00kPXRecordRangeOrderErrorMsgKey", "The records of a record range must be in ascending order."},
+        {"0x1B9E00kPXRecordRangeInvalidNumberErrorMsgKey", "A record range holds a number that is not valid."},
+        {"0x1B9E00kPXRecordRangeDuplicateRecordsErrorMsgKey", "A record range names a record twice."},
+        {"0x1B9E00kPXRecordRangeNoRecordNumbersErrorMsgKey", "The record range holds no record numbers."},
+        {"0x1B9E00kPXRecordRangeRecordZeroErrorMsgKey", "Records are numbered from 1: there is no record 0."},
+        {"0x1B9E00kPXRecordRangeTooManyRecordsErrorMsgKey",
+         "The record range lists more than 1,000,000 records. Please give a from-to range alone instead."},
+        {"0x1B9E00kTGPXRecordRangeAllRecords", "All records"},
+        {"0x1B9E00kTGPXRecordRangeFromTo", "Records ^0 to ^1"},
+        {"0x1B9E00kTGPXRecordRangeStepBy", ", step by ^0"},
+        {"0x1B9E00kTGPXRecordRangeCutAndStack", ", cut and stack"},
+        {"0x1B9E00kTGPXRecordRangeStackRange", ", stack range"},
+        {"0x1B9E00kTGPXRecordRangeStackSubset", ", stack subset"},
+        {"0x1B9E00kTGPXRecordRangeLabelSort", ", label sort"},
+        {"0x1B9E00kTGPXRecordRangeSkipFirstRecord", ", skip first record"},
+        {"0x1B9E00kTGPXRecordRangeIncludeFirstRecord", ", include first record"},
+        {"0x1B9E00kTGPXTextFileTooLargeKey", "The file \"^0\" is larger than 4 MB and was not read."},
+
+        // ---- Field data ----------------------------------------------------------------
+        {"0x1B9E00kTGPXDataFrameValuesDamagedKey",
+         "The frame-tagging plug-in answered damaged data-frame values. The frame's labels were not read."},
+
         // ---- Start-up, current definition, idle task ------------------------------------
         {"0x1B9E00kTGPXCodexaModuleMemoryError",
          "The rules plug-in has not enough memory for the rule set of the current record definition."},

@@ -1,7 +1,7 @@
 // Stand-ins of the modules outside the system that the data-merge plug-in talks to: a test-only
 // plug-in (loaded from "<test plug-ins>/outside") that puts one module on each route of the
 // barcode, 2D-barcode, group-picture, copy-fit, scripting-support, text-conversion, styles-enabler,
-// ODBC and HTTP modules. Each records what it gets and answers as the test asks (1105: the keyword
+// ODBC, HTTP and frame-tagging modules. Each records what it gets and answers as the test asks (1105: the keyword
 // "K-" and the format name).
 //
 // Every request is logged as
@@ -37,4 +37,7 @@ public:
     virtual void SetReturnedLengthDelta(int32 delta) = 0;
     // The password the dialog requests are expected to carry.
     virtual void SetExpectedPassword(const std::string& password) = 0;
+    // The frame-tagging module ("ZazG") answers 1353 (data-frame values) with a new block holding
+    // `bytes` and hands back `length` as its length; with no bytes it answers no block.
+    virtual void SetDataFrameValues(const std::vector<uint8>& bytes, int32 length) = 0;
 };

@@ -7,6 +7,7 @@
 #include "ISession.h"
 #include "PMString.h"
 #include "PlugIn.h"
+#include "UIDRef.h"
 
 #include <cstring>
 #include <map>
@@ -65,6 +66,10 @@ public:
     void SetBarcodeFormatCount(int32 count) override { fFormats = count; }
     void SetReturnedLengthDelta(int32 delta) override { fDelta = delta; }
     void SetExpectedPassword(const std::string& password) override { fPassword = password; }
+    void SetDataFrameValues(const std::vector<uint8>& bytes, int32 length) override {
+        fFrameValues = bytes;
+        fFrameValuesLength = length;
+    }
 
     std::pair<int32, int32> Answer(int32 opcode) const {
         auto it = fAnswers.find(opcode);
@@ -73,6 +78,8 @@ public:
     int32 Formats() const { return fFormats; }
     int32 Delta() const { return fDelta; }
     const std::string& Password() const { return fPassword; }
+    const std::vector<uint8>& FrameValues() const { return fFrameValues; }
+    int32 FrameValuesLength() const { return fFrameValuesLength; }
 
 private:
     std::vector<std::string> fLog;
@@ -80,6 +87,8 @@ private:
     int32 fFormats = 0;
     int32 fDelta = 0;
     std::string fPassword;
+    std::vector<uint8> fFrameValues;
+    int32 fFrameValuesLength = 0;
 };
 
 // Which records an opcode carries, by size: {args, extra}.
@@ -148,6 +157,23 @@ private:
         if (Code == MakeModuleCode("AQMk") && opcode == 1105 && args) return FormatKeyword(args);
         if (Code == MakeModuleCode("AQMp") && opcode == 1320 && extra) return Convert(modules, extra);
         if ((Code == MakeModuleCode("AQMj") || Code == MakeModuleCode("AQML")) && args) return Dialog(modules, args);
+        if (Code == MakeModuleCode("ZazG") && opcode == 1353 && extra) return DataFrameValues(modules, extra);
+    }
+
+    // Logs the item's UID and the kind; answers the block the test set.
+    static void DataFrameValues(TestOutsideModules& modules, void* extra) {
+        const auto* item = SlotValue<const UIDRef*>(extra, 1);
+        const auto* kind = SlotValue<const int16*>(extra, 2);
+        auto** block = SlotValue<void**>(extra, 3);
+        auto* length = SlotValue<int32*>(extra, 4);
+        modules.Log().push_back("ZazG values item " + (item ? std::to_string(item->GetUID().Get()) : "null") +
+                                " kind " + (kind ? std::to_string(*kind) : "null"));
+        if (!block || !length || modules.FrameValues().empty()) return;
+        InterfacePtr<IVLMMemoryAlloc> memory(GetExecutionContextSession(), UseDefaultIID());
+        const std::vector<uint8>& bytes = modules.FrameValues();
+        *block = memory ? memory->Allocate(static_cast<int32>(bytes.size())) : nullptr;
+        if (*block) std::memcpy(*block, bytes.data(), bytes.size());
+        *length = modules.FrameValuesLength();
     }
 
     // The barcode text goes into a new block; the field data's block is freed.
@@ -217,6 +243,7 @@ constexpr uint32 kAQMp = MakeModuleCode("AQMp");
 constexpr uint32 kZaz7 = MakeModuleCode("Zaz7");
 constexpr uint32 kAQMj = MakeModuleCode("AQMj");
 constexpr uint32 kAQML = MakeModuleCode("AQML");
+constexpr uint32 kZazG = MakeModuleCode("ZazG");
 
 }  // namespace
 
@@ -231,7 +258,8 @@ DECLARE_GETPLUGIN {
                           Impl<TestOutsideModule<kAQMp>>(ImplementationID{0x7E7206}),
                           Impl<TestOutsideModule<kZaz7>>(ImplementationID{0x7E7207}),
                           Impl<TestOutsideModule<kAQMj>>(ImplementationID{0x7E7208}),
-                          Impl<TestOutsideModule<kAQML>>(ImplementationID{0x7E7209})},
+                          Impl<TestOutsideModule<kAQML>>(ImplementationID{0x7E7209}),
+                          Impl<TestOutsideModule<kZazG>>(ImplementationID{0x7E720A})},
                          PluginResources{{},
                                          {{kSessionBoss,
                                            {{IID_ITESTOUTSIDEMODULES, kTestOutsideModulesImpl},
@@ -243,7 +271,8 @@ DECLARE_GETPLUGIN {
                                             {InterfaceID{0x14D100}, ImplementationID{0x7E7206}},
                                             {InterfaceID{0x16EE00}, ImplementationID{0x7E7207}},
                                             {InterfaceID{0x126B00}, ImplementationID{0x7E7208}},
-                                            {InterfaceID{0x1DB100}, ImplementationID{0x7E7209}}}}},
+                                            {InterfaceID{0x1DB100}, ImplementationID{0x7E7209}},
+                                            {InterfaceID{0x182900}, ImplementationID{0x7E720A}}}}},
                                          {}});
     return &plugIn;
 }

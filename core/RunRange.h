@@ -1,0 +1,30 @@
+// The run range as the engine reads it: mapping a position of a run to a record through the run's
+// selected records, testing a stored range text against the run, the run's range as text, and
+// the record count that module requests report. The range itself lives in the merge run state
+// (MergeRunState.h); the texts and lists in util/RecordRanges.h.
+#pragma once
+
+#include "PMString.h"
+#include "PMTypes.h"
+
+// Maps a position of the run to a record index of the data (0 the file's first record). With no
+// selected records, or a position that does not fall inside them (position or position - offset
+// negative, or not below their count), the position is returned unchanged. Otherwise the entry at
+// position - offset, plus offset; an entry -2 (an empty slot of a build-document layout) stays -2.
+// `offset` is 1 when the data's first record holds the field names, else 0.
+int32 MapSelectedRecordIndex(int32 position, int32 offset);
+
+// 1 when `text` parses (in list form while the run has selected records) and, without selected
+// records, covers the run's range: its first record at most *runFirst, its last at least
+// *runLast. 0 for an empty text, a missing bound, a parse error (the parser shows its alert) or a
+// range that does not cover the run's (no alert).
+int16 IsRecordRangeTextValid(const PMString& text, const int32* runFirst, const int32* runLast);
+
+// The run's range as text: the text the run carries, else first "-" last.
+void GetRecordRangeText(PMString& text);
+
+// The records a module request reports: with selected records their count and *selection 1;
+// else the record count of the current definition's data source, opened without dialogs (0 when
+// there is no current definition or its source does not open), and *selection 0. Returns the
+// open's status (0 when the count is the selection's).
+[[nodiscard]] int16 GetRunRecordCountForRequest(int32* count, uint8* selection);

@@ -1,0 +1,76 @@
+// The record count op 529 reports when the run has no selection: the records of the current
+// definition's data source, as another plug-in asks the data-merge plug-in for them.
+#include "../data/DataEngineFixture.h"
+#include "../../data/RecordDefinition.h"
+#include "IModuleInterface.h"
+#include "ModuleRequest.h"
+#include "ModuleRequestService.h"
+#include "TestHelpers.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+using testing_helpers::P;
+
+namespace {
+
+// Another plug-in asks the data-merge plug-in itself: without a selection it counts the records
+// of the current definition's data file, opened without dialogs through its record index (built
+// here beforehand by this program's own engine, as an earlier session would have built it).
+class RunRangeDataTest : public DataEngineFixture {};
+
+}  // namespace
+
+TEST_F(RunRangeDataTest, RecordCountRequestCountsTheCurrentDefinitionsData) {
+    const std::string data = WriteData("people.txt", "1,Ann\n2,Bob\n3,Cy\n4,Di\n5,Ed\n");
+    RecordDefinition* definition = nullptr;
+    ASSERT_EQ(NewRecordDefinition(&fPool, P("Accounts"), nullptr, &definition, 0), 0);
+    definition->Set(kDefFileType, int16(kFieldDelimiterComma));
+    definition->Set(kDefRecordDelimiter, int16(kRecordDelimiterLF));
+    definition->SetCString(kDefDatabaseFullPath, data.c_str());
+    AddFieldEntry(definition, 1, P("Key"));
+    AddFieldEntry(definition, 2, P("Name"));
+    definition->SetText(kDefKeyField, P("Key"));
+    DataSourceOpenOptions options;
+    options.storedDataPath = data.c_str();
+    OpenDataSource* source = nullptr;
+    int16 answer = 0;
+    ASSERT_EQ(OpenDefinitionDataSource(definition, options, &source, &answer, nullptr, nullptr, 0), 0);
+    ASSERT_NE(source, nullptr);
+    const std::string index = definition->CString(kDefDatabasePath);
+    ASSERT_TRUE(fs::exists(index));
+    // What this program's engine holds goes before the session whose memory service gave it.
+    FreeDataSourceState();
+    FreeAllTrackedBlocks(&fPool);
+
+    StopSession();
+    fs::create_directories(PlugInFolder());
+    std::ofstream(PlugInFolder() / "Record Definitions", std::ios::binary)
+        << "\"Accounts\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n\t\"" + index + "\" databasePath;\r\n\t\"" +
+               data + "\" databaseFullPath;\r\n\t1 fileType;\r\n\t10 recordDelimiter;\r\n\t1:Key, 2:Name fieldName;\r\n"
+               "\t\"Key\" keyField;\r\n";
+    const fs::path prefsFile = VendorFolder() / "Config" / "VRQ PX Tag Display.prf";
+    std::string prefs = testing_helpers::ReadFile(prefsFile);
+    ASSERT_EQ(prefs.size(), 30616u);
+    prefs[3129] = 0;  // start with the user's first definition, not the built-in one
+    std::ofstream(prefsFile, std::ios::binary | std::ios::trunc) << prefs;
+    RestartSession();
+    AlertLog::Clear();
+
+    InterfacePtr<IModuleInterface> module(Session(), IID_ITGPXPLEXORAMODULE);
+    ASSERT_TRUE(module);
+    // Op 529 in small form: the status record only; the answer at +0 (status), +344 (count),
+    // +352 (header flag) and +356 (selection flag).
+    alignas(8) unsigned char status[368] = {};
+    status[356] = 7;
+    TGPXModuleRequest block(-1018, 529, status, nullptr);
+    module->HandleRequest(block.Bytes());
+    EXPECT_EQ(block.GetResult(), 0);
+    EXPECT_EQ(RecordBytes::Get<int32>(status, 0), 0);
+    EXPECT_EQ(RecordBytes::Get<int32>(status, 344), 5);
+    EXPECT_EQ(RecordBytes::Get<int16>(status, 352), int16(prefs[22130]));  // the header flag as saved
+    EXPECT_EQ(status[356], 0);
+    EXPECT_TRUE(AlertLog::Entries().empty());
+}
