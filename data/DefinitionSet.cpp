@@ -975,8 +975,63 @@ int16 ExportDefinitionText(const unsigned char* name, MemoryHandle* outHandle, i
     return status;
 }
 
+namespace {
+
+// The text of the named definition of the set in a new memory handle, written as `options` says.
+int16 ExportDefinitionTextAs(const unsigned char* name, MemoryHandle* outHandle, const DefinitionTextOptions& options,
+                             int16 status) {
+    if (outHandle) *outHandle = nullptr;
+    if (status != 0 || !outHandle) return status;
+    RecordDefinition* definition = nullptr;
+    FindDefinitionByName(name, &definition, status);
+    if (!definition) return status;
+    MemoryHandle handle = AllocateMemoryHandle(0);
+    if (!handle) return kDefSetNoMemoryForHandle;
+    status = WriteDefinitionText(definition, kNoFile, handle, options, status);
+    if (status != 0) {
+        FreeMemoryHandle(handle);
+        return status;
+    }
+    *outHandle = handle;
+    return status;
+}
+
+struct TextImportOptions {
+    bool clearPaths = false;
+    bool fromDocument = false;
+};
+
+int16 ImportDefinitionTextAs(const unsigned char* nameInText, const unsigned char* newName, MemoryHandle handle,
+                             const TextImportOptions& options, int16 status);
+
+}  // namespace
+
+int16 ExportDefinitionTextForDocument(const unsigned char* name, MemoryHandle* outHandle, int16 status) {
+    DefinitionTextOptions options;
+    options.passwords = false;
+    return ExportDefinitionTextAs(name, outHandle, options, status);
+}
+
+int16 ImportDocumentDefinitionText(const unsigned char* nameInText, const unsigned char* newName,
+                                   MemoryHandle handle, int16 status) {
+    TextImportOptions options;
+    options.clearPaths = true;
+    options.fromDocument = true;
+    return ImportDefinitionTextAs(nameInText, newName, handle, options, status);
+}
+
 int16 ImportDefinitionText(const unsigned char* nameInText, const unsigned char* newName, MemoryHandle handle,
                            int16 status, bool clearPaths) {
+    TextImportOptions options;
+    options.clearPaths = clearPaths;
+    return ImportDefinitionTextAs(nameInText, newName, handle, options, status);
+}
+
+namespace {
+
+int16 ImportDefinitionTextAs(const unsigned char* nameInText, const unsigned char* newName, MemoryHandle handle,
+                             const TextImportOptions& options, int16 status) {
+    const bool clearPaths = options.clearPaths;
     if (status != 0) return status;
     DefinitionSet* set = GetDefinitionSet();
     if (!set || !handle) return status;
@@ -1011,6 +1066,8 @@ int16 ImportDefinitionText(const unsigned char* nameInText, const unsigned char*
         // used so. The user picks the data source again.
         const unsigned char* dsn = definition->Text(kDefOdbcDataSourceName);
         if (std::memchr(dsn + 1, '=', dsn[0]) != nullptr) definition->SetText(kDefOdbcDataSourceName, "");
+        // Its statements wait for the user's yes before they first run (DataSource.h).
+        if (options.fromDocument) definition->Set(kDefStatementsUnconfirmed, uint8(1));
         // The old definition of that name goes only once its replacement is complete.
         DefinitionNode* old = nullptr;
         FindDefinitionNode(set->definitions, newName, &old, status);
@@ -1028,6 +1085,8 @@ int16 ImportDefinitionText(const unsigned char* nameInText, const unsigned char*
     FreeMemoryHandle(copy);
     return status;
 }
+
+}  // namespace
 
 int16 ResetRecordDefinitions(int16 status) {
     if (status != 0) return status;
