@@ -94,6 +94,8 @@ int16 ReindexAttachedDataIfNeeded(const unsigned char* name, RecordDefinition** 
     // The open may rewrite the definition's paths: the data file to use is copied first.
     char dataPath[kRecordPathSize] = {};
     std::strncpy(dataPath, d->CString(kDefDatabaseFullPath), kRecordPathSize - 1);
+    char oldIndexPath[kRecordPathSize] = {};
+    std::strncpy(oldIndexPath, d->CString(kDefDatabasePath), kRecordPathSize - 1);
     DataSourceOpenOptions options;
     options.force = true;
     options.storedDataPath = dataPath;
@@ -101,6 +103,9 @@ int16 ReindexAttachedDataIfNeeded(const unsigned char* name, RecordDefinition** 
     int16 answer = 0;
     status = OpenDefinitionDataSource(d, options, &source, &answer, nullptr, nullptr, status);
     if (status != 0 || !source) return status;
+    // The open names the new index in the definition it was given, unseen by the save: the old
+    // path goes back, so that the write-back below stores the new one and the set is saved.
+    d->SetCString(kDefDatabasePath, oldIndexPath);
     return SyncDefinitionWithDataSource(name, source, definition, status);
 }
 

@@ -33,12 +33,12 @@ struct ModuleKind {
 constexpr int32 kPresenceOp = 0, kAllocOp = 2, kConnectOp = 4, kPromptOp = 5, kDisconnectOp = 7, kFreeOp = 8,
                 kListOp = 9, kExecuteOp = 10;
 
-const ModuleKind kOdbc = {kODBCDataModuleCode, 800, ModuleArgs::kOdbcSize,
+const ModuleKind kOdbc = {kODBCDataModuleCode, 800, DataModuleArgs::kOdbcSize,
                           kOdbcHandlesError, kOdbcConnectError, kOdbcConnectionRecordError, kOdbcExecuteError,
                           {-9043, -9043, -9043}, {-9041, -9042, -9009}, -9012,
                           kSqlPrologue, kSqlEpilogue, kSqlRowCount,
                           "0x1B9E00kTGPXErrorSQLPrologueFailed", "0x1B9E00kTGPXErrorSQLEpilogueFailed"};
-const ModuleKind kHttp = {kHTTPDataModuleCode, 850, ModuleArgs::kHttpSize,
+const ModuleKind kHttp = {kHTTPDataModuleCode, 850, DataModuleArgs::kHttpSize,
                           kHttpHandlesError, kHttpConnectError, kHttpConnectionRecordError, kHttpExecuteError,
                           {-10043, -10044, -10047}, {-10041, -10042, -10009}, -10012,
                           kReqPrologue, kReqEpilogue, kReqRowCount,
@@ -56,12 +56,12 @@ T Take(const uint8* bytes, std::size_t offset) {
 }
 template <class T>
 void PutSlot(uint8* record, int slot, T value) {
-    Put<T>(record, ModuleArgs::SlotOffset(slot), value);
+    Put<T>(record, DataModuleArgs::SlotOffset(slot), value);
 }
 
 // An argument record on the stack: zeroed, version 1, and the six answer places.
 struct Request {
-    alignas(8) uint8 record[ModuleArgs::kHttpSize] = {};
+    alignas(8) uint8 record[DataModuleArgs::kHttpSize] = {};
     int16 answerStatus = 0;
     void* answerBlock = nullptr;
     int32 answerA = 0;
@@ -69,9 +69,9 @@ struct Request {
     void* errorText = nullptr;
     int32 errorLength = 0;
 
-    Request() { Put<int16>(record, ModuleArgs::kVersionOffset, ModuleArgs::kVersion); }
+    Request() { Put<int16>(record, DataModuleArgs::kVersionOffset, DataModuleArgs::kVersion); }
     void AttachAnswers(int firstSlot) {
-        namespace A = ModuleArgs::Answer;
+        namespace A = DataModuleArgs::Answer;
         PutSlot<void*>(record, firstSlot + A::kStatus, &answerStatus);
         PutSlot<void*>(record, firstSlot + A::kBlock, &answerBlock);
         PutSlot<void*>(record, firstSlot + A::kInt32A, &answerA);
@@ -90,7 +90,7 @@ struct Request {
         FreeMemoryBlock(answerBlock);
         FreeMemoryBlock(errorText);
         answerBlock = errorText = nullptr;
-        if (status) *status = Take<int16>(record, ModuleArgs::kStatusOffset);
+        if (status) *status = Take<int16>(record, DataModuleArgs::kStatusOffset);
         return true;
     }
     bool Send(const ModuleKind& kind, int32 op, int16* status) {
@@ -100,23 +100,23 @@ struct Request {
 
 bool IsPresent(const ModuleKind& kind, void* pointer, int32 value, int16* status) {
     Request r;
-    PutSlot<void*>(r.record, ModuleArgs::Presence::kPointer, pointer);
-    PutSlot<int32>(r.record, ModuleArgs::Presence::kValue, value);
+    PutSlot<void*>(r.record, DataModuleArgs::Presence::kPointer, pointer);
+    PutSlot<int32>(r.record, DataModuleArgs::Presence::kValue, value);
     return r.Send(kind, kPresenceOp, status);
 }
 
 bool AllocHandles(const ModuleKind& kind, void** env, void** conn, int16* status) {
     Request r;
-    PutSlot<void*>(r.record, ModuleArgs::Alloc::kEnvOut, env);
-    PutSlot<void*>(r.record, ModuleArgs::Alloc::kConnOut, conn);
-    r.AttachAnswers(ModuleArgs::Alloc::kAnswers);
+    PutSlot<void*>(r.record, DataModuleArgs::Alloc::kEnvOut, env);
+    PutSlot<void*>(r.record, DataModuleArgs::Alloc::kConnOut, conn);
+    r.AttachAnswers(DataModuleArgs::Alloc::kAnswers);
     return r.Send(kind, kAllocOp, status);
 }
 
 bool Connect(const ModuleKind& kind, void* env, void* conn, const unsigned char* name, int32 nameLength,
              const unsigned char* user, int32 userLength, const unsigned char* password, int32 passwordLength,
              int16* status) {
-    namespace C = ModuleArgs::Connect;
+    namespace C = DataModuleArgs::Connect;
     Request r;
     PutSlot<void*>(r.record, C::kEnv, env);
     PutSlot<void*>(r.record, C::kConn, conn);
@@ -136,7 +136,7 @@ bool Connect(const ModuleKind& kind, void* env, void* conn, const unsigned char*
 bool ConnectWithPrompt(const ModuleKind& kind, void* env, void* conn, unsigned char** name, int32* nameLength,
                        unsigned char** user, int32* userLength, unsigned char** password, int32* passwordLength,
                        uint8* cancel, int16* status) {
-    namespace P = ModuleArgs::Prompt;
+    namespace P = DataModuleArgs::Prompt;
     Request r;
     PutSlot<void*>(r.record, P::kEnv, env);
     PutSlot<void*>(r.record, P::kConn, conn);
@@ -153,23 +153,23 @@ bool ConnectWithPrompt(const ModuleKind& kind, void* env, void* conn, unsigned c
 
 bool Disconnect(const ModuleKind& kind, void* env, void* conn, int16* status) {
     Request r;
-    PutSlot<void*>(r.record, ModuleArgs::Disconnect::kEnv, env);
-    PutSlot<void*>(r.record, ModuleArgs::Disconnect::kConn, conn);
-    r.AttachAnswers(ModuleArgs::Disconnect::kAnswers);
+    PutSlot<void*>(r.record, DataModuleArgs::Disconnect::kEnv, env);
+    PutSlot<void*>(r.record, DataModuleArgs::Disconnect::kConn, conn);
+    r.AttachAnswers(DataModuleArgs::Disconnect::kAnswers);
     return r.Send(kind, kDisconnectOp, status);
 }
 
 bool FreeHandles(const ModuleKind& kind, void** env, void** conn, int16* status) {
     Request r;
-    PutSlot<void*>(r.record, ModuleArgs::FreeHandles::kEnvIn, env);
-    PutSlot<void*>(r.record, ModuleArgs::FreeHandles::kConnIn, conn);
-    r.AttachAnswers(ModuleArgs::FreeHandles::kAnswers);
+    PutSlot<void*>(r.record, DataModuleArgs::FreeHandles::kEnvIn, env);
+    PutSlot<void*>(r.record, DataModuleArgs::FreeHandles::kConnIn, conn);
+    r.AttachAnswers(DataModuleArgs::FreeHandles::kAnswers);
     return r.Send(kind, kFreeOp, status);
 }
 
 bool ListItem(const ModuleKind& kind, int32* index, const unsigned char* name, int32 nameLength, uint8** text,
               int32* textLength, int16* status) {
-    namespace L = ModuleArgs::ListItem;
+    namespace L = DataModuleArgs::ListItem;
     Request r;
     PutSlot<void*>(r.record, L::kIndex, index);
     PutSlot<const void*>(r.record, L::kName, name);
@@ -182,7 +182,7 @@ bool ListItem(const ModuleKind& kind, int32* index, const unsigned char* name, i
 bool Execute(const ModuleKind& kind, void* env, void* conn, const unsigned char* name, int32 nameLength,
              const unsigned char* first, int32 firstLength, const unsigned char* second, int32 secondLength,
              uint8* params, int32 paramCount, uint8** data, int32* dataLength, int16* status) {
-    namespace E = ModuleArgs::Execute;
+    namespace E = DataModuleArgs::Execute;
     Request r;
     PutSlot<void*>(r.record, E::kEnv, env);
     PutSlot<void*>(r.record, E::kConn, conn);
@@ -200,7 +200,7 @@ bool Execute(const ModuleKind& kind, void* env, void* conn, const unsigned char*
     const bool http = kind.code == kHTTPDataModuleCode;
     return r.Send(kind, kExecuteOp, status, [http](Request& answered) {
         if (!http || !answered.errorText) return;
-        const int16 moduleStatus = Take<int16>(answered.record, ModuleArgs::kStatusOffset);
+        const int16 moduleStatus = Take<int16>(answered.record, DataModuleArgs::kStatusOffset);
         if (moduleStatus != -10044 && moduleStatus != -10047) return;
         if (answered.errorLength > 0) {
             // The module's own words, shown as they came (never looked up as a key), and like

@@ -30,7 +30,9 @@ constexpr int16 kHttpExecuteError = 368;
 //
 // int16 version (1) at 0, int16 module status at 2, then 8-byte slots from offset 8 (a whole
 // number fills the low four bytes of its slot). ODBC records are 152 bytes, HTTP records 160.
-namespace ModuleArgs {
+// The namespace is not the request service's ModuleArgs (core/RequestRecords.h): both are compiled
+// into one plug-in, and two inline SlotOffset(int) of one name would be one function there.
+namespace DataModuleArgs {
 constexpr std::size_t kOdbcSize = 152;
 constexpr std::size_t kHttpSize = 160;
 constexpr std::size_t kVersionOffset = 0;
@@ -56,11 +58,11 @@ namespace Execute { constexpr int kEnv = 0, kConn = 1, kName = 2, kNameLen = 3, 
 // pointer, to two int32 answers, to the error text's block pointer and to its int32 length.
 namespace Answer { constexpr int kStatus = 0, kBlock = 1, kInt32A = 2, kInt32B = 3, kErrorText = 4, kErrorLength = 5; }
 constexpr int kAnswerCount = 6;
-}  // namespace ModuleArgs
-static_assert(ModuleArgs::SlotOffset(ModuleArgs::Execute::kAnswers) == 104, "execute answers start at 104");
-static_assert(ModuleArgs::SlotOffset(ModuleArgs::Execute::kAnswers + ModuleArgs::kAnswerCount) == ModuleArgs::kOdbcSize,
+}  // namespace DataModuleArgs
+static_assert(DataModuleArgs::SlotOffset(DataModuleArgs::Execute::kAnswers) == 104, "execute answers start at 104");
+static_assert(DataModuleArgs::SlotOffset(DataModuleArgs::Execute::kAnswers + DataModuleArgs::kAnswerCount) == DataModuleArgs::kOdbcSize,
               "the execute request fills the 152-byte record");
-static_assert(ModuleArgs::SlotOffset(ModuleArgs::Prompt::kAnswers) == 80, "prompt answers start at 80");
+static_assert(DataModuleArgs::SlotOffset(DataModuleArgs::Prompt::kAnswers) == 80, "prompt answers start at 80");
 
 // ---- Query-parameter table ---------------------------------------------------------------------
 //

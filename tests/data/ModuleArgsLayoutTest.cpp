@@ -17,7 +17,7 @@
 
 namespace {
 
-namespace E = ModuleArgs;
+namespace E = DataModuleArgs;
 namespace O = OdbcArgs;
 namespace H = HttpDataRecord;
 
