@@ -32,6 +32,7 @@ constexpr const char* kMissingDefinitionQuestionKey = "0x1B9E00kTGPXWarningMissi
 constexpr const char* kImportNameTitleKey = "0x1B9B00kTGPXImportDDFNameTitleKey";
 constexpr const char* kSetupNotStoredKey = "0x1B9B00kTGPXErrorSavingSlugWithDocument";
 constexpr const char* kStoreSetupSequenceKey = "0x1B9B00kTGPXStoreSetupSequenceStringKey";
+constexpr const char* kPreviewOpenKey = "0x1B9B00kTGPXWarningCantChangeDDFDuringDataPreview";
 constexpr int16 kRedrawRestored = 1;  // bit 0 of the caller's redraw request
 
 unsigned char* SetupRecordName() { return gEngineState.CurrentSetupRecord + kSetupRecordDefinitionName; }
@@ -177,6 +178,7 @@ void LoadDocumentMergeSetup(IDocument* document) {
     EngineState& state = gEngineState;
     if (state.MergeRunning) return;
     if (!ReadSetupRecord(document, state.ProductMode)) SetSetupRecordName(GetCurrentDefinitionName());
+    if (IsCatalogBatchRun()) return;
 
     unsigned char builtIn[kRecordNameSize];
     BuiltInName(builtIn);
@@ -354,6 +356,27 @@ int16 SaveRecordDefinitionsToPath(const char* path) {
     FreeMemoryHandle(text);
     return status;
 }
+
+const unsigned char* GetActiveDDFName() {
+    static unsigned char active[kEnginePStrSize];
+    if (!IsCatalogBatchRun())
+        PStrCopyLimited(active, GetCurrentDefinitionName(), kEnginePStrSize);
+    else if (MainPrefs.Get(kPrefCatalogUsesDocDefinition) != 0)
+        PStrCopyLimited(active, SetupRecordName(), kEnginePStrSize);
+    else
+        PStrCopyLimited(active, MainPrefs.Text(kPrefCatalogDefinitionName), kEnginePStrSize);
+    return active;
+}
+
+int16 WarnIfDataPreviewActive(int16 warn) {
+    if (!IsDataPreviewOpen()) return 0;
+    if (warn) ReportErrorKey(kPreviewOpenKey);
+    return 1;
+}
+
+bool IsCatalogBatchRun() { return false; }
+
+bool IsDataPreviewOpen() { return false; }
 
 bool RunGetNameDialog(const char*, unsigned char* name, int32 minLength, int32 maxLength, bool) {
     return name && name[0] >= minLength && name[0] <= maxLength;

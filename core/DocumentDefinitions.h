@@ -59,6 +59,16 @@ void LoadDocumentMergeSetup(IDocument* document);
 // cancelled.
 [[nodiscard]] int16 ImportDDFFromDocument(const char* file, int16 storeFlag, unsigned char* outName);
 
+// The name of the definition in effect for the document walkers (a 256-byte length-prefixed
+// buffer of the module, overwritten by every call): the current definition's name; during a
+// catalog batch run the name the front document's setup record gives when option 19662 is set,
+// else the name at 19663.
+const unsigned char* GetActiveDDFName();
+
+// 1 while the data preview dialog is open (after the warning alert when `warn` is set), else 0:
+// the current definition must not change under the preview.
+[[nodiscard]] int16 WarnIfDataPreviewActive(int16 warn);
+
 // Writes the user's saved definitions (the "Record Definitions" file as it is on disk, not the
 // set in memory) to `path`, which a requester gives: -1 for an empty or missing path; 48 when
 // something other than a regular file is there (a folder, a link, a device: never replaced); 49
@@ -70,3 +80,9 @@ void LoadDocumentMergeSetup(IDocument* document);
 // user who accepts it would, until that dialog is built. `name` is a 256-byte length-prefixed
 // buffer holding the proposal; true when a name of `minLength` to `maxLength` characters stands.
 bool RunGetNameDialog(const char* titleKey, unsigned char* name, int32 minLength, int32 maxLength, bool testChars);
+
+// Staged: no catalog batch run exists before the merge engine's catalog runner; false until then.
+bool IsCatalogBatchRun();
+
+// Staged: the data preview dialog is not built; it is never open until then.
+bool IsDataPreviewOpen();

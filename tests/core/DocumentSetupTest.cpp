@@ -285,6 +285,28 @@ TEST_F(DocumentSetupTest, WithoutAnExportATextOfTheRecordsDefinitionStaysAndAnyO
     }
 }
 
+// The small request helpers: a delimiter change of the current definition (empty name) also
+// stores the setup with the front document; an import from a path asks the palette to reload.
+TEST_F(DocumentSetupTest, DelimiterChangeOfTheCurrentDefinitionAndImportFromAPath) {
+    StartEngine(TextDefinition("Shop") + TextDefinition("Other"));
+    SelectCurrentDefinition(P("Shop"));
+    IDocument* document = DocumentManager::NewDocument();
+    EXPECT_EQ(SetDefinitionRecordDelimiter(P(""), kRecordDelimiterDetect), 0);
+    EXPECT_EQ(Find("Shop")->Get(kDefRecordDelimiter), kRecordDelimiterDetect);
+    EXPECT_NE(Find("Other")->Get(kDefRecordDelimiter), kRecordDelimiterDetect);
+    EXPECT_EQ(StoredSetupName(document), "Shop");
+    EXPECT_EQ(SetDefinitionRecordDelimiter(P("Nowhere"), kRecordDelimiterCR), 0);
+
+    const std::string file = WriteData("import.ddf", TextDefinition("Imported"));
+    gEngineState.PaletteReloadPending = 0;
+    EXPECT_EQ(ImportRecordDefinitionsFromPath(file.c_str()), 0);
+    EXPECT_NE(Find("Imported"), nullptr);
+    EXPECT_EQ(gEngineState.PaletteReloadPending, 1);
+    EXPECT_EQ(Str(GetActiveDDFName()), CurrentName());
+    EXPECT_EQ(WarnIfDataPreviewActive(1), 0);
+    EXPECT_TRUE(AlertLog::Entries().empty());
+}
+
 // ---- The definition a document names or carries ---------------------------------------------
 
 TEST_F(DocumentSetupTest, EnsureWritesASetupRecordIntoADocumentWithoutOne) {
