@@ -4,6 +4,7 @@
 #include "../data/DefinitionsReader.h"
 #include "../data/DefinitionsWriter.h"
 #include "../data/RecordDefinition.h"
+#include "CAlert.h"
 #include "CommandSequences.h"
 #include "CurrentDefinition.h"
 #include "CurrentDefinitionState.h"
@@ -370,7 +371,7 @@ const unsigned char* GetActiveDDFName() {
 
 int16 WarnIfDataPreviewActive(int16 warn) {
     if (!IsDataPreviewOpen()) return 0;
-    if (warn) ReportErrorKey(kPreviewOpenKey);
+    if (warn) CAlert::WarningAlert(PMString(kPreviewOpenKey));
     return 1;
 }
 

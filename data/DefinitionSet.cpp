@@ -13,6 +13,7 @@
 #include "PMString.h"
 #include "PStrings.h"
 #include "RecordDefinition.h"
+#include "RecordIndex.h"
 #include "VendorFolder.h"
 
 #include <algorithm>
@@ -996,6 +997,55 @@ int16 ExportDefinitionTextAs(const unsigned char* name, MemoryHandle* outHandle,
     return status;
 }
 
+// The definition text without passwords into a new handle; null when it cannot be written.
+MemoryHandle DefinitionTextWithoutPasswords(const RecordDefinition* definition) {
+    MemoryHandle handle = AllocateMemoryHandle(0);
+    if (!handle) return nullptr;
+    DefinitionTextOptions options;
+    options.passwords = false;
+    if (WriteDefinitionText(definition, kNoFile, handle, options, 0) != 0) {
+        FreeMemoryHandle(handle);
+        return nullptr;
+    }
+    return handle;
+}
+
+bool SameText(MemoryHandle a, MemoryHandle b) {
+    if (!a || !b) return false;
+    const int32 size = GetMemoryHandleSize(a);
+    return size == GetMemoryHandleSize(b) && (size == 0 || std::memcmp(*a, *b, static_cast<size_t>(size)) == 0);
+}
+
+// True when `incoming`, a definition a document carried (its paths and passwords dropped), is
+// the user's confirmed definition `mine` as it stands but for those: documents with option 3129
+// bring the built-in definition back at every open. It then takes the user's own paths and
+// passwords again, and the user is not asked about statements already agreed to. Otherwise
+// `incoming` is left as it came.
+bool IsUsersOwnDefinition(RecordDefinition* incoming, const RecordDefinition* mine) {
+    if (!mine || mine->IsSet(kDefStatementsUnconfirmed)) return false;
+    const ByteCString paths[2] = {kDefDatabasePath, kDefDatabaseFullPath};
+    const ByteText passwords[2] = {kDefOdbcPassword, kDefHttpPassword};
+    char savedPaths[2][kRecordPathSize];
+    unsigned char savedPasswords[2][kRecordTextSize];
+    for (int i = 0; i < 2; ++i) {
+        std::memcpy(savedPaths[i], incoming->CString(paths[i]), kRecordPathSize);
+        PStrCopyLimited(savedPasswords[i], incoming->Text(passwords[i]), kRecordTextSize);
+        incoming->SetCString(paths[i], mine->CString(paths[i]));
+        incoming->SetText(passwords[i], mine->Text(passwords[i]));
+    }
+    MemoryHandle theirs = DefinitionTextWithoutPasswords(incoming);
+    MemoryHandle own = DefinitionTextWithoutPasswords(mine);
+    const bool same = SameText(theirs, own);
+    FreeMemoryHandle(theirs);
+    FreeMemoryHandle(own);
+    for (int i = 0; i < 2 && !same; ++i) {
+        incoming->SetCString(paths[i], savedPaths[i]);
+        incoming->SetText(passwords[i], savedPasswords[i]);
+    }
+    WipeSecretBytes(savedPasswords, sizeof savedPasswords);
+    return same;
+}
+
 struct TextImportOptions {
     bool clearPaths = false;
     bool fromDocument = false;
@@ -1066,11 +1116,13 @@ int16 ImportDefinitionTextAs(const unsigned char* nameInText, const unsigned cha
         // used so. The user picks the data source again.
         const unsigned char* dsn = definition->Text(kDefOdbcDataSourceName);
         if (std::memchr(dsn + 1, '=', dsn[0]) != nullptr) definition->SetText(kDefOdbcDataSourceName, "");
-        // Its statements wait for the user's yes before they first run (DataSource.h).
-        if (options.fromDocument) definition->Set(kDefStatementsUnconfirmed, uint8(1));
         // The old definition of that name goes only once its replacement is complete.
         DefinitionNode* old = nullptr;
         FindDefinitionNode(set->definitions, newName, &old, status);
+        // Its statements wait for the user's yes before they first run (DataSource.h), unless it
+        // is the user's own definition coming back unchanged.
+        if (options.fromDocument && !IsUsersOwnDefinition(definition, old ? old->definition : nullptr))
+            definition->Set(kDefStatementsUnconfirmed, uint8(1));
         DefinitionNode* added = nullptr;
         status = DuplicateDefinition(set, source, newName, definition->Signature(), &added, status);
         if (status == 0) {

@@ -386,12 +386,62 @@ TEST_F(DocumentSetupTest, WithTheBuiltInOptionOpeningInstallsTheCarriedDefinitio
     EXPECT_EQ(gEngineState.RedrawViewsPending, 1);
     EXPECT_TRUE(AlertLog::Entries().empty());
 
-    // A document naming an installed definition, with the option off, selects it.
+    // With the option off: a document naming an installed definition selects it; one naming a
+    // definition that is not installed leaves message 64 with its name pending (option 3128).
     MainPrefs.Set(kPrefUseBuiltInDefinition, uint8(0));
     IDocument* other = DocumentManager::NewDocument();
     GiveDocument(other, "Shop", "");
     LoadDocumentMergeSetup(other);
     EXPECT_EQ(CurrentName(), "Shop");
+    IDocument* lost = DocumentManager::NewDocument();
+    GiveDocument(lost, "Lost", "");
+    MainPrefs.Set(kPrefWarnUnknownDocDefinition, uint8(1));
+    LoadDocumentMergeSetup(lost);
+    EXPECT_EQ(CurrentName(), "Shop");
+    EXPECT_EQ(gEngineState.RunStatus, 64);
+    ASSERT_NE(gEngineState.MessageParamText, nullptr);
+    EXPECT_EQ(Str(gEngineState.MessageParamText), "Lost");
+    gEngineState.RunStatus = 0;
+}
+
+// Option 3129 brings the built-in definition back from every document opened. The user's own
+// definition, stored with a document and coming back unchanged, keeps the user's password and
+// paths and asks nothing again; one whose statements were changed in the document comes in
+// without them and waits for a yes.
+TEST_F(DocumentSetupTest, TheUsersOwnDefinitionComesBackFromADocumentAsItWas) {
+    const std::string own = "\"Default Definition\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n"
+                            "\t\"/home/me/own.idx\" databasePath;\r\n\t1 dataAccessMode;\r\n"
+                            "\t\"shop\" odbcDataSourceName;\r\n\t\"my-pw\" odbcPassword;\r\n"
+                            "\tTRUE \"SELECT 1\" sqlPrologue;\r\n";
+    StartEngine(own, true);
+    ASSERT_EQ(CurrentName(), "Default Definition");
+    IDocument* document = DocumentManager::NewDocument();
+    ASSERT_EQ(SaveSetupToFrontDocument(0), 0);
+    const std::string carried = StoredText(document);
+    EXPECT_EQ(carried.find("my-pw"), std::string::npos);
+    EXPECT_EQ(carried.find("odbcPassword"), std::string::npos);
+
+    LoadDocumentMergeSetup(document);
+    RecordDefinition* back = Find("Default Definition");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(Str(back->Text(kDefOdbcPassword)), "my-pw");
+    EXPECT_EQ(std::string(back->CString(kDefDatabasePath)), "/home/me/own.idx");
+    EXPECT_FALSE(back->IsSet(kDefStatementsUnconfirmed));
+
+    std::string changed = carried;
+    const std::string::size_type at = changed.find("SELECT 1");
+    ASSERT_NE(at, std::string::npos);
+    changed.replace(at, 8, "SELECT 2");
+    IDocument* other = DocumentManager::NewDocument();
+    GiveDocument(other, "Default Definition", changed);
+    LoadDocumentMergeSetup(other);
+    back = Find("Default Definition");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(Str(back->Text(StatementText(kSqlPrologue))), "SELECT 2");
+    EXPECT_EQ(Str(back->Text(kDefOdbcPassword)), "");
+    EXPECT_EQ(std::string(back->CString(kDefDatabasePath)), "");
+    EXPECT_TRUE(back->IsSet(kDefStatementsUnconfirmed));
+    EXPECT_TRUE(AlertLog::Entries().empty());
 }
 
 TEST_F(DocumentSetupTest, ImportingFromADocumentWithoutTextChangesNothing) {
