@@ -239,6 +239,36 @@ TEST_F(DocumentSetupTest, AChangedLoginIsWrittenBackAndAnUnchangedOneWritesNothi
 
 // ---- The setup stored with documents ---------------------------------------------------------
 
+// The user opens the current definition's data source with a data file: the index is built, the
+// definition names it and the file, and the front document's setup names the definition.
+TEST_F(DocumentSetupTest, OpeningTheCurrentDataSourceStoresWhatWasOpenedAndTheSetup) {
+    StartEngine(TextDefinition("Shop"));
+    SelectCurrentDefinition(P("Shop"));
+    IDocument* document = DocumentManager::NewDocument();
+    const std::string data = WriteData("shop.csv", "a1,Apple\n");
+    int16 failed = 9;
+    EXPECT_EQ(OpenCurrentDataSource(&failed, 0, data.c_str()), 0);
+    EXPECT_EQ(failed, 0);
+    EXPECT_TRUE(fs::is_regular_file(Find("Shop")->CString(kDefDatabasePath)));
+    EXPECT_EQ(std::string(Find("Shop")->CString(kDefDatabaseFullPath)), data);
+    EXPECT_EQ(StoredSetupName(document), "Shop");
+    EXPECT_EQ(OpenCurrentDataSource(&failed, 5, nullptr), 5);
+    EXPECT_EQ(failed, 0);
+}
+
+// A rules edit request (2021, as the rules plug-in sends it) stores the setup with the front
+// document: the data-merge plug-in's current definition's setup record and text land in it.
+TEST_F(DocumentSetupTest, ARulesEditRequestStoresTheSetupWithTheFrontDocument) {
+    IDocument* document = DocumentManager::NewDocument();
+    TGPXModuleRequest block(kModuleAbsentResult, kReqUpdateDefinitionWithoutRules);
+    InterfacePtr<IModuleInterface> module(Session(), IID_ITGPXPLEXORAMODULE);
+    ASSERT_TRUE(module);
+    module->HandleRequest(block.Bytes());
+    EXPECT_EQ(block.GetResult(), 0);
+    EXPECT_EQ(StoredSetupName(document), "Default Definition");
+    EXPECT_EQ(StoredText(document).rfind("\"Default Definition\" recordDefinition;", 0), 0u);
+}
+
 TEST_F(DocumentSetupTest, StoringLeavesADocumentSetUpWithAnotherDefinitionOrDuringABatchRun) {
     StartEngine(TextDefinition("Shop"));
     ASSERT_EQ(CurrentName(), "Default Definition");
@@ -512,14 +542,16 @@ TEST_F(DocumentSetupTest, DefinitionsAreWrittenToARegularFileOnlyAndWholeOrNotAt
     fs::create_directories(out / "folder");
     const fs::path target = out / "saved.txt";
     std::ofstream(target) << "old";
+    std::ofstream(out / "rds.tmp") << "someone else's";
     ASSERT_EQ(SaveRecordDefinitionsToPath(target.c_str()), 0);
+    EXPECT_EQ(ReadFile(out / "rds.tmp"), "someone else's");
     const std::string saved = ReadFile(target);
     EXPECT_NE(saved.find("\"Shop\" recordDefinition;"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\"Default Definition\" recordDefinition;"), std::string::npos);
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(out)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"folder", "saved.txt"})) << "no rds.tmp, no temporary file left";
+    EXPECT_EQ(names, (std::vector<std::string>{"folder", "rds.tmp", "saved.txt"})) << "no temporary file left";
 
     // What is not a regular file is never replaced: a folder, a link (its target stays), a device.
     const fs::path victim = fRoot / "victim.txt";
