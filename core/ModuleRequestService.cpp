@@ -5,6 +5,7 @@
 #include "../data/RecordDefinition.h"
 #include "CurrentDefinition.h"
 #include "CurrentDefinitionState.h"
+#include "DocumentDefinitions.h"
 #include "../data/DefinitionSet.h"
 #include "EngineState.h"
 #include "ErrorFile.h"
@@ -149,6 +150,13 @@ void ServeGetRecordCount(void* block) {
     Set<int32>(record, ModuleStatusRecord::kStatus, 0);
 }
 
+// 546: the front document's definition is installed, or the requester is told to stop (-1).
+void ServeEnsureDocumentDefinition(void* block) {
+    void* record = TGPXModuleRequest::GetArgs(block);
+    if (!record) return TGPXModuleRequest::SetResult(block, kModuleNotAnsweredResult);
+    Set<int32>(record, ModuleStatusRecord::kStatus, int32(EnsureDocumentDDF(&gEngineState.RedrawViewsPending)));
+}
+
 // The rules plug-in sends these bare: the block's result is the only answer it can read.
 void ServeUpdateDefinitionWithoutRules(void* block) {
     TGPXModuleRequest::SetResult(block, UpdateDefinitionWithoutRules());
@@ -182,9 +190,9 @@ constexpr int32 kFamilyLargeOps[] = {
     // Definitions, link data and pre-flight information.
     549, 616, 617, 618, 620, 1238, 1208, 1239, 1242, 1254, 1258, 1260, 1404, 1405,
 };
-// Small-form ops whose services (data-source opening, link data, document definitions) come with
-// their families; until then they answer kModuleAbsentResult (AnswerNotServed).
-constexpr int32 kFamilySmallOps[] = {503, 525, 546};
+// Small-form ops whose services (data-source opening, link data) come with their families; until
+// then they answer kModuleAbsentResult (AnswerNotServed).
+constexpr int32 kFamilySmallOps[] = {503, 525};
 
 struct OwnLargeOp {
     int32 opcode;
@@ -216,6 +224,7 @@ constexpr OwnSmallOp kOwnSmallOps[] = {
     {kReqGetDefinitionNames, ServeGetDefinitionNames},
     {kReqGetDataSourceLocation, ServeGetDataSourceLocation},
     {kReqGetRecordCount, ServeGetRecordCount},
+    {kReqEnsureDocumentDefinition, ServeEnsureDocumentDefinition},
     {kReqUpdateDefinitionWithoutRules, ServeUpdateDefinitionWithoutRules},
     {kReqStoreRulesFromRulesPlugIn, ServeStoreRulesFromRulesPlugIn},
     {kReqResendRuleSet, ServeResendRuleSet},

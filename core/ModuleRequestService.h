@@ -46,6 +46,7 @@ constexpr int32 kReqModuleVersion = 401;
 constexpr int32 kReqGetExtractionRecordAt = 512;
 constexpr int32 kReqGetDefinitionNames = 528;
 constexpr int32 kReqGetRecordCount = 529;
+constexpr int32 kReqEnsureDocumentDefinition = 546;
 constexpr int32 kReqSetErrorFile = 1204;
 constexpr int32 kReqOpenCurrentDataSourceMerge = 1209;
 constexpr int32 kReqSetShowAlerts = 1213;

@@ -4,6 +4,7 @@
 #include "../data/DefinitionSet.h"
 #include "../data/RecordIndex.h"
 #include "CurrentDefinitionState.h"
+#include "DocumentSetup.h"
 #include "EngineState.h"
 #include "IDocument.h"
 #include "ISpreadList.h"
@@ -395,10 +396,6 @@ int16 GetRuleContextValues(const RuleContextOutputs& out) {
 }
 
 namespace {
-// Staged: the save of the setup to the front document (the current-setup record of documents
-// comes later) keeps the status it is given.
-int16 SaveSetupToFrontDocument(int16 status) { return status; }
-
 // True when the rules plug-in's answer to 2014 holds the rule set it states: `length` bytes
 // inside the memory block it handed over (no block only for an empty rule set).
 bool HoldsRuleSet(const void* block, int32 length) {

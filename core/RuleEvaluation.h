@@ -105,8 +105,7 @@ struct RuleContextOutputs {
 // RunStatus, to be shown as a numbered message). A failure changes neither the definition nor the
 // file.
 //
-// The front document's copy of the setup (its current-setup record and definition text) is
-// stored through SaveSetupToFrontDocument, which is still staged: the current-setup record of
-// documents does not exist yet, so it keeps the status given and stores nothing.
+// A stored change also stores the setup with the front document (SaveSetupToFrontDocument,
+// DocumentSetup.h): its current-setup record and the definition's text without passwords.
 [[nodiscard]] int16 StoreRulesFromRulesPlugIn();
 [[nodiscard]] int16 UpdateDefinitionWithoutRules();

@@ -30,6 +30,8 @@ constexpr int16 kHttpExecuteError = 368;
 //
 // int16 version (1) at 0, int16 module status at 2, then 8-byte slots from offset 8 (a whole
 // number fills the low four bytes of its slot). ODBC records are 152 bytes, HTTP records 160.
+// The request service's own large record is LargeRequestArgs (core/RequestRecords.h): both are
+// compiled into one plug-in, where two inline functions of one name would be one function.
 namespace ModuleArgs {
 constexpr std::size_t kOdbcSize = 152;
 constexpr std::size_t kHttpSize = 160;
@@ -38,10 +40,7 @@ constexpr std::size_t kStatusOffset = 2;
 constexpr std::size_t kFirstSlotOffset = 8;
 constexpr std::size_t kSlotSize = 8;
 constexpr int16 kVersion = 1;
-// Internal to each file that includes it: the data-merge plug-in's own argument record
-// (core/RequestRecords.h) has a SlotOffset of the same name and signature in a namespace of the
-// same name, and one program links both; two inline definitions would let the linker keep either.
-static constexpr std::size_t SlotOffset(int slot) { return kFirstSlotOffset + std::size_t(slot) * kSlotSize; }
+constexpr std::size_t SlotOffset(int slot) { return kFirstSlotOffset + std::size_t(slot) * kSlotSize; }
 // Slots of each request (the six answer pointers start at kAnswers).
 namespace Presence { constexpr int kPointer = 0, kValue = 1; }
 namespace Alloc { constexpr int kEnvOut = 0, kConnOut = 1, kAnswers = 2; }

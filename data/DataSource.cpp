@@ -1,5 +1,6 @@
 #include "DataSource.h"
 #include "DataConnection.h"
+#include "DefinitionSet.h"
 
 #include "IndexBuild.h"
 #include "IndexScan.h"
@@ -347,6 +348,31 @@ int16 GetDataAccessMode(const RecordDefinition* definition) {
     return kAccessTextFile;
 }
 
+namespace {
+
+// A definition that came with a document connects and runs its statements (prologue, epilogue,
+// queries) only once the user has said yes to them; the yes is kept with the definition (the set
+// is saved with it). An open that may not ask (no dialogs) is refused with a message, so that a
+// merge never runs a document's statements unseen.
+bool ConfirmDocumentDefinitionStatements(RecordDefinition* definition, const DataSourceOpenOptions& options) {
+    if (!definition->IsSet(kDefStatementsUnconfirmed)) return true;
+    PMString name;
+    PStrToPMString(name, definition->Name(), 0);
+    if (options.noDialog) {
+        ReportErrorKeyWithArgs("0x1B9B00kTGPXErrorDocumentDefinitionUnconfirmed", &name);
+        return false;
+    }
+    PMString question("0x1B9B00kTGPXConfirmDocumentDefinitionStatements");
+    question.Translate();
+    ReplaceCaretArgs(question, &name);
+    if (!ConfirmAlert(question, 1, 0)) return false;
+    definition->Set(kDefStatementsUnconfirmed, uint8(0));
+    MarkDefinitionSetDirty(GetDefinitionSet());
+    return true;
+}
+
+}  // namespace
+
 int16 OpenDefinitionDataSource(RecordDefinition* definition, const DataSourceOpenOptions& options,
                                OpenDataSource** sourceOut, int16* answer, int16* dataType, unsigned char* report,
                                int16 status) {
@@ -362,6 +388,10 @@ int16 OpenDefinitionDataSource(RecordDefinition* definition, const DataSourceOpe
     const int16 stored = definition->Get(kDefDataAccessMode);
     if (options.alerts && mode == kAccessTextFile && (stored == kAccessODBC || stored == kAccessHTTP))
         ReportError(nullptr, stored == kAccessODBC ? kOdbcHandlesError : kHttpHandlesError);
+    if ((mode == kAccessODBC || mode == kAccessHTTP) && !ConfirmDocumentDefinitionStatements(definition, options)) {
+        *answer = kOpenAnswerNothing;
+        return 0;
+    }
     LoginOnStack odbcLogin, httpLogin;
     DataSourceLogin& odbc = *odbcLogin;
     DataSourceLogin& http = *httpLogin;

@@ -13,6 +13,7 @@
 #include "PMString.h"
 #include "PStrings.h"
 #include "RecordDefinition.h"
+#include "RecordIndex.h"
 #include "VendorFolder.h"
 
 #include <algorithm>
@@ -985,8 +986,112 @@ int16 ExportDefinitionText(const unsigned char* name, MemoryHandle* outHandle, i
     return status;
 }
 
+namespace {
+
+// The text of the named definition of the set in a new memory handle, written as `options` says.
+int16 ExportDefinitionTextAs(const unsigned char* name, MemoryHandle* outHandle, const DefinitionTextOptions& options,
+                             int16 status) {
+    if (outHandle) *outHandle = nullptr;
+    if (status != 0 || !outHandle) return status;
+    RecordDefinition* definition = nullptr;
+    (void)FindDefinitionByName(name, &definition, status);  // not found leaves it null
+    if (!definition) return status;
+    MemoryHandle handle = AllocateMemoryHandle(0);
+    if (!handle) return kDefTextNoMemoryForText;
+    status = WriteDefinitionText(definition, kNoFile, handle, options, status);
+    if (status != 0) {
+        FreeMemoryHandle(handle);
+        return status;
+    }
+    *outHandle = handle;
+    return status;
+}
+
+// The definition text without passwords into a new handle; null when it cannot be written.
+MemoryHandle DefinitionTextWithoutPasswords(const RecordDefinition* definition) {
+    MemoryHandle handle = AllocateMemoryHandle(0);
+    if (!handle) return nullptr;
+    DefinitionTextOptions options;
+    options.passwords = false;
+    if (WriteDefinitionText(definition, kNoFile, handle, options, 0) != 0) {
+        FreeMemoryHandle(handle);
+        return nullptr;
+    }
+    return handle;
+}
+
+bool SameText(MemoryHandle a, MemoryHandle b) {
+    if (!a || !b) return false;
+    const int32 size = GetMemoryHandleSize(a);
+    return size == GetMemoryHandleSize(b) && (size == 0 || std::memcmp(*a, *b, static_cast<size_t>(size)) == 0);
+}
+
+// True when `incoming`, a definition a document carried (its paths and passwords dropped), is
+// the user's confirmed definition `mine` as it stands but for those: documents with option 3129
+// bring the built-in definition back at every open. It then takes the user's own paths and
+// passwords again, and the user is not asked about statements already agreed to. Otherwise
+// `incoming` is left as it came.
+bool IsUsersOwnDefinition(RecordDefinition* incoming, const RecordDefinition* mine) {
+    if (!mine || mine->IsSet(kDefStatementsUnconfirmed)) return false;
+    const ByteCString paths[2] = {kDefDatabasePath, kDefDatabaseFullPath};
+    const ByteText passwords[2] = {kDefOdbcPassword, kDefHttpPassword};
+    char savedPaths[2][kRecordPathSize];
+    unsigned char savedPasswords[2][kRecordTextSize];
+    for (int i = 0; i < 2; ++i) {
+        std::memcpy(savedPaths[i], incoming->CString(paths[i]), kRecordPathSize);
+        PStrCopyLimited(savedPasswords[i], incoming->Text(passwords[i]), kRecordTextSize);
+        incoming->SetCString(paths[i], mine->CString(paths[i]));
+        incoming->SetText(passwords[i], mine->Text(passwords[i]));
+    }
+    MemoryHandle theirs = DefinitionTextWithoutPasswords(incoming);
+    MemoryHandle own = DefinitionTextWithoutPasswords(mine);
+    const bool same = SameText(theirs, own);
+    FreeMemoryHandle(theirs);
+    FreeMemoryHandle(own);
+    for (int i = 0; i < 2 && !same; ++i) {
+        incoming->SetCString(paths[i], savedPaths[i]);
+        incoming->SetText(passwords[i], savedPasswords[i]);
+    }
+    WipeSecretBytes(savedPasswords, sizeof savedPasswords);
+    return same;
+}
+
+struct TextImportOptions {
+    bool clearPaths = false;
+    bool fromDocument = false;
+};
+
+int16 ImportDefinitionTextAs(const unsigned char* nameInText, const unsigned char* newName, MemoryHandle handle,
+                             const TextImportOptions& options, int16 status);
+
+}  // namespace
+
+int16 ExportDefinitionTextForDocument(const unsigned char* name, MemoryHandle* outHandle, int16 status) {
+    DefinitionTextOptions options;
+    options.passwords = false;
+    return ExportDefinitionTextAs(name, outHandle, options, status);
+}
+
+int16 ImportDocumentDefinitionText(const unsigned char* nameInText, const unsigned char* newName,
+                                   MemoryHandle handle, int16 status) {
+    TextImportOptions options;
+    options.clearPaths = true;
+    options.fromDocument = true;
+    return ImportDefinitionTextAs(nameInText, newName, handle, options, status);
+}
+
 int16 ImportDefinitionText(const unsigned char* nameInText, const unsigned char* newName, MemoryHandle handle,
                            int16 status, bool clearPaths) {
+    TextImportOptions options;
+    options.clearPaths = clearPaths;
+    return ImportDefinitionTextAs(nameInText, newName, handle, options, status);
+}
+
+namespace {
+
+int16 ImportDefinitionTextAs(const unsigned char* nameInText, const unsigned char* newName, MemoryHandle handle,
+                             const TextImportOptions& options, int16 status) {
+    const bool clearPaths = options.clearPaths;
     if (status != 0) return status;
     DefinitionSet* set = GetDefinitionSet();
     if (!set || !handle) return status;
@@ -1026,6 +1131,10 @@ int16 ImportDefinitionText(const unsigned char* nameInText, const unsigned char*
         DefinitionNode* old = nullptr;
         // A name not found leaves the node null: there is no old one to replace.
         (void)FindDefinitionNode(set->definitions, newName, &old, status);
+        // Its statements wait for the user's yes before they first run (DataSource.h), unless it
+        // is the user's own definition coming back unchanged.
+        if (options.fromDocument && !IsUsersOwnDefinition(definition, old ? old->definition : nullptr))
+            definition->Set(kDefStatementsUnconfirmed, uint8(1));
         DefinitionNode* added = nullptr;
         status = DuplicateDefinition(set, source, newName, definition->Signature(), &added, status);
         if (status == 0) {
@@ -1040,6 +1149,8 @@ int16 ImportDefinitionText(const unsigned char* nameInText, const unsigned char*
     FreeMemoryHandle(copy);
     return status;
 }
+
+}  // namespace
 
 int16 ResetRecordDefinitions(int16 status) {
     if (status != 0) return status;

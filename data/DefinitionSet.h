@@ -258,6 +258,14 @@ int16 ImportRecordDefinitionsFile(bool* outCancelled, unsigned char* outName, co
 [[nodiscard]]
 int16 ImportDefinitionText(const unsigned char* nameInText, const unsigned char* newName, MemoryHandle handle,
                            int16 status, bool clearPaths);
+// The text a document carries of the named definition: as ExportDefinitionText, but without the
+// ODBC and HTTP passwords, which must not travel with the document.
+[[nodiscard]] int16 ExportDefinitionTextForDocument(const unsigned char* name, MemoryHandle* outHandle, int16 status);
+// ImportDefinitionText of a definition text a document carried: its paths are always emptied (they
+// name files of whoever made the document), and it is marked kDefStatementsUnconfirmed, so that
+// its ODBC or HTTP statements run only once the user has agreed (OpenDefinitionDataSource).
+[[nodiscard]] int16 ImportDocumentDefinitionText(const unsigned char* nameInText, const unsigned char* newName,
+                                                 MemoryHandle handle, int16 status);
 // Removes every definition of the set and adds the built-in definition and the defaults; the file
 // is left to the next save.
 [[nodiscard]] int16 ResetRecordDefinitions(int16 status);

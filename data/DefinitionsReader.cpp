@@ -398,6 +398,13 @@ Outcome UseKeyfieldCaseStatement(Reader& r, const char*) {
     return Discard();
 }
 
+Outcome StatementsUnconfirmedStatement(Reader& r, const char*) {
+    Token value;
+    if (!OnDefinition(r)) return Leave();
+    if (r.Value(0, &value)) r.definition->Set(kDefStatementsUnconfirmed, static_cast<uint8>(IsTrue(value)));
+    return Discard();
+}
+
 Outcome DefinitionNumberStatement(Reader& r, const char* keyword) {
     Token value;
     int32 number = 0;
@@ -1020,6 +1027,7 @@ const Statement kStatements[] = {
     {"maxFields", MaxFieldsStatement},
     {"keyField", DefinitionTextStatement},
     {"useKeyfieldCase", UseKeyfieldCaseStatement},
+    {"statementsUnconfirmed", StatementsUnconfirmedStatement},
     {"dataAccessMode", DefinitionNumberStatement},
     {"dataType", DefinitionNumberStatement},
     {"fileType", DefinitionNumberStatement},

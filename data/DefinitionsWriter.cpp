@@ -167,7 +167,7 @@ void WritePassword(TextOut& out, const RecordDefinition& definition, ByteText fi
     out.Line(1, Quoted(sealed), keyword);
 }
 
-void WriteDefinitionFields(TextOut& out, const RecordDefinition& d) {
+void WriteDefinitionFields(TextOut& out, const RecordDefinition& d, const DefinitionTextOptions& options) {
     out.Line(0, Quoted(FieldText(d.Name(), kRecordNameSize)), "recordDefinition");
     out.Empty();
 
@@ -195,7 +195,7 @@ void WriteDefinitionFields(TextOut& out, const RecordDefinition& d) {
     };
     for (const TextLine& line : kSourceLines) {
         if (line.password) {
-            WritePassword(out, d, line.field, line.keyword);
+            if (options.passwords) WritePassword(out, d, line.field, line.keyword);
             continue;
         }
         const std::string text = FieldText(d.Text(line.field), line.field.size);
@@ -207,6 +207,9 @@ void WriteDefinitionFields(TextOut& out, const RecordDefinition& d) {
     const std::string keyField = FieldText(d.Text(kDefKeyField), kRecordNameSize);
     if (!keyField.empty()) out.Line(1, Quoted(keyField), "keyField");
     out.Line(1, Flag(d.IsSet(kDefUseKeyfieldCase)), "useKeyfieldCase");
+    // Only a definition that came with a document has the line, so that every other text stays
+    // as it always was.
+    if (d.IsSet(kDefStatementsUnconfirmed)) out.Line(1, Flag(true), "statementsUnconfirmed");
 
     static const char* const kStatementKeywords[kDefinitionStatementCount] = {
         "sqlPrologue", "sqlEpilogue", "sqlRowCount", "reqPrologue", "reqEpilogue", "reqRowCount"};
@@ -341,10 +344,15 @@ void WriteStyleRecord(TextOut& out, const StyleRecord& s) {
 }  // namespace
 
 int16 WriteDefinitionText(const RecordDefinition* definition, FileDescriptor file, MemoryHandle handle, int16 status) {
+    return WriteDefinitionText(definition, file, handle, DefinitionTextOptions(), status);
+}
+
+int16 WriteDefinitionText(const RecordDefinition* definition, FileDescriptor file, MemoryHandle handle,
+                          const DefinitionTextOptions& options, int16 status) {
     if (status) return status;
     if (!definition) return 0;
     TextOut out(file, handle);
-    WriteDefinitionFields(out, *definition);
+    WriteDefinitionFields(out, *definition, options);
     for (int32 i = 0; i < kMaxSearchCriteria && !out.Failed(); ++i) {
         const SearchCriteria* record = definition->SearchCriteriaAt(i);
         if (!record) break;

@@ -29,3 +29,11 @@ constexpr int16 kDefTextNoMemoryForText = 135;  // the memory handle could not g
 // which the writing stops (what was written before stays). A null definition writes nothing.
 [[nodiscard]]
 int16 WriteDefinitionText(const RecordDefinition* definition, FileDescriptor file, MemoryHandle handle, int16 status);
+
+// What a text leaves out. The text a document carries goes wherever the document goes: it is
+// written without the two passwords, even in their protected form.
+struct DefinitionTextOptions {
+    bool passwords = true;
+};
+int16 WriteDefinitionText(const RecordDefinition* definition, FileDescriptor file, MemoryHandle handle,
+                          const DefinitionTextOptions& options, int16 status);

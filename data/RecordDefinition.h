@@ -116,7 +116,10 @@ constexpr ByteFlag kDefBsrSetFlag2{55313};
 constexpr ByteText kDefBsrSetName2{55314, kRecordNameSize};
 constexpr ByteFlag kDefRuleSetFlag{55346};
 constexpr ByteText kDefRuleSet{55347, kRecordNameSize};
-constexpr ByteRun kDefReserved55379{55379, 5};
+// Set on a definition installed from the text a document carried: whoever made the document wrote
+// its ODBC or HTTP statements, so none of them runs before the user has agreed to it once.
+constexpr ByteFlag kDefStatementsUnconfirmed{55379};
+constexpr ByteRun kDefReserved55380{55380, 4};
 constexpr BytePointer kDefRuleSetData2{55384};  // the rule-set block handed to the rules plug-in
 constexpr ByteInt16 kDefRecordDelimiter{55392};
 
@@ -172,7 +175,7 @@ constexpr ByteExtent kRecordDefinitionLayout[] = {
     ExtentOf(kDefVtTranslation), ExtentOf(kDefTransTableFlag1), ExtentOf(kDefTransTableName1),
     ExtentOf(kDefTransTableFlag2), ExtentOf(kDefTransTableName2), ExtentOf(kDefBsrSetFlag1),
     ExtentOf(kDefBsrSetName1), ExtentOf(kDefBsrSetFlag2), ExtentOf(kDefBsrSetName2), ExtentOf(kDefRuleSetFlag),
-    ExtentOf(kDefRuleSet), ExtentOf(kDefReserved55379), ExtentOf(kDefRuleSetData2), ExtentOf(kDefRecordDelimiter),
+    ExtentOf(kDefRuleSet), ExtentOf(kDefStatementsUnconfirmed), ExtentOf(kDefReserved55380), ExtentOf(kDefRuleSetData2), ExtentOf(kDefRecordDelimiter),
     ExtentOf(kDefStatements), ExtentOf(kDefPictureSearch), ExtentOf(kDefReserved57962),
     ExtentOf(kDefSearchCriteriaTable), ExtentOf(kDefExtractionTable), ExtentOf(kDefStyleTable),
     ExtentOf(kDefRuleSetData),

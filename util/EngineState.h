@@ -22,6 +22,9 @@ constexpr int32 kCurrentSetupRecordSize = 620;
 constexpr int32 kEnginePStrSize = 256;
 constexpr int32 kEnginePathSize = 1024;
 
+// The option of CatalogRunOptions that suppresses storing the setup with documents.
+constexpr int32 kStoreSuppressedOption = 2;
+
 // Product modes.
 constexpr int16 kProductModeMerge = 0;    // Plexora
 constexpr int16 kProductModeCatalog = 1;  // Tarrigo
@@ -62,7 +65,8 @@ struct EngineState {
     uint8 MergeOnDocumentRunning = 0;
     uint8 MergeRunning = 0;
     uint8 MergePending = 0;
-    // Options of a catalog run: set by the merge set-up, read by the pull walkers.
+    // Options of a catalog run: set by the merge set-up, read by the pull walkers. The third
+    // (kStoreSuppressedOption), set for a batch merge, keeps the setup from being stored with documents.
     uint8 CatalogRunOptions[3] = {};
 
     // ---- Fields of the merge run ------------------------------------------------------------
@@ -108,6 +112,8 @@ struct EngineState {
     int16 VendorFolderInPlugIns = 0;
     // 1 when a dialog asked the idle task to redraw all document views.
     int16 RedrawViewsPending = 0;
+    // 1 when the variable-link palette is to reload its lists at its next update (it clears it).
+    uint8 PaletteReloadPending = 0;
     uint8 MenusBuilt = 0;
     // Kind of the last merge run a module request asked for; -1 when none.
     int32 LastRunKind = -1;

@@ -114,6 +114,9 @@ public:
     // The list of open documents; its boss carries the subject the front-change notice goes to.
     HOST_API static IDocumentList* GetDocumentList();
     HOST_API static IDocument* FindDocument(IDataBase* db);
+    // The open document of the file (the same file by its canonical path, as OpenDocument
+    // compares), or null when that file is not open (no reference added). Opens nothing.
+    HOST_API static IDocument* FindDocumentByFile(const std::string& path);
     // Why the last operation that failed did so, in words for the user.
     HOST_API static std::string GetLastErrorText();
 };

@@ -436,6 +436,11 @@ IDocument* DocumentManager::FindDocument(IDataBase* db) {
     return nullptr;
 }
 
+IDocument* DocumentManager::FindDocumentByFile(const std::string& path) {
+    HostDataBase* open = FindByFile(path);
+    return open ? open->GetDocument() : nullptr;
+}
+
 std::string DocumentManager::GetLastErrorText() { return Docs().lastError; }
 
 namespace hostimpl {

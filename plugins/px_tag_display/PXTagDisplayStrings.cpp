@@ -86,9 +86,11 @@ constexpr NumberedText kErrorMessages[] = {
     {69, "There is not enough memory for the link report."},
     {86, "The name is too short or holds a character that is not allowed."},
     {87, "The name is too long."},
+    {94, "The document could not be opened, or the list of open documents is not available."},
     {95, "A variable link holds an entry that this version does not know."},
     {96, "The custom field delimiter of the record definition is empty."},
     {98, "There is not enough memory for a new price style record."},
+    {105, "This document uses the record definition \"^1\", which is not installed, and the document carries no copy of it."},
     {106, "The record definitions file could not be exchanged with its new copy."},
     {108, "The file holds no record definitions signature."},
     {110, "There is not enough memory for the header of a record index."},
@@ -141,6 +143,7 @@ constexpr NumberedText kErrorMessages[] = {
     {323, "The job document could not be opened."},
     {324, "The job document could not be closed."},
     {334, "The document holds more than one control box of the same type."},
+    {346, "The chosen document carries no record definition."},
     {349, "The no-data text must not be empty."},
     {350, "The encoding of the data file could not be determined."},
     {362, "There is no record definition."},
@@ -351,6 +354,20 @@ std::vector<StringEntry> NamedStrings() {
         {"0x1B9E00kTGPXErrorSQLEpilogueFailed", "The SQL epilogue of the record definition failed: ^0"},
         {"0x1B9E00kTGPXErrorREQPrologueFailed", "The request prologue of the record definition failed: ^0"},
         {"0x1B9E00kTGPXErrorREQEpilogueFailed", "The request epilogue of the record definition failed: ^0"},
+
+        // ---- The record definition a document names or carries: "^0" is its name ------------------
+        {"0x1B9E00kTGPXWarningMissingDDF",
+         "This document uses the record definition \"^0\", which is not installed. Install the copy the "
+         "document carries?"},
+        {"0x1B9B00kTGPXImportDDFNameTitleKey", "Name of the imported record definition"},
+        {"0x1B9B00kTGPXWarningCantChangeDDFDuringDataPreview",
+         "The record definition cannot be changed while the data preview is open."},
+        {"0x1B9B00kTGPXConfirmDocumentDefinitionStatements",
+         "The record definition \"^0\" came with a document. Whoever made the document wrote its data "
+         "source's statements and queries. Connect to the data source and run them?"},
+        {"0x1B9B00kTGPXErrorDocumentDefinitionUnconfirmed",
+         "The record definition \"^0\" came with a document: its data source is not used until you open it "
+         "yourself and agree to run its statements."},
     };
 }
 

@@ -1,0 +1,261 @@
+#include "DocumentSetup.h"
+
+#include "../data/DataSource.h"
+#include "../data/DefinitionEdits.h"
+#include "../data/DefinitionSet.h"
+#include "../data/DefinitionsReader.h"
+#include "../data/RecordDefinition.h"
+#include "CommandSequences.h"
+#include "CurrentDefinitionState.h"
+#include "EngineState.h"
+#include "ItemDataBlocks.h"
+#include "MainPrefsBlock.h"
+#include "Messages.h"
+#include "PStrings.h"
+
+#include <cstring>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr const char* kStoreSetupSequenceKey = "0x1B9B00kTGPXStoreSetupSequenceStringKey";
+constexpr const char* kSetupNotStoredKey = "0x1B9B00kTGPXErrorSavingSlugWithDocument";
+
+bool IsRegularFile(const char* path) {
+    struct stat info {};
+    return path && path[0] && ::stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+unsigned char* SetupRecordName() { return gEngineState.CurrentSetupRecord + kSetupRecordDefinitionName; }
+
+void NameCurrentDefinitionInSetupRecord() {
+    PStrCopyLimited(SetupRecordName(), GetCurrentDefinitionName(), kSetupRecordDefinitionNameSize);
+}
+
+// The setup record stored with the document, inside a sequence of its own when none runs; 1 when
+// it was stored.
+int16 StoreSetupRecord(IDocument* document) {
+    ICommandSequence* sequence = BeginNamedCommandSequence(kStoreSetupSequenceKey);
+    const int16 stored =
+        AccessDocumentSetupRecord(document, kItemDataWrite, gEngineState.CurrentSetupRecord, gEngineState.ProductMode);
+    if (EndCommandSequenceIfAny(sequence) != kSuccess) return 0;
+    return stored;
+}
+
+// The definition text stored with the document (a null handle removes it); 1 when stored.
+int16 StoreDefinitionText(IDocument* document, MemoryHandle text) {
+    ICommandSequence* sequence = BeginNamedCommandSequence(kStoreSetupSequenceKey);
+    const int16 stored = AccessDocumentDefinitionText(document, kItemDataWrite, &text, gEngineState.ProductMode);
+    if (EndCommandSequenceIfAny(sequence) != kSuccess) return 0;
+    return stored;
+}
+
+// The current definition's text for a document (without passwords) into RunStatus's chain; null
+// when none could be produced.
+MemoryHandle ExportCurrentDefinitionForDocument() {
+    MemoryHandle text = nullptr;
+    EngineState& state = gEngineState;
+    state.RunStatus = ExportDefinitionTextForDocument(GetCurrentDefinitionName(), &text, state.RunStatus);
+    return text;
+}
+
+// The name of the first definition of a text a document carries, read through a short-lived set;
+// empty when the text does not read.
+void FirstStoredDefinitionName(MemoryHandle text, unsigned char* name) {
+    name[0] = 0;
+    MemoryHandle copy = text;
+    if (!text || DuplicateMemoryHandle(&copy) != 0) return;
+    unsigned char setName[256];
+    CStrToPStr(setName, kTemporaryDefinitionSetName);
+    DefinitionSet* ring = nullptr;
+    DefinitionSet* set = nullptr;
+    if (ParseDefinitionsFromHandle(setName, kNoFile, copy, &ring, &set, false, 0) == 0 && set) {
+        RecordDefinition* first = nullptr;
+        (void)GetDefinitionInRing(set->definitions, 0, &first, 0);
+        if (first) PStrCopyLimited(name, first->Name(), kRecordNameSize);
+        FreeDefinitionSet(set, &ring);
+    }
+    FreeMemoryHandle(copy);
+}
+
+bool LoginDiffers(const unsigned char* stored, const unsigned char* opened) { return PStrCompare(stored, opened) != 0; }
+
+}  // namespace
+
+int16 ReindexAttachedDataIfNeeded(const unsigned char* name, RecordDefinition** definition, int16 status) {
+    if (status != 0) return status;
+    if (!definition || !*definition) return 0;
+    RecordDefinition* d = *definition;
+    if (GetDataAccessMode(d) != kAccessTextFile) return 0;
+    if (d->CString(kDefDatabasePath)[0] != 0 && IsRegularFile(d->CString(kDefDatabasePath))) return 0;
+    if (!IsRegularFile(d->CString(kDefDatabaseFullPath))) return 0;
+
+    // The open may rewrite the definition's paths: the data file to use is copied first.
+    char dataPath[kRecordPathSize] = {};
+    std::strncpy(dataPath, d->CString(kDefDatabaseFullPath), kRecordPathSize - 1);
+    char oldIndexPath[kRecordPathSize] = {};
+    std::strncpy(oldIndexPath, d->CString(kDefDatabasePath), kRecordPathSize - 1);
+    DataSourceOpenOptions options;
+    options.force = true;
+    options.storedDataPath = dataPath;
+    OpenDataSource* source = nullptr;
+    int16 answer = 0;
+    status = OpenDefinitionDataSource(d, options, &source, &answer, nullptr, nullptr, status);
+    if (status != 0 || !source) return status;
+    // The open names the new index in the definition it was given, unseen by the save: the old
+    // path goes back, so that the write-back below stores the new one and the set is saved.
+    d->SetCString(kDefDatabasePath, oldIndexPath);
+    return SyncDefinitionWithDataSource(name, source, definition, status);
+}
+
+int16 SyncDefinitionWithDataSource(const unsigned char* name, OpenDataSource* source, RecordDefinition** definition,
+                                   int16 status) {
+    if (status != 0) return status;
+    if (!name || name[0] == 0 || !source) return 0;
+    auto edit = std::make_unique<DefinitionEdit>();
+    PStrCopyLimited(edit->name, name, kRecordNameSize);
+    edit->op = kEditGet;
+    status = ApplyDefinitionEditToStore(edit.get(), status);
+    if (status != 0) return status;
+    if (edit->result != kEditDone) return 0;
+
+    DefinitionBody& body = edit->body;
+    bool changed = false;
+    if (source->index) {
+        // The open itself may have put the new index path into the definition already; the data
+        // file it was built from is then the only difference left.
+        const char* dataFile = gDataSourceState.currentDataFilePath;
+        if (std::strcmp(body.CString(kDefDatabasePath), source->indexPath) != 0 ||
+            (dataFile[0] != 0 && std::strcmp(body.CString(kDefDatabaseFullPath), dataFile) != 0)) {
+            body.SetCString(kDefDatabasePath, source->indexPath);
+            body.SetCString(kDefDatabaseFullPath, dataFile);
+            changed = true;
+        }
+    } else if (source->odbcConnection || source->httpConnection) {
+        const bool odbc = source->odbcConnection != nullptr;
+        const DataSourceLogin& opened = odbc ? source->odbc : source->http;
+        const ByteText nameField = odbc ? kDefOdbcDataSourceName : kDefHttpDataSourceName;
+        const ByteText userField = odbc ? kDefOdbcUserId : kDefHttpUserId;
+        const ByteText passwordField = odbc ? kDefOdbcPassword : kDefHttpPassword;
+        if (LoginDiffers(body.Text(nameField), opened.dataSourceName) ||
+            LoginDiffers(body.Text(userField), opened.userId) ||
+            LoginDiffers(body.Text(passwordField), opened.password)) {
+            body.SetText(nameField, opened.dataSourceName);
+            body.SetText(userField, opened.userId);
+            body.SetText(passwordField, opened.password);
+            changed = true;
+        }
+    }
+    if (changed) {
+        edit->op = kEditAddOrReplaceKeepingSource;
+        status = ApplyDefinitionEditToStore(edit.get(), status);
+        // The exchange record held the password: it is not left in freed memory.
+        WipeSecretBytes(&edit->body, sizeof edit->body);
+        if (status != 0) return status;
+        if (edit->result != kEditDone) return 0;
+        status = SaveSetupToFrontDocument(status);
+        if (status != 0) return status;
+    } else {
+        WipeSecretBytes(&edit->body, sizeof edit->body);
+    }
+    if (definition) {
+        *definition = nullptr;
+        status = FindDefinitionByName(name, definition, status);
+    }
+    return status;
+}
+
+int16 OpenCurrentDataSource(int16* failed, int16 status, const char* dataPath) {
+    if (failed) *failed = 0;
+    if (status != 0) return status;
+    const unsigned char* name = GetCurrentDefinitionName();
+    RecordDefinition* definition = nullptr;
+    status = FindDefinitionByName(name, &definition, status);
+    OpenDataSource* source = nullptr;
+    int16 answer = 0;
+    DataSourceOpenOptions options;
+    options.alerts = true;
+    options.force = true;
+    options.storedDataPath = dataPath;
+    status = OpenDefinitionDataSource(definition, options, &source, &answer, nullptr, nullptr, status);
+    if (!source) {
+        if (failed) *failed = 1;
+        return status;
+    }
+    unsigned char nameCopy[kRecordNameSize];
+    PStrCopyLimited(nameCopy, name, kRecordNameSize);
+    status = SyncDefinitionWithDataSource(nameCopy, source, &definition, status);
+    if (IDocument* front = DocumentManager::GetFrontDocument()) {
+        NameCurrentDefinitionInSetupRecord();
+        if (!StoreSetupRecord(front)) ReportErrorKey(kSetupNotStoredKey);
+    }
+    return status;
+}
+
+int16 SaveSetupToFrontDocument(int16 status) {
+    if (status != 0) return status;
+    IDocument* front = DocumentManager::GetFrontDocument();
+    if (!front) return 0;
+    NameCurrentDefinitionInSetupRecord();
+    if (!StoreSetupRecord(front)) return 0;
+    MemoryHandle text = ExportCurrentDefinitionForDocument();
+    if (text) {
+        (void)StoreDefinitionText(front, text);
+        FreeMemoryHandle(text);
+    }
+    return 0;
+}
+
+void StoreSetupWithDocument(IDocument* document) {
+    EngineState& state = gEngineState;
+    if (!document || state.CatalogRunOptions[kStoreSuppressedOption] != 0) return;
+    // A record naming another definition belongs to a document set up with that one: it is left.
+    const unsigned char* named = SetupRecordName();
+    if (named[0] != 0 && PStrCompare(named, GetCurrentDefinitionName()) != 0) return;
+    NameCurrentDefinitionInSetupRecord();
+    if (!StoreSetupRecord(document)) {
+        ReportErrorKey(kSetupNotStoredKey);
+        return;
+    }
+    if (MainPrefs.Get(kPrefStoreDefinitionText) == 0) return;
+
+    if (MemoryHandle text = ExportCurrentDefinitionForDocument()) {
+        (void)StoreDefinitionText(document, text);
+        FreeMemoryHandle(text);
+        return;
+    }
+    // No text of the current definition: the document keeps a text of the definition its record
+    // names (read from this document, whose text is the one being decided on), and loses any other.
+    MemoryHandle stored = nullptr;
+    unsigned char storedName[kRecordNameSize] = {};
+    if (AccessDocumentDefinitionText(document, kItemDataRead, &stored, state.ProductMode) && stored)
+        FirstStoredDefinitionName(stored, storedName);
+    FreeMemoryHandle(stored);
+    if (storedName[0] != 0 && PStrCompare(storedName, named) == 0) return;
+    (void)StoreDefinitionText(document, nullptr);
+}
+
+int16 SetDefinitionRecordDelimiter(const unsigned char* name, int16 code) {
+    auto edit = std::make_unique<DefinitionEdit>();
+    PStrCopyLimited(edit->name, name && name[0] ? name : GetCurrentDefinitionName(), kRecordNameSize);
+    edit->op = kEditGet;
+    int16 status = ApplyDefinitionEditToStore(edit.get(), 0);
+    if (status != 0 || edit->result != kEditDone) return status;
+    edit->body.Set(kDefRecordDelimiter, code);
+    edit->op = kEditAddOrReplaceKeepingSource;
+    status = ApplyDefinitionEditToStore(edit.get(), status);
+    WipeSecretBytes(&edit->body, sizeof edit->body);
+    return SaveSetupToFrontDocument(status);
+}
+
+int16 ImportRecordDefinitionsFromPath(const char* path) {
+    if (!path || !path[0]) return -1;
+    bool cancelled = false;
+    unsigned char selected[kRecordNameSize] = {};
+    const int16 status = ImportRecordDefinitionsFile(&cancelled, selected, path, 0);
+    RequestPaletteReload();
+    return status;
+}
+
+void RequestPaletteReload() { gEngineState.PaletteReloadPending = 1; }
