@@ -25,10 +25,13 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -328,6 +331,94 @@ TEST_F(IndexBuild, KeyCaseRuleGroupsKeys) {
         EXPECT_EQ(testing_helpers::Str(key), exact ? "B" : "a");
         CloseRecordIndex(&fSourcePool, &fSource, 0);
         fHandle = nullptr;
+    }
+}
+
+// ---- The index file's bytes ---------------------------------------------------------------------
+
+// A fixed data file of 6,000 records: keys drawn again and again from a pool (so that every key's
+// group gathers records from far apart in the file), keys differing only in case, empty keys, keys
+// longer than the 64 characters kept, fields with quotes and commas inside, empty fields.
+std::string DigestDataFile(const char* recordDelimiter) {
+    uint32 seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) & 0xFFFFFF;
+    };
+    std::vector<std::string> pool;
+    std::string text;
+    for (int i = 0; i < 6000; ++i) {
+        std::string key;
+        const uint32 pick = next() % 16;
+        if (pick < 6 && !pool.empty()) {
+            key = pool[next() % pool.size()];
+            if (pick == 0) for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        } else if (pick == 6) {
+            key = "";
+        } else if (pick == 7) {
+            key = std::string(64, 'L') + std::to_string(next() % 3);  // cut to the same 64 characters
+        } else {
+            key = (next() % 2 ? "Key" : "key") + std::to_string(next() % 3000) + (next() % 5 == 0 ? "_x" : "");
+            pool.push_back(key);
+        }
+        text += key;
+        const int fields = 1 + int(next() % 8);
+        for (int f = 0; f < fields; ++f) {
+            text += ',';
+            switch (next() % 6) {
+                case 0: break;
+                case 1: text += "\"q," + std::to_string(i) + "\""; break;
+                default: text += std::string(next() % 12, char('a' + f)) + std::to_string(next() % 100);
+            }
+        }
+        text += recordDelimiter;
+    }
+    return text;
+}
+
+// FNV-1a, 64 bits.
+uint64_t Fnv1a(const std::string& bytes, uint64_t hash = 14695981039346656037ull) {
+    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+    return hash;
+}
+
+// The index of a fixed file is the same, byte for byte, as the one the build wrote when the digests
+// below were taken: the tables and the header's encoding flag, section offsets and sizes (the rest
+// of the header is the data path, its date and the definition, which differ from run to run).
+TEST_F(IndexBuild, TheIndexOfAFixedFileKeepsItsBytes) {
+    struct Case {
+        const char* name;
+        uint8 exactKeys, numberTable, qualifier;
+        bool crlf;
+        uint64_t digest;
+        uintmax_t size;
+    };
+    const Case cases[] = {
+        {"FoldedWithNumbers", 0, 1, 0, false, 0xe39d12fa50259c1eull, 494676},
+        {"FoldedWithoutNumbers", 0, 0, 0, false, 0xb90a166208e85b4eull, 446676},
+        {"ExactWithNumbers", 1, 1, 0, false, 0xa538bfe16b71970aull, 504851},
+        {"ExactWithoutNumbers", 1, 0, 0, false, 0x8f20f2dd30d3b48aull, 456851},
+        {"QualifiedCrLf", 0, 1, 1, true, 0x4ec73e02bfe61a53ull, 476668},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainPrefs.Set(kPrefIndexNumberTable, c.numberTable);
+        fSource = OpenDataSource{};
+        RecordDefinition* definition =
+            Define(c.name, WriteData(std::string(c.name) + ".csv", DigestDataFile(c.crlf ? "\r\n" : "\n")),
+                   kFieldDelimiterComma, c.crlf ? kRecordDelimiterCRLF : kRecordDelimiterLF);
+        definition->Set(kDefUseKeyfieldCase, c.exactKeys);
+        definition->Set(kDefTextQualifierFlag, c.qualifier);
+        int16 answer = 0;
+        ASSERT_EQ(Build(definition, &answer), 0);
+        std::ifstream in(fSource.indexPath, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), size_t(kIndexHeaderSize));
+        const size_t fixed = kIdxDataEncoding.offset, definitionStart = kIdxDefinition.offset;
+        uint64_t digest = Fnv1a(bytes.substr(fixed, definitionStart - fixed));
+        digest = Fnv1a(bytes.substr(kIndexHeaderSize), digest);
+        EXPECT_EQ(bytes.size(), c.size);
+        EXPECT_EQ(digest, c.digest) << std::hex << "0x" << digest;
     }
 }
 
