@@ -21,6 +21,7 @@
 #include "TestHelpers.h"
 
 #include <dlfcn.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -31,7 +32,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -420,6 +423,115 @@ TEST_F(IndexBuild, TheIndexOfAFixedFileKeepsItsBytes) {
         EXPECT_EQ(bytes.size(), c.size);
         EXPECT_EQ(digest, c.digest) << std::hex << "0x" << digest;
     }
+}
+
+// ---- Failures midway ----------------------------------------------------------------------------
+
+struct FaultedBuild {
+    int16 status = -1;      // -1 when the child did not report
+    int16 lastPercent = -1;  // the last progress step shown before the build ended
+};
+
+// Runs the build in a child process whose file layer fails the Nth operation of a kind (or stops
+// the process there) inside the index folder, and reports what the child saw.
+FaultedBuild BuildWithFault(const std::function<int16()>& build, const std::string& fault) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        ::setenv(kFileFaultVariable, fault.c_str(), 1);
+        FaultedBuild result;
+        result.status = build();
+        for (const ProgressStep& step : GetProgressSteps())
+            if (step.percent >= 0) result.lastPercent = step.percent;
+        const ssize_t put = ::write(pipeEnds[1], &result, sizeof result);
+        ::_exit(put == static_cast<ssize_t>(sizeof result) ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    FaultedBuild result;
+    if (::read(pipeEnds[0], &result, sizeof result) != static_cast<ssize_t>(sizeof result)) result = FaultedBuild{};
+    ::close(pipeEnds[0]);
+    int childStatus = 0;
+    ::waitpid(child, &childStatus, 0);
+    return result;
+}
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A rebuild that fails at any write, flush or rename in the index folder, after any progress
+// step, returns a status of the failure table, leaves the old index byte for byte and leaves no
+// other file beside it; the first count that is never reached gives the new index. A build stopped
+// dead there leaves the old index too, and the next build is not hindered by what it left.
+TEST_F(IndexBuild, AFailedRebuildLeavesTheOldIndexAndNoTemporaryFile) {
+    std::string text;
+    for (int i = 0; i < 1500; ++i) text += "k" + std::to_string((i * 37) % 211) + ",v" + std::to_string(i) + "\n";
+    const std::string dataPath = WriteData("faults.csv", text);
+    RecordDefinition* definition = Define("Faults", dataPath);
+    int16 answer = 0;
+    ASSERT_EQ(Build(definition, &answer), 0);
+    const std::string indexPath = fSource.indexPath;
+    const std::string folder = fs::path(indexPath).parent_path().string();
+    const std::string oldIndex = FileBytes(indexPath);
+    // The data changes, so that a rebuild that got through would change the index.
+    WriteData("faults.csv", text + "k0,last\n");
+    auto rebuild = [&] {
+        InitProgressState();
+        int16 ignored = 0;
+        return Build(definition, &ignored);
+    };
+    auto folderHoldsOnlyTheIndex = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        return names == std::vector<std::string>{fs::path(indexPath).filename().string()};
+    };
+    const std::set<int16> failureTable = {12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
+                                          1, 3, 5, 11, 119, 170, 171, 172, 173, 174, 175, 176, 177, 178, 202, 203};
+    std::set<int16> percentsBeforeFailure;
+    for (const char* operation : {"write", "flush", "rename"}) {
+        for (int n = 1;; ++n) {
+            const std::string fault = std::string("enospc:") + operation + ":" + std::to_string(n) + ":" + folder;
+            SCOPED_TRACE(fault);
+            const FaultedBuild result = BuildWithFault(rebuild, fault);
+            ASSERT_NE(result.status, -1);
+            if (result.status == 0) {
+                // The fault was never reached: this build went through and replaced the index.
+                EXPECT_NE(FileBytes(indexPath), oldIndex);
+                ASSERT_EQ(FileBytes(indexPath).size(), oldIndex.size() + (kRecordEntryFixedSize + 8) + kNumberEntrySize);
+                std::ofstream(indexPath, std::ios::binary | std::ios::trunc) << oldIndex;
+                EXPECT_TRUE(folderHoldsOnlyTheIndex());
+                break;
+            }
+            EXPECT_EQ(failureTable.count(result.status), 1u) << result.status;
+            percentsBeforeFailure.insert(result.lastPercent);
+            ASSERT_EQ(FileBytes(indexPath), oldIndex);
+            ASSERT_TRUE(folderHoldsOnlyTheIndex());
+            ASSERT_LT(n, 5000) << "the fault is never passed";
+        }
+    }
+    EXPECT_EQ(percentsBeforeFailure, (std::set<int16>{0, 20, 40, 60, 80, 100}));
+
+    // Stopped dead at a write midway: the old index stays under its name.
+    const FaultedBuild killed = BuildWithFault(rebuild, "kill:write:3:" + folder);
+    EXPECT_EQ(killed.status, -1);
+    EXPECT_EQ(FileBytes(indexPath), oldIndex);
+    ASSERT_EQ(rebuild(), 0);
+    const std::string rebuilt = FileBytes(indexPath);
+    EXPECT_NE(rebuilt, oldIndex);
+    EXPECT_TRUE(folderHoldsOnlyTheIndex());
+
+    // Cancelled: the user answers Abort to the layout question; nothing changes.
+    MainPrefs.Set(kPrefCheckDataFileLayout, uint8(1));
+    definition->Set(kDefFileType, int16(kFieldDelimiterTab));
+    AlertLog::QueueAnswer(2);
+    int16 cancelAnswer = 0;
+    EXPECT_EQ(Build(definition, &cancelAnswer, nullptr, 1), 0);
+    EXPECT_EQ(cancelAnswer, kAnswerLayoutAbort);
+    EXPECT_EQ(FileBytes(indexPath), rebuilt);
+    EXPECT_TRUE(folderHoldsOnlyTheIndex());
 }
 
 // ---- Layout and scan ---------------------------------------------------------------------------
