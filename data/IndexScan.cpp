@@ -695,6 +695,141 @@ int16 ScanRecord(const ParseSettings* settings, ScanInput* input, ScanRun* run, 
     return status;
 }
 
+// ---- Block scan ----------------------------------------------------------------------------------
+
+void BeginBlockScan(const ParseSettings* settings, BlockScanState* state) {
+    state->fileOffset = 0;
+    state->nextRecordNumber = 0;
+    state->atStart = true;
+    state->inRecord = false;
+    state->fieldLengths.assign(kMaxRecordFields, 0);
+    state->record.assign(kScanRecordMaxSize, 0);
+    std::fill(std::begin(state->mayBeginText), std::end(state->mayBeginText), false);
+    for (const unsigned char* text : {settings->qualifier, settings->recordDelimiter, settings->fieldDelimiter})
+        if (text[0] != 0) state->mayBeginText[text[1]] = true;
+}
+
+namespace {
+
+bool TextAt(const uint8* at, int32 available, const unsigned char* text) {
+    const int32 n = text[0];
+    return n != 0 && n <= available && std::memcmp(at, text + 1, static_cast<size_t>(n)) == 0;
+}
+
+void StartBlockRecord(BlockScanState* s, int32 dataOffset) {
+    s->inRecord = true;
+    s->insideQualifier = false;
+    s->dataOffset = dataOffset;
+    s->dataLength = 0;
+    s->fieldCount = 1;
+    s->delimiterLength = 0;
+    s->flags = 0;
+    s->key[0] = 0;
+    s->fieldLengths[0] = 0;
+}
+
+int16 FinishBlockRecord(BlockScanState* s, ScannedRecordSink* sink) {
+    s->inRecord = false;
+    uint8* out = s->record.data();
+    const int32 length = kScanFixedSize + s->key[0] + 4 * s->fieldCount;
+    WriteLittleEndian(out, kScanLength, length);
+    WriteLittleEndian(out, kScanFlags, s->flags);
+    WriteLittleEndian(out, kScanDataOffset, s->dataOffset);
+    WriteLittleEndian(out, kScanDataLength, s->dataLength);
+    WriteLittleEndian(out, kScanRecordNumber, s->nextRecordNumber++);
+    std::memcpy(out + kScanKeyOffset, s->key, static_cast<size_t>(s->key[0]) + 1);
+    WriteLittleEndian(out, ScanFieldCountField(out), s->fieldCount);
+    WriteLittleEndian(out, ScanDelimiterLengthField(out), s->delimiterLength);
+    for (int32 f = 0; f < s->fieldCount; ++f) WriteLittleEndian(out, ScanFieldLengthField(out, f), s->fieldLengths[f]);
+    return sink->Take(out, length);
+}
+
+}  // namespace
+
+int16 ScanBlock(const ParseSettings* settings, BlockScanState* s, const uint8* block, int32 length, bool endOfFile,
+                ScannedRecordSink* sink, int32* consumed, int16 status) {
+    *consumed = 0;
+    if (status != 0) return status;
+    int32 at = 0;
+    // Stops the scan where it stands; the unscanned bytes begin the next block.
+    auto stop = [&](int16 result) {
+        *consumed = at;
+        s->fileOffset += at;
+        return result;
+    };
+    if (s->atStart) {
+        if (!endOfFile && length < 3) return stop(0);
+        s->atStart = false;
+        if (settings->encodingFlag == 1 && HasUtf8ByteOrderMark(block, block + length)) at = 3;
+    }
+    const unsigned char* qualifier = settings->qualifier;
+    const unsigned char* recordDelimiter = settings->recordDelimiter;
+    const unsigned char* fieldDelimiter = settings->fieldDelimiter;
+    const int32 keyField = settings->keyFieldNumber;
+    while (true) {
+        if (!s->inRecord) {
+            if (at == length) return stop(0);
+            StartBlockRecord(s, s->fileOffset + at);
+        }
+        // One record, until its delimiter, the file's end or the block's.
+        while (true) {
+            if (at == length) {
+                if (!endOfFile) return stop(0);
+                status = FinishBlockRecord(s, sink);
+                if (status != 0) return stop(status);
+                return stop(0);
+            }
+            if (!s->mayBeginText[block[at]]) {
+                // A run of plain bytes of the current field.
+                int32 end = at + 1;
+                while (end < length && !s->mayBeginText[block[end]]) ++end;
+                const int32 count = end - at;
+                if (s->fieldCount == keyField && s->key[0] < kMaxKeyLength) {
+                    const int32 take = std::min(count, kMaxKeyLength - int32(s->key[0]));
+                    std::memcpy(s->key + 1 + s->key[0], block + at, static_cast<size_t>(take));
+                    s->key[0] = static_cast<unsigned char>(s->key[0] + take);
+                }
+                s->fieldLengths[s->fieldCount - 1] += count;
+                s->flags |= kRecordHasData;
+                at = end;
+                s->dataLength = s->fileOffset + at - s->dataOffset;
+                continue;
+            }
+            // A delimiter or qualifier is tested whole: with less than the longest text left in
+            // the block, the next block decides.
+            const int32 available = length - at;
+            if (!endOfFile && available < kScanLookAhead) return stop(0);
+            if (TextAt(block + at, available, qualifier)) {
+                s->fieldLengths[s->fieldCount - 1] += qualifier[0];
+                s->dataLength = s->fileOffset + at + qualifier[0] - s->dataOffset;
+                s->insideQualifier = !s->insideQualifier;
+                s->flags |= kRecordHasData;
+                at += qualifier[0];
+                continue;
+            }
+            if (!s->insideQualifier && TextAt(block + at, available, recordDelimiter)) {
+                at += recordDelimiter[0];
+                status = FinishBlockRecord(s, sink);
+                if (status != 0) return stop(status);
+                break;
+            }
+            if (!s->insideQualifier && TextAt(block + at, available, fieldDelimiter)) {
+                s->delimiterLength = fieldDelimiter[0];
+                at += s->delimiterLength;
+                if (s->fieldCount + 1 >= kMaxRecordFields) return stop(kTooManyFields);
+                s->fieldLengths[s->fieldCount++] = 0;
+                s->dataLength = s->fileOffset + at - s->dataOffset;
+                continue;
+            }
+            if (s->fieldCount == keyField && s->key[0] < kMaxKeyLength) s->key[++s->key[0]] = block[at];
+            ++s->fieldLengths[s->fieldCount - 1];
+            s->flags |= kRecordHasData;
+            ++at;
+            s->dataLength = s->fileOffset + at - s->dataOffset;
+        }
+    }
+}
+
 // ---- Data file and index file --------------------------------------------------------------------
 
 int16 CreateIndexForDataFile(TrackedBlockPool* pool, const RecordDefinition* definition, char* indexPath,

@@ -84,6 +84,7 @@ protected:
         MainPrefs.Set(kPrefIndexNumberTable, uint8(1));
         MainPrefs.Set(kPrefEncodingCheckBytes, int32(-1));
         AlertLog::Clear();
+        IndexBuildTuning() = IndexBuildLimits{};
     }
     void TearDown() override {
         if (fHandle) CloseRecordIndex(&fSourcePool, &fSource, 0);
@@ -160,6 +161,21 @@ protected:
     OpenDataSource fSource{};
     RecordIndexHandle* fHandle = nullptr;
 };
+
+// Limits under which a few thousand records fill many runs, several merge passes and number
+// windows, read through blocks so small that records and delimiters straddle them.
+IndexBuildLimits SmallLimits() {
+    IndexBuildLimits limits;
+    limits.readBlockBytes = 300;
+    limits.runBytes = kScanRecordMaxSize;
+    limits.sortThreads = 3;
+    limits.mergeFanIn = 4;
+    limits.mergeBufferBytes = 4 * kScanRecordMaxSize;
+    limits.tableBufferBytes = 4096;
+    limits.numberWindow = 1000;
+    limits.numberBucketBytes = 1000;
+    return limits;
+}
 
 using IndexBuild = IndexBuildFixture;
 using IndexScan = IndexBuildFixture;
@@ -259,15 +275,17 @@ TEST_F(IndexBuild, TheNewIndexIsFlushedBeforeTheExchangeAndTheFolderAfter) {
     ASSERT_EQ(status, 0);
     const std::string index = fs::canonical(fSource.indexPath).string();
     const std::string folder = fs::path(index).parent_path().string();
-    const std::string newIndex = (fs::path(folder) / "ix.tmp").string();
-    // The exchange names the files as the build does; the flushes as the system resolves them.
+    // The new index is the build's ".ix.tmp" beside the index. The exchange names the files as the
+    // build does; the flushes as the system resolves them.
     std::vector<std::string> journal;
     for (const std::string& line : gFileSyncJournal)
-        if (line.find("ix.tmp") != std::string::npos || line == "sync " + folder) journal.push_back(line);
+        if (line.find(".ix.tmp") != std::string::npos || line == "sync " + folder) journal.push_back(line);
     ASSERT_EQ(journal.size(), 3u) << ::testing::PrintToString(gFileSyncJournal);
-    EXPECT_EQ(journal[0], "sync " + newIndex);
+    const std::string synced = journal[0].substr(5);
+    EXPECT_EQ(journal[0].rfind("sync " + folder + "/" + kBuildFilePrefix, 0), 0u) << journal[0];
+    EXPECT_EQ(synced.substr(synced.size() - 7), ".ix.tmp");
     EXPECT_EQ(journal[1].rfind("rename ", 0), 0u) << journal[1];
-    EXPECT_NE(journal[1].find("ix.tmp -> "), std::string::npos) << journal[1];
+    EXPECT_NE(journal[1].find(".ix.tmp -> "), std::string::npos) << journal[1];
     EXPECT_EQ(journal[2], "sync " + folder);
 }
 
@@ -388,6 +406,8 @@ uint64_t Fnv1a(const std::string& bytes, uint64_t hash = 14695981039346656037ull
 // The index of a fixed file is the same, byte for byte, as the one the build wrote when the digests
 // below were taken: the tables and the header's encoding flag, section offsets and sizes (the rest
 // of the header is the data path, its date and the definition, which differ from run to run).
+// Built under the default limits (one run) and under small ones (many runs, merge passes, number
+// windows and blocks that cut records), the bytes are the same.
 TEST_F(IndexBuild, TheIndexOfAFixedFileKeepsItsBytes) {
     struct Case {
         const char* name;
@@ -403,12 +423,14 @@ TEST_F(IndexBuild, TheIndexOfAFixedFileKeepsItsBytes) {
         {"ExactWithoutNumbers", 1, 0, 0, false, 0x8f20f2dd30d3b48aull, 456851},
         {"QualifiedCrLf", 0, 1, 1, true, 0x4ec73e02bfe61a53ull, 476668},
     };
+    for (const bool small : {false, true})
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (small ? ", small limits" : ", default limits"));
+        IndexBuildTuning() = small ? SmallLimits() : IndexBuildLimits{};
         MainPrefs.Set(kPrefIndexNumberTable, c.numberTable);
         fSource = OpenDataSource{};
         RecordDefinition* definition =
-            Define(c.name, WriteData(std::string(c.name) + ".csv", DigestDataFile(c.crlf ? "\r\n" : "\n")),
+            Define(std::string(c.name) + (small ? "Small" : ""), WriteData(std::string(c.name) + ".csv", DigestDataFile(c.crlf ? "\r\n" : "\n")),
                    kFieldDelimiterComma, c.crlf ? kRecordDelimiterCRLF : kRecordDelimiterLF);
         definition->Set(kDefUseKeyfieldCase, c.exactKeys);
         definition->Set(kDefTextQualifierFlag, c.qualifier);
@@ -471,6 +493,8 @@ TEST_F(IndexBuild, AFailedRebuildLeavesTheOldIndexAndNoTemporaryFile) {
     for (int i = 0; i < 1500; ++i) text += "k" + std::to_string((i * 37) % 211) + ",v" + std::to_string(i) + "\n";
     const std::string dataPath = WriteData("faults.csv", text);
     RecordDefinition* definition = Define("Faults", dataPath);
+    // Every step writes: runs, a merge pass, the tables, the new index, the number windows.
+    IndexBuildTuning() = SmallLimits();
     int16 answer = 0;
     ASSERT_EQ(Build(definition, &answer), 0);
     const std::string indexPath = fSource.indexPath;
