@@ -32,8 +32,9 @@ namespace {
 // The length of a length-prefixed string read as a C string: a NUL inside ends it.
 int32 CTextLength(const unsigned char* text) {
     if (!text) return 0;
-    const void* nul = std::memchr(text + 1, 0, text[0]);
-    return nul ? static_cast<int32>(static_cast<const unsigned char*>(nul) - (text + 1)) : text[0];
+    int32 length = 0;
+    while (length < text[0] && text[1 + length] != 0) ++length;
+    return length;
 }
 
 unsigned char FoldKeyCharacter(unsigned char c, bool fold) {
@@ -180,6 +181,7 @@ int16 WriteHeaderAt0(FileDescriptor file, const RecordIndexHeader& header, int16
 // Writes `count` bytes at `offset` of the file.
 int16 WriteAt(FileDescriptor file, int32 offset, const uint8* bytes, int32 count, int16 failure, int16 status) {
     if (status != 0 || count == 0) return status;
+    if (int64{offset} + count > INT32_MAX) return failure;
     int16 osError = 0;
     if (FileSetPos(file, kFileFromStart, offset, &osError, 0) != 0) return failure;
     int32 written = count;
@@ -318,15 +320,33 @@ int16 CopyFileBytes(FileDescriptor destination, FileDescriptor source, int32 cou
 namespace {
 
 // ---- Sorted runs ---------------------------------------------------------------------------------
+//
+// A run holds consecutive records of the data file. Its records carry their number within the run
+// (0, 1, ...); once the scan has counted every run, each run's first number is the count of the
+// records before it in the file, and the merge adds it.
 
-// A run being filled by the scan, sorted by a worker, then written by the calling thread.
+constexpr int16 kRunSlotFull = -1;  // a run's slot takes no more records (never leaves this file)
+
 struct RunSlot {
     uint8* bytes = nullptr;     // the scanned records, in data-file order
     int32 used = 0;
-    SortKey* keys = nullptr;    // filled and sorted by the worker
     int32 count = 0;
+    int32 firstDataOffset = 0;  // where its first record begins in the data file
+    SortKey* keys = nullptr;    // filled and sorted by the worker
+    uint8* sorted = nullptr;    // the records in key order, written by the worker
     std::thread worker;
 };
+
+// Places a scanned record in the slot with its number within the run; false when it does not fit.
+bool PlaceInSlot(RunSlot* slot, const uint8* record, int32 length, int32 capacity) {
+    if (slot->used + length > capacity) return false;
+    uint8* placed = slot->bytes + slot->used;
+    std::memcpy(placed, record, static_cast<size_t>(length));
+    if (slot->count == 0) slot->firstDataOffset = ScanRecordDataOffset(record);
+    WriteLittleEndian(placed, kScanRecordNumber, slot->count++);
+    slot->used += length;
+    return true;
+}
 
 void SortRun(RunSlot* slot, int16 exact) {
     int32 count = 0;
@@ -334,13 +354,60 @@ void SortRun(RunSlot* slot, int16 exact) {
         const uint8* record = slot->bytes + at;
         slot->keys[count++] = SortKey{KeyPrefix(ScanRecordKey(record), exact), record};
     }
-    slot->count = count;
     std::sort(slot->keys, slot->keys + count,
               [exact](const SortKey& a, const SortKey& b) { return SortsBefore(a, b, exact); });
+    uint8* out = slot->sorted;
+    for (int32 i = 0; i < count; ++i) {
+        const int32 length = ScanRecordLength(slot->keys[i].record);
+        std::memcpy(out, slot->keys[i].record, static_cast<size_t>(length));
+        out += length;
+    }
 }
 
-// Takes the scanned records, cuts them into runs, has the runs sorted on worker threads while the
-// scan goes on, and writes each sorted run to the runs file in the order the runs were cut.
+// Fills a slot from the scanner until it is full.
+class SlotSink : public ScannedRecordSink {
+public:
+    SlotSink(RunSlot* slot, int32 capacity) : fSlot(slot), fCapacity(capacity) {}
+    int16 Take(const uint8* record, int32 length) override {
+        return PlaceInSlot(fSlot, record, length, fCapacity) ? 0 : kRunSlotFull;
+    }
+
+private:
+    RunSlot* fSlot;
+    int32 fCapacity;
+};
+
+// A stretch of the block whose records begin at `begin` and end at its end.
+struct Piece {
+    int32 begin = 0;
+    int32 end = 0;
+    int32 resumeAt = -1;  // after the scan: where the records that did not fit begin, or -1
+    int16 status = 0;
+};
+
+// Scans one piece of a block into a slot and sorts it (on a worker thread: memory only).
+void ScanAndSortPiece(const ParseSettings* settings, const uint8* block, int32 blockOffset, Piece* piece,
+                      RunSlot* slot, int32 capacity, int16 exact) {
+    BlockScanState scan;
+    BeginBlockScan(settings, &scan);
+    scan.fileOffset = blockOffset + piece->begin;
+    scan.atStart = scan.fileOffset == 0;
+    SlotSink sink(slot, capacity);
+    int32 consumed = 0;
+    const int16 status = ScanBlock(settings, &scan, block + piece->begin, piece->end - piece->begin, true, &sink,
+                                   &consumed, 0);
+    // A full slot stops the scan after the record that did not fit: it begins the rest.
+    if (status == kRunSlotFull)
+        piece->resumeAt = scan.dataOffset - blockOffset;
+    else
+        piece->status = status;
+    SortRun(slot, exact);
+}
+
+// Cuts the data file into sorted runs in the runs file. Where every occurrence of the record
+// delimiter ends a record (a one-byte field delimiter that is not part of CR, LF or CR LF, and no
+// qualifier in the block), worker threads scan a piece of the block each; any other block is
+// scanned by the calling thread while workers sort the runs it fills.
 class RunWriter : public ScannedRecordSink {
 public:
     RunWriter(TrackedBlockPool* pool, const IndexBuildLimits& limits, int16 exact)
@@ -349,42 +416,122 @@ public:
 
     int16 Open(const char* runsPath, int16 status) {
         if (status != 0) return status;
-        fMaxRecords = fLimits.runBytes / kScanSmallestRecord + 1;
+        const int32 maxRecords = fLimits.runBytes / kScanSmallestRecord + 1;
         fSlots.resize(static_cast<size_t>(fLimits.sortThreads) + 1);
         for (RunSlot& slot : fSlots) {
             slot.bytes = static_cast<uint8*>(AllocTrackedBlock(fLimits.runBytes, fPool));
-            slot.keys = static_cast<SortKey*>(AllocTrackedBlock(fMaxRecords * int32(sizeof(SortKey)), fPool));
-            if (!slot.bytes || !slot.keys) return kBuildStreamNoMemory;
+            slot.keys = static_cast<SortKey*>(AllocTrackedBlock(maxRecords * int32(sizeof(SortKey)), fPool));
+            slot.sorted = static_cast<uint8*>(AllocTrackedBlock(fLimits.runBytes, fPool));
+            if (!slot.bytes || !slot.keys || !slot.sorted) return kBuildStreamNoMemory;
             fFree.push_back(&slot);
         }
-        status = OpenBufferedStream(fPool, runsPath, kFileReadWrite, fLimits.tableBufferBytes, &fRuns, status);
-        if (status != 0) return status;
-        fCurrent = TakeFreeSlot();
+        int16 osError = 0;
+        if (FileOpen(runsPath, kFileReadWrite, &fRunsFile, &osError, 0) != 0) return kBuildStreamOpenError;
         return 0;
     }
+
+    // ---- Scanning on worker threads
+
+    static bool ScansInPieces(const ParseSettings& settings) {
+        const unsigned char* record = settings.recordDelimiter;
+        const unsigned char* field = settings.fieldDelimiter;
+        if (field[0] != 1 || record[0] < 1 || record[0] > 2) return false;
+        // CR, LF and CR LF cannot overlap themselves, so each occurrence ends a record.
+        const bool knownDelimiter = (record[0] == 1 && (record[1] == '\r' || record[1] == '\n')) ||
+                                    (record[0] == 2 && record[1] == '\r' && record[2] == '\n');
+        return knownDelimiter && std::memchr(record + 1, field[1], record[0]) == nullptr;
+    }
+
+    // Scans the records of block[0, end) (which end there) in pieces on worker threads; the records
+    // of a piece that did not fit its slot are scanned in further rounds.
+    int16 ScanRecordsInPieces(const ParseSettings& settings, const uint8* block, int32 end, int32 blockOffset,
+                              int16 status) {
+        // A run holds consecutive records: the run the calling thread was filling ends here.
+        if (status == 0 && fCurrent && fCurrent->used > 0) status = Dispatch();
+        if (fCurrent) fFree.push_back(fCurrent);
+        fCurrent = nullptr;
+        while (!fBusy.empty()) status = WriteOldestRun(status);
+        std::vector<Piece> pieces;
+        const int32 count = static_cast<int32>(fSlots.size());
+        int32 begin = 0;
+        for (int32 i = 1; i <= count && begin < end; ++i) {
+            const int32 cut = i == count ? end : RecordEndAfter(settings, block, begin + (end - begin) / (count + 1 - i), end);
+            pieces.push_back(Piece{begin, cut});
+            begin = cut;
+        }
+        while (status == 0 && !pieces.empty()) {
+            std::vector<RunSlot*> slots;
+            for (Piece& piece : pieces) {
+                RunSlot* slot = TakeFreeSlot();
+                slots.push_back(slot);
+                try {
+                    slot->worker = std::thread(ScanAndSortPiece, &settings, block, blockOffset, &piece, slot,
+                                               fLimits.runBytes, fExact);
+                } catch (const std::system_error&) {
+                    ScanAndSortPiece(&settings, block, blockOffset, &piece, slot, fLimits.runBytes, fExact);
+                }
+            }
+            std::vector<Piece> rest;
+            for (size_t i = 0; i < pieces.size(); ++i) {
+                if (slots[i]->worker.joinable()) slots[i]->worker.join();
+                if (status == 0) status = pieces[i].status;
+                status = WriteRun(slots[i], status);
+                fFree.push_back(slots[i]);
+                if (pieces[i].resumeAt >= 0) rest.push_back(Piece{pieces[i].resumeAt, pieces[i].end});
+            }
+            pieces.swap(rest);
+        }
+        return status;
+    }
+
+    // ---- Scanning on the calling thread
 
     int16 Take(const uint8* record, int32 length) override {
-        if (fCurrent->used + length > fLimits.runBytes) {
-            const int16 status = Dispatch();
-            if (status != 0) return status;
-        }
-        std::memcpy(fCurrent->bytes + fCurrent->used, record, static_cast<size_t>(length));
-        fCurrent->used += length;
-        ++fRecordCount;
+        if (!fCurrent) fCurrent = TakeFreeSlot();
+        if (PlaceInSlot(fCurrent, record, length, fLimits.runBytes)) return 0;
+        const int16 status = Dispatch();
+        if (status != 0) return status;
+        fCurrent = TakeFreeSlot();
+        PlaceInSlot(fCurrent, record, length, fLimits.runBytes);
         return 0;
     }
 
-    // Sorts and writes what is left; the runs file then holds every run.
+    // Sorts and writes what is left, then gives each run the number of its first record.
     int16 Finish(int16 status) {
         if (status == 0 && fCurrent && fCurrent->used > 0) status = Dispatch();
         while (!fBusy.empty()) status = WriteOldestRun(status);
-        return StreamFlushRuns(status);
+        if (status != 0) return status;
+        std::vector<RunExtent*> inFileOrder;
+        for (RunExtent& run : fExtents) inFileOrder.push_back(&run);
+        std::sort(inFileOrder.begin(), inFileOrder.end(),
+                  [](const RunExtent* a, const RunExtent* b) { return a->firstDataOffset < b->firstDataOffset; });
+        int64 before = 0;
+        for (RunExtent* run : inFileOrder) {
+            run->numberBase = static_cast<int32>(before);
+            before += run->recordCount;
+        }
+        fRecordCount = static_cast<int32>(before);
+        return 0;
     }
 
     const std::vector<RunExtent>& Runs() const { return fExtents; }
     int32 RecordCount() const { return fRecordCount; }
 
 private:
+    // The end of the first record delimiter at or after `from`; `end` when there is none before it.
+    static int32 RecordEndAfter(const ParseSettings& settings, const uint8* block, int32 from, int32 end) {
+        const unsigned char* delimiter = settings.recordDelimiter;
+        const uint8 last = delimiter[delimiter[0]];
+        for (int32 at = from; at < end;) {
+            const void* found = std::memchr(block + at, last, static_cast<size_t>(end - at));
+            if (!found) return end;
+            const int32 position = static_cast<int32>(static_cast<const uint8*>(found) - block);
+            if (delimiter[0] == 1 || (position > 0 && block[position - 1] == delimiter[1])) return position + 1;
+            at = position + 1;
+        }
+        return end;
+    }
+
     RunSlot* TakeFreeSlot() {
         RunSlot* slot = fFree.back();
         fFree.pop_back();
@@ -393,8 +540,8 @@ private:
         return slot;
     }
 
-    // Hands the current run to a worker and starts the next one in a free slot, writing the oldest
-    // sorted run first when every slot is taken.
+    // Hands the current run to a worker, writing the oldest sorted run first when every slot is
+    // taken.
     int16 Dispatch() {
         RunSlot* slot = fCurrent;
         fCurrent = nullptr;
@@ -404,57 +551,56 @@ private:
             SortRun(slot, fExact);  // no thread to be had: the calling thread sorts
         }
         fBusy.push_back(slot);
-        int16 status = 0;
-        if (fFree.empty()) status = WriteOldestRun(status);
-        if (status != 0) return status;
-        fCurrent = TakeFreeSlot();
-        return 0;
+        return fFree.empty() ? WriteOldestRun(0) : 0;
     }
 
     int16 WriteOldestRun(int16 status) {
         RunSlot* slot = fBusy.front();
         fBusy.pop_front();
         if (slot->worker.joinable()) slot->worker.join();
-        if (status == 0) {
-            RunExtent extent{StreamTell(fRuns), slot->used};
-            for (int32 i = 0; i < slot->count && status == 0; ++i)
-                status = StreamWrite(fRuns, slot->keys[i].record, ScanRecordLength(slot->keys[i].record),
-                                     kRunWriteError, status);
-            fExtents.push_back(extent);
-        }
+        status = WriteRun(slot, status);
         fFree.push_back(slot);
         return status;
     }
 
-    int16 StreamFlushRuns(int16 status) { return fRuns ? StreamFlush(fRuns, kRunWriteError, status) : status; }
+    int16 WriteRun(const RunSlot* slot, int16 status) {
+        if (status != 0 || slot->count == 0) return status;
+        fExtents.push_back(RunExtent{fRunsEnd, slot->used, slot->firstDataOffset, slot->count, 0});
+        status = WriteAt(fRunsFile, fRunsEnd, slot->sorted, slot->used, kRunWriteError, status);
+        fRunsEnd += slot->used;
+        return status;
+    }
 
     void Release() {
+        if (fCurrent) fFree.push_back(fCurrent);
+        fCurrent = nullptr;
         for (RunSlot* slot : fBusy)
             if (slot->worker.joinable()) slot->worker.join();
         fBusy.clear();
         for (RunSlot& slot : fSlots) {
             FreeTrackedBlock(slot.bytes, fPool);
             FreeTrackedBlock(slot.keys, fPool);
+            FreeTrackedBlock(slot.sorted, fPool);
         }
         fSlots.clear();
-        CloseBufferedStream(fPool, fRuns);
-        fRuns = nullptr;
+        FileClose(fRunsFile);
+        fRunsFile = kNoFile;
     }
 
     TrackedBlockPool* fPool;
     IndexBuildLimits fLimits;
     int16 fExact;
-    int32 fMaxRecords = 0;
     std::vector<RunSlot> fSlots;
     std::vector<RunSlot*> fFree;
     std::deque<RunSlot*> fBusy;
     RunSlot* fCurrent = nullptr;
-    BufferedStream* fRuns = nullptr;
+    FileDescriptor fRunsFile = kNoFile;
+    int32 fRunsEnd = 0;
     std::vector<RunExtent> fExtents;
     int32 fRecordCount = 0;
 };
 
-// Reads the data file block by block through the scanner into the run writer.
+// Reads the data file block by block into the run writer.
 int16 ScanDataFileIntoRuns(TrackedBlockPool* pool, const ParseSettings& settings, const char* dataPath,
                            const IndexBuildLimits& limits, RunWriter* runs, int16 status) {
     if (status != 0) return status;
@@ -466,9 +612,11 @@ int16 ScanDataFileIntoRuns(TrackedBlockPool* pool, const ParseSettings& settings
         FileClose(file);
         return kBuildStreamNoMemory;
     }
+    const bool layoutInPieces = RunWriter::ScansInPieces(settings);
+    const unsigned char* delimiter = settings.recordDelimiter;
     BlockScanState scan;
     BeginBlockScan(&settings, &scan);
-    int32 held = 0;  // bytes the scan left for the next block
+    int32 held = 0;  // bytes of the file at scan.fileOffset already in the block
     bool endOfFile = false;
     while (status == 0) {
         int32 count = limits.readBlockBytes - held;
@@ -478,8 +626,29 @@ int16 ScanDataFileIntoRuns(TrackedBlockPool* pool, const ParseSettings& settings
         }
         if (count == 0 || osError == kOSErrorEndOfFile) endOfFile = true;
         const int32 length = held + count;
+        // The pieces take the block up to the end of its last record; the rest begins the next.
+        int32 end = 0;
+        if (layoutInPieces && !scan.inRecord) {
+            end = endOfFile ? length : 0;
+            for (int32 at = length; at > 0 && end == 0;) {
+                const void* found = ::memrchr(block, delimiter[delimiter[0]], static_cast<size_t>(at));
+                if (!found) break;
+                const int32 position = static_cast<int32>(static_cast<const uint8*>(found) - block);
+                if (delimiter[0] == 1 || (position > 0 && block[position - 1] == delimiter[1])) end = position + 1;
+                at = position;
+            }
+            if (settings.qualifier[0] != 0 && std::memchr(block, settings.qualifier[1], static_cast<size_t>(end)))
+                end = 0;
+        }
         int32 consumed = 0;
-        status = ScanBlock(&settings, &scan, block, length, endOfFile, runs, &consumed, status);
+        if (end > 0) {
+            status = runs->ScanRecordsInPieces(settings, block, end, scan.fileOffset, status);
+            consumed = end;
+            scan.fileOffset += end;
+            scan.atStart = false;
+        } else {
+            status = ScanBlock(&settings, &scan, block, length, endOfFile, runs, &consumed, status);
+        }
         if (status != 0 || endOfFile) break;
         held = length - consumed;
         std::memmove(block, block + consumed, static_cast<size_t>(held));
@@ -491,7 +660,8 @@ int16 ScanDataFileIntoRuns(TrackedBlockPool* pool, const ParseSettings& settings
 
 // ---- Merging -------------------------------------------------------------------------------------
 
-// The runs named by `runs`, read together in key order.
+// The runs named by `runs`, read together in key order: a heap of each run's next record, the
+// record that sorts first on top.
 class RunMerge {
 public:
     RunMerge(TrackedBlockPool* pool, int16 exact, int16 readFailure)
@@ -506,38 +676,43 @@ public:
             status = OpenBufferedStream(fPool, runsPath, kFileReadOnly, perRun, &stream, status);
             if (status != 0) break;
             fStreams.push_back(stream);
+            fNumberBases.push_back(runs[i].numberBase);
             StreamBeginRange(stream, runs[i].offset, runs[i].length);
             const uint8* record = nullptr;
             if (NextRunRecord(stream, &record, fReadFailure, &status))
-                fHeap.push_back({KeyPrefix(ScanRecordKey(record), fExact), record, i});
+                fHeap.push_back({SortKey{KeyPrefix(ScanRecordKey(record), fExact), record}, i});
         }
-        std::make_heap(fHeap.begin(), fHeap.end(), Later{fExact});
+        for (size_t i = fHeap.size() / 2; i-- > 0;) SiftDown(i);
         return status;
     }
 
     // The next record in order (valid until the next call); false when every run is used up.
     bool Next(const uint8** record, int16* status) {
         if (*status != 0) return false;
-        if (fPending >= 0) {
-            // The record handed out last is used up: its run moves on.
-            BufferedStream* stream = fStreams[static_cast<size_t>(fPending)];
+        if (fPending) {
+            // The record handed out last is used up: its run moves on, and its next record takes
+            // the top's place.
+            fPending = false;
+            BufferedStream* stream = fStreams[static_cast<size_t>(fHeap.front().run)];
             stream->readPosition += ScanRecordLength(stream->buffer + stream->readPosition);
             const uint8* next = nullptr;
             if (NextRunRecord(stream, &next, fReadFailure, status)) {
-                fHeap.push_back({KeyPrefix(ScanRecordKey(next), fExact), next, fPending});
-                std::push_heap(fHeap.begin(), fHeap.end(), Later{fExact});
+                fHeap.front().key = SortKey{KeyPrefix(ScanRecordKey(next), fExact), next};
+            } else {
+                if (*status != 0) return false;
+                fHeap.front() = fHeap.back();
+                fHeap.pop_back();
             }
-            fPending = -1;
-            if (*status != 0) return false;
+            if (!fHeap.empty()) SiftDown(0);
         }
         if (fHeap.empty()) return false;
-        std::pop_heap(fHeap.begin(), fHeap.end(), Later{fExact});
-        const Head head = fHeap.back();
-        fHeap.pop_back();
-        *record = head.record;
-        fPending = head.run;
+        *record = fHeap.front().key.record;
+        fPending = true;
         return true;
     }
+
+    // What turns the record's number within its run into its number in the file.
+    int32 NumberBase() const { return fNumberBases[static_cast<size_t>(fHeap.front().run)]; }
 
     void Close() {
         for (BufferedStream* stream : fStreams) CloseBufferedStream(fPool, stream);
@@ -547,24 +722,31 @@ public:
 
 private:
     struct Head {
-        uint64_t prefix;
-        const uint8* record;
+        SortKey key;
         int32 run;
     };
-    // The heap keeps the record that sorts first on top.
-    struct Later {
-        int16 exact;
-        bool operator()(const Head& a, const Head& b) const {
-            return SortsBefore(SortKey{b.prefix, b.record}, SortKey{a.prefix, a.record}, exact);
+
+    void SiftDown(size_t at) {
+        const size_t count = fHeap.size();
+        const Head moving = fHeap[at];
+        while (true) {
+            size_t child = 2 * at + 1;
+            if (child >= count) break;
+            if (child + 1 < count && SortsBefore(fHeap[child + 1].key, fHeap[child].key, fExact)) ++child;
+            if (!SortsBefore(fHeap[child].key, moving.key, fExact)) break;
+            fHeap[at] = fHeap[child];
+            at = child;
         }
-    };
+        fHeap[at] = moving;
+    }
 
     TrackedBlockPool* fPool;
     int16 fExact;
     int16 fReadFailure;
     std::vector<BufferedStream*> fStreams;
+    std::vector<int32> fNumberBases;
     std::vector<Head> fHeap;
-    int32 fPending = -1;
+    bool fPending = false;
 };
 
 // Merges groups of at most `fanIn` runs into single runs until the last merge can take them all.
@@ -578,11 +760,19 @@ int16 MergeRunsToFanIn(TrackedBlockPool* pool, const IndexBuildFiles& files, con
             const int32 count = static_cast<int32>(std::min(runs->size() - first, size_t(limits.mergeFanIn)));
             RunMerge merge(pool, exact, kMergeRunReadError);
             status = merge.Open(files.runs, runs->data() + first, count, limits.mergeBufferBytes, status);
-            const RunExtent extent{StreamTell(out), 0};
+            const int32 start = StreamTell(out);
+            int64 records = 0;
             const uint8* record = nullptr;
-            while (merge.Next(&record, &status))
-                status = StreamWrite(out, record, ScanRecordLength(record), kMergeOutputWriteError, status);
-            merged.push_back({extent.offset, StreamTell(out) - extent.offset});
+            uint8 numbered[kScanRecordMaxSize];
+            while (merge.Next(&record, &status)) {
+                // The merged run holds records from all over the file: they carry their numbers in it.
+                const int32 length = ScanRecordLength(record);
+                std::memcpy(numbered, record, static_cast<size_t>(length));
+                WriteLittleEndian(numbered, kScanRecordNumber, ScanRecordNumber(record) + merge.NumberBase());
+                status = StreamWrite(out, numbered, length, kMergeOutputWriteError, status);
+                ++records;
+            }
+            merged.push_back(RunExtent{start, StreamTell(out) - start, 0, static_cast<int32>(records), 0});
         }
         status = StreamFlush(out, kMergeOutputWriteError, status);
         CloseBufferedStream(pool, out);
@@ -745,12 +935,16 @@ public:
         return OpenBufferedStream(fPool, files.recordTable, kFileReadWrite, bufferBytes, &fRi, status);
     }
 
-    int16 Add(const uint8* record, int16 status) {
+    int16 Add(const uint8* record, int32 recordNumber, int16 status) {
         if (status != 0) return status;
         const unsigned char* key = ScanRecordKey(record);
-        if (!fHaveGroup || ComparePStrings(key, fGroupKey, fExact) != 0) {
+        // CompareKeysInPlace orders as ComparePStrings does, without its copies; keys of different
+        // prefixes differ.
+        const uint64_t prefix = KeyPrefix(key, fExact);
+        if (!fHaveGroup || prefix != fGroupPrefix || CompareKeysInPlace(key, fGroupKey, fExact) != 0) {
             status = CloseGroup(status);
             PStrCopy(fGroupKey, key);
+            fGroupPrefix = prefix;
             fHaveGroup = true;
             fGroupStart = StreamTell(fRi);
             fGroupLength = 0;
@@ -762,7 +956,8 @@ public:
         uint8 head[kScanKeyOffset];
         std::memcpy(head, record, kScanKeyOffset);
         WriteIndexInt32(head, kReLength, entryLength);
-        if (fNumbers) status = fNumbers->Put(ScanRecordNumber(record), fKeyPosition, fGroupLength, status);
+        WriteIndexInt32(head, kReRecordNumber, recordNumber);
+        if (fNumbers) status = fNumbers->Put(recordNumber, fKeyPosition, fGroupLength, status);
         status = StreamWrite(fRi, head, kScanKeyOffset, kRecordTableWriteError, status);
         status = StreamWrite(fRi, record + kScanKeyOffset + keyBytes, length - kScanKeyOffset - keyBytes,
                              kRecordTableWriteError, status);
@@ -807,6 +1002,7 @@ private:
     NumberTable* fNumbers;
     BufferedStream *fKm = nullptr, *fKg = nullptr, *fRi = nullptr;
     unsigned char fGroupKey[256] = {};
+    uint64_t fGroupPrefix = 0;
     bool fHaveGroup = false;
     int32 fGroupStart = 0, fGroupLength = 0, fKeyPosition = 0;
 };
@@ -822,7 +1018,7 @@ int16 WriteIndexTables(TrackedBlockPool* pool, const IndexBuildFiles& files, con
     TableWriter tables(pool, exact, numbers);
     status = tables.Open(files, limits.tableBufferBytes, status);
     const uint8* record = nullptr;
-    while (merge.Next(&record, &status)) status = tables.Add(record, status);
+    while (merge.Next(&record, &status)) status = tables.Add(record, ScanRecordNumber(record) + merge.NumberBase(), status);
     status = tables.Finish(status);
     if (numbers) status = numbers->Finish(status);
     return status;
@@ -985,10 +1181,22 @@ int16 SyncFolderOf(const char* path, int16 failure, int16 status) {
     return FileSyncFolder(folder, &osError, 0) != 0 ? failure : 0;
 }
 
+// When the progress display last changed, for the pause before it closes.
+uint32 gProgressShownAt = 0;
+
 void ShowProgress(int16 percent) {
     unsigned char text[256];
     GetMessagePStr(text, kMsgBuildingIndex);
     UpdateProgressDialog(text, percent, 1, 0, 0, 0);
+    gProgressShownAt = GetTickCount60();
+}
+
+// The last step stays on the display for 8 ticks before it closes; the flush, exchange and clean-up
+// after it count towards them, so a large build, whose tail takes longer, does not wait at all.
+void PauseBeforeClosingProgress() {
+    constexpr uint32 kLastStepTicks = 8;
+    const uint32 shown = GetTickCount60() - gProgressShownAt;
+    if (shown < kLastStepTicks) DelayTicks(kLastStepTicks - shown);
 }
 
 // The sorting and writing steps of the build, with progress at each, into the new index file.
@@ -1080,7 +1288,7 @@ int16 BuildRecordIndex(RecordDefinition* definition, OpenDataSource* source, int
     }
     DeleteBuildFiles(&pool, &files);
     FreeAllTrackedBlocks(&pool);
-    DelayTicks(8);
+    PauseBeforeClosingProgress();
     UpdateProgressDialog(nullptr, -1, 1, 0, 0, 0);
     return status;
 }

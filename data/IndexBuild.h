@@ -29,28 +29,34 @@ constexpr int32 kIndexBuildMemoryCeiling = 64 * kMiB;
 struct IndexBuildLimits {
     int32 readBlockBytes = 4 * kMiB;    // the data file is read in blocks of this size
     int32 runBytes = 2 * kMiB;          // scanned records per sorted run
-    int32 sortThreads = 0;              // runs sorted at the same time; 0: by the machine, at most 8
+    int32 sortThreads = 0;              // runs sorted at the same time; 0: by the machine, at most 6
     int32 mergeFanIn = 256;             // runs merged in one pass at most
-    int32 mergeBufferBytes = 16 * kMiB; // the merge's read buffers together
+    int32 mergeBufferBytes = 4 * kMiB;  // the merge's read buffers together
     int32 tableBufferBytes = 1 * kMiB;  // each of the key directory, key table, record table
-    int32 numberWindow = 2 * kMiB;      // number entries placed in memory at once (8 bytes each)
+    int32 numberWindow = 256 * 1024;    // number entries placed in memory at once (8 bytes each)
     int32 numberBucketBytes = 4 * kMiB; // buffers of the number entries put aside for later windows
 };
-constexpr int32 kMaxSortThreads = 8;
+constexpr int32 kMaxSortThreads = 6;
 constexpr int32 kCopyChunkSize = 1 * kMiB;
-// The worst case of each phase (a run slot holds its records and one sort entry of 16 bytes per
-// record of the smallest size): they never overlap, so the largest one is the build's peak.
-constexpr int64 kScanPhaseBytes = 4 * int64{kMiB} + (kMaxSortThreads + 1) * (2 * int64{kMiB} + 2 * int64{kMiB} / 33 * 16);
+// The worst case of each phase (a run slot holds its records twice, as scanned and as sorted, and
+// one sort entry of 16 bytes per record of the smallest size): the phases never overlap, so the
+// larger one is the build's peak.
+constexpr int64 kScanPhaseBytes =
+    4 * int64{kMiB} + (kMaxSortThreads + 1) * (2 * 2 * int64{kMiB} + 2 * int64{kMiB} / 33 * 16);
 constexpr int64 kMergePhaseBytes = 16 * int64{kMiB} + 3 * int64{kMiB} + 2 * int64{kMiB} * 8 + 4 * int64{kMiB};
 static_assert(kScanPhaseBytes < kIndexBuildMemoryCeiling && kMergePhaseBytes < kIndexBuildMemoryCeiling,
               "the default limits keep the build under its ceiling");
 // The limits of the next builds (tests change them; a build reads them at its start).
 IndexBuildLimits& IndexBuildTuning();
 
-// Run directory entry: offset of a run in the runs file and its byte length.
+// A sorted run: its place in the runs file, and the consecutive records of the data file it holds
+// (numbered within the run; the first one's number in the file is numberBase).
 struct RunExtent {
     int32 offset = 0;
     int32 length = 0;
+    int32 firstDataOffset = 0;
+    int32 recordCount = 0;
+    int32 numberBase = 0;
 };
 
 // ---- Statuses ----------------------------------------------------------------------------------

@@ -705,8 +705,11 @@ void BeginBlockScan(const ParseSettings* settings, BlockScanState* state) {
     state->fieldLengths.assign(kMaxRecordFields, 0);
     state->record.assign(kScanRecordMaxSize, 0);
     std::fill(std::begin(state->mayBeginText), std::end(state->mayBeginText), false);
-    for (const unsigned char* text : {settings->qualifier, settings->recordDelimiter, settings->fieldDelimiter})
+    state->longestText = 1;
+    for (const unsigned char* text : {settings->qualifier, settings->recordDelimiter, settings->fieldDelimiter}) {
         if (text[0] != 0) state->mayBeginText[text[1]] = true;
+        state->longestText = std::max<int32>(state->longestText, text[0]);
+    }
 }
 
 namespace {
@@ -798,7 +801,7 @@ int16 ScanBlock(const ParseSettings* settings, BlockScanState* s, const uint8* b
             // A delimiter or qualifier is tested whole: with less than the longest text left in
             // the block, the next block decides.
             const int32 available = length - at;
-            if (!endOfFile && available < kScanLookAhead) return stop(0);
+            if (!endOfFile && available < s->longestText) return stop(0);
             if (TextAt(block + at, available, qualifier)) {
                 s->fieldLengths[s->fieldCount - 1] += qualifier[0];
                 s->dataLength = s->fileOffset + at + qualifier[0] - s->dataOffset;

@@ -250,12 +250,13 @@ struct BlockScanState {
     std::vector<int32> fieldLengths;  // kMaxRecordFields
     std::vector<uint8> record;        // the finished record, kScanRecordMaxSize
     bool mayBeginText[256] = {};      // first bytes of the qualifier and the two delimiters
+    int32 longestText = 1;            // what a test at one place may need to see
 };
 void BeginBlockScan(const ParseSettings* settings, BlockScanState* state);
 // Scans `block` (`length` bytes from state->fileOffset on). Without `endOfFile`, scanning stops
 // where a delimiter or qualifier test would need bytes past the block: *consumed tells how many
-// bytes were taken (state->fileOffset has moved on by as many), and the rest must begin the next
-// block. With `endOfFile` the block is the file's last and every byte is taken. 67 for a record of
+// bytes were taken (state->fileOffset has moved on by as many), and the rest (fewer bytes than
+// the longest of the three texts) must begin the next block. With `endOfFile` the block is the file's last and every byte is taken. 67 for a record of
 // too many fields; a status from the sink is returned as it is.
 int16 ScanBlock(const ParseSettings* settings, BlockScanState* state, const uint8* block, int32 length,
                 bool endOfFile, ScannedRecordSink* sink, int32* consumed, int16 status);
