@@ -650,6 +650,148 @@ TEST_F(IndexScan, QualifiedAndLongKeys) {
     EXPECT_EQ(count, 4);
 }
 
+// ---- The block scan against the record scan ------------------------------------------------------
+
+// The records the record scan (ScanRecord, byte by byte) finds in the file, each as its bytes.
+std::vector<std::string> RecordScanOf(const ParseSettings& settings, const std::string& path, int16* status) {
+    TrackedBlockPool pool = nullptr;
+    ScanInput input;
+    *status = OpenScanInput(&pool, path.c_str(), &input, 0);
+    std::vector<std::string> records;
+    std::vector<uint8> bytes(16384), pending(kScanRecordMaxSize);
+    std::vector<const uint8*> pointers(512);
+    ScanRun run;
+    run.capacity = 16384;
+    run.maxRecords = 512;
+    run.bytes = bytes.data();
+    run.pending = pending.data();
+    run.records = pointers.data();
+    while (*status == 0) {
+        run.used = 0;
+        run.count = 0;
+        *status = ScanRecord(&settings, &input, &run, *status);
+        for (int32 i = 0; i < run.count; ++i)
+            records.emplace_back(reinterpret_cast<const char*>(run.records[i]), size_t(ScanRecordLength(run.records[i])));
+        if (*status != 0 || (!run.hasPending && ScanInputExhausted(&input))) break;
+    }
+    if (*status == 0) CloseScanInput(&pool, &input);
+    FreeAllTrackedBlocks(&pool);
+    return records;
+}
+
+struct CollectingSink : ScannedRecordSink {
+    std::vector<std::string> records;
+    int16 Take(const uint8* record, int32 length) override {
+        records.emplace_back(reinterpret_cast<const char*>(record), size_t(length));
+        return 0;
+    }
+};
+
+// The records the block scan finds when the file comes in blocks of `blockSize` bytes, the bytes
+// it leaves carried to the next block as the build does.
+std::vector<std::string> BlockScanOf(const ParseSettings& settings, const std::string& data, size_t blockSize,
+                                     int16* status) {
+    BlockScanState scan;
+    BeginBlockScan(&settings, &scan);
+    CollectingSink sink;
+    std::string block;
+    size_t next = 0;
+    *status = 0;
+    while (*status == 0) {
+        // A block that the carried bytes fill already still takes one more byte, so that a block
+        // smaller than a delimiter moves on.
+        const size_t room = blockSize > block.size() ? blockSize - block.size() : 1;
+        const size_t take = std::min(room, data.size() - next);
+        block.append(data, next, take);
+        next += take;
+        const bool endOfFile = next >= data.size();
+        int32 consumed = 0;
+        *status = ScanBlock(&settings, &scan, reinterpret_cast<const uint8*>(block.data()), int32(block.size()),
+                            endOfFile, &sink, &consumed, 0);
+        if (endOfFile) break;
+        block.erase(0, size_t(consumed));
+    }
+    return sink.records;
+}
+
+// Whatever the blocks, the block scan finds the record scan's records, byte for byte: delimiters and
+// qualifiers cut by a block's end, CR LF against lone CR and LF, long delimiters, a byte-order mark,
+// keys past 64 characters, a record longer than a block, empty records, a file without a last
+// delimiter, and a record of too many fields.
+TEST_F(IndexScan, TheBlockScanFindsTheRecordsOfTheRecordScan) {
+    struct Case {
+        const char* name;
+        std::string data;
+        const char* field;
+        const char* qualifier;
+        const char* record;
+        int16 keyField, encoding;
+        int16 status;
+    };
+    const std::string manyFields = "k" + std::string(kMaxRecordFields, ',') + "\nb,2\n";
+    const Case cases[] = {
+        {"plain", "b,1\na,2\n\nc,3", ",", "", "\n", 1, 0, 0},
+        {"qualified, CR LF", "\"x,\r\ny\",2\r\nk,\"3\"\"\r\n\r\r\n\"open,4", ",", "\"", "\r\n", 1, 0, 0},
+        {"lone CR", "a\tb\rc\r\nd\te\r", "\t", "", "\r", 2, 0, 0},
+        {"long delimiters", "ab<|>cd<|\nef<|>gh\n<|><|>\n", "<|>", "''", "\n", 2, 0, 0},
+        {"byte-order mark", "\xEF\xBB\xBFkey,1\nk2,2\n", ",", "", "\n", 1, 1, 0},
+        {"long key and record", std::string(70, 'L') + "," + std::string(900, 'v') + "\nz,1\n", ",", "", "\n", 1, 0, 0},
+        {"too many fields", manyFields, ",", "", "\n", 1, 0, kTooManyFields},
+    };
+    for (const Case& c : cases) {
+        ParseSettings settings;
+        CStrToPStr(settings.fieldDelimiter, c.field);
+        CStrToPStr(settings.qualifier, c.qualifier);
+        CStrToPStr(settings.recordDelimiter, c.record);
+        settings.keyFieldNumber = c.keyField;
+        settings.encodingFlag = c.encoding;
+        const std::string path = (fs::temp_directory_path() / ("block-scan-" + std::to_string(::getpid()))).string();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.data;
+        int16 recordStatus = 0;
+        const std::vector<std::string> expected = RecordScanOf(settings, path, &recordStatus);
+        fs::remove(path);
+        EXPECT_EQ(recordStatus, c.status) << c.name;
+        if (c.status == 0) {
+            EXPECT_FALSE(expected.empty()) << c.name;
+        }
+        for (size_t blockSize : {size_t(1), size_t(2), size_t(3), size_t(7), size_t(64), size_t(300), size_t(1) << 16}) {
+            SCOPED_TRACE(std::string(c.name) + ", blocks of " + std::to_string(blockSize));
+            int16 blockStatus = 0;
+            const std::vector<std::string> found = BlockScanOf(settings, c.data, blockSize, &blockStatus);
+            EXPECT_EQ(blockStatus, c.status);
+            if (c.status == 0) {
+                EXPECT_EQ(found, expected);
+            }
+        }
+    }
+}
+
+// A record longer than a block of the build (which scans pieces of blocks on worker threads while
+// the blocks hold whole records) is scanned whole, and the index is the same as under one block.
+TEST_F(IndexBuild, ARecordLongerThanABlockIsScannedWhole) {
+    std::string text;
+    for (int i = 0; i < 400; ++i) {
+        text += "k" + std::to_string(i % 37) + ",v" + std::to_string(i) + "\n";
+        if (i == 200) text += "long," + std::string(3000, 'x') + "\n";
+    }
+    std::string indexes[2];
+    for (int small = 0; small < 2; ++small) {
+        IndexBuildTuning() = small ? SmallLimits() : IndexBuildLimits{};
+        fSource = OpenDataSource{};
+        RecordDefinition* definition = Define(small ? "LongSmall" : "Long", WriteData("long.csv", text));
+        int16 answer = 0;
+        ASSERT_EQ(Build(definition, &answer), 0);
+        std::ifstream in(fSource.indexPath, std::ios::binary);
+        indexes[small] = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())
+                             .substr(kIndexHeaderSize);
+        ASSERT_TRUE(Open(definition));
+        EXPECT_EQ(GroupNumbers("long"), std::vector<int32>{201});
+        CloseRecordIndex(&fSourcePool, &fSource, 0);
+        fHandle = nullptr;
+    }
+    EXPECT_EQ(indexes[0], indexes[1]);
+}
+
 TEST_F(IndexScan, RecordOf1500FieldsIsRefused) {
     auto line = [](int fields) {
         std::string text = "k";
