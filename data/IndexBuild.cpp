@@ -660,8 +660,9 @@ int16 ScanDataFileIntoRuns(TrackedBlockPool* pool, const ParseSettings& settings
 
 // ---- Merging -------------------------------------------------------------------------------------
 
-// The runs named by `runs`, read together in key order: a heap of each run's next record, the
-// record that sorts first on top.
+// The runs named by `runs`, read together in key order through a tree of losers: each inner node
+// keeps the run that lost the match there, the root's parent the winner, so that the next record
+// costs one match per level of the tree.
 class RunMerge {
 public:
     RunMerge(TrackedBlockPool* pool, int16 exact, int16 readFailure)
@@ -671,6 +672,8 @@ public:
     int16 Open(const char* runsPath, const RunExtent* runs, int32 count, int32 bufferBytes, int16 status) {
         if (status != 0) return status;
         const int32 perRun = std::max(2 * kScanRecordMaxSize, count > 0 ? bufferBytes / count : bufferBytes);
+        fCount = count;
+        fHeads.assign(static_cast<size_t>(count) + 1, SortKey{0, nullptr});
         for (int32 i = 0; i < count && status == 0; ++i) {
             BufferedStream* stream = nullptr;
             status = OpenBufferedStream(fPool, runsPath, kFileReadOnly, perRun, &stream, status);
@@ -680,72 +683,78 @@ public:
             StreamBeginRange(stream, runs[i].offset, runs[i].length);
             const uint8* record = nullptr;
             if (NextRunRecord(stream, &record, fReadFailure, &status))
-                fHeap.push_back({SortKey{KeyPrefix(ScanRecordKey(record), fExact), record}, i});
+                fHeads[static_cast<size_t>(i)] = SortKey{KeyPrefix(ScanRecordKey(record), fExact), record};
         }
-        for (size_t i = fHeap.size() / 2; i-- > 0;) SiftDown(i);
+        if (status != 0 || count == 0) return status;
+        // Every node starts with the place-holder run `count`, which beats every run; each run's
+        // first match replaces one, and the last match finds the winner.
+        fTree.assign(static_cast<size_t>(count), count);
+        for (int32 i = count - 1; i >= 0; --i) Replay(i);
         return status;
     }
 
     // The next record in order (valid until the next call); false when every run is used up.
     bool Next(const uint8** record, int16* status) {
-        if (*status != 0) return false;
+        if (*status != 0 || fCount == 0) return false;
         if (fPending) {
-            // The record handed out last is used up: its run moves on, and its next record takes
-            // the top's place.
+            // The record handed out last is used up: its run moves on and plays its way up again.
             fPending = false;
-            BufferedStream* stream = fStreams[static_cast<size_t>(fHeap.front().run)];
+            const int32 run = fTree[0];
+            BufferedStream* stream = fStreams[static_cast<size_t>(run)];
             stream->readPosition += ScanRecordLength(stream->buffer + stream->readPosition);
             const uint8* next = nullptr;
-            if (NextRunRecord(stream, &next, fReadFailure, status)) {
-                fHeap.front().key = SortKey{KeyPrefix(ScanRecordKey(next), fExact), next};
-            } else {
-                if (*status != 0) return false;
-                fHeap.front() = fHeap.back();
-                fHeap.pop_back();
-            }
-            if (!fHeap.empty()) SiftDown(0);
+            SortKey& head = fHeads[static_cast<size_t>(run)];
+            if (NextRunRecord(stream, &next, fReadFailure, status))
+                head = SortKey{KeyPrefix(ScanRecordKey(next), fExact), next};
+            else
+                head.record = nullptr;
+            if (*status != 0) return false;
+            Replay(run);
         }
-        if (fHeap.empty()) return false;
-        *record = fHeap.front().key.record;
+        const SortKey& winner = fHeads[static_cast<size_t>(fTree[0])];
+        if (!winner.record) return false;
+        *record = winner.record;
         fPending = true;
         return true;
     }
 
     // What turns the record's number within its run into its number in the file.
-    int32 NumberBase() const { return fNumberBases[static_cast<size_t>(fHeap.front().run)]; }
+    int32 NumberBase() const { return fNumberBases[static_cast<size_t>(fTree[0])]; }
 
     void Close() {
         for (BufferedStream* stream : fStreams) CloseBufferedStream(fPool, stream);
         fStreams.clear();
-        fHeap.clear();
+        fTree.clear();
     }
 
 private:
-    struct Head {
-        SortKey key;
-        int32 run;
-    };
+    // Whether run a's record goes before run b's: the place-holder before all, a used-up run after.
+    bool Wins(int32 a, int32 b) const {
+        if (a == fCount || b == fCount) return a == fCount;
+        const SortKey& x = fHeads[static_cast<size_t>(a)];
+        const SortKey& y = fHeads[static_cast<size_t>(b)];
+        if (!x.record || !y.record) return x.record != nullptr;
+        return SortsBefore(x, y, fExact);
+    }
 
-    void SiftDown(size_t at) {
-        const size_t count = fHeap.size();
-        const Head moving = fHeap[at];
-        while (true) {
-            size_t child = 2 * at + 1;
-            if (child >= count) break;
-            if (child + 1 < count && SortsBefore(fHeap[child + 1].key, fHeap[child].key, fExact)) ++child;
-            if (!SortsBefore(fHeap[child].key, moving.key, fExact)) break;
-            fHeap[at] = fHeap[child];
-            at = child;
+    // Plays run `run` from its leaf to the root: at each node the loser stays, the winner goes on.
+    void Replay(int32 run) {
+        int32 winner = run;
+        for (int32 node = (run + fCount) / 2; node > 0; node /= 2) {
+            int32& kept = fTree[static_cast<size_t>(node)];
+            if (Wins(kept, winner)) std::swap(kept, winner);
         }
-        fHeap[at] = moving;
+        fTree[0] = winner;
     }
 
     TrackedBlockPool* fPool;
     int16 fExact;
     int16 fReadFailure;
+    int32 fCount = 0;
     std::vector<BufferedStream*> fStreams;
     std::vector<int32> fNumberBases;
-    std::vector<Head> fHeap;
+    std::vector<SortKey> fHeads;  // each run's current record; null when the run is used up
+    std::vector<int32> fTree;     // [0] the winner, [1, count) the losers
     bool fPending = false;
 };
 

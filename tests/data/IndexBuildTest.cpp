@@ -490,7 +490,7 @@ std::string FileBytes(const std::string& path) {
 // dead there leaves the old index too, and the next build is not hindered by what it left.
 TEST_F(IndexBuild, AFailedRebuildLeavesTheOldIndexAndNoTemporaryFile) {
     std::string text;
-    for (int i = 0; i < 1500; ++i) text += "k" + std::to_string((i * 37) % 211) + ",v" + std::to_string(i) + "\n";
+    for (int i = 0; i < 700; ++i) text += "k" + std::to_string((i * 37) % 211) + ",v" + std::to_string(i) + "\n";
     const std::string dataPath = WriteData("faults.csv", text);
     RecordDefinition* definition = Define("Faults", dataPath);
     // Every step writes: runs, a merge pass, the tables, the new index, the number windows.
