@@ -1,9 +1,9 @@
 // The back half of the record index build: scanned records are cut into large runs that worker
 // threads sort while the scan goes on, the runs are merged many at a time (in one pass for any file
-// the merge's fan-in covers), the sorted records are split straight from the merge into the key
-// directory, key table and record table, the number table is placed by record number in memory
-// windows, and the finished file replaces the old index in one exchange. Memory stays below
-// kIndexBuildMemoryCeiling whatever the size of the data file.
+// the merge's fan-in covers; data/IndexSort), the sorted records are split straight from the merge
+// into the key directory, key table and record table, the number table is placed by record number
+// in memory windows, and the finished file replaces the old index in one exchange. Memory stays
+// below kIndexBuildMemoryCeiling whatever the size of the data file.
 //
 // Only the sorts run on worker threads, on memory the build hands them; every file, progress and
 // alert call stays on the calling thread.
@@ -108,6 +108,22 @@ struct BufferedStream {
 int16 OpenBufferedStream(TrackedBlockPool* pool, const char* path, int16 openMode, int32 bufferSize,
                          BufferedStream** stream, int16 status);
 void CloseBufferedStream(TrackedBlockPool* pool, BufferedStream* stream);
+// Writing: appends through the buffer (`failure` when a write fails or the file would pass 2 GiB,
+// its offsets being int32); StreamFlush writes what waits; StreamTell is the write position.
+int16 StreamWrite(BufferedStream* stream, const uint8* bytes, int32 length, int16 failure, int16 status);
+int16 StreamFlush(BufferedStream* stream, int16 failure, int16 status);
+int32 StreamTell(const BufferedStream* stream);
+// Reading: StreamBeginRange starts on `length` bytes from `offset`; StreamFill makes at least
+// `need` bytes readable at readPosition unless the range ends first (the unread bytes move to the
+// buffer's start, so a record is always whole in the buffer).
+void StreamBeginRange(BufferedStream* stream, int32 offset, int32 length);
+int16 StreamFill(BufferedStream* stream, int32 need, int16 failure, int16 status);
+// Makes a run's next whole scanned record readable; false at the run's end or on failure (a
+// length no scanned record has is a failure too).
+bool NextRunRecord(BufferedStream* stream, const uint8** record, int16 failure, int16* status);
+// `count` bytes at `offset` of the file, written or read whole (`failure` otherwise).
+int16 WriteAt(FileDescriptor file, int32 offset, const uint8* bytes, int32 count, int16 failure, int16 status);
+int16 ReadAt(FileDescriptor file, int32 offset, uint8* bytes, int32 count, int16 failure, int16 status);
 
 // ---- Temporary files ---------------------------------------------------------------------------
 
