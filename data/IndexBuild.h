@@ -38,12 +38,19 @@ struct IndexBuildLimits {
 };
 constexpr int32 kMaxSortThreads = 6;
 constexpr int32 kCopyChunkSize = 1 * kMiB;
-// The worst case of each phase (a run slot holds its records twice, as scanned and as sorted, and
-// one sort entry of 16 bytes per record of the smallest size): the phases never overlap, so the
+// The worst case of each phase under the default limits: the scan holds the read block and one
+// slot per piece (the records as scanned and as sorted, and a sort entry of 16 bytes for each
+// record of the smallest size, 33 bytes); the merge holds its read buffers, the three table
+// buffers, a number window and the buffers of the later windows. The phases never overlap, so the
 // larger one is the build's peak.
+constexpr IndexBuildLimits kDefaultIndexBuildLimits{};
 constexpr int64 kScanPhaseBytes =
-    4 * int64{kMiB} + (kMaxSortThreads + 1) * (2 * 2 * int64{kMiB} + 2 * int64{kMiB} / 33 * 16);
-constexpr int64 kMergePhaseBytes = 16 * int64{kMiB} + 3 * int64{kMiB} + 2 * int64{kMiB} * 8 + 4 * int64{kMiB};
+    kDefaultIndexBuildLimits.readBlockBytes +
+    int64{kMaxSortThreads + 1} * (2 * int64{kDefaultIndexBuildLimits.runBytes} + kDefaultIndexBuildLimits.runBytes / 33 * 16);
+constexpr int64 kMergePhaseBytes = int64{kDefaultIndexBuildLimits.mergeBufferBytes} +
+                                   3 * int64{kDefaultIndexBuildLimits.tableBufferBytes} +
+                                   8 * int64{kDefaultIndexBuildLimits.numberWindow} +
+                                   kDefaultIndexBuildLimits.numberBucketBytes;
 static_assert(kScanPhaseBytes < kIndexBuildMemoryCeiling && kMergePhaseBytes < kIndexBuildMemoryCeiling,
               "the default limits keep the build under its ceiling");
 // The limits of the next builds (tests change them; a build reads them at its start).

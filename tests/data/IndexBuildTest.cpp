@@ -182,9 +182,10 @@ using IndexScan = IndexBuildFixture;
 
 // ---- Runs, merge and the written index -----------------------------------------------------------
 
-// 700 short records with five keys fill several runs (at most 512 records and 16,384 bytes each),
-// so every key's group is merged from records of different runs.
+// 700 short records with five keys fill several runs and merge passes under the small limits, so
+// every key's group is merged from records of different runs.
 TEST_F(IndexBuild, DuplicateKeysKeepDataFileOrderAcrossRuns) {
+    IndexBuildTuning() = SmallLimits();
     std::string text;
     for (int i = 0; i < 700; ++i) text += "k" + std::to_string((i * 7) % 5) + "," + std::to_string(i) + "\n";
     RecordDefinition* definition = Define("Dups", WriteData("dups.csv", text));
