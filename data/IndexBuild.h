@@ -28,15 +28,15 @@ constexpr int32 kIndexBuildMemoryCeiling = 64 * kMiB;
 // small so that a few thousand records fill many runs, several merge passes and number windows.
 struct IndexBuildLimits {
     int32 readBlockBytes = 4 * kMiB;    // the data file is read in blocks of this size
-    int32 runBytes = 2 * kMiB;          // scanned records per sorted run
-    int32 sortThreads = 0;              // runs sorted at the same time; 0: by the machine, at most 6
+    int32 runBytes = 1536 * 1024;       // scanned records per sorted run
+    int32 sortThreads = 0;              // runs sorted at the same time; 0: by the machine, at most 10
     int32 mergeFanIn = 256;             // runs merged in one pass at most
     int32 mergeBufferBytes = 4 * kMiB;  // the merge's read buffers together
     int32 tableBufferBytes = 1 * kMiB;  // each of the key directory, key table, record table
     int32 numberWindow = 256 * 1024;    // number entries placed in memory at once (8 bytes each)
     int32 numberBucketBytes = 4 * kMiB; // buffers of the number entries put aside for later windows
 };
-constexpr int32 kMaxSortThreads = 6;
+constexpr int32 kMaxSortThreads = 10;
 constexpr int32 kCopyChunkSize = 1 * kMiB;
 // The worst case of each phase under the default limits: the scan holds the read block and one
 // slot per piece (the records as scanned and as sorted, and a sort entry of 16 bytes for each
