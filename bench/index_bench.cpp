@@ -12,7 +12,7 @@
 //   creates an index on the key and runs 100,000 indexed point queries;
 // then prints each time, the build's time over each of the others, the lookup rates, and the peak
 // memory of the build for N and for 4 x N records (each build in a process of its own; the build's
-// part is the process's high-water mark less the session's before the build).
+// share is the process's high-water mark less the session's before the build).
 //
 // The timing runs after the file has been read once, so that every contender finds it in the
 // system's file cache. Nothing here asserts a time: the numbers are for reading.

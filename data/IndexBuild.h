@@ -39,7 +39,7 @@ struct IndexBuildLimits {
 constexpr int32 kMaxSortThreads = 10;
 constexpr int32 kCopyChunkSize = 1 * kMiB;
 // The worst case of each phase under the default limits: the scan holds the read block and one
-// slot per piece (the records as scanned and as sorted, and a sort entry of 16 bytes for each
+// slot per slice (the records as scanned and as sorted, and a sort entry of 16 bytes for each
 // record of the smallest size, 33 bytes); the merge holds its read buffers, the three table
 // buffers, a number window and the buffers of the later windows. The phases never overlap, so the
 // larger one is the build's peak.

@@ -110,36 +110,36 @@ private:
 };
 
 // A stretch of the block whose records begin at `begin` and end at its end.
-struct Piece {
+struct Slice {
     int32 begin = 0;
     int32 end = 0;
     int32 resumeAt = -1;  // after the scan: where the records that did not fit begin, or -1
     int16 status = 0;
 };
 
-// Scans one piece of a block into a slot and sorts it (on a worker thread: memory only).
-void ScanAndSortPiece(const ParseSettings* settings, const uint8* block, int32 blockOffset, Piece* piece,
+// Scans one slice of a block into a slot and sorts it (on a worker thread: memory only).
+void ScanAndSortSlice(const ParseSettings* settings, const uint8* block, int32 blockOffset, Slice* slice,
                       RunSlot* slot, int32 capacity, int16 exact) {
     BlockScanState scan;
     BeginBlockScan(settings, &scan);
-    scan.fileOffset = blockOffset + piece->begin;
+    scan.fileOffset = blockOffset + slice->begin;
     scan.atStart = scan.fileOffset == 0;
     SlotSink sink(slot, capacity);
     int32 consumed = 0;
-    const int16 status = ScanBlock(settings, &scan, block + piece->begin, piece->end - piece->begin, true, &sink,
+    const int16 status = ScanBlock(settings, &scan, block + slice->begin, slice->end - slice->begin, true, &sink,
                                    &consumed, 0);
     // A full slot stops the scan after the record that did not fit: it begins the rest.
     if (status == kRunSlotFull)
-        piece->resumeAt = scan.dataOffset - blockOffset;
+        slice->resumeAt = scan.dataOffset - blockOffset;
     else
-        piece->status = status;
+        slice->status = status;
     SortRun(slot, exact);
 }
 
 // Cuts the data file into sorted runs in the runs file. Where every occurrence of the record
-// delimiter ends a record (a one-byte field delimiter that is not part of CR, LF or CR LF, and no
-// qualifier in the block), worker threads scan a piece of the block each; any other block is
-// scanned by the calling thread while workers sort the runs it fills.
+// delimiter ends a record (a one-byte field delimiter that is none of the bytes of CR, LF or
+// CR LF, and no qualifier in the block), worker threads scan a slice of the block each; any other
+// block is scanned by the calling thread while workers sort the runs it fills.
 class RunWriter : public ScannedRecordSink {
 public:
     RunWriter(TrackedBlockPool* pool, const IndexBuildLimits& limits, int16 exact)
@@ -164,7 +164,7 @@ public:
 
     // ---- Scanning on worker threads
 
-    static bool ScansInPieces(const ParseSettings& settings) {
+    static bool ScansInSlices(const ParseSettings& settings) {
         const unsigned char* record = settings.recordDelimiter;
         const unsigned char* field = settings.fieldDelimiter;
         if (field[0] != 1 || record[0] < 1 || record[0] > 2) return false;
@@ -174,44 +174,44 @@ public:
         return knownDelimiter && std::memchr(record + 1, field[1], record[0]) == nullptr;
     }
 
-    // Scans the records of block[0, end) (which end there) in pieces on worker threads; the records
-    // of a piece that did not fit its slot are scanned in further rounds.
-    int16 ScanRecordsInPieces(const ParseSettings& settings, const uint8* block, int32 end, int32 blockOffset,
+    // Scans the records of block[0, end) (which end there) in slices on worker threads; the records
+    // of a slice that did not fit its slot are scanned in further rounds.
+    int16 ScanRecordsInSlices(const ParseSettings& settings, const uint8* block, int32 end, int32 blockOffset,
                               int16 status) {
         // A run holds consecutive records: the run the calling thread was filling ends here.
         if (status == 0 && fCurrent && fCurrent->used > 0) status = Dispatch();
         if (fCurrent) fFree.push_back(fCurrent);
         fCurrent = nullptr;
         while (!fBusy.empty()) status = WriteOldestRun(status);
-        std::vector<Piece> pieces;
+        std::vector<Slice> slices;
         const int32 count = static_cast<int32>(fSlots.size());
         int32 begin = 0;
         for (int32 i = 1; i <= count && begin < end; ++i) {
             const int32 cut = i == count ? end : RecordEndAfter(settings, block, begin + (end - begin) / (count + 1 - i), end);
-            pieces.push_back(Piece{begin, cut});
+            slices.push_back(Slice{begin, cut});
             begin = cut;
         }
-        while (status == 0 && !pieces.empty()) {
+        while (status == 0 && !slices.empty()) {
             std::vector<RunSlot*> slots;
-            for (Piece& piece : pieces) {
+            for (Slice& slice : slices) {
                 RunSlot* slot = TakeFreeSlot();
                 slots.push_back(slot);
                 try {
-                    slot->worker = std::thread(ScanAndSortPiece, &settings, block, blockOffset, &piece, slot,
+                    slot->worker = std::thread(ScanAndSortSlice, &settings, block, blockOffset, &slice, slot,
                                                fLimits.runBytes, fExact);
                 } catch (const std::system_error&) {
-                    ScanAndSortPiece(&settings, block, blockOffset, &piece, slot, fLimits.runBytes, fExact);
+                    ScanAndSortSlice(&settings, block, blockOffset, &slice, slot, fLimits.runBytes, fExact);
                 }
             }
-            std::vector<Piece> rest;
-            for (size_t i = 0; i < pieces.size(); ++i) {
+            std::vector<Slice> rest;
+            for (size_t i = 0; i < slices.size(); ++i) {
                 if (slots[i]->worker.joinable()) slots[i]->worker.join();
-                if (status == 0) status = pieces[i].status;
+                if (status == 0) status = slices[i].status;
                 status = WriteRun(slots[i], status);
                 fFree.push_back(slots[i]);
-                if (pieces[i].resumeAt >= 0) rest.push_back(Piece{pieces[i].resumeAt, pieces[i].end});
+                if (slices[i].resumeAt >= 0) rest.push_back(Slice{slices[i].resumeAt, slices[i].end});
             }
-            pieces.swap(rest);
+            slices.swap(rest);
         }
         return status;
     }
@@ -344,7 +344,7 @@ int16 ScanDataFileIntoRuns(TrackedBlockPool* pool, const ParseSettings& settings
         FileClose(file);
         return kBuildStreamNoMemory;
     }
-    const bool layoutInPieces = RunWriter::ScansInPieces(settings);
+    const bool layoutInSlices = RunWriter::ScansInSlices(settings);
     const unsigned char* delimiter = settings.recordDelimiter;
     BlockScanState scan;
     BeginBlockScan(&settings, &scan);
@@ -358,9 +358,9 @@ int16 ScanDataFileIntoRuns(TrackedBlockPool* pool, const ParseSettings& settings
         }
         if (count == 0 || osError == kOSErrorEndOfFile) endOfFile = true;
         const int32 length = held + count;
-        // The pieces take the block up to the end of its last record; the rest begins the next.
+        // The slices take the block up to the end of its last record; the rest begins the next.
         int32 end = 0;
-        if (layoutInPieces && !scan.inRecord) {
+        if (layoutInSlices && !scan.inRecord) {
             end = endOfFile ? length : 0;
             for (int32 at = length; at > 0 && end == 0;) {
                 const void* found = ::memrchr(block, delimiter[delimiter[0]], static_cast<size_t>(at));
@@ -374,7 +374,7 @@ int16 ScanDataFileIntoRuns(TrackedBlockPool* pool, const ParseSettings& settings
         }
         int32 consumed = 0;
         if (end > 0) {
-            status = runs->ScanRecordsInPieces(settings, block, end, scan.fileOffset, status);
+            status = runs->ScanRecordsInSlices(settings, block, end, scan.fileOffset, status);
             consumed = end;
             scan.fileOffset += end;
             scan.atStart = false;

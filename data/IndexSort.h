@@ -1,5 +1,5 @@
 // The sort of the record index build: the key order, the scan of the data file into sorted runs
-// (worker threads scan pieces of a block and sort runs in memory the build hands them; every file
+// (worker threads scan slices of a block and sort runs in memory the build hands them; every file
 // call stays on the calling thread), and the merge of many runs at once.
 //
 // All functions that take a status take it last and return it unchanged when it is not 0.

@@ -767,7 +767,7 @@ TEST_F(IndexScan, TheBlockScanFindsTheRecordsOfTheRecordScan) {
     }
 }
 
-// A record longer than a block of the build (which scans pieces of blocks on worker threads while
+// A record longer than a block of the build (which scans slices of blocks on worker threads while
 // the blocks hold whole records) is scanned whole, and the index is the same as under one block.
 TEST_F(IndexBuild, ARecordLongerThanABlockIsScannedWhole) {
     std::string text;
