@@ -121,14 +121,14 @@ public:
 
 // The base every provider derives from: requests it does not handle go to the host's base
 // provider.
-class CScriptProvider : public CPMUnknown<IScriptProvider> {
+class HOST_API CScriptProvider : public CPMUnknown<IScriptProvider> {
 public:
     explicit CScriptProvider(BossObject* boss) : CPMUnknown<IScriptProvider>(boss) {}
     ErrorCode PreAccessProperty(const ScriptObject&, ScriptRequest&) override { return kSuccess; }
-    HOST_API ErrorCode AccessProperty(const ScriptObject& target, ScriptRequest& request) override;
+    ErrorCode AccessProperty(const ScriptObject& target, ScriptRequest& request) override;
     ErrorCode PostAccessProperty(const ScriptObject&, ScriptRequest&, ErrorCode result) override { return result; }
-    HOST_API ErrorCode HandleMethod(const ScriptObject& target, ScriptID method, const std::vector<ScriptValue>& args,
-                                    ScriptValue& result) override;
+    ErrorCode HandleMethod(const ScriptObject& target, ScriptID method, const std::vector<ScriptValue>& args,
+                           ScriptValue& result) override;
 };
 
 // A provider in a plug-in's resources: its boss class (aggregating IScriptProvider), the kind of

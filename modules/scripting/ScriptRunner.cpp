@@ -23,6 +23,11 @@ using Clock = std::chrono::steady_clock;
 struct HeapState {
     Clock::time_point deadline;
     bool timedOut = false;
+    // The limit holds for what the script allocates: it is enforced from the moment the script's
+    // compilation starts until the run ends, over the bytes the heap held then. The interpreter's
+    // own set-up and the reading of an error afterwards stay outside it, since an allocation
+    // that failed there would be no script's fault and could not be reported.
+    bool enforced = false;
     std::size_t limit = 0;
     std::size_t used = 0;
     bool refusedAllocation = false;
@@ -33,7 +38,7 @@ constexpr std::size_t kHeader = alignof(std::max_align_t);
 
 void* HeapAlloc(void* udata, duk_size_t size) {
     auto* state = static_cast<HeapState*>(udata);
-    if (size > state->limit - state->used) {
+    if (state->enforced && size > state->limit - state->used) {
         state->refusedAllocation = true;
         return nullptr;
     }
@@ -64,7 +69,7 @@ void* HeapRealloc(void* udata, void* ptr, duk_size_t size) {
     unsigned char* block = static_cast<unsigned char*>(ptr) - kHeader;
     std::size_t old = 0;
     std::memcpy(&old, block, sizeof old);
-    if (size > old && size - old > state->limit - state->used) {
+    if (state->enforced && size > old && size - old > state->limit - state->used) {
         state->refusedAllocation = true;
         return nullptr;
     }
@@ -383,9 +388,11 @@ void TakeArgumentsBack(duk_context* ctx) {
 }
 
 struct Job {
+    HeapState* state;
     const std::string* source;
     const std::string* fileName;
     ScriptRunOutcome* outcome;
+    std::size_t memoryBytes;
     bool compiled = false;
 };
 
@@ -394,6 +401,8 @@ duk_ret_t RunJob(duk_context* ctx, void* udata) {
     BindGlobals(ctx);
     duk_push_lstring(ctx, job.source->data(), job.source->size());
     duk_push_lstring(ctx, job.fileName->data(), job.fileName->size());
+    job.state->limit = job.state->used + job.memoryBytes;
+    job.state->enforced = true;
     // Compiled as eval code, so that the run's value is that of the last expression statement.
     duk_compile(ctx, DUK_COMPILE_EVAL);
     job.compiled = true;
@@ -406,16 +415,37 @@ duk_ret_t RunJob(duk_context* ctx, void* udata) {
     }
     duk_pop(ctx);
     TakeArgumentsBack(ctx);
+    job.state->enforced = false;
     return 0;
 }
 
-// Reads the message and line of the error value on top of the stack.
+// Reads the message and line of the error value on top of the stack. An error made by the
+// interpreter's own C code (a host request refused, an argument of the wrong type) names a line of
+// that code; the script's line is then the first entry of the script's file in its traceback.
+struct ErrorReading {
+    const std::string* fileName;
+    ScriptRunOutcome* outcome;
+};
+
 duk_ret_t DescribeError(duk_context* ctx, void* udata) {
-    auto& outcome = *static_cast<ScriptRunOutcome*>(udata);
+    auto& reading = *static_cast<ErrorReading*>(udata);
+    ScriptRunOutcome& outcome = *reading.outcome;
     if (duk_is_error(ctx, -1)) {
-        duk_get_prop_string(ctx, -1, "lineNumber");
-        outcome.line = duk_is_number(ctx, -1) ? static_cast<int32>(duk_get_int(ctx, -1)) : 0;
+        duk_get_prop_string(ctx, -1, "fileName");
+        const bool ownFile = duk_is_string(ctx, -1) && *reading.fileName == duk_get_string(ctx, -1);
         duk_pop(ctx);
+        if (ownFile) {
+            duk_get_prop_string(ctx, -1, "lineNumber");
+            outcome.line = duk_is_number(ctx, -1) ? static_cast<int32>(duk_get_int(ctx, -1)) : 0;
+            duk_pop(ctx);
+        } else {
+            duk_get_prop_string(ctx, -1, "stack");
+            const std::string stack = duk_is_string(ctx, -1) ? duk_get_string(ctx, -1) : "";
+            duk_pop(ctx);
+            const std::string mark = "(" + *reading.fileName + ":";
+            const std::size_t at = stack.find(mark);
+            if (at != std::string::npos) outcome.line = std::atoi(stack.c_str() + at + mark.size());
+        }
     }
     outcome.message = duk_safe_to_string(ctx, -1);
     return 0;
@@ -436,20 +466,22 @@ ScriptRunOutcome RunScriptSource(const std::string& source, const std::string& f
                                  const ScriptRunLimits& limits) {
     ScriptRunOutcome outcome;
     HeapState state;
-    state.limit = limits.memoryBytes > 0 ? static_cast<std::size_t>(limits.memoryBytes) : 0;
     state.deadline = Clock::now() + std::chrono::milliseconds(limits.timeMs > 0 ? limits.timeMs : 0);
     duk_context* ctx = duk_create_heap(HeapAlloc, HeapRealloc, HeapFree, &state, HeapFatal);
     if (!ctx) {
         outcome.end = ScriptRunEnd::kMemoryLimit;
-        outcome.message = "the interpreter does not fit the memory limit of " + std::to_string(limits.memoryBytes) +
-                          " bytes";
+        outcome.message = "no memory for the interpreter";
         return outcome;
     }
-    Job job{&source, &fileName, &outcome};
-    if (duk_safe_call(ctx, RunJob, &job, 0, 1) != DUK_EXEC_SUCCESS) {
+    Job job{&state, &source, &fileName, &outcome,
+            limits.memoryBytes > 0 ? static_cast<std::size_t>(limits.memoryBytes) : 0};
+    const duk_int_t ran = duk_safe_call(ctx, RunJob, &job, 0, 1);
+    state.enforced = false;
+    if (ran != DUK_EXEC_SUCCESS) {
         outcome.hasResult = false;
         outcome.result.clear();
-        if (duk_safe_call(ctx, DescribeError, &outcome, 1, 1) != DUK_EXEC_SUCCESS) outcome.message = "Error";
+        ErrorReading reading{&fileName, &outcome};
+        if (duk_safe_call(ctx, DescribeError, &reading, 1, 1) != DUK_EXEC_SUCCESS) outcome.message = "Error";
         if (state.timedOut) {
             outcome.end = ScriptRunEnd::kTimeLimit;
             outcome.message = "stopped after the time limit of " + std::to_string(limits.timeMs) + " ms";
