@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ binutils googletest libgtest-dev libtinyxml-dev rapidjson-dev
           libcurl4-openssl-dev libssl-dev libboost-dev libboost-filesystem-dev python3
           unixodbc-dev libsqliteodbc
+          # The scripting-support module builds the Duktape interpreter from the source this package ships.
+          duktape-dev
           # The fuzz build: clang, libFuzzer and the sanitizer runtimes, llvm-symbolizer for stacks.
           clang libclang-rt-dev llvm)
 
