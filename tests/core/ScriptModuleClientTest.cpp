@@ -3,6 +3,8 @@
 #include "HostFixture.h"
 
 #include "MemoryShims.h"
+#include "ModuleRouter.h"
+#include "RequestRecords.h"
 #include "ScriptModuleClient.h"
 #include "ScriptUtils.h"
 
@@ -74,6 +76,35 @@ TEST_F(ScriptModuleClientTest, NoResultAndFailuresHandBackNoText) {
               static_cast<uint16>(-12004));
     EXPECT_EQ(ScriptHost::GetLastRun().message.rfind("broken.jsx line 3: SyntaxError", 0), 0u)
         << ScriptHost::GetLastRun().message;
+}
+
+// A request the module does not serve, or one sent while no module is loaded, keeps the preset.
+int32 SendWithPreset(int32 opcode) {
+    alignas(8) unsigned char status[ModuleStatusRecord::kSize] = {};
+    std::vector<unsigned char> args(ModuleArgs::kSize, 0);
+    TGPXModuleRequest block(kModuleAbsentResult, opcode, status, args.data());
+    SendModuleMessage(kScriptingSupportModuleCode, 0, &block);
+    return block.GetResult();
+}
+
+TEST_F(ScriptModuleClientTest, OtherOpcodesAreLeftUnanswered) {
+    EXPECT_EQ(SendWithPreset(1236), kModuleAbsentResult);
+    EXPECT_EQ(SendWithPreset(1259), kModuleAbsentResult);
+    EXPECT_EQ(SendWithPreset(1201), -12001) << "the module's own answer: no script name";
+}
+
+class ScriptModuleAbsentTest : public ScriptModuleClientTest {
+protected:
+    std::vector<std::string> PlugInFiles() const override { return {PlugIn("VRQ Ostrel")}; }
+};
+
+TEST_F(ScriptModuleAbsentTest, RequestKeepsItsPreset) {
+    EXPECT_EQ(SendWithPreset(1201), kModuleAbsentResult);
+    Write("a.jsx", "'text';\n");
+    char* text = nullptr;
+    int32 length = -1;
+    EXPECT_EQ(ScriptModuleRunFile(Name("a.jsx").data(), Folder().c_str(), &text, &length), 0xFFFF);
+    EXPECT_EQ(text, nullptr);
 }
 
 class ScriptModuleWithoutMemoryServiceTest : public ScriptModuleClientTest {
