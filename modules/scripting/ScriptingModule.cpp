@@ -30,9 +30,15 @@ bool EndsWithNoCase(const std::string& text, const char* tail) {
     return true;
 }
 
-// Reads a regular file whole, refusing one larger than `limit` bytes before reading it.
+// Reads a regular file whole, refusing one larger than `limit` bytes before reading it. The file
+// is opened without blocking, so that a pipe or device under the name is refused rather than
+// waited on.
 int16 ReadScriptFile(const std::string& path, int64 limit, std::string& text, std::string& why) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (path.find('\0') != std::string::npos) {
+        why = "a script name holds a zero byte";
+        return kScriptNotFound;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         why = "the script " + path + " cannot be opened: " + std::strerror(errno);
         return kScriptNotFound;

@@ -54,17 +54,18 @@ TEST_F(ScriptModuleClientTest, NoResultAndFailuresHandBackNoText) {
     Write("broken.jsx", "\n\nvar = 3;\n");
     Write("VRQ Preprocessing.jsxbin", "@JSXBIN@ES@2.0@MyBbyBn0AB\n");
     struct Case {
-        const char* name;
+        std::string name;
         uint16 status;
     } cases[] = {
         {"quiet.jsx", 0},
         {"broken.jsx", static_cast<uint16>(-12004)},
         {"VRQ Preprocessing.jsxbin", static_cast<uint16>(-12003)},
         {"missing.jsx", static_cast<uint16>(-12002)},
+        {std::string("quiet.jsx\0.txt", 14), static_cast<uint16>(-12002)},  // a zero byte inside the name
         {"", static_cast<uint16>(-12001)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.name.c_str());
         char* text = reinterpret_cast<char*>(1);
         int32 length = -1;
         EXPECT_EQ(ScriptModuleRunFile(Name(c.name).data(), Folder().c_str(), &text, &length), c.status);

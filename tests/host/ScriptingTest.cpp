@@ -10,6 +10,8 @@
 #include "TextUtils.h"
 
 #include <fstream>
+
+#include <sys/stat.h>
 #include <sstream>
 
 namespace {
@@ -166,8 +168,14 @@ TEST_F(ScriptingTest, FailingScriptsAreReportedAndTheHostGoesOn) {
         }
         EXPECT_NE(Out().find(c.message), std::string::npos) << Out();
     }
-    EXPECT_NE(Run("script " + (fRoot / "missing.jsx").string()), kSuccess);
-    EXPECT_NE(Out().find("status -12002"), std::string::npos) << Out();
+    // Names that are no script file: missing, a folder, a pipe (refused, not waited on).
+    std::filesystem::create_directory(fRoot / "folder.jsx");
+    ASSERT_EQ(::mkfifo((fRoot / "pipe.jsx").c_str(), 0600), 0);
+    for (const char* name : {"missing.jsx", "folder.jsx", "pipe.jsx"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(Run("script " + (fRoot / name).string()), kSuccess);
+        EXPECT_NE(Out().find("status -12002"), std::string::npos) << Out();
+    }
     // After all that, a script still runs.
     ASSERT_EQ(Run("script " + WriteScript("fine.jsx", "1 + 1")), kSuccess) << Out();
     EXPECT_NE(Out().find("result \"2\""), std::string::npos) << Out();
