@@ -9,9 +9,12 @@
 #include "ScriptUtils.h"
 #include "TextUtils.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sstream>
 
 namespace {
@@ -66,6 +69,18 @@ TEST_F(ScriptingTest, ProviderPropertyIsReadSetAsOneUndoStepAndUndone) {
     ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
     ASSERT_EQ(Run("script-get " + ItemWord() + " XXsd"), kSuccess) << Out();
     EXPECT_NE(Out().find("'XXsd' = \"\""), std::string::npos) << Out();
+}
+
+TEST_F(ScriptingTest, ProviderPropertySurvivesSaveAndReopen) {
+    const std::string path = (fRoot / "Scripted.pmh").string();
+    ASSERT_EQ(Run("script-set " + ItemWord() + " XXsd kept"), kSuccess) << Out();
+    ASSERT_EQ(Run("save-as \"" + path + "\""), kSuccess) << Out();
+    ASSERT_EQ(Run("close"), kSuccess) << Out();
+    ASSERT_EQ(Run("open \"" + path + "\""), kSuccess) << Out();
+    ASSERT_EQ(Run("script-get " + ItemWord() + " XXsd"), kSuccess) << Out();
+    EXPECT_NE(Out().find("'XXsd' = \"kept\""), std::string::npos) << Out();
+    ASSERT_EQ(Run("script-get document name"), kSuccess) << Out();
+    EXPECT_NE(Out().find("\"Scripted\""), std::string::npos) << Out();
 }
 
 TEST_F(ScriptingTest, RefusedSetIsTakenBackWithoutAnUndoStep) {
@@ -200,6 +215,37 @@ TEST_F(ScriptingTest, ScriptVerbWords) {
         EXPECT_NE(Run(bad), kSuccess);
         EXPECT_NE(Out().find("usage:"), std::string::npos) << Out();
     }
+}
+
+// The host program, as a job runs it: the module loaded from the modules folder, a script run
+// from the command file, and a failing script ending the file with its status.
+TEST(ScriptingHostProgram, CommandFileRunsScriptsThroughTheModule) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("vrq-pubhost-scripts-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "App" / "Plug-Ins");
+    fs::create_directories(dir / "UserData");
+    std::ofstream(dir / "pre.jsx") << "args.mode == 'Catalog' ? '1' : '0';\n";
+    std::ofstream(dir / "bad.jsx") << "\nnull.x;\n";
+    std::ofstream(dir / "job.txt") << "script \"" << (dir / "pre.jsx").string() << "\" mode=Catalog\n"
+                                   << "expect result \"1\"\n"
+                                   << "script \"" << (dir / "bad.jsx").string() << "\"\n"
+                                   << "echo not reached\n";
+    const std::string command = std::string("\"") + VRQ_PUBHOST + "\" --plugins \"" + VRQ_MODULES_DIR +
+                                "\" --app-folder \"" + (dir / "App").string() + "\" --user-data \"" +
+                                (dir / "UserData").string() + "\" --script \"" + (dir / "job.txt").string() + "\" 2>&1";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int status = ::pclose(pipe);
+    fs::remove_all(dir);
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+    EXPECT_NE(output.find("script pre.jsx: result \"1\""), std::string::npos) << output;
+    EXPECT_NE(output.find("script bad.jsx: status -12005: bad.jsx line 2: TypeError"), std::string::npos) << output;
+    EXPECT_EQ(output.find("not reached"), std::string::npos) << output;
 }
 
 class ScriptingWithoutModuleTest : public HostFixture {
