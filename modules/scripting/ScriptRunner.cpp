@@ -2,13 +2,12 @@
 
 #include "IDataBase.h"
 #include "IDocument.h"
-#include "IHierarchy.h"
 #include "ScriptUtils.h"
-#include "TextUtils.h"
 
 #include <duktape.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -110,18 +109,28 @@ void PushValue(duk_context* ctx, const ScriptValue& value, int depth = 0) {
     }
 }
 
-ScriptValue ReadValue(duk_context* ctx, duk_idx_t index, int depth = 0) {
+// The most items a value handed to the host may hold in all its lists. The interpreter's memory
+// limit does not bound a list read on the host's side: an array whose length is set to 2^32-1
+// holds nothing in the heap, but would make as many items here.
+constexpr duk_size_t kMaxListItems = 65536;
+
+ScriptValue ReadValue(duk_context* ctx, duk_idx_t index, duk_size_t& itemBudget, int depth = 0) {
     index = duk_normalize_index(ctx, index);
     if (duk_is_null_or_undefined(ctx, index)) return ScriptValue::Nothing();
     if (duk_is_boolean(ctx, index)) return ScriptValue::Bool(duk_get_boolean(ctx, index));
     if (duk_is_number(ctx, index)) return ScriptValue::Number(duk_get_number(ctx, index));
     if (duk_is_array(ctx, index)) {
         if (depth >= kMaxListDepth) (void)duk_range_error(ctx, "a list nests deeper than %d levels", kMaxListDepth);
-        std::vector<ScriptValue> items;
         const duk_size_t count = duk_get_length(ctx, index);
+        if (count > itemBudget) {
+            (void)duk_range_error(ctx, "a value holds more than %d list items", static_cast<int>(kMaxListItems));
+        }
+        itemBudget -= count;
+        std::vector<ScriptValue> items;
+        items.reserve(count);
         for (duk_size_t i = 0; i < count; ++i) {
             duk_get_prop_index(ctx, index, static_cast<duk_uarridx_t>(i));
-            items.push_back(ReadValue(ctx, -1, depth + 1));
+            items.push_back(ReadValue(ctx, -1, itemBudget, depth + 1));
             duk_pop(ctx);
         }
         return ScriptValue::List(std::move(items));
@@ -129,6 +138,11 @@ ScriptValue ReadValue(duk_context* ctx, duk_idx_t index, int depth = 0) {
     duk_size_t length = 0;
     const char* text = duk_to_lstring(ctx, index, &length);
     return ScriptValue::Text(std::string(text, length));
+}
+
+ScriptValue ReadValue(duk_context* ctx, duk_idx_t index) {
+    duk_size_t itemBudget = kMaxListItems;
+    return ReadValue(ctx, index, itemBudget, 0);
 }
 
 // ---- Host objects ----------------------------------------------------------------------------------

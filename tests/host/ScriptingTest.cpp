@@ -171,6 +171,13 @@ TEST_F(ScriptingTest, FailingScriptsAreReportedAndTheHostGoesOn) {
         {"grows.jsx", "var a = []; for (;;) a.push(new Array(1000).join('x') + a.length);\n", -12007,
          "memory limit of 4194304 bytes"},
         {"host.jsx", "app.activeDocument.item(1).get('XXsd');\n", -12005, "cannot get 'XXsd' of the document"},
+        // Lists handed to the host: at most 65536 items in all, whatever the array's length says.
+        {"list-at.jsx", "var a = []; a.length = 65536;\napp.set('XXsd', a);\n", -12005,
+         "list-at.jsx line 2: Error: cannot set 'XXsd' of the application"},
+        {"list-past.jsx", "var a = []; a.length = 65537;\napp.set('XXsd', a);\n", -12005,
+         "list-past.jsx line 2: RangeError: a value holds more than 65536 list items"},
+        {"list-huge.jsx", "var a = []; a.length = 4294967295;\napp.set('XXsd', [[], a]);\n", -12005,
+         "more than 65536 list items"},
         {"nofile.jsx", "typeof require + typeof print + typeof File;\n", 0, "result \"undefinedundefinedundefined\""},
         {"Compiled.JSXBIN", "@JSXBIN@ES@2.0@MyBbyBn0ABJAnASzBjBBneBjBAfBBB\n", -12003, "cannot run here"},
     };
