@@ -8,6 +8,8 @@ packages=(cmake ninja-build g++ binutils googletest libgtest-dev libtinyxml-dev 
           unixodbc-dev libsqliteodbc
           # The index bench times SQLite's import and CREATE INDEX beside the build.
           libsqlite3-dev
+          # The scripting-support module builds the Duktape interpreter from the source this package ships.
+          duktape-dev
           # The fuzz build: clang, libFuzzer and the sanitizer runtimes, llvm-symbolizer for stacks.
           clang libclang-rt-dev llvm)
 

@@ -248,6 +248,7 @@ void AddDocumentTestTables(std::vector<ImplementationDef>& impls, PluginResource
 void AddModuleTestTables(std::vector<ImplementationDef>& impls, PluginResources& res);
 void AddMenuTestTables(std::vector<ImplementationDef>& impls, PluginResources& res);
 void AddDialogTestTables(std::vector<ImplementationDef>& impls, PluginResources& res);
+void AddScriptTestTables(std::vector<ImplementationDef>& impls, PluginResources& res);
 
 DECLARE_GETPLUGIN {
     static PlugIn* plugIn = [] {
@@ -280,6 +281,7 @@ DECLARE_GETPLUGIN {
         AddTextTestTables(impls, res);
         AddMenuTestTables(impls, res);
         AddDialogTestTables(impls, res);
+        AddScriptTestTables(impls, res);
         static PlugIn instance(kTestPluginID, "Test PlugIn", std::move(impls), std::move(res));
         return &instance;
     }();
