@@ -342,7 +342,7 @@ protected:
             const UID col = db->NewUID(kFrameItemBoss);
             auto* column = ImplAt<TextFrameColumn, ITextFrameColumn>(db, col);
             column->SetMultiColumn(mc);
-            if (Data()->GetNumber(2) != 0) column->SetCapacity(std::max(Data()->GetNumber(1), kUnlimitedCapacity));
+            if (Data()->GetNumber(2) != 0) column->SetCapacity(std::max(Data()->GetNumber(1), kComposedCapacity));
             cols.push_back(col);
         }
         ImplAt<MultiColumnTextFrame, IMultiColumnTextFrame>(db, mc)->Set(story, cols);
@@ -403,7 +403,7 @@ protected:
 };
 
 // Item list: a column, or a frame (spline or multi-column item) for all its columns. Number 0:
-// the capacity (negative: unlimited).
+// the capacity (-1: unlimited, -2 or below: composed).
 class SetColumnCapacityCmd : public TextCmd {
 public:
     using TextCmd::TextCmd;
@@ -420,7 +420,7 @@ protected:
         if (columns.empty()) return Fail();
         for (UID column : columns) {
             if (auto* col = ImplAt<TextFrameColumn, ITextFrameColumn>(db, column)) {
-                col->SetCapacity(std::max(Data()->GetNumber(0), kUnlimitedCapacity));
+                col->SetCapacity(std::max(Data()->GetNumber(0), kComposedCapacity));
             }
         }
     }

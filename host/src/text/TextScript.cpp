@@ -151,7 +151,7 @@ ErrorCode TextFrame(const Args& a, std::ostream& out) {
     UIDRef story, frame;
     const bool make = a.size() >= 7;
     const size_t rest = make ? 7 : 3;
-    int32 columns = 1, capacity = kUnlimitedCapacity, page = 0;
+    int32 columns = 1, capacity = kComposedCapacity, page = 0;
     PMReal box[4] = {0, 0, 0, 0};
     bool ok = a.size() >= 3 && a.size() <= rest + 2 && Ref(db, a[1], story);
     if (ok && make) {
@@ -344,7 +344,7 @@ void RegisterTextVerbs() {
         int32 capacity = 0;
         if (!db) return kFailure;
         if (a.size() != 3 || !Ref(db, a[1], item) || !HostScript::ParseInt(a[2], capacity)) {
-            return HostScript::Usage(out, "capacity FRAME|COLUMN CHARACTERS (-1: unlimited)");
+            return HostScript::Usage(out, "capacity FRAME|COLUMN CHARACTERS (-1: unlimited, -2: composed)");
         }
         return Done(TextUtils::SetColumnCapacity(item, capacity), out, "capacity");
     });

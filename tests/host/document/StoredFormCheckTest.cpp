@@ -413,8 +413,8 @@ TEST_F(StoredFormCheckTest, EachDamagedFormRefusesTheFileNamingWhatIsDamaged) {
         {"header and footer rows leave no body row", fTable, kTableModelImpl, set32(16, 2),
          "has 3 rows (1 header, 2 footer)"},
         // Text frames: capacities, frame and column lists of the right classes.
-        {"capacity below unlimited", fColumn, kTextFrameColumnImpl, set32(4, -2),
-         "the column's capacity -2 is neither a number of characters nor unlimited (-1)"},
+        {"capacity below composed", fColumn, kTextFrameColumnImpl, set32(4, -3),
+         "the column's capacity -3 is neither a number of characters, unlimited (-1) nor composed (-2)"},
         {"frame list names a column", story, kTextFrameListImpl, set32(4, static_cast<int32>(fColumn.Get())),
          "names " + std::to_string(fColumn.Get()) + ", which is not a text frame"},
         {"text frame showing another story", fMultiColumn, kMultiColumnTextFrameImpl,
