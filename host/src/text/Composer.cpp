@@ -6,6 +6,7 @@
 #include "../DataBase.h"
 #include "../layout/LayoutInternal.h"
 #include "FontManager.h"
+#include "GraphicsPort.h"
 #include "IGeometry.h"
 #include "IStyleTable.h"
 #include "ITextAttributes.h"
@@ -473,4 +474,91 @@ std::vector<UsedFont> FontManager::GetUsedFonts(IDataBase* db) {
         return ka < kb;
     });
     return fonts;
+}
+
+ErrorCode TextComposer::Autoflow(const UIDRef& story, int32* added) {
+    if (added) *added = 0;
+    TextFrameList* list = ListOfStory(story);
+    IDataBase* db = story.GetDataBase();
+    if (!list || list->GetFrameCount() == 0) return kFailure;
+    if (GetOversetIndex(story) < 0) return kSuccess;
+    const UID lastMC = list->GetNthFrameUID(list->GetFrameCount() - 1);
+    const UIDRef lastFrame = SplineOf(db, lastMC);
+    InterfacePtr<IMultiColumnTextFrame> lastData(db, lastMC, UseDefaultIID());
+    const int32 columns = lastData ? std::max(lastData->GetColumnCount(), 1) : 1;
+    const PMRect bounds = LayoutUtils::GetItemBounds(lastFrame, CoordinateSpace::kPage);
+
+    ICommandSequence* sequence = CmdUtils::BeginCommandSequence();
+    if (!sequence) return kFailure;
+    sequence->SetName(PMString("Autoflow"));
+    int32 made = 0;
+    ErrorCode status = kFailure;
+    for (int32 n = 0; n < kMaxAutoflowPages; ++n) {
+        const int32 before = GetOversetIndex(story);
+        const UIDRef spread = LayoutUtils::AddSpread(db, 1);
+        const UIDRef page = spread.IsValid() ? LayoutUtils::GetNthPage(db, LayoutUtils::GetPageCount(db) - 1) : UIDRef();
+        const UIDRef frame = page.IsValid() ? LayoutUtils::CreateFrame(page, bounds) : UIDRef();
+        if (!frame.IsValid() || !TextUtils::CreateTextFrame(frame, story, columns).IsValid()) break;
+        ++made;
+        const int32 after = GetOversetIndex(story);
+        if (after < 0) {
+            status = kSuccess;
+            break;
+        }
+        // A frame that takes nothing (not one line fits) would never end the overset.
+        if (after == before) break;
+    }
+    if (status != kSuccess) {
+        CmdUtils::AbortCommandSequence(sequence);
+        return kFailure;
+    }
+    status = CmdUtils::EndCommandSequence(sequence);
+    if (status == kSuccess && added) *added = made;
+    return status;
+}
+
+void hostimpl::DrawFrameText(IDataBase* db, UID multiColumn, IGraphicsPort* port) {
+    auto* data = ImplAt<MultiColumnTextFrame, IMultiColumnTextFrame>(db, multiColumn);
+    const UID story = data ? data->GetStoryUID() : kInvalidUID;
+    TextFrameList* list = story.IsValid() ? ListOfStory(UIDRef(db, story)) : nullptr;
+    TextModel* model = list ? StoryModel(db, story) : nullptr;
+    const int32 frame = list ? list->GetFrameIndex(multiColumn) : -1;
+    if (!model || frame < 0 || !port) return;
+    Formatter fmt(db, model);
+    const std::u16string& text = model->Text();
+    port->Save();
+    port->SetColor(0, 0, 0);
+    PMString family, style;
+    PMReal size = 0;
+    for (const ColumnLines& col : list->Composed(frame).columns) {
+        if (col.frame != frame) continue;
+        for (size_t l = 0; l < col.lines.size(); ++l) {
+            const ComposedLine& line = col.lines[l];
+            // One text call per stretch of one face and size, without the line's break character.
+            int32 k = 0;
+            while (k < line.span) {
+                const SetAttrs a = fmt.At(line.start + k);
+                int32 e = k;
+                std::u16string piece;
+                while (e < line.span) {
+                    const SetAttrs& b = fmt.At(line.start + e);
+                    if (b.family != a.family || b.style != a.style || b.size != a.size) break;
+                    const char16_t unit = text[static_cast<size_t>(line.start + e)];
+                    if (!IsLineEnd(unit) && unit != 0x16 && unit != 0xFFFC) piece += unit;
+                    ++e;
+                }
+                if (!piece.empty()) {
+                    if (a.family != family || a.style != style || a.size != size) {
+                        family = a.family;
+                        style = a.style;
+                        size = a.size;
+                        port->SetFont(family, size, style);
+                    }
+                    port->ShowText(PMPoint(col.edges[l][static_cast<size_t>(k)], line.baseline), WideString(piece));
+                }
+                k = e;
+            }
+        }
+    }
+    port->Restore();
 }

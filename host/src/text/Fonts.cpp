@@ -183,6 +183,8 @@ bool IsZeroWidth(char32_t ch) { return ch == kTextChar_CR || ch == kTextChar_LF 
 
 const FontFaceRef* FindFontFace(const PMString& family, const PMString& style) { return FindFace(family, style); }
 
+void* FaceHandle(const FontFaceRef* face) { return face ? face->face : nullptr; }
+
 PMReal FaceAdvance(const FontFaceRef* face, char32_t ch, PMReal size) {
     if (IsZeroWidth(ch)) return 0;
     const int32 units = face ? AdvanceUnits(const_cast<FontFaceRef&>(*face), ch) : -1;

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+class IGraphicsPort;
+
 namespace hostimpl {
 
 // One run of a formatting strand.
@@ -213,6 +215,8 @@ private:
 struct FontFaceRef;
 const FontFaceRef* FindFontFace(const PMString& family, const PMString& style);
 PMReal FaceAdvance(const FontFaceRef* face, char32_t ch, PMReal size);
+// The face's FreeType face (an FT_Face), for drawing with it; null for a missing face.
+void* FaceHandle(const FontFaceRef* face);
 
 // The lines one column holds, with each character's left edge (and the last one's right edge).
 struct ColumnLines {
@@ -234,6 +238,9 @@ struct Composition {
 
 // Sets the story's lines into the columns of `frame` (index `frameIndex`) from comp.cursor on.
 void ComposeFrame(IDataBase* db, UID story, UID frame, int32 frameIndex, Composition& comp);
+
+// Draws the composed lines of a text frame (multi-column item) in the frame's inner coordinates.
+void DrawFrameText(IDataBase* db, UID multiColumn, IGraphicsPort* port);
 
 class TextFrameList : public CPMUnknown<ITextFrameList> {
 public:
