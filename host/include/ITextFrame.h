@@ -65,3 +65,14 @@ public:
     virtual int32 GetTextStart() const = 0;
     virtual int32 GetTextSpan() const = 0;
 };
+
+// On every frame (kSplineItemBoss): the story set along the frame's path, which the frame owns
+// (kInvalidUID: none). The path runs round the frame's inner bounds clockwise from the top-left
+// corner; the story's main text is set along it (TextComposer::ComposePathText). The story is in
+// the document's story list like any other, but has no text frames. Deleting the frame deletes
+// it; copying the frame copies it.
+class ITextOnPath : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_ITEXTONPATH;
+    virtual UID GetPathStoryUID() const = 0;
+};

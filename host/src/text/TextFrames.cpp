@@ -256,3 +256,13 @@ bool StoryHoldsItself(IDataBase* db, UID story) {
 }
 
 }  // namespace hostimpl
+
+namespace hostimpl {
+
+// --- TextOnPath ------------------------------------------------------------------------------
+
+UID TextOnPath::GetPathStoryUID() const { return StoryModel(fBoss->GetDataBase(), fStory) ? fStory : kInvalidUID; }
+
+void TextOnPath::ReadWrite(IPMStream* s, ImplementationID) { s->XferUID(fStory); }
+
+}  // namespace hostimpl

@@ -335,6 +335,21 @@ private:
     int32 fCapacity = kComposedCapacity;
 };
 
+class TextOnPath : public CPMUnknown<ITextOnPath> {
+public:
+    explicit TextOnPath(BossObject* boss) : CPMUnknown<ITextOnPath>(boss) {}
+    UID GetPathStoryUID() const override;
+    void ReadWrite(IPMStream* s, ImplementationID) override;
+    void Set(UID story) {
+        PreDirty();
+        fStory = story;
+    }
+    UID StoredStory() const { return fStory; }
+
+private:
+    UID fStory;
+};
+
 class InlineData : public CPMUnknown<IInlineData> {
 public:
     explicit InlineData(BossObject* boss) : CPMUnknown<IInlineData>(boss) {}
