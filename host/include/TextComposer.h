@@ -24,6 +24,7 @@
 #include "PMGeometry.h"
 #include "UIDRef.h"
 
+#include <utility>
 #include <vector>
 
 class IDataBase;
@@ -41,6 +42,14 @@ struct ComposedLine {
 struct TextRangeBounds {
     UIDRef frame;   // the spline
     PMRect bounds;  // in the space asked for
+};
+
+// One character set along a frame's path, in the frame's inner coordinates.
+struct PathGlyph {
+    int32 index = 0;     // text index
+    PMPoint origin;      // where its baseline starts
+    PMReal angle = 0;    // of the path there, degrees clockwise on the page (0: to the right)
+    PMReal advance = 0;  // along the path
 };
 
 class TextComposer {
@@ -73,6 +82,27 @@ public:
     // The width of text set in the story's formatting from `start` for `length` characters, as
     // one line would set it.
     HOST_API static PMReal MeasureRange(const UIDRef& story, int32 start, int32 length);
+
+    // --- Text on a path -----------------------------------------------------------------------
+    // Sets a new story holding `text` along the frame's path (one undo step); invalid when the
+    // frame is no frame or has a path story already.
+    HOST_API static UIDRef CreatePathText(const UIDRef& frame, const WideString& text);
+    // Deletes the frame's path story with its contents (one undo step).
+    HOST_API static ErrorCode RemovePathText(const UIDRef& frame);
+    HOST_API static UIDRef GetPathStory(const UIDRef& frame);
+    // The path's length: the perimeter of the frame's inner bounds.
+    HOST_API static PMReal GetPathLength(const UIDRef& frame);
+    // The path story's main text set one character after another from the path's start, each
+    // turned to the side of the path it starts on; a character that would run past the path's
+    // end, and all after it, are overset (`oversetIndex`, else -1). Returns and paragraph ends
+    // take no room.
+    HOST_API static std::vector<PathGlyph> ComposePathText(const UIDRef& frame, int32* oversetIndex = nullptr);
+
+    // --- Ranges ----------------------------------------------------------------------------------
+    // The text a frame (spline or multi-column item) shows, as ranges (start, length): its span
+    // of the main text first, then, for each table anchored in that span, its cells' threads in
+    // story order. Empty for a frame that shows nothing.
+    HOST_API static std::vector<std::pair<int32, int32>> GetFrameTextRanges(const UIDRef& frame);
 
     // --- Autoflow -----------------------------------------------------------------------------
     // While the story is overset, adds a page at the end of the document with a frame of the

@@ -10,11 +10,13 @@
 #include "IGeometry.h"
 #include "IStyleTable.h"
 #include "ITextAttributes.h"
+#include "ITextCmdData.h"
 #include "LayoutUtils.h"
 #include "TextUtils.h"
 #include "WorkspaceUtils.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace hostimpl {
@@ -559,6 +561,152 @@ void hostimpl::DrawFrameText(IDataBase* db, UID multiColumn, IGraphicsPort* port
                 k = e;
             }
         }
+    }
+    port->Restore();
+}
+
+// --- Text on a path ---------------------------------------------------------------------------
+
+namespace {
+
+ITextCmdData* NewPathCmd(InterfacePtr<ICommand>& cmd, const UIDRef& frame) {
+    cmd = InterfacePtr<ICommand>(CmdUtils::CreateCommand(kPathTextCmdBoss));
+    if (!cmd) return nullptr;
+    cmd->SetItemList(UIDList(frame));
+    InterfacePtr<ITextCmdData> data(cmd, UseDefaultIID());
+    return data.get();  // the command keeps it alive
+}
+
+// The frame's inner bounds as a closed path: its four sides clockwise from the top-left corner.
+std::vector<std::pair<PMPoint, PMPoint>> PathSides(const UIDRef& frame) {
+    InterfacePtr<IGeometry> geo(frame, UseDefaultIID());
+    if (!geo) return {};
+    const PMRect r = geo->GetInnerBounds();
+    const PMPoint tl = r.LeftTop(), tr(r.Right(), r.Top()), br = r.RightBottom(), bl(r.Left(), r.Bottom());
+    return {{tl, tr}, {tr, br}, {br, bl}, {bl, tl}};
+}
+
+PMReal SideLength(const std::pair<PMPoint, PMPoint>& side) {
+    return std::hypot(side.second.X() - side.first.X(), side.second.Y() - side.first.Y());
+}
+
+}  // namespace
+
+UIDRef TextComposer::CreatePathText(const UIDRef& frame, const WideString& text) {
+    InterfacePtr<ICommand> cmd;
+    ITextCmdData* data = NewPathCmd(cmd, frame);
+    if (!data) return UIDRef();
+    data->SetNumber(0, 1);
+    data->SetText(text);
+    if (CmdUtils::ProcessCommand(cmd) != kSuccess) return UIDRef();
+    return UIDRef(frame.GetDataBase(), data->GetResultUID());
+}
+
+ErrorCode TextComposer::RemovePathText(const UIDRef& frame) {
+    InterfacePtr<ICommand> cmd;
+    ITextCmdData* data = NewPathCmd(cmd, frame);
+    if (!data) return kFailure;
+    data->SetNumber(0, 0);
+    return CmdUtils::ProcessCommand(cmd);
+}
+
+UIDRef TextComposer::GetPathStory(const UIDRef& frame) {
+    IDataBase* db = frame.GetDataBase();
+    if (!db || !layout::IsA(db, frame.GetUID(), kSplineItemBoss)) return UIDRef();
+    InterfacePtr<ITextOnPath> path(frame, UseDefaultIID());
+    return path && path->GetPathStoryUID().IsValid() ? UIDRef(db, path->GetPathStoryUID()) : UIDRef();
+}
+
+PMReal TextComposer::GetPathLength(const UIDRef& frame) {
+    PMReal length = 0;
+    for (const auto& side : PathSides(frame)) length += SideLength(side);
+    return length;
+}
+
+std::vector<PathGlyph> TextComposer::ComposePathText(const UIDRef& frame, int32* oversetIndex) {
+    if (oversetIndex) *oversetIndex = -1;
+    std::vector<PathGlyph> glyphs;
+    const UIDRef story = GetPathStory(frame);
+    TextModel* model = story.IsValid() ? StoryModel(story.GetDataBase(), story.GetUID()) : nullptr;
+    if (!model) return glyphs;
+    const auto sides = PathSides(frame);
+    Formatter fmt(story.GetDataBase(), model);
+    const std::u16string& text = model->Text();
+    const int32 end = model->GetPrimaryStoryThreadSpan() - 1;  // the closing return is not set
+    size_t side = 0;
+    PMReal along = 0;  // on the current side
+    for (int32 i = 0; i < end; ++i) {
+        const char16_t unit = text[static_cast<size_t>(i)];
+        if (IsLineEnd(unit) || (unit >= 0xDC00 && unit < 0xE000)) continue;
+        char32_t ch = unit;
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < end) {
+            ch = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[static_cast<size_t>(i + 1)] - 0xDC00);
+        }
+        const SetAttrs& a = fmt.At(i);
+        const PMReal advance = (unit == 0x16 || unit == 0xFFFC) ? 0 : FaceAdvance(a.face, ch, a.size);
+        // A character starts on the side it fits on; one that would cross the path's end is overset.
+        while (side < sides.size() && along + advance > SideLength(sides[side]) + kPMRealTolerance) {
+            along = 0;
+            ++side;
+        }
+        if (side >= sides.size()) {
+            if (oversetIndex) *oversetIndex = i;
+            break;
+        }
+        const auto& [from, to] = sides[side];
+        const PMReal length = SideLength(sides[side]);
+        const PMReal dx = length > 0 ? (to.X() - from.X()) / length : 1, dy = length > 0 ? (to.Y() - from.Y()) / length : 0;
+        PathGlyph g;
+        g.index = i;
+        g.origin = PMPoint(from.X() + dx * along, from.Y() + dy * along);
+        g.angle = std::atan2(dy, dx) * 180 / M_PI;
+        g.advance = advance;
+        glyphs.push_back(g);
+        along += advance;
+    }
+    return glyphs;
+}
+
+std::vector<std::pair<int32, int32>> TextComposer::GetFrameTextRanges(const UIDRef& frame) {
+    std::vector<std::pair<int32, int32>> ranges;
+    IDataBase* db = frame.GetDataBase();
+    const UID mc = db ? MultiColumnOf(db, frame.GetUID()) : kInvalidUID;
+    InterfacePtr<IMultiColumnTextFrame> data(db, mc, UseDefaultIID());
+    TextModel* model = data ? StoryModel(db, data->GetStoryUID()) : nullptr;
+    if (!model || data->GetFrameIndex() < 0) return ranges;
+    const int32 start = data->GetTextStart(), span = data->GetTextSpan();
+    if (span == 0) return ranges;
+    ranges.emplace_back(start, span);
+    int32 at = 0;
+    for (const ThreadRec& thread : model->Threads()) {
+        InterfacePtr<ITableModel> table(db, thread.table, UseDefaultIID());
+        const int32 anchor = table ? table->GetAnchorIndex() : -1;
+        if (thread.table.IsValid() && anchor >= start && anchor < start + span) ranges.emplace_back(at, thread.span);
+        at += thread.span;
+    }
+    return ranges;
+}
+
+void hostimpl::DrawPathText(const UIDRef& frame, IGraphicsPort* port) {
+    const UIDRef story = TextComposer::GetPathStory(frame);
+    TextModel* model = story.IsValid() ? StoryModel(story.GetDataBase(), story.GetUID()) : nullptr;
+    if (!model || !port) return;
+    Formatter fmt(story.GetDataBase(), model);
+    port->Save();
+    port->SetColor(0, 0, 0);
+    for (const PathGlyph& g : TextComposer::ComposePathText(frame)) {
+        const SetAttrs& a = fmt.At(g.index);
+        const char16_t unit = model->Text()[static_cast<size_t>(g.index)];
+        std::u16string piece(1, unit);
+        if (unit >= 0xD800 && unit < 0xDC00) piece += model->Text()[static_cast<size_t>(g.index + 1)];
+        PMMatrix m;
+        m.Rotate(g.angle);
+        m.Translate(g.origin.X(), g.origin.Y());
+        port->Save();
+        port->Concat(m);
+        port->SetFont(a.family, a.size, a.style);
+        port->ShowText(PMPoint(), WideString(piece));
+        port->Restore();
     }
     port->Restore();
 }

@@ -558,6 +558,38 @@ CmdDef Cmd(ClassID cls) {
 
 }  // namespace
 
+// Item list: a frame (spline). Number 0: 1 sets a new story along its path holding the text
+// (refused when it has one already), 0 removes the path story with its contents. Result: the
+// new story.
+class PathTextCmd : public TextCmd {
+public:
+    using TextCmd::TextCmd;
+
+protected:
+    void Do() override {
+        IDataBase* db = DB();
+        auto* path = ImplAt<TextOnPath, ITextOnPath>(db, Item(0));
+        if (!path || !layout::IsA(db, Item(0), kSplineItemBoss)) return Fail();
+        if (Data()->GetNumber(0) == 0) {
+            const UID story = path->GetPathStoryUID();
+            if (!story.IsValid()) return Fail();
+            path->Set(kInvalidUID);
+            return DeleteStoryAndContents(db, story);
+        }
+        StoryList* list = StoryListOf(db);
+        if (path->GetPathStoryUID().IsValid() || !list) return Fail();
+        const UID story = db->NewUID(kTextStoryBoss);
+        auto* model = ImplAt<TextModel, ITextModel>(db, story);
+        if (!model) return Fail();
+        model->Init();
+        list->Add(story);
+        if (!Data()->GetText().IsEmpty()) Check(model->InsertText(0, Text(Data())));
+        path->Set(story);
+        Data()->SetResultUID(story);
+    }
+    PMString CreateName() const override { return PMString(Data()->GetNumber(0) ? "Type on Path" : "Delete Type on Path"); }
+};
+
 void RegisterTextCommands() {
     Registry& reg = Registry::Get();
     const PluginID host{};
@@ -588,6 +620,7 @@ void RegisterTextCommands() {
         Cmd<TableEditCmd<TableEdit::kHeaderFooter>>(kSetHeaderFooterCmdBoss),
         Cmd<TableAttrCmd<true>>(kApplyTableAttrCmdBoss),
         Cmd<TableAttrCmd<false>>(kClearTableAttrCmdBoss),
+        Cmd<PathTextCmd>(kPathTextCmdBoss),
     };
     uint32 implID = 0x7F030240;
     for (const CmdDef& def : commands) {

@@ -241,6 +241,8 @@ void ComposeFrame(IDataBase* db, UID story, UID frame, int32 frameIndex, Composi
 
 // Draws the composed lines of a text frame (multi-column item) in the frame's inner coordinates.
 void DrawFrameText(IDataBase* db, UID multiColumn, IGraphicsPort* port);
+// Draws the story set along a frame's path, in the frame's inner coordinates.
+void DrawPathText(const UIDRef& frame, IGraphicsPort* port);
 
 class TextFrameList : public CPMUnknown<ITextFrameList> {
 public:

@@ -222,6 +222,7 @@ ErrorCode PageDrawing::DrawPage(const UIDRef& page, IGraphicsPort* port) {
         port->Rectangle(geo->GetInnerBounds(), false);
         const UID mc = hostimpl::MultiColumnOf(db, uid);
         if (mc.IsValid()) hostimpl::DrawFrameText(db, mc, port);
+        hostimpl::DrawPathText(item, port);
         DrawAdornments(item, port);
         port->Restore();
     }

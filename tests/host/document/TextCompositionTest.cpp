@@ -351,3 +351,109 @@ TEST_F(Composition, ARenderedPictureIsAtMostTenThousandPixelsASide) {
 }
 
 }  // namespace
+
+namespace {
+
+class PathText : public Composition {};
+
+TEST_F(PathText, TextRunsAlongTheFramesOutlineAndOversetsPastItsEnd) {
+    // A 30 by 12 pt frame: 84 pt of path. Courier 10 sets 6 pt a character.
+    const UIDRef frame = NewFrame(PMRect(100, 100, 130, 112));
+    const UIDRef story = TextComposer::CreatePathText(frame, WideString("abcdefg"));
+    ASSERT_TRUE(story.IsValid());
+    EXPECT_EQ(TextComposer::GetPathStory(frame), story);
+    EXPECT_DOUBLE_EQ(TextComposer::GetPathLength(frame), 84);
+    AttributeBossList courier;
+    TextAttrUtils::AddString(courier, kTextAttrFontFamilyBoss, PMString("Courier"));
+    TextAttrUtils::AddReal(courier, kTextAttrPointSizeBoss, 10);
+    ASSERT_EQ(TextAttrUtils::ApplyAttributes(story, 0, TextUtils::GetTotalLength(story), courier), kSuccess);
+
+    int32 overset = 0;
+    std::vector<PathGlyph> glyphs = TextComposer::ComposePathText(frame, &overset);
+    // Five characters fill the 30 pt top side; the sixth turns down the right side.
+    ASSERT_EQ(glyphs.size(), 7u);
+    EXPECT_EQ(overset, -1);
+    EXPECT_TRUE(glyphs[4].origin.ApproxEqual(PMPoint(24, 0)));
+    EXPECT_DOUBLE_EQ(glyphs[4].angle, 0);
+    EXPECT_TRUE(glyphs[5].origin.ApproxEqual(PMPoint(30, 0)));
+    EXPECT_DOUBLE_EQ(glyphs[5].angle, 90);
+    EXPECT_TRUE(glyphs[6].origin.ApproxEqual(PMPoint(30, 6)));
+
+    // 14 characters are exactly 84 pt: all fit; one more is overset.
+    ASSERT_EQ(TextUtils::ReplaceText(story, 0, 7, WideString("abcdefghijklmn")), kSuccess);
+    EXPECT_EQ(TextComposer::ComposePathText(frame, &overset).size(), 14u);
+    EXPECT_EQ(overset, -1);
+    ASSERT_EQ(TextUtils::InsertText(story, 14, WideString("o")), kSuccess);
+    EXPECT_EQ(TextComposer::ComposePathText(frame, &overset).size(), 14u);
+    EXPECT_EQ(overset, 14);
+
+    RecordingPort port;
+    ASSERT_EQ(PageDrawing::DrawPage(LayoutUtils::GetNthPage(fDB, 0), &port), kSuccess);
+    const std::vector<std::string> calls = port.Describe();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "text 0 0 \"n\""), calls.end());
+    EXPECT_EQ(std::find(calls.begin(), calls.end(), "text 0 0 \"o\""), calls.end());
+    // A second path story is refused.
+    EXPECT_FALSE(TextComposer::CreatePathText(frame, WideString("again")).IsValid());
+}
+
+TEST_F(PathText, APathStorySurvivesSaveAndReopenAndUndo) {
+    const UIDRef frame = NewFrame(PMRect(100, 100, 200, 150));
+    const int32 stories = TextUtils::GetStoryCount(fDB);
+    ASSERT_TRUE(TextComposer::CreatePathText(frame, WideString("round we go")).IsValid());
+    EXPECT_EQ(TextUtils::GetStoryCount(fDB), stories + 1);
+    const size_t glyphs = TextComposer::ComposePathText(frame).size();
+
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_FALSE(TextComposer::GetPathStory(frame).IsValid());
+    EXPECT_EQ(TextUtils::GetStoryCount(fDB), stories);
+    ASSERT_EQ(UndoManager::Redo(fDB), kSuccess);
+    EXPECT_EQ(TextUtils::GetMainText(TextComposer::GetPathStory(frame)), "round we go");
+
+    const UID frameUID = frame.GetUID();
+    Reopen();
+    const UIDRef reopened(fDB, frameUID);
+    const UIDRef story = TextComposer::GetPathStory(reopened);
+    ASSERT_TRUE(story.IsValid());
+    EXPECT_EQ(TextUtils::GetMainText(story), "round we go");
+    EXPECT_EQ(TextComposer::ComposePathText(reopened).size(), glyphs);
+
+    // Deleting the frame deletes its path story; undo brings both back.
+    ASSERT_EQ(LayoutUtils::DeleteItems(UIDList(reopened)), kSuccess);
+    EXPECT_EQ(TextUtils::GetStoryCount(fDB), stories);
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_EQ(TextUtils::GetMainText(TextComposer::GetPathStory(reopened)), "round we go");
+    // Removing it is one step of its own.
+    ASSERT_EQ(TextComposer::RemovePathText(reopened), kSuccess);
+    EXPECT_EQ(TextUtils::GetStoryCount(fDB), stories);
+    EXPECT_EQ(TextComposer::RemovePathText(reopened), kFailure);
+}
+
+TEST_F(PathText, ACopiedFrameGetsACopyOfItsPathStory) {
+    const UIDRef frame = NewFrame(PMRect(100, 100, 200, 150));
+    const UIDRef story = TextComposer::CreatePathText(frame, WideString("copied"));
+    const UIDList copies = LayoutUtils::Duplicate(UIDList(frame), PMPoint(10, 10));
+    ASSERT_EQ(copies.Length(), 1);
+    const UIDRef copy = TextComposer::GetPathStory(copies.GetRef(0));
+    ASSERT_TRUE(copy.IsValid());
+    EXPECT_NE(copy, story);
+    EXPECT_EQ(TextUtils::GetMainText(copy), "copied");
+    ASSERT_EQ(LayoutUtils::DeleteItems(UIDList(frame)), kSuccess);
+    EXPECT_EQ(TextUtils::GetMainText(TextComposer::GetPathStory(copies.GetRef(0))), "copied");
+}
+
+TEST_F(Composition, AFramesTextRangesAreItsMainSpanThenItsTablesCells) {
+    const UIDRef story = NewStory("ab\rcd");
+    const UIDRef first = NewFrame(), second = NewFrame(PMRect(36, 450, 300, 700));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(first, story, 1, 3).IsValid());
+    ASSERT_TRUE(TextUtils::CreateTextFrame(second, story).IsValid());
+    const UIDRef table = TextUtils::InsertTable(story, 4, 1, 2);
+    ASSERT_TRUE(table.IsValid());
+    ASSERT_EQ(TextUtils::SetCellText(table, 0, 1, WideString("xyz")), kSuccess);
+    using Ranges = std::vector<std::pair<int32, int32>>;
+    // Main text "ab\rc<table>d\r" (7), then the cells' threads "\r" and "xyz\r".
+    EXPECT_EQ(TextComposer::GetFrameTextRanges(first), (Ranges{{0, 3}}));
+    EXPECT_EQ(TextComposer::GetFrameTextRanges(second), (Ranges{{3, 4}, {7, 1}, {8, 4}}));
+    EXPECT_TRUE(TextComposer::GetFrameTextRanges(NewFrame()).empty());
+}
+
+}  // namespace
