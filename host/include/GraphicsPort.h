@@ -69,14 +69,14 @@ public:
 
     // Draws the kept calls into a PNG of the area `area` (in the coordinates of the first call)
     // at `scale` pixels a point, on white. Fails with a message for an empty area, a picture
-    // larger than 10000 pixels a side (`kMaxRenderPixels`), or a file that cannot be written.
+    // larger than 4096 pixels a side (`kMaxRenderPixels`), or a file that cannot be written.
     ErrorCode RenderPNG(const PMRect& area, PMReal scale, const std::string& path, std::string* problem) const;
 
 private:
     std::vector<PortCall> fCalls;
 };
 
-constexpr int32 kMaxRenderPixels = 10000;
+constexpr int32 kMaxRenderPixels = 4096;
 
 // Drawing pages of a document.
 class PageDrawing {

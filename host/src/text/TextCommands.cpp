@@ -336,6 +336,11 @@ protected:
             frameData->GetContentUID().IsValid() || MultiColumnOf(db, spline).IsValid()) {
             return Fail();
         }
+        // A story along a frame's path belongs to that frame: it fills no text frame.
+        for (UID uid : db->GetAllUIDs()) {
+            const auto* path = layout::IsA(db, uid, kSplineItemBoss) ? ImplAt<TextOnPath, ITextOnPath>(db, uid) : nullptr;
+            if (path && path->StoredStory() == story) return Fail();
+        }
         const UID mc = db->NewUID(kMultiColumnItemBoss);
         std::vector<UID> cols;
         for (int32 i = 0; i < columns; ++i) {

@@ -337,14 +337,14 @@ TEST_F(Composition, APageOfTextDrawsItsLinesAndRendersToPNG) {
     EXPECT_NE(bad.str().find("the document has no page 99"), std::string::npos);
 }
 
-TEST_F(Composition, ARenderedPictureIsAtMostTenThousandPixelsASide) {
+TEST_F(Composition, ARenderedPictureIsAtMost4096PixelsASide) {
     RecordingPort port;
     port.Rectangle(PMRect(0, 0, 5, 5), true);
     std::string problem;
     const std::string png = (fRoot / "edge.png").string();
     EXPECT_EQ(port.RenderPNG(PMRect(0, 0, kMaxRenderPixels, 1), 1, png, &problem), kSuccess) << problem;
     EXPECT_EQ(port.RenderPNG(PMRect(0, 0, kMaxRenderPixels + 1, 1), 1, png, &problem), kFailure);
-    EXPECT_NE(problem.find("more than 10000 a side"), std::string::npos) << problem;
+    EXPECT_NE(problem.find("more than 4096 a side"), std::string::npos) << problem;
     EXPECT_EQ(port.RenderPNG(PMRect(0, 0, 0, 1), 1, png, &problem), kFailure);
     EXPECT_EQ(port.RenderPNG(PMRect(0, 0, 5, 5), 1, (fRoot / "no/such/folder/x.png").string(), &problem), kFailure);
     EXPECT_NE(problem.find("cannot write"), std::string::npos) << problem;
@@ -392,8 +392,9 @@ TEST_F(PathText, TextRunsAlongTheFramesOutlineAndOversetsPastItsEnd) {
     const std::vector<std::string> calls = port.Describe();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "text 0 0 \"n\""), calls.end());
     EXPECT_EQ(std::find(calls.begin(), calls.end(), "text 0 0 \"o\""), calls.end());
-    // A second path story is refused.
+    // A second path story is refused, and so is filling a text frame with the path story.
     EXPECT_FALSE(TextComposer::CreatePathText(frame, WideString("again")).IsValid());
+    EXPECT_FALSE(TextUtils::CreateTextFrame(NewFrame(), story).IsValid());
 }
 
 TEST_F(PathText, APathStorySurvivesSaveAndReopenAndUndo) {
@@ -426,6 +427,12 @@ TEST_F(PathText, APathStorySurvivesSaveAndReopenAndUndo) {
     ASSERT_EQ(TextComposer::RemovePathText(reopened), kSuccess);
     EXPECT_EQ(TextUtils::GetStoryCount(fDB), stories);
     EXPECT_EQ(TextComposer::RemovePathText(reopened), kFailure);
+    // A path story deleted on its own leaves the frame naming nothing, and the file still opens.
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    ASSERT_EQ(TextUtils::DeleteStory(TextComposer::GetPathStory(reopened)), kSuccess);
+    EXPECT_FALSE(TextComposer::GetPathStory(reopened).IsValid());
+    Reopen();
+    EXPECT_FALSE(TextComposer::GetPathStory(UIDRef(fDB, frameUID)).IsValid());
 }
 
 TEST_F(PathText, ACopiedFrameGetsACopyOfItsPathStory) {
