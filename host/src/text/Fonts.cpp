@@ -10,6 +10,18 @@
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HOST_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define HOST_LEAK_CHECKED 1
+#endif
+#ifdef HOST_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -80,7 +92,19 @@ struct FontState {
 
     void Init() {
         if (config) return;
+        // Loading the configuration leaves a few hundred bytes that fontconfig reaches only
+        // through its own bookkeeping and frees in FcFini, at exit; the leak checker would take
+        // them for a leak of whatever first measured text.
+#ifdef HOST_LEAK_CHECKED
+        __lsan_disable();
+#endif
         config = FcInitLoadConfigAndFonts();
+#ifdef HOST_LEAK_CHECKED
+        __lsan_enable();
+#endif
+        // cairo finds its fallback face through fontconfig's current configuration: this one, so
+        // that it loads no second one.
+        if (config) FcConfigSetCurrent(config);
         if (FT_Init_FreeType(&library) != 0) library = nullptr;
     }
     void Free() {
@@ -182,6 +206,8 @@ bool IsZeroWidth(char32_t ch) { return ch == kTextChar_CR || ch == kTextChar_LF 
 }  // namespace
 
 const FontFaceRef* FindFontFace(const PMString& family, const PMString& style) { return FindFace(family, style); }
+
+void InitFonts() { (void)Fonts(); }
 
 void* FaceHandle(const FontFaceRef* face) { return face ? face->face : nullptr; }
 

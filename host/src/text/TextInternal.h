@@ -214,6 +214,8 @@ private:
 // A face found by the font manager; null for a missing one, which measures half an em a character.
 struct FontFaceRef;
 const FontFaceRef* FindFontFace(const PMString& family, const PMString& style);
+// Loads the font configuration if it is not yet (what cairo's drawing relies on too).
+void InitFonts();
 PMReal FaceAdvance(const FontFaceRef* face, char32_t ch, PMReal size);
 // The face's FreeType face (an FT_Face), for drawing with it; null for a missing face.
 void* FaceHandle(const FontFaceRef* face);

@@ -122,6 +122,7 @@ ErrorCode RecordingPort::RenderPNG(const PMRect& area, PMReal scale, const std::
         return fail("the picture would be " + Number(w) + " by " + Number(h) + " pixels, more than " +
                     std::to_string(kMaxRenderPixels) + " a side");
     }
+    hostimpl::InitFonts();
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h));
     cairo_t* cr = cairo_create(surface);
     cairo_set_source_rgb(cr, 1, 1, 1);
@@ -176,6 +177,9 @@ ErrorCode RecordingPort::RenderPNG(const PMRect& area, PMReal scale, const std::
     cairo_destroy(cr);
     const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
     cairo_surface_destroy(surface);
+    // cairo keeps the faces and font patterns of a drawing in caches of its own; nothing else in
+    // the host draws with cairo, so they go with the picture rather than live on unaccounted.
+    cairo_debug_reset_static_data();
     if (status != CAIRO_STATUS_SUCCESS) return fail("cannot write " + path + ": " + cairo_status_to_string(status));
     return kSuccess;
 }
