@@ -99,10 +99,13 @@ public:
     HOST_API static std::vector<PathGlyph> ComposePathText(const UIDRef& frame, int32* oversetIndex = nullptr);
 
     // --- Ranges ----------------------------------------------------------------------------------
+    // Which text of a frame: what its columns show, or the story along its path.
+    enum class FrameText { kColumns, kPath };
     // The text a frame (spline or multi-column item) shows, as ranges (start, length): its span
-    // of the main text first, then, for each table anchored in that span, its cells' threads in
-    // story order. Empty for a frame that shows nothing.
-    HOST_API static std::vector<std::pair<int32, int32>> GetFrameTextRanges(const UIDRef& frame);
+    // of the main text first (for a path, the whole main text), then, for each table anchored in
+    // that span, its cells' threads in story order. Empty for a frame that shows nothing.
+    HOST_API static std::vector<std::pair<int32, int32>> GetFrameTextRanges(const UIDRef& frame,
+                                                                            FrameText which = FrameText::kColumns);
 
     // --- Autoflow -----------------------------------------------------------------------------
     // While the story is overset, adds a page at the end of the document with a frame of the

@@ -667,14 +667,24 @@ std::vector<PathGlyph> TextComposer::ComposePathText(const UIDRef& frame, int32*
     return glyphs;
 }
 
-std::vector<std::pair<int32, int32>> TextComposer::GetFrameTextRanges(const UIDRef& frame) {
+std::vector<std::pair<int32, int32>> TextComposer::GetFrameTextRanges(const UIDRef& frame, FrameText which) {
     std::vector<std::pair<int32, int32>> ranges;
     IDataBase* db = frame.GetDataBase();
-    const UID mc = db ? MultiColumnOf(db, frame.GetUID()) : kInvalidUID;
-    InterfacePtr<IMultiColumnTextFrame> data(db, mc, UseDefaultIID());
-    TextModel* model = data ? StoryModel(db, data->GetStoryUID()) : nullptr;
-    if (!model || data->GetFrameIndex() < 0) return ranges;
-    const int32 start = data->GetTextStart(), span = data->GetTextSpan();
+    TextModel* model = nullptr;
+    int32 start = 0, span = 0;
+    if (which == FrameText::kPath) {
+        const UIDRef story = GetPathStory(frame);
+        model = story.IsValid() ? StoryModel(db, story.GetUID()) : nullptr;
+        span = model ? model->GetPrimaryStoryThreadSpan() : 0;
+    } else {
+        const UID mc = db ? MultiColumnOf(db, frame.GetUID()) : kInvalidUID;
+        InterfacePtr<IMultiColumnTextFrame> data(db, mc, UseDefaultIID());
+        model = data ? StoryModel(db, data->GetStoryUID()) : nullptr;
+        if (model && data->GetFrameIndex() < 0) model = nullptr;
+        start = model ? data->GetTextStart() : 0;
+        span = model ? data->GetTextSpan() : 0;
+    }
+    if (!model) return ranges;
     if (span == 0) return ranges;
     ranges.emplace_back(start, span);
     int32 at = 0;

@@ -366,6 +366,16 @@ void RegisterComposerVerbs() {
         out << "frames added " << added << "\n";
         return kSuccess;
     });
+    HostScript::Register("path-text", [](const Args& a, std::ostream& out) {
+        IDataBase* db = HostScript::FrontDataBase(out);
+        UIDRef frame;
+        if (!db) return kFailure;
+        if (a.size() != 3 || !Ref(db, a[1], frame)) return HostScript::Usage(out, "path-text FRAME TEXT");
+        const UIDRef story = TextComposer::CreatePathText(frame, Unescape(a[2]));
+        if (!story.IsValid()) return Done(kFailure, out, "path-text");
+        out << "story " << story.GetUID().Get() << "\n";
+        return kSuccess;
+    });
     HostScript::Register("fonts", [](const Args&, std::ostream& out) {
         IDataBase* db = HostScript::FrontDataBase(out);
         if (!db) return kFailure;

@@ -461,6 +461,12 @@ TEST_F(Composition, AFramesTextRangesAreItsMainSpanThenItsTablesCells) {
     EXPECT_EQ(TextComposer::GetFrameTextRanges(first), (Ranges{{0, 3}}));
     EXPECT_EQ(TextComposer::GetFrameTextRanges(second), (Ranges{{3, 4}, {7, 1}, {8, 4}}));
     EXPECT_TRUE(TextComposer::GetFrameTextRanges(NewFrame()).empty());
+    // Along a path: the whole main text, then its tables' cells.
+    const UIDRef round = NewFrame(PMRect(36, 36, 100, 100));
+    const UIDRef path = TextComposer::CreatePathText(round, WideString("pq"));
+    ASSERT_TRUE(TextUtils::InsertTable(path, 1, 1, 1).IsValid());
+    EXPECT_EQ(TextComposer::GetFrameTextRanges(round, TextComposer::FrameText::kPath), (Ranges{{0, 4}, {4, 1}}));
+    EXPECT_TRUE(TextComposer::GetFrameTextRanges(round).empty());
 }
 
 }  // namespace

@@ -8,3 +8,4 @@ fonts
 autoflow 19
 overset 19
 render 1 page.png 0.5
+path-text 24 "round and round"
