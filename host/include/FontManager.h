@@ -55,6 +55,9 @@ public:
                                        const WideString& text);
     // Ascent and descent at `size`; a missing face gives 0.8 and 0.2 em.
     HOST_API static FontMetrics GetMetrics(const PMString& family, const PMString& style, PMReal size);
+    // The family text falls back to when neither it nor its styles name one ("Times", the root
+    // paragraph style's).
+    HOST_API static PMString GetDefaultFamily();
     // The faces the text of every story of the document uses, sorted by family then style, the
     // missing ones flagged.
     HOST_API static std::vector<UsedFont> GetUsedFonts(IDataBase* db);

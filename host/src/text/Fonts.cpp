@@ -150,16 +150,18 @@ std::pair<std::string, std::string> FindFile(FontState& st, const std::string& f
     for (int i = 0; set && i < set->nfont; ++i) {
         FcChar8* file = nullptr;
         if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
-        bool styleMatches = false;
+        std::string faceStyle;
         FcChar8* s = nullptr;
-        for (int n = 0; FcPatternGetString(set->fonts[i], FC_STYLE, n, &s) == FcResultMatch; ++n) {
-            if (NormalStyle(reinterpret_cast<const char*>(s)) == wanted) styleMatches = true;
+        for (int n = 0; faceStyle.empty() && FcPatternGetString(set->fonts[i], FC_STYLE, n, &s) == FcResultMatch; ++n) {
+            if (NormalStyle(reinterpret_cast<const char*>(s)) == wanted) faceStyle = reinterpret_cast<const char*>(s);
         }
-        if (!styleMatches) continue;
+        if (faceStyle.empty()) continue;
         const std::string path = reinterpret_cast<const char*>(file);
-        if (best.empty() || BetterFile(path, best)) best = path;
+        if (best.empty() || BetterFile(path, best)) {
+            best = path;
+            bestName = family + " " + faceStyle;
+        }
     }
-    if (!best.empty()) bestName = family + " " + (wanted == "regular" ? std::string("Regular") : style);
     if (set) FcFontSetDestroy(set);
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
@@ -221,6 +223,8 @@ PMReal FaceAdvance(const FontFaceRef* face, char32_t ch, PMReal size) {
 }  // namespace hostimpl
 
 using namespace hostimpl;
+
+PMString FontManager::GetDefaultFamily() { return PMString("Times"); }
 
 bool FontManager::IsAvailable(const PMString& family, const PMString& style) { return FindFace(family, style) != nullptr; }
 

@@ -68,7 +68,8 @@ TEST_F(Composition, HelloAtNinePointsIsTheSumOfTheHelveticaStandInsAdvances) {
     EXPECT_DOUBLE_EQ(FontManager::MeasureText(PMString("Helvetica"), PMString("Regular"), 9, WideString("Hello")),
                      width);
     EXPECT_EQ(FontManager::GetFaceName(PMString("Helvetica"), PMString("Bold")), "Nimbus Sans Bold");
-    EXPECT_EQ(FontManager::GetFaceName(PMString("Times"), PMString("Oblique")), "Nimbus Roman Oblique");
+    EXPECT_EQ(FontManager::GetFaceName(PMString("Times"), PMString("Oblique")), "Nimbus Roman Italic");
+    EXPECT_EQ(FontManager::GetFaceName(FontManager::GetDefaultFamily()), "Nimbus Roman Regular");
 }
 
 TEST_F(Composition, AMissingFamilyIsReportedAndNeverReplaced) {
