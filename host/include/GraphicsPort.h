@@ -78,6 +78,16 @@ private:
 
 constexpr int32 kMaxRenderPixels = 4096;
 
+class IControlView;
+
+// Drawing dialogs and palettes: each shown widget, parents before children, as its frame's edge
+// (black when enabled, grey when not) and its title, or the text it holds, in 9 pt Helvetica
+// inside the top-left corner. Hidden widgets and all they hold are left out.
+class WidgetDrawing {
+public:
+    HOST_API static void DrawWidgets(const IControlView* root, IGraphicsPort* port);
+};
+
 // Drawing pages of a document.
 class PageDrawing {
 public:

@@ -7,6 +7,7 @@
 #include "FontManager.h"
 #include "IAdornmentList.h"
 #include "IGeometry.h"
+#include "IWidgets.h"
 #include "LayoutUtils.h"
 
 #include <cairo-ft.h>
@@ -182,6 +183,28 @@ ErrorCode RecordingPort::RenderPNG(const PMRect& area, PMReal scale, const std::
     cairo_debug_reset_static_data();
     if (status != CAIRO_STATUS_SUCCESS) return fail("cannot write " + path + ": " + cairo_status_to_string(status));
     return kSuccess;
+}
+
+// --- Widgets ---------------------------------------------------------------------------------
+
+void WidgetDrawing::DrawWidgets(const IControlView* root, IGraphicsPort* port) {
+    if (!root || !port || !root->IsVisible()) return;
+    const PMRect frame = root->GetFrame();
+    PMString text = root->GetTitle();
+    InterfacePtr<ITextControlData> data(root, UseDefaultIID());
+    if (text.IsEmpty() && data) text = data->GetString();
+    port->Save();
+    const PMReal shade = root->IsEnabled() ? 0 : 0.6;
+    port->SetColor(shade, shade, shade);
+    port->SetLineWidth(1);
+    port->Rectangle(frame, false);
+    if (!text.IsEmpty()) {
+        port->SetFont(PMString("Helvetica"), 9);
+        port->ShowText(PMPoint(frame.Left() + 2, frame.Top() + 11), WideString(text));
+    }
+    port->Restore();
+    InterfacePtr<IPanelControlData> panel(root, UseDefaultIID());
+    for (int32 i = 0; panel && i < panel->Length(); ++i) DrawWidgets(panel->GetWidget(i), port);
 }
 
 // --- Pages -----------------------------------------------------------------------------------
