@@ -70,6 +70,15 @@ TEST_F(Composition, HelloAtNinePointsIsTheSumOfTheHelveticaStandInsAdvances) {
     EXPECT_EQ(FontManager::GetFaceName(PMString("Helvetica"), PMString("Bold")), "Nimbus Sans Bold");
     EXPECT_EQ(FontManager::GetFaceName(PMString("Times"), PMString("Oblique")), "Nimbus Roman Italic");
     EXPECT_EQ(FontManager::GetFaceName(FontManager::GetDefaultFamily()), "Nimbus Roman Regular");
+    // The same width through a story's own formatting, with a bold run measured in its own face.
+    const UIDRef story = SetStory("Hello Hello", "Helvetica", 9, PMRect(36, 36, 300, 200));
+    EXPECT_DOUBLE_EQ(TextComposer::MeasureRange(story, 0, 5), width);
+    AttributeBossList bold;
+    TextAttrUtils::AddString(bold, kTextAttrFontStyleBoss, PMString("Bold"));
+    ASSERT_EQ(TextAttrUtils::ApplyAttributes(story, 6, 5, bold), kSuccess);
+    EXPECT_DOUBLE_EQ(TextComposer::MeasureRange(story, 6, 5),
+                     FontManager::MeasureText(PMString("Helvetica"), PMString("Bold"), 9, WideString("Hello")));
+    EXPECT_DOUBLE_EQ(TextComposer::MeasureRange(story, 0, 100), 0);  // past the text
 }
 
 TEST_F(Composition, AMissingFamilyIsReportedAndNeverReplaced) {
@@ -117,6 +126,13 @@ TEST_F(Composition, FortyWordsOversetASmallFrameUntilItGrowsOrASecondFrameTakesT
     int32 lineInFrame = -1;
     EXPECT_EQ(TextComposer::GetFrameAt(story, 49, &lineInFrame), second);
     EXPECT_EQ(lineInFrame, 0);
+    EXPECT_EQ(TextComposer::GetFrameAt(story, 40, &lineInFrame), frame);
+    EXPECT_EQ(lineInFrame, 2);
+    ComposedLine line;
+    ASSERT_TRUE(TextComposer::GetLineAt(story, 20, &line));
+    EXPECT_EQ(line.start, 19);
+    EXPECT_EQ(line.span, 15);
+    EXPECT_DOUBLE_EQ(line.bounds.Top(), 14.4);
     ASSERT_EQ(LayoutUtils::DeleteItems(UIDList(second)), kSuccess);
     EXPECT_EQ(TextComposer::GetOversetIndex(story), 49);
 
