@@ -75,7 +75,7 @@ public:
     // The first main-text index that no column shows; -1 when nothing is overset.
     HOST_API static int32 GetOversetIndex(const UIDRef& story);
     // The boxes of the characters start..start+length, one per frame they fall in (the union of
-    // their pieces on each line), in the frame's inner space, its page's or its spread's. Overset
+    // their stretches on each line), in the frame's inner space, its page's or its spread's. Overset
     // characters have none.
     HOST_API static std::vector<TextRangeBounds> GetRangeBounds(const UIDRef& story, int32 start, int32 length,
                                                                 CoordinateSpace space = CoordinateSpace::kInner);

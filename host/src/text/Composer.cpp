@@ -420,15 +420,15 @@ std::vector<TextRangeBounds> TextComposer::GetRangeBounds(const UIDRef& story, i
             const int32 a = std::max(start, line.start), b = std::min(end, line.start + line.span);
             if (a >= b) continue;
             const std::vector<PMReal>& edges = col.edges[l];
-            const PMRect piece(edges[static_cast<size_t>(a - line.start)], line.bounds.Top(),
+            const PMRect segment(edges[static_cast<size_t>(a - line.start)], line.bounds.Top(),
                                edges[static_cast<size_t>(b - line.start)], line.bounds.Bottom());
             if (col.frame != frame) {
                 flush();
                 frame = col.frame;
-                box = piece;
+                box = segment;
             } else {
-                box = PMRect(std::min(box.Left(), piece.Left()), std::min(box.Top(), piece.Top()),
-                             std::max(box.Right(), piece.Right()), std::max(box.Bottom(), piece.Bottom()));
+                box = PMRect(std::min(box.Left(), segment.Left()), std::min(box.Top(), segment.Top()),
+                             std::max(box.Right(), segment.Right()), std::max(box.Bottom(), segment.Bottom()));
             }
         }
     }
@@ -541,22 +541,22 @@ void hostimpl::DrawFrameText(IDataBase* db, UID multiColumn, IGraphicsPort* port
             while (k < line.span) {
                 const SetAttrs a = fmt.At(line.start + k);
                 int32 e = k;
-                std::u16string piece;
+                std::u16string segment;
                 while (e < line.span) {
                     const SetAttrs& b = fmt.At(line.start + e);
                     if (b.family != a.family || b.style != a.style || b.size != a.size) break;
                     const char16_t unit = text[static_cast<size_t>(line.start + e)];
-                    if (!IsLineEnd(unit) && unit != 0x16 && unit != 0xFFFC) piece += unit;
+                    if (!IsLineEnd(unit) && unit != 0x16 && unit != 0xFFFC) segment += unit;
                     ++e;
                 }
-                if (!piece.empty()) {
+                if (!segment.empty()) {
                     if (a.family != family || a.style != style || a.size != size) {
                         family = a.family;
                         style = a.style;
                         size = a.size;
                         port->SetFont(family, size, style);
                     }
-                    port->ShowText(PMPoint(col.edges[l][static_cast<size_t>(k)], line.baseline), WideString(piece));
+                    port->ShowText(PMPoint(col.edges[l][static_cast<size_t>(k)], line.baseline), WideString(segment));
                 }
                 k = e;
             }
@@ -707,15 +707,15 @@ void hostimpl::DrawPathText(const UIDRef& frame, IGraphicsPort* port) {
     for (const PathGlyph& g : TextComposer::ComposePathText(frame)) {
         const SetAttrs& a = fmt.At(g.index);
         const char16_t unit = model->Text()[static_cast<size_t>(g.index)];
-        std::u16string piece(1, unit);
-        if (unit >= 0xD800 && unit < 0xDC00) piece += model->Text()[static_cast<size_t>(g.index + 1)];
+        std::u16string segment(1, unit);
+        if (unit >= 0xD800 && unit < 0xDC00) segment += model->Text()[static_cast<size_t>(g.index + 1)];
         PMMatrix m;
         m.Rotate(g.angle);
         m.Translate(g.origin.X(), g.origin.Y());
         port->Save();
         port->Concat(m);
         port->SetFont(a.family, a.size, a.style);
-        port->ShowText(PMPoint(), WideString(piece));
+        port->ShowText(PMPoint(), WideString(segment));
         port->Restore();
     }
     port->Restore();
