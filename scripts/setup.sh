@@ -10,6 +10,9 @@ packages=(cmake ninja-build g++ binutils googletest libgtest-dev libtinyxml-dev 
           libsqlite3-dev
           # The scripting-support module builds the Duktape interpreter from the source this package ships.
           duktape-dev
+          # The host's text composer and drawing: fonts found by fontconfig, measured with FreeType,
+          # pictures drawn with cairo; the packaged faces stand in for the standard families.
+          fontconfig libfontconfig-dev libfreetype-dev libcairo2-dev fonts-dejavu-core fonts-urw-base35
           # The fuzz build: clang, libFuzzer and the sanitizer runtimes, llvm-symbolizer for stacks.
           clang libclang-rt-dev llvm)
 

@@ -90,6 +90,7 @@ constexpr InterfaceID IID_IDUPLICATESPREADSIGNALDATA{0x7F020113};
 constexpr InterfaceID IID_IGRAPHICFRAMEDATA{0x16CD};
 constexpr InterfaceID IID_ICLASSIDDATA{0x16C};
 constexpr InterfaceID IID_IADORNMENTLIST{0x2C25};
+constexpr InterfaceID IID_IADORNMENTSHAPE{0x7F020114};  // the host's drawing hook of an adornment class
 constexpr InterfaceID IID_ILOCKUTILS{0x3734};  // on the session boss
 
 // --- Implementations other areas aggregate ------------------------------------------------------
