@@ -723,8 +723,16 @@ int16 BuildRecordIndex(RecordDefinition* definition, OpenDataSource* source, int
     const bool wasNoDialog = gIndexScanState.noDialog;
     if (noDialog) gIndexScanState.noDialog = true;
     char* dataPath = nullptr;
-    status = LocateDataFile(&pool, definition, source->indexPath, 1, checkEncoding, &dataPath, answer,
+    // Locating the data file may delete the old index and close every open source that names it.
+    // The source being built holds no index yet but still names the old one: it stops naming it
+    // while the file is located, so that it is not closed under its caller, and then names the
+    // index the search settled on.
+    char indexPath[kPathBufferSize];
+    std::memcpy(indexPath, source->indexPath, kPathBufferSize);
+    source->indexPath[0] = 0;
+    status = LocateDataFile(&pool, definition, indexPath, 1, checkEncoding, &dataPath, answer,
                             definition->CString(kDefDatabaseFullPath), status);
+    std::memcpy(source->indexPath, indexPath, kPathBufferSize);
     gIndexScanState.noDialog = wasNoDialog;
     // Offsets past 2 GiB would wrap in the index: such a file is refused before anything is built.
     if (dataPath) status = CheckDataFileSize(dataPath, status);

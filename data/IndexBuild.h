@@ -171,7 +171,9 @@ constexpr const char* kBuildFilePrefix = ".vrqidx-";
 // ---- The build ---------------------------------------------------------------------------------
 
 // The whole build for the source's index path (updated when a new index file is made for the
-// definition, and then copied into the definition's `databasePath`). `noDialog` puts the engine
+// definition, and then copied into the definition's `databasePath`); the source holds no open
+// index (its caller closed it) and stays open when the old index file is deleted on the way, while
+// other open sources naming that file are closed. `noDialog` puts the engine
 // in its no-dialog state for the build; `alerts` lets the layout check ask; `checkEncoding` runs
 // the encoding check on a data path taken from the old index. Negative answers are the user's
 // Abort, after which the old index stays as it was.

@@ -546,6 +546,66 @@ TEST_F(IndexBuild, AFailedRebuildLeavesTheOldIndexAndNoTemporaryFile) {
     EXPECT_TRUE(folderHoldsOnlyTheIndex());
 }
 
+// A rebuild whose reads fail (an I/O error at the Nth read of the data file, or of the build's own
+// temporary files: the runs read back by the merges, the tables copied into the new index) gives
+// the read's status of the failure table and leaves the old index byte for byte and nothing beside
+// it; the first count never reached builds the new index.
+TEST_F(IndexBuild, AFailedReadLeavesTheOldIndexAndNoTemporaryFile) {
+    std::string text;
+    for (int i = 0; i < 700; ++i) text += "k" + std::to_string((i * 37) % 211) + ",v" + std::to_string(i) + "\n";
+    const std::string dataPath = WriteData("reads.csv", text);
+    RecordDefinition* definition = Define("Reads", dataPath);
+    IndexBuildTuning() = SmallLimits();
+    int16 answer = 0;
+    ASSERT_EQ(Build(definition, &answer), 0);
+    const std::string indexPath = fSource.indexPath;
+    const std::string folder = fs::path(indexPath).parent_path().string();
+    const std::string oldIndex = FileBytes(indexPath);
+    WriteData("reads.csv", text + "k0,last\n");
+    const std::string changedData = FileBytes(dataPath);
+    auto rebuild = [&] {
+        InitProgressState();
+        int16 ignored = 0;
+        return Build(definition, &ignored);
+    };
+    auto folderHoldsOnlyTheIndex = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        return names == std::vector<std::string>{fs::path(indexPath).filename().string()};
+    };
+    const struct {
+        std::string within;
+        std::set<int16> statuses;  // what a failed read there may give
+        std::set<int16> expected;  // what the reads there must give at least once
+    } places[] = {
+        {dataPath, {kScanReadError}, {kScanReadError}},
+        {folder + "/" + kBuildFilePrefix, {kMergeRunReadError, kSortedReadError, kCopyReadError, kNumberAppendReadError},
+         {kMergeRunReadError, kSortedReadError}},
+    };
+    for (const auto& place : places) {
+        std::set<int16> seen;
+        for (int n = 1;; ++n) {
+            const std::string fault = "enospc:read:" + std::to_string(n) + ":" + place.within;
+            SCOPED_TRACE(fault);
+            const FaultedBuild result = BuildWithFault(rebuild, fault);
+            ASSERT_NE(result.status, -1);
+            if (result.status == 0) {
+                EXPECT_NE(FileBytes(indexPath), oldIndex);
+                std::ofstream(indexPath, std::ios::binary | std::ios::trunc) << oldIndex;
+                EXPECT_TRUE(folderHoldsOnlyTheIndex());
+                break;
+            }
+            EXPECT_EQ(place.statuses.count(result.status), 1u) << result.status;
+            seen.insert(result.status);
+            ASSERT_EQ(FileBytes(indexPath), oldIndex);
+            ASSERT_TRUE(folderHoldsOnlyTheIndex());
+            ASSERT_EQ(FileBytes(dataPath), changedData);
+            ASSERT_LT(n, 5000) << "the fault is never passed";
+        }
+        for (const int16 status : place.expected) EXPECT_EQ(seen.count(status), 1u) << status;
+    }
+}
+
 // ---- Layout and scan ---------------------------------------------------------------------------
 
 TEST_F(IndexScan, DetectsRecordDelimiterAndFieldCount) {
