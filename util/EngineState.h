@@ -85,6 +85,7 @@ struct EngineState {
     int32 CustomFirstRecord = 0;
     int32 CustomLastRecord = 0;
     int16 LinkKindSelector = 0;  // set by the palette and the merge set-up
+    int16 VarLinkReportPass = 0;  // the variable-link report's passes: 0 both, 1 text, 2 frames
     unsigned char WorkPStr1[kEnginePStrSize] = {};
     unsigned char WorkPStr2[kEnginePStrSize] = {};
     char WorkPath[kEnginePathSize] = {};
