@@ -11,6 +11,7 @@
 #include "ErrorFile.h"
 #include "ItemDataBlocks.h"
 #include "MainPrefs.h"
+#include "OutputFormats.h"
 #include "Messages.h"
 #include "ModuleRouter.h"
 #include "PStrings.h"
@@ -216,9 +217,9 @@ struct OwnSmallOp {
     int32 opcode;
     SmallRequestHandler handler;
 };
-// 302 and 305 enter an output-format module into the output-format table, which does not take
-// entries yet: they answer kModuleAbsentResult until it does.
 constexpr OwnSmallOp kOwnSmallOps[] = {
+    {kReqRegisterOutputModule, ServeRegisterOutputModule},
+    {kReqRegisterOutputModule2, ServeRegisterOutputModule},
     {kReqModuleVersion, ServeModuleVersion},
     {kReqGetExtractionRecordAt, ServeGetExtractionRecordAt},
     {kReqGetDefinitionNames, ServeGetDefinitionNames},
@@ -266,11 +267,8 @@ void SetStatus(void* statusRecord, int16 status) {
 
 // A small-form op that is in the list but not served: the sender must not read its untouched,
 // zeroed record as success. The ops with a status record get kModuleAbsentResult there and nothing
-// else is written; 302 and 305, whose record is the sender's description of its module and has
-// no status field, get it as the block's result.
-void AnswerNotServed(void* block, int32 opcode) {
-    if (opcode == kReqRegisterOutputModule || opcode == kReqRegisterOutputModule2)
-        return TGPXModuleRequest::SetResult(block, kModuleAbsentResult);
+// else is written.
+void AnswerNotServed(void* block, int32 /*opcode*/) {
     void* statusRecord = TGPXModuleRequest::GetArgs(block);
     if (!statusRecord) return TGPXModuleRequest::SetResult(block, kModuleNotAnsweredResult);
     SetStatus(statusRecord, kModuleAbsentResult);
@@ -316,8 +314,7 @@ RequestOpInfo LookUpRequestOp(int32 opcode) {
             return info;
         }
     if (InList(kFamilyLargeOps, opcode)) info.form = RequestForm::Large;
-    if (InList(kFamilySmallOps, opcode) || opcode == kReqRegisterOutputModule || opcode == kReqRegisterOutputModule2)
-        info.form = RequestForm::Small;
+    if (InList(kFamilySmallOps, opcode)) info.form = RequestForm::Small;
     return info;
 }
 

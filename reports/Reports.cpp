@@ -4,3 +4,4 @@
 void ApplyTranslationTable(uint8*, int32*) {}
 
 int16 EndAssetCollection(int16 status) { return status; }
+void ClearVariableLinkReport() {}

@@ -99,6 +99,7 @@ struct EngineState {
     // Overhang parameters (OverhangParam), zero until the record-range request sets them.
     int32 OverhangParams[kOverhangParamCount] = {};
     int16 LinkKindSelector = 0;  // set by the palette and the merge set-up
+    int16 VarLinkReportPass = 0;  // the variable-link report's passes: 0 both, 1 text, 2 frames
     unsigned char WorkPStr1[kEnginePStrSize] = {};
     unsigned char WorkPStr2[kEnginePStrSize] = {};
     char WorkPath[kEnginePathSize] = {};

@@ -274,6 +274,18 @@ std::vector<StringEntry> NamedStrings() {
         {"0x1B9D00kTGPXUnableToDeleteFolderError", "The folder \"^0\" could not be deleted."},
         {"0x1B9D00kTGPXPlexoraPSDriverNotInstalledKey", "PostScript\u00AE Driver Not Installed"},
 
+        // ---- Merge results (the merge dialog's result pop-up, the undo steps of the runs) ----
+        {"0x1B9D00kTGPXPlexoraMergeResultsFileBuildDocKey", "Build Document File"},
+        {"0x1B9D00kTGPXPlexoraMergeResultsMergeCurrentDocumentKey", "Merge into Current Document"},
+        {"0x1B9D00kTGPXPlexoraMergeResultsPreviewPopupItemKey", "Preview"},
+        {"0x1B9D00kTGPXPlexoraMergeResultsProofLinksKey", "Proof Links"},
+        {"0x1B9D00kTGPXPlexoraMergeResultsLinkReportKey", "Link Report"},
+        {"0x1B9D00kTGPXPlexoraMergeResultsShortestLineTestKey", "Shortest Line Test"},
+        {"0x1B9D00kTGPXPlexoraMergeResultsLongestLineTestKey", "Longest Line Test"},
+        {"0x1B9D00kTGPXPlexoraMergeResultsPreflightReportKey", "Pre-flight Report"},
+        {"0x1B9D00kTGPXPlexoraMergeResultsTestPopupItem8Key", "Test"},
+        {"0x1B9D00kTGPXPlexoraMergeResultsOversetTextReportKey", "Overset Text Report"},
+
         // ---- Record range texts and the recent range settings ------------------------------
         {"0x1B9E00kPXRecordRangeEmptyErrorMsgKey", "Please enter a record range."},
         {"0x1B9E00kPXRecordRangeInvalidCharactersErrorMsgKey",

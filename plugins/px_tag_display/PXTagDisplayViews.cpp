@@ -1,4 +1,5 @@
 // The data-merge plug-in's dialogs and palettes, as the host builds them.
+#include "MergeDialogs.h"
 #include "PlugInEntry.h"
 #include "PromptDialog.h"
 
@@ -17,6 +18,17 @@ ViewResourceDef PromptDialog() {
             Panel(kPromptDialogWidgetID, {0, 0, 480, 155}, "", std::move(widgets))};
 }
 
+// Staged: the merge dialogs and the variable-link report are empty views with OK and Cancel, so
+// that what opens them can be driven (OK starts, Cancel leaves everything as it was).
+ViewResourceDef EmptyMergeDialog(int32 rsrcID) {
+    return {rsrcID, ViewKind::kDialog, ClassID(),
+            Panel(WidgetID(0x1B9B00 + rsrcID), {0, 0, 300, 80}, "",
+                  {Button(kOKButtonWidgetID, {120, 45, 200, 70}, "OK"), Button(kCancelButtonWidgetID, {210, 45, 290, 70}, "Cancel")})};
+}
+
 }  // namespace
 
-std::vector<ViewResourceDef> ViewTable() { return {PromptDialog()}; }
+std::vector<ViewResourceDef> ViewTable() {
+    return {PromptDialog(), EmptyMergeDialog(kMergeDialogRsrcID), EmptyMergeDialog(kBatchMergeDialogRsrcID),
+            EmptyMergeDialog(kVarLinkReportDialogRsrcID)};
+}

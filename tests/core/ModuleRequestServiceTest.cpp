@@ -130,17 +130,6 @@ TEST_F(ModuleRequestServiceTest, OpsNotServedYetAnswerNotProcessed) {
         Send(bare);
         EXPECT_EQ(bare.block.GetResult(), -1);
     }
-    // 302 and 305 hand over the sender's description of its output-format module, which has no
-    // status field: it stays as it was and the block's result says the request was not processed.
-    for (int32 opcode : {302, 305}) {
-        SCOPED_TRACE(opcode);
-        Request request(opcode, true, false);
-        std::memset(request.status, 0xA5, sizeof request.status);
-        const std::vector<unsigned char> before(request.status, request.status + sizeof request.status);
-        Send(request);
-        EXPECT_EQ(request.block.GetResult(), -1018);
-        EXPECT_EQ(std::vector<unsigned char>(request.status, request.status + sizeof request.status), before);
-    }
     EXPECT_TRUE(AlertLog::Entries().empty());
 }
 

@@ -1,7 +1,7 @@
 // Stand-ins of the modules outside the system that the data-merge plug-in talks to: a test-only
 // plug-in (loaded from "<test plug-ins>/outside") that puts one module on each route of the
 // barcode, 2D-barcode, group-picture, copy-fit, scripting-support, text-conversion, styles-enabler,
-// ODBC, HTTP and frame-tagging modules. Each records what it gets and answers as the test asks (1105: the keyword
+// ODBC, HTTP, frame-tagging and one output-format ("AQMf") modules. Each records what it gets and answers as the test asks (1105: the keyword
 // "K-" and the format name).
 //
 // Every request is logged as
@@ -9,9 +9,11 @@
 // where <words> lists the offsets of the non-zero 8-byte words of the record (or "null"), so a test
 // sees which fields were set and that nothing else was. The records are sized by what the opcode
 // carries: 368 bytes for a status record, 2,440 for an extended record, 360 for the copy-fit record,
-// 152 and 160 for the ODBC and HTTP dialog records. A dialog request also logs
+// 152 and 160 for the ODBC and HTTP dialog records, 224 for the output job record. A dialog request also logs
 //   "<code> dialog name <text> user <text> password <matches|differs> length <n>"
 // (the password itself is never written to the log).
+// The output-format module also logs a job (306) as "AQMf job <int32 fields 112 to 140> <bytes 144,
+// 164 to 167> selected <n>" and sets the byte whose address a poll (307) hands in its first slot.
 #pragma once
 
 #include "IPMUnknown.h"

@@ -99,6 +99,7 @@ std::pair<std::size_t, std::size_t> RecordSizes(uint32 code, int32 opcode) {
     if (code == MakeModuleCode("AQMk")) return {opcode == 1102 || opcode == 1103 ? 0 : kExtendedRecordSize, 0};
     if (code == MakeModuleCode("AQME") || code == MakeModuleCode("AQMp")) return {0, kExtendedRecordSize};
     if (code == MakeModuleCode("Zaz7")) return {0, 0};
+    if (code == MakeModuleCode("AQMf")) return {224, kExtendedRecordSize};  // output job record
     return {kStatusRecordSize, kExtendedRecordSize};  // Zaz6, AQMS
 }
 
@@ -158,6 +159,18 @@ private:
         if (Code == MakeModuleCode("AQMp") && opcode == 1320 && extra) return Convert(modules, extra);
         if ((Code == MakeModuleCode("AQMj") || Code == MakeModuleCode("AQML")) && args) return Dialog(modules, args);
         if (Code == MakeModuleCode("ZazG") && opcode == 1353 && extra) return DataFrameValues(modules, extra);
+        if (Code == MakeModuleCode("AQMf") && opcode == 306 && args && extra) return OutputJob(modules, args, extra);
+        if (Code == MakeModuleCode("AQMf") && opcode == 307 && extra && SlotValue<uint8*>(extra, 1))
+            *SlotValue<uint8*>(extra, 1) = 1;  // asks the run to stop, as a module whose job failed
+    }
+
+    // Logs the job's int32 fields from 112 to 140, its bytes at 144 and 164 to 167, and the
+    // selection count of the extended record.
+    static void OutputJob(TestOutsideModules& modules, const void* job, const void* extra) {
+        std::string line = "AQMf job";
+        for (std::size_t at = 112; at <= 140; at += 4) line += " " + std::to_string(Field<int32>(job, at));
+        for (std::size_t at : {144, 164, 165, 166, 167}) line += " " + std::to_string(Field<uint8>(job, at));
+        modules.Log().push_back(line + " selected " + std::to_string(Field<int32>(extra, 124)));
     }
 
     // Logs the item's UID and the kind; answers the block the test set.
@@ -244,6 +257,7 @@ constexpr uint32 kZaz7 = MakeModuleCode("Zaz7");
 constexpr uint32 kAQMj = MakeModuleCode("AQMj");
 constexpr uint32 kAQML = MakeModuleCode("AQML");
 constexpr uint32 kZazG = MakeModuleCode("ZazG");
+constexpr uint32 kAQMf = MakeModuleCode("AQMf");
 
 }  // namespace
 
@@ -259,7 +273,8 @@ DECLARE_GETPLUGIN {
                           Impl<TestOutsideModule<kZaz7>>(ImplementationID{0x7E7207}),
                           Impl<TestOutsideModule<kAQMj>>(ImplementationID{0x7E7208}),
                           Impl<TestOutsideModule<kAQML>>(ImplementationID{0x7E7209}),
-                          Impl<TestOutsideModule<kZazG>>(ImplementationID{0x7E720A})},
+                          Impl<TestOutsideModule<kZazG>>(ImplementationID{0x7E720A}),
+                          Impl<TestOutsideModule<kAQMf>>(ImplementationID{0x7E720B})},
                          PluginResources{{},
                                          {{kSessionBoss,
                                            {{IID_ITESTOUTSIDEMODULES, kTestOutsideModulesImpl},
@@ -272,7 +287,8 @@ DECLARE_GETPLUGIN {
                                             {InterfaceID{0x16EE00}, ImplementationID{0x7E7207}},
                                             {InterfaceID{0x126B00}, ImplementationID{0x7E7208}},
                                             {InterfaceID{0x1DB100}, ImplementationID{0x7E7209}},
-                                            {InterfaceID{0x182900}, ImplementationID{0x7E720A}}}}},
+                                            {InterfaceID{0x182900}, ImplementationID{0x7E720A}},
+                                            {InterfaceID{0x101E06}, ImplementationID{0x7E720B}}}}},
                                          {}});
     return &plugIn;
 }

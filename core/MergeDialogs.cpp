@@ -1,0 +1,51 @@
+// The merge dialogs and the variable-link report; see MergeDialogs.h.
+#include "MergeDialogs.h"
+
+#include "DialogHelpers.h"
+#include "EngineState.h"
+#include "IDialog.h"
+#include "MainPrefsBlock.h"
+#include "MergeEngine.h"
+#include "Messages.h"
+#include "Reports.h"
+
+namespace {
+
+// Opens the plug-in's modal dialog; true when it closed with OK. A dialog the plug-in lacks
+// counts as cancelled: nothing may start without the user's choice.
+bool ConfirmedModalDialog(int32 rsrcID) {
+    InterfacePtr<IDialog> dialog(DialogManager::CreateNewDialog(kTGPXDialogPluginID, rsrcID, DialogModality::kModal));
+    if (!dialog) return false;
+    dialog->Open();
+    return !dialog->WasCancelled();
+}
+
+void SetCatalogRun(uint8 first, uint8 second, uint8 third, uint8 batch) {
+    EngineState& state = gEngineState;
+    state.CatalogRunOptions[0] = first;
+    state.CatalogRunOptions[1] = second;
+    state.CatalogRunOptions[2] = third;
+    MainPrefs.Set(kPrefCatalogBatchRun, batch);
+    state.MergePending = 1;
+}
+
+}  // namespace
+
+void ShowMergeDialog() {
+    if (!ConfirmedModalDialog(kMergeDialogRsrcID)) return;
+    SetCatalogRun(MainPrefs.Get(kPrefReportOption19654), 1, 0, 0);
+}
+
+void ShowBatchMergeDialog() {
+    if (!ConfirmedModalDialog(kBatchMergeDialogRsrcID)) return;
+    SetCatalogRun(MainPrefs.Get(kPrefReportOption19654), MainPrefs.Get(kPrefBatchDialogOption), 1, 1);
+}
+
+void RunVarLinkReport() {
+    IDocument* document = GetFrontDocument();
+    if (!document) return;
+    EngineState& state = gEngineState;
+    ClearVariableLinkReport();
+    state.RunStatus = CollectVariableLinkUsage(document, state.VarLinkReportPass, state.RunStatus);
+    (void)OpenModelessPluginDialog(kVarLinkReportDialogRsrcID, 0, 0);  // the plug-in's view table always holds it
+}
