@@ -236,6 +236,40 @@ int16 FetchLinkDescriptorData(dbLinkRec* link, int32& position, int32* length, u
     return status;
 }
 
+int16 CollectLinkTextsForRecords(const std::vector<LinkTextEntry>& list, int32 first, int32 end,
+                                 std::vector<LinkTextResult>* results, int16* stopKind, int16 status) {
+    int16 stop = kFetchFound;
+    if (stopKind) *stopKind = stop;
+    if (status != 0) return status;
+    for (int32 position = first; position < end && stop == kFetchFound && status == 0; ++position) {
+        for (const LinkTextEntry& entry : list) {
+            if (stop != kFetchFound || status != 0) break;
+            PMString text;
+            text.SetTranslatable(false);
+            int16 kind = kFetchFound;
+            for (const LinkTextLink& wanted : entry.links) {
+                if (kind != kFetchFound || status != 0) break;
+                dbLinkRec link{};
+                PMStringToPStrLimited(wanted.extractionName, link.extractionRecord, kLinkNameSize - 1);
+                PMStringToPStrLimited(wanted.ruleName, link.ruleName, kLinkNameSize - 1);
+                NumToPStr(position, link.searchKey);
+                int32 at = position;
+                uint8* data = nullptr;
+                int32 length = 0;
+                int16 dataType = kDataSingleByte;
+                status = FetchLinkDescriptorData(&link, at, &length, &data, nullptr, &dataType, nullptr, nullptr);
+                text.Append(FetchedDataToPMString(data, length, dataType));
+                FreeMemoryBlock(data);
+                kind = link.foundFlag == kFetchNoData ? int16(kFetchFound) : link.foundFlag;
+            }
+            if (results) results->push_back({position, text});
+            stop = kind;
+        }
+    }
+    if (stopKind) *stopKind = stop;
+    return status;
+}
+
 bool GetFieldValueAsNumber(RecordDefinition* definition, OpenDataSource* source, const PMString& name,
                            int32 position, int16 nextRecord, int32* number, int16* kind) {
     int16 outcome = kFetchFound;

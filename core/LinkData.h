@@ -15,6 +15,8 @@
 #include "RecordDefinition.h"
 #include "UIDRef.h"
 
+#include <vector>
+
 // The record index of a blank pad slot of a build-document layout.
 constexpr int32 kPadRecordIndex = -2;
 
@@ -47,6 +49,33 @@ constexpr int32 kLinkFormattingAreaSize = 48;
 [[nodiscard]] int16 FetchLinkDescriptorData(dbLinkRec* link, int32& position, int32* length, uint8** data,
                                             uint8* formatting, int16* dataType, const UIDRef* item,
                                             const UIDRef* secondItem);
+
+// One link of CollectLinkTextsForRecords: its extraction record's name and its rule's name (each
+// used up to a name field's 31 characters).
+struct LinkTextLink {
+    PMString extractionName;
+    PMString ruleName;
+};
+// An entry of the link list: the links whose texts are joined, in order.
+struct LinkTextEntry {
+    int32 tag = 0;
+    std::vector<LinkTextLink> links;
+};
+// A joined text and the run position it was read for.
+struct LinkTextResult {
+    int32 position = 0;
+    PMString text;
+};
+
+// For each run position from `first` up to, not including, `end`, and for each entry of `list`,
+// joins the texts its links yield (FetchLinkDescriptorData, no data counting as found) without a
+// separator and appends {position, text} to `results` (may be null). A link with another outcome
+// ends its entry, and the entry's last outcome ends the walk: it is given back in *stopKind. The
+// walk also ends at a fetch whose status is not 0, which is returned. With a status passed in
+// nothing is read, *stopKind becomes 0 and the status is returned.
+[[nodiscard]] int16 CollectLinkTextsForRecords(const std::vector<LinkTextEntry>& list, int32 first, int32 end,
+                                               std::vector<LinkTextResult>* results, int16* stopKind,
+                                               int16 status);
 
 // The value of the link named `name` at run position `position` (the next one when `nextRecord`
 // is not 0) read as a whole number: false only when a number above 0 was read, which is then in

@@ -14,7 +14,9 @@
 #include "Placeholders.h"
 #include "RecordDefinition.h"
 #include "RecordRanges.h"
+#include "RulesClient.h"
 #include "data/DataEngineFixture.h"
+#include "../host/testplugin/TestPlugInInterfaces.h"
 
 #include <cstring>
 #include <filesystem>
@@ -41,6 +43,7 @@ const std::string kDefinitions = std::string(
     "\t\"Num\" extractionRecord;\r\n\t\t\"Num\" field;\r\n"
     "\t\"Locked\" extractionRecord;\r\n\t\t\"Name\" field;\r\n\t\tlocked;\r\n"
     "\t\"Keep\" extractionRecord;\r\n\t\t\"Val\" field;\r\n\t\t1 nodata;\r\n"
+    "\t\"Fallback\" extractionRecord;\r\n\t\t\"Name\" field;\r\n\t\t3 nodata;\r\n\t\t\"none here\" nodatastring;\r\n"
     "\t\"") + kLongName + "\" extractionRecord;\r\n\t\t\"Name\" field;\r\n";
 
 // Records 0 to 5 (the first holds no field names unless a case says so).
@@ -229,6 +232,76 @@ TEST_F(LinkDataTest, TheDescriptorFetchOpensTheSourceAndLeavesTheOutcomeInTheLin
     EXPECT_EQ(formatting[0], 0);
     EXPECT_EQ(formatting[kLinkFormattingAreaSize - 1], 0);
     FreeMemoryBlock(data);
+}
+
+TEST_F(LinkDataTest, LinkTextsAreJoinedPerRecordUntilALinkFails) {
+    AttachData(kShopData);
+    const std::vector<LinkTextEntry> joined = {{1, {{PMString("Name"), PMString()}, {PMString("Val"), PMString()}}}};
+    std::vector<LinkTextResult> results;
+    int16 stop = 99;
+    ASSERT_EQ(CollectLinkTextsForRecords(joined, 0, 3, &results, &stop, 0), 0);
+    EXPECT_EQ(stop, kFetchFound);
+    ASSERT_EQ(results.size(), 3u);
+    const char* expected[] = {"Anna", "BobNODATA", "Cyab"};  // no data counts as found
+    for (int32 i = 0; i < 3; ++i) {
+        EXPECT_EQ(results[size_t(i)].position, i);
+        EXPECT_EQ(results[size_t(i)].text.GetUTF8String(), expected[i]);
+    }
+
+    // A bad tag ends its entry (the second link is not read) and the walk after that entry.
+    const std::vector<LinkTextEntry> failing = {
+        {1, {{PMString("Nope"), PMString()}, {PMString("Name"), PMString()}}},
+        {2, {{PMString("Name"), PMString()}}}};
+    results.clear();
+    ASSERT_EQ(CollectLinkTextsForRecords(failing, 0, 3, &results, &stop, 0), 0);
+    EXPECT_EQ(stop, kFetchBadTag);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].text.GetUTF8String(), "BADTAG");
+    EXPECT_EQ(CollectLinkTextsForRecords(joined, 0, 3, &results, &stop, 7), 7);
+    EXPECT_EQ(stop, kFetchFound);
+}
+
+// The same with the test plug-ins, whose rules stand-in answers link rules as told and gives no
+// text back.
+class LinkRuleTest : public LinkDataTest {
+protected:
+    std::vector<std::string> PlugInFiles() const override { return {}; }
+    void Answer(int32 answer) {
+        InterfacePtr<ITestModuleControl> control(Session(), UseDefaultIID());
+        ASSERT_TRUE(control);
+        control->SetRulesAnswer(kRulesEvaluateLinkRuleOp, answer);
+    }
+    std::pair<int16, std::string> Describe(const char* extraction, const char* rule) {
+        dbLinkRec link = Link(extraction);
+        PStrCopyLimited(link.ruleName, P(rule), kLinkRuleNameSize);
+        int32 position = 0;
+        uint8* data = nullptr;
+        int32 length = 0;
+        EXPECT_EQ(FetchLinkDescriptorData(&link, position, &length, &data, nullptr, nullptr, nullptr, nullptr), 0);
+        std::string text = data ? std::string(reinterpret_cast<const char*>(data), size_t(length)) : "<none>";
+        FreeMemoryBlock(data);
+        return {link.foundFlag, text};
+    }
+};
+
+TEST_F(LinkRuleTest, AnEmptyRuleTextTurnsFoundDataIntoNoData) {
+    AttachData(kShopData);
+    Answer(0);
+    EXPECT_EQ(Describe("Fallback", "Blank"), std::make_pair(int16(kFetchFound), std::string("Ann")))
+        << "rules are off";
+    MainPrefs.Set(kPrefRulesOn, uint8(1));
+    EXPECT_EQ(Describe("Fallback", ""), std::make_pair(int16(kFetchFound), std::string("Ann"))) << "no rule";
+    EXPECT_EQ(Describe("Fallback", "Blank"), std::make_pair(int16(kFetchNoData), std::string("none here")));
+    EXPECT_EQ(Describe("Name", "Blank"), std::make_pair(int16(kFetchNoData), std::string("NODATA")));
+    EXPECT_EQ(Describe("Nope", "Blank"), std::make_pair(int16(kFetchBadTag), std::string("BADTAG")))
+        << "a bad tag is not given to the rule";
+    // A rule error the user stops at changes nothing.
+    Answer(-1014);
+    AlertLog::QueueAnswer(2);
+    EXPECT_EQ(Describe("Name", "Blank"), std::make_pair(int16(kFetchFound), std::string("Ann")));
+    ASSERT_EQ(AlertLog::Entries().size(), 1u);
+    EXPECT_EQ(AlertLog::Entries()[0].answer, 2);
+    AlertLog::Clear();
 }
 
 // ---- Placeholders -----------------------------------------------------------------------------
