@@ -315,7 +315,8 @@ TEST_F(LinkDataTest, PlaceholdersExpandIntoTheirRecordsData) {
         int32 count;
         int16 result;
     };
-    const std::string longer = std::string("<$") + kLongName + "XYZW>";  // 35 characters, fetched under 31
+    const std::string longest = std::string("<$") + kLongName + ">";
+    const std::string longer = std::string("<$") + kLongName + "X>";  // one past: fetched under 31
     for (const Case& c : {
              Case{"Price: <$Price>", 0, "Price: 9.90", 1, 0},
              Case{"Price: [$Price]", 0, "Price: 9.90", 1, 0},
@@ -333,6 +334,7 @@ TEST_F(LinkDataTest, PlaceholdersExpandIntoTheirRecordsData) {
              Case{"<$Keep>", 1, "<$Keep>", 1, kFetchNoData},
              Case{"[<$Val>]", 1, "[NODATA]", 1, 0},
              Case{"no placeholders", 0, "no placeholders", 0, 0},
+             Case{longest.c_str(), 0, "Ann", 1, 0},
              Case{longer.c_str(), 0, "Ann", 1, 0},
          }) {
         SCOPED_TRACE(c.text);
