@@ -206,7 +206,8 @@ int16 FetchLinkDescriptorData(dbLinkRec* link, int32& position, int32* length, u
         status = OpenDefinitionDataSource(definition, options, &source, &answer, &type, nullptr, status);
     }
     if (status != 0 || !source) {
-        link->foundFlag = answer;
+        // Without a definition or a source nothing was found, also when the open had no answer.
+        link->foundFlag = answer != 0 ? answer : kOpenAnswerNothing;
         if (dataType) *dataType = type;
         return status;
     }

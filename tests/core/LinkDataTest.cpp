@@ -344,6 +344,14 @@ TEST_F(LinkDataTest, PlaceholdersExpandIntoTheirRecordsData) {
         EXPECT_EQ(text.GetUTF8String(), c.expanded);
         EXPECT_EQ(count, c.count);
     }
+    // Without a current definition nothing is found and the placeholder stays.
+    {
+        SetCurrentDefinitionName(P("Gone"));
+        PMString text("a <$Name> b");
+        EXPECT_EQ(ExpandPlaceholders(text, 0, 1, nullptr, nullptr), kOpenAnswerNothing);
+        EXPECT_EQ(text.GetUTF8String(), "a <$Name> b");
+        SetCurrentDefinitionName(P("Acme"));
+    }
     // The previous record of the first data record is itself, when the file's first holds names.
     SetSkipFirstRecord(true);
     PMString text("<$Name-->");
