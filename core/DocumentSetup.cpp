@@ -193,6 +193,26 @@ int16 OpenCurrentDataSource(int16* failed, int16 status, const char* dataPath) {
     return status;
 }
 
+int16 GetDataSourceRecordCount(bool noDialog, int32* count, int16* answer, int16* dataType) {
+    if (!answer) return 0;
+    *answer = 0;
+    if (!count) return 0;
+    *count = 0;
+    unsigned char name[kRecordNameSize];
+    PStrCopyLimited(name, GetCurrentDefinitionName(), kRecordNameSize);
+    RecordDefinition* definition = nullptr;
+    int16 status = FindDefinitionByName(name, &definition, 0);
+    OpenDataSource* source = nullptr;
+    DataSourceOpenOptions options;
+    options.noDialog = noDialog;
+    options.alerts = true;
+    status = OpenDefinitionDataSource(definition, options, &source, answer, dataType, nullptr, status);
+    if (status != 0 || !source) return status;
+    // The write-back keeps the open source in the ring, so it is still the one to count.
+    status = SyncDefinitionWithDataSource(name, source, nullptr, status);
+    return GetRecordCount(source, true, count, status);
+}
+
 int16 SaveSetupToFrontDocument(int16 status) {
     if (status != 0) return status;
     IDocument* front = DocumentManager::GetFrontDocument();

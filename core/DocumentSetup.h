@@ -43,6 +43,15 @@ struct RecordDefinition;
 // `failed` is set to 1 when nothing was opened (the open's status is returned then).
 [[nodiscard]] int16 OpenCurrentDataSource(int16* failed, int16 status, const char* dataPath);
 
+// The record count of the current definition's data source: the source is opened (not forced,
+// with alerts; `noDialog` keeps the chooser and the login prompt away), what was opened is
+// synchronised into the stored definition, and the records are counted without the trailing ones
+// that lack the valid flag. `answer` is required (set to 0, then the open's answer); without a
+// `count` nothing is done. A failed open, or no source (no current definition, an open the user
+// or a definition's statements declined), leaves the count 0 and returns the open's status.
+// `dataType` (may be null) receives the source's data type.
+[[nodiscard]] int16 GetDataSourceRecordCount(bool noDialog, int32* count, int16* answer, int16* dataType);
+
 // Stores the setup record naming the current definition with the front document, then the
 // definition's text. Silent: a record that cannot be stored ends it with 0. The export's status is
 // left in RunStatus. 0 without a front document.

@@ -1,6 +1,7 @@
 #include "MergeRunState.h"
 
 #include "EngineState.h"
+#include "PlacedPictureTable.h"
 #include "PStrings.h"
 #include "RecordRanges.h"
 
@@ -51,6 +52,7 @@ int32 RecordSetSum(int32 setIndex, int32 passOffset) {
 void ResetMergeRunState() {
     gMergeRun = MergeRunRecord();
     ResetRunRange();
+    ResetPlacedPictureTable();
 }
 
 // Staged: the engine's set-up, record-set and finishing steps and the document resource check
@@ -63,6 +65,9 @@ void SetRunState(int32 phase) { gMergeRun.runState = phase; }
 void SetTemplatePageCount(int32 count) { gMergeRun.templatePages = count; }
 void SetSequencingMode(int32 mode) { gMergeRun.sequencingMode = mode; }
 void SetRecordNumberOffset(bool on) { gMergeRun.recordNumberOffset = on; }
+
+void SetGeometryMatching(bool on) { gMergeRun.geometryMatching = on; }
+bool IsGeometryMatchingOn() { return gMergeRun.geometryMatching; }
 
 int16 SetStackSubsetFirst(int32 value) {
     gMergeRun.stackSubsetFirst = value;

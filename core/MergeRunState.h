@@ -93,6 +93,9 @@ struct MergeRunRecord {
 
     int16 runResultCode = 0;          // the code the run reports when it ends
     bool recordNumberOffset = false;  // the rules count records from 0 while it is set
+    // Placed pictures are used again in frames of the same size and transform wherever they lie
+    // (set by the record-range request), not only in frames at the very same place.
+    bool geometryMatching = false;
 };
 
 // Back to no run: idle, no build document, no tables, no lists, no result code.
@@ -108,6 +111,8 @@ void SetRunState(int32 phase);
 void SetTemplatePageCount(int32 count);
 void SetSequencingMode(int32 mode);
 void SetRecordNumberOffset(bool on);
+void SetGeometryMatching(bool on);
+bool IsGeometryMatchingOn();
 // The stack subset of sequencing mode 5 (the first record minus 1, the last record); return 1.
 int16 SetStackSubsetFirst(int32 value);
 int16 SetStackSubsetLast(int32 value);

@@ -1,9 +1,7 @@
 // The run range as the engine reads it.
 #include "RunRange.h"
 
-#include "../data/DataSource.h"
-#include "../data/DefinitionSet.h"
-#include "../data/RecordIndex.h"
+#include "DocumentSetup.h"
 #include "MergeRunState.h"
 #include "RecordRanges.h"
 
@@ -49,14 +47,6 @@ int16 GetRunRecordCountForRequest(int32* count, uint8* selection) {
         *selection = 1;
         return 0;
     }
-    RecordDefinition* definition = RefreshCurrentDefinition();
-    if (!definition) return 0;
-    DataSourceOpenOptions options;
-    options.noDialog = true;
-    options.alerts = true;
-    OpenDataSource* source = nullptr;
     int16 answer = 0;
-    const int16 status = OpenDefinitionDataSource(definition, options, &source, &answer, nullptr, nullptr, 0);
-    if (status != 0 || answer < 0 || !source) return status;
-    return GetRecordCount(source, true, count, 0);
+    return GetDataSourceRecordCount(true, count, &answer, nullptr);
 }

@@ -24,7 +24,7 @@ int16 IsRecordRangeTextValid(const PMString& text, const int32* runFirst, const 
 void GetRecordRangeText(PMString& text);
 
 // The records a module request reports: with selected records their count and *selection 1;
-// else the record count of the current definition's data source, opened without dialogs (0 when
-// there is no current definition or its source does not open), and *selection 0. Returns the
-// open's status (0 when the count is the selection's).
+// else the record count of the current definition's data source (GetDataSourceRecordCount without
+// dialogs: 0 when there is no current definition or its source does not open), and *selection 0.
+// Returns the count's status (0 when the count is the selection's).
 [[nodiscard]] int16 GetRunRecordCountForRequest(int32* count, uint8* selection);

@@ -2,6 +2,7 @@
 
 #include "MainPrefsBlock.h"
 #include "IndexScan.h"
+#include "IndexSort.h"
 #include "MemoryShims.h"
 #include "Messages.h"
 #include "PStrings.h"
@@ -10,37 +11,22 @@
 #include "RecordDefinition.h"
 #include "SystemServices.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
-namespace {
-
-// The length of a length-prefixed string read as a C string: a NUL inside ends it.
-int32 CTextLength(const unsigned char* text) {
-    if (!text) return 0;
-    const void* nul = std::memchr(text + 1, 0, text[0]);
-    return nul ? static_cast<int32>(static_cast<const unsigned char*>(nul) - (text + 1)) : text[0];
-}
-
-
-// The sort and the merge compare keys millions of times, so they upper-case in place rather than
-// on copies (as ComparePStrings does); the order is exactly that of ComparePStrings.
-int16 CompareKeysInPlace(const unsigned char* a, const unsigned char* b, int16 exact) {
-    const int32 la = CTextLength(a), lb = CTextLength(b);
-    const bool fold = (exact & 0xFF) == 0;
-    const int32 n = la < lb ? la : lb;
-    for (int32 i = 1; i <= n; ++i) {
-        unsigned char ca = a[i], cb = b[i];
-        if (fold) {
-            if (ca >= 'a' && ca <= 'z') ca = static_cast<unsigned char>(ca - 32);
-            if (cb >= 'a' && cb <= 'z') cb = static_cast<unsigned char>(cb - 32);
-        }
-        if (ca != cb) return ca < cb ? -1 : 1;
-    }
-    return la == lb ? 0 : (la < lb ? -1 : 1);
-}
 
 // ---- Stream helpers ------------------------------------------------------------------------------
 
@@ -59,6 +45,8 @@ int16 CompareKeysInPlace(const unsigned char* a, const unsigned char* b, int16 e
 
 [[nodiscard]] int16 StreamWrite(BufferedStream* s, const uint8* bytes, int32 length, int16 failure, int16 status) {
     if (status != 0) return status;
+    // Offsets in the index and its temporary files are int32: a file that would pass 2 GiB fails.
+    if (int64{s->filePosition} + s->count + length > INT32_MAX) return failure;
     while (length > 0) {
         if (s->count == s->size) {
             s->full = true;
@@ -106,180 +94,52 @@ void StreamBeginRange(BufferedStream* s, int32 offset, int32 length) {
     return 0;
 }
 
-bool StreamHasData(const BufferedStream* s) { return s->readPosition < s->count || s->rangeLeft > 0; }
-
-int32 FileLength(const char* path) {
-    int16 osError = 0;
-    return FileGetSizeByPath(path, &osError);
-}
-
-// ---- Record comparisons --------------------------------------------------------------------------
-
-struct KeyOrder {
-    int16 exact;
-    bool operator()(const uint8* a, const uint8* b) const {
-        const int16 c = CompareKeysInPlace(ScanRecordKey(a), ScanRecordKey(b), exact);
-        if (c != 0) return c < 0;
-        return ScanRecordDataOffset(a) < ScanRecordDataOffset(b);
-    }
-};
-
-// ---- Run merging ---------------------------------------------------------------------------------
-
-struct MergeKind {
-    int16 directoryRead, runRead, outputWrite, directoryWrite;
-    int16 exact;
-    bool numbers;  // 12-byte number entries instead of scanned records
-    int32 runBufferSize;
-};
-
-int32 RecordLengthAt(const MergeKind& kind, const uint8* record) {
-    return kind.numbers ? kNumberRunEntrySize : ScanRecordLength(record);
-}
-
-// True when b must go before a (a is from the first run, b from the second; on complete
-// equality the second run's record goes first).
-bool SecondFirst(const MergeKind& kind, const uint8* a, const uint8* b) {
-    if (kind.numbers) return ReadLittleEndian(b, kNreRecordNumber) <= ReadLittleEndian(a, kNreRecordNumber);
-    const int16 c = CompareKeysInPlace(ScanRecordKey(b), ScanRecordKey(a), kind.exact);
-    if (c != 0) return c < 0;
-    return ScanRecordDataOffset(b) <= ScanRecordDataOffset(a);
-}
-
-// Makes the next whole record of the run readable; false at the run's end.
-bool NextRecord(const MergeKind& kind, BufferedStream* s, const uint8** record, int16* status) {
-    const int32 header = kind.numbers ? kNumberRunEntrySize : 4;
-    *status = StreamFill(s, header, kind.runRead, *status);
-    if (*status != 0 || s->count - s->readPosition < header) return false;
-    const int32 length = RecordLengthAt(kind, s->buffer + s->readPosition);
-    if (length < header || length > s->size) {
-        *status = kind.runRead;
+// Makes the run's next whole scanned record readable; false at the run's end or on failure.
+bool NextRunRecord(BufferedStream* s, const uint8** record, int16 failure, int16* status) {
+    constexpr int32 kLengthField = 4;
+    *status = StreamFill(s, kLengthField, failure, *status);
+    if (*status != 0 || s->count - s->readPosition < kLengthField) return false;
+    const int32 length = ScanRecordLength(s->buffer + s->readPosition);
+    if (length < kScanSmallestRecord || length > kScanRecordMaxSize || length > s->size) {
+        *status = failure;
         return false;
     }
-    *status = StreamFill(s, length, kind.runRead, *status);
+    *status = StreamFill(s, length, failure, *status);
     if (*status != 0 || s->count - s->readPosition < length) {
-        if (*status == 0) *status = kind.runRead;
+        if (*status == 0) *status = failure;
         return false;
     }
     *record = s->buffer + s->readPosition;
     return true;
 }
 
-[[nodiscard]]
-int16 MergeRuns(TrackedBlockPool* pool, const char* directoryPath, const char* runsPath, const char* outputName,
-                const MergeKind& kind, int16 status) {
-    if (status != 0) return status;
-    if (FileLength(directoryPath) <= kRunDirectoryEntrySize) return 0;  // one run or none: sorted
-    char* outputPath = nullptr;
-    status = CreateTempFileBeside(pool, runsPath, outputName, &outputPath, status);
-    BufferedStream *dirIn = nullptr, *dirOut = nullptr, *runA = nullptr, *runB = nullptr, *out = nullptr;
-    while (status == 0) {
-        status = OpenBufferedStream(pool, directoryPath, kFileReadWrite, kRunDirectoryBufferSize, &dirIn, status);
-        status = OpenBufferedStream(pool, directoryPath, kFileReadWrite, kRunDirectoryBufferSize, &dirOut, status);
-        status = OpenBufferedStream(pool, runsPath, kFileReadOnly, kind.runBufferSize, &runA, status);
-        status = OpenBufferedStream(pool, runsPath, kFileReadOnly, kind.runBufferSize, &runB, status);
-        status = OpenBufferedStream(pool, outputPath, kFileReadWrite, kind.runBufferSize, &out, status);
-        int16 osError = 0;
-        if (status == 0 && FileSetEOF(out->file, 0, &osError, 0) != 0) status = kind.outputWrite;
-        const int32 directoryLength = FileLength(directoryPath);
-        if (status == 0 && directoryLength < 0) status = kind.directoryRead;
-        if (status == 0) StreamBeginRange(dirIn, 0, directoryLength);
-        int32 newEntries = 0;
-        while (status == 0 && StreamHasData(dirIn)) {
-            // The next one or two runs.
-            int32 entries[2][2] = {};
-            int32 taken = 0;
-            while (taken < 2 && status == 0) {
-                status = StreamFill(dirIn, kRunDirectoryEntrySize, kind.directoryRead, status);
-                if (status != 0 || dirIn->count - dirIn->readPosition < kRunDirectoryEntrySize) break;
-                const uint8* e = dirIn->buffer + dirIn->readPosition;
-                entries[taken][0] = ReadLittleEndian(e, kRdeOffset);
-                entries[taken][1] = ReadLittleEndian(e, kRdeLength);
-                dirIn->readPosition += kRunDirectoryEntrySize;
-                ++taken;
-            }
-            if (status != 0 || taken == 0) break;
-            StreamBeginRange(runA, entries[0][0], entries[0][1]);
-            StreamBeginRange(runB, taken == 2 ? entries[1][0] : 0, taken == 2 ? entries[1][1] : 0);
-            const int32 start = StreamTell(out);
-            const uint8 *a = nullptr, *b = nullptr;
-            bool haveA = NextRecord(kind, runA, &a, &status);
-            bool haveB = status == 0 && NextRecord(kind, runB, &b, &status);
-            while (status == 0 && (haveA || haveB)) {
-                const bool takeB = haveB && (!haveA || SecondFirst(kind, a, b));
-                BufferedStream* from = takeB ? runB : runA;
-                const uint8* record = takeB ? b : a;
-                const int32 length = RecordLengthAt(kind, record);
-                status = StreamWrite(out, record, length, kind.outputWrite, status);
-                from->readPosition += length;
-                if (takeB)
-                    haveB = status == 0 && NextRecord(kind, runB, &b, &status);
-                else
-                    haveA = status == 0 && NextRecord(kind, runA, &a, &status);
-            }
-            uint8 entry[kRunDirectoryEntrySize];
-            WriteLittleEndian(entry, kRdeOffset, start);
-            WriteLittleEndian(entry, kRdeLength, StreamTell(out) - start);
-            status = StreamWrite(dirOut, entry, kRunDirectoryEntrySize, kind.directoryWrite, status);
-            ++newEntries;
-        }
-        status = StreamFlush(out, kind.outputWrite, status);
-        status = StreamFlush(dirOut, kind.directoryWrite, status);
-        if (status == 0 && FileSetEOF(dirOut->file, newEntries * kRunDirectoryEntrySize, &osError, 0) != 0)
-            status = kind.directoryWrite;
-        CloseBufferedStream(pool, dirIn);
-        CloseBufferedStream(pool, dirOut);
-        CloseBufferedStream(pool, runA);
-        CloseBufferedStream(pool, runB);
-        CloseBufferedStream(pool, out);
-        dirIn = dirOut = runA = runB = out = nullptr;
-        status = ExchangeWithTempFile(outputPath, runsPath, status);
-        if (status == 0 && newEntries <= 1) break;
-    }
-    DeleteTempFile(pool, &outputPath);
-    return status;
-}
-
-// ---- Number runs ---------------------------------------------------------------------------------
-
-struct NumberRunWriter {
-    BufferedStream* runs = nullptr;
-    BufferedStream* directory = nullptr;
-    uint8* entries = nullptr;            // kNumberRunEntries x 12 bytes
-    const uint8** pointers = nullptr;    // kNumberRunEntries
-    int32 count = 0;
-};
-
-[[nodiscard]] int16 FlushNumberRun(NumberRunWriter* w, int16 status) {
-    if (status != 0 || w->count == 0) return status;
-    std::stable_sort(w->pointers, w->pointers + w->count, [](const uint8* a, const uint8* b) {
-        return ReadLittleEndian(a, kNreRecordNumber) < ReadLittleEndian(b, kNreRecordNumber);
-    });
-    const int32 start = StreamTell(w->runs);
-    for (int32 i = 0; i < w->count && status == 0; ++i)
-        status = StreamWrite(w->runs, w->pointers[i], kNumberRunEntrySize, kNumberEntriesWriteError, status);
-    uint8 entry[kRunDirectoryEntrySize];
-    WriteLittleEndian(entry, kRdeOffset, start);
-    WriteLittleEndian(entry, kRdeLength, w->count * kNumberRunEntrySize);
-    status = StreamWrite(w->directory, entry, kRunDirectoryEntrySize, kNumberDirectoryFlushError, status);
-    w->count = 0;
-    return status;
-}
-
-[[nodiscard]]
-int16 AddNumberEntry(NumberRunWriter* w, int32 recordNumber, int32 keyPosition, int32 offsetInGroup, int16 status) {
-    if (status != 0) return status;
-    if (w->count == kNumberRunEntries) status = FlushNumberRun(w, status);
-    if (status != 0) return status;
-    uint8* e = w->entries + w->count * kNumberRunEntrySize;
-    WriteLittleEndian(e, kNreRecordNumber, recordNumber);
-    WriteLittleEndian(e, kNreKeyPosition, keyPosition);
-    WriteLittleEndian(e, kNreOffsetInGroup, offsetInGroup);
-    w->pointers[w->count++] = e;
+int16 WriteAt(FileDescriptor file, int32 offset, const uint8* bytes, int32 count, int16 failure, int16 status) {
+    if (status != 0 || count == 0) return status;
+    if (int64{offset} + count > INT32_MAX) return failure;
+    int16 osError = 0;
+    if (FileSetPos(file, kFileFromStart, offset, &osError, 0) != 0) return failure;
+    int32 written = count;
+    if (FileWrite(file, bytes, &written, &osError, 0) != 0 || written != count) return failure;
     return 0;
 }
 
-[[nodiscard]] int16 WriteHeaderAt0(FileDescriptor file, const RecordIndexHeader& header, int16 failure, int16 status) {
+int16 ReadAt(FileDescriptor file, int32 offset, uint8* bytes, int32 count, int16 failure, int16 status) {
+    if (status != 0 || count == 0) return status;
+    int16 osError = 0;
+    if (FileSetPos(file, kFileFromStart, offset, &osError, 0) != 0) return failure;
+    int32 read = count;
+    if (FileRead(file, bytes, &read, &osError, 0) != 0 || read != count) return failure;
+    return 0;
+}
+
+namespace {
+
+int32 FileLength(const char* path) {
+    int16 osError = 0;
+    return FileGetSizeByPath(path, &osError);
+}
+
+int16 WriteHeaderAt0(FileDescriptor file, const RecordIndexHeader& header, int16 failure, int16 status) {
     if (status != 0) return status;
     int16 osError = 0;
     if (FileSetPos(file, kFileFromStart, 0, &osError, 0) != 0) return failure;
@@ -288,7 +148,31 @@ int16 AddNumberEntry(NumberRunWriter* w, int32 recordNumber, int32 keyPosition, 
     return 0;
 }
 
+// Writes `count` bytes at `offset` of the file.
+// ---- Build limits --------------------------------------------------------------------------------
+
+IndexBuildLimits EffectiveLimits() {
+    IndexBuildLimits limits = IndexBuildTuning();
+    if (limits.sortThreads <= 0) {
+        const int32 cores = static_cast<int32>(std::thread::hardware_concurrency());
+        limits.sortThreads = std::clamp(cores - 1, 1, kMaxSortThreads);
+    }
+    limits.sortThreads = std::min(limits.sortThreads, kMaxSortThreads);
+    // A run and every buffer that reads one must hold the largest scanned record whole.
+    limits.runBytes = std::max(limits.runBytes, kScanRecordMaxSize);
+    limits.readBlockBytes = std::max(limits.readBlockBytes, 4 * kScanLookAhead);
+    limits.mergeFanIn = std::max(limits.mergeFanIn, 2);
+    limits.tableBufferBytes = std::max(limits.tableBufferBytes, kKeyRecordFixedSize + kMaxIndexKeyLength);
+    limits.numberWindow = std::max(limits.numberWindow, 1);
+    return limits;
+}
+
 }  // namespace
+
+IndexBuildLimits& IndexBuildTuning() {
+    static IndexBuildLimits limits;
+    return limits;
+}
 
 // ---- Streams and files ---------------------------------------------------------------------------
 
@@ -384,68 +268,165 @@ int16 CopyFileBytes(FileDescriptor destination, FileDescriptor source, int32 cou
     return status;
 }
 
-int16 MergeKeyRuns(TrackedBlockPool* pool, const char* directoryPath, const char* runsPath, int16 exactKeys,
-                   int16 status) {
-    const MergeKind kind{kMergeDirectoryReadError, kMergeRunReadError, kMergeOutputWriteError,
-                         kMergeDirectoryWriteError, exactKeys, false, kRunBufferSize};
-    return MergeRuns(pool, directoryPath, runsPath, "idxout.tmp", kind, status);
-}
+namespace {
 
-int16 MergeNumberRuns(TrackedBlockPool* pool, const char* directoryPath, const char* runsPath, int16 status) {
-    const MergeKind kind{kMergeDirectoryReadError, kNumberRunReadError, kNumberOutputWriteError,
-                         kNumberDirectoryWriteError, 1, true, kNumberRunBufferSize};
-    return MergeRuns(pool, directoryPath, runsPath, "sidxout.tmp", kind, status);
-}
+// ---- Number table --------------------------------------------------------------------------------
 
-// ---- Writing the index ---------------------------------------------------------------------------
+// The number entry of each record: its key's position and its entry's offset within the key's
+// group, stored at the record's number. Records come in key order; the first window of record
+// numbers is placed in memory at once and the entries of later windows are put aside in the
+// numbers file, one region per window, to be placed window by window when the table is written.
+class NumberTable {
+public:
+    // Number entry put aside: record number, key position, offset in group.
+    static constexpr int32 kAsideEntrySize = 12;
 
-int16 WriteRecordIndex(TrackedBlockPool* pool, const IndexBuildFiles& files, const RecordDefinition* definition,
-                       const char* dataPath, int16 encodingFlag, RecordIndexHeader* header, int16 status) {
-    if (status != 0) return status;
-    const int16 exact = definition->IsSet(kDefUseKeyfieldCase) ? 1 : 0;
-    const MergeKind kind{kSortedReadError, kSortedReadError, 0, 0, exact, false, kRunBufferSize};
-    BufferedStream *in = nullptr, *km = nullptr, *kg = nullptr, *ri = nullptr;
-    NumberRunWriter numbers;
-    status = OpenBufferedStream(pool, files.runs, kFileReadOnly, kRunBufferSize, &in, status);
-    status = OpenBufferedStream(pool, files.keyDirectory, kFileReadWrite, kTableBufferSize, &km, status);
-    status = OpenBufferedStream(pool, files.keyTable, kFileReadWrite, kTableBufferSize, &kg, status);
-    status = OpenBufferedStream(pool, files.recordTable, kFileReadWrite, kTableBufferSize, &ri, status);
-    if (files.numberRuns) {
-        status = OpenBufferedStream(pool, files.numberRuns, kFileReadWrite, kNumberRunBufferSize, &numbers.runs, status);
-        status = OpenBufferedStream(pool, files.numberDirectory, kFileReadWrite, kRunDirectoryBufferSize,
-                                    &numbers.directory, status);
-        numbers.entries = static_cast<uint8*>(AllocateMemoryBlock(kNumberRunEntries * kNumberRunEntrySize));
-        numbers.pointers = static_cast<const uint8**>(AllocateMemoryBlock(kNumberRunEntries * int32(sizeof(uint8*))));
-        if (status == 0 && (!numbers.entries || !numbers.pointers)) status = kStreamNoMemory;
+    NumberTable(TrackedBlockPool* pool, const IndexBuildLimits& limits) : fPool(pool), fLimits(limits) {}
+    ~NumberTable() { Release(); }
+
+    int16 Open(const char* asidePath, int32 recordCount, int16 status) {
+        if (status != 0) return status;
+        fRecordCount = recordCount;
+        fWindow = std::min(std::max(recordCount, 1), fLimits.numberWindow);
+        fWindows = recordCount == 0 ? 0 : (recordCount - 1) / fWindow + 1;
+        fPlaced = static_cast<uint8*>(AllocTrackedBlock(fWindow * kNumberEntrySize, fPool));
+        if (!fPlaced) return kStreamNoMemory;
+        std::memset(fPlaced, 0, static_cast<size_t>(fWindow) * kNumberEntrySize);
+        if (fWindows <= 1) return 0;
+        int16 osError = 0;
+        if (FileOpen(asidePath, kFileReadWrite, &fAside, &osError, 0) != 0) return kStreamOpenError;
+        const int32 later = fWindows - 1;
+        fBucketBytes = std::max(kAsideEntrySize, fLimits.numberBucketBytes / later / kAsideEntrySize * kAsideEntrySize);
+        fBuckets = static_cast<uint8*>(AllocTrackedBlock(later * fBucketBytes, fPool));
+        if (!fBuckets) return kStreamNoMemory;
+        fBucketUsed.assign(static_cast<size_t>(later), 0);
+        fBucketWritten.assign(static_cast<size_t>(later), 0);
+        return 0;
     }
-    unsigned char groupKey[256] = {};
-    bool haveGroup = false;
-    int32 groupStart = 0, groupLength = 0, keyPosition = 0;
-    auto closeGroup = [&](int16 st) -> int16 {
-        if (st != 0 || !haveGroup) return st;
-        uint8 keyRecord[kKeyRecordFixedSize + kMaxIndexKeyLength];
-        WriteIndexInt32(keyRecord, kKrGroupOffset, groupStart);
-        WriteIndexInt32(keyRecord, kKrGroupLength, groupLength);
-        std::memcpy(keyRecord + kKrKeyOffset, groupKey, static_cast<size_t>(groupKey[0]) + 1);
-        const int32 keyRecordLength = kKeyRecordFixedSize + groupKey[0];
-        uint8 directoryEntry[kKeyDirectoryEntrySize];
-        WriteIndexInt32(directoryEntry, kKdeKeyRecordOffset, StreamTell(kg));
-        WriteIndexInt32(directoryEntry, kKdeKeyRecordLength, keyRecordLength);
-        st = StreamWrite(kg, keyRecord, keyRecordLength, kKeyTableWriteError, st);
-        st = StreamWrite(km, directoryEntry, kKeyDirectoryEntrySize, kKeyDirectoryFlushError, st);
-        ++keyPosition;
-        return st;
-    };
-    if (status == 0) StreamBeginRange(in, 0, FileLength(files.runs));
-    const uint8* record = nullptr;
-    while (status == 0 && NextRecord(kind, in, &record, &status)) {
+
+    int16 Put(int32 recordNumber, int32 keyPosition, int32 offsetInGroup, int16 status) {
+        if (status != 0) return status;
+        if (recordNumber < 0 || recordNumber >= fRecordCount) return kNumberEntriesWriteError;
+        if (recordNumber < fWindow) {
+            uint8* entry = fPlaced + recordNumber * kNumberEntrySize;
+            WriteIndexInt32(entry, kNeKeyPosition, keyPosition);
+            WriteIndexInt32(entry, kNeOffsetInGroup, offsetInGroup);
+            return 0;
+        }
+        const int32 bucket = recordNumber / fWindow - 1;
+        int32& used = fBucketUsed[static_cast<size_t>(bucket)];
+        if (used == fBucketBytes) status = FlushBucket(bucket, status);
+        if (status != 0) return status;
+        uint8* entry = fBuckets + bucket * fBucketBytes + used;
+        WriteLittleEndian(entry, ByteInt32{0}, recordNumber);
+        WriteLittleEndian(entry, ByteInt32{4}, keyPosition);
+        WriteLittleEndian(entry, ByteInt32{8}, offsetInGroup);
+        used += kAsideEntrySize;
+        return 0;
+    }
+
+    // Puts the rest of every later window's entries aside.
+    int16 Finish(int16 status) {
+        for (int32 b = 0; b + 1 < fWindows && status == 0; ++b) status = FlushBucket(b, status);
+        return status;
+    }
+
+    // Writes the whole table at `offset` of the index file, window after window.
+    int16 WriteTo(FileDescriptor ix, int32 offset, int16 status) {
+        if (status != 0) return status;
+        for (int32 w = 0; w < fWindows && status == 0; ++w) {
+            const int32 first = w * fWindow;
+            const int32 count = std::min(fWindow, fRecordCount - first);
+            if (w > 0) status = PlaceAsideWindow(w - 1, first, count, status);
+            status = WriteAt(ix, offset + first * kNumberEntrySize, fPlaced, count * kNumberEntrySize,
+                             kNumberAppendWriteError, status);
+        }
+        return status;
+    }
+
+    void Release() {
+        FreeTrackedBlock(fPlaced, fPool);
+        FreeTrackedBlock(fBuckets, fPool);
+        fPlaced = fBuckets = nullptr;
+        FileClose(fAside);
+        fAside = kNoFile;
+    }
+
+private:
+    // Window b + 1's region of the numbers file holds its fWindow entries.
+    int32 RegionOffset(int32 bucket) const { return bucket * fWindow * kAsideEntrySize; }
+
+    int16 FlushBucket(int32 bucket, int16 status) {
+        int32& used = fBucketUsed[static_cast<size_t>(bucket)];
+        int32& written = fBucketWritten[static_cast<size_t>(bucket)];
+        status = WriteAt(fAside, RegionOffset(bucket) + written, fBuckets + bucket * fBucketBytes, used,
+                         kNumberEntriesWriteError, status);
+        written += used;
+        used = 0;
+        return status;
+    }
+
+    int16 PlaceAsideWindow(int32 bucket, int32 first, int32 count, int16 status) {
+        if (fBucketWritten[static_cast<size_t>(bucket)] != count * kAsideEntrySize) return kNumberAppendReadError;
+        // The bucket buffers are free again: they take the entries back in turn.
+        const int32 chunk = fBucketBytes * std::max(fWindows - 1, 1);
+        for (int32 done = 0; done < count * kAsideEntrySize && status == 0;) {
+            const int32 n = std::min(chunk, count * kAsideEntrySize - done);
+            status = ReadAt(fAside, RegionOffset(bucket) + done, fBuckets, n, kNumberAppendReadError, status);
+            for (int32 at = 0; at < n && status == 0; at += kAsideEntrySize) {
+                const uint8* entry = fBuckets + at;
+                const int32 index = ReadLittleEndian(entry, ByteInt32{0}) - first;
+                if (index < 0 || index >= count) return kNumberAppendReadError;
+                uint8* placed = fPlaced + index * kNumberEntrySize;
+                WriteIndexInt32(placed, kNeKeyPosition, ReadLittleEndian(entry, ByteInt32{4}));
+                WriteIndexInt32(placed, kNeOffsetInGroup, ReadLittleEndian(entry, ByteInt32{8}));
+            }
+            done += n;
+        }
+        return status;
+    }
+
+    TrackedBlockPool* fPool;
+    IndexBuildLimits fLimits;
+    int32 fRecordCount = 0;
+    int32 fWindow = 1;
+    int32 fWindows = 0;
+    uint8* fPlaced = nullptr;
+    FileDescriptor fAside = kNoFile;
+    uint8* fBuckets = nullptr;
+    int32 fBucketBytes = 0;
+    std::vector<int32> fBucketUsed, fBucketWritten;
+};
+
+// ---- The three tables ----------------------------------------------------------------------------
+
+// Splits the records, in key order, into the key directory, key table and record table: records
+// of one key (ComparePStrings under the key-case rule) form its group.
+class TableWriter {
+public:
+    TableWriter(TrackedBlockPool* pool, int16 exact, NumberTable* numbers)
+        : fPool(pool), fExact(exact), fNumbers(numbers) {}
+    ~TableWriter() { Close(); }
+
+    int16 Open(const IndexBuildFiles& files, int32 bufferBytes, int16 status) {
+        status = OpenBufferedStream(fPool, files.keyDirectory, kFileReadWrite, bufferBytes, &fKm, status);
+        status = OpenBufferedStream(fPool, files.keyTable, kFileReadWrite, bufferBytes, &fKg, status);
+        return OpenBufferedStream(fPool, files.recordTable, kFileReadWrite, bufferBytes, &fRi, status);
+    }
+
+    int16 Add(const uint8* record, int32 recordNumber, int16 status) {
+        if (status != 0) return status;
         const unsigned char* key = ScanRecordKey(record);
-        if (!haveGroup || ComparePStrings(key, groupKey, exact) != 0) {
-            status = closeGroup(status);
-            PStrCopy(groupKey, key);
-            haveGroup = true;
-            groupStart = StreamTell(ri);
-            groupLength = 0;
+        // CompareKeysInPlace orders as ComparePStrings does, without its copies; keys of different
+        // prefixes differ.
+        const uint64_t prefix = KeyPrefix(key, fExact);
+        if (!fHaveGroup || prefix != fGroupPrefix || CompareKeysInPlace(key, fGroupKey, fExact) != 0) {
+            status = CloseGroup(status);
+            PStrCopy(fGroupKey, key);
+            fGroupPrefix = prefix;
+            fHaveGroup = true;
+            fGroupStart = StreamTell(fRi);
+            fGroupLength = 0;
         }
         // The record entry is the scanned record without its key.
         const int32 length = ScanRecordLength(record);
@@ -454,34 +435,79 @@ int16 WriteRecordIndex(TrackedBlockPool* pool, const IndexBuildFiles& files, con
         uint8 head[kScanKeyOffset];
         std::memcpy(head, record, kScanKeyOffset);
         WriteIndexInt32(head, kReLength, entryLength);
-        if (numbers.runs)
-            status = AddNumberEntry(&numbers, ScanRecordNumber(record), keyPosition, groupLength, status);
-        status = StreamWrite(ri, head, kScanKeyOffset, kRecordTableWriteError, status);
-        status = StreamWrite(ri, record + kScanKeyOffset + keyBytes, length - kScanKeyOffset - keyBytes,
+        WriteIndexInt32(head, kReRecordNumber, recordNumber);
+        if (fNumbers) status = fNumbers->Put(recordNumber, fKeyPosition, fGroupLength, status);
+        status = StreamWrite(fRi, head, kScanKeyOffset, kRecordTableWriteError, status);
+        status = StreamWrite(fRi, record + kScanKeyOffset + keyBytes, length - kScanKeyOffset - keyBytes,
                              kRecordTableWriteError, status);
-        groupLength += entryLength;
-        in->readPosition += length;
+        fGroupLength += entryLength;
+        return status;
     }
-    status = closeGroup(status);
-    status = FlushNumberRun(&numbers, status);
-    status = StreamFlush(ri, kRecordTableWriteError, status);
-    status = StreamFlush(kg, kKeyTableWriteError, status);
-    status = StreamFlush(km, kKeyDirectoryFlushError, status);
-    if (numbers.runs) {
-        status = StreamFlush(numbers.runs, kNumberEntriesWriteError, status);
-        status = StreamFlush(numbers.directory, kNumberDirectoryFlushError, status);
-    }
-    CloseBufferedStream(pool, in);
-    CloseBufferedStream(pool, km);
-    CloseBufferedStream(pool, kg);
-    CloseBufferedStream(pool, ri);
-    CloseBufferedStream(pool, numbers.runs);
-    CloseBufferedStream(pool, numbers.directory);
-    FreeMemoryBlock(numbers.entries);
-    FreeMemoryBlock(const_cast<uint8**>(numbers.pointers));
-    if (status != 0) return status;
 
-    // Second pass: the header, then the three tables behind it.
+    int16 Finish(int16 status) {
+        status = CloseGroup(status);
+        status = StreamFlush(fRi, kRecordTableWriteError, status);
+        status = StreamFlush(fKg, kKeyTableWriteError, status);
+        return StreamFlush(fKm, kKeyDirectoryFlushError, status);
+    }
+
+    void Close() {
+        CloseBufferedStream(fPool, fKm);
+        CloseBufferedStream(fPool, fKg);
+        CloseBufferedStream(fPool, fRi);
+        fKm = fKg = fRi = nullptr;
+    }
+
+private:
+    // The group's key record goes to the key table and its directory entry to the key directory.
+    int16 CloseGroup(int16 status) {
+        if (status != 0 || !fHaveGroup) return status;
+        uint8 keyRecord[kKeyRecordFixedSize + kMaxIndexKeyLength];
+        WriteIndexInt32(keyRecord, kKrGroupOffset, fGroupStart);
+        WriteIndexInt32(keyRecord, kKrGroupLength, fGroupLength);
+        std::memcpy(keyRecord + kKrKeyOffset, fGroupKey, static_cast<size_t>(fGroupKey[0]) + 1);
+        const int32 keyRecordLength = kKeyRecordFixedSize + fGroupKey[0];
+        uint8 directoryEntry[kKeyDirectoryEntrySize];
+        WriteIndexInt32(directoryEntry, kKdeKeyRecordOffset, StreamTell(fKg));
+        WriteIndexInt32(directoryEntry, kKdeKeyRecordLength, keyRecordLength);
+        status = StreamWrite(fKg, keyRecord, keyRecordLength, kKeyTableWriteError, status);
+        status = StreamWrite(fKm, directoryEntry, kKeyDirectoryEntrySize, kKeyDirectoryFlushError, status);
+        ++fKeyPosition;
+        return status;
+    }
+
+    TrackedBlockPool* fPool;
+    int16 fExact;
+    NumberTable* fNumbers;
+    BufferedStream *fKm = nullptr, *fKg = nullptr, *fRi = nullptr;
+    unsigned char fGroupKey[256] = {};
+    uint64_t fGroupPrefix = 0;
+    bool fHaveGroup = false;
+    int32 fGroupStart = 0, fGroupLength = 0, fKeyPosition = 0;
+};
+
+// ---- Writing the index ---------------------------------------------------------------------------
+
+// The last merge: every run in key order, straight into the three tables and the number table.
+int16 WriteIndexTables(TrackedBlockPool* pool, const IndexBuildFiles& files, const IndexBuildLimits& limits,
+                       int16 exact, const std::vector<RunExtent>& runs, NumberTable* numbers, int16 status) {
+    if (status != 0) return status;
+    RunMerge merge(pool, exact, kSortedReadError);
+    status = merge.Open(files.runs, runs.data(), static_cast<int32>(runs.size()), limits.mergeBufferBytes, status);
+    TableWriter tables(pool, exact, numbers);
+    status = tables.Open(files, limits.tableBufferBytes, status);
+    const uint8* record = nullptr;
+    while (merge.Next(&record, &status)) status = tables.Add(record, ScanRecordNumber(record) + merge.NumberBase(), status);
+    status = tables.Finish(status);
+    if (numbers) status = numbers->Finish(status);
+    return status;
+}
+
+// The header of the new index from zeros: signature, definition, data file and the three tables'
+// places.
+int16 FillIndexHeader(const IndexBuildFiles& files, const RecordDefinition* definition, const char* dataPath,
+                      int16 encodingFlag, RecordIndexHeader* header, int16 status) {
+    if (status != 0) return status;
     header->Clear();
     header->SetSignature();
     header->SetDefinition(*definition);
@@ -496,15 +522,21 @@ int16 WriteRecordIndex(TrackedBlockPool* pool, const IndexBuildFiles& files, con
     if (kgSize < 0) return kIndexKeyTableReadError;
     const int32 riSize = FileLength(files.recordTable);
     if (riSize < 0) return kIndexRecordTableReadError;
+    if (int64{kIndexHeaderSize} + kmSize + kgSize + riSize > INT32_MAX) return kHeaderWriteError;
     header->SetSectionSizes(kmSize, kgSize, riSize, 0);
+    return 0;
+}
 
+// The header, then the three tables behind it, into the new index file.
+int16 AssembleIndexFile(const IndexBuildFiles& files, const RecordIndexHeader& header, int16 status) {
+    if (status != 0) return status;
     FileDescriptor ix = kNoFile;
     int16 osError = 0;
     if (FileOpen(files.newIndex, kFileReadWrite, &ix, &osError, 0) != 0) return kHeaderWriteError;
     if (FileSetEOF(ix, 0, &osError, 0) != 0) status = kHeaderWriteError;
-    status = WriteHeaderAt0(ix, *header, kHeaderWriteError, status);
+    status = WriteHeaderAt0(ix, header, kHeaderWriteError, status);
     const char* sections[3] = {files.keyDirectory, files.keyTable, files.recordTable};
-    const int32 sizes[3] = {kmSize, kgSize, riSize};
+    const int32 sizes[3] = {header.KeyDirectorySize(), header.KeyTableSize(), header.RecordTableSize()};
     for (int32 i = 0; i < 3 && status == 0; ++i) {
         FileDescriptor source = kNoFile;
         if (FileOpen(sections[i], kFileReadOnly, &source, &osError, 0) != 0) {
@@ -518,118 +550,96 @@ int16 WriteRecordIndex(TrackedBlockPool* pool, const IndexBuildFiles& files, con
     return status;
 }
 
-int16 AppendNumberTable(TrackedBlockPool* pool, const IndexBuildFiles& files, RecordIndexHeader* header,
+// The number table behind the record table; the header then names it.
+int16 AppendNumberTable(const IndexBuildFiles& files, NumberTable* numbers, RecordIndexHeader* header,
                         int16 status) {
-    if (status != 0 || !files.numberRuns) return status;
-    BufferedStream *in = nullptr, *ix = nullptr;
-    status = OpenBufferedStream(pool, files.numberRuns, kFileReadOnly, kNumberRunBufferSize, &in, status);
-    status = OpenBufferedStream(pool, files.newIndex, kFileReadWrite, kCopyChunkSize, &ix, status);
-    const int32 tableOffset = header->RecordTableOffset() + header->RecordTableSize();
+    if (status != 0 || !numbers) return status;
+    FileDescriptor ix = kNoFile;
     int16 osError = 0;
-    if (status == 0) {
-        ix->filePosition = tableOffset;
-        StreamBeginRange(in, 0, FileLength(files.numberRuns));
-    }
-    const MergeKind kind{kNumberAppendReadError, kNumberAppendReadError, 0, 0, 1, true, kNumberRunBufferSize};
-    const uint8* entry = nullptr;
-    while (status == 0 && NextRecord(kind, in, &entry, &status)) {
-        status = StreamWrite(ix, entry + kNreKeyPosition.offset, kNumberEntrySize, kNumberAppendWriteError, status);
-        in->readPosition += kNumberRunEntrySize;
-    }
-    status = StreamFlush(ix, kNumberAppendWriteError, status);
-    const int32 end = ix ? StreamTell(ix) : 0;
-    if (status == 0 && FileSetEOF(ix->file, end, &osError, 0) != 0) status = kNumberAppendWriteError;
-    if (status == 0) {
-        int32 length = 0;
-        if (FileGetEOF(ix->file, &length, &osError, 0) != 0) status = kNumberLengthError;
-        else header->SetSectionSizes(header->KeyDirectorySize(), header->KeyTableSize(), header->RecordTableSize(),
-                                     length - tableOffset);
-    }
-    if (ix) status = WriteHeaderAt0(ix->file, *header, kNumberHeaderWriteError, status);
-    CloseBufferedStream(pool, in);
-    CloseBufferedStream(pool, ix);
+    if (FileOpen(files.newIndex, kFileReadWrite, &ix, &osError, 0) != 0) return kNumberAppendWriteError;
+    const int32 tableOffset = header->RecordTableOffset() + header->RecordTableSize();
+    status = numbers->WriteTo(ix, tableOffset, status);
+    int32 length = 0;
+    if (status == 0 && FileGetEOF(ix, &length, &osError, 0) != 0) status = kNumberLengthError;
+    if (status == 0)
+        header->SetSectionSizes(header->KeyDirectorySize(), header->KeyTableSize(), header->RecordTableSize(),
+                                length - tableOffset);
+    status = WriteHeaderAt0(ix, *header, kNumberHeaderWriteError, status);
+    FileClose(ix);
     return status;
 }
 
-// ---- The build -----------------------------------------------------------------------------------
+// ---- Temporary files of a build ------------------------------------------------------------------
 
-namespace {
+std::string NewBuildStem() {
+    static std::atomic<int> count{0};
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    return std::string(kBuildFilePrefix) + std::to_string(::getpid()) + "-" + std::to_string(++count) + "-" +
+           std::to_string(static_cast<long long>(millis));
+}
+
+// Deletes what stopped builds left in the index file's folder: the files of every stem whose lock
+// file nobody holds (a running build holds its own).
+void DeleteAbandonedBuildFiles(const char* indexPath, const std::string& ownStem) {
+    namespace fs = std::filesystem;
+    char folder[kPathBufferSize] = {};
+    GetPathFolderUTF8(indexPath, folder, kPathBufferSize);
+    if (folder[0] == 0) return;
+    std::map<std::string, std::vector<std::string>> stems;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error); !error && it != fs::directory_iterator(); it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(kBuildFilePrefix, 0) != 0 || name.size() < 5 || name.compare(name.size() - 4, 4, ".tmp") != 0)
+            continue;
+        const std::string stem = name.substr(0, name.find('.', 1));
+        if (stem != ownStem) stems[stem].push_back(it->path().string());
+    }
+    for (auto& [stem, paths] : stems) {
+        const std::string lockPath = std::string(folder) + stem + ".lock.tmp";
+        const int descriptor = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
+        if (descriptor >= 0 && ::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+            ::close(descriptor);
+            continue;  // a build that runs
+        }
+        // The lock goes last, so that a stem is never without its lock while files of it remain.
+        std::stable_partition(paths.begin(), paths.end(), [&](const std::string& path) { return path != lockPath; });
+        int16 osError = 0;
+        // A file that will not go is tried again by the next build.
+        for (const std::string& path : paths) (void)FileDelete(path.c_str(), &osError, 0);
+        if (descriptor >= 0) ::close(descriptor);
+    }
+}
 
 [[nodiscard]]
 int16 CreateBuildFiles(TrackedBlockPool* pool, const char* indexPath, bool withNumbers, IndexBuildFiles* files,
                        int16 status) {
-    status = CreateTempFileBeside(pool, indexPath, "idx1.tmp", &files->runDirectory, status);
-    status = CreateTempFileBeside(pool, indexPath, "idx2.tmp", &files->runs, status);
-    status = CreateTempFileBeside(pool, indexPath, "km.tmp", &files->keyDirectory, status);
-    status = CreateTempFileBeside(pool, indexPath, "kg.tmp", &files->keyTable, status);
-    status = CreateTempFileBeside(pool, indexPath, "ri.tmp", &files->recordTable, status);
-    status = CreateTempFileBeside(pool, indexPath, "ix.tmp", &files->newIndex, status);
-    if (withNumbers) {
-        status = CreateTempFileBeside(pool, indexPath, "idx3.tmp", &files->numberDirectory, status);
-        status = CreateTempFileBeside(pool, indexPath, "idx4.tmp", &files->numberRuns, status);
+    if (status != 0) return status;
+    files->stem = NewBuildStem();
+    auto name = [&](const char* role) { return files->stem + "." + role + ".tmp"; };
+    status = CreateTempFileBeside(pool, indexPath, name("lock").c_str(), &files->lock, status);
+    if (status == 0) {
+        files->lockDescriptor = ::open(files->lock, O_RDWR | O_CLOEXEC);
+        if (files->lockDescriptor < 0 || ::flock(files->lockDescriptor, LOCK_EX | LOCK_NB) != 0) status = kTempCreateError;
     }
+    if (status == 0) DeleteAbandonedBuildFiles(indexPath, files->stem);
+    status = CreateTempFileBeside(pool, indexPath, name("runs").c_str(), &files->runs, status);
+    status = CreateTempFileBeside(pool, indexPath, name("merged").c_str(), &files->mergedRuns, status);
+    status = CreateTempFileBeside(pool, indexPath, name("km").c_str(), &files->keyDirectory, status);
+    status = CreateTempFileBeside(pool, indexPath, name("kg").c_str(), &files->keyTable, status);
+    status = CreateTempFileBeside(pool, indexPath, name("ri").c_str(), &files->recordTable, status);
+    status = CreateTempFileBeside(pool, indexPath, name("ix").c_str(), &files->newIndex, status);
+    if (withNumbers) status = CreateTempFileBeside(pool, indexPath, name("numbers").c_str(), &files->numberEntries, status);
     return status;
 }
 
 void DeleteBuildFiles(TrackedBlockPool* pool, IndexBuildFiles* files) {
-    for (char** path : {&files->runDirectory, &files->runs, &files->keyDirectory, &files->keyTable,
-                        &files->recordTable, &files->newIndex, &files->numberDirectory, &files->numberRuns})
+    for (char** path : {&files->runs, &files->mergedRuns, &files->keyDirectory, &files->keyTable, &files->recordTable,
+                        &files->newIndex, &files->numberEntries, &files->lock})
         DeleteTempFile(pool, path);
-}
-
-// Scans the data file into sorted runs in idx2 with their directory in idx1.
-[[nodiscard]]
-int16 WriteSortedRuns(TrackedBlockPool* pool, const RecordDefinition* definition, const char* dataPath,
-                      const IndexBuildFiles& files, int16* encodingFlag, int16 status) {
-    if (status != 0) return status;
-    ParseSettings settings;
-    status = DetectDataFileLayout(pool, definition, dataPath, &settings, encodingFlag, status);
-    ScanInput input;
-    status = OpenScanInput(pool, dataPath, &input, status);
-    if (status != 0) return status;
-    BufferedStream *directory = nullptr, *runs = nullptr;
-    status = OpenBufferedStream(pool, files.runDirectory, kFileReadWrite, kRunDirectoryBufferSize, &directory, status);
-    status = OpenBufferedStream(pool, files.runs, kFileReadWrite, kRunBufferSize, &runs, status);
-    ScanRun run;
-    run.capacity = kRunBufferSize;
-    run.maxRecords = kRunPointerCount;
-    run.bytes = static_cast<uint8*>(AllocTrackedBlock(kRunBufferSize, pool));
-    run.pending = static_cast<uint8*>(AllocTrackedBlock(kScanRecordMaxSize, pool));
-    // Staging buffer and pointer array come from the memory service and go before the step ends.
-    uint8* staging = static_cast<uint8*>(AllocateMemoryBlock(kRunBufferSize));
-    run.records = static_cast<const uint8**>(AllocateMemoryBlock(kRunPointerCount * int32(sizeof(uint8*))));
-    if (status == 0 && (!run.bytes || !run.pending || !staging || !run.records)) status = kStreamNoMemory;
-    const KeyOrder order{settings.useKeyfieldCase};
-    while (status == 0) {
-        run.used = 0;
-        run.count = 0;
-        status = ScanRecord(&settings, &input, &run, status);
-        if (status != 0 || run.count == 0) break;
-        // Records come in data-file order, so a stable sort by key keeps equal keys in that order.
-        std::stable_sort(run.records, run.records + run.count, order);
-        int32 used = 0;
-        for (int32 i = 0; i < run.count; ++i) {
-            const int32 length = ScanRecordLength(run.records[i]);
-            std::memcpy(staging + used, run.records[i], static_cast<size_t>(length));
-            used += length;
-        }
-        uint8 entry[kRunDirectoryEntrySize];
-        WriteLittleEndian(entry, kRdeOffset, StreamTell(runs));
-        WriteLittleEndian(entry, kRdeLength, used);
-        status = StreamWrite(runs, staging, used, kRunWriteError, status);
-        status = StreamWrite(directory, entry, kRunDirectoryEntrySize, kRunDirectoryFlushError, status);
-        if (!run.hasPending && ScanInputExhausted(&input)) break;
-    }
-    status = StreamFlush(runs, kRunWriteError, status);
-    status = StreamFlush(directory, kRunDirectoryFlushError, status);
-    CloseBufferedStream(pool, directory);
-    CloseBufferedStream(pool, runs);
-    FreeMemoryBlock(staging);
-    FreeMemoryBlock(const_cast<uint8**>(run.records));
-    FreeTrackedBlock(run.bytes, pool);
-    FreeTrackedBlock(run.pending, pool);
-    CloseScanInput(pool, &input);
-    return status;
+    if (files->lockDescriptor >= 0) ::close(files->lockDescriptor);
+    files->lockDescriptor = -1;
 }
 
 // Flushes the file's data to the disk; `failure` when it cannot be opened or flushed.
@@ -652,10 +662,55 @@ int16 WriteSortedRuns(TrackedBlockPool* pool, const RecordDefinition* definition
     return FileSyncFolder(folder, &osError, 0) != 0 ? failure : 0;
 }
 
+// When the progress display last changed, for the pause before it closes.
+uint32 gProgressShownAt = 0;
+
 void ShowProgress(int16 percent) {
     unsigned char text[256];
     GetMessagePStr(text, kMsgBuildingIndex);
     (void)UpdateProgressDialog(text, percent, 1, 0, 0, 0);  // given 0 it answers 0
+    gProgressShownAt = GetTickCount60();
+}
+
+// The last step stays on the display for 8 ticks before it closes; the flush, exchange and clean-up
+// after it count towards them, so a large build, whose tail takes longer, does not wait at all.
+void PauseBeforeClosingProgress() {
+    constexpr uint32 kLastStepTicks = 8;
+    const uint32 shown = GetTickCount60() - gProgressShownAt;
+    if (shown < kLastStepTicks) DelayTicks(kLastStepTicks - shown);
+}
+
+// The sorting and writing steps of the build, with progress at each, into the new index file.
+int16 BuildIndexFile(TrackedBlockPool* pool, const RecordDefinition* definition, const char* dataPath,
+                     const IndexBuildFiles& files, int16 status) {
+    if (status != 0) return status;
+    const IndexBuildLimits limits = EffectiveLimits();
+    const int16 exact = definition->IsSet(kDefUseKeyfieldCase) ? 1 : 0;
+    int16 encodingFlag = 0;
+    ParseSettings settings;
+    status = DetectDataFileLayout(pool, definition, dataPath, &settings, &encodingFlag, status);
+
+    std::vector<RunExtent> runs;
+    int32 recordCount = 0;
+    status = WriteSortedRuns(pool, settings, dataPath, limits, exact, files.runs, &runs, &recordCount, status);
+    if (status == 0) ShowProgress(20);
+    status = MergeRunsToFanIn(pool, files, limits, exact, &runs, status);
+    if (status == 0) ShowProgress(40);
+
+    std::unique_ptr<NumberTable> numbers;
+    if (files.numberEntries) {
+        numbers = std::make_unique<NumberTable>(pool, limits);
+        status = numbers->Open(files.numberEntries, recordCount, status);
+    }
+    status = WriteIndexTables(pool, files, limits, exact, runs, numbers.get(), status);
+    if (status == 0) ShowProgress(60);
+    auto header = std::make_unique<RecordIndexHeader>();
+    status = FillIndexHeader(files, definition, dataPath, encodingFlag, header.get(), status);
+    status = AssembleIndexFile(files, *header, status);
+    if (status == 0) ShowProgress(80);
+    status = AppendNumberTable(files, numbers.get(), header.get(), status);
+    if (status == 0) ShowProgress(100);
+    return status;
 }
 
 }  // namespace
@@ -668,8 +723,16 @@ int16 BuildRecordIndex(RecordDefinition* definition, OpenDataSource* source, int
     const bool wasNoDialog = gIndexScanState.noDialog;
     if (noDialog) gIndexScanState.noDialog = true;
     char* dataPath = nullptr;
-    status = LocateDataFile(&pool, definition, source->indexPath, 1, checkEncoding, &dataPath, answer,
+    // Locating the data file may delete the old index and close every open source that names it.
+    // The source being built holds no index yet but still names the old one: it stops naming it
+    // while the file is located, so that it is not closed under its caller, and then names the
+    // index the search settled on.
+    char indexPath[kPathBufferSize];
+    std::memcpy(indexPath, source->indexPath, kPathBufferSize);
+    source->indexPath[0] = 0;
+    status = LocateDataFile(&pool, definition, indexPath, 1, checkEncoding, &dataPath, answer,
                             definition->CString(kDefDatabaseFullPath), status);
+    std::memcpy(source->indexPath, indexPath, kPathBufferSize);
     gIndexScanState.noDialog = wasNoDialog;
     // Offsets past 2 GiB would wrap in the index: such a file is refused before anything is built.
     if (dataPath) status = CheckDataFileSize(dataPath, status);
@@ -690,19 +753,7 @@ int16 BuildRecordIndex(RecordDefinition* definition, OpenDataSource* source, int
     // The encoding check's answer stands unless the layout check has one of its own.
     if (layoutAnswer != 0) *answer = layoutAnswer;
     if (status == 0 && goOn) {
-        int16 encodingFlag = 0;
-        auto header = std::make_unique<RecordIndexHeader>();
-        const int16 exact = definition->IsSet(kDefUseKeyfieldCase) ? 1 : 0;
-        status = WriteSortedRuns(&pool, definition, dataPath, files, &encodingFlag, status);
-        if (status == 0) ShowProgress(20);
-        status = MergeKeyRuns(&pool, files.runDirectory, files.runs, exact, status);
-        if (status == 0) ShowProgress(40);
-        status = WriteRecordIndex(&pool, files, definition, dataPath, encodingFlag, header.get(), status);
-        if (status == 0) ShowProgress(60);
-        if (files.numberRuns) status = MergeNumberRuns(&pool, files.numberDirectory, files.numberRuns, status);
-        if (status == 0) ShowProgress(80);
-        status = AppendNumberTable(&pool, files, header.get(), status);
-        if (status == 0) ShowProgress(100);
+        status = BuildIndexFile(&pool, definition, dataPath, files, status);
         if (status == 0 && !FileExists(source->indexPath)) {
             int16 osError = 0;
             // A target that cannot be made fails the exchange below.
@@ -720,7 +771,7 @@ int16 BuildRecordIndex(RecordDefinition* definition, OpenDataSource* source, int
     }
     DeleteBuildFiles(&pool, &files);
     FreeAllTrackedBlocks(&pool);
-    DelayTicks(8);
+    PauseBeforeClosingProgress();
     (void)UpdateProgressDialog(nullptr, -1, 1, 0, 0, 0);  // given 0 it answers 0
     return status;
 }

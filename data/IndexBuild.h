@@ -1,8 +1,12 @@
-// The back half of the record index build: scanned records are sorted in runs of fixed size,
-// the runs are merged two at a time in temporary files until one sorted run remains, the sorted
-// records are split into the key directory, key table and record table, an optional second sort
-// by record number gives the number table, and the finished file replaces the old index in one
-// exchange. Memory stays bounded by the fixed buffers below whatever the size of the data file.
+// The back half of the record index build: scanned records are cut into large runs that worker
+// threads sort while the scan goes on, the runs are merged many at a time (in one pass for any file
+// the merge's fan-in covers; data/IndexSort), the sorted records are split straight from the merge
+// into the key directory, key table and record table, the number table is placed by record number
+// in memory windows, and the finished file replaces the old index in one exchange. Memory stays
+// below kIndexBuildMemoryCeiling whatever the size of the data file.
+//
+// Only the sorts run on worker threads, on memory the build hands them; every file, progress and
+// alert call stays on the calling thread.
 //
 // All functions that take a status take it last and return it unchanged when it is not 0.
 #pragma once
@@ -12,40 +16,63 @@
 #include "PMTypes.h"
 #include "RecordIndex.h"
 
-// ---- Buffer sizes ------------------------------------------------------------------------------
+#include <string>
 
-constexpr int32 kRunDirectoryBufferSize = 32768;  // idx1, idx3
-constexpr int32 kRunBufferSize = 16384;           // a run of scanned records, the merge output
-constexpr int32 kTableBufferSize = 32768;         // km, kg, ri, ix
-constexpr int32 kNumberRunBufferSize = 16384;     // idx4
-constexpr int32 kRunPointerCount = 512;
-constexpr int32 kNumberRunEntries = 1365;
-constexpr int32 kCopyChunkSize = 32768;
-static_assert(kRunBufferSize / 33 <= kRunPointerCount, "the pointers cover a run of the smallest records");
-static_assert(kNumberRunEntries * 12 <= kNumberRunBufferSize, "a number run fits its buffer");
+// ---- Sizes and memory --------------------------------------------------------------------------
 
-// Run directory entry (idx1, idx3): int32 offset of a run in its file, int32 its byte length.
-constexpr int32 kRunDirectoryEntrySize = 8;
-constexpr ByteInt32 kRdeOffset{0};
-constexpr ByteInt32 kRdeLength{4};
-// Number entry (idx4): int32 record number, int32 key position, int32 offset in group.
-constexpr int32 kNumberRunEntrySize = 12;
-constexpr ByteInt32 kNreRecordNumber{0};
-constexpr ByteInt32 kNreKeyPosition{4};
-constexpr ByteInt32 kNreOffsetInGroup{8};
-static_assert(kNreKeyPosition.offset + kNumberEntrySize == kNumberRunEntrySize,
-              "a number entry of the index is the last 8 bytes of a run entry");
+constexpr int32 kMiB = 1024 * 1024;
+// What the build's own buffers may take at most, whatever the size of the data file.
+constexpr int32 kIndexBuildMemoryCeiling = 64 * kMiB;
+
+// The build's sizes. The defaults suit large files on a machine of several cores; tests make them
+// small so that a few thousand records fill many runs, several merge passes and number windows.
+struct IndexBuildLimits {
+    int32 readBlockBytes = 4 * kMiB;    // the data file is read in blocks of this size
+    int32 runBytes = 1536 * 1024;       // scanned records per sorted run
+    int32 sortThreads = 0;              // runs sorted at the same time; 0: by the machine, at most 10
+    int32 mergeFanIn = 256;             // runs merged in one pass at most
+    int32 mergeBufferBytes = 4 * kMiB;  // the merge's read buffers together
+    int32 tableBufferBytes = 1 * kMiB;  // each of the key directory, key table, record table
+    int32 numberWindow = 256 * 1024;    // number entries placed in memory at once (8 bytes each)
+    int32 numberBucketBytes = 4 * kMiB; // buffers of the number entries put aside for later windows
+};
+constexpr int32 kMaxSortThreads = 10;
+constexpr int32 kCopyChunkSize = 1 * kMiB;
+// The worst case of each phase under the default limits: the scan holds the read block and one
+// slot per slice (the records as scanned and as sorted, and a sort entry of 16 bytes for each
+// record of the smallest size, 33 bytes); the merge holds its read buffers, the three table
+// buffers, a number window and the buffers of the later windows. The phases never overlap, so the
+// larger one is the build's peak.
+constexpr IndexBuildLimits kDefaultIndexBuildLimits{};
+constexpr int64 kScanPhaseBytes =
+    kDefaultIndexBuildLimits.readBlockBytes +
+    int64{kMaxSortThreads + 1} * (2 * int64{kDefaultIndexBuildLimits.runBytes} + kDefaultIndexBuildLimits.runBytes / 33 * 16);
+constexpr int64 kMergePhaseBytes = int64{kDefaultIndexBuildLimits.mergeBufferBytes} +
+                                   3 * int64{kDefaultIndexBuildLimits.tableBufferBytes} +
+                                   8 * int64{kDefaultIndexBuildLimits.numberWindow} +
+                                   kDefaultIndexBuildLimits.numberBucketBytes;
+static_assert(kScanPhaseBytes < kIndexBuildMemoryCeiling && kMergePhaseBytes < kIndexBuildMemoryCeiling,
+              "the default limits keep the build under its ceiling");
+// The limits of the next builds (tests change them; a build reads them at its start).
+IndexBuildLimits& IndexBuildTuning();
+
+// A sorted run: its place in the runs file, and the consecutive records of the data file it holds
+// (numbered within the run; the first one's number in the file is numberBase).
+struct RunExtent {
+    int32 offset = 0;
+    int32 length = 0;
+    int32 firstDataOffset = 0;
+    int32 recordCount = 0;
+    int32 numberBase = 0;
+};
 
 // ---- Statuses ----------------------------------------------------------------------------------
 
 constexpr int16 kTempPathError = 12;
 constexpr int16 kRunWriteError = 15;
-constexpr int16 kRunDirectoryFlushError = 17;
-constexpr int16 kMergeDirectoryReadError = 18;
 constexpr int16 kMergeRunReadError = 19;
 constexpr int16 kMergeOutputWriteError = 20;
-constexpr int16 kMergeDirectoryWriteError = 21;
-constexpr int16 kSortedReadError = 22;
+constexpr int16 kSortedReadError = 22;  // the last merge, which feeds the tables
 constexpr int16 kRecordTableWriteError = 23;
 constexpr int16 kKeyTableWriteError = 24;
 constexpr int16 kKeyDirectoryFlushError = 25;
@@ -55,10 +82,6 @@ constexpr int16 kCopyNoMemory = 28;
 constexpr int16 kHeaderWriteError = 29;
 constexpr int16 kExchangeError = 119;
 constexpr int16 kNumberEntriesWriteError = 170;
-constexpr int16 kNumberDirectoryFlushError = 171;
-constexpr int16 kNumberRunReadError = 172;
-constexpr int16 kNumberOutputWriteError = 173;
-constexpr int16 kNumberDirectoryWriteError = 174;
 constexpr int16 kNumberLengthError = 175;
 constexpr int16 kNumberHeaderWriteError = 176;
 constexpr int16 kNumberAppendReadError = 177;
@@ -90,6 +113,27 @@ struct BufferedStream {
 int16 OpenBufferedStream(TrackedBlockPool* pool, const char* path, int16 openMode, int32 bufferSize,
                          BufferedStream** stream, int16 status);
 void CloseBufferedStream(TrackedBlockPool* pool, BufferedStream* stream);
+// Writing: appends through the buffer (`failure` when a write fails or the file would pass 2 GiB,
+// its offsets being int32); StreamFlush writes what waits; StreamTell is the write position.
+[[nodiscard]]
+int16 StreamWrite(BufferedStream* stream, const uint8* bytes, int32 length, int16 failure, int16 status);
+[[nodiscard]]
+int16 StreamFlush(BufferedStream* stream, int16 failure, int16 status);
+int32 StreamTell(const BufferedStream* stream);
+// Reading: StreamBeginRange starts on `length` bytes from `offset`; StreamFill makes at least
+// `need` bytes readable at readPosition unless the range ends first (the unread bytes move to the
+// buffer's start, so a record is always whole in the buffer).
+void StreamBeginRange(BufferedStream* stream, int32 offset, int32 length);
+[[nodiscard]]
+int16 StreamFill(BufferedStream* stream, int32 need, int16 failure, int16 status);
+// Makes a run's next whole scanned record readable; false at the run's end or on failure (a
+// length no scanned record has is a failure too).
+bool NextRunRecord(BufferedStream* stream, const uint8** record, int16 failure, int16* status);
+// `count` bytes at `offset` of the file, written or read whole (`failure` otherwise).
+[[nodiscard]]
+int16 WriteAt(FileDescriptor file, int32 offset, const uint8* bytes, int32 count, int16 failure, int16 status);
+[[nodiscard]]
+int16 ReadAt(FileDescriptor file, int32 offset, uint8* bytes, int32 count, int16 failure, int16 status);
 
 // ---- Temporary files ---------------------------------------------------------------------------
 
@@ -102,44 +146,34 @@ int16 CreateTempFileBeside(TrackedBlockPool* pool, const char* path, const char*
 void DeleteTempFile(TrackedBlockPool* pool, char** tempPath);
 [[nodiscard]] int16 ExchangeWithTempFile(const char* tempPath, const char* targetPath, int16 status);
 // Appends `count` bytes of `source` from its current position to `destination` in chunks of at
-// most 32,768 bytes (26 read, 27 write, 28 memory).
-[[nodiscard]] int16 CopyFileBytes(FileDescriptor destination, FileDescriptor source, int32 count, int16 status);
+// most kCopyChunkSize bytes (26 read, 27 write, 28 memory).
+[[nodiscard]]
+int16 CopyFileBytes(FileDescriptor destination, FileDescriptor source, int32 count, int16 status);
+
+// The temporary files of one build, all beside the index file. Their names share a stem of the
+// build's own (".vrqidx-<process>-<count>-<time>"), so that builds never meet in a name; the lock
+// file is held locked while the build runs, and the files of a stem whose lock nobody holds are
+// what a stopped build left: the next build in the folder deletes them.
+struct IndexBuildFiles {
+    std::string stem;
+    int lockDescriptor = -1;
+    char* lock = nullptr;             // .lock.tmp
+    char* runs = nullptr;             // .runs.tmp, the sorted runs
+    char* mergedRuns = nullptr;       // .merged.tmp, the output of a merge pass before the last
+    char* keyDirectory = nullptr;     // .km.tmp
+    char* keyTable = nullptr;         // .kg.tmp
+    char* recordTable = nullptr;      // .ri.tmp
+    char* newIndex = nullptr;         // .ix.tmp
+    char* numberEntries = nullptr;    // .numbers.tmp, number entries for later windows
+};
+constexpr const char* kBuildFilePrefix = ".vrqidx-";
 
 // ---- The build ---------------------------------------------------------------------------------
 
-// Sorts the runs of `runsPath` named by the directory `directoryPath` until one run remains.
-// Key runs hold scanned records compared by key (exact when `exactKeys`) and data offset; number
-// runs hold 12-byte number entries compared by record number.
-[[nodiscard]]
-int16 MergeKeyRuns(TrackedBlockPool* pool, const char* directoryPath, const char* runsPath, int16 exactKeys,
-                   int16 status);
-[[nodiscard]]
-int16 MergeNumberRuns(TrackedBlockPool* pool, const char* directoryPath, const char* runsPath, int16 status);
-
-// The temporary files of one build.
-struct IndexBuildFiles {
-    char* runDirectory = nullptr;     // idx1.tmp
-    char* runs = nullptr;             // idx2.tmp
-    char* keyDirectory = nullptr;     // km.tmp
-    char* keyTable = nullptr;         // kg.tmp
-    char* recordTable = nullptr;      // ri.tmp
-    char* newIndex = nullptr;         // ix.tmp
-    char* numberDirectory = nullptr;  // idx3.tmp, with the number table only
-    char* numberRuns = nullptr;       // idx4.tmp, with the number table only
-};
-
-// Splits the sorted runs into km, kg and ri (and the number runs), then writes the header and
-// the three tables into ix.
-[[nodiscard]]
-int16 WriteRecordIndex(TrackedBlockPool* pool, const IndexBuildFiles& files, const RecordDefinition* definition,
-                       const char* dataPath, int16 encodingFlag, RecordIndexHeader* header, int16 status);
-// Appends the number table to ix and rewrites its header.
-[[nodiscard]]
-int16 AppendNumberTable(TrackedBlockPool* pool, const IndexBuildFiles& files, RecordIndexHeader* header,
-                        int16 status);
-
 // The whole build for the source's index path (updated when a new index file is made for the
-// definition, and then copied into the definition's `databasePath`). `noDialog` puts the engine
+// definition, and then copied into the definition's `databasePath`); the source holds no open
+// index (its caller closed it) and stays open when the old index file is deleted on the way, while
+// other open sources naming that file are closed. `noDialog` puts the engine
 // in its no-dialog state for the build; `alerts` lets the layout check ask; `checkEncoding` runs
 // the encoding check on a data path taken from the old index. Negative answers are the user's
 // Abort, after which the old index stays as it was.

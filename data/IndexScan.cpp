@@ -41,6 +41,15 @@ constexpr uint32 kDefaultMaxIndexFiles = 100;
 // Message numbers of the questions and names.
 constexpr int16 kMsgChooseDataFile = 14;
 constexpr int16 kMsgChooseDataFileEnd = 17;
+// Layout differences: the question asked and the report text, one pair per difference.
+constexpr int16 kMsgRecordDelimiterDiffers = 39, kReportRecordDelimiterDiffers = 53;
+constexpr int16 kMsgFieldDelimiterDiffers = 44, kReportFieldDelimiterDiffers = 54;
+constexpr int16 kMsgTooManyFields = 52, kReportTooManyFields = 55;
+constexpr int16 kMsgFieldNumberPastRecord = 51, kReportFieldNumberPastRecord = 56;
+// Names of the record delimiters (CR, CR LF, LF, unknown) and of the field delimiter kinds.
+constexpr int16 kMsgRecordDelimiterNames[] = {40, 41, 42, 43};
+constexpr int16 kMsgTabName = 45, kMsgCommaName = 46, kMsgSpaceName = 47, kMsgCaretName = 48,
+                kMsgSemicolonName = 49, kMsgUnknownDelimiterName = 50;
 
 bool ConfirmMessage(int16 number, const unsigned char* p1 = nullptr, const unsigned char* p2 = nullptr) {
     unsigned char text[256];
@@ -89,21 +98,34 @@ void Advance(ScanInput* in, int32 count) {
 
 // ---- Layout detector ---------------------------------------------------------------------------
 
+enum class PatternRole : int16 { kFieldDelimiter, kRecordDelimiter, kQualifier };
 struct Pattern {
     const char* text;
     int32 length;
-    int16 kind;  // 1 field delimiter, 2 record delimiter, 3 qualifier
+    PatternRole role;
 };
-// Field delimiters in kind order 0..4 (tab, comma, space, semicolon, caret), then CR, CR LF, LF,
-// then the double quote.
-const Pattern kPatterns[9] = {{"\t", 1, 1}, {",", 1, 1},   {" ", 1, 1},    {";", 1, 1}, {"^", 1, 1},
-                              {"\r", 1, 2}, {"\r\n", 2, 2}, {"\n", 1, 2}, {"\"", 1, 3}};
+// What the detector counts: the field delimiters in their kind's order (FieldDelimiterKind, tab to
+// caret), then the record delimiters in theirs (RecordDelimiterKind, CR, CR LF, LF), then the
+// double quote. A pattern's place in the table is its kind's number plus its group's first place.
+constexpr int32 kFieldDelimiterPatterns = kFieldDelimiterCaret + 1;   // 5
+constexpr int32 kRecordDelimiterPatterns = kRecordDelimiterLF + 1;    // 3
+constexpr int32 kFirstRecordDelimiterPattern = kFieldDelimiterPatterns;
+constexpr int32 kQualifierPattern = kFirstRecordDelimiterPattern + kRecordDelimiterPatterns;
+constexpr int32 kPatternCount = kQualifierPattern + 1;
+constexpr PatternRole kField = PatternRole::kFieldDelimiter, kRecord = PatternRole::kRecordDelimiter;
+const Pattern kPatterns[kPatternCount] = {
+    {"\t", 1, kField}, {",", 1, kField},       {" ", 1, kField},      {";", 1, kField},
+    {"^", 1, kField},   {"\r", 1, kRecord},     {"\r\n", 2, kRecord}, {"\n", 1, kRecord},
+    {"\"", 1, PatternRole::kQualifier}};
+static_assert(sizeof kPatterns / sizeof kPatterns[0] == kPatternCount, "one pattern per counted text");
 
 struct DetectorCounts {
-    int32 total[9] = {};
-    int32 seenAtLastEnd[3][5] = {};
-    int32 smallest[3][5];
-    int32 largest[3][5] = {};
+    int32 total[kPatternCount] = {};
+    // Per record delimiter and field delimiter kind: the field delimiters seen up to the last
+    // record's end, and the fewest and most in one record.
+    int32 seenAtLastEnd[kRecordDelimiterPatterns][kFieldDelimiterPatterns] = {};
+    int32 smallest[kRecordDelimiterPatterns][kFieldDelimiterPatterns];
+    int32 largest[kRecordDelimiterPatterns][kFieldDelimiterPatterns] = {};
     DetectorCounts() {
         for (auto& row : smallest)
             for (int32& v : row) v = INT32_MAX;
@@ -140,7 +162,7 @@ int16 RunDetector(const char* dataPath, int16 dataType, DetectorCounts* counts, 
         if (available == 0 || scanned >= limit) break;
         // The pattern that completes last at this place counts: CR LF wins over CR.
         int32 best = -1;
-        for (int32 p = 0; p < 9; ++p) {
+        for (int32 p = 0; p < kPatternCount; ++p) {
             if (kPatterns[p].length > available) continue;
             if (std::memcmp(in.buffer + in.start, kPatterns[p].text, static_cast<size_t>(kPatterns[p].length)) != 0)
                 continue;
@@ -152,13 +174,13 @@ int16 RunDetector(const char* dataPath, int16 dataType, DetectorCounts* counts, 
             continue;
         }
         const Pattern& pattern = kPatterns[best];
-        if (pattern.kind == 3) {
+        if (pattern.role == PatternRole::kQualifier) {
             insideQualifier = !insideQualifier;
         } else if (!insideQualifier) {
             ++counts->total[best];
-            if (pattern.kind == 2) {
-                const int32 r = best - 5;
-                for (int32 f = 0; f < 5; ++f) {
+            if (pattern.role == PatternRole::kRecordDelimiter) {
+                const int32 r = best - kFirstRecordDelimiterPattern;
+                for (int32 f = 0; f < kFieldDelimiterPatterns; ++f) {
                     const int32 n = counts->total[f] - counts->seenAtLastEnd[r][f];
                     counts->smallest[r][f] = std::min(counts->smallest[r][f], n);
                     counts->largest[r][f] = std::max(counts->largest[r][f], n);
@@ -178,7 +200,8 @@ int16 RunDetector(const char* dataPath, int16 dataType, DetectorCounts* counts, 
 // The field count (delimiters per record plus one) of a delimiter kind under a record delimiter.
 int32 FieldCountOf(const DetectorCounts& counts, int32 kind, int16 recordDelimiter) {
     int32 perRecord = 0;
-    if (recordDelimiter >= 0 && recordDelimiter <= 2) perRecord = counts.largest[recordDelimiter][kind];
+    if (recordDelimiter >= 0 && recordDelimiter < kRecordDelimiterPatterns)
+        perRecord = counts.largest[recordDelimiter][kind];
     if (perRecord == 0) perRecord = counts.total[kind];
     return perRecord + 1;
 }
@@ -187,21 +210,23 @@ int16 DecideLayout(const RecordDefinition* definition, const DetectorCounts& cou
     // Record delimiter: the most frequent, the earlier on a tie.
     int32 bestCount = 0;
     layout->recordDelimiter = -1;
-    for (int32 r = 0; r < 3; ++r) {
-        if (counts.total[5 + r] > bestCount) {
-            bestCount = counts.total[5 + r];
+    for (int32 r = 0; r < kRecordDelimiterPatterns; ++r) {
+        if (counts.total[kFirstRecordDelimiterPattern + r] > bestCount) {
+            bestCount = counts.total[kFirstRecordDelimiterPattern + r];
             layout->recordDelimiter = static_cast<int16>(r);
         }
     }
     if (bestCount == 0 && layout->reachedEnd) layout->recordDelimiter = definition->Get(kDefRecordDelimiter);
 
     const int16 kind = definition->Get(kDefFileType);
-    if (kind >= 0 && kind <= 4 && counts.total[kind] > 0) {
+    if (kind >= 0 && kind < kFieldDelimiterPatterns && counts.total[kind] > 0) {
         layout->fieldDelimiterKind = kind;
         layout->fieldCount = FieldCountOf(counts, kind, layout->recordDelimiter);
         return 0;
     }
-    for (int32 k : {0, 1, 3, 4, 2}) {
+    // Otherwise the first kind found, space last: spaces inside values are the likeliest by chance.
+    for (int32 k : {kFieldDelimiterTab, kFieldDelimiterComma, kFieldDelimiterSemicolon, kFieldDelimiterCaret,
+                    kFieldDelimiterSpace}) {
         if (counts.total[k] > 0) {
             layout->fieldDelimiterKind = static_cast<int16>(k);
             layout->fieldCount = FieldCountOf(counts, k, layout->recordDelimiter);
@@ -227,18 +252,19 @@ int16 HighestFieldNumber(const RecordDefinition* definition) {
 }
 
 void RecordDelimiterName(int16 value, unsigned char* name) {
-    GetMessagePStr(name, value == 0 ? 40 : value == 1 ? 41 : value == 2 ? 42 : 43);
+    const bool known = value >= kRecordDelimiterCR && value <= kRecordDelimiterLF;
+    GetMessagePStr(name, kMsgRecordDelimiterNames[known ? value : int16(kRecordDelimiterDetect)]);
 }
 
 void FieldKindName(const RecordDefinition* definition, int16 kind, unsigned char* name) {
     switch (kind) {
-        case 0: GetMessagePStr(name, 45); return;
-        case 1: GetMessagePStr(name, 46); return;
-        case 2: GetMessagePStr(name, 47); return;
-        case 3: GetMessagePStr(name, 49); return;
-        case 4: GetMessagePStr(name, 48); return;
-        case 5: PStrCopy(name, definition->Text(kDefFDelimiter)); return;
-        default: GetMessagePStr(name, 50); return;
+        case kFieldDelimiterTab: GetMessagePStr(name, kMsgTabName); return;
+        case kFieldDelimiterComma: GetMessagePStr(name, kMsgCommaName); return;
+        case kFieldDelimiterSpace: GetMessagePStr(name, kMsgSpaceName); return;
+        case kFieldDelimiterSemicolon: GetMessagePStr(name, kMsgSemicolonName); return;
+        case kFieldDelimiterCaret: GetMessagePStr(name, kMsgCaretName); return;
+        case kFieldDelimiterCustom: PStrCopy(name, definition->Text(kDefFDelimiter)); return;
+        default: GetMessagePStr(name, kMsgUnknownDelimiterName); return;
     }
 }
 
@@ -514,7 +540,6 @@ int16 CheckDataFileLayout(TrackedBlockPool* pool, const RecordDefinition* defini
     if (status != 0) return status;
 
     struct Difference {
-        int32 bit;
         int16 message;
         unsigned char p1[256];
         unsigned char p2[256];
@@ -523,26 +548,26 @@ int16 CheckDataFileLayout(TrackedBlockPool* pool, const RecordDefinition* defini
     std::vector<Difference> differences;
     const int16 ownDelimiter = definition->Get(kDefRecordDelimiter);
     if (ownDelimiter != kRecordDelimiterDetect && layout.recordDelimiter != ownDelimiter) {
-        Difference d{1, 39, {}, {}, 53};
+        Difference d{kMsgRecordDelimiterDiffers, {}, {}, kReportRecordDelimiterDiffers};
         RecordDelimiterName(ownDelimiter, d.p1);
         RecordDelimiterName(layout.recordDelimiter, d.p2);
         differences.push_back(d);
     }
     if (layout.fieldDelimiterKind != definition->Get(kDefFileType)) {
-        Difference d{2, 44, {}, {}, 54};
+        Difference d{kMsgFieldDelimiterDiffers, {}, {}, kReportFieldDelimiterDiffers};
         FieldKindName(definition, definition->Get(kDefFileType), d.p1);
         FieldKindName(definition, layout.fieldDelimiterKind, d.p2);
         differences.push_back(d);
     }
     if (layout.fieldCount > kLayoutFieldLimit) {
-        Difference d{4, 52, {}, {}, 55};
-        CStrToPStr(d.p1, "1500");
+        Difference d{kMsgTooManyFields, {}, {}, kReportTooManyFields};
+        NumToPStr(kLayoutFieldLimit, d.p1);
         NumToPStr(layout.fieldCount, d.p2);
         differences.push_back(d);
     }
     const int16 highest = HighestFieldNumber(definition);
     if (highest > layout.fieldCount) {
-        Difference d{8, 51, {}, {}, 56};
+        Difference d{kMsgFieldNumberPastRecord, {}, {}, kReportFieldNumberPastRecord};
         NumToPStr(highest, d.p1);
         NumToPStr(layout.fieldCount, d.p2);
         differences.push_back(d);
@@ -683,6 +708,144 @@ int16 ScanRecord(const ParseSettings* settings, ScanInput* input, ScanRun* run, 
         PlaceRecord(run, run->pending);
     }
     return status;
+}
+
+// ---- Block scan ----------------------------------------------------------------------------------
+
+void BeginBlockScan(const ParseSettings* settings, BlockScanState* state) {
+    state->fileOffset = 0;
+    state->nextRecordNumber = 0;
+    state->atStart = true;
+    state->inRecord = false;
+    state->fieldLengths.assign(kMaxRecordFields, 0);
+    state->record.assign(kScanRecordMaxSize, 0);
+    std::fill(std::begin(state->mayBeginText), std::end(state->mayBeginText), false);
+    state->longestText = 1;
+    for (const unsigned char* text : {settings->qualifier, settings->recordDelimiter, settings->fieldDelimiter}) {
+        if (text[0] != 0) state->mayBeginText[text[1]] = true;
+        state->longestText = std::max<int32>(state->longestText, text[0]);
+    }
+}
+
+namespace {
+
+bool TextAt(const uint8* at, int32 available, const unsigned char* text) {
+    const int32 n = text[0];
+    return n != 0 && n <= available && std::memcmp(at, text + 1, static_cast<size_t>(n)) == 0;
+}
+
+void StartBlockRecord(BlockScanState* s, int32 dataOffset) {
+    s->inRecord = true;
+    s->insideQualifier = false;
+    s->dataOffset = dataOffset;
+    s->dataLength = 0;
+    s->fieldCount = 1;
+    s->delimiterLength = 0;
+    s->flags = 0;
+    s->key[0] = 0;
+    s->fieldLengths[0] = 0;
+}
+
+int16 FinishBlockRecord(BlockScanState* s, ScannedRecordSink* sink) {
+    s->inRecord = false;
+    uint8* out = s->record.data();
+    const int32 length = kScanFixedSize + s->key[0] + 4 * s->fieldCount;
+    WriteLittleEndian(out, kScanLength, length);
+    WriteLittleEndian(out, kScanFlags, s->flags);
+    WriteLittleEndian(out, kScanDataOffset, s->dataOffset);
+    WriteLittleEndian(out, kScanDataLength, s->dataLength);
+    WriteLittleEndian(out, kScanRecordNumber, s->nextRecordNumber++);
+    std::memcpy(out + kScanKeyOffset, s->key, static_cast<size_t>(s->key[0]) + 1);
+    WriteLittleEndian(out, ScanFieldCountField(out), s->fieldCount);
+    WriteLittleEndian(out, ScanDelimiterLengthField(out), s->delimiterLength);
+    for (int32 f = 0; f < s->fieldCount; ++f) WriteLittleEndian(out, ScanFieldLengthField(out, f), s->fieldLengths[f]);
+    return sink->Take(out, length);
+}
+
+}  // namespace
+
+int16 ScanBlock(const ParseSettings* settings, BlockScanState* s, const uint8* block, int32 length, bool endOfFile,
+                ScannedRecordSink* sink, int32* consumed, int16 status) {
+    *consumed = 0;
+    if (status != 0) return status;
+    int32 at = 0;
+    // Stops the scan where it stands; the unscanned bytes begin the next block.
+    auto stop = [&](int16 result) {
+        *consumed = at;
+        s->fileOffset += at;
+        return result;
+    };
+    if (s->atStart) {
+        if (!endOfFile && length < 3) return stop(0);
+        s->atStart = false;
+        if (settings->encodingFlag == 1 && HasUtf8ByteOrderMark(block, block + length)) at = 3;
+    }
+    const unsigned char* qualifier = settings->qualifier;
+    const unsigned char* recordDelimiter = settings->recordDelimiter;
+    const unsigned char* fieldDelimiter = settings->fieldDelimiter;
+    const int32 keyField = settings->keyFieldNumber;
+    while (true) {
+        if (!s->inRecord) {
+            if (at == length) return stop(0);
+            StartBlockRecord(s, s->fileOffset + at);
+        }
+        // One record, until its delimiter, the file's end or the block's.
+        while (true) {
+            if (at == length) {
+                if (!endOfFile) return stop(0);
+                status = FinishBlockRecord(s, sink);
+                if (status != 0) return stop(status);
+                return stop(0);
+            }
+            if (!s->mayBeginText[block[at]]) {
+                // A run of plain bytes of the current field.
+                int32 end = at + 1;
+                while (end < length && !s->mayBeginText[block[end]]) ++end;
+                const int32 count = end - at;
+                if (s->fieldCount == keyField && s->key[0] < kMaxKeyLength) {
+                    const int32 take = std::min(count, kMaxKeyLength - int32(s->key[0]));
+                    std::memcpy(s->key + 1 + s->key[0], block + at, static_cast<size_t>(take));
+                    s->key[0] = static_cast<unsigned char>(s->key[0] + take);
+                }
+                s->fieldLengths[s->fieldCount - 1] += count;
+                s->flags |= kRecordHasData;
+                at = end;
+                s->dataLength = s->fileOffset + at - s->dataOffset;
+                continue;
+            }
+            // A delimiter or qualifier is tested whole: with less than the longest text left in
+            // the block, the next block decides.
+            const int32 available = length - at;
+            if (!endOfFile && available < s->longestText) return stop(0);
+            if (TextAt(block + at, available, qualifier)) {
+                s->fieldLengths[s->fieldCount - 1] += qualifier[0];
+                s->dataLength = s->fileOffset + at + qualifier[0] - s->dataOffset;
+                s->insideQualifier = !s->insideQualifier;
+                s->flags |= kRecordHasData;
+                at += qualifier[0];
+                continue;
+            }
+            if (!s->insideQualifier && TextAt(block + at, available, recordDelimiter)) {
+                at += recordDelimiter[0];
+                status = FinishBlockRecord(s, sink);
+                if (status != 0) return stop(status);
+                break;
+            }
+            if (!s->insideQualifier && TextAt(block + at, available, fieldDelimiter)) {
+                s->delimiterLength = fieldDelimiter[0];
+                at += s->delimiterLength;
+                if (s->fieldCount + 1 >= kMaxRecordFields) return stop(kTooManyFields);
+                s->fieldLengths[s->fieldCount++] = 0;
+                s->dataLength = s->fileOffset + at - s->dataOffset;
+                continue;
+            }
+            if (s->fieldCount == keyField && s->key[0] < kMaxKeyLength) s->key[++s->key[0]] = block[at];
+            ++s->fieldLengths[s->fieldCount - 1];
+            s->flags |= kRecordHasData;
+            ++at;
+            s->dataLength = s->fileOffset + at - s->dataOffset;
+        }
+    }
 }
 
 // ---- Data file and index file --------------------------------------------------------------------

@@ -225,7 +225,51 @@ void CloseScanInput(TrackedBlockPool* pool, ScanInput* input);
 // True when every record of the input has been scanned.
 bool ScanInputExhausted(const ScanInput* input);
 // Scans records from the input into the run until the run is full or the data ends.
-[[nodiscard]] int16 ScanRecord(const ParseSettings* settings, ScanInput* input, ScanRun* run, int16 status);
+[[nodiscard]]
+int16 ScanRecord(const ParseSettings* settings, ScanInput* input, ScanRun* run, int16 status);
+// ---- The block scan (the build's road through the data file) -----------------------------------
+//
+// The same records as ScanRecord, byte for byte, from blocks of the data file the caller reads: a
+// record may begin in one block and end in a later one, so only the few bytes that a delimiter or
+// qualifier test must see whole are ever carried over. Runs of bytes that cannot begin a delimiter
+// or qualifier are taken whole, which makes the scan several times faster than ScanRecord's byte
+// by byte matching.
+
+// Receives each scanned record (kScanRecordMaxSize bytes at most) in data-file order; a status
+// that is not 0 stops the scan.
+class ScannedRecordSink {
+public:
+    virtual ~ScannedRecordSink() = default;
+    virtual int16 Take(const uint8* record, int32 length) = 0;
+};
+
+struct BlockScanState {
+    int32 fileOffset = 0;  // data-file offset of the next block's first byte
+    int32 nextRecordNumber = 0;
+    bool atStart = true;
+    // The record being scanned, while it runs on into the next block.
+    bool inRecord = false;
+    bool insideQualifier = false;
+    int32 dataOffset = 0;
+    int32 dataLength = 0;
+    int32 fieldCount = 1;
+    int32 delimiterLength = 0;
+    int32 flags = 0;
+    unsigned char key[kMaxKeyLength + 1] = {};
+    std::vector<int32> fieldLengths;  // kMaxRecordFields
+    std::vector<uint8> record;        // the finished record, kScanRecordMaxSize
+    bool mayBeginText[256] = {};      // first bytes of the qualifier and the two delimiters
+    int32 longestText = 1;            // what a test at one place may need to see
+};
+void BeginBlockScan(const ParseSettings* settings, BlockScanState* state);
+// Scans `block` (`length` bytes from state->fileOffset on). Without `endOfFile`, scanning stops
+// where a delimiter or qualifier test would need bytes past the block: *consumed tells how many
+// bytes were taken (state->fileOffset has moved on by as many), and the rest (fewer bytes than
+// the longest of the three texts) must begin the next block. With `endOfFile` the block is the file's last and every byte is taken. 67 for a record of
+// too many fields; a status from the sink is returned as it is.
+[[nodiscard]]
+int16 ScanBlock(const ParseSettings* settings, BlockScanState* state, const uint8* block, int32 length,
+                bool endOfFile, ScannedRecordSink* sink, int32* consumed, int16 status);
 // The field-delimiter text of the definition's kind and its qualifier text; 96 for an empty
 // custom delimiter.
 [[nodiscard]]

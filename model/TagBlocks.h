@@ -20,6 +20,7 @@ constexpr uint32 kVariableMarkTagKey = MakeTagKey("zazH");      // presence mark
 constexpr uint32 kPassThroughTagKey = MakeTagKey("zazL");       // presence marks a pass-through image
 constexpr uint32 kPDFPlaceOptionsTagKey = MakeTagKey("zazQ");   // PDF place options as JSON
 constexpr uint32 kOldPDFPlaceOptionsTagKey = MakeTagKey("zazM");  // the older form, read without "zazQ"
+constexpr uint32 kPlacedPictureTagKey = MakeTagKey("zazI");     // placed-picture mark, 8 bytes in machine order
 // Document data block.
 constexpr uint32 kCurrentSetupTagKey = MakeTagKey("AQMs");      // current-setup record, 620 bytes
 constexpr uint32 kRecordDefinitionTagKey = MakeTagKey("AQMg");  // text of the document's record definition

@@ -6,6 +6,13 @@ set -euo pipefail
 packages=(cmake ninja-build g++ binutils googletest libgtest-dev libtinyxml-dev rapidjson-dev
           libcurl4-openssl-dev libssl-dev libboost-dev libboost-filesystem-dev python3
           unixodbc-dev libsqliteodbc
+          # The index bench times SQLite's import and CREATE INDEX beside the build.
+          libsqlite3-dev
+          # The scripting-support module builds the Duktape interpreter from the source this package ships.
+          duktape-dev
+          # The host's text composer and drawing: fonts found by fontconfig, measured with FreeType,
+          # pictures drawn with cairo; the packaged faces stand in for the standard families.
+          fontconfig libfontconfig-dev libfreetype-dev libcairo2-dev fonts-dejavu-core fonts-urw-base35
           # The fuzz build: clang, libFuzzer and the sanitizer runtimes, llvm-symbolizer for stacks.
           clang libclang-rt-dev llvm)
 

@@ -36,6 +36,18 @@ struct PaletteLayoutIDRecord {
     int16 height = 120;
 };
 
+// The overhang parameters the record-range request sets, 16.16 fixed point: the offsets that grow
+// an item's page on each side, and the size of a box centred on the page.
+enum OverhangParam : int32 {
+    kOverhangTop = 0,
+    kOverhangLeft = 1,
+    kOverhangBottom = 2,
+    kOverhangRight = 3,
+    kOverhangBoxWidth = 4,
+    kOverhangBoxHeight = 5,
+    kOverhangParamCount = 6,
+};
+
 struct EngineState {
     // ---- The running status ----------------------------------------------------------------
     // The status every engine call passes on; a pending non-zero value is shown once as a
@@ -84,6 +96,8 @@ struct EngineState {
     // The custom record range.
     int32 CustomFirstRecord = 0;
     int32 CustomLastRecord = 0;
+    // Overhang parameters (OverhangParam), zero until the record-range request sets them.
+    int32 OverhangParams[kOverhangParamCount] = {};
     int16 LinkKindSelector = 0;  // set by the palette and the merge set-up
     unsigned char WorkPStr1[kEnginePStrSize] = {};
     unsigned char WorkPStr2[kEnginePStrSize] = {};

@@ -94,7 +94,7 @@ bool StartsWithNoCase(const char* text, const char* prefix) {
 
 // ---- Fault injection (see FileLayer.h) ------------------------------------------------------------
 
-enum class FaultOperation { kWrite, kFlush, kRename };
+enum class FaultOperation { kWrite, kFlush, kRename, kRead };
 
 struct FileFaultSwitch {
     bool read = false;  // the variable was found set; its value holds from then on
@@ -127,14 +127,17 @@ void ReadFileFaultSwitch() {
         gFileFault.operation = FaultOperation::kFlush;
     else if (operation == "rename")
         gFileFault.operation = FaultOperation::kRename;
+    else if (operation == "read")
+        gFileFault.operation = FaultOperation::kRead;
     else
         return;
     gFileFault.kill = action == "kill";
     gFileFault.at = at;
 }
 
-// True when this operation is to fail as on a full disk (errno is then ENOSPC); does not return
-// when the switch stops the process here. `descriptor` names the file when the paths do not.
+// True when this operation is to fail as on a full disk (errno is then ENOSPC; for a read, which
+// a full disk cannot fail, EIO as from a bad sector); does not return when the switch stops the
+// process here. `descriptor` names the file when the paths do not.
 bool InjectFileFault(FaultOperation operation, const char* pathA, const char* pathB, int descriptor = -1) {
     ReadFileFaultSwitch();
     if (gFileFault.at <= 0 || operation != gFileFault.operation) return false;
@@ -149,7 +152,7 @@ bool InjectFileFault(FaultOperation operation, const char* pathA, const char* pa
     }
     if (++gFileFault.seen != gFileFault.at) return false;
     if (gFileFault.kill) ::kill(::getpid(), SIGKILL);
-    errno = ENOSPC;
+    errno = operation == FaultOperation::kRead ? EIO : ENOSPC;
     return true;
 }
 
@@ -209,7 +212,9 @@ int16 FileRead(FileDescriptor descriptor, void* buffer, int32* count, int16* osE
     int32 total = 0;
     while (total < wanted) {
         const int32 chunk = std::min(wanted - total, kFileChunkSize);
-        const ssize_t got = ::read(descriptor, static_cast<char*>(buffer) + total, static_cast<size_t>(chunk));
+        const ssize_t got = InjectFileFault(FaultOperation::kRead, descriptor)
+                                ? -1
+                                : ::read(descriptor, static_cast<char*>(buffer) + total, static_cast<size_t>(chunk));
         if (got < 0) {
             if (errno == EINTR) continue;
             SetOSError(osError, errno);

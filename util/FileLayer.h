@@ -119,11 +119,12 @@ bool IsExchangeTempName(const char* fileName);
 // ---- Fault injection (a test hook) ----------------------------------------------------------
 //
 // Compiled in always and inert unless the environment variable VRQ_FILE_FAULT is set. Its value
-// "<action>:<operation>:<N>[:<path text>]" is read at the first write, flush or rename that finds
-// it set and kept from then on: at the Nth operation of the kind ("write" a write system call of
-// FileWrite, "flush" FileSync, "rename" a rename or exchange of two names) whose file's path holds
-// the path text, the action "enospc" fails that one operation as a full disk would (ENOSPC) and
-// "kill" stops the process there (SIGKILL to itself). VRQ_FILE_EXCHANGE=renames makes
+// "<action>:<operation>:<N>[:<path text>]" is read at the first read, write, flush or rename that
+// finds it set and kept from then on: at the Nth operation of the kind ("read" a read system call
+// of FileRead, "write" a write system call of FileWrite, "flush" FileSync, "rename" a rename or
+// exchange of two names) whose file's path holds the path text, the action "enospc" fails that one
+// operation as a full disk would (ENOSPC; a read fails as an I/O error, EIO) and "kill" stops the
+// process there (SIGKILL to itself). VRQ_FILE_EXCHANGE=renames makes
 // FileExchange take the road through a third name, as on a file system without the exchange.
 // Kill, full-disk and crash-recovery tests drive saves with it (tests/kill).
 constexpr const char* kFileFaultVariable = "VRQ_FILE_FAULT";

@@ -3,7 +3,10 @@
 //
 // Input: byte 0 the field delimiter kind (0 to 5; 5 is the custom delimiter, byte 3); byte 1 the
 // record delimiter (bits 0-1: CR, CR LF, LF, detect), the data type (bits 2-3: single-byte,
-// UTF-8, detect), keys keeping their case (bit 4) and the number table (bit 5); byte 2 the key
+// UTF-8, detect), keys keeping their case (bit 4), the number table (bit 5) and the build's small
+// limits (bit 6: blocks of a few hundred bytes, runs of one record's largest size, merges of four
+// runs, number windows of 16 records, so that short inputs cross every block, run, merge pass and
+// window the build has); byte 2 the key
 // field's number (bits 0-1, from 1), the text qualifier (bit 2: the double quote) and how often
 // the data is repeated (bits 3-5: 6 gives 16 copies, 7 gives 128, anything else one), so that a
 // short input still makes a file that crosses the scanner's buffer and fills several sorted runs,
@@ -111,6 +114,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MainPrefs.Clear();
     MainPrefs.Set(kPrefMaxIndexFiles, uint32(100));
     MainPrefs.Set(kPrefIndexNumberTable, uint8((layout >> 5) & 1));
+    IndexBuildLimits limits;
+    if ((layout >> 6) & 1) {
+        limits.readBlockBytes = 300;
+        limits.runBytes = kScanRecordMaxSize;
+        limits.sortThreads = 2;
+        limits.mergeFanIn = 4;
+        limits.mergeBufferBytes = 4 * kScanRecordMaxSize;
+        limits.tableBufferBytes = 512;
+        limits.numberWindow = 16;
+        limits.numberBucketBytes = 120;
+    }
+    IndexBuildTuning() = limits;
     MainPrefs.Set(kPrefEncodingCheckBytes, int32(-1));
 
     TrackedBlockPool pool = nullptr;

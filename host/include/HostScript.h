@@ -22,7 +22,9 @@
 //   cancel-chooser           the next chooser is cancelled
 //   choosers                 print the choosers shown so far, then forget them
 //
-// Further commands (documents) are added by the host's document layer through Register.
+// Further commands are added by the host's areas through Register: the documents' (see docs/host.md)
+// and scripting's `script FILE [NAME=VALUE...]`, `script-get OBJECT PROPERTY` and
+// `script-set OBJECT PROPERTY VALUE` (Scripting.cpp).
 #pragma once
 
 #include "HostAPI.h"

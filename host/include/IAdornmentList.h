@@ -7,6 +7,8 @@
 
 #include "IPMUnknown.h"
 #include "LayoutIDs.h"
+#include "PMGeometry.h"
+#include "UIDRef.h"
 
 // When an adornment draws, relative to its item. Each is one bit; a has-test takes a mask.
 enum AdornmentDrawOrder : uint32 {
@@ -36,4 +38,20 @@ public:
     static constexpr InterfaceID kDefaultIID = IID_ICLASSIDDATA;
     virtual ClassID GetClassID() const = 0;
     virtual void Set(ClassID cls) = 0;
+};
+
+class IGraphicsPort;
+
+// On an adornment class: draws over (or under) the page item it is attached to. The host makes
+// an object of the class when it draws the item and lets it go afterwards, so an adornment keeps
+// nothing between draws. It only draws: it changes nothing in the document.
+class IAdornmentShape : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_IADORNMENTSHAPE;
+    virtual AdornmentDrawOrder GetDrawOrder() const = 0;
+    // `port` draws in the item's inner coordinates.
+    virtual void DrawAdornment(const UIDRef& item, AdornmentDrawOrder order, IGraphicsPort* port, uint32 flags) = 0;
+    // What it paints, in the coordinates of `itemBounds`.
+    virtual PMRect GetPaintedBounds(const UIDRef& item, AdornmentDrawOrder order, const PMRect& itemBounds,
+                                    const PMMatrix& innerToView) const = 0;
 };

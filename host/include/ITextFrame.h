@@ -2,17 +2,19 @@
 // (kMultiColumnItemBoss) naming the story; the multi-column item's children are its columns
 // (kFrameItemBoss). A story's frames form its frame list, the order its text flows through.
 //
-// There is no line composition. The main text flows through the columns of the frame list in
-// order, and each column shows as many characters as its capacity says (the closing return
-// counts as one); a column of capacity kUnlimitedCapacity (the default) takes all the rest.
-// Text left over when every column is full is overset: no frame shows it. Table cells are shown
-// by the frame that shows their table's anchor.
+// The main text flows through the columns of the frame list in order. A column of capacity
+// kComposedCapacity (the default) holds the lines the composer sets into its geometry
+// (TextComposer.h). A column with a capacity of N characters shows that many (the closing return
+// counts as one), and one of capacity kUnlimitedCapacity takes all the rest: tests use these to
+// place text without regard to fonts. Text left over when every column is full is overset: no
+// frame shows it. Table cells are shown by the frame that shows their table's anchor.
 #pragma once
 
 #include "IPMUnknown.h"
 #include "TextIDs.h"
 
 constexpr int32 kUnlimitedCapacity = -1;
+constexpr int32 kComposedCapacity = -2;
 
 // On the story boss: its frames (multi-column items) in text order. Frames deleted from the
 // layout are passed over.
@@ -57,9 +59,20 @@ class ITextFrameColumn : public IPMUnknown {
 public:
     static constexpr InterfaceID kDefaultIID = IID_ITEXTFRAMECOLUMN;
     virtual UID GetMultiColumnUID() const = 0;
-    virtual int32 GetCapacity() const = 0;  // characters, or kUnlimitedCapacity
+    virtual int32 GetCapacity() const = 0;  // characters, kUnlimitedCapacity or kComposedCapacity
     // The text the column shows; a start of 0 marks the story's first column. A column after
     // the end of the text has span 0 and starts at the end of the main text.
     virtual int32 GetTextStart() const = 0;
     virtual int32 GetTextSpan() const = 0;
+};
+
+// On every frame (kSplineItemBoss): the story set along the frame's path, which the frame owns
+// (kInvalidUID: none). The path runs round the frame's inner bounds clockwise from the top-left
+// corner; the story's main text is set along it (TextComposer::ComposePathText). The story is in
+// the document's story list like any other, but has no text frames. Deleting the frame deletes
+// it; copying the frame copies it.
+class ITextOnPath : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_ITEXTONPATH;
+    virtual UID GetPathStoryUID() const = 0;
 };

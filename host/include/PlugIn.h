@@ -7,6 +7,7 @@
 
 #include "IActionManager.h"
 #include "IPMUnknown.h"
+#include "ScriptProvider.h"
 #include "ViewResources.h"
 
 #include <vector>
@@ -74,6 +75,8 @@ struct PluginResources {
     std::vector<MenuItemDef> menuItems = {};
     // Dialogs and palettes (ViewResources.h).
     std::vector<ViewResourceDef> views = {};
+    // Script providers (ScriptProvider.h).
+    std::vector<ScriptProviderDef> scriptProviders = {};
 };
 
 class IPlugIn {

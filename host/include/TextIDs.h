@@ -68,6 +68,7 @@ constexpr ClassID kMergeCellsCmdBoss{0x7F030055};
 constexpr ClassID kSetHeaderFooterCmdBoss{0x7F030056};
 constexpr ClassID kApplyTableAttrCmdBoss{0x7F030057};
 constexpr ClassID kClearTableAttrCmdBoss{0x7F030058};
+constexpr ClassID kPathTextCmdBoss{0x7F030059};  // sets or removes a frame's text on its path
 
 // --- Interfaces ---------------------------------------------------------------------------------
 
@@ -90,6 +91,7 @@ constexpr InterfaceID IID_ITEXTATTRINT32{0x7F030111};
 constexpr InterfaceID IID_ITEXTATTRBOOLEAN{0x7F030112};
 constexpr InterfaceID IID_ITEXTATTRSTRING{0x7F030113};
 constexpr InterfaceID IID_ITEXTATTRUID{0x7F030114};
+constexpr InterfaceID IID_ITEXTONPATH{0x7F030115};
 
 // --- Implementations ----------------------------------------------------------------------------
 
@@ -112,4 +114,5 @@ constexpr ImplementationID kTextAttrInt32Impl{0x7F030211};
 constexpr ImplementationID kTextAttrBooleanImpl{0x7F030212};
 constexpr ImplementationID kTextAttrStringImpl{0x7F030213};
 constexpr ImplementationID kTextAttrUIDImpl{0x7F030214};
+constexpr ImplementationID kTextOnPathImpl{0x7F030215};
 // Command implementations: 0x7F030240 onwards, one per command class (see RegisterText.cpp).

@@ -125,10 +125,10 @@ public:
 
     // --- Text frames ------------------------------------------------------------------------------
     // Makes `frame` (a spline without text content) a text frame of `story` with `columns`
-    // columns of `capacity` characters each, appended to the story's frame list. Returns the
-    // multi-column item.
+    // columns, appended to the story's frame list. Returns the multi-column item. The columns
+    // hold the lines the composer sets (kComposedCapacity), or `capacity` characters each.
     HOST_API static UIDRef CreateTextFrame(const UIDRef& frame, const UIDRef& story, int32 columns = 1,
-                                           int32 capacity = kUnlimitedCapacity);
+                                           int32 capacity = kComposedCapacity);
     // The second frame follows the first in the first's story (frames given as splines or
     // multi-column items). A story left without frames moves its text to the end of the first
     // story and is deleted (refused when that story holds tables, which do not move).

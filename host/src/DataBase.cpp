@@ -52,6 +52,7 @@ void Discard(HostBoss* boss) {
 }  // namespace
 
 void HostDataBase::Clear() {
+    ++fChangeCount;
     // The history goes first: the commands it keeps may hold objects of this database.
     fOpenStep.reset();
     fDirtied.clear();
@@ -83,6 +84,7 @@ void HostDataBase::Destroy(UID uid) {
 }
 
 UID HostDataBase::NewUID(ClassID cls) {
+    ++fChangeCount;
     HostBoss* boss = CreateAt(UID(fNextUID), cls);
     if (!boss) return kInvalidUID;
     if (fApplying) return boss->GetUID();
@@ -96,6 +98,7 @@ UID HostDataBase::NewUID(ClassID cls) {
 }
 
 void HostDataBase::DeleteUID(UID uid) {
+    ++fChangeCount;
     HostBoss* boss = FindBoss(uid);
     if (!boss) return;
     if (!fApplying) {
@@ -169,6 +172,7 @@ void HostDataBase::Write(IPMStream* s) {
 }
 
 ErrorCode HostDataBase::Read(IPMStream* s, std::string& message) {
+    ++fChangeCount;
     // Reading is the host's own work, never a change to undo: objects that set themselves up
     // while they read are not changes outside a command.
     struct ReadingScope {
@@ -281,6 +285,7 @@ void HostDataBase::ChangedOutsideCommand(const char* what, ClassID cls, Implemen
 }
 
 void HostDataBase::OnPreDirty(HostBoss* boss, PMImplBase* impl) {
+    ++fChangeCount;
     if (fApplying) return;
     TouchDataBaseForCommand(this);
     if (!fOpenStep) {
@@ -332,6 +337,7 @@ void HostDataBase::ClearHistory() {
 }
 
 std::vector<ChangeRecord> HostDataBase::Apply(const std::vector<ChangeRecord>& records) {
+    ++fChangeCount;
     SelectionBeforeApply(this);
     fApplying = true;
     std::vector<ChangeRecord> inverse;

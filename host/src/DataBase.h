@@ -56,6 +56,9 @@ public:
     IDocument* GetDocument() const override;
 
     void SetRootUID(UID root) { fRoot = root; }
+    // Grows with every change to the data (edits, new and deleted objects, undo, redo, reading):
+    // what the text composer compares to learn that its lines may be out of date.
+    uint64 ChangeCount() const { return fChangeCount; }
     HostBoss* FindBoss(UID uid) const;
 
     // Writes every object (the document file's body) and reads it back. Reading needs an empty
@@ -111,6 +114,7 @@ private:
     uint32 fNextUID = 1;
     UID fRoot;
     int32 fTransactions = 0;
+    uint64 fChangeCount = 0;
     uint64 fBaseSerial;         // the position with no undo step left
     uint64 fCleanSerial;        // the position marked clean
     bool fCleanReachable = true;

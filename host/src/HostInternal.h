@@ -120,6 +120,12 @@ void RegisterDialogClasses();     // widgets, dialogs, palettes and their verbs 
 // palette released and the resources forgotten.
 void RegisterViewResource(PluginID plugin, const ViewResourceDef& view);
 void CloseDialogsAndPalettes();
+// Scripting (Scripting.cpp): the providers a plug-in lists, forgotten with everything else the
+// scripting services keep when the session ends, and the verbs `script`, `script-get`,
+// `script-set`.
+void RegisterScriptProviders(PluginID plugin, const std::vector<ScriptProviderDef>& providers);
+void ResetScripting();
+void RegisterScriptingVerbs();
 
 // Documents: the document list is made at session start; at the end every open document is
 // closed (with its signals). Other areas clear what they keep about a document when it closes.

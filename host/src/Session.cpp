@@ -75,6 +75,7 @@ void RegisterHostClasses() {
     RegisterWorkspaceClasses();
     RegisterMenuAndViewClasses();
     RegisterDialogClasses();
+    RegisterScriptingVerbs();
 }
 
 void LoadPlugInFile(const fs::path& path) {
@@ -107,6 +108,7 @@ void LoadPlugInFile(const fs::path& path) {
     for (const StringTableDef& table : res.strings) reg.RegisterStrings(table);
     DeclarePlugInMenus(res);
     for (const ViewResourceDef& view : res.views) RegisterViewResource(id, view);
+    RegisterScriptProviders(id, res.scriptProviders);
     state.libraries.push_back({handle, plugIn});
     state.loaded.push_back({id, plugIn->GetPluginName(), path.string()});
 }
@@ -190,6 +192,7 @@ void HostSession::Stop(std::vector<std::string>* violations) {
     // in that case rather than crash later.
     const bool canUnload = HostBoss::LiveCount() == 0;
     Registry::Get().Clear();
+    ResetScripting();
     if (canUnload) {
         for (auto it = state.libraries.rbegin(); it != state.libraries.rend(); ++it) dlclose(it->handle);
     }

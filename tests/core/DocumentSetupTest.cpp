@@ -14,6 +14,7 @@
 #include "DocumentSetup.h"
 #include "EngineState.h"
 #include "EngineStateReset.h"
+#include "FileChoosers.h"
 #include "HostFixture.h"
 #include "IDocument.h"
 #include "IndexScan.h"
@@ -241,6 +242,88 @@ TEST_F(DocumentSetupTest, AChangedLoginIsWrittenBackAndAnUnchangedOneWritesNothi
 
 // The user opens the current definition's data source with a data file: the index is built, the
 // definition names it and the file, and the front document's setup names the definition.
+// The definition names an index that is gone while its data file is there: the count opens the
+// source without dialogs, builds a new index from the stored data file (the old index's source is
+// the one being built and must survive the old index's deletion), writes the new paths back and
+// counts the records, leaving out the trailing ones without data.
+TEST_F(DocumentSetupTest, TheRecordCountRebuildsAMissingIndexFromTheStoredDataFileAndWritesItBack) {
+    const std::string data = WriteData("shop.csv", "a1,Apple\nb2,Pear\nc3,Fig\n,\n,\n");
+    const std::string gone = (IndexFolder() / "Shop").string();
+    StartEngine(TextDefinition("Shop", "\t\"" + gone + "\" databasePath;\r\n\t\"" + data + "\" databaseFullPath;\r\n"));
+    SelectCurrentDefinition(P("Shop"));
+    ASSERT_FALSE(fs::exists(gone));
+
+    int32 count = -1;
+    int16 answer = 9, dataType = -1;
+    ASSERT_EQ(GetDataSourceRecordCount(true, &count, &answer, &dataType), 0);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(dataType, 0);
+    const std::string index = Find("Shop")->CString(kDefDatabasePath);
+    EXPECT_TRUE(fs::is_regular_file(index)) << index;
+    EXPECT_EQ(std::string(Find("Shop")->CString(kDefDatabaseFullPath)), data);
+    EXPECT_EQ(CountOpenDataSources(), 1);
+    EXPECT_TRUE(AlertLog::Entries().empty());
+
+    // Counted again from the open source; a status passed nowhere, outputs only.
+    count = -1;
+    ASSERT_EQ(GetDataSourceRecordCount(true, &count, &answer, nullptr), 0);
+    EXPECT_EQ(count, 3);
+}
+
+// The same loss with the data file chosen in the dialog: the definition names no data file, the
+// open asks for one and builds the index of the file the user picked.
+TEST_F(DocumentSetupTest, TheRecordCountAsksForTheDataFileOfAMissingIndexWhenDialogsAreAllowed) {
+    const std::string data = WriteData("shop.csv", "a1,Apple\nb2,Pear\n");
+    const std::string gone = (IndexFolder() / "Shop").string();
+    StartEngine(TextDefinition("Shop", "\t\"" + gone + "\" databasePath;\r\n"));
+    SelectCurrentDefinition(P("Shop"));
+    FileChoosers::QueueChoice(data);
+
+    int32 count = -1;
+    int16 answer = 9;
+    ASSERT_EQ(GetDataSourceRecordCount(false, &count, &answer, nullptr), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(answer, 0);
+    EXPECT_TRUE(fs::is_regular_file(Find("Shop")->CString(kDefDatabasePath)));
+    EXPECT_EQ(std::string(Find("Shop")->CString(kDefDatabaseFullPath)), data);
+}
+
+// What the count gives when there is nothing to count: missing outputs, a definition without a
+// source, a data file that is gone and no current definition.
+TEST_F(DocumentSetupTest, TheRecordCountIsZeroWithoutASourceAndGivesTheOpensStatus) {
+    const std::string gone = (IndexFolder() / "Lost").string();
+    const std::string goneData = (fRoot / "Data" / "lost.csv").string();
+    StartEngine(TextDefinition("Empty") +
+                TextDefinition("Lost", "\t\"" + gone + "\" databasePath;\r\n\t\"" + goneData + "\" databaseFullPath;\r\n"));
+    SelectCurrentDefinition(P("Empty"));
+    int32 count = -1;
+    int16 answer = 9;
+    EXPECT_EQ(GetDataSourceRecordCount(true, &count, nullptr, nullptr), 0);
+    EXPECT_EQ(count, -1) << "without the answer output nothing is done";
+    EXPECT_EQ(GetDataSourceRecordCount(true, nullptr, &answer, nullptr), 0);
+    EXPECT_EQ(answer, 0) << "the answer is set even without a count output";
+
+    // A definition that names no source: nothing opens, the user is not asked.
+    answer = 9;
+    EXPECT_EQ(GetDataSourceRecordCount(true, &count, &answer, nullptr), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(answer, kOpenAnswerNothing);
+
+    // Index and data file both gone: the open's status, count 0, the definition untouched.
+    SelectCurrentDefinition(P("Lost"));
+    count = -1;
+    EXPECT_EQ(GetDataSourceRecordCount(true, &count, &answer, nullptr), kDataFileMissing);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(std::string(Find("Lost")->CString(kDefDatabasePath)), gone);
+
+    SelectCurrentDefinition(P(""));
+    count = -1;
+    EXPECT_EQ(GetDataSourceRecordCount(true, &count, &answer, nullptr), 0);
+    EXPECT_EQ(count, 0);
+    AlertLog::Clear();  // the failed open told the user; what it said is the open's business
+}
+
 TEST_F(DocumentSetupTest, OpeningTheCurrentDataSourceStoresWhatWasOpenedAndTheSetup) {
     StartEngine(TextDefinition("Shop"));
     SelectCurrentDefinition(P("Shop"));

@@ -7,6 +7,7 @@
 #include "ModuleRequestService.h"
 #include "TestHelpers.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -72,5 +73,21 @@ TEST_F(RunRangeDataTest, RecordCountRequestCountsTheCurrentDefinitionsData) {
     EXPECT_EQ(RecordBytes::Get<int32>(status, 344), 5);
     EXPECT_EQ(RecordBytes::Get<int16>(status, 352), int16(prefs[22130]));  // the header flag as saved
     EXPECT_EQ(status[356], 0);
+    EXPECT_TRUE(AlertLog::Entries().empty());
+
+    // The index is lost while the data file stays, and the next session's request finds no source
+    // open: it builds the index again from the stored data file and counts the same records.
+    module.reset();
+    ASSERT_TRUE(fs::remove(index));
+    RestartSession();
+    AlertLog::Clear();
+    InterfacePtr<IModuleInterface> again(Session(), IID_ITGPXPLEXORAMODULE);
+    ASSERT_TRUE(again);
+    std::memset(status, 0, sizeof status);
+    TGPXModuleRequest request(-1018, 529, status, nullptr);
+    again->HandleRequest(request.Bytes());
+    EXPECT_EQ(request.GetResult(), 0);
+    EXPECT_EQ(RecordBytes::Get<int32>(status, 344), 5);
+    EXPECT_TRUE(fs::is_regular_file(index));
     EXPECT_TRUE(AlertLog::Entries().empty());
 }

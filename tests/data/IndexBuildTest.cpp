@@ -21,14 +21,20 @@
 #include "TestHelpers.h"
 
 #include <dlfcn.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
 
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,6 +75,10 @@ using testing_helpers::P;
 
 class IndexBuildFixture : public DataEngineFixture {
 protected:
+    void SetUp() override {
+        DataEngineFixture::SetUp();
+        IndexBuildTuning() = IndexBuildLimits{};
+    }
     void TearDown() override {
         if (fHandle) {
             EXPECT_EQ(CloseRecordIndex(&fSourcePool, &fSource, 0), 0);
@@ -139,14 +149,30 @@ protected:
     RecordIndexHandle* fHandle = nullptr;
 };
 
+// Limits under which a few thousand records fill many runs, several merge passes and number
+// windows, read through blocks so small that records and delimiters straddle them.
+IndexBuildLimits SmallLimits() {
+    IndexBuildLimits limits;
+    limits.readBlockBytes = 300;
+    limits.runBytes = kScanRecordMaxSize;
+    limits.sortThreads = 3;
+    limits.mergeFanIn = 4;
+    limits.mergeBufferBytes = 4 * kScanRecordMaxSize;
+    limits.tableBufferBytes = 4096;
+    limits.numberWindow = 1000;
+    limits.numberBucketBytes = 1000;
+    return limits;
+}
+
 using IndexBuild = IndexBuildFixture;
 using IndexScan = IndexBuildFixture;
 
 // ---- Runs, merge and the written index -----------------------------------------------------------
 
-// 700 short records with five keys fill several runs (at most 512 records and 16,384 bytes each),
-// so every key's group is merged from records of different runs.
+// 700 short records with five keys fill several runs and merge passes under the small limits, so
+// every key's group is merged from records of different runs.
 TEST_F(IndexBuild, DuplicateKeysKeepDataFileOrderAcrossRuns) {
+    IndexBuildTuning() = SmallLimits();
     std::string text;
     for (int i = 0; i < 700; ++i) text += "k" + std::to_string((i * 7) % 5) + "," + std::to_string(i) + "\n";
     RecordDefinition* definition = Define("Dups", WriteData("dups.csv", text));
@@ -237,15 +263,17 @@ TEST_F(IndexBuild, TheNewIndexIsFlushedBeforeTheExchangeAndTheFolderAfter) {
     ASSERT_EQ(status, 0);
     const std::string index = fs::canonical(fSource.indexPath).string();
     const std::string folder = fs::path(index).parent_path().string();
-    const std::string newIndex = (fs::path(folder) / "ix.tmp").string();
-    // The exchange names the files as the build does; the flushes as the system resolves them.
+    // The new index is the build's ".ix.tmp" beside the index. The exchange names the files as the
+    // build does; the flushes as the system resolves them.
     std::vector<std::string> journal;
     for (const std::string& line : gFileSyncJournal)
-        if (line.find("ix.tmp") != std::string::npos || line == "sync " + folder) journal.push_back(line);
+        if (line.find(".ix.tmp") != std::string::npos || line == "sync " + folder) journal.push_back(line);
     ASSERT_EQ(journal.size(), 3u) << ::testing::PrintToString(gFileSyncJournal);
-    EXPECT_EQ(journal[0], "sync " + newIndex);
+    const std::string synced = journal[0].substr(5);
+    EXPECT_EQ(journal[0].rfind("sync " + folder + "/" + kBuildFilePrefix, 0), 0u) << journal[0];
+    EXPECT_EQ(synced.substr(synced.size() - 7), ".ix.tmp");
     EXPECT_EQ(journal[1].rfind("rename ", 0), 0u) << journal[1];
-    EXPECT_NE(journal[1].find("ix.tmp -> "), std::string::npos) << journal[1];
+    EXPECT_NE(journal[1].find(".ix.tmp -> "), std::string::npos) << journal[1];
     EXPECT_EQ(journal[2], "sync " + folder);
 }
 
@@ -312,6 +340,269 @@ TEST_F(IndexBuild, KeyCaseRuleGroupsKeys) {
         EXPECT_EQ(testing_helpers::Str(key), exact ? "B" : "a");
         EXPECT_EQ(CloseRecordIndex(&fSourcePool, &fSource, 0), 0);
         fHandle = nullptr;
+    }
+}
+
+// ---- The index file's bytes ---------------------------------------------------------------------
+
+// A fixed data file of 6,000 records: keys drawn again and again from a pool (so that every key's
+// group gathers records from far apart in the file), keys differing only in case, empty keys, keys
+// longer than the 64 characters kept, fields with quotes and commas inside, empty fields.
+std::string DigestDataFile(const char* recordDelimiter) {
+    uint32 seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) & 0xFFFFFF;
+    };
+    std::vector<std::string> pool;
+    std::string text;
+    for (int i = 0; i < 6000; ++i) {
+        std::string key;
+        const uint32 pick = next() % 16;
+        if (pick < 6 && !pool.empty()) {
+            key = pool[next() % pool.size()];
+            if (pick == 0) for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        } else if (pick == 6) {
+            key = "";
+        } else if (pick == 7) {
+            key = std::string(64, 'L') + std::to_string(next() % 3);  // cut to the same 64 characters
+        } else {
+            key = (next() % 2 ? "Key" : "key") + std::to_string(next() % 3000) + (next() % 5 == 0 ? "_x" : "");
+            pool.push_back(key);
+        }
+        text += key;
+        const int fields = 1 + int(next() % 8);
+        for (int f = 0; f < fields; ++f) {
+            text += ',';
+            switch (next() % 6) {
+                case 0: break;
+                case 1: text += "\"q," + std::to_string(i) + "\""; break;
+                default: text += std::string(next() % 12, char('a' + f)) + std::to_string(next() % 100);
+            }
+        }
+        text += recordDelimiter;
+    }
+    return text;
+}
+
+// FNV-1a, 64 bits.
+uint64_t Fnv1a(const std::string& bytes, uint64_t hash = 14695981039346656037ull) {
+    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+    return hash;
+}
+
+// The index of a fixed file is the same, byte for byte, as the one the build wrote when the digests
+// below were taken: the tables and the header's encoding flag, section offsets and sizes (the rest
+// of the header is the data path, its date and the definition, which differ from run to run).
+// Built under the default limits (one run) and under small ones (many runs, merge passes, number
+// windows and blocks that cut records), the bytes are the same.
+TEST_F(IndexBuild, TheIndexOfAFixedFileKeepsItsBytes) {
+    struct Case {
+        const char* name;
+        uint8 exactKeys, numberTable, qualifier;
+        bool crlf;
+        uint64_t digest;
+        uintmax_t size;
+    };
+    const Case cases[] = {
+        {"FoldedWithNumbers", 0, 1, 0, false, 0xe39d12fa50259c1eull, 494676},
+        {"FoldedWithoutNumbers", 0, 0, 0, false, 0xb90a166208e85b4eull, 446676},
+        {"ExactWithNumbers", 1, 1, 0, false, 0xa538bfe16b71970aull, 504851},
+        {"ExactWithoutNumbers", 1, 0, 0, false, 0x8f20f2dd30d3b48aull, 456851},
+        {"QualifiedCrLf", 0, 1, 1, true, 0x4ec73e02bfe61a53ull, 476668},
+    };
+    for (const bool small : {false, true})
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (small ? ", small limits" : ", default limits"));
+        IndexBuildTuning() = small ? SmallLimits() : IndexBuildLimits{};
+        MainPrefs.Set(kPrefIndexNumberTable, c.numberTable);
+        fSource = OpenDataSource{};
+        RecordDefinition* definition =
+            Define(std::string(c.name) + (small ? "Small" : ""), WriteData(std::string(c.name) + ".csv", DigestDataFile(c.crlf ? "\r\n" : "\n")),
+                   kFieldDelimiterComma, c.crlf ? kRecordDelimiterCRLF : kRecordDelimiterLF);
+        definition->Set(kDefUseKeyfieldCase, c.exactKeys);
+        definition->Set(kDefTextQualifierFlag, c.qualifier);
+        int16 answer = 0;
+        ASSERT_EQ(Build(definition, &answer), 0);
+        std::ifstream in(fSource.indexPath, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), size_t(kIndexHeaderSize));
+        const size_t fixed = kIdxDataEncoding.offset, definitionStart = kIdxDefinition.offset;
+        uint64_t digest = Fnv1a(bytes.substr(fixed, definitionStart - fixed));
+        digest = Fnv1a(bytes.substr(kIndexHeaderSize), digest);
+        EXPECT_EQ(bytes.size(), c.size);
+        EXPECT_EQ(digest, c.digest) << std::hex << "0x" << digest;
+    }
+}
+
+// ---- Failures midway ----------------------------------------------------------------------------
+
+struct FaultedBuild {
+    int16 status = -1;      // -1 when the child did not report
+    int16 lastPercent = -1;  // the last progress step shown before the build ended
+};
+
+// Runs the build in a child process whose file layer fails the Nth operation of a kind (or stops
+// the process there) inside the index folder, and reports what the child saw.
+FaultedBuild BuildWithFault(const std::function<int16()>& build, const std::string& fault) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        ::setenv(kFileFaultVariable, fault.c_str(), 1);
+        FaultedBuild result;
+        result.status = build();
+        for (const ProgressStep& step : GetProgressSteps())
+            if (step.percent >= 0) result.lastPercent = step.percent;
+        const ssize_t put = ::write(pipeEnds[1], &result, sizeof result);
+        ::_exit(put == static_cast<ssize_t>(sizeof result) ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    FaultedBuild result;
+    if (::read(pipeEnds[0], &result, sizeof result) != static_cast<ssize_t>(sizeof result)) result = FaultedBuild{};
+    ::close(pipeEnds[0]);
+    int childStatus = 0;
+    ::waitpid(child, &childStatus, 0);
+    return result;
+}
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A rebuild that fails at any write, flush or rename in the index folder, after any progress
+// step, returns a status of the failure table, leaves the old index byte for byte and leaves no
+// other file beside it; the first count that is never reached gives the new index. A build stopped
+// dead there leaves the old index too, and the next build is not hindered by what it left.
+TEST_F(IndexBuild, AFailedRebuildLeavesTheOldIndexAndNoTemporaryFile) {
+    std::string text;
+    for (int i = 0; i < 700; ++i) text += "k" + std::to_string((i * 37) % 211) + ",v" + std::to_string(i) + "\n";
+    const std::string dataPath = WriteData("faults.csv", text);
+    RecordDefinition* definition = Define("Faults", dataPath);
+    // Every step writes: runs, a merge pass, the tables, the new index, the number windows.
+    IndexBuildTuning() = SmallLimits();
+    int16 answer = 0;
+    ASSERT_EQ(Build(definition, &answer), 0);
+    const std::string indexPath = fSource.indexPath;
+    const std::string folder = fs::path(indexPath).parent_path().string();
+    const std::string oldIndex = FileBytes(indexPath);
+    // The data changes, so that a rebuild that got through would change the index.
+    WriteData("faults.csv", text + "k0,last\n");
+    auto rebuild = [&] {
+        InitProgressState();
+        int16 ignored = 0;
+        return Build(definition, &ignored);
+    };
+    auto folderHoldsOnlyTheIndex = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        return names == std::vector<std::string>{fs::path(indexPath).filename().string()};
+    };
+    const std::set<int16> failureTable = {12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
+                                          1, 3, 5, 11, 119, 170, 171, 172, 173, 174, 175, 176, 177, 178, 202, 203};
+    std::set<int16> percentsBeforeFailure;
+    for (const char* operation : {"write", "flush", "rename"}) {
+        for (int n = 1;; ++n) {
+            const std::string fault = std::string("enospc:") + operation + ":" + std::to_string(n) + ":" + folder;
+            SCOPED_TRACE(fault);
+            const FaultedBuild result = BuildWithFault(rebuild, fault);
+            ASSERT_NE(result.status, -1);
+            if (result.status == 0) {
+                // The fault was never reached: this build went through and replaced the index.
+                EXPECT_NE(FileBytes(indexPath), oldIndex);
+                ASSERT_EQ(FileBytes(indexPath).size(), oldIndex.size() + (kRecordEntryFixedSize + 8) + kNumberEntrySize);
+                std::ofstream(indexPath, std::ios::binary | std::ios::trunc) << oldIndex;
+                EXPECT_TRUE(folderHoldsOnlyTheIndex());
+                break;
+            }
+            EXPECT_EQ(failureTable.count(result.status), 1u) << result.status;
+            percentsBeforeFailure.insert(result.lastPercent);
+            ASSERT_EQ(FileBytes(indexPath), oldIndex);
+            ASSERT_TRUE(folderHoldsOnlyTheIndex());
+            ASSERT_LT(n, 5000) << "the fault is never passed";
+        }
+    }
+    EXPECT_EQ(percentsBeforeFailure, (std::set<int16>{0, 20, 40, 60, 80, 100}));
+
+    // Stopped dead at a write midway: the old index stays under its name.
+    const FaultedBuild killed = BuildWithFault(rebuild, "kill:write:3:" + folder);
+    EXPECT_EQ(killed.status, -1);
+    EXPECT_EQ(FileBytes(indexPath), oldIndex);
+    ASSERT_EQ(rebuild(), 0);
+    const std::string rebuilt = FileBytes(indexPath);
+    EXPECT_NE(rebuilt, oldIndex);
+    EXPECT_TRUE(folderHoldsOnlyTheIndex());
+
+    // Cancelled: the user answers Abort to the layout question; nothing changes.
+    MainPrefs.Set(kPrefCheckDataFileLayout, uint8(1));
+    definition->Set(kDefFileType, int16(kFieldDelimiterTab));
+    AlertLog::QueueAnswer(2);
+    int16 cancelAnswer = 0;
+    EXPECT_EQ(Build(definition, &cancelAnswer, nullptr, 1), 0);
+    EXPECT_EQ(cancelAnswer, kAnswerLayoutAbort);
+    EXPECT_EQ(FileBytes(indexPath), rebuilt);
+    EXPECT_TRUE(folderHoldsOnlyTheIndex());
+}
+
+// A rebuild whose reads fail (an I/O error at the Nth read of the data file, or of the build's own
+// temporary files: the runs read back by the merges, the tables copied into the new index) gives
+// the read's status of the failure table and leaves the old index byte for byte and nothing beside
+// it; the first count never reached builds the new index.
+TEST_F(IndexBuild, AFailedReadLeavesTheOldIndexAndNoTemporaryFile) {
+    std::string text;
+    for (int i = 0; i < 700; ++i) text += "k" + std::to_string((i * 37) % 211) + ",v" + std::to_string(i) + "\n";
+    const std::string dataPath = WriteData("reads.csv", text);
+    RecordDefinition* definition = Define("Reads", dataPath);
+    IndexBuildTuning() = SmallLimits();
+    int16 answer = 0;
+    ASSERT_EQ(Build(definition, &answer), 0);
+    const std::string indexPath = fSource.indexPath;
+    const std::string folder = fs::path(indexPath).parent_path().string();
+    const std::string oldIndex = FileBytes(indexPath);
+    WriteData("reads.csv", text + "k0,last\n");
+    const std::string changedData = FileBytes(dataPath);
+    auto rebuild = [&] {
+        InitProgressState();
+        int16 ignored = 0;
+        return Build(definition, &ignored);
+    };
+    auto folderHoldsOnlyTheIndex = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        return names == std::vector<std::string>{fs::path(indexPath).filename().string()};
+    };
+    const struct {
+        std::string within;
+        std::set<int16> statuses;  // what a failed read there may give
+        std::set<int16> expected;  // what the reads there must give at least once
+    } places[] = {
+        {dataPath, {kScanReadError}, {kScanReadError}},
+        {folder + "/" + kBuildFilePrefix, {kMergeRunReadError, kSortedReadError, kCopyReadError, kNumberAppendReadError},
+         {kMergeRunReadError, kSortedReadError}},
+    };
+    for (const auto& place : places) {
+        std::set<int16> seen;
+        for (int n = 1;; ++n) {
+            const std::string fault = "enospc:read:" + std::to_string(n) + ":" + place.within;
+            SCOPED_TRACE(fault);
+            const FaultedBuild result = BuildWithFault(rebuild, fault);
+            ASSERT_NE(result.status, -1);
+            if (result.status == 0) {
+                EXPECT_NE(FileBytes(indexPath), oldIndex);
+                std::ofstream(indexPath, std::ios::binary | std::ios::trunc) << oldIndex;
+                EXPECT_TRUE(folderHoldsOnlyTheIndex());
+                break;
+            }
+            EXPECT_EQ(place.statuses.count(result.status), 1u) << result.status;
+            seen.insert(result.status);
+            ASSERT_EQ(FileBytes(indexPath), oldIndex);
+            ASSERT_TRUE(folderHoldsOnlyTheIndex());
+            ASSERT_EQ(FileBytes(dataPath), changedData);
+            ASSERT_LT(n, 5000) << "the fault is never passed";
+        }
+        for (const int16 status : place.expected) EXPECT_EQ(seen.count(status), 1u) << status;
     }
 }
 
@@ -405,6 +696,148 @@ TEST_F(IndexScan, QualifiedAndLongKeys) {
     int32 count = 0;
     EXPECT_EQ(GetRecordCount(&fSource, false, &count, 0), 0);
     EXPECT_EQ(count, 4);
+}
+
+// ---- The block scan against the record scan ------------------------------------------------------
+
+// The records the record scan (ScanRecord, byte by byte) finds in the file, each as its bytes.
+std::vector<std::string> RecordScanOf(const ParseSettings& settings, const std::string& path, int16* status) {
+    TrackedBlockPool pool = nullptr;
+    ScanInput input;
+    *status = OpenScanInput(&pool, path.c_str(), &input, 0);
+    std::vector<std::string> records;
+    std::vector<uint8> bytes(16384), pending(kScanRecordMaxSize);
+    std::vector<const uint8*> pointers(512);
+    ScanRun run;
+    run.capacity = 16384;
+    run.maxRecords = 512;
+    run.bytes = bytes.data();
+    run.pending = pending.data();
+    run.records = pointers.data();
+    while (*status == 0) {
+        run.used = 0;
+        run.count = 0;
+        *status = ScanRecord(&settings, &input, &run, *status);
+        for (int32 i = 0; i < run.count; ++i)
+            records.emplace_back(reinterpret_cast<const char*>(run.records[i]), size_t(ScanRecordLength(run.records[i])));
+        if (*status != 0 || (!run.hasPending && ScanInputExhausted(&input))) break;
+    }
+    if (*status == 0) CloseScanInput(&pool, &input);
+    FreeAllTrackedBlocks(&pool);
+    return records;
+}
+
+struct CollectingSink : ScannedRecordSink {
+    std::vector<std::string> records;
+    int16 Take(const uint8* record, int32 length) override {
+        records.emplace_back(reinterpret_cast<const char*>(record), size_t(length));
+        return 0;
+    }
+};
+
+// The records the block scan finds when the file comes in blocks of `blockSize` bytes, the bytes
+// it leaves carried to the next block as the build does.
+std::vector<std::string> BlockScanOf(const ParseSettings& settings, const std::string& data, size_t blockSize,
+                                     int16* status) {
+    BlockScanState scan;
+    BeginBlockScan(&settings, &scan);
+    CollectingSink sink;
+    std::string block;
+    size_t next = 0;
+    *status = 0;
+    while (*status == 0) {
+        // A block that the carried bytes fill already still takes one more byte, so that a block
+        // smaller than a delimiter moves on.
+        const size_t room = blockSize > block.size() ? blockSize - block.size() : 1;
+        const size_t take = std::min(room, data.size() - next);
+        block.append(data, next, take);
+        next += take;
+        const bool endOfFile = next >= data.size();
+        int32 consumed = 0;
+        *status = ScanBlock(&settings, &scan, reinterpret_cast<const uint8*>(block.data()), int32(block.size()),
+                            endOfFile, &sink, &consumed, 0);
+        if (endOfFile) break;
+        block.erase(0, size_t(consumed));
+    }
+    return sink.records;
+}
+
+// Whatever the blocks, the block scan finds the record scan's records, byte for byte: delimiters and
+// qualifiers cut by a block's end, CR LF against lone CR and LF, long delimiters, a byte-order mark,
+// keys past 64 characters, a record longer than a block, empty records, a file without a last
+// delimiter, and a record of too many fields.
+TEST_F(IndexScan, TheBlockScanFindsTheRecordsOfTheRecordScan) {
+    struct Case {
+        const char* name;
+        std::string data;
+        const char* field;
+        const char* qualifier;
+        const char* record;
+        int16 keyField, encoding;
+        int16 status;
+    };
+    const std::string manyFields = "k" + std::string(kMaxRecordFields, ',') + "\nb,2\n";
+    const Case cases[] = {
+        {"plain", "b,1\na,2\n\nc,3", ",", "", "\n", 1, 0, 0},
+        {"qualified, CR LF", "\"x,\r\ny\",2\r\nk,\"3\"\"\r\n\r\r\n\"open,4", ",", "\"", "\r\n", 1, 0, 0},
+        {"lone CR", "a\tb\rc\r\nd\te\r", "\t", "", "\r", 2, 0, 0},
+        {"long delimiters", "ab<|>cd<|\nef<|>gh\n<|><|>\n", "<|>", "''", "\n", 2, 0, 0},
+        {"byte-order mark", "\xEF\xBB\xBFkey,1\nk2,2\n", ",", "", "\n", 1, 1, 0},
+        {"long key and record", std::string(70, 'L') + "," + std::string(900, 'v') + "\nz,1\n", ",", "", "\n", 1, 0, 0},
+        {"too many fields", manyFields, ",", "", "\n", 1, 0, kTooManyFields},
+    };
+    for (const Case& c : cases) {
+        ParseSettings settings;
+        CStrToPStr(settings.fieldDelimiter, c.field);
+        CStrToPStr(settings.qualifier, c.qualifier);
+        CStrToPStr(settings.recordDelimiter, c.record);
+        settings.keyFieldNumber = c.keyField;
+        settings.encodingFlag = c.encoding;
+        const std::string path = (fs::temp_directory_path() / ("block-scan-" + std::to_string(::getpid()))).string();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.data;
+        int16 recordStatus = 0;
+        const std::vector<std::string> expected = RecordScanOf(settings, path, &recordStatus);
+        fs::remove(path);
+        EXPECT_EQ(recordStatus, c.status) << c.name;
+        if (c.status == 0) {
+            EXPECT_FALSE(expected.empty()) << c.name;
+        }
+        for (size_t blockSize : {size_t(1), size_t(2), size_t(3), size_t(7), size_t(64), size_t(300), size_t(1) << 16}) {
+            SCOPED_TRACE(std::string(c.name) + ", blocks of " + std::to_string(blockSize));
+            int16 blockStatus = 0;
+            const std::vector<std::string> found = BlockScanOf(settings, c.data, blockSize, &blockStatus);
+            EXPECT_EQ(blockStatus, c.status);
+            if (c.status == 0) {
+                EXPECT_EQ(found, expected);
+            }
+        }
+    }
+}
+
+// A record longer than a block of the build (which scans slices of blocks on worker threads while
+// the blocks hold whole records) is scanned whole, and the index is the same as under one block.
+TEST_F(IndexBuild, ARecordLongerThanABlockIsScannedWhole) {
+    std::string text;
+    for (int i = 0; i < 400; ++i) {
+        text += "k" + std::to_string(i % 37) + ",v" + std::to_string(i) + "\n";
+        if (i == 200) text += "long," + std::string(3000, 'x') + "\n";
+    }
+    std::string indexes[2];
+    for (int small = 0; small < 2; ++small) {
+        IndexBuildTuning() = small ? SmallLimits() : IndexBuildLimits{};
+        fSource = OpenDataSource{};
+        RecordDefinition* definition = Define(small ? "LongSmall" : "Long", WriteData("long.csv", text));
+        int16 answer = 0;
+        ASSERT_EQ(Build(definition, &answer), 0);
+        std::ifstream in(fSource.indexPath, std::ios::binary);
+        indexes[small] = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())
+                             .substr(kIndexHeaderSize);
+        ASSERT_TRUE(Open(definition));
+        EXPECT_EQ(GroupNumbers("long"), std::vector<int32>{201});
+        EXPECT_EQ(CloseRecordIndex(&fSourcePool, &fSource, 0), 0);
+        fHandle = nullptr;
+    }
+    EXPECT_EQ(indexes[0], indexes[1]);
 }
 
 TEST_F(IndexScan, RecordOf1500FieldsIsRefused) {

@@ -602,6 +602,57 @@ TEST_F(RecordIndexTest, LookupsRecheckTheirEntries) {
     }
 }
 
+// Each section's window ends at its last byte: what ends there is read, what ends one byte later
+// is refused with its section's read status (the open's check is passed first, so only the
+// lookup's own window check stands between the edit and a read past the buffer).
+TEST_F(RecordIndexTest, LookupWindowsEndAtEachSectionsLastByte) {
+    struct Case {
+        const char* name;
+        std::vector<TableEdit> edits;
+        int16 searchStatus;  // searching "B"
+        int16 fetchStatus;   // fetching record 2
+        const char* field;   // record 2's second field, when the fetch succeeds
+    };
+    const Case cases[] = {
+        {"key record and group end on their tables' last bytes", {}, 0, 0, "green"},
+        {"key record one byte past the key table", {{kDirectoryB + 4, 11, false}, {kKeyRecordB + 8, 2, true}}, 3, 3,
+         nullptr},
+        {"group one byte past the record table", {{kKeyRecordB + 4, 73, false}}, 5, 5, nullptr},
+        {"group starting one byte later", {{kKeyRecordB, 37, false}}, 5, 5, nullptr},
+        {"data up to the data file's end", {{kEntryRecord2 + 12, 8, false}}, 0, 0, "green"},
+        {"data one byte past the data file", {{kEntryRecord2 + 12, 9, false}}, 0, 0, "<none>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CloseRecordIndex(&fPool, &fSource, 0), 0);
+        RecordIndexHandle* handle = Open(ExpectedSmallIndex());
+        ASSERT_NE(handle, nullptr);
+        for (const TableEdit& e : c.edits) {
+            IndexSectionCache* section = nullptr;
+            for (IndexSectionCache* s : {handle->keyDirectory, handle->keyTable, handle->recordTable, handle->numberTable})
+                if (e.offset >= s->offset && e.offset < s->offset + s->size) section = s;
+            ASSERT_NE(section, nullptr);
+            uint8* field = section->buffer + (e.offset - section->offset);
+            if (e.oneByte)
+                *field = static_cast<uint8>(e.value);
+            else
+                WriteIndexInt32(field, ByteInt32{0}, e.value);
+        }
+        int32 offset = 0, length = 0;
+        EXPECT_EQ(SearchIndexKey(handle, P("B"), nullptr, nullptr, &offset, &length, 0), c.searchStatus);
+        IndexedRecord record{};
+        bool found = false;
+        EXPECT_EQ(FetchIndexedRecord(handle, 2, &record, &found, 0), c.fetchStatus);
+        if (c.field) {
+            const uint8* bytes = nullptr;
+            int32 fieldLength = 0;
+            const bool has = found && GetIndexedField(record, 2, &bytes, &fieldLength);
+            EXPECT_EQ(has ? std::string(reinterpret_cast<const char*>(bytes), size_t(fieldLength)) : "<none>",
+                      c.field);
+        }
+    }
+}
+
 // Field lengths that run past the record's data give no field.
 TEST_F(RecordIndexTest, FieldLengthsBeyondRecordGiveNoField) {
     RecordIndexHandle* handle = Open(ExpectedSmallIndex());

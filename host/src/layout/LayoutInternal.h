@@ -50,6 +50,9 @@ constexpr ImplementationID kLayoutCmdDataImpl{0x7F020216};
 constexpr ImplementationID kLockUtilsImpl{0x7F020217};
 constexpr ImplementationID kPageOverridesImpl{0x7F020218};
 constexpr ImplementationID kDuplicateSpreadSignalDataImpl{0x7F020219};
+constexpr ImplementationID kItemTransformImpl{0x7F02021A};
+constexpr ImplementationID kPageBoundsUtilityImpl{0x7F02021B};
+constexpr ImplementationID kPlacedContentAttributesImpl{0x7F02021C};
 // Command implementations: kFirstLayoutCmdImpl onwards, one per command class (LayoutCommands.cpp).
 constexpr uint32 kFirstLayoutCmdImpl = 0x7F020240;
 

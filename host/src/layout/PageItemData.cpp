@@ -1,11 +1,14 @@
-// Data of page items (frame content, graphic attributes, lock, placed graphics, adornments), the
-// layout commands' data interfaces and the lock utility.
+// Data of page items (frame content, graphic attributes, lock, placed graphics and the attributes
+// of placed content, adornments, the item transform), the layout commands' data interfaces, and
+// the lock and page-bounds utilities.
 #include "LayoutInternal.h"
 
 #include "IAdornmentList.h"
 #include "IGeometry.h"
+#include "IItemTransform.h"
 #include "IPMStream.h"
 #include "IPageItemData.h"
+#include "IPlacedContentAttributes.h"
 #include "ISession.h"
 #include "LayoutCmds.h"
 
@@ -137,6 +140,64 @@ private:
     int32 fPage = 1;
 };
 
+class PlacedContentAttrs : public CPMUnknown<IPlacedContentAttributes> {
+public:
+    explicit PlacedContentAttrs(BossObject* boss) : CPMUnknown<IPlacedContentAttributes>(boss) {}
+    PlacedContentAttributes GetAttributes() const override { return fAttr; }
+    void SetAttributes(const PlacedContentAttributes& attributes) override {
+        if (attributes == fAttr) return;
+        PreDirty();
+        fAttr = attributes;
+    }
+    // Every value is as good as any other: the host keeps them for whoever placed the content.
+    void ReadWrite(IPMStream* s, ImplementationID) override {
+        s->XferInt32(fAttr.firstValue);
+        s->XferInt64(fAttr.longValue);
+        s->XferUInt64(fAttr.pointerValue);
+        s->XferBytes(fAttr.flags, sizeof fAttr.flags);
+        for (int16& value : fAttr.shorts) s->XferInt16(value);
+    }
+
+private:
+    PlacedContentAttributes fAttr;
+};
+
+// Told from the geometry's inner-to-parent matrix, so it needs no data of its own.
+class ItemTransform : public CPMUnknown<IItemTransform> {
+public:
+    explicit ItemTransform(BossObject* boss) : CPMUnknown<IItemTransform>(boss) {}
+    PMReal GetTransformValue(TransformValue which) const override {
+        const PMMatrix m = InnerToParent(fBoss->GetDataBase(), fBoss->GetUID());
+        constexpr PMReal kDegrees = 180.0 / 3.14159265358979323846;
+        const PMReal xScale = std::hypot(m.A(), m.B());
+        if (which == TransformValue::kXScale) return xScale;
+        if (xScale == 0) return 0;
+        switch (which) {
+            case TransformValue::kRotationAngle: return std::atan2(m.B(), m.A()) * kDegrees;
+            case TransformValue::kSkewAngle:
+                // Along the x axis over across it; a mirrored item leans the same way.
+                return m.Determinant() == 0 ? 0 : std::atan((m.A() * m.C() + m.B() * m.D()) / m.Determinant()) * kDegrees;
+            case TransformValue::kYScale: return m.Determinant() / xScale;
+            default: return 0;
+        }
+    }
+};
+
+class PageBoundsUtility : public CPMUnknown<IPageBoundsUtility> {
+public:
+    explicit PageBoundsUtility(BossObject* boss) : CPMUnknown<IPageBoundsUtility>(boss) {}
+    bool GetPageBoundsInSpread(const UIDRef& item, PMRect& bounds) const override {
+        if (!ExistsInDB(item)) return false;
+        IDataBase* db = item.GetDataBase();
+        const UID page = IsA(db, item.GetUID(), kPageBoss) ? item.GetUID()
+                         : IsPageItem(db, item.GetUID()) ? OwnerPage(db, item.GetUID())
+                                                          : kInvalidUID;
+        if (!page.IsValid()) return false;
+        bounds = BoundsInSpread(db, page);
+        return true;
+    }
+};
+
 class AdornmentList : public CPMUnknown<IAdornmentList> {
 public:
     explicit AdornmentList(BossObject* boss) : CPMUnknown<IAdornmentList>(boss) {}
@@ -240,6 +301,9 @@ void RegisterPageItemData(Registry& reg) {
     reg.RegisterImplementation(Impl<ClassIDData>(kClassIDDataImpl), host);
     reg.RegisterImplementation(Impl<LayoutCmdData>(kLayoutCmdDataImpl), host);
     reg.RegisterImplementation(Impl<LockUtils>(kLockUtilsImpl), host);
+    reg.RegisterImplementation(PersistentImpl<PlacedContentAttrs>(kPlacedContentAttributesImpl), host);
+    reg.RegisterImplementation(Impl<ItemTransform>(kItemTransformImpl), host);
+    reg.RegisterImplementation(Impl<PageBoundsUtility>(kPageBoundsUtilityImpl), host);
 
     reg.RegisterClass({kPageItemBoss,
                        kInvalidClass,
@@ -248,15 +312,26 @@ void RegisterPageItemData(Registry& reg) {
                         {IID_IGRAPHICSTYLE, kGraphicStyleImpl},
                         {IID_IITEMLOCKDATA, kItemLockImpl},
                         {IID_IADORNMENTLIST, kAdornmentListImpl},
+                        {IID_IITEMTRANSFORM, kItemTransformImpl},
                         // Observers hear of changes to what plug-ins keep on the item.
                         {IID_ISUBJECT, kSubjectImpl}},
                        {}},
                       host);
     reg.RegisterClass({kSplineItemBoss, kPageItemBoss, {{IID_IGRAPHICFRAMEDATA, kGraphicFrameDataImpl}}, {}}, host);
     reg.RegisterClass({kGroupItemBoss, kPageItemBoss, {{IID_IGEOMETRY, kGroupGeometryImpl}}, {}}, host);
-    reg.RegisterClass({kImageItemBoss, kPageItemBoss, {{IID_IPLACEDGRAPHICDATA, kPlacedGraphicImpl}}, {}}, host);
-    reg.RegisterClass({kPDFItemBoss, kPageItemBoss, {{IID_IPLACEDGRAPHICDATA, kPlacedGraphicImpl}}, {}}, host);
-    reg.RegisterAddIn({kSessionBoss, {{IID_ILOCKUTILS, kLockUtilsImpl}}});
+    reg.RegisterClass({kImageItemBoss,
+                       kPageItemBoss,
+                       {{IID_IPLACEDGRAPHICDATA, kPlacedGraphicImpl},
+                        {IID_IPLACEDCONTENTATTRIBUTES, kPlacedContentAttributesImpl}},
+                       {}},
+                      host);
+    reg.RegisterClass({kPDFItemBoss,
+                       kPageItemBoss,
+                       {{IID_IPLACEDGRAPHICDATA, kPlacedGraphicImpl},
+                        {IID_IPLACEDCONTENTATTRIBUTES, kPlacedContentAttributesImpl}},
+                       {}},
+                      host);
+    reg.RegisterAddIn({kSessionBoss, {{IID_ILOCKUTILS, kLockUtilsImpl}, {IID_IPAGEBOUNDSUTILITY, kPageBoundsUtilityImpl}}});
 }
 
 }  // namespace layout

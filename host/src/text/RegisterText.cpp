@@ -61,6 +61,7 @@ void RegisterTextClasses() {
     reg.RegisterImplementation(PersistentImpl<MultiColumnTextFrame>(kMultiColumnTextFrameImpl), host);
     reg.RegisterImplementation(PersistentImpl<TextFrameColumn>(kTextFrameColumnImpl), host);
     reg.RegisterImplementation(PersistentImpl<InlineData>(kInlineDataImpl), host);
+    reg.RegisterImplementation(PersistentImpl<TextOnPath>(kTextOnPathImpl), host);
     reg.RegisterImplementation(PersistentImpl<TextAttrValue<ITextAttrReal, PMReal>>(kTextAttrRealImpl), host);
     reg.RegisterImplementation(PersistentImpl<TextAttrValue<ITextAttrInt32, int32>>(kTextAttrInt32Impl), host);
     reg.RegisterImplementation(PersistentImpl<TextAttrValue<ITextAttrBoolean, bool>>(kTextAttrBooleanImpl), host);
@@ -83,6 +84,7 @@ void RegisterTextClasses() {
     reg.RegisterClass({kFrameItemBoss, kPageItemBoss, {{IID_ITEXTFRAMECOLUMN, kTextFrameColumnImpl}}, {}}, host);
     reg.RegisterClass({kInlineBoss, kPageItemBoss, {{IID_IINLINEDATA, kInlineDataImpl}}, {}}, host);
     reg.RegisterAddIn({kDocBoss, {{IID_ISTORYLIST, kStoryListImpl}}});
+    reg.RegisterAddIn({kSplineItemBoss, {{IID_ITEXTONPATH, kTextOnPathImpl}}});
 
     const std::pair<ClassID, InterfaceBinding> attributes[] = {
         {kTextAttrPointSizeBoss, {IID_ITEXTATTRREAL, kTextAttrRealImpl}},

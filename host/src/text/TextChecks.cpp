@@ -246,6 +246,24 @@ bool CheckText(IDataBase* db, std::string& why) {
     for (UID uid : all) {
         if (db->GetClass(uid) == kFrameItemBoss && !check.Column(uid)) return false;
     }
+    // A story along a frame's path belongs to that frame alone and is shown by no text frame.
+    std::set<UID> pathStories;
+    for (UID uid : all) {
+        const auto* path = db->GetClass(uid) == kSplineItemBoss ? ImplAt<TextOnPath, ITextOnPath>(db, uid) : nullptr;
+        const UID story = path ? path->StoredStory() : kInvalidUID;
+        // A story deleted on its own leaves the frame naming nothing, as it leaves text frames.
+        if (!story.IsValid() || !db->IsValidUID(story)) continue;
+        if (db->GetClass(story) != kTextStoryBoss) {
+            return Damaged(why, "frame %u names %u as the story along its path, which is not a story", uid.Get(),
+                           story.Get());
+        }
+        if (!pathStories.insert(story).second) return Damaged(why, "story %u runs along two frames' paths", story.Get());
+        InterfacePtr<ITextFrameList> frames(db, story, UseDefaultIID());
+        if (frames && frames->GetFrameCount() > 0) {
+            return Damaged(why, "story %u runs along the path of frame %u and also fills text frames", story.Get(),
+                           uid.Get());
+        }
+    }
     return true;
 }
 

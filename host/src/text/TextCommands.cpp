@@ -336,13 +336,18 @@ protected:
             frameData->GetContentUID().IsValid() || MultiColumnOf(db, spline).IsValid()) {
             return Fail();
         }
+        // A story along a frame's path belongs to that frame: it fills no text frame.
+        for (UID uid : db->GetAllUIDs()) {
+            const auto* path = layout::IsA(db, uid, kSplineItemBoss) ? ImplAt<TextOnPath, ITextOnPath>(db, uid) : nullptr;
+            if (path && path->StoredStory() == story) return Fail();
+        }
         const UID mc = db->NewUID(kMultiColumnItemBoss);
         std::vector<UID> cols;
         for (int32 i = 0; i < columns; ++i) {
             const UID col = db->NewUID(kFrameItemBoss);
             auto* column = ImplAt<TextFrameColumn, ITextFrameColumn>(db, col);
             column->SetMultiColumn(mc);
-            if (Data()->GetNumber(2) != 0) column->SetCapacity(std::max(Data()->GetNumber(1), kUnlimitedCapacity));
+            if (Data()->GetNumber(2) != 0) column->SetCapacity(std::max(Data()->GetNumber(1), kComposedCapacity));
             cols.push_back(col);
         }
         ImplAt<MultiColumnTextFrame, IMultiColumnTextFrame>(db, mc)->Set(story, cols);
@@ -403,7 +408,7 @@ protected:
 };
 
 // Item list: a column, or a frame (spline or multi-column item) for all its columns. Number 0:
-// the capacity (negative: unlimited).
+// the capacity (-1: unlimited, -2 or below: composed).
 class SetColumnCapacityCmd : public TextCmd {
 public:
     using TextCmd::TextCmd;
@@ -420,7 +425,7 @@ protected:
         if (columns.empty()) return Fail();
         for (UID column : columns) {
             if (auto* col = ImplAt<TextFrameColumn, ITextFrameColumn>(db, column)) {
-                col->SetCapacity(std::max(Data()->GetNumber(0), kUnlimitedCapacity));
+                col->SetCapacity(std::max(Data()->GetNumber(0), kComposedCapacity));
             }
         }
     }
@@ -558,6 +563,38 @@ CmdDef Cmd(ClassID cls) {
 
 }  // namespace
 
+// Item list: a frame (spline). Number 0: 1 sets a new story along its path holding the text
+// (refused when it has one already), 0 removes the path story with its contents. Result: the
+// new story.
+class PathTextCmd : public TextCmd {
+public:
+    using TextCmd::TextCmd;
+
+protected:
+    void Do() override {
+        IDataBase* db = DB();
+        auto* path = ImplAt<TextOnPath, ITextOnPath>(db, Item(0));
+        if (!path || !layout::IsA(db, Item(0), kSplineItemBoss)) return Fail();
+        if (Data()->GetNumber(0) == 0) {
+            const UID story = path->GetPathStoryUID();
+            if (!story.IsValid()) return Fail();
+            path->Set(kInvalidUID);
+            return DeleteStoryAndContents(db, story);
+        }
+        StoryList* list = StoryListOf(db);
+        if (path->GetPathStoryUID().IsValid() || !list) return Fail();
+        const UID story = db->NewUID(kTextStoryBoss);
+        auto* model = ImplAt<TextModel, ITextModel>(db, story);
+        if (!model) return Fail();
+        model->Init();
+        list->Add(story);
+        if (!Data()->GetText().IsEmpty()) Check(model->InsertText(0, Text(Data())));
+        path->Set(story);
+        Data()->SetResultUID(story);
+    }
+    PMString CreateName() const override { return PMString(Data()->GetNumber(0) ? "Type on Path" : "Delete Type on Path"); }
+};
+
 void RegisterTextCommands() {
     Registry& reg = Registry::Get();
     const PluginID host{};
@@ -588,6 +625,7 @@ void RegisterTextCommands() {
         Cmd<TableEditCmd<TableEdit::kHeaderFooter>>(kSetHeaderFooterCmdBoss),
         Cmd<TableAttrCmd<true>>(kApplyTableAttrCmdBoss),
         Cmd<TableAttrCmd<false>>(kClearTableAttrCmdBoss),
+        Cmd<PathTextCmd>(kPathTextCmdBoss),
     };
     uint32 implID = 0x7F030240;
     for (const CmdDef& def : commands) {

@@ -1,5 +1,5 @@
 // Text frames: the story's frame list, multi-column items and their columns, and how the main
-// text is shared among the columns (each column takes up to its capacity, in list order).
+// text is shared among the columns (the lines the composer sets, or a column's capacity).
 #include "TextInternal.h"
 
 #include "../StoredFormChecks.h"
@@ -54,24 +54,7 @@ std::vector<UID> TextFrameList::LiveFrames() const {
 
 std::vector<TextFrameList::ColumnSlot> TextFrameList::Layout() const {
     std::vector<ColumnSlot> slots;
-    IDataBase* db = fBoss->GetDataBase();
-    TextModel* model = StoryModel(db, fBoss->GetUID());
-    int32 remaining = model ? model->GetPrimaryStoryThreadSpan() : 0;
-    int32 cursor = 0;
-    const std::vector<UID> frames = LiveFrames();
-    for (size_t f = 0; f < frames.size(); ++f) {
-        auto* mc = ImplAt<MultiColumnTextFrame, IMultiColumnTextFrame>(db, frames[f]);
-        for (int32 c = 0; mc && c < mc->GetColumnCount(); ++c) {
-            const UID column = mc->GetNthColumnUID(c);
-            if (db->GetClass(column) != kFrameItemBoss) continue;
-            InterfacePtr<ITextFrameColumn> col(db, column, UseDefaultIID());
-            const int32 capacity = col ? col->GetCapacity() : kUnlimitedCapacity;
-            const int32 take = capacity < 0 ? remaining : std::min(capacity, remaining);
-            slots.push_back({column, static_cast<int32>(f), cursor, take});
-            cursor += take;
-            remaining -= take;
-        }
-    }
+    for (const ColumnLines& col : Composed(-1).columns) slots.push_back({col.column, col.frame, col.start, col.span});
     return slots;
 }
 
@@ -205,9 +188,9 @@ int32 MultiColumnTextFrame::GetTextSpan() const {
 void TextFrameColumn::ReadWrite(IPMStream* s, ImplementationID) {
     s->XferUID(fMultiColumn);
     s->XferInt32(fCapacity);
-    if (s->IsReading() && s->GetError() == kSuccess && fCapacity < kUnlimitedCapacity) {
+    if (s->IsReading() && s->GetError() == kSuccess && fCapacity < kComposedCapacity) {
         s->MarkDamaged("the column's capacity " + std::to_string(fCapacity) +
-                       " is neither a number of characters nor unlimited (-1)");
+                       " is neither a number of characters, unlimited (-1) nor composed (-2)");
     }
 }
 
@@ -271,5 +254,15 @@ bool StoryHoldsItself(IDataBase* db, UID story) {
     }
     return false;
 }
+
+}  // namespace hostimpl
+
+namespace hostimpl {
+
+// --- TextOnPath ------------------------------------------------------------------------------
+
+UID TextOnPath::GetPathStoryUID() const { return StoryModel(fBoss->GetDataBase(), fStory) ? fStory : kInvalidUID; }
+
+void TextOnPath::ReadWrite(IPMStream* s, ImplementationID) { s->XferUID(fStory); }
 
 }  // namespace hostimpl

@@ -12,9 +12,12 @@
 #include "ITextFrame.h"
 #include "ITextModel.h"
 #include "ITextStrands.h"
+#include "TextComposer.h"
 
 #include <string>
 #include <vector>
+
+class IGraphicsPort;
 
 namespace hostimpl {
 
@@ -206,6 +209,43 @@ private:
     std::vector<UID> fStories;
 };
 
+// --- Fonts (Fonts.cpp) and composition (Composer.cpp) -------------------------------------------
+
+// A face found by the font manager; null for a missing one, which measures half an em a character.
+struct FontFaceRef;
+const FontFaceRef* FindFontFace(const PMString& family, const PMString& style);
+// Loads the font configuration if it is not yet (what cairo's drawing relies on too).
+void InitFonts();
+PMReal FaceAdvance(const FontFaceRef* face, char32_t ch, PMReal size);
+// The face's FreeType face (an FT_Face), for drawing with it; null for a missing face.
+void* FaceHandle(const FontFaceRef* face);
+
+// The lines one column holds, with each character's left edge (and the last one's right edge).
+struct ColumnLines {
+    UID column;
+    int32 frame = 0;  // its frame's index among the live frames
+    int32 start = 0;
+    int32 span = 0;
+    std::vector<ComposedLine> lines;
+    std::vector<std::vector<PMReal>> edges;  // per line: span + 1 x positions
+};
+
+// A story's composition so far: the frames composed in list order, and where the text stands.
+struct Composition {
+    uint64 changeCount = ~uint64(0);
+    std::vector<ColumnLines> columns;
+    int32 framesDone = 0;
+    int32 cursor = 0;
+};
+
+// Sets the story's lines into the columns of `frame` (index `frameIndex`) from comp.cursor on.
+void ComposeFrame(IDataBase* db, UID story, UID frame, int32 frameIndex, Composition& comp);
+
+// Draws the composed lines of a text frame (multi-column item) in the frame's inner coordinates.
+void DrawFrameText(IDataBase* db, UID multiColumn, IGraphicsPort* port);
+// Draws the story set along a frame's path, in the frame's inner coordinates.
+void DrawPathText(const UIDRef& frame, IGraphicsPort* port);
+
 class TextFrameList : public CPMUnknown<ITextFrameList> {
 public:
     explicit TextFrameList(BossObject* boss) : CPMUnknown<ITextFrameList>(boss) {}
@@ -236,10 +276,17 @@ public:
     std::vector<ColumnSlot> Layout() const;
     // The list as stored, frames that are gone included.
     const std::vector<UID>& Frames() const { return fFrames; }
+    std::vector<UID> LiveFrames() const;
+
+    // The composition, brought up to date through frame `throughFrame` (-1: every frame). Lines
+    // are kept until the document changes; they are not part of the stored state.
+    const Composition& Composed(int32 throughFrame = -1) const;
+    // Frame n's lines are not up to date.
+    bool FrameNeedsRecompose(int32 frameIndex) const;
 
 private:
-    std::vector<UID> LiveFrames() const;
     std::vector<UID> fFrames;
+    mutable Composition fComposition;
 };
 
 class MultiColumnTextFrame : public CPMUnknown<IMultiColumnTextFrame> {
@@ -289,7 +336,22 @@ public:
 private:
     bool Range(int32* start, int32* span) const;
     UID fMultiColumn;
-    int32 fCapacity = kUnlimitedCapacity;
+    int32 fCapacity = kComposedCapacity;
+};
+
+class TextOnPath : public CPMUnknown<ITextOnPath> {
+public:
+    explicit TextOnPath(BossObject* boss) : CPMUnknown<ITextOnPath>(boss) {}
+    UID GetPathStoryUID() const override;
+    void ReadWrite(IPMStream* s, ImplementationID) override;
+    void Set(UID story) {
+        PreDirty();
+        fStory = story;
+    }
+    UID StoredStory() const { return fStory; }
+
+private:
+    UID fStory;
 };
 
 class InlineData : public CPMUnknown<IInlineData> {

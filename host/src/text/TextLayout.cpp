@@ -35,6 +35,14 @@ UID InlineOf(IDataBase* db, UID item) {
 
 void BeforeDelete(IDataBase* db, UID uid) {
     const ClassID cls = db->GetClass(uid);
+    // A frame takes the story along its path with it.
+    if (auto* path = layout::IsA(db, uid, kSplineItemBoss) ? ImplAt<TextOnPath, ITextOnPath>(db, uid) : nullptr) {
+        const UID story = path->GetPathStoryUID();
+        if (story.IsValid()) {
+            path->Set(kInvalidUID);
+            DeleteStoryAndContents(db, story);
+        }
+    }
     if (cls == kMultiColumnItemBoss) {
         // A frame leaves its story; the last frame takes the story with it.
         auto* mc = ImplAt<MultiColumnTextFrame, IMultiColumnTextFrame>(db, uid);
@@ -60,6 +68,13 @@ void BeforeDelete(IDataBase* db, UID uid) {
 }
 
 void AfterCopy(IDataBase* db, const std::map<UID, UID>& copies) {
+    // A copied frame gets a copy of the story along its path.
+    for (const auto& [original, copy] : copies) {
+        auto* from = layout::IsA(db, original, kSplineItemBoss) ? ImplAt<TextOnPath, ITextOnPath>(db, original) : nullptr;
+        auto* to = from ? ImplAt<TextOnPath, ITextOnPath>(db, copy) : nullptr;
+        if (!to || !from->GetPathStoryUID().IsValid()) continue;
+        to->Set(CopyStory(db, from->GetPathStoryUID()));
+    }
     // Copied frames get a copy of their story; frames of one story copied together stay
     // threaded, in their original order, in the one copy.
     std::map<UID, std::vector<UID>> byStory;

@@ -11,8 +11,11 @@
 #include "ICommand.h"
 #include "LayoutUtils.h"
 #include "TextUtils.h"
+#include "FontManager.h"
+#include "TextComposer.h"
 #include "WorkspaceUtils.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 
@@ -151,7 +154,7 @@ ErrorCode TextFrame(const Args& a, std::ostream& out) {
     UIDRef story, frame;
     const bool make = a.size() >= 7;
     const size_t rest = make ? 7 : 3;
-    int32 columns = 1, capacity = kUnlimitedCapacity, page = 0;
+    int32 columns = 1, capacity = kComposedCapacity, page = 0;
     PMReal box[4] = {0, 0, 0, 0};
     bool ok = a.size() >= 3 && a.size() <= rest + 2 && Ref(db, a[1], story);
     if (ok && make) {
@@ -327,6 +330,64 @@ void RegisterTableVerbs() {
 
 }  // namespace
 
+// Where text falls: lines of a frame, overset, autoflow and the fonts in use.
+void RegisterComposerVerbs() {
+    HostScript::Register("lines", [](const Args& a, std::ostream& out) {
+        IDataBase* db = HostScript::FrontDataBase(out);
+        UIDRef frame;
+        if (!db) return kFailure;
+        if (a.size() != 2 || !Ref(db, a[1], frame)) return HostScript::Usage(out, "lines FRAME|COLUMN");
+        if (!TextUtils::GetMultiColumnItem(frame).IsValid()) return Done(kFailure, out << "not a text frame\n", "lines");
+        for (const ComposedLine& line : TextComposer::GetLines(frame)) {
+            char text[160];
+            std::snprintf(text, sizeof text, "line %d+%d top %.2f baseline %.2f width %.2f\n", line.start, line.span,
+                          line.bounds.Top(), line.baseline, line.width);
+            out << text;
+        }
+        return kSuccess;
+    });
+    HostScript::Register("overset", [](const Args& a, std::ostream& out) {
+        IDataBase* db = HostScript::FrontDataBase(out);
+        UIDRef story;
+        if (!db) return kFailure;
+        if (a.size() != 2 || !Ref(db, a[1], story)) return HostScript::Usage(out, "overset STORY");
+        if (TextUtils::GetTotalLength(story) < 0) return Done(kFailure, out << "not a story: " << a[1] << "\n", "overset");
+        const int32 at = TextComposer::GetOversetIndex(story);
+        out << (at < 0 ? std::string("overset none") : "overset from " + std::to_string(at)) << "\n";
+        return kSuccess;
+    });
+    HostScript::Register("autoflow", [](const Args& a, std::ostream& out) {
+        IDataBase* db = HostScript::FrontDataBase(out);
+        UIDRef story;
+        if (!db) return kFailure;
+        if (a.size() != 2 || !Ref(db, a[1], story)) return HostScript::Usage(out, "autoflow STORY");
+        int32 added = 0;
+        if (TextComposer::Autoflow(story, &added) != kSuccess) return Done(kFailure, out, "autoflow");
+        out << "frames added " << added << "\n";
+        return kSuccess;
+    });
+    HostScript::Register("path-text", [](const Args& a, std::ostream& out) {
+        IDataBase* db = HostScript::FrontDataBase(out);
+        UIDRef frame;
+        if (!db) return kFailure;
+        if (a.size() != 3 || !Ref(db, a[1], frame)) return HostScript::Usage(out, "path-text FRAME TEXT");
+        const UIDRef story = TextComposer::CreatePathText(frame, Unescape(a[2]));
+        if (!story.IsValid()) return Done(kFailure, out, "path-text");
+        out << "story " << story.GetUID().Get() << "\n";
+        return kSuccess;
+    });
+    HostScript::Register("fonts", [](const Args&, std::ostream& out) {
+        IDataBase* db = HostScript::FrontDataBase(out);
+        if (!db) return kFailure;
+        for (const UsedFont& f : FontManager::GetUsedFonts(db)) {
+            out << "font \"" << f.family.GetUTF8String() << "\" " << f.style.GetUTF8String();
+            if (f.missing) out << " missing";
+            out << "\n";
+        }
+        return kSuccess;
+    });
+}
+
 void RegisterTextVerbs() {
     HostScript::Register("new-story", &NewStory);
     HostScript::Register("text-frame", &TextFrame);
@@ -344,7 +405,7 @@ void RegisterTextVerbs() {
         int32 capacity = 0;
         if (!db) return kFailure;
         if (a.size() != 3 || !Ref(db, a[1], item) || !HostScript::ParseInt(a[2], capacity)) {
-            return HostScript::Usage(out, "capacity FRAME|COLUMN CHARACTERS (-1: unlimited)");
+            return HostScript::Usage(out, "capacity FRAME|COLUMN CHARACTERS (-1: unlimited, -2: composed)");
         }
         return Done(TextUtils::SetColumnCapacity(item, capacity), out, "capacity");
     });
@@ -405,6 +466,7 @@ void RegisterTextVerbs() {
         }
         return kSuccess;
     });
+    RegisterComposerVerbs();
 }
 
 }  // namespace hostimpl

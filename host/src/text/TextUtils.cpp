@@ -307,7 +307,7 @@ UIDRef TextUtils::CreateTextFrame(const UIDRef& frame, const UIDRef& story, int3
     b.data->SetUID(story.GetUID());
     b.data->SetNumber(0, columns);
     b.data->SetNumber(1, capacity);
-    b.data->SetNumber(2, capacity != kUnlimitedCapacity ? 1 : 0);
+    b.data->SetNumber(2, capacity != kComposedCapacity ? 1 : 0);
     return b.Result(frame.GetDataBase());
 }
 

@@ -6,9 +6,12 @@
 //   dialogs                                      print the dialogs shown, then forget them
 //   widgets                                      print the front open dialog's widgets
 //   palette show|hide|dump PANEL, palettes       palettes by panel widget ID
+//   render PAGE FILE.png [SCALE]                 draw a page of the front document into a PNG
 //
 // A dialog ID is PLUGIN:RESOURCE (either number decimal or 0x hex) or RESOURCE of any plug-in.
 #include "DialogInternal.h"
+#include "GraphicsPort.h"
+#include "LayoutUtils.h"
 #include "HostScript.h"
 #include "Palettes.h"
 
@@ -65,6 +68,27 @@ std::string RecordLine(const DialogRecord& r) {
 }  // namespace
 
 void RegisterUiVerbs() {
+    HostScript::Register("render", [](const Args& a, std::ostream& out) {
+        IDataBase* db = HostScript::FrontDataBase(out);
+        if (!db) return kFailure;
+        int32 page = 0;
+        double scale = 1;
+        if ((a.size() != 3 && a.size() != 4) || !HostScript::ParseInt(a[1], page) ||
+            (a.size() == 4 && (!HostScript::ParseReal(a[3], scale) || !(scale > 0)))) {
+            return HostScript::Usage(out, "render PAGE FILE.png [SCALE] (PAGE from 1; SCALE pixels a point, 1 unless told)");
+        }
+        if (page < 1 || page > LayoutUtils::GetPageCount(db)) {
+            out << "render: the document has no page " << page << "\n";
+            return kFailure;
+        }
+        std::string problem;
+        if (PageDrawing::RenderPage(LayoutUtils::GetNthPage(db, page - 1), a[2], scale, &problem) != kSuccess) {
+            out << "render: " << problem << "\n";
+            return kFailure;
+        }
+        out << "rendered page " << page << " to " << a[2] << "\n";
+        return kSuccess;
+    });
     HostScript::Register("dialog-answer", [](const Args& a, std::ostream& out) {
         const char* usage = "dialog-answer ID WIDGET=VALUE... ok|cancel";
         PluginID plugin;

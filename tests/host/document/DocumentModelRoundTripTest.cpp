@@ -83,7 +83,8 @@ TEST_F(DocumentModelRoundTrip, EveryObjectRunAttributeAndDatumReopensEqual) {
     const UIDRef frame2 = LayoutUtils::CreateFrame(page2, PMRect(236, 36, 500, 300), FrameContent::kText);
     const UIDRef story = TextUtils::CreateStory(db, WideString("Price list for spring\rSecond paragraph"));
     ASSERT_TRUE(TextUtils::CreateTextFrame(frame1, story, 1, 20).IsValid());
-    ASSERT_TRUE(TextUtils::CreateTextFrame(frame2, story).IsValid());
+    // The second frame shows all the rest, whatever its lines would hold.
+    ASSERT_TRUE(TextUtils::CreateTextFrame(frame2, story, 1, kUnlimitedCapacity).IsValid());
 
     {
         InterfacePtr<ITestTextAttr> tag(CreateObject2<ITestTextAttr>(kTestTextAttrBoss));

@@ -9,6 +9,7 @@
 #include "IStyleTable.h"
 #include "ITextAttributes.h"
 #include "ITextFrame.h"
+#include "TextComposer.h"
 #include "LayoutIDs.h"
 #include "DocumentFileForms.h"
 #include "TestHelpers.h"
@@ -204,6 +205,26 @@ TEST_F(StoredFormCheckTest, FormsFoundByFuzzingRefuseTheFile) {
         SCOPED_TRACE(c.name);
         ExpectRefused(c.uid, c.impl, c.damage, c.words);
     }
+}
+
+// A frame's path story must be a story of its own: one that no other frame runs along and no
+// text frame fills.
+TEST_F(StoredFormCheckTest, APathStoryThatIsNoStoryOrNotTheFramesOwnRefusesTheFile) {
+    fStory = NewStory("abc");
+    fMultiColumn = TextUtils::CreateTextFrame(NewFrame(), fStory).GetUID();
+    const UIDRef first = NewFrame(PMRect(0, 0, 40, 40)), second = NewFrame(PMRect(50, 0, 90, 40));
+    const UIDRef path = TextComposer::CreatePathText(first, WideString("p"));
+    ASSERT_TRUE(path.IsValid());
+    ASSERT_TRUE(TextComposer::CreatePathText(second, WideString("q")).IsValid());
+    ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, Path("sound.pmd")), kSuccess);
+    const auto name = [](UID story) { return [=](std::vector<uint8>& f) { Put32(f, 0, static_cast<int32>(story.Get())); }; };
+    const std::string frame = std::to_string(first.GetUID().Get()), mc = std::to_string(fMultiColumn.Get());
+    ExpectRefused(first.GetUID(), kTextOnPathImpl, name(fMultiColumn),
+                  "frame " + frame + " names " + mc + " as the story along its path, which is not a story");
+    ExpectRefused(first.GetUID(), kTextOnPathImpl, name(fStory.GetUID()),
+                  "also fills text frames");
+    ExpectRefused(second.GetUID(), kTextOnPathImpl, name(path.GetUID()),
+                  "story " + std::to_string(path.GetUID().Get()) + " runs along two frames' paths");
 }
 
 // A file in which a frame anchored in a story shows that story (edits refuse it: copying the frame
@@ -413,8 +434,8 @@ TEST_F(StoredFormCheckTest, EachDamagedFormRefusesTheFileNamingWhatIsDamaged) {
         {"header and footer rows leave no body row", fTable, kTableModelImpl, set32(16, 2),
          "has 3 rows (1 header, 2 footer)"},
         // Text frames: capacities, frame and column lists of the right classes.
-        {"capacity below unlimited", fColumn, kTextFrameColumnImpl, set32(4, -2),
-         "the column's capacity -2 is neither a number of characters nor unlimited (-1)"},
+        {"capacity below composed", fColumn, kTextFrameColumnImpl, set32(4, -3),
+         "the column's capacity -3 is neither a number of characters, unlimited (-1) nor composed (-2)"},
         {"frame list names a column", story, kTextFrameListImpl, set32(4, static_cast<int32>(fColumn.Get())),
          "names " + std::to_string(fColumn.Get()) + ", which is not a text frame"},
         {"text frame showing another story", fMultiColumn, kMultiColumnTextFrameImpl,

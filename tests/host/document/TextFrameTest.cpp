@@ -116,7 +116,8 @@ TEST_F(TextFrames, LinkingAFrameOfAnotherStoryJoinsTheStories) {
     const UIDRef second = NewStory("second");
     const UIDRef a = NewFrame(), b = NewFrame();
     ASSERT_TRUE(TextUtils::CreateTextFrame(a, first, 1, 4).IsValid());
-    ASSERT_TRUE(TextUtils::CreateTextFrame(b, second).IsValid());
+    // The second frame takes all the rest, whatever its lines would hold.
+    ASSERT_TRUE(TextUtils::CreateTextFrame(b, second, 1, kUnlimitedCapacity).IsValid());
     InterfacePtr<IPMUnknown> size(TextAttrUtils::CreateRealAttr(kTextAttrPointSizeBoss, 7));
     ASSERT_EQ(TextAttrUtils::ApplyAttribute(second, 0, 3, size), kSuccess);
     const std::string layout = LayoutUtils::DescribeLayout(fDB);

@@ -155,11 +155,12 @@ TEST_F(TextStory, AnAnchoredItemLivesAtItsObjectCharacterAndDiesWithIt) {
 TEST_F(TextStory, TheOwnerOfAnAnchoredItemIsTheFrameShowingItsAnchor) {
     // A text frame anchored in the story of another frame, with an item anchored in its own story.
     const UIDRef outerStory = NewStory("outer");
+    // Both frames show all their text, whatever their lines would hold, so that no anchor is overset.
     const UIDRef outerFrame = NewFrame();
-    ASSERT_TRUE(TextUtils::CreateTextFrame(outerFrame, outerStory).IsValid());
+    ASSERT_TRUE(TextUtils::CreateTextFrame(outerFrame, outerStory, 1, kUnlimitedCapacity).IsValid());
     const UIDRef innerStory = NewStory("inner");
     const UIDRef innerFrame = NewFrame(PMRect(0, 0, 50, 50));
-    ASSERT_TRUE(TextUtils::CreateTextFrame(innerFrame, innerStory).IsValid());
+    ASSERT_TRUE(TextUtils::CreateTextFrame(innerFrame, innerStory, 1, kUnlimitedCapacity).IsValid());
     const UIDRef item = NewFrame(PMRect(0, 0, 10, 10));
     ASSERT_TRUE(TextUtils::AnchorItem(innerStory, 2, item).IsValid());
     ASSERT_TRUE(TextUtils::AnchorItem(outerStory, 0, innerFrame).IsValid());

@@ -3,6 +3,9 @@
 #include "TestPlugInInterfaces.h"
 
 #include "CAlert.h"
+#include "GraphicsPort.h"
+#include "IAdornmentList.h"
+#include "IGeometry.h"
 #include "IPMStream.h"
 #include "ISession.h"
 #include "PlugIn.h"
@@ -222,9 +225,36 @@ private:
     PMString fName;
 };
 
+class TestAdornment : public CPMUnknown<IAdornmentShape> {
+public:
+    explicit TestAdornment(BossObject* boss) : CPMUnknown<IAdornmentShape>(boss) {}
+    AdornmentDrawOrder GetDrawOrder() const override { return kAdornmentAfterContent; }
+    void DrawAdornment(const UIDRef& item, AdornmentDrawOrder, IGraphicsPort* port, uint32) override {
+        const PMPoint at = Corner(item);
+        port->Save();
+        port->SetColor(1, 0, 0);
+        port->Rectangle(PMRect(at.X(), at.Y(), at.X() + 40, at.Y() + 20), true);
+        port->SetFont(PMString("Helvetica"), 18);
+        port->ShowText(PMPoint(at.X() + 2, at.Y() + 18), WideString("Tag"));
+        port->Restore();
+    }
+    PMRect GetPaintedBounds(const UIDRef& item, AdornmentDrawOrder, const PMRect&, const PMMatrix& toView) const override {
+        const PMPoint at = Corner(item);
+        return PMRect(toView.TransformPoint(at), toView.TransformPoint(PMPoint(at.X() + 40, at.Y() + 20)));
+    }
+
+private:
+    static PMPoint Corner(const UIDRef& item) {
+        InterfacePtr<IGeometry> geo(item, UseDefaultIID());
+        return geo ? geo->GetInnerBounds().LeftTop() : PMPoint();
+    }
+};
+
 void AddTextTestTables(std::vector<ImplementationDef>& impls, PluginResources& res) {
     impls.push_back(PersistentImpl<TestTextAttr>(kTestTextAttrImpl));
     res.classes.push_back({kTestTextAttrBoss, kInvalidClass, {{IID_ITESTTEXTATTR, kTestTextAttrImpl}}, {}});
+    impls.push_back(Impl<TestAdornment>(kTestAdornmentImpl));
+    res.classes.push_back({kTestAdornmentBoss, kInvalidClass, {{IID_IADORNMENTSHAPE, kTestAdornmentImpl}}, {}});
 }
 #endif
 
@@ -248,6 +278,7 @@ void AddDocumentTestTables(std::vector<ImplementationDef>& impls, PluginResource
 void AddModuleTestTables(std::vector<ImplementationDef>& impls, PluginResources& res);
 void AddMenuTestTables(std::vector<ImplementationDef>& impls, PluginResources& res);
 void AddDialogTestTables(std::vector<ImplementationDef>& impls, PluginResources& res);
+void AddScriptTestTables(std::vector<ImplementationDef>& impls, PluginResources& res);
 
 DECLARE_GETPLUGIN {
     static PlugIn* plugIn = [] {
@@ -280,6 +311,7 @@ DECLARE_GETPLUGIN {
         AddTextTestTables(impls, res);
         AddMenuTestTables(impls, res);
         AddDialogTestTables(impls, res);
+        AddScriptTestTables(impls, res);
         static PlugIn instance(kTestPluginID, "Test PlugIn", std::move(impls), std::move(res));
         return &instance;
     }();

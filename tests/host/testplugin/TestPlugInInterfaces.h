@@ -49,6 +49,11 @@ constexpr ClassID kTestTextAttrBoss{0x7E0010};
 constexpr InterfaceID IID_ITESTTEXTATTR{0x7E0110};
 constexpr ImplementationID kTestTextAttrImpl{0x7E0210};
 
+// An adornment class of the plug-in's own: draws a red box and "Tag" in 18 pt Helvetica at the
+// item's top-left corner (IAdornmentShape), as the tag plug-ins' labels do.
+constexpr ClassID kTestAdornmentBoss{0x7E0011};
+constexpr ImplementationID kTestAdornmentImpl{0x7E0211};
+
 // Persistent data on a test item: one field of every value type the stream carries.
 class ITestData : public IPMUnknown {
 public:

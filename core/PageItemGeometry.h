@@ -1,0 +1,59 @@
+// Page-item geometry and placed content: measuring page items in the host's coordinate spaces,
+// testing whether a frame suits the kind of data linked to it, and reading what the host and this
+// plug-in keep about the content placed in a frame. Thin, exact operations over the host's
+// page-item interfaces; the callers decide what to do with the results. Nothing here reports to
+// the user: a missing interface gives the zero rectangle, 0 or false.
+#pragma once
+
+#include "IPlacedContentAttributes.h"
+#include "PMGeometry.h"
+#include "PMString.h"
+#include "PMTypes.h"
+#include "UIDRef.h"
+
+class IDocument;
+struct ExtractionRecord;
+
+// Values within this distance count as equal when items are compared and measured.
+constexpr PMReal kGeometryTolerance = 1e-8;
+
+// The item's bounds in spread coordinates; the zero rectangle when it has no geometry.
+void GetItemBoundsInSpread(PMRect* bounds, const UIDRef& item);
+// The item's bounds in the coordinates of the page that owns it; the zero rectangle when the item
+// has no hierarchy or lies on no page.
+void GetItemBoundsOnPage(PMRect* bounds, const UIDRef& item);
+
+// By how much, per side, the item's spread bounds pass beyond its page grown by the overhang
+// offsets (top, left, bottom and right of the engine's overhang parameters; each grows the page's
+// width or height, its top-left corner staying put). Sides it does not pass stay 0, as does the
+// whole rectangle for an item without geometry or page.
+void MeasureItemOverhangBeyondMargins(PMRect* overhang, const UIDRef& item);
+// The same against a box of the overhang parameters' width and height centred on the item's page.
+void MeasureItemOverhangBeyondCenteredBox(PMRect* overhang, const UIDRef& item);
+
+// 1 when the placed contents (first children) of two frames are placed alike: of the same class,
+// with the same transform, at the same offset from their frame's top-left corner; also when
+// neither frame has a child with a transform. Else 0.
+int32 HaveSameContentPlacement(const UIDRef& frameA, const UIDRef& frameB);
+
+// The first value of the placed-content attributes of the frame's first child, and (when asked
+// for) their first flag; 0 when the frame has no child or the child no such attributes. The merge
+// engine places a group picture again when this is 0 or the flag is 1.
+int32 GetPlacedContentInfo(const UIDRef& frame, uint8* flag);
+// The same first value, and all the attributes into `attributes` (when asked for); 0 when the
+// frame has no child or the child no such attributes, `attributes` then left alone.
+int32 GetPlacedContentAttributes(const UIDRef& frame, PlacedContentAttributes* attributes);
+
+// The placed-picture mark of a frame: the index of its entry in the run's placed-picture table
+// and its flag (SetPlacedPictureIndex, PlacedPictures.h). True, with the outputs (each may be
+// null) set, when the frame carries a mark of the right size; false, outputs untouched, when not.
+[[nodiscard]] bool GetPlacedPictureIndex(const UIDRef& item, int32* index, int16* flag);
+
+// 1 when the frame does not suit the kind of data its link brings, else 0: an empty frame suits
+// every link; a graphic frame suits picture links only (and no link at all when `barcode` is set
+// and it is a 2D-barcode frame); any other item refuses only text links.
+int16 CheckFrameFieldKind(const UIDRef& frame, const ExtractionRecord* record, int16 barcode);
+
+// The position of the first master spread of the document whose name ("A-Parent") equals `name`
+// exactly. `*index` (when given) is set to -1 first. False when none has it.
+[[nodiscard]] bool FindMasterSpreadByName(IDocument* document, const char* name, int32* index);

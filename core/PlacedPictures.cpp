@@ -1,0 +1,123 @@
+// Using placed pictures again; see PlacedPictures.h.
+#include "PlacedPictures.h"
+
+#include "EngineState.h"
+#include "IDataBase.h"
+#include "IHierarchy.h"
+#include "IItemTransform.h"
+#include "ItemDataBlocks.h"
+#include "MemoryShims.h"
+#include "MergeRunState.h"
+#include "PageItemGeometry.h"
+#include "PageItemInfo.h"
+#include "PlacedPictureTable.h"
+#include "TagBlocks.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+bool Near(PMReal a, PMReal b) { return std::fabs(a - b) <= kGeometryTolerance; }
+
+bool SameTransform(const PMReal a[kTransformValueCount], const PlacedTransform& b) {
+    for (int32 i = 0; i < kTransformValueCount; ++i)
+        if (!Near(a[i], b.values[i])) return false;
+    return true;
+}
+
+// Each side of `recorded` is at most the same side of `now` (within the tolerance): the frame
+// passes beyond its page at least as far as the recorded one did.
+bool OverhangsNotSmaller(const PMRect& recorded, const PMRect& now) {
+    return recorded.Top() <= now.Top() + kGeometryTolerance && recorded.Left() <= now.Left() + kGeometryTolerance &&
+           recorded.Bottom() <= now.Bottom() + kGeometryTolerance &&
+           recorded.Right() <= now.Right() + kGeometryTolerance;
+}
+
+// The frame's place among the pages of the build-document template.
+bool SamePagePosition(const UIDRef& frame, int32 recorded) {
+    int32 pageIndex = -1;
+    (void)GetPageInfoOfItem(frame, &pageIndex, nullptr, nullptr, nullptr, 0, 0, 0, nullptr);  // -1 when off page
+    int32 templatePages = 0;
+    (void)GetTemplatePageCount(&templatePages);  // always answers 1
+    const int32 position = templatePages > 0 ? pageIndex % templatePages : pageIndex;
+    return position == recorded;
+}
+
+// The first child of a kPlacementWithGraphic frame against the entry's graphic.
+bool SameGraphic(const UIDRef& frame, const PMRect& frameBounds, const PlacedPictureEntry& entry) {
+    InterfacePtr<IHierarchy> hierarchy(frame, UseDefaultIID());
+    if (!hierarchy || hierarchy->GetChildCount() < 1) return false;
+    const UIDRef child(frame.GetDataBase(), hierarchy->GetChildUID(0));
+    InterfacePtr<IItemTransform> transform(child, UseDefaultIID());
+    if (!transform || frame.GetDataBase()->GetClass(child.GetUID()).Get() != static_cast<uint32>(entry.graphicClass))
+        return false;
+    PMReal values[kTransformValueCount];
+    transform->GetTransformValues(values);
+    if (!SameTransform(values, entry.graphicTransform)) return false;
+    PMRect childBounds;
+    GetItemBoundsInSpread(&childBounds, child);
+    return Near(childBounds.Top() - frameBounds.Top(), entry.graphicOffset.Top()) &&
+           Near(childBounds.Left() - frameBounds.Left(), entry.graphicOffset.Left());
+}
+
+}  // namespace
+
+int16 SetPlacedPictureIndex(const UIDRef& frame, int32 index, int16 flag) {
+    auto* block = static_cast<unsigned char*>(AllocateMemoryBlock(kPlacedPictureMarkSize));
+    if (!block) return 0;
+    std::memset(block, 0, kPlacedPictureMarkSize);
+    std::memcpy(block + kPlacedPictureMarkIndex, &index, sizeof index);
+    std::memcpy(block + kPlacedPictureMarkFlag, &flag, sizeof flag);
+    // Always the merge-mode tag data, where GetPlacedPictureIndex reads it.
+    return SetItemDataBlock(frame, kItemDataPageItem, kPlacedPictureTagKey, block, kPlacedPictureMarkSize,
+                            kProductModeMerge);
+}
+
+int16 MatchesPlacedPicture(int32 index, const UIDRef& frame, PMString path, int32 kind, int32 option) {
+    const PlacedPictureEntry* entry = GetPlacedPictureEntry(index);
+    if (!entry || entry->option != option || entry->filePath.Compare(false, path) != 0) return 0;
+    IDataBase* db = frame.GetDataBase();
+    InterfacePtr<IItemTransform> transform(frame, UseDefaultIID());
+    if (!db || !transform) return 0;
+    PMRect bounds;
+    GetItemBoundsInSpread(&bounds, frame);
+
+    if (!IsGeometryMatchingOn()) return bounds == entry->frameBounds && SamePagePosition(frame, entry->pagePosition);
+
+    if (!Near(bounds.Width(), entry->frameBounds.Width()) || !Near(bounds.Height(), entry->frameBounds.Height()))
+        return 0;
+    PMRect margins;
+    PMRect box;
+    MeasureItemOverhangBeyondMargins(&margins, frame);
+    MeasureItemOverhangBeyondCenteredBox(&box, frame);
+    if (!OverhangsNotSmaller(entry->marginOverhang, margins) || !OverhangsNotSmaller(entry->boxOverhang, box))
+        return 0;
+    PMReal values[kTransformValueCount];
+    transform->GetTransformValues(values);
+    if (db->GetClass(frame.GetUID()).Get() != static_cast<uint32>(entry->frameClass) ||
+        !SameTransform(values, entry->frameTransform) || entry->kind != kind)
+        return 0;
+    if (kind != kPlacementWithGraphic) return 1;
+    return SameGraphic(frame, bounds, *entry) ? 1 : 0;
+}
+
+int16 FindPlacedPictureEntryByPath(const UIDRef& frame, const char* path, int32 kind, int32* index, int32 option) {
+    *index = -1;
+    if (!path) return 0;
+    PMString text;
+    text.SetUTF8String(path);
+    text.SetTranslatable(false);
+    for (int32 i = 0; i < GetPlacedPictureCount(); ++i) {
+        if (MatchesPlacedPicture(i, frame, text, kind, option)) {
+            *index = i;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int16 FindPlacedPictureEntry(const UIDRef& frame, const std::filesystem::path& file, int32 kind, int32* index,
+                             int32 option) {
+    return FindPlacedPictureEntryByPath(frame, file.string().c_str(), kind, index, option);
+}

@@ -1,0 +1,64 @@
+// Fonts: the faces the host composes and draws text with, found by family and style name among
+// the machine's installed fonts (fontconfig) and measured with FreeType.
+//
+// The standard PostScript families are served by the packaged metric-compatible faces:
+// "Helvetica" by Nimbus Sans, "Times" by Nimbus Roman, "Courier" by Nimbus Mono PS, and so on
+// (the table is in Fonts.cpp). Any other family name must be installed under that name: a family
+// that is not is missing, and is never replaced by another face. Text in a missing face still
+// composes, each character half an em wide, so that a document with a missing font lays out the
+// same everywhere; the font list flags it.
+//
+// Widths come from the face's unscaled advances (font units scaled to the size, no hinting, no
+// kerning), so the same text measures the same on every machine that has the same packages.
+#pragma once
+
+#include "HostAPI.h"
+#include "PMGeometry.h"
+#include "PMString.h"
+#include "WideString.h"
+
+#include <string>
+#include <vector>
+
+class IDataBase;
+
+// A style name as the host understands it: "Regular" (also "Roman", "Book", "Normal", "Plain" or
+// empty), "Bold", "Italic" (also "Oblique"), "Bold Italic".
+struct FontMetrics {
+    PMReal ascent = 0;   // above the baseline, points at the size asked
+    PMReal descent = 0;  // below the baseline, positive
+};
+
+// One face a document's text uses.
+struct UsedFont {
+    PMString family;
+    PMString style;
+    bool missing = false;
+    friend bool operator==(const UsedFont& a, const UsedFont& b) {
+        return a.family == b.family && a.style == b.style && a.missing == b.missing;
+    }
+};
+
+class FontManager {
+public:
+    // The face is installed (under its name or the stand-in the table names).
+    HOST_API static bool IsAvailable(const PMString& family, const PMString& style = PMString("Regular"));
+    // The installed face that serves the name, as "Family Style" ("Nimbus Sans Bold"); empty when
+    // missing.
+    HOST_API static std::string GetFaceName(const PMString& family, const PMString& style = PMString("Regular"));
+    // The face's font file; empty when missing.
+    HOST_API static std::string GetFontFile(const PMString& family, const PMString& style = PMString("Regular"));
+    // The advance of one character at `size` points; a missing face or glyph gives half an em.
+    HOST_API static PMReal GetAdvance(const PMString& family, const PMString& style, char32_t ch, PMReal size);
+    // The sum of the advances of the text's characters (surrogate pairs joined).
+    HOST_API static PMReal MeasureText(const PMString& family, const PMString& style, PMReal size,
+                                       const WideString& text);
+    // Ascent and descent at `size`; a missing face gives 0.8 and 0.2 em.
+    HOST_API static FontMetrics GetMetrics(const PMString& family, const PMString& style, PMReal size);
+    // The family text falls back to when neither it nor its styles name one ("Times", the root
+    // paragraph style's).
+    HOST_API static PMString GetDefaultFamily();
+    // The faces the text of every story of the document uses, sorted by family then style, the
+    // missing ones flagged.
+    HOST_API static std::vector<UsedFont> GetUsedFonts(IDataBase* db);
+};

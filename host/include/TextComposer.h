@@ -1,0 +1,118 @@
+// Line composition: where a story's text falls in its frames.
+//
+// The composer sets the main text of a story in lines from the top of each column of its frames,
+// in frame-list order. A line breaks after a space, at a paragraph end (U+000D) or a forced line
+// break (U+000A); a word longer than the line breaks inside it, before the character that no
+// longer fits (a line always holds at least one character). A character's width is its face's
+// advance at its point size (FontManager.h); a line is 1.2 times the largest point size on it
+// deep, with its baseline one largest size below its top. Lines are placed by the paragraph's
+// alignment inside the column less the paragraph's left indent; a justified line (one that is not
+// its paragraph's last) spreads the room left over among its spaces. A line that would reach
+// below the column's bottom goes to the next column; what no column holds is overset.
+//
+// Columns whose capacity is a number of characters (or kUnlimitedCapacity) keep that older rule
+// for how much text they take; they are set in lines too, without a depth limit.
+//
+// Composition is lazy: a story's lines are made when they are asked for, through the frame that
+// the question needs, and are kept until the document changes. Table cells show where their
+// table's anchor shows; an anchor or an anchored item takes no width on its line.
+#pragma once
+
+#include "HostAPI.h"
+#include "ICommand.h"
+#include "LayoutUtils.h"
+#include "PMGeometry.h"
+#include "UIDRef.h"
+
+#include <utility>
+#include <vector>
+
+class IDataBase;
+
+// One composed line, in the inner coordinates of its frame (the spline).
+struct ComposedLine {
+    int32 start = 0;      // text index of its first character
+    int32 span = 0;       // characters, its break character included
+    PMRect bounds;        // the line's box: column-wide, from its top to 1.2 sizes below
+    PMReal baseline = 0;  // y of the baseline
+    PMReal width = 0;     // the set text's width, trailing spaces and the break left out
+};
+
+// A text range's box inside one frame.
+struct TextRangeBounds {
+    UIDRef frame;   // the spline
+    PMRect bounds;  // in the space asked for
+};
+
+// One character set along a frame's path, in the frame's inner coordinates.
+struct PathGlyph {
+    int32 index = 0;     // text index
+    PMPoint origin;      // where its baseline starts
+    PMReal angle = 0;    // of the path there, degrees clockwise on the page (0: to the right)
+    PMReal advance = 0;  // along the path
+};
+
+class TextComposer {
+public:
+    // --- Composing ----------------------------------------------------------------------------
+    // The frame (spline, multi-column item or column) has lines that are not up to date: the
+    // document changed since they were made, or composition has not reached it yet.
+    HOST_API static bool NeedsRecompose(const UIDRef& frame);
+    // Composes the story's frames in order up to and including the frame that holds `index`
+    // (all of them when the index is overset); frames after it stay as they were.
+    HOST_API static ErrorCode RecomposeThrough(const UIDRef& story, int32 index);
+    // Composes every story of the document completely. Returns the number of stories.
+    HOST_API static int32 RecomposeDocument(IDataBase* db);
+
+    // --- Questions ----------------------------------------------------------------------------
+    // The frame (spline) that shows `index` and the line's number inside it (counted through its
+    // columns from 0); invalid and -1 when overset or outside the text.
+    HOST_API static UIDRef GetFrameAt(const UIDRef& story, int32 index, int32* lineInFrame = nullptr);
+    // The line holding `index`; false when overset or outside the text.
+    HOST_API static bool GetLineAt(const UIDRef& story, int32 index, ComposedLine* line);
+    // The lines of a column, or of every column of a frame (spline or multi-column item).
+    HOST_API static std::vector<ComposedLine> GetLines(const UIDRef& frameOrColumn);
+    // The first main-text index that no column shows; -1 when nothing is overset.
+    HOST_API static int32 GetOversetIndex(const UIDRef& story);
+    // The boxes of the characters start..start+length, one per frame they fall in (the union of
+    // their stretches on each line), in the frame's inner space, its page's or its spread's. Overset
+    // characters have none.
+    HOST_API static std::vector<TextRangeBounds> GetRangeBounds(const UIDRef& story, int32 start, int32 length,
+                                                                CoordinateSpace space = CoordinateSpace::kInner);
+    // The width of text set in the story's formatting from `start` for `length` characters, as
+    // one line would set it.
+    HOST_API static PMReal MeasureRange(const UIDRef& story, int32 start, int32 length);
+
+    // --- Text on a path -----------------------------------------------------------------------
+    // Sets a new story holding `text` along the frame's path (one undo step); invalid when the
+    // frame is no frame or has a path story already.
+    HOST_API static UIDRef CreatePathText(const UIDRef& frame, const WideString& text);
+    // Deletes the frame's path story with its contents (one undo step).
+    HOST_API static ErrorCode RemovePathText(const UIDRef& frame);
+    HOST_API static UIDRef GetPathStory(const UIDRef& frame);
+    // The path's length: the perimeter of the frame's inner bounds.
+    HOST_API static PMReal GetPathLength(const UIDRef& frame);
+    // The path story's main text set one character after another from the path's start, each
+    // turned to the side of the path it starts on; a character that would run past the path's
+    // end, and all after it, are overset (`oversetIndex`, else -1). Returns and paragraph ends
+    // take no room.
+    HOST_API static std::vector<PathGlyph> ComposePathText(const UIDRef& frame, int32* oversetIndex = nullptr);
+
+    // --- Ranges ----------------------------------------------------------------------------------
+    // Which text of a frame: what its columns show, or the story along its path.
+    enum class FrameText { kColumns, kPath };
+    // The text a frame (spline or multi-column item) shows, as ranges (start, length): its span
+    // of the main text first (for a path, the whole main text), then, for each table anchored in
+    // that span, its cells' threads in story order. Empty for a frame that shows nothing.
+    HOST_API static std::vector<std::pair<int32, int32>> GetFrameTextRanges(const UIDRef& frame,
+                                                                            FrameText which = FrameText::kColumns);
+
+    // --- Autoflow -----------------------------------------------------------------------------
+    // While the story is overset, adds a page at the end of the document with a frame of the
+    // last frame's size and place on its page, threaded after it. One undo step. Fails (and
+    // changes nothing) for a story without frames, or when 1000 new pages would not hold the text
+    // (`kMaxAutoflowPages`). `added` gets the number of frames added.
+    HOST_API static ErrorCode Autoflow(const UIDRef& story, int32* added = nullptr);
+};
+
+constexpr int32 kMaxAutoflowPages = 1000;

@@ -1,0 +1,271 @@
+// The font manager: family and style names resolved to installed faces through fontconfig, and
+// their advances and metrics read with FreeType in font units, so measurement needs no hinting
+// and gives the same numbers on every run.
+#include "FontManager.h"
+
+#include "TextInternal.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HOST_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define HOST_LEAK_CHECKED 1
+#endif
+#ifdef HOST_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <memory>
+#include <set>
+#include <unordered_map>
+
+namespace hostimpl {
+
+// A face opened for measuring. Advances are kept per character in font units.
+struct FontFaceRef {
+    std::string file;
+    std::string name;  // "Family Style" as installed
+    FT_Face face = nullptr;
+    std::unordered_map<char32_t, int32> advances;
+};
+using Face = FontFaceRef;
+
+namespace {
+
+// Families the documents of this trade name, served by the metric-compatible faces of the
+// packaged base-35 fonts. Keys are lower case.
+const std::map<std::string, std::string>& StandInFamilies() {
+    static const std::map<std::string, std::string> table = {
+        {"helvetica", "Nimbus Sans"},
+        {"arial", "Nimbus Sans"},
+        {"helvetica narrow", "Nimbus Sans Narrow"},
+        {"times", "Nimbus Roman"},
+        {"times roman", "Nimbus Roman"},
+        {"times new roman", "Nimbus Roman"},
+        {"courier", "Nimbus Mono PS"},
+        {"courier new", "Nimbus Mono PS"},
+        {"palatino", "P052"},
+        {"new century schoolbook", "C059"},
+        {"bookman", "URW Bookman"},
+        {"avant garde", "URW Gothic"},
+        {"zapf chancery", "Z003"},
+        {"symbol", "Standard Symbols PS"},
+        {"zapf dingbats", "D050000L"},
+    };
+    return table;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The host's style names and the faces' own words for them, brought to one form.
+std::string NormalStyle(const std::string& style) {
+    std::string s = Lower(style);
+    for (const char* plain : {"regular", "roman", "book", "normal", "plain", "medium"}) {
+        if (s == plain) return "regular";
+    }
+    if (s.empty()) return "regular";
+    const size_t oblique = s.find("oblique");
+    if (oblique != std::string::npos) s.replace(oblique, 7, "italic");
+    return s;
+}
+
+// Everything the font manager holds: fontconfig's configuration, FreeType and the faces opened
+// so far (missing ones remembered as null). The installed fonts do not change while the program
+// runs, so the state lives for the process and sessions share it.
+struct FontState {
+    FcConfig* config = nullptr;
+    FT_Library library = nullptr;
+    std::map<std::pair<std::string, std::string>, std::unique_ptr<Face>> faces;
+
+    void Init() {
+        if (config) return;
+        // Loading the configuration leaves a few hundred bytes that fontconfig reaches only
+        // through its own bookkeeping and frees in FcFini, at exit; the leak checker would take
+        // them for a leak of whatever first measured text.
+#ifdef HOST_LEAK_CHECKED
+        __lsan_disable();
+#endif
+        config = FcInitLoadConfigAndFonts();
+#ifdef HOST_LEAK_CHECKED
+        __lsan_enable();
+#endif
+        // cairo finds its fallback face through fontconfig's current configuration: this one, so
+        // that it loads no second one.
+        if (config) FcConfigSetCurrent(config);
+        if (FT_Init_FreeType(&library) != 0) library = nullptr;
+    }
+    void Free() {
+        for (auto& [key, face] : faces) {
+            if (face && face->face) FT_Done_Face(face->face);
+        }
+        faces.clear();
+        if (library) FT_Done_FreeType(library);
+        library = nullptr;
+        if (config) FcConfigDestroy(config);
+        config = nullptr;
+        FcFini();
+    }
+    ~FontState() { Free(); }
+};
+
+FontState& Fonts() {
+    static FontState state;
+    state.Init();
+    return state;
+}
+
+// Prefers OpenType and TrueType files over Type 1 copies of the same face, then the path, so the
+// same packages always give the same file.
+bool BetterFile(const std::string& a, const std::string& b) {
+    auto rank = [](const std::string& f) {
+        const std::string l = Lower(f);
+        const bool outline = l.size() > 4 && (l.compare(l.size() - 4, 4, ".otf") == 0 || l.compare(l.size() - 4, 4, ".ttf") == 0);
+        return outline ? 0 : 1;
+    };
+    return rank(a) != rank(b) ? rank(a) < rank(b) : a < b;
+}
+
+// The installed file of the face, found by exact family name and style; empty when there is none.
+std::pair<std::string, std::string> FindFile(FontState& st, const std::string& family, const std::string& style) {
+    if (!st.config) return {};
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, nullptr);
+    FcFontSet* set = FcFontList(st.config, pattern, objects);
+    std::string best, bestName;
+    const std::string wanted = NormalStyle(style);
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+        std::string faceStyle;
+        FcChar8* s = nullptr;
+        for (int n = 0; faceStyle.empty() && FcPatternGetString(set->fonts[i], FC_STYLE, n, &s) == FcResultMatch; ++n) {
+            if (NormalStyle(reinterpret_cast<const char*>(s)) == wanted) faceStyle = reinterpret_cast<const char*>(s);
+        }
+        if (faceStyle.empty()) continue;
+        const std::string path = reinterpret_cast<const char*>(file);
+        if (best.empty() || BetterFile(path, best)) {
+            best = path;
+            bestName = family + " " + faceStyle;
+        }
+    }
+    if (set) FcFontSetDestroy(set);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return {best, bestName};
+}
+
+Face* FindFace(const PMString& familyName, const PMString& styleName) {
+    FontState& st = Fonts();
+    std::string family = familyName.GetUTF8String();
+    const auto standIn = StandInFamilies().find(Lower(family));
+    if (standIn != StandInFamilies().end()) family = standIn->second;
+    const std::string style = styleName.GetUTF8String();
+    const auto key = std::make_pair(Lower(family), NormalStyle(style));
+    auto it = st.faces.find(key);
+    if (it != st.faces.end()) return it->second.get();
+    std::unique_ptr<Face> face;
+    const auto [file, name] = family.empty() ? std::pair<std::string, std::string>() : FindFile(st, family, style);
+    FT_Face ft = nullptr;
+    if (!file.empty() && st.library && FT_New_Face(st.library, file.c_str(), 0, &ft) == 0) {
+        face = std::make_unique<Face>();
+        face->file = file;
+        face->name = name;
+        face->face = ft;
+    }
+    Face* result = face.get();
+    st.faces[key] = std::move(face);
+    return result;
+}
+
+int32 AdvanceUnits(Face& face, char32_t ch) {
+    auto it = face.advances.find(ch);
+    if (it != face.advances.end()) return it->second;
+    FT_Fixed advance = 0;
+    const FT_UInt glyph = FT_Get_Char_Index(face.face, ch);
+    int32 units = -1;
+    if (glyph != 0 && FT_Get_Advance(face.face, glyph, FT_LOAD_NO_SCALE, &advance) == 0) units = static_cast<int32>(advance);
+    face.advances[ch] = units;
+    return units;
+}
+
+// A character that takes no room on a line: the paragraph and line ends and the table anchor.
+bool IsZeroWidth(char32_t ch) { return ch == kTextChar_CR || ch == kTextChar_LF || ch == 0x16 || ch == 0xFEFF; }
+
+}  // namespace
+
+const FontFaceRef* FindFontFace(const PMString& family, const PMString& style) { return FindFace(family, style); }
+
+void InitFonts() { (void)Fonts(); }
+
+void* FaceHandle(const FontFaceRef* face) { return face ? face->face : nullptr; }
+
+PMReal FaceAdvance(const FontFaceRef* face, char32_t ch, PMReal size) {
+    if (IsZeroWidth(ch)) return 0;
+    const int32 units = face ? AdvanceUnits(const_cast<FontFaceRef&>(*face), ch) : -1;
+    if (units < 0 || face->face->units_per_EM == 0) return size / 2;
+    return static_cast<PMReal>(units) * size / face->face->units_per_EM;
+}
+
+}  // namespace hostimpl
+
+using namespace hostimpl;
+
+PMString FontManager::GetDefaultFamily() { return PMString("Times"); }
+
+bool FontManager::IsAvailable(const PMString& family, const PMString& style) { return FindFace(family, style) != nullptr; }
+
+std::string FontManager::GetFaceName(const PMString& family, const PMString& style) {
+    Face* face = FindFace(family, style);
+    return face ? face->name : std::string();
+}
+
+std::string FontManager::GetFontFile(const PMString& family, const PMString& style) {
+    Face* face = FindFace(family, style);
+    return face ? face->file : std::string();
+}
+
+PMReal FontManager::GetAdvance(const PMString& family, const PMString& style, char32_t ch, PMReal size) {
+    return FaceAdvance(FindFace(family, style), ch, size);
+}
+
+PMReal FontManager::MeasureText(const PMString& family, const PMString& style, PMReal size, const WideString& text) {
+    const std::u16string& units = text.GetUTF16String();
+    const FontFaceRef* face = FindFace(family, style);
+    PMReal width = 0;
+    for (size_t i = 0; i < units.size(); ++i) {
+        char32_t ch = units[i];
+        if (ch >= 0xD800 && ch < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
+            ch = 0x10000 + ((ch - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+            ++i;
+        }
+        width += FaceAdvance(face, ch, size);
+    }
+    return width;
+}
+
+FontMetrics FontManager::GetMetrics(const PMString& family, const PMString& style, PMReal size) {
+    Face* face = FindFace(family, style);
+    FontMetrics m;
+    if (!face || face->face->units_per_EM == 0) {
+        m.ascent = size * 0.8;
+        m.descent = size * 0.2;
+        return m;
+    }
+    m.ascent = static_cast<PMReal>(face->face->ascender) * size / face->face->units_per_EM;
+    m.descent = -static_cast<PMReal>(face->face->descender) * size / face->face->units_per_EM;
+    return m;
+}

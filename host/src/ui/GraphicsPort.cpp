@@ -1,0 +1,267 @@
+// The recording graphics port, its rendering to PNG with cairo, and drawing a document's pages
+// through a port.
+#include "GraphicsPort.h"
+
+#include "../layout/LayoutInternal.h"
+#include "../text/TextInternal.h"
+#include "FontManager.h"
+#include "IAdornmentList.h"
+#include "IGeometry.h"
+#include "IWidgets.h"
+#include "LayoutUtils.h"
+
+#include <cairo-ft.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+namespace {
+
+PortCall Call(PortCall::Kind kind, std::initializer_list<PMReal> values = {}) {
+    PortCall c;
+    c.kind = kind;
+    size_t i = 0;
+    for (PMReal v : values) c.values[i++] = v;
+    return c;
+}
+
+PMReal Unit(PMReal v) { return std::isnan(v) ? 0 : std::clamp<PMReal>(v, 0, 1); }
+
+std::string Number(PMReal v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", v);
+    std::string s = text;
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s == "-0" ? "0" : s;
+}
+
+std::string Numbers(const PortCall& c, int count) {
+    std::string s;
+    for (int i = 0; i < count; ++i) s += " " + Number(c.values[i]);
+    return s;
+}
+
+}  // namespace
+
+void RecordingPort::Save() { fCalls.push_back(Call(PortCall::kSave)); }
+void RecordingPort::Restore() { fCalls.push_back(Call(PortCall::kRestore)); }
+void RecordingPort::SetColor(PMReal red, PMReal green, PMReal blue) {
+    fCalls.push_back(Call(PortCall::kColor, {Unit(red), Unit(green), Unit(blue)}));
+}
+void RecordingPort::SetLineWidth(PMReal width) { fCalls.push_back(Call(PortCall::kLineWidth, {std::max<PMReal>(width, 0)})); }
+void RecordingPort::Rectangle(const PMRect& r, bool fill) {
+    PortCall c = Call(PortCall::kRectangle, {r.Left(), r.Top(), r.Right(), r.Bottom()});
+    c.fill = fill;
+    fCalls.push_back(c);
+}
+void RecordingPort::Line(const PMPoint& a, const PMPoint& b) {
+    fCalls.push_back(Call(PortCall::kLine, {a.X(), a.Y(), b.X(), b.Y()}));
+}
+void RecordingPort::SetFont(const PMString& family, PMReal size, const PMString& style) {
+    PortCall c = Call(PortCall::kFont, {size});
+    c.family = family;
+    c.style = style;
+    fCalls.push_back(c);
+}
+void RecordingPort::ShowText(const PMPoint& at, const WideString& text) {
+    PortCall c = Call(PortCall::kText, {at.X(), at.Y()});
+    c.text = text;
+    fCalls.push_back(c);
+}
+void RecordingPort::Clip(const PMRect& r) { fCalls.push_back(Call(PortCall::kClip, {r.Left(), r.Top(), r.Right(), r.Bottom()})); }
+void RecordingPort::Concat(const PMMatrix& m) {
+    fCalls.push_back(Call(PortCall::kConcat, {m.A(), m.B(), m.C(), m.D(), m.Tx(), m.Ty()}));
+}
+
+std::vector<std::string> RecordingPort::Kinds() const {
+    static const char* const names[] = {"save", "restore", "color", "line-width", "rect",
+                                        "line", "font",    "text",  "clip",       "concat"};
+    std::vector<std::string> kinds;
+    for (const PortCall& c : fCalls) kinds.push_back(names[c.kind]);
+    return kinds;
+}
+
+std::vector<std::string> RecordingPort::Describe() const {
+    std::vector<std::string> lines;
+    const std::vector<std::string> kinds = Kinds();
+    for (size_t i = 0; i < fCalls.size(); ++i) {
+        const PortCall& c = fCalls[i];
+        std::string line = kinds[i];
+        switch (c.kind) {
+            case PortCall::kSave:
+            case PortCall::kRestore: break;
+            case PortCall::kColor: line += Numbers(c, 3); break;
+            case PortCall::kLineWidth: line += Numbers(c, 1); break;
+            case PortCall::kRectangle: line += Numbers(c, 4) + (c.fill ? " fill" : " stroke"); break;
+            case PortCall::kLine:
+            case PortCall::kClip: line += Numbers(c, 4); break;
+            case PortCall::kFont:
+                line += " \"" + c.family.GetUTF8String() + "\"" + Numbers(c, 1);
+                if (c.style.GetUTF8String() != "Regular") line += " " + c.style.GetUTF8String();
+                break;
+            case PortCall::kText: line += Numbers(c, 2) + " \"" + c.text.GetUTF8String() + "\""; break;
+            case PortCall::kConcat: line += Numbers(c, 6); break;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+ErrorCode RecordingPort::RenderPNG(const PMRect& area, PMReal scale, const std::string& path, std::string* problem) const {
+    auto fail = [&](const std::string& why) {
+        if (problem) *problem = why;
+        return kFailure;
+    };
+    if (area.IsEmpty() || !(scale > 0)) return fail("the area to render is empty");
+    const PMReal w = std::ceil(area.Width() * scale), h = std::ceil(area.Height() * scale);
+    if (w > kMaxRenderPixels || h > kMaxRenderPixels) {
+        return fail("the picture would be " + Number(w) + " by " + Number(h) + " pixels, more than " +
+                    std::to_string(kMaxRenderPixels) + " a side");
+    }
+    hostimpl::InitFonts();
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h));
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_scale(cr, scale, scale);
+    cairo_translate(cr, -area.Left(), -area.Top());
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_set_line_width(cr, 1);
+    for (const PortCall& c : fCalls) {
+        const PMReal* v = c.values;
+        switch (c.kind) {
+            case PortCall::kSave: cairo_save(cr); break;
+            case PortCall::kRestore: cairo_restore(cr); break;
+            case PortCall::kColor: cairo_set_source_rgb(cr, v[0], v[1], v[2]); break;
+            case PortCall::kLineWidth: cairo_set_line_width(cr, v[0]); break;
+            case PortCall::kRectangle:
+                cairo_rectangle(cr, v[0], v[1], v[2] - v[0], v[3] - v[1]);
+                c.fill ? cairo_fill(cr) : cairo_stroke(cr);
+                break;
+            case PortCall::kLine:
+                cairo_move_to(cr, v[0], v[1]);
+                cairo_line_to(cr, v[2], v[3]);
+                cairo_stroke(cr);
+                break;
+            case PortCall::kFont: {
+                // The face the composer measured with; a missing face draws in cairo's own.
+                auto* face = static_cast<FT_Face>(hostimpl::FaceHandle(hostimpl::FindFontFace(c.family, c.style)));
+                if (face) {
+                    cairo_font_face_t* cf = cairo_ft_font_face_create_for_ft_face(face, 0);
+                    cairo_set_font_face(cr, cf);
+                    cairo_font_face_destroy(cf);
+                }
+                cairo_set_font_size(cr, v[0]);
+                break;
+            }
+            case PortCall::kText:
+                cairo_move_to(cr, v[0], v[1]);
+                cairo_show_text(cr, c.text.GetUTF8String().c_str());
+                break;
+            case PortCall::kClip:
+                cairo_rectangle(cr, v[0], v[1], v[2] - v[0], v[3] - v[1]);
+                cairo_clip(cr);
+                break;
+            case PortCall::kConcat: {
+                cairo_matrix_t m;
+                cairo_matrix_init(&m, v[0], v[1], v[2], v[3], v[4], v[5]);
+                cairo_transform(cr, &m);
+                break;
+            }
+        }
+    }
+    cairo_destroy(cr);
+    const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
+    cairo_surface_destroy(surface);
+    // cairo keeps the faces and font patterns of a drawing in caches of its own; nothing else in
+    // the host draws with cairo, so they go with the picture rather than live on unaccounted.
+    cairo_debug_reset_static_data();
+    if (status != CAIRO_STATUS_SUCCESS) return fail("cannot write " + path + ": " + cairo_status_to_string(status));
+    return kSuccess;
+}
+
+// --- Widgets ---------------------------------------------------------------------------------
+
+void WidgetDrawing::DrawWidgets(const IControlView* root, IGraphicsPort* port) {
+    if (!root || !port || !root->IsVisible()) return;
+    const PMRect frame = root->GetFrame();
+    PMString text = root->GetTitle();
+    InterfacePtr<ITextControlData> data(root, UseDefaultIID());
+    if (text.IsEmpty() && data) text = data->GetString();
+    port->Save();
+    const PMReal shade = root->IsEnabled() ? 0 : 0.6;
+    port->SetColor(shade, shade, shade);
+    port->SetLineWidth(1);
+    port->Rectangle(frame, false);
+    if (!text.IsEmpty()) {
+        port->SetFont(PMString("Helvetica"), 9);
+        port->ShowText(PMPoint(frame.Left() + 2, frame.Top() + 11), WideString(text));
+    }
+    port->Restore();
+    InterfacePtr<IPanelControlData> panel(root, UseDefaultIID());
+    for (int32 i = 0; panel && i < panel->Length(); ++i) DrawWidgets(panel->GetWidget(i), port);
+}
+
+// --- Pages -----------------------------------------------------------------------------------
+
+namespace {
+
+void DrawAdornments(const UIDRef& item, IGraphicsPort* port) {
+    InterfacePtr<IAdornmentList> list(item, UseDefaultIID());
+    for (int32 i = 0; list && i < list->GetCount(); ++i) {
+        InterfacePtr<IAdornmentShape> shape(CreateObject2<IAdornmentShape>(list->GetNthClass(i)));
+        if (!shape) continue;  // a class whose plug-in is missing, or that does not draw
+        port->Save();
+        shape->DrawAdornment(item, shape->GetDrawOrder(), port, 0);
+        port->Restore();
+    }
+}
+
+}  // namespace
+
+ErrorCode PageDrawing::DrawPage(const UIDRef& page, IGraphicsPort* port) {
+    IDataBase* db = page.GetDataBase();
+    if (!db || !port || db->GetClass(page.GetUID()) != kPageBoss || LayoutUtils::GetPageIndex(page) < 0) return kFailure;
+    InterfacePtr<IGeometry> pageGeo(page, UseDefaultIID());
+    const PMRect sheet = pageGeo ? pageGeo->GetInnerBounds() : PMRect();
+    port->Save();
+    port->SetColor(1, 1, 1);
+    port->Rectangle(sheet, true);
+    port->SetColor(0, 0, 0);
+    port->SetLineWidth(1);
+    port->Rectangle(sheet, false);
+    port->Restore();
+    for (UID uid : db->GetAllUIDs()) {
+        if (!hostimpl::layout::IsA(db, uid, kSplineItemBoss)) continue;
+        const UIDRef item(db, uid);
+        if (LayoutUtils::GetOwnerPage(item) != page) continue;
+        InterfacePtr<IGeometry> geo(item, UseDefaultIID());
+        if (!geo) continue;
+        port->Save();
+        port->Concat(LayoutUtils::GetInnerToPageMatrix(item));
+        port->SetColor(0.6, 0.6, 0.6);
+        port->SetLineWidth(0.5);
+        port->Rectangle(geo->GetInnerBounds(), false);
+        const UID mc = hostimpl::MultiColumnOf(db, uid);
+        if (mc.IsValid()) hostimpl::DrawFrameText(db, mc, port);
+        hostimpl::DrawPathText(item, port);
+        DrawAdornments(item, port);
+        port->Restore();
+    }
+    return kSuccess;
+}
+
+ErrorCode PageDrawing::RenderPage(const UIDRef& page, const std::string& path, PMReal scale, std::string* problem) {
+    RecordingPort port;
+    if (DrawPage(page, &port) != kSuccess) {
+        if (problem) *problem = "not a document page";
+        return kFailure;
+    }
+    InterfacePtr<IGeometry> pageGeo(page, UseDefaultIID());
+    return port.RenderPNG(pageGeo ? pageGeo->GetInnerBounds() : PMRect(), scale, path, problem);
+}

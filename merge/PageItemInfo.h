@@ -1,0 +1,28 @@
+// What the merge engine tells about a page item: the page it lies on, and whether it is a frame of
+// the 2D-barcode module or an empty frame.
+// Staged: the merge engine's item services do not exist yet. The page information is read from
+// the host's layout as the engine will read it (the three page-name options are not applied yet:
+// the name is the host's page name with its section prefix); the 2D-barcode test answers false
+// because nothing sends the barcode module its request yet; the empty-frame test reads the frame's
+// content type.
+#pragma once
+
+#include "PMTypes.h"
+#include "UIDRef.h"
+
+// The page that owns `item`: its index in the document's page list (-1 when none: a master page,
+// the pasteboard, an invalid item), its ordinal (the index plus 1, 0 when none), its name and the
+// document's name (length-prefixed strings of at most 255 characters, 256-byte destinations,
+// empty when none). Every output may be null; `*result` (when given) is set to 0. Answers true
+// when the item lies on a document page.
+bool GetPageInfoOfItem(const UIDRef& item, int32* pageIndex, int32* ordinal, unsigned char* pageName,
+                       unsigned char* documentName, int16 nameOption1, int16 nameOption2, int16 nameOption3,
+                       int16* result);
+
+// True when the 2D-barcode module says that `item` is one of its barcode frames; false when the
+// module does not answer. `*answer` (when given) is set to the module's answer byte (0).
+bool Is2DBarcodeFrame(const UIDRef& item, int16 flag, uint8* answer);
+
+// True for a frame that is neither a text frame nor a graphic frame (its content is not assigned
+// yet): any kind of data can go into it.
+bool IsNonTextGraphicFrame(const UIDRef& item);

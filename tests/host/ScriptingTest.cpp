@@ -1,0 +1,269 @@
+// Scripting as the command file and scripts reach it: the test plug-in's providers ('XXsd' on page
+// items, 'XXvl' on text through the attribute script utility), the host's base provider, and
+// scripts run by the scripting-support module with its limits.
+#include "HostFixture.h"
+
+#include "HostScript.h"
+#include "IDocument.h"
+#include "LayoutUtils.h"
+#include "ScriptUtils.h"
+#include "TextUtils.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sstream>
+
+namespace {
+
+class ScriptingTest : public HostFixture {
+protected:
+    std::vector<std::string> PlugInFolders() const override { return {VRQ_TEST_PLUGINS_DIR}; }
+    std::vector<std::string> PlugInFiles() const override { return {Module("VRQ Scripting Support Module")}; }
+
+    void SetUp() override {
+        HostFixture::SetUp();
+        fDoc = DocumentManager::NewDocument(PMString("Scripts"));
+        ASSERT_NE(fDoc, nullptr);
+        fDB = fDoc->GetDocDataBase();
+        fItem = LayoutUtils::CreateFrame(LayoutUtils::GetNthPage(fDB, 0), PMRect(0, 0, 100, 100));
+        ASSERT_TRUE(fItem.GetUID() != kInvalidUID);
+        ASSERT_EQ(InSequence([&] { fStory = TextUtils::CreateStory(fDB, WideString("abcdef")); }), kSuccess);
+    }
+
+    // Runs one command line; the output lands in fOut.
+    ErrorCode Run(const std::string& line) {
+        fOut.str("");
+        return HostScript::RunLine(line, fOut);
+    }
+    std::string Out() const { return fOut.str(); }
+    std::string ItemWord() const { return "#" + std::to_string(fItem.GetUID().Get()); }
+
+    std::string WriteScript(const std::string& name, const std::string& text) {
+        const std::string path = (fRoot / name).string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    IDocument* fDoc = nullptr;
+    IDataBase* fDB = nullptr;
+    UIDRef fItem;
+    UIDRef fStory;
+    std::ostringstream fOut;
+};
+
+TEST_F(ScriptingTest, ProviderPropertyIsReadSetAsOneUndoStepAndUndone) {
+    ASSERT_EQ(Run("script-get " + ItemWord() + " XXsd"), kSuccess) << Out();
+    EXPECT_NE(Out().find("'XXsd' = \"\""), std::string::npos) << Out();
+
+    ASSERT_EQ(Run("script-set " + ItemWord() + " XXsd \"price list\""), kSuccess) << Out();
+    ASSERT_EQ(Run("script-get " + ItemWord() + " XXsd"), kSuccess) << Out();
+    EXPECT_NE(Out().find("'XXsd' = \"price list\""), std::string::npos) << Out();
+    const std::vector<PMString> steps = UndoManager::UndoNames(fDB);
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.front().GetUTF8String(), "Set Script Property 'XXsd'");
+
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    ASSERT_EQ(Run("script-get " + ItemWord() + " XXsd"), kSuccess) << Out();
+    EXPECT_NE(Out().find("'XXsd' = \"\""), std::string::npos) << Out();
+}
+
+TEST_F(ScriptingTest, ProviderPropertySurvivesSaveAndReopen) {
+    const std::string path = (fRoot / "Scripted.pmh").string();
+    ASSERT_EQ(Run("script-set " + ItemWord() + " XXsd kept"), kSuccess) << Out();
+    ASSERT_EQ(Run("save-as \"" + path + "\""), kSuccess) << Out();
+    ASSERT_EQ(Run("close"), kSuccess) << Out();
+    ASSERT_EQ(Run("open \"" + path + "\""), kSuccess) << Out();
+    ASSERT_EQ(Run("script-get " + ItemWord() + " XXsd"), kSuccess) << Out();
+    EXPECT_NE(Out().find("'XXsd' = \"kept\""), std::string::npos) << Out();
+    ASSERT_EQ(Run("script-get document name"), kSuccess) << Out();
+    EXPECT_NE(Out().find("\"Scripted\""), std::string::npos) << Out();
+}
+
+TEST_F(ScriptingTest, RefusedSetIsTakenBackWithoutAnUndoStep) {
+    ASSERT_EQ(Run("script-set " + ItemWord() + " XXsd kept"), kSuccess) << Out();
+    const std::size_t steps = UndoManager::UndoNames(fDB).size();
+    // The provider stores "fail" and then refuses it.
+    EXPECT_NE(Run("script-set " + ItemWord() + " XXsd fail"), kSuccess);
+    EXPECT_NE(Out().find("failed with 1"), std::string::npos) << Out();
+    EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps);
+    ASSERT_EQ(Run("script-get " + ItemWord() + " XXsd"), kSuccess);
+    EXPECT_NE(Out().find("\"kept\""), std::string::npos) << Out();
+}
+
+TEST_F(ScriptingTest, UnhandledPropertiesFallThroughToTheBaseProvider) {
+    const std::string story = "#" + std::to_string(fStory.GetUID().Get());
+    struct Case {
+        std::string line;
+        bool ok;
+        std::string expected;
+    } cases[] = {
+        {"script-get " + ItemWord() + " clas", true, "= \"page item\""},
+        {"script-get " + ItemWord() + " \"ID  \"", true, "= " + std::to_string(fItem.GetUID().Get())},
+        {"script-get " + ItemWord() + " zzzz", false, "a page item has no property 'zzzz'"},
+        {"script-get " + ItemWord() + " XXvl", false, "has no property 'XXvl'"},  // a text property
+        {"script-get document name", true, "= \"Scripts\""},
+        {"script-get app name", true, "= \"pubhost\""},
+        {"script-get " + story + ":1:3 cont", true, "= \"bcd\""},
+        {"script-get " + story + ":5:2 cont", true, "= \"f\r\""},
+        {"script-get " + story + ":5:3 cont", false, "lies outside the story"},  // one past the end
+        {"script-get " + story + " leng", true, "= 7"},
+        {"script-get #99999 clas", false, "no script object #99999"},
+        {"script-get " + ItemWord() + " XXs", false, "usage: script-get"},
+        {"script-set " + ItemWord() + " clas x", false, "read-only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(Run(c.line) == kSuccess, c.ok) << Out();
+        EXPECT_NE(Out().find(c.expected), std::string::npos) << Out();
+    }
+}
+
+TEST_F(ScriptingTest, ScriptReadsArgumentsAndReturnsItsResult) {
+    const std::string path = WriteScript("a.jsx",
+                                         "// reads the mode and answers for it\n"
+                                         "args.answer = 40 + 2;\n"
+                                         "'mode was ' + args.mode;\n");
+    ASSERT_EQ(Run("script " + path + " mode=VDP"), kSuccess) << Out();
+    EXPECT_NE(Out().find("result \"mode was VDP\""), std::string::npos) << Out();
+    EXPECT_NE(Out().find("args.answer = \"42\""), std::string::npos) << Out();
+    std::string answer;
+    ASSERT_TRUE(ScriptArguments::Get("answer", answer));
+    EXPECT_EQ(answer, "42");
+}
+
+TEST_F(ScriptingTest, ScriptReachesHostObjectsThroughProviders) {
+    // The text provider applies through the attribute script utility: one command per set.
+    const std::string path = WriteScript(
+        "objects.jsx",
+        "var doc = app.activeDocument;\n"
+        "var item = doc.item(" + std::to_string(fItem.GetUID().Get()) + ");\n"
+        "item.set('XXsd', 'from script');\n"
+        "var range = doc.item(" + std::to_string(fStory.GetUID().Get()) + ").text(1, 3);\n"
+        "var before = range.get('XXvl');\n"
+        "range.set('XXvl', 7);\n"
+        "var after = range.get('XXvl');\n"
+        "range.set('XXvl', null);\n"
+        "[doc.get('name'), item.kind, before, after, range.get('XXvl'), doc.pageItems().length > 0].join('|');\n");
+    const std::size_t steps = UndoManager::UndoNames(fDB).size();
+    ASSERT_EQ(Run("script " + path), kSuccess) << Out();
+    EXPECT_NE(Out().find("result \"Scripts|page item||7||true\""), std::string::npos) << Out();
+    ASSERT_EQ(Run("script-get " + ItemWord() + " XXsd"), kSuccess);
+    EXPECT_NE(Out().find("\"from script\""), std::string::npos) << Out();
+    EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps + 3) << "XXsd, XXvl set, XXvl removed";
+}
+
+TEST_F(ScriptingTest, FailingScriptsAreReportedAndTheHostGoesOn) {
+    ScriptHost::SetLimits({200, 4 * 1024 * 1024});
+    struct Case {
+        std::string name;
+        std::string text;
+        int32 status;
+        std::string message;
+    } cases[] = {
+        {"syntax.jsx", "var a = 1;\nvar b = ;\n", -12004, "syntax.jsx line 2: SyntaxError"},
+        {"throws.jsx", "var a = 1;\n\nthrow new Error('boom');\n", -12005, "throws.jsx line 3: Error: boom"},
+        {"loops.jsx", "while (true) {}\n", -12006, "time limit of 200 ms"},
+        {"catches.jsx", "while (true) { try { while (true) {} } catch (e) {} }\n", -12006, "time limit"},
+        {"grows.jsx", "var a = []; for (;;) a.push(new Array(1000).join('x') + a.length);\n", -12007,
+         "memory limit of 4194304 bytes"},
+        {"host.jsx", "app.activeDocument.item(1).get('XXsd');\n", -12005, "cannot get 'XXsd' of the document"},
+        // Lists handed to the host: at most 65536 items in all, whatever the array's length says.
+        {"list-at.jsx", "var a = []; a.length = 65536;\napp.set('XXsd', a);\n", -12005,
+         "list-at.jsx line 2: Error: cannot set 'XXsd' of the application"},
+        {"list-past.jsx", "var a = []; a.length = 65537;\napp.set('XXsd', a);\n", -12005,
+         "list-past.jsx line 2: RangeError: a value holds more than 65536 list items"},
+        {"list-huge.jsx", "var a = []; a.length = 4294967295;\napp.set('XXsd', [[], a]);\n", -12005,
+         "more than 65536 list items"},
+        {"nofile.jsx", "typeof require + typeof print + typeof File;\n", 0, "result \"undefinedundefinedundefined\""},
+        {"Compiled.JSXBIN", "@JSXBIN@ES@2.0@MyBbyBn0ABJAnASzBjBBneBjBAfBBB\n", -12003, "cannot run here"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteScript(c.name, c.text);
+        EXPECT_EQ(Run("script " + path) == kSuccess, c.status == 0) << Out();
+        if (c.status != 0) {
+            EXPECT_NE(Out().find("status " + std::to_string(c.status)), std::string::npos) << Out();
+        }
+        EXPECT_NE(Out().find(c.message), std::string::npos) << Out();
+    }
+    // Names that are no script file: missing, a folder, a pipe (refused, not waited on).
+    std::filesystem::create_directory(fRoot / "folder.jsx");
+    ASSERT_EQ(::mkfifo((fRoot / "pipe.jsx").c_str(), 0600), 0);
+    for (const char* name : {"missing.jsx", "folder.jsx", "pipe.jsx"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(Run("script " + (fRoot / name).string()), kSuccess);
+        EXPECT_NE(Out().find("status -12002"), std::string::npos) << Out();
+    }
+    // After all that, a script still runs.
+    ASSERT_EQ(Run("script " + WriteScript("fine.jsx", "1 + 1")), kSuccess) << Out();
+    EXPECT_NE(Out().find("result \"2\""), std::string::npos) << Out();
+}
+
+TEST_F(ScriptingTest, ScriptFileLargerThanTheMemoryLimitIsNotRead) {
+    const int64 limit = 64 * 1024;
+    ScriptHost::SetLimits({2000, limit});
+    const std::string atLimit = WriteScript("at.jsx", "1;" + std::string(limit - 2, ' '));
+    const std::string pastLimit = WriteScript("past.jsx", "1;" + std::string(limit - 1, ' '));
+    (void)Run("script " + atLimit);
+    EXPECT_EQ(Out().find("larger than the memory limit"), std::string::npos) << Out();
+    EXPECT_NE(Run("script " + pastLimit), kSuccess);
+    EXPECT_NE(Out().find("status -12007"), std::string::npos) << Out();
+    EXPECT_NE(Out().find("(65537 bytes) is larger than the memory limit of 65536 bytes"), std::string::npos) << Out();
+}
+
+TEST_F(ScriptingTest, ScriptVerbWords) {
+    for (const char* bad : {"script", "script a.jsx novalue", "script a.jsx =x", "script-set app name",
+                            "script-get app"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_NE(Run(bad), kSuccess);
+        EXPECT_NE(Out().find("usage:"), std::string::npos) << Out();
+    }
+}
+
+// The host program, as a job runs it: the module loaded from the modules folder, a script run
+// from the command file, and a failing script ending the file with its status.
+TEST(ScriptingHostProgram, CommandFileRunsScriptsThroughTheModule) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("vrq-pubhost-scripts-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "App" / "Plug-Ins");
+    fs::create_directories(dir / "UserData");
+    std::ofstream(dir / "pre.jsx") << "args.mode == 'Catalog' ? '1' : '0';\n";
+    std::ofstream(dir / "bad.jsx") << "\nnull.x;\n";
+    std::ofstream(dir / "job.txt") << "script \"" << (dir / "pre.jsx").string() << "\" mode=Catalog\n"
+                                   << "expect result \"1\"\n"
+                                   << "script \"" << (dir / "bad.jsx").string() << "\"\n"
+                                   << "echo not reached\n";
+    const std::string command = std::string("\"") + VRQ_PUBHOST + "\" --plugins \"" + VRQ_MODULES_DIR +
+                                "\" --app-folder \"" + (dir / "App").string() + "\" --user-data \"" +
+                                (dir / "UserData").string() + "\" --script \"" + (dir / "job.txt").string() + "\" 2>&1";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int status = ::pclose(pipe);
+    fs::remove_all(dir);
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+    EXPECT_NE(output.find("script pre.jsx: result \"1\""), std::string::npos) << output;
+    EXPECT_NE(output.find("script bad.jsx: status -12005: bad.jsx line 2: TypeError"), std::string::npos) << output;
+    EXPECT_EQ(output.find("not reached"), std::string::npos) << output;
+}
+
+class ScriptingWithoutModuleTest : public HostFixture {
+protected:
+    std::vector<std::string> PlugInFolders() const override { return {VRQ_TEST_PLUGINS_DIR}; }
+};
+
+TEST_F(ScriptingWithoutModuleTest, ScriptVerbSaysTheModuleIsMissing) {
+    std::ostringstream out;
+    EXPECT_NE(HostScript::RunLine("script a.jsx", out), kSuccess);
+    EXPECT_NE(out.str().find("the scripting-support module is not loaded"), std::string::npos) << out.str();
+}
+
+}  // namespace
