@@ -171,16 +171,9 @@ uint16 VRQGetFilteredRecordRange(const char* linkName, int32 kind, const PMStrin
 }
 
 PMString GetRecordCountDisplayText() {
-    RecordDefinition* definition = nullptr;
-    if (FindDefinitionByName(GetCurrentDefinitionName(), &definition, 0) != 0 || !definition) return PMString();
-    DataSourceOpenOptions options;
-    options.noDialog = true;
-    OpenDataSource* source = nullptr;
-    int16 answer = 0;
-    if (OpenDefinitionDataSource(definition, options, &source, &answer, nullptr, nullptr, 0) != 0 || !source)
-        return PMString();
     int32 count = 0;
-    if (GetRecordCount(source, true, &count, 0) != 0) return PMString();
+    int16 answer = 0;
+    if (GetDataSourceRecordCount(true, &count, &answer, nullptr) != 0) return PMString();
     if (IsSkipFirstRecord() && count > 0) --count;
     if (count <= 0) return PMString();
     PMString text("0x1DB400kTGPXRecordCountDisplayStringKey");

@@ -8,8 +8,8 @@
 #include "MainPrefs.h"
 #include "MainPrefsBlock.h"
 #include "MemoryShims.h"
-#include "MergeEngine.h"
 #include "MergeRunState.h"
+#include "PageItemInfo.h"
 #include "PStrings.h"
 #include "RuleEvaluation.h"
 #include "RunRange.h"
@@ -165,8 +165,10 @@ int16 FetchLinkDataForRecord(RecordDefinition* definition, OpenDataSource* sourc
     PageTexts page;
     bool withPage = false;
     if (pageItem.IsValid()) {
-        int32 pageIndex = 0;
-        if (GetPageInfoOfItem(pageItem, page.documentName, page.pageName, &pageIndex) == 0) {
+        int32 pageIndex = -1;
+        int16 result = 0;
+        // The page-name options are the engine's to apply; the host's page name stands.
+        if (GetPageInfoOfItem(pageItem, &pageIndex, nullptr, page.pageName, page.documentName, 0, 0, 0, &result)) {
             NumToPStr(pageIndex + 1, page.pageNumber);
             withPage = true;
         }

@@ -6,5 +6,3 @@ int16 FreeBuildDocumentTables(int16 status) { return status; }
 int16 WriteDefaultTransTable(int16 status) { return status; }
 int16 RunPendingMerge(int16 status) { return status; }
 int16 RunPostMergeSteps(int16 status) { return status; }
-
-int16 GetPageInfoOfItem(const UIDRef&, unsigned char*, unsigned char*, int32*) { return kPageInfoNotFound; }

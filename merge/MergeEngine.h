@@ -1,10 +1,9 @@
 // The merge engine's services that start-up, shut-down and the idle task call.
-// Staged: the engine's build tables, translation tables, runners and page information do not
-// exist yet; each service takes the running status and returns it unchanged, having nothing to do.
+// Staged: the engine's build tables, translation tables and runners do not exist yet; each
+// service takes the running status and returns it unchanged, having nothing to do.
 #pragma once
 
 #include "PMTypes.h"
-#include "UIDRef.h"
 
 // Allocates the build-document mapping tables (nothing to allocate yet); returns the status.
 [[nodiscard]] int16 AllocBuildDocumentTables(int16 status);
@@ -18,10 +17,3 @@
 [[nodiscard]] int16 RunPendingMerge(int16 status);
 // One step of the merge-mode run state machine (no run can be set up yet); returns the status.
 [[nodiscard]] int16 RunPostMergeSteps(int16 status);
-
-// The page information of a page item: its document's name, its page's name (length-prefixed,
-// 256 bytes each) and its page index. Answers kPageInfoNotFound, with the outputs untouched, when
-// the item lies on no page (no page geometry can be read yet: always).
-constexpr int16 kPageInfoNotFound = -1;
-[[nodiscard]] int16 GetPageInfoOfItem(const UIDRef& item, unsigned char* documentName, unsigned char* pageName,
-                                      int32* pageIndex);
