@@ -2,7 +2,7 @@
 
 #include "../data/DataSource.h"
 #include "../data/DefinitionSet.h"
-#include "../data/LinkData.h"
+#include "LinkData.h"
 #include "../data/RecordDefinition.h"
 #include "AttributeBossList.h"
 #include "MainPrefsBlock.h"

@@ -261,6 +261,9 @@ std::vector<StringEntry> NamedStrings() {
         {"0x1DB400kVRQSupportContactMessageKey",
          "Please make the folder writable, or contact Velmora support and quote the error number "},
 
+        // ---- Record counts: "^0" is the count with its thousands separated.
+        {"0x1DB400kTGPXRecordCountDisplayStringKey", "Records: ^0"},
+
         // ---- Preferences ---------------------------------------------------------------
         {"0x1B9E00kTGPXDefaultNoneString", "None"},
         {"0x1B9E00kTGPXDefaultNoDataString", "No Data"},

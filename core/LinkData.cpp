@@ -1,0 +1,315 @@
+#include "LinkData.h"
+
+#include "CurrentDefinitionState.h"
+#include "DefinitionSet.h"
+#include "DocumentSetup.h"
+#include "EngineState.h"
+#include "LinkFieldData.h"
+#include "MainPrefs.h"
+#include "MainPrefsBlock.h"
+#include "MemoryShims.h"
+#include "MergeRunState.h"
+#include "PageItemInfo.h"
+#include "PStrings.h"
+#include "RuleEvaluation.h"
+#include "RunRange.h"
+#include "SystemServices.h"
+#include "TextEncoding.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int16 kRuleErrorBadLink = -1014;  // the rules plug-in found no such link
+
+// The record index of a run position: through the run's selected records, with the field-names
+// record as offset.
+int32 RecordIndexOfPosition(int32 position) {
+    return MapSelectedRecordIndex(position, IsSkipFirstRecord() ? 1 : 0);
+}
+
+void ClearData(uint8** data, int32* length) {
+    FreeMemoryBlock(*data);
+    *data = nullptr;
+    *length = 0;
+}
+
+// A copy of default text `entry` of `slot`; with `always`, whatever the text's flag says.
+int16 CopyDefaultText(int16 slot, int32 entry, bool always, int16 utf8, uint8** data, int32* length, int16 status) {
+    if (status != 0) return status;
+    if (slot < 0 || slot >= kDefaultTextGroupCount) return 0;
+    if (!always && MainPrefs.Get(DefaultTextUsedFlag(slot, entry)) == 0) return 0;
+    return CopyTextToBlock(MainPrefs.Text(DefaultText(slot, entry)), utf8, data, length, status);
+}
+
+// The page information a page item gives the request; kept alive for the fetch.
+struct PageTexts {
+    unsigned char documentName[256] = {};
+    unsigned char pageName[256] = {};
+    unsigned char pageNumber[16] = {};
+};
+
+// Steps shared by every fetch of a link: the request built from the link, its records resolved
+// (the cached ones first), then the bad-tag text, the stack-pad text or the record's field.
+int16 RunLinkFetch(RecordDefinition* definition, OpenDataSource* source, const dbLinkRec& link, int16 utf8,
+                   int16 slot, MemoryHandle labelTree, uint8** data, int32* length, int16* kind,
+                   ExtractionRecord** extractionOut, ExtractionRecord* cachedExtraction, StyleRecord** cachedStyle,
+                   int32 recordIndex, const PageTexts* page, int16 status) {
+    if (status != 0) return status;
+    FetchRequest request;
+    request.definitionName = definition ? definition->Name() : nullptr;
+    request.extractionName = link.extractionRecord;
+    request.searchCriteriaName = link.searchCriteria;
+    request.styleName = link.styleRecord;
+    request.key = link.searchKey;
+    for (int32 i = 0; i < 3; ++i) request.noteTexts[i] = link.notes[i];
+    request.labelNodes = labelTree;
+    if (page) {
+        request.documentName = page->documentName;
+        request.pageName = page->pageName;
+        request.pageNumberText = page->pageNumber;
+    }
+    request.recordNumber = recordIndex;
+    request.defaultTextSlot = slot;
+
+    ExtractionRecord* extraction = cachedExtraction;
+    if (!extraction) status = FindExtractionRecord(definition, link.extractionRecord, &extraction, status);
+    SearchCriteria* criteria = nullptr;
+    uint8 criteriaNamed = 0;
+    status = FindSearchCriteria(definition, link.searchCriteria, &criteria, &criteriaNamed, status);
+    StyleRecord* style = cachedStyle && *cachedStyle ? *cachedStyle : nullptr;
+    if (!style) status = FindStyleRecord(definition, link.styleRecord, &style, status);
+    if (status != 0) return status;
+    if (cachedStyle) *cachedStyle = style;
+    request.extraction = extraction;
+    request.wantSearchCriteria = criteriaNamed;
+    request.searchCriteria = criteria;
+    if (extractionOut) *extractionOut = extraction;
+
+    const bool missing = (link.extractionRecord[0] && !extraction) || (criteriaNamed && !criteria) ||
+                         (link.styleRecord[0] && !style);
+    if (missing) {
+        // A name the definition lacks never reaches the data source.
+        ClearData(data, length);
+        *kind = kFetchBadTag;
+        return CopyDefaultText(slot, kDefaultTextBadTag, false, utf8, data, length, status);
+    }
+    if (*kind != kFetchFound) return status;
+    if (recordIndex == kPadRecordIndex)
+        return CopyDefaultText(slot, kDefaultTextStackPad, true, utf8, data, length, status);
+    return FetchRecordData(source, &request, utf8, data, length, kind, status);
+}
+
+// A link record holding only an extraction record's name (cut to a name field).
+dbLinkRec NamedLink(const unsigned char* extractionName) {
+    dbLinkRec link{};
+    if (extractionName) PStrCopyLimited(link.extractionRecord, extractionName, kLinkNameSize);
+    return link;
+}
+
+// The link's rule over the fetched value (the rules option on, a rule named, an outcome that is
+// neither a bad tag nor a missing key): an empty answer turns found data into no data, a text
+// answer to no data becomes found data; the rules plug-in's "no such link" is a bad tag.
+void ApplyLinkRule(dbLinkRec* link, const ExtractionRecord* extraction, const UIDRef& item, int32 position,
+                   int16* kind, uint8** data, int32* length) {
+    unsigned char current[256] = {};
+    if (*kind != kFetchNoData && *data) {
+        const int32 n = *length < 255 ? *length : 255;
+        current[0] = static_cast<unsigned char>(n);
+        std::memcpy(current + 1, *data, static_cast<size_t>(n));
+    }
+    void* ruleData = nullptr;
+    int16 ruleLength = 0, flag = 0, result = 0;
+    LinkRuleTexts texts;
+    texts.callerText = *kind == kFetchNoData ? nullptr : current;
+    texts.searchKey = link->searchKey;
+    texts.criteriaName = link->searchCriteria;
+    texts.styleName = link->styleRecord;
+    const int16 ruleStatus = EvaluateLinkRule(item, link->ruleName, &ruleData, &ruleLength, &flag, &result,
+                                              position + 1, 0, texts, 0);
+    if (ruleStatus == kRuleErrorBadLink) {
+        *kind = kFetchBadTag;
+    } else if (ruleStatus == 0) {
+        const bool empty = !ruleData || ruleLength <= 0;
+        if (*kind != kFetchNoData && empty) {
+            *kind = kFetchNoData;
+            ClearData(data, length);
+            if (extraction && extraction->nodata == kNoDataUseString)
+                (void)CopyTextToBlock(extraction->nodatastring, 0, data, length, 0);  // no memory: no text
+            else
+                (void)CopyDefaultText(0, kDefaultTextNoData, false, 0, data, length, 0);  // likewise
+        } else if (!empty) {
+            uint8* copy = static_cast<uint8*>(AllocateMemoryBlock(ruleLength));
+            if (copy) {
+                std::memcpy(copy, ruleData, static_cast<size_t>(ruleLength));
+                ClearData(data, length);
+                *data = copy;
+                *length = ruleLength;
+                *kind = kFetchFound;
+            }
+        }
+    }
+    FreeMemoryBlock(ruleData);
+}
+
+}  // namespace
+
+int16 FetchLinkDataForRecord(RecordDefinition* definition, OpenDataSource* source, const dbLinkRec* link,
+                             int16 utf8, int16 slot, MemoryHandle labelTree, uint8** data, int32* length,
+                             int16* kind, bool* updatable, ExtractionRecord** cachedExtraction,
+                             StyleRecord** cachedStyle, int32& position, const UIDRef& pageItem, int16 status) {
+    if (status != 0) return status;
+    if (!link || !data || !length || !kind) return 0;
+
+    PageTexts page;
+    bool withPage = false;
+    if (pageItem.IsValid()) {
+        int32 pageIndex = -1;
+        int16 result = 0;
+        // The page-name options are the engine's to apply; the host's page name stands.
+        if (GetPageInfoOfItem(pageItem, &pageIndex, nullptr, page.pageName, page.documentName, 0, 0, 0, &result)) {
+            NumToPStr(pageIndex + 1, page.pageNumber);
+            withPage = true;
+        }
+    }
+    ExtractionRecord* extraction = nullptr;
+    status = RunLinkFetch(definition, source, *link, utf8, slot, labelTree, data, length, kind, &extraction,
+                          cachedExtraction ? *cachedExtraction : nullptr, cachedStyle,
+                          RecordIndexOfPosition(position), withPage ? &page : nullptr, status);
+    if (updatable) *updatable = !link->locked && !(extraction && extraction->locked);
+    if (cachedExtraction) *cachedExtraction = extraction;
+    return status;
+}
+
+int16 FetchNamedLinkValue(RecordDefinition* definition, OpenDataSource* source, const unsigned char* extractionName,
+                          int32 position, int16 utf8, uint8** data, int32* length, int16* kind, int16 status) {
+    if (status != 0) return status;
+    if (!data || !length || !kind) return 0;
+    const dbLinkRec link = NamedLink(extractionName);
+    return RunLinkFetch(definition, source, link, utf8, 0, nullptr, data, length, kind, nullptr, nullptr, nullptr,
+                        RecordIndexOfPosition(position), nullptr, 0);
+}
+
+int16 FetchLinkDescriptorData(dbLinkRec* link, int32& position, int32* length, uint8** data, uint8* formatting,
+                              int16* dataType, const UIDRef* item, const UIDRef* secondItem) {
+    if (!link || !length || !data) return 0;
+    *data = nullptr;
+    *length = 0;
+    link->foundFlag = 0;
+    RecordDefinition* definition = nullptr;
+    int16 status = FindDefinitionByName(GetCurrentDefinitionName(), &definition, 0);
+    OpenDataSource* source = nullptr;
+    int16 answer = 0;
+    int16 type = kDataSingleByte;
+    if (status == 0 && definition) {
+        DataSourceOpenOptions options;
+        options.alerts = true;
+        status = OpenDefinitionDataSource(definition, options, &source, &answer, &type, nullptr, status);
+    }
+    if (status != 0 || !source) {
+        // Without a definition or a source nothing was found, also when the open had no answer.
+        link->foundFlag = answer != 0 ? answer : kOpenAnswerNothing;
+        if (dataType) *dataType = type;
+        return status;
+    }
+    status = SyncDefinitionWithDataSource(GetCurrentDefinitionName(), source, &definition, status);
+
+    int16 kind = kFetchFound;
+    ExtractionRecord* extraction = nullptr;
+    StyleRecord* style = nullptr;
+    const int16 utf8 = type == kDataUTF8 ? 1 : 0;
+    status = RunLinkFetch(definition, source, *link, utf8, 0, nullptr, data, length, &kind, &extraction, nullptr,
+                          &style, RecordIndexOfPosition(position), nullptr, status);
+
+    if (formatting) std::memset(formatting, 0, kLinkFormattingAreaSize);
+    void* value = *data;
+    int16 importFilter = 0;
+    status = ApplyLinkPrefixSuffix(extraction, style, utf8, kind, &value, length, item ? *item : UIDRef(), 1,
+                                   &importFilter, 0, position, status);
+    *data = static_cast<uint8*>(value);
+    (void)secondItem;  // the frame a link's prefix and suffix might measure; none reads it yet
+
+    if (status == 0 && MainPrefs.Get(kPrefRulesOn) != 0 && link->ruleName[0] != 0 && kind != kFetchBadTag &&
+        kind != kFetchNoMatch)
+        ApplyLinkRule(link, extraction, item ? *item : UIDRef(), position, &kind, data, length);
+
+    if (dataType) *dataType = type;
+    link->foundFlag = kind;
+    return status;
+}
+
+int16 CollectLinkTextsForRecords(const std::vector<LinkTextEntry>& list, int32 first, int32 end,
+                                 std::vector<LinkTextResult>* results, int16* stopKind, int16 status) {
+    int16 stop = kFetchFound;
+    if (stopKind) *stopKind = stop;
+    if (status != 0) return status;
+    for (int32 position = first; position < end && stop == kFetchFound && status == 0; ++position) {
+        for (const LinkTextEntry& entry : list) {
+            if (stop != kFetchFound || status != 0) break;
+            PMString text;
+            text.SetTranslatable(false);
+            int16 kind = kFetchFound;
+            for (const LinkTextLink& wanted : entry.links) {
+                if (kind != kFetchFound || status != 0) break;
+                dbLinkRec link{};
+                PMStringToPStrLimited(wanted.extractionName, link.extractionRecord, kLinkNameSize - 1);
+                PMStringToPStrLimited(wanted.ruleName, link.ruleName, kLinkNameSize - 1);
+                NumToPStr(position, link.searchKey);
+                int32 at = position;
+                uint8* data = nullptr;
+                int32 length = 0;
+                int16 dataType = kDataSingleByte;
+                status = FetchLinkDescriptorData(&link, at, &length, &data, nullptr, &dataType, nullptr, nullptr);
+                text.Append(FetchedDataToPMString(data, length, dataType));
+                FreeMemoryBlock(data);
+                kind = link.foundFlag == kFetchNoData ? int16(kFetchFound) : link.foundFlag;
+            }
+            if (results) results->push_back({position, text});
+            stop = kind;
+        }
+    }
+    if (stopKind) *stopKind = stop;
+    return status;
+}
+
+bool GetFieldValueAsNumber(RecordDefinition* definition, OpenDataSource* source, const PMString& name,
+                           int32 position, int16 nextRecord, int32* number, int16* kind) {
+    int16 outcome = kFetchFound;
+    if (kind) *kind = outcome;
+    if (name.IsEmpty() || gEngineState.RunStatus != 0) return true;
+
+    unsigned char linkName[kLinkNameSize] = {};
+    PMStringToPStrLimited(name, linkName, kLinkNameSize - 1);
+    const dbLinkRec link = NamedLink(linkName);
+    uint8* data = nullptr;
+    int32 length = 0;
+    const int32 record = RecordIndexOfPosition(nextRecord ? position + 1 : position);
+    gEngineState.RunStatus = RunLinkFetch(definition, source, link, 0, 0, nullptr, &data, &length, &outcome,
+                                          nullptr, nullptr, nullptr, record, nullptr, 0);
+    if (kind) *kind = outcome;
+    bool none = true;
+    if (data && gEngineState.RunStatus == 0 && outcome == kFetchFound) {
+        PMString text(Windows1252ToUTF16(std::string(reinterpret_cast<const char*>(data), size_t(length))));
+        // Blanks around the number are no part of it.
+        std::u16string units = text.GetUTF16String();
+        const auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+        while (!units.empty() && blank(units.back())) units.pop_back();
+        size_t first = 0;
+        while (first < units.size() && blank(units[first])) ++first;
+        bool ok = false;
+        const int32 value = PMString(units.substr(first)).AsNumber(&ok);
+        if (ok && number) *number = value;
+        none = !ok || value <= 0;
+    }
+    FreeMemoryBlock(data);
+    return none;
+}
+
+PMString FetchedDataToPMString(const uint8* data, int32 length, int16 dataType) {
+    if (!data || length <= 0) return PMString();
+    const std::string bytes(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
+    if (dataType == kDataUTF8) return PMString(bytes);
+    if (dataType == kDataSingleByte) return PMString(Windows1252ToUTF16(bytes));
+    return PMString();
+}

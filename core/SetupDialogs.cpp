@@ -1,0 +1,3 @@
+#include "SetupDialogs.h"
+
+VerifyDataFileAnswer ShowVerifyDataFileDialog() { return kVerifyDataFileOK; }
