@@ -193,7 +193,43 @@ protected:
         return probe.get();  // the session keeps it
     }
     static UIDRef RefOf(IDocument* document) { return GetUIDRef(document); }
+    // A document file whose setup record names `name`, made by a session without the watch (which
+    // would store its own setup with it); the probe's session then starts again as SetUp left it.
+    std::string MakeDocumentFile(const std::string& file, const std::string& name) {
+        const std::vector<std::string> withoutWatch = {PlugIn("VRQ Ostrel"), PlugIn("VRQ Plexora Pro")};
+        RestartSession(nullptr, &withoutWatch);
+        IDocument* document = DocumentManager::NewDocument();
+        GiveDocument(document, name);
+        const std::string path = DocumentPath(file);
+        EXPECT_EQ(DocumentManager::SaveAsDocument(document, path), kSuccess);
+        EXPECT_EQ(DocumentManager::CloseDocument(document), kSuccess);
+        RestartSession();
+        EXPECT_EQ(Probe()->Start(), 0);
+        Probe()->SetPref(3129, 0);
+        Probe()->SelectDefinition("Alpha");
+        return path;
+    }
 };
+
+// While a preview run fills its document, a document coming to front changes nothing; one the
+// plug-in opens itself still gets its setup, at its open, and only while it is marked.
+TEST_F(DocumentWatchProbeTest, ADocumentThePlugInOpensItselfGetsItsSetupAtItsOpen) {
+    const std::string path = MakeDocumentFile("Beta job", "Beta");
+    Probe()->SetPreview(false, UIDRef(), true);
+
+    Probe()->NoteSelfOpened(path);
+    IDocument* job = DocumentManager::OpenDocument(path);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(Probe()->CurrentName(), "Beta");
+    EXPECT_EQ(Probe()->TakeDocumentOpenedFlag(), 1);
+    ASSERT_EQ(DocumentManager::CloseDocument(job), kSuccess);
+
+    Probe()->SelectDefinition("Alpha");
+    job = DocumentManager::OpenDocument(path);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(Probe()->CurrentName(), "Alpha") << "the mark is forgotten; the preview run holds the front change";
+    Probe()->SetPreview(false, UIDRef(), false);
+}
 
 // The save (and save as, and revert) of the document the preview shows is refused only while the
 // preview is open with print simulation on; every other save goes ahead.

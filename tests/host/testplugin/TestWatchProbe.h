@@ -34,4 +34,6 @@ public:
     virtual int16 TakeDocumentOpenedFlag() = 0;
     // The text of informational message 18, the built-in definition's name.
     virtual std::string BuiltInName() const = 0;
+    // Marks the file as one the plug-in is about to open itself (NoteSelfOpenedDocument).
+    virtual void NoteSelfOpened(const std::string& path) = 0;
 };

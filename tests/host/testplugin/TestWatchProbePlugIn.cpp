@@ -10,6 +10,7 @@
 #include "../../../data/DefinitionSet.h"
 #include "CurrentDefinitionState.h"
 #include "EngineState.h"
+#include "FieldData.h"
 #include "HostIDs.h"
 #include "MainPrefsBlock.h"
 #include "Messages.h"
@@ -73,6 +74,7 @@ public:
         GetMessagePStr(name, 18);
         return Text(name);
     }
+    void NoteSelfOpened(const std::string& path) override { NoteSelfOpenedDocument(path.c_str()); }
 };
 
 // Frees what a test loaded into the probe's engine when the session ends.
