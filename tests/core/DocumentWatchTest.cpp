@@ -377,6 +377,20 @@ TEST_F(DocumentWatchProbeTest, WithTheBuiltInOptionTheCarriedDefinitionIsInstall
     (void)other;
 }
 
+// A reverted document gets its setup again, also while a preview run holds the front change.
+TEST_F(DocumentWatchProbeTest, ARevertedDocumentGetsItsSetupAgain) {
+    const std::string path = MakeDocumentFile("Beta job", "Beta");
+    Probe()->SetPreview(false, UIDRef(), true);
+    IDocument* job = DocumentManager::OpenDocument(path);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(Probe()->CurrentName(), "Alpha");
+
+    EXPECT_EQ(DocumentManager::RevertDocument(job), kSuccess);
+    EXPECT_EQ(Probe()->CurrentName(), "Beta");
+    EXPECT_EQ(Probe()->SetupRecordName(), "Beta");
+    Probe()->SetPreview(false, UIDRef(), false);
+}
+
 // ---- Small run-state helpers -----------------------------------------------------------------
 
 TEST(RunStateHelpersTest, ProductModeNamesAndTagAttributeClasses) {
