@@ -12,6 +12,7 @@
 #include "MainPrefsBlock.h"
 #include "ModuleRequest.h"
 #include "ModuleRouter.h"
+#include "RequesterBookkeeping.h"
 #include "ModuleRequestService.h"
 #include "PStrings.h"
 #include "RequestRecords.h"
@@ -389,6 +390,52 @@ TEST_F(DocumentWatchProbeTest, ARevertedDocumentGetsItsSetupAgain) {
     EXPECT_EQ(Probe()->CurrentName(), "Beta");
     EXPECT_EQ(Probe()->SetupRecordName(), "Beta");
     Probe()->SetPreview(false, UIDRef(), false);
+}
+
+// A module that asked for a document operation hears that it is done once the document is opened,
+// saved (either kind) or closed; nobody hears of a save that was refused.
+class DocumentWatchRequesterTest : public DocumentWatchProbeTest {
+protected:
+    std::vector<std::string> PlugInFiles() const override {
+        std::vector<std::string> files = DocumentWatchProbeTest::PlugInFiles();
+        files.push_back(TestPlugIn("Test PlugIn"));  // the rules route logs what it is sent
+        return files;
+    }
+    size_t Completions() const {
+        InterfacePtr<ITestService> service(Session(), UseDefaultIID());
+        return size_t(std::count_if(service->Log().begin(), service->Log().end(), [](const std::string& line) {
+            return line.rfind("AQMw request 402 ", 0) == 0;
+        }));
+    }
+};
+
+TEST_F(DocumentWatchRequesterTest, TheSenderHearsWhenItsDocumentOperationIsDone) {
+    const int32 sender = static_cast<int32>(kCodexaModuleCode);
+    IDocument* document = DocumentManager::NewDocument();
+    const std::string path = DocumentPath("Job");
+
+    Probe()->NoteRequester(sender, 532);
+    ASSERT_EQ(DocumentManager::SaveAsDocument(document, path), kSuccess);
+    EXPECT_EQ(Completions(), 1u);
+    EXPECT_EQ(Probe()->PendingRequester(), 0);
+
+    Probe()->NoteRequester(sender, 532);
+    Probe()->SetPref(19073, 1);
+    Probe()->SetPreview(true, RefOf(document), false);
+    EXPECT_EQ(DocumentManager::SaveDocument(document), kCancel);
+    EXPECT_EQ(Completions(), 1u) << "a refused save is not done";
+    EXPECT_EQ(Probe()->PendingRequester(), sender);
+    Probe()->SetPreview(false, UIDRef(), false);
+    ASSERT_EQ(DocumentManager::SaveDocument(document), kSuccess);
+    EXPECT_EQ(Completions(), 2u);
+
+    Probe()->NoteRequester(sender, 534);
+    ASSERT_EQ(DocumentManager::CloseDocument(document), kSuccess);
+    EXPECT_EQ(Completions(), 3u);
+
+    Probe()->NoteRequester(sender, 530);
+    ASSERT_TRUE(DocumentManager::OpenDocument(path));
+    EXPECT_EQ(Completions(), 4u);
 }
 
 // ---- Small run-state helpers -----------------------------------------------------------------

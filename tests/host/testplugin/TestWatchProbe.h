@@ -36,4 +36,8 @@ public:
     virtual std::string BuiltInName() const = 0;
     // Marks the file as one the plug-in is about to open itself (NoteSelfOpenedDocument).
     virtual void NoteSelfOpened(const std::string& path) = 0;
+    // Remembers a sender that waits for its completion request (NoteRequester), and the one still
+    // waiting (0 for none).
+    virtual void NoteRequester(int32 requesterCode, int32 opcode) = 0;
+    virtual int32 PendingRequester() const = 0;
 };

@@ -7,6 +7,7 @@
 #include "../../../core/EngineStateReset.h"
 #include "../../../core/MainPrefs.h"
 #include "../../../core/ModuleRequestService.h"
+#include "../../../core/RequesterBookkeeping.h"
 #include "../../../data/DefinitionSet.h"
 #include "CurrentDefinitionState.h"
 #include "EngineState.h"
@@ -75,6 +76,8 @@ public:
         return Text(name);
     }
     void NoteSelfOpened(const std::string& path) override { NoteSelfOpenedDocument(path.c_str()); }
+    void NoteRequester(int32 requesterCode, int32 opcode) override { ::NoteRequester(requesterCode, opcode); }
+    int32 PendingRequester() const override { return GetPendingRequesterCode(); }
 };
 
 // Frees what a test loaded into the probe's engine when the session ends.
@@ -86,6 +89,7 @@ public:
         (void)FreeRecordDefinitions(0);  // given 0 it answers 0
         FreeEngineState();
         SetDataPreviewState(false, UIDRef(), false);
+        ResetRequesterBookkeeping();
     }
 };
 
