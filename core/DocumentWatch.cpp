@@ -95,14 +95,14 @@ void TGPXDocWatchResponder::Respond(IPMUnknown* signalMgr) {
     IDocument* document = GetDocument(database);
 
     switch (signal) {
-        case 3594:  // before a new document: a preview between record sets gives way to it
+        case kBeforeNewDocSignalResponderService.Get():  // a preview between record sets gives way to it
             if (IsDataPreviewOpen() && !IsRecordSetRunning()) CloseDataPreview();
             return;
-        case 3596:  // after a new document
+        case kAfterNewDocSignalResponderService.Get():
             StoreSetupWithDocument(document);
             AttachObserver();
             return;
-        case 3599:  // after an open
+        case kAfterOpenDocSignalResponderService.Get():
             SetDocumentOpenedFlag(1);
             AttachObserver();
             // A document the user opens gets its setup when it comes to front (the observer); one
@@ -113,29 +113,29 @@ void TGPXDocWatchResponder::Respond(IPMUnknown* signalMgr) {
             }
             NotifyRequesterDone(0, 0);
             return;
-        case 3600:  // before a save
-        case 3602:  // before a save as
+        case kBeforeSaveDocSignalResponderService.Get():
+        case kBeforeSaveAsDocSignalResponderService.Get():
             // A refused save writes nothing, so the setup is not stored for it either.
             if (RefuseForPreview(database, kDataPreviewSaveDocErrorKey)) return;
             StoreSetupWithDocument(document);
             return;
-        case 3601:  // after a save
-        case 3603:  // after a save as
+        case kAfterSaveDocSignalResponderService.Get():
+        case kAfterSaveAsDocSignalResponderService.Get():
             NotifyRequesterDone(0, 0);
             return;
-        case 3604:  // before a copy is saved
+        case kBeforeSaveACopyDocSignalResponderService.Get():
             StoreSetupWithDocument(document);
             return;
-        case 3607:  // before a revert
+        case kBeforeRevertDocSignalResponderService.Get():
             (void)RefuseForPreview(database, kDataPreviewRevertDocErrorKey);  // the refusal is the error code
             return;
-        case 3608:  // after a revert
+        case kAfterRevertDocSignalResponderService.Get():
             LoadDocumentMergeSetup(document);
             return;
-        case 3609:  // before a close
+        case kBeforeCloseDocSignalResponderService.Get():
             if (IsPreviewDocument(database) && IsDataPreviewOpen()) CloseDataPreview();
             return;
-        case 3610:  // after a close: the document has left the list, the front has moved on
+        case kAfterCloseDocSignalResponderService.Get():  // the document has left the list, the front moved on
             FollowFrontDocumentAfterClose();
             NotifyRequesterDone(0, 0);
             DetachObserver();
