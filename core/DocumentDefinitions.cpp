@@ -8,6 +8,7 @@
 #include "CommandSequences.h"
 #include "CurrentDefinition.h"
 #include "CurrentDefinitionState.h"
+#include "DataPreview.h"
 #include "DocumentSetup.h"
 #include "EngineState.h"
 #include "FileLayer.h"
@@ -175,7 +176,12 @@ int16 EnsureDocumentDDF(int16* redraw) {
     return result;
 }
 
-void LoadDocumentMergeSetup(IDocument* document) {
+namespace {
+
+// Selects or installs the definition `document` names. A named definition that is not installed
+// is reported (option 3128) and leaves the rules plug-in an empty rule set only when
+// `reportMissing` is set: a document merely coming to front says nothing of it.
+void SelectDocumentDefinition(IDocument* document, bool reportMissing) {
     EngineState& state = gEngineState;
     if (state.MergeRunning) return;
     if (!ReadSetupRecord(document, state.ProductMode)) SetSetupRecordName(GetCurrentDefinitionName());
@@ -190,7 +196,7 @@ void LoadDocumentMergeSetup(IDocument* document) {
         const bool installed = IsInstalled(name, &state.RunStatus);
         if (state.RunStatus == 0 && installed) {
             SelectCurrentDefinition(name);
-        } else if (state.RunStatus == 0) {
+        } else if (state.RunStatus == 0 && reportMissing) {
             if (MainPrefs.Get(kPrefWarnUnknownDocDefinition) != 0) {
                 state.RunStatus = kDefinitionNotInstalledMessage;
                 if (state.MessageParamText) PStrCopyLimited(state.MessageParamText, name, kEnginePStrSize);
@@ -211,6 +217,12 @@ void LoadDocumentMergeSetup(IDocument* document) {
     }
     state.RedrawViewsPending = 1;
 }
+
+}  // namespace
+
+void LoadDocumentMergeSetup(IDocument* document) { SelectDocumentDefinition(document, true); }
+
+void FollowFrontDocumentDefinition(IDocument* document) { SelectDocumentDefinition(document, false); }
 
 int16 ImportDocumentStoredDefinition(IDocument* source, IDocument* target, const int16* force, PMString* outName) {
     EngineState& state = gEngineState;
@@ -376,8 +388,6 @@ int16 WarnIfDataPreviewActive(int16 warn) {
 }
 
 bool IsCatalogBatchRun() { return false; }
-
-bool IsDataPreviewOpen() { return false; }
 
 bool RunGetNameDialog(const char*, unsigned char* name, int32 minLength, int32 maxLength, bool) {
     return name && name[0] >= minLength && name[0] <= maxLength;

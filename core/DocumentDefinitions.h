@@ -44,6 +44,9 @@ bool GetDocumentStoredDDFName(unsigned char* name);
 // record names, or installs the one it carries under the built-in name (the record names the
 // built-in definition, or option 3129). Nothing while a merge runs.
 void LoadDocumentMergeSetup(IDocument* document);
+// As LoadDocumentMergeSetup for a document that came to front: a named definition that is not
+// installed is not reported and the rules plug-in keeps its rule set.
+void FollowFrontDocumentDefinition(IDocument* document);
 
 // Installs the definition `source` carries (merge-mode records) and selects it; with `target`
 // its setup record is written there. Only when no definition of its name is installed, or with a
@@ -83,6 +86,3 @@ bool RunGetNameDialog(const char* titleKey, unsigned char* name, int32 minLength
 
 // Staged: no catalog batch run exists before the merge engine's catalog runner; false until then.
 bool IsCatalogBatchRun();
-
-// Staged: the data preview dialog is not built; it is never open until then.
-bool IsDataPreviewOpen();

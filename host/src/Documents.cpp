@@ -288,12 +288,14 @@ IDocument* DocumentManager::NewDocument(const PMString& name) {
     doc->SetDocWorkSpace(CreateDocWorkspace(db));
     InitNewDocumentLayout(db, 1);
     Signal(kDuringNewDocSignalResponderService, db, std::string());
-    db->SetModified(false);
-    db->ClearHistory();
     Docs().docs.push_back(db);
     // Responders that start watching the document list at the after-signal hear it come to front,
     // as a window comes to front once its document is made.
     Signal(kAfterNewDocSignalResponderService, db, std::string());
+    // What the responders put into the new document (their commands) belongs to its making: the
+    // user gets a document that is not modified and has nothing to undo.
+    db->SetModified(false);
+    db->ClearHistory();
     MakeFront(db);
     return doc;
 }
@@ -619,6 +621,7 @@ void RegisterDocumentClasses() {
                       host);
     reg.RegisterClass({kDocumentSignalBoss, kInvalidClass, {{IID_IDOCUMENTSIGNALDATA, kDocumentSignalDataImpl}}, {}},
                       host);
+    RegisterDocumentCommand(reg);
     RegisterDocumentVerbs();
 }
 }  // namespace hostimpl

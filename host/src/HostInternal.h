@@ -112,6 +112,7 @@ InstantiateHook GetInstantiateHook();
 // Registration of the host's own classes, one function per area of the document model. Each also
 // registers the host command-file verbs of its area.
 void RegisterDocumentClasses();   // database, documents, commands (DataBase.cpp, Documents.cpp)
+void RegisterDocumentCommand(Registry& reg);  // the document command (DocumentCmd.cpp)
 void RegisterLayoutClasses();     // spreads, pages, layers, sections, page items (layout/)
 void RegisterTextClasses();       // stories, text attributes, text frames, tables (text/)
 void RegisterWorkspaceClasses();  // workspaces, styles, swatches, preferences, selection (workspace/)

@@ -1,5 +1,6 @@
 // The data-merge plug-in: menus, palettes, record definitions, data sources, the merge engine, reports and its module request service.
 #include "AppPrefs.h"
+#include "DocumentWatch.h"
 #include "IdleTask.h"
 #include "ISession.h"
 #include "ModuleRequestService.h"
@@ -21,6 +22,9 @@ std::vector<ImplementationDef> ImplementationTable() {
         Impl<TGPXPromptDialogController>(kTGPXPromptDialogControllerImpl),
         Impl<TGPXPromptDialogObserver>(kTGPXPromptDialogObserverImpl),
         Impl<TGPXPromptFields>(kTGPXPromptFieldsImpl),
+        Impl<TGPXDocWatchServiceProvider>(kTGPXDocWatchServiceProviderImpl),
+        Impl<TGPXDocWatchResponder>(kTGPXDocWatchResponderImpl),
+        Impl<TGPXDocWatchObserver>(kTGPXDocWatchObserverImpl),
     };
 }
 
@@ -32,6 +36,13 @@ std::vector<BossClassDef> BossTable() {
          kDialogBoss,
          {{IID_IDIALOGCONTROLLER, kTGPXPromptDialogControllerImpl}, {IID_IWIDGETOBSERVER, kTGPXPromptDialogObserverImpl}},
          {}},
+        // The document watch: told of every document signal, it follows the documents the user works on.
+        {kTGPXDocWatchBoss,
+         kInvalidClass,
+         {{IID_ITGPXDOCWATCHSERVICEPROVIDER, kTGPXDocWatchServiceProviderImpl},
+          {IID_IRESPONDER, kTGPXDocWatchResponderImpl},
+          {IID_ITGPXDOCWATCHOBSERVER, kTGPXDocWatchObserverImpl}},
+         DocWatchServiceIDs()},
     };
 }
 

@@ -317,6 +317,14 @@ std::vector<StringEntry> NamedStrings() {
         {"0x1B9E00kTGPXDataFrameValuesDamagedKey",
          "The frame-tagging plug-in answered damaged data-frame values. The frame's labels were not read."},
 
+        // ---- Document watch --------------------------------------------------------------
+        {"0x1B9D00kTGPXDataPreviewSaveDocErrorKey",
+         "This document cannot be saved while the data preview shows it with print simulation. Close the "
+         "data preview first."},
+        {"0x1B9D00kTGPXDataPreviewRevertDocErrorKey",
+         "This document cannot be reverted while the data preview shows it with print simulation. Close "
+         "the data preview first."},
+
         // ---- Start-up, current definition, idle task ------------------------------------
         {"0x1B9E00kTGPXCodexaModuleMemoryError",
          "The rules plug-in has not enough memory for the rule set of the current record definition."},

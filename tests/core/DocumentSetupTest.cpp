@@ -25,6 +25,7 @@
 #include "ModuleRequestService.h"
 #include "PStrings.h"
 #include "RecordDefinition.h"
+#include "TagBlocks.h"
 #include "TestHelpers.h"
 #include "VendorFolder.h"
 
@@ -101,6 +102,19 @@ protected:
         fStarted = false;
     }
 
+    // A new document without the setup the data-merge plug-in's document watch stores with every
+    // new document: the tests here give each document the records they are about.
+    static IDocument* NewBareDocument() {
+        IDocument* document = DocumentManager::NewDocument();
+        const UIDRef workspace(document->GetDocDataBase(), document->GetDocWorkSpace());
+        EXPECT_EQ(InSequence([&] {
+                      for (uint32 key : {kCurrentSetupTagKey, kRecordDefinitionTagKey})
+                          for (int16 mode : {kProductModeMerge, kProductModeCatalog})
+                              (void)SetItemDataBlock(workspace, kItemDataDocument, key, nullptr, 0, mode);  // none may be there
+                  }),
+                  kSuccess);
+        return document;
+    }
     static RecordDefinition* Find(const std::string& name) {
         RecordDefinition* definition = nullptr;
         (void)FindDefinitionByName(P(name), &definition, 0);
@@ -208,7 +222,7 @@ TEST_F(DocumentSetupTest, NoReindexWithoutADataFileOrForAModuleDefinition) {
 TEST_F(DocumentSetupTest, AChangedLoginIsWrittenBackAndAnUnchangedOneWritesNothing) {
     StartEngine("\"Db\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n\t1 dataAccessMode;\r\n"
                 "\t\"shop\" odbcDataSourceName;\r\n\t\"ann\" odbcUserId;\r\n");
-    IDocument* document = DocumentManager::NewDocument();
+    IDocument* document = NewBareDocument();
     ASSERT_NE(document, nullptr);
     OpenDataSource source{};
     int connection = 0;
@@ -327,7 +341,7 @@ TEST_F(DocumentSetupTest, TheRecordCountIsZeroWithoutASourceAndGivesTheOpensStat
 TEST_F(DocumentSetupTest, OpeningTheCurrentDataSourceStoresWhatWasOpenedAndTheSetup) {
     StartEngine(TextDefinition("Shop"));
     SelectCurrentDefinition(P("Shop"));
-    IDocument* document = DocumentManager::NewDocument();
+    IDocument* document = NewBareDocument();
     const std::string data = WriteData("shop.csv", "a1,Apple\n");
     int16 failed = 9;
     EXPECT_EQ(OpenCurrentDataSource(&failed, 0, data.c_str()), 0);
@@ -342,7 +356,7 @@ TEST_F(DocumentSetupTest, OpeningTheCurrentDataSourceStoresWhatWasOpenedAndTheSe
 // A rules edit request (2021, as the rules plug-in sends it) stores the setup with the front
 // document: the data-merge plug-in's current definition's setup record and text land in it.
 TEST_F(DocumentSetupTest, ARulesEditRequestStoresTheSetupWithTheFrontDocument) {
-    IDocument* document = DocumentManager::NewDocument();
+    IDocument* document = NewBareDocument();
     TGPXModuleRequest block(kModuleAbsentResult, kReqUpdateDefinitionWithoutRules);
     InterfacePtr<IModuleInterface> module(Session(), IID_ITGPXPLEXORAMODULE);
     ASSERT_TRUE(module);
@@ -356,7 +370,7 @@ TEST_F(DocumentSetupTest, StoringLeavesADocumentSetUpWithAnotherDefinitionOrDuri
     StartEngine(TextDefinition("Shop"));
     ASSERT_EQ(CurrentName(), "Default Definition");
     SelectCurrentDefinition(P("Shop"));
-    IDocument* document = DocumentManager::NewDocument();
+    IDocument* document = NewBareDocument();
 
     SetSetupName("Other");
     StoreSetupWithDocument(document);
@@ -387,7 +401,7 @@ TEST_F(DocumentSetupTest, WithoutAnExportATextOfTheRecordsDefinitionStaysAndAnyO
     };
     for (const Case& c : {Case{"Gone", true}, Case{"Other", false}}) {
         SCOPED_TRACE(c.carried);
-        IDocument* document = DocumentManager::NewDocument();
+        IDocument* document = NewBareDocument();
         const std::string text = TextDefinition(c.carried);
         GiveDocument(document, "", text);
         SetCurrentDefinitionName(P("Gone"));
@@ -403,7 +417,7 @@ TEST_F(DocumentSetupTest, WithoutAnExportATextOfTheRecordsDefinitionStaysAndAnyO
 TEST_F(DocumentSetupTest, DelimiterChangeOfTheCurrentDefinitionAndImportFromAPath) {
     StartEngine(TextDefinition("Shop") + TextDefinition("Other"));
     SelectCurrentDefinition(P("Shop"));
-    IDocument* document = DocumentManager::NewDocument();
+    IDocument* document = NewBareDocument();
     EXPECT_EQ(SetDefinitionRecordDelimiter(P(""), kRecordDelimiterDetect), 0);
     EXPECT_EQ(Find("Shop")->Get(kDefRecordDelimiter), kRecordDelimiterDetect);
     EXPECT_NE(Find("Other")->Get(kDefRecordDelimiter), kRecordDelimiterDetect);
@@ -426,7 +440,7 @@ TEST_F(DocumentSetupTest, EnsureWritesASetupRecordIntoADocumentWithoutOne) {
     StartEngine(TextDefinition("Shop"));
     SelectCurrentDefinition(P("Shop"));
     EXPECT_EQ(EnsureDocumentDDF(nullptr), 0);  // no document: nothing to do
-    IDocument* document = DocumentManager::NewDocument();
+    IDocument* document = NewBareDocument();
     int16 redraw = 0;
     EXPECT_EQ(EnsureDocumentDDF(&redraw), 0);
     EXPECT_EQ(StoredSetupName(document), "Shop");
@@ -448,7 +462,7 @@ TEST_F(DocumentSetupTest, AMissingCarriedDefinitionIsInstalledOnlyAfterTheUserAg
         SCOPED_TRACE(c.answer);
         StartEngine(TextDefinition("Shop"));
         SelectCurrentDefinition(P("Shop"));
-        IDocument* document = DocumentManager::NewDocument();
+        IDocument* document = NewBareDocument();
         GiveDocument(document, "Carried", carried);
         GetDefinitionSet()->dirty = 0;
         AlertLog::QueueAnswer(c.answer);
@@ -474,7 +488,7 @@ TEST_F(DocumentSetupTest, AMissingCarriedDefinitionIsInstalledOnlyAfterTheUserAg
 
 TEST_F(DocumentSetupTest, EnsureStopsWhenTheNamedDefinitionIsNeitherInstalledNorCarried) {
     StartEngine(TextDefinition("Shop"));
-    IDocument* document = DocumentManager::NewDocument();
+    IDocument* document = NewBareDocument();
     GiveDocument(document, "Lost", "");
     EXPECT_EQ(EnsureDocumentDDF(nullptr), -1);
     EXPECT_EQ(AlertTexts(), (std::vector<std::string>{"This document uses the record definition \"Lost\", which is not "
@@ -486,7 +500,7 @@ TEST_F(DocumentSetupTest, EnsureStopsWhenTheNamedDefinitionIsNeitherInstalledNor
 TEST_F(DocumentSetupTest, WithTheBuiltInOptionOpeningInstallsTheCarriedDefinitionUnderTheBuiltInName) {
     StartEngine(TextDefinition("Shop"), true);
     SelectCurrentDefinition(P("Shop"));
-    IDocument* document = DocumentManager::NewDocument();
+    IDocument* document = NewBareDocument();
     GiveDocument(document, "Default Definition",
                  TextDefinition("Default Definition", "\t\"/home/maker/d.csv\" databaseFullPath;\r\n\t\"Sku\" keyField;\r\n"));
     LoadDocumentMergeSetup(document);
@@ -502,11 +516,11 @@ TEST_F(DocumentSetupTest, WithTheBuiltInOptionOpeningInstallsTheCarriedDefinitio
     // With the option off: a document naming an installed definition selects it; one naming a
     // definition that is not installed leaves message 64 with its name pending (option 3128).
     MainPrefs.Set(kPrefUseBuiltInDefinition, uint8(0));
-    IDocument* other = DocumentManager::NewDocument();
+    IDocument* other = NewBareDocument();
     GiveDocument(other, "Shop", "");
     LoadDocumentMergeSetup(other);
     EXPECT_EQ(CurrentName(), "Shop");
-    IDocument* lost = DocumentManager::NewDocument();
+    IDocument* lost = NewBareDocument();
     GiveDocument(lost, "Lost", "");
     MainPrefs.Set(kPrefWarnUnknownDocDefinition, uint8(1));
     LoadDocumentMergeSetup(lost);
@@ -528,7 +542,7 @@ TEST_F(DocumentSetupTest, TheUsersOwnDefinitionComesBackFromADocumentAsItWas) {
                             "\tTRUE \"SELECT 1\" sqlPrologue;\r\n";
     StartEngine(own, true);
     ASSERT_EQ(CurrentName(), "Default Definition");
-    IDocument* document = DocumentManager::NewDocument();
+    IDocument* document = NewBareDocument();
     ASSERT_EQ(SaveSetupToFrontDocument(0), 0);
     const std::string carried = StoredText(document);
     EXPECT_EQ(carried.find("my-pw"), std::string::npos);
@@ -545,7 +559,7 @@ TEST_F(DocumentSetupTest, TheUsersOwnDefinitionComesBackFromADocumentAsItWas) {
     const std::string::size_type at = changed.find("SELECT 1");
     ASSERT_NE(at, std::string::npos);
     changed.replace(at, 8, "SELECT 2");
-    IDocument* other = DocumentManager::NewDocument();
+    IDocument* other = NewBareDocument();
     GiveDocument(other, "Default Definition", changed);
     LoadDocumentMergeSetup(other);
     back = Find("Default Definition");
@@ -559,7 +573,7 @@ TEST_F(DocumentSetupTest, TheUsersOwnDefinitionComesBackFromADocumentAsItWas) {
 
 TEST_F(DocumentSetupTest, ImportingFromADocumentWithoutTextChangesNothing) {
     StartEngine(TextDefinition("Shop"));
-    IDocument* document = DocumentManager::NewDocument();
+    IDocument* document = NewBareDocument();
     GiveDocument(document, "Shop", "");
     GetDefinitionSet()->dirty = 0;
     PMString name("x");
@@ -569,7 +583,7 @@ TEST_F(DocumentSetupTest, ImportingFromADocumentWithoutTextChangesNothing) {
     EXPECT_EQ(GetDefinitionSet()->dirty, 0);
 
     // With text: installed under its name and written into the target's setup record.
-    IDocument* source = DocumentManager::NewDocument();
+    IDocument* source = NewBareDocument();
     GiveDocument(source, "Carried", TextDefinition("Carried"));
     EXPECT_EQ(ImportDocumentStoredDefinition(source, document, nullptr, &name), 0);
     EXPECT_EQ(name, PMString("Carried"));
@@ -580,16 +594,21 @@ TEST_F(DocumentSetupTest, ImportingFromADocumentWithoutTextChangesNothing) {
 // The user's import from a document file: a document already open stays open, one opened for the
 // import is closed again and the user's front document is front again.
 TEST_F(DocumentSetupTest, ImportFromADocumentFileLeavesAnOpenDocumentOpenAndClosesOneItOpened) {
-    StartEngine(TextDefinition("Shop"));
-    SelectCurrentDefinition(P("Shop"));
     const std::string file = (fRoot / "carrier.pmh").string();
     {
+        // Made in a session without the data-merge plug-in, whose document watch would store its
+        // own setup with the document as it is saved.
+        const std::vector<std::string> withoutDataMerge = {PlugIn("VRQ Ostrel"), PlugIn("VRQ Plexora Pro")};
+        RestartSession(nullptr, &withoutDataMerge);
         IDocument* carrier = DocumentManager::NewDocument();
         GiveDocument(carrier, "Carried", TextDefinition("Carried"));
         ASSERT_EQ(DocumentManager::SaveAsDocument(carrier, file), kSuccess);
         ASSERT_EQ(DocumentManager::CloseDocument(carrier), kSuccess);
+        RestartSession();
     }
-    IDocument* front = DocumentManager::NewDocument();
+    StartEngine(TextDefinition("Shop"));
+    SelectCurrentDefinition(P("Shop"));
+    IDocument* front = NewBareDocument();
     unsigned char name[kRecordNameSize] = {};
     ASSERT_EQ(ImportDDFFromDocument(file.c_str(), 0, name), 0);
     EXPECT_EQ(Str(name), "Carried");
@@ -660,7 +679,7 @@ TEST_F(DocumentSetupTest, ADocumentsOdbcStatementsRunOnlyAfterTheUserAgrees) {
                                 "\t\"" + database.string() + "\" odbcDataSourceName;\r\n"
                                 "\tTRUE \"CREATE TABLE IF NOT EXISTS pwned (x TEXT)\" sqlPrologue;\r\n";
     StartEngine(TextDefinition("Shop"));
-    IDocument* document = DocumentManager::NewDocument();
+    IDocument* document = NewBareDocument();
     GiveDocument(document, "Remote", carried);
     AlertLog::QueueAnswer(1);
     ASSERT_EQ(EnsureDocumentDDF(nullptr), 0);
@@ -720,7 +739,7 @@ TEST_F(DocumentSetupTest, TheUnconfirmedMarkSurvivesTheDefinitionsFile) {
 // Request 546 as another plug-in sends it: the data-merge plug-in writes a setup record naming
 // its current definition into the front document that has none.
 TEST_F(DocumentSetupTest, Request546EnsuresTheFrontDocumentsDefinition) {
-    IDocument* document = DocumentManager::NewDocument();
+    IDocument* document = NewBareDocument();
     TGPXModuleRequest block(kModuleAbsentResult, kReqEnsureDocumentDefinition);
     // The 368-byte status record, its status an int32 at 0 (RequestRecords.h, whose names clash
     // with the data modules' request layouts in one program).

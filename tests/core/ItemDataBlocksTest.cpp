@@ -85,6 +85,11 @@ protected:
         ASSERT_EQ(InSequence([&] { static_cast<ITestOlderDocData*>(older.get())->PutBlockBytes(bytes); }), kSuccess);
     }
 
+    // Removes the setup the data-merge plug-in's document watch stores with every new document,
+    // for the tests that begin with a document without one.
+    void ForgetStoredSetup() {
+        for (uint32 key : {kAQMs, kAQMg}) (void)SetDoc(key, nullptr);  // removal; none may be there
+    }
     // Kind 0 set of `block` (taken over; none: removal) in a sequence of its own.
     int16 SetDocBlock(uint32 key, void* block, int32 length, int16 mode = kFrameTagMergeMode) {
         int16 done = -1;
@@ -280,6 +285,9 @@ TEST_F(ItemDataBlocksTest, RecordsOfOlderBuildsAreReadAndNeverWritten) {
     ASSERT_NE(fDoc, nullptr);
     fDB = fDoc->GetDocDataBase();
     fWorkspace = UIDRef(fDB, fDoc->GetDocWorkSpace());
+    // The setup the data-merge plug-in stored with the document as it was made and saved is not
+    // one an older build left.
+    ForgetStoredSetup();
 
     unsigned char record[kSetupRecordSize] = {};
     ASSERT_EQ(AccessDocumentSetupRecord(fDoc, kItemDataRead, record, kFrameTagMergeMode), 1);
@@ -410,6 +418,7 @@ TEST_F(ItemDataBlocksTest, FrameTagHelperAppliesTheLabelAndLinksSurvive) {
 // Request 528 fills the sender's buffer at +320 with the definition name of the front document's
 // setup record, through the data-merge plug-in as loaded.
 TEST_F(ItemDataBlocksTest, DefinitionNamesRequestReadsTheFrontDocumentsSetup) {
+    ForgetStoredSetup();
     const auto send = [](unsigned char* buffer) {
         alignas(8) unsigned char status[ModuleStatusRecord::kSize] = {};
         RecordBytes::Set<void*>(status, SmallForm::kStoredNameBuffer, buffer);

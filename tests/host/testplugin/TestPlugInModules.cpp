@@ -14,6 +14,7 @@
 #include "../../../core/ModuleClients.h"
 #include "../../../core/RequestRecords.h"
 #include "../../../core/RulesClient.h"
+#include "../../../core/RunStateHelpers.h"
 #include "../../../admin/IVLMMemoryAlloc.h"
 #include "../../../reports/IVLMBatchProcessor.h"
 #include "../../../util/ModuleRequest.h"
@@ -35,6 +36,7 @@ constexpr ImplementationID kTestRulesRouteModuleImpl{0x7E0230};
 constexpr InterfaceID IID_ITESTCOPYFITMODULE{0xF4B06};
 constexpr ImplementationID kTestCopyFitModuleImpl{0x7E0232};
 constexpr ImplementationID kTestBatchProcessorImpl{0x7E0233};
+constexpr ImplementationID kTestOutputPhaseImpl{0x7E0234};
 constexpr InterfaceID kDataMergeIdleTaskIID{0x1B9B04};
 
 // The rule-set hand-over of the data-merge plug-in: its argument record keeps the definition's
@@ -207,6 +209,21 @@ private:
     }
 };
 
+// The application's output-phase interface, which the data-merge plug-in calls when a merge-mode
+// run is set up and when it ends: logs "output begin" and "output end".
+class TestOutputPhase : public CPMUnknown<ITGPXOutputPhase> {
+public:
+    explicit TestOutputPhase(BossObject* boss) : CPMUnknown<ITGPXOutputPhase>(boss) {}
+    void BeginOutput() override { Log("output begin"); }
+    void EndOutput() override { Log("output end"); }
+
+private:
+    static void Log(const std::string& line) {
+        InterfacePtr<ITestService> service(GetExecutionContextSession(), UseDefaultIID());
+        if (service) service->Log().push_back(line);
+    }
+};
+
 }  // namespace
 
 void AddModuleTestTables(std::vector<ImplementationDef>& impls, PluginResources& res) {
@@ -214,9 +231,11 @@ void AddModuleTestTables(std::vector<ImplementationDef>& impls, PluginResources&
     impls.push_back(Impl<TestModuleControl>(kTestModuleControlImpl));
     impls.push_back(Impl<TestCopyFitModule>(kTestCopyFitModuleImpl));
     impls.push_back(Impl<TestBatchProcessor>(kTestBatchProcessorImpl));
+    impls.push_back(Impl<TestOutputPhase>(kTestOutputPhaseImpl));
     res.addIns.push_back({kSessionBoss,
                           {{IID_ITESTRULESROUTEMODULE, kTestRulesRouteModuleImpl},
                            {IID_ITESTMODULECONTROL, kTestModuleControlImpl},
                            {IID_ITESTCOPYFITMODULE, kTestCopyFitModuleImpl},
-                           {IID_IVLMBATCHPROCESSOR, kTestBatchProcessorImpl}}});
+                           {IID_IVLMBATCHPROCESSOR, kTestBatchProcessorImpl},
+                           {IID_ITGPXOUTPUTPHASE, kTestOutputPhaseImpl}}});
 }
