@@ -232,7 +232,15 @@ int16 SplitFontResources(const char* postScriptPath, const char* targetFolder, u
         status = FileSetPos(file, kFileFromStart, begin, &osError, status);
         if (status != 0) break;
         const int32 end = FindTextInFile(file, endMarker, buffer, bufferSize);
-        if (end < 0) {
+        // An end marker behind the next resource's begin marker is that resource's: this one has
+        // none, and taking that end would swallow the next font into this one's file.
+        int32 next = -1;
+        if (end >= 0) {
+            status = FileSetPos(file, kFileFromStart, begin + beginLength, &osError, status);
+            if (status != 0) break;
+            next = FindTextInFile(file, beginMarker, buffer, bufferSize);
+        }
+        if (end < 0 || (next >= 0 && next < end)) {
             // Without an end the resource is not written; a later resource may still be whole.
             entry->status = kFontResourceFailed;
             status = FileSetPos(file, kFileFromStart, begin + beginLength, &osError, status);

@@ -55,8 +55,9 @@ constexpr int32 kMinWorkBufferSize = 100000;
 
 // The extraction itself: every resource of the file gets an entry (status kFontResourceWritten or
 // kFontResourceFailed) and, when its end marker is found, the file named by the entry's file name.
-// A resource without an end marker is skipped and the search goes on behind its begin marker; a
-// failed copy ends the extraction with the copy's status. The progress display follows the
+// A resource without an end marker of its own (none, or only one behind the next begin marker) is
+// not written and the search goes on behind its begin marker; a failed copy ends the extraction
+// with the copy's status. The progress display follows the
 // markers and ends at 100 percent. Returns 0, the file layer's status for the PostScript file, -1
 // without a work buffer, or the status of the failed copy.
 [[nodiscard]] int16 SplitFontResources(const char* postScriptPath, const char* targetFolder, unsigned char* progressText,

@@ -137,6 +137,16 @@ TEST_F(DocumentFontsTest, AResourceWithoutEndMarkerGetsNoFile) {
     EXPECT_EQ(OutNames(), (std::set<std::string>{"F1.pfa"}));
 }
 
+TEST_F(DocumentFontsTest, AResourceCutShortDoesNotSwallowTheNext) {
+    // F1's end line is missing; the end line that follows belongs to F2.
+    const std::string ps = WritePostScript(kHeader + std::string(kFontResourceBeginMarker) + "F1\n" + kBody1 +
+                                           Resource("F2", kBody2) + "%%EOF\n");
+    EXPECT_EQ(Extract(ps), 0);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"F1|F1.pfa|3", "F2|F2.pfa|1"}));
+    EXPECT_EQ(OutNames(), (std::set<std::string>{"F2.pfa"}));
+    EXPECT_EQ(testing_helpers::ReadFile(Out("F2.pfa")), Cut("F2", kBody2));
+}
+
 TEST_F(DocumentFontsTest, AnOlderLongerFileIsReplacedExactly) {
     std::ofstream(Out("F1.pfa"), std::ios::binary) << std::string(10000, 'o');
     const std::string ps = WritePostScript(Resource("F1", kBody1));
