@@ -61,4 +61,11 @@ public:
     // The faces the text of every story of the document uses, sorted by family then style, the
     // missing ones flagged.
     HOST_API static std::vector<UsedFont> GetUsedFonts(IDataBase* db);
+
+    // Tests of a machine without a family: a hidden family (by the name asked for, or by the
+    // installed family that serves it) is missing until it is shown again.
+    HOST_API static void SetFamilyHidden(const PMString& family, bool hidden);
+    // The number of times a face was looked up by family and style name since the program started,
+    // so that a test can tell whether a call asked for a font at all.
+    HOST_API static uint64 GetLookupCount();
 };

@@ -168,11 +168,21 @@ std::pair<std::string, std::string> FindFile(FontState& st, const std::string& f
     return {best, bestName};
 }
 
+// Families that tests have taken away (lower case), and the look-ups by name so far.
+std::set<std::string>& HiddenFamilies() {
+    static std::set<std::string> hidden;
+    return hidden;
+}
+uint64 gFaceLookups = 0;
+
 Face* FindFace(const PMString& familyName, const PMString& styleName) {
     FontState& st = Fonts();
+    ++gFaceLookups;
     std::string family = familyName.GetUTF8String();
+    if (HiddenFamilies().count(Lower(family))) return nullptr;
     const auto standIn = StandInFamilies().find(Lower(family));
     if (standIn != StandInFamilies().end()) family = standIn->second;
+    if (HiddenFamilies().count(Lower(family))) return nullptr;
     const std::string style = styleName.GetUTF8String();
     const auto key = std::make_pair(Lower(family), NormalStyle(style));
     auto it = st.faces.find(key);
@@ -225,6 +235,16 @@ PMReal FaceAdvance(const FontFaceRef* face, char32_t ch, PMReal size) {
 using namespace hostimpl;
 
 PMString FontManager::GetDefaultFamily() { return PMString("Times"); }
+
+void FontManager::SetFamilyHidden(const PMString& family, bool hidden) {
+    const std::string name = Lower(family.GetUTF8String());
+    if (hidden)
+        HiddenFamilies().insert(name);
+    else
+        HiddenFamilies().erase(name);
+}
+
+uint64 FontManager::GetLookupCount() { return gFaceLookups; }
 
 bool FontManager::IsAvailable(const PMString& family, const PMString& style) { return FindFace(family, style) != nullptr; }
 
