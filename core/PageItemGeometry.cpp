@@ -1,7 +1,9 @@
 // Page-item geometry and placed content; see PageItemGeometry.h.
 #include "PageItemGeometry.h"
 
+#include "DocumentCmds.h"
 #include "EngineState.h"
+#include "ICommand.h"
 #include "IDataBase.h"
 #include "IDocument.h"
 #include "IGeometry.h"
@@ -218,4 +220,12 @@ bool FindMasterSpreadByName(IDocument* document, const char* name, int32* index)
         }
     }
     return false;
+}
+
+ErrorCode RunDocumentCommand(const UIDRef& document) {
+    InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(kDocumentCmdBoss));
+    InterfacePtr<IDocumentCmdData> data(cmd, UseDefaultIID());
+    if (!cmd || !data) return kFailure;
+    data->Set(document, 0, 1);
+    return CmdUtils::ProcessCommand(cmd);
 }

@@ -57,3 +57,9 @@ int16 CheckFrameFieldKind(const UIDRef& frame, const ExtractionRecord* record, i
 // The position of the first master spread of the document whose name ("A-Parent") equals `name`
 // exactly. `*index` (when given) is set to -1 first. False when none has it.
 [[nodiscard]] bool FindMasterSpreadByName(IDocument* document, const char* name, int32* index);
+
+// Runs the host's document command (0x527, its data 0x53B with the document and the values 0 and
+// 1) on the document, as the build-document loop does once per document before it builds pages.
+// kSuccess, or the command's error (kFailure for a reference that names no open document, or
+// when the host cannot make the command or its data).
+[[nodiscard]] ErrorCode RunDocumentCommand(const UIDRef& document);

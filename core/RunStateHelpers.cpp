@@ -1,9 +1,12 @@
-// Product-mode names, the output-phase notice and the field-list order; see RunStateHelpers.h.
+// Product-mode names, the output-phase notice, the end-of-run table clearing, the parent-page
+// reapplication and the field-list order; see RunStateHelpers.h.
 #include "RunStateHelpers.h"
 
 #include "DataTagAttrIDs.h"
+#include "DocumentUtilities.h"
 #include "EngineState.h"
 #include "ISession.h"
+#include "PlacedPictureTable.h"
 
 ClassID GetTagAttributeClass(ClassID* classID) {
     const ClassID mode = gEngineState.ProductMode != kProductModeMerge ? kTGDataTagTextAttrBoss : kTGPXDataTagTextAttrBoss;
@@ -22,6 +25,12 @@ void NotifyOutputPhase(bool begin) {
         phase->BeginOutput();
     else
         phase->EndOutput();
+}
+
+void ClearPlacedPictureTable() { EmptyPlacedPictureTable(); }
+
+int32 ReapplyParentPages(const UIDRef& document, int32 masterIndex) {
+    return ApplyMasterSpreadToPages(document, &masterIndex);
 }
 
 bool CompareFieldNumbers(const FieldListEntry& a, const FieldListEntry& b) { return a.fieldNumber < b.fieldNumber; }

@@ -24,3 +24,5 @@ int32 RecordPlacedPicture(const PlacedPictureEntry& entry) {
 }
 
 void ResetPlacedPictureTable() { std::vector<PlacedPictureEntry>().swap(Table()); }
+
+void EmptyPlacedPictureTable() { Table().clear(); }

@@ -40,5 +40,7 @@ int32 GetPlacedPictureCount();
 const PlacedPictureEntry* GetPlacedPictureEntry(int32 index);
 // Appends an entry; answers its index.
 int32 RecordPlacedPicture(const PlacedPictureEntry& entry);
-// Empties the table (a run starts or ends, the plug-in starts).
+// Empties the table and gives its storage back (a run starts, the plug-in starts or stops).
 void ResetPlacedPictureTable();
+// Empties the table and keeps its storage for the next run (a run ends).
+void EmptyPlacedPictureTable();

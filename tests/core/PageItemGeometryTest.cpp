@@ -433,3 +433,36 @@ TEST_F(PlacedPictureReuseTest, KindFourComparesThePlacedGraphicAndTheLowerIndexW
 }
 
 }  // namespace
+
+// ---- The document command -----------------------------------------------------------------------
+
+// The build-document loop's command runs as a command of the open document it names, inside the
+// caller's sequence too; it changes nothing the document keeps, so it leaves no step to undo.
+TEST_F(PageItemGeometryTest, DocumentCommandRunsOnTheOpenDocumentItNames) {
+    const size_t steps = UndoManager::UndoNames(fDB).size();
+    const bool modified = fDB->IsModified();
+    EXPECT_EQ(RunDocumentCommand(GetUIDRef(fDoc)), kSuccess);
+
+    ICommandSequence* sequence = CmdUtils::BeginCommandSequence();
+    ASSERT_NE(sequence, nullptr);
+    EXPECT_EQ(RunDocumentCommand(GetUIDRef(fDoc)), kSuccess);
+    ASSERT_EQ(CmdUtils::EndCommandSequence(sequence), kSuccess);
+
+    EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps);
+    EXPECT_EQ(fDB->IsModified(), modified);
+    EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), kSuccess);
+}
+
+TEST_F(PageItemGeometryTest, DocumentCommandNamingNoOpenDocumentFailsAndLeavesNothing) {
+    IDocument* other = DocumentManager::NewDocument(PMString("Other"));
+    ASSERT_NE(other, nullptr);
+    const UIDRef closed = GetUIDRef(other);
+    ASSERT_EQ(DocumentManager::CloseDocument(other), kSuccess);
+    const size_t steps = UndoManager::UndoNames(fDB).size();
+
+    for (const UIDRef& document : {UIDRef(), closed}) {
+        EXPECT_EQ(RunDocumentCommand(document), kFailure);
+        EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), kSuccess) << "a failed command leaves no error behind";
+    }
+    EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps);
+}

@@ -1,0 +1,33 @@
+// Document utilities of reports; see DocumentUtilities.h.
+#include "DocumentUtilities.h"
+
+#include "ICommand.h"
+#include "IDataBase.h"
+#include "IDocument.h"
+#include "IMasterSpreadList.h"
+#include "ISpreadList.h"
+#include "LayoutCmds.h"
+
+int32 ApplyMasterSpreadToPages(const UIDRef& document, const int32* masterIndex) {
+    IDataBase* db = document.GetDataBase();
+    if (!db || !masterIndex || !DocumentManager::FindDocument(db)) return kApplyMasterMissing;
+    InterfacePtr<IMasterSpreadList> masters(db, db->GetRootUID(), UseDefaultIID());
+    InterfacePtr<ISpreadList> spreads(db, db->GetRootUID(), UseDefaultIID());
+    if (!masters || !spreads) return kApplyMasterMissing;
+    if (*masterIndex < 0 || *masterIndex >= masters->GetMasterSpreadCount()) return kApplyMasterMissing;
+    const UID master = masters->GetNthMasterSpreadUID(*masterIndex);
+
+    UIDList pages(db);
+    for (int32 s = 0; s < spreads->GetSpreadCount(); ++s) {
+        InterfacePtr<ISpread> spread(db, spreads->GetNthSpreadUID(s), UseDefaultIID());
+        for (int32 p = 0; spread && p < spread->GetNumPages(); ++p) pages.Append(spread->GetNthPageUID(p));
+    }
+    if (pages.IsEmpty()) return kApplyMasterMissing;
+
+    InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(kApplyMasterCmdBoss));
+    InterfacePtr<ILayoutCmdData> data(cmd, UseDefaultIID());
+    if (!cmd || !data) return kFailure;
+    cmd->SetItemList(pages);
+    data->Params().other = master;
+    return CmdUtils::ProcessCommand(cmd);
+}

@@ -1,0 +1,17 @@
+// Document utilities of reports that the data-merge plug-in calls on a document's pages.
+#pragma once
+
+#include "PMTypes.h"
+#include "UIDRef.h"
+
+// Results of ApplyMasterSpreadToPages besides the apply command's own error.
+constexpr int32 kApplyMasterApplied = 0;
+constexpr int32 kApplyMasterMissing = 1;  // no document, no such master index, or no pages
+
+// Staged: the document utilities of reports are not built yet; until then this applies the master
+// through the host's apply-master command, as they will.
+// Gives every page of the document's spreads the master spread at `*masterIndex` of the
+// document's master list, as one command (one step to undo). kApplyMasterApplied, or
+// kApplyMasterMissing when the document is not open, the index is missing or names no master, or
+// the document has no pages; else the command's error, the pages unchanged.
+[[nodiscard]] int32 ApplyMasterSpreadToPages(const UIDRef& document, const int32* masterIndex);
