@@ -83,14 +83,7 @@ protected:
 
     // Indexes `bytes` as the definition's comma data file and keeps the source open.
     void AttachData(const std::string& bytes, int16 dataType = kDataSingleByte) {
-        fDefinition->Set(kDefFileType, int16(kFieldDelimiterComma));
-        fDefinition->Set(kDefRecordDelimiter, int16(kRecordDelimiterLF));
-        fDefinition->Set(kDefDataType, dataType);
-        fDefinition->SetCString(kDefDatabaseFullPath, WriteData("shop.csv", bytes).c_str());
-        DataSourceOpenOptions options;
-        options.storedDataPath = fDefinition->CString(kDefDatabaseFullPath);
-        int16 answer = 0;
-        ASSERT_EQ(OpenDefinitionDataSource(fDefinition, options, &fSource, &answer, nullptr, nullptr, 0), 0);
+        ASSERT_EQ(OpenCommaData(fDefinition, "shop.csv", bytes, &fSource, dataType), 0);
         ASSERT_NE(fSource, nullptr);
         fDefinition = RefreshCurrentDefinition();
     }

@@ -74,6 +74,20 @@ protected:
         return path.string();
     }
 
+    // Makes `definition` read `bytes` as its comma data file `name` (a record a line, in
+    // `dataType`) and opens its source, which indexes the file; answers the open's status.
+    int16 OpenCommaData(RecordDefinition* definition, const std::string& name, const std::string& bytes,
+                        OpenDataSource** source, int16 dataType = kDataSingleByte, int16* opened = nullptr) const {
+        definition->Set(kDefFileType, int16(kFieldDelimiterComma));
+        definition->Set(kDefRecordDelimiter, int16(kRecordDelimiterLF));
+        definition->Set(kDefDataType, dataType);
+        definition->SetCString(kDefDatabaseFullPath, WriteData(name, bytes).c_str());
+        DataSourceOpenOptions options;
+        options.storedDataPath = definition->CString(kDefDatabaseFullPath);
+        int16 answer = 0;
+        return OpenDefinitionDataSource(definition, options, source, &answer, opened, nullptr, 0);
+    }
+
     // Blocks the engine calls of a case track; freed after the data sources are shut down.
     TrackedBlockPool fPool = nullptr;
 };
