@@ -291,12 +291,9 @@ protected:
     void SetUp() override {
         DataEngineFixture::SetUp();
         ResetMergeRunState();
-        fs::create_directories(PlugInFolder());
-        std::ofstream(PlugInFolder() / "Record Definitions", std::ios::binary | std::ios::trunc) << kPreviewDefinitions;
-        unsigned char name[32] = {};
-        uint8 flag = 0;
-        ASSERT_EQ(LoadRecordDefinitions(false, &flag, name, 0), 0);
-        ASSERT_EQ(Str(name), "Alpha");
+        std::string name;
+        ASSERT_EQ(LoadDefinitionsFile(kPreviewDefinitions, name), 0);
+        ASSERT_EQ(name, "Alpha");
         fDefinition = RefreshCurrentDefinition();
         ASSERT_NE(fDefinition, nullptr);
     }

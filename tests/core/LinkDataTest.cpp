@@ -62,13 +62,10 @@ protected:
         ResetMergeRunState();
         ResetRunRange();
         gEngineState.RunStatus = 0;
-        fs::create_directories(PlugInFolder());
-        std::ofstream(PlugInFolder() / "Record Definitions", std::ios::binary | std::ios::trunc) << kDefinitions;
-        unsigned char name[32] = {};
-        uint8 flag = 0;
-        ASSERT_EQ(LoadRecordDefinitions(false, &flag, name, 0), 0);
+        std::string name;
+        ASSERT_EQ(LoadDefinitionsFile(kDefinitions, name), 0);
         for (const AlertRecord& alert : AlertLog::Entries()) ADD_FAILURE() << alert.text;
-        ASSERT_EQ(Str(name), "Acme");
+        ASSERT_EQ(name, "Acme");
         fDefinition = RefreshCurrentDefinition();
         ASSERT_NE(fDefinition, nullptr);
     }

@@ -10,6 +10,7 @@
 #include "CurrentDefinitionState.h"
 #include "DataConnection.h"
 #include "DataSource.h"
+#include "DefinitionSet.h"
 #include "FileChoosers.h"
 #include "HostFixture.h"
 #include "IndexScan.h"
@@ -72,6 +73,18 @@ protected:
         std::filesystem::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
         return path.string();
+    }
+
+    // Writes `text` as the plug-in's record definitions file and loads it as start-up does;
+    // answers the load's status and puts the name of the definition it made current in `current`.
+    int16 LoadDefinitionsFile(const std::string& text, std::string& current) const {
+        std::filesystem::create_directories(PlugInFolder());
+        std::ofstream(PlugInFolder() / "Record Definitions", std::ios::binary | std::ios::trunc) << text;
+        unsigned char name[32] = {};
+        uint8 flag = 0;
+        const int16 status = LoadRecordDefinitions(false, &flag, name, 0);
+        current = testing_helpers::Str(name);
+        return status;
     }
 
     // Makes `definition` read `bytes` as its comma data file `name` (a record a line, in

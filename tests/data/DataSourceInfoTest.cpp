@@ -110,11 +110,8 @@ class CurrentSourceInfo : public DataEngineFixture {
 protected:
     void SetUp() override {
         DataEngineFixture::SetUp();
-        fs::create_directories(PlugInFolder());
-        std::ofstream(PlugInFolder() / "Record Definitions", std::ios::binary | std::ios::trunc) << kDefinitions;
-        unsigned char name[32] = {};
-        uint8 flag = 0;
-        ASSERT_EQ(LoadRecordDefinitions(false, &flag, name, 0), 0);
+        std::string name;
+        ASSERT_EQ(LoadDefinitionsFile(kDefinitions, name), 0);
         fDefinition = RefreshCurrentDefinition();
         ASSERT_NE(fDefinition, nullptr);
         ASSERT_EQ(Str(fDefinition->Name()), "Alpha");
