@@ -291,12 +291,9 @@ protected:
     void SetUp() override {
         DataEngineFixture::SetUp();
         ResetMergeRunState();
-        fs::create_directories(PlugInFolder());
-        std::ofstream(PlugInFolder() / "Record Definitions", std::ios::binary | std::ios::trunc) << kPreviewDefinitions;
-        unsigned char name[32] = {};
-        uint8 flag = 0;
-        ASSERT_EQ(LoadRecordDefinitions(false, &flag, name, 0), 0);
-        ASSERT_EQ(Str(name), "Alpha");
+        std::string name;
+        ASSERT_EQ(LoadDefinitionsFile(kPreviewDefinitions, name), 0);
+        ASSERT_EQ(name, "Alpha");
         fDefinition = RefreshCurrentDefinition();
         ASSERT_NE(fDefinition, nullptr);
     }
@@ -315,15 +312,8 @@ protected:
     }
     // The definition's data: a comma file of Key, Name, indexed once as the user would choose it.
     void AttachData() {
-        fDefinition->Set(kDefFileType, int16(kFieldDelimiterComma));
-        fDefinition->Set(kDefRecordDelimiter, int16(kRecordDelimiterLF));
-        fDefinition->Set(kDefDataType, int16(kDataSingleByte));
-        fDefinition->SetCString(kDefDatabaseFullPath, WriteData("people.csv", "k1,Ann\nk2,Bj\xF6rn\nk3,\n").c_str());
-        DataSourceOpenOptions options;
-        options.storedDataPath = fDefinition->CString(kDefDatabaseFullPath);
         OpenDataSource* source = nullptr;
-        int16 answer = 0;
-        ASSERT_EQ(OpenDefinitionDataSource(fDefinition, options, &source, &answer, nullptr, nullptr, 0), 0);
+        ASSERT_EQ(OpenCommaData(fDefinition, "people.csv", "k1,Ann\nk2,Bj\xF6rn\nk3,\n", &source), 0);
         ASSERT_NE(source, nullptr);
     }
     RecordDefinition* fDefinition = nullptr;

@@ -62,13 +62,10 @@ protected:
         ResetMergeRunState();
         ResetRunRange();
         gEngineState.RunStatus = 0;
-        fs::create_directories(PlugInFolder());
-        std::ofstream(PlugInFolder() / "Record Definitions", std::ios::binary | std::ios::trunc) << kDefinitions;
-        unsigned char name[32] = {};
-        uint8 flag = 0;
-        ASSERT_EQ(LoadRecordDefinitions(false, &flag, name, 0), 0);
+        std::string name;
+        ASSERT_EQ(LoadDefinitionsFile(kDefinitions, name), 0);
         for (const AlertRecord& alert : AlertLog::Entries()) ADD_FAILURE() << alert.text;
-        ASSERT_EQ(Str(name), "Acme");
+        ASSERT_EQ(name, "Acme");
         fDefinition = RefreshCurrentDefinition();
         ASSERT_NE(fDefinition, nullptr);
     }
@@ -83,14 +80,7 @@ protected:
 
     // Indexes `bytes` as the definition's comma data file and keeps the source open.
     void AttachData(const std::string& bytes, int16 dataType = kDataSingleByte) {
-        fDefinition->Set(kDefFileType, int16(kFieldDelimiterComma));
-        fDefinition->Set(kDefRecordDelimiter, int16(kRecordDelimiterLF));
-        fDefinition->Set(kDefDataType, dataType);
-        fDefinition->SetCString(kDefDatabaseFullPath, WriteData("shop.csv", bytes).c_str());
-        DataSourceOpenOptions options;
-        options.storedDataPath = fDefinition->CString(kDefDatabaseFullPath);
-        int16 answer = 0;
-        ASSERT_EQ(OpenDefinitionDataSource(fDefinition, options, &fSource, &answer, nullptr, nullptr, 0), 0);
+        ASSERT_EQ(OpenCommaData(fDefinition, "shop.csv", bytes, &fSource, dataType), 0);
         ASSERT_NE(fSource, nullptr);
         fDefinition = RefreshCurrentDefinition();
     }

@@ -10,6 +10,7 @@
 #include "CurrentDefinitionState.h"
 #include "DataConnection.h"
 #include "DataSource.h"
+#include "DefinitionSet.h"
 #include "FileChoosers.h"
 #include "HostFixture.h"
 #include "IndexScan.h"
@@ -72,6 +73,32 @@ protected:
         std::filesystem::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
         return path.string();
+    }
+
+    // Writes `text` as the plug-in's record definitions file and loads it as start-up does;
+    // answers the load's status and puts the name of the definition it made current in `current`.
+    int16 LoadDefinitionsFile(const std::string& text, std::string& current) const {
+        std::filesystem::create_directories(PlugInFolder());
+        std::ofstream(PlugInFolder() / "Record Definitions", std::ios::binary | std::ios::trunc) << text;
+        unsigned char name[32] = {};
+        uint8 flag = 0;
+        const int16 status = LoadRecordDefinitions(false, &flag, name, 0);
+        current = testing_helpers::Str(name);
+        return status;
+    }
+
+    // Makes `definition` read `bytes` as its comma data file `name` (a record a line, in
+    // `dataType`) and opens its source, which indexes the file; answers the open's status.
+    int16 OpenCommaData(RecordDefinition* definition, const std::string& name, const std::string& bytes,
+                        OpenDataSource** source, int16 dataType = kDataSingleByte, int16* opened = nullptr) const {
+        definition->Set(kDefFileType, int16(kFieldDelimiterComma));
+        definition->Set(kDefRecordDelimiter, int16(kRecordDelimiterLF));
+        definition->Set(kDefDataType, dataType);
+        definition->SetCString(kDefDatabaseFullPath, WriteData(name, bytes).c_str());
+        DataSourceOpenOptions options;
+        options.storedDataPath = definition->CString(kDefDatabaseFullPath);
+        int16 answer = 0;
+        return OpenDefinitionDataSource(definition, options, source, &answer, opened, nullptr, 0);
     }
 
     // Blocks the engine calls of a case track; freed after the data sources are shut down.

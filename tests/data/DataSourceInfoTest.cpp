@@ -110,11 +110,8 @@ class CurrentSourceInfo : public DataEngineFixture {
 protected:
     void SetUp() override {
         DataEngineFixture::SetUp();
-        fs::create_directories(PlugInFolder());
-        std::ofstream(PlugInFolder() / "Record Definitions", std::ios::binary | std::ios::trunc) << kDefinitions;
-        unsigned char name[32] = {};
-        uint8 flag = 0;
-        ASSERT_EQ(LoadRecordDefinitions(false, &flag, name, 0), 0);
+        std::string name;
+        ASSERT_EQ(LoadDefinitionsFile(kDefinitions, name), 0);
         fDefinition = RefreshCurrentDefinition();
         ASSERT_NE(fDefinition, nullptr);
         ASSERT_EQ(Str(fDefinition->Name()), "Alpha");
@@ -192,15 +189,9 @@ TEST_F(CurrentSourceInfo, DataTypeOfTheSource) {
 
     // A text file's open index tells its type, whatever the definition says.
     fDefinition->Set(kDefDataAccessMode, int16(kAccessTextFile));
-    fDefinition->Set(kDefFileType, int16(kFieldDelimiterComma));
-    fDefinition->Set(kDefRecordDelimiter, int16(kRecordDelimiterLF));
-    fDefinition->Set(kDefDataType, int16(kDataSingleByte));
-    fDefinition->SetCString(kDefDatabaseFullPath, WriteData("list.csv", "k1,Ann\n").c_str());
-    DataSourceOpenOptions options;
-    options.storedDataPath = fDefinition->CString(kDefDatabaseFullPath);
     OpenDataSource* source = nullptr;
-    int16 answer = 0, opened = -9;
-    ASSERT_EQ(OpenDefinitionDataSource(fDefinition, options, &source, &answer, &opened, nullptr, 0), 0);
+    int16 opened = -9;
+    ASSERT_EQ(OpenCommaData(fDefinition, "list.csv", "k1,Ann\n", &source, kDataSingleByte, &opened), 0);
     ASSERT_NE(source, nullptr);
     fDefinition->Set(kDefDataType, int16(kDataUTF8));
     EXPECT_EQ(GetDataSourceDataType(fDefinition, source, &type), 0);

@@ -6,6 +6,7 @@
 #include "DefinitionEdits.h"
 
 #include "CurrentDefinitionState.h"
+#include "DefinitionNames.h"
 #include "DefinitionSet.h"
 #include "HostFixture.h"
 #include "MainPrefsBlock.h"
@@ -81,15 +82,7 @@ protected:
         EXPECT_EQ(FindDefinitionByName(P(name), &definition, 0), 0);
         return definition;
     }
-    static std::vector<std::string> Names() {
-        std::vector<std::string> names;
-        for (int32 i = 0;; ++i) {
-            RecordDefinition* definition = nullptr;
-            EXPECT_EQ(GetDefinitionByIndex(i, &definition, 0), 0);
-            if (!definition) return names;
-            names.push_back(Str(definition->Name()));
-        }
-    }
+    static std::vector<std::string> Names() { return DefinitionNames(); }
     template <class Record>
     static std::vector<std::string> RecordNames(const RecordDefinition* definition,
                                                 Record* (RecordDefinition::*at)(int32) const, int32 max) {

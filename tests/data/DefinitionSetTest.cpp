@@ -6,6 +6,7 @@
 // plug-in's own definitions. The engine compiled into this test program keeps a set of its own,
 // which the cases drive directly; both read and write the same "Record Definitions" file.
 #include "DefinitionSet.h"
+#include "DefinitionNames.h"
 #include "DefinitionsReader.h"
 
 #include "CurrentDefinitionState.h"
@@ -95,15 +96,7 @@ protected:
         return status;
     }
     // The set's definitions in ring order.
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (int32 i = 0;; ++i) {
-            RecordDefinition* definition = nullptr;
-            EXPECT_EQ(GetDefinitionByIndex(i, &definition, 0), 0);
-            if (!definition) return names;
-            names.push_back(Str(definition->Name()));
-        }
-    }
+    std::vector<std::string> Names() const { return DefinitionNames(); }
     RecordDefinition* Find(const std::string& name) const {
         RecordDefinition* definition = nullptr;
         EXPECT_EQ(FindDefinitionByName(P(name), &definition, 0), 0);

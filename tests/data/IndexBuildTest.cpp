@@ -144,6 +144,19 @@ protected:
         return folder;
     }
 
+    // An index built over 700 records with repeated keys under small limits, so that every step
+    // of a rebuild writes; then the data file gains a record, so that a rebuild that gets through
+    // changes the index.
+    struct BuiltIndex {
+        RecordDefinition* definition = nullptr;
+        std::string dataPath, indexPath, folder, oldIndex;
+    };
+    BuiltIndex BuildThenChangeData(const std::string& file, const std::string& name);
+    // The index rebuilt over `built`'s changed data; the build's answer is not looked at.
+    int16 Rebuild(const BuiltIndex& built);
+    // True when the index folder holds the index file and nothing else.
+    static bool FolderHoldsOnlyTheIndex(const BuiltIndex& built);
+
     TrackedBlockPool fSourcePool = nullptr;
     OpenDataSource fSource{};
     RecordIndexHandle* fHandle = nullptr;
@@ -472,34 +485,48 @@ std::string FileBytes(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+IndexBuildFixture::BuiltIndex IndexBuildFixture::BuildThenChangeData(const std::string& file, const std::string& name) {
+    std::string text;
+    for (int i = 0; i < 700; ++i) text += "k" + std::to_string((i * 37) % 211) + ",v" + std::to_string(i) + "\n";
+    BuiltIndex built;
+    built.dataPath = WriteData(file, text);
+    built.definition = Define(name, built.dataPath);
+    IndexBuildTuning() = SmallLimits();
+    int16 answer = 0;
+    EXPECT_EQ(Build(built.definition, &answer), 0);
+    built.indexPath = fSource.indexPath;
+    built.folder = fs::path(built.indexPath).parent_path().string();
+    built.oldIndex = FileBytes(built.indexPath);
+    WriteData(file, text + "k0,last\n");
+    return built;
+}
+
+int16 IndexBuildFixture::Rebuild(const BuiltIndex& built) {
+    InitProgressState();
+    int16 ignored = 0;
+    return Build(built.definition, &ignored);
+}
+
+bool IndexBuildFixture::FolderHoldsOnlyTheIndex(const BuiltIndex& built) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(built.folder)) names.push_back(entry.path().filename().string());
+    return names == std::vector<std::string>{fs::path(built.indexPath).filename().string()};
+}
+
 // A rebuild that fails at any write, flush or rename in the index folder, after any progress
 // step, returns a status of the failure table, leaves the old index byte for byte and leaves no
 // other file beside it; the first count that is never reached gives the new index. A build stopped
 // dead there leaves the old index too, and the next build is not hindered by what it left.
 TEST_F(IndexBuild, AFailedRebuildLeavesTheOldIndexAndNoTemporaryFile) {
-    std::string text;
-    for (int i = 0; i < 700; ++i) text += "k" + std::to_string((i * 37) % 211) + ",v" + std::to_string(i) + "\n";
-    const std::string dataPath = WriteData("faults.csv", text);
-    RecordDefinition* definition = Define("Faults", dataPath);
     // Every step writes: runs, a merge pass, the tables, the new index, the number windows.
-    IndexBuildTuning() = SmallLimits();
-    int16 answer = 0;
-    ASSERT_EQ(Build(definition, &answer), 0);
-    const std::string indexPath = fSource.indexPath;
-    const std::string folder = fs::path(indexPath).parent_path().string();
-    const std::string oldIndex = FileBytes(indexPath);
-    // The data changes, so that a rebuild that got through would change the index.
-    WriteData("faults.csv", text + "k0,last\n");
-    auto rebuild = [&] {
-        InitProgressState();
-        int16 ignored = 0;
-        return Build(definition, &ignored);
-    };
-    auto folderHoldsOnlyTheIndex = [&] {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-        return names == std::vector<std::string>{fs::path(indexPath).filename().string()};
-    };
+    const BuiltIndex built = BuildThenChangeData("faults.csv", "Faults");
+    ASSERT_FALSE(HasFailure());
+    RecordDefinition* definition = built.definition;
+    const std::string& indexPath = built.indexPath;
+    const std::string& folder = built.folder;
+    const std::string& oldIndex = built.oldIndex;
+    auto rebuild = [&] { return Rebuild(built); };
+    auto folderHoldsOnlyTheIndex = [&] { return FolderHoldsOnlyTheIndex(built); };
     const std::set<int16> failureTable = {12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
                                           1, 3, 5, 11, 119, 170, 171, 172, 173, 174, 175, 176, 177, 178, 202, 203};
     std::set<int16> percentsBeforeFailure;
@@ -551,28 +578,15 @@ TEST_F(IndexBuild, AFailedRebuildLeavesTheOldIndexAndNoTemporaryFile) {
 // the read's status of the failure table and leaves the old index byte for byte and nothing beside
 // it; the first count never reached builds the new index.
 TEST_F(IndexBuild, AFailedReadLeavesTheOldIndexAndNoTemporaryFile) {
-    std::string text;
-    for (int i = 0; i < 700; ++i) text += "k" + std::to_string((i * 37) % 211) + ",v" + std::to_string(i) + "\n";
-    const std::string dataPath = WriteData("reads.csv", text);
-    RecordDefinition* definition = Define("Reads", dataPath);
-    IndexBuildTuning() = SmallLimits();
-    int16 answer = 0;
-    ASSERT_EQ(Build(definition, &answer), 0);
-    const std::string indexPath = fSource.indexPath;
-    const std::string folder = fs::path(indexPath).parent_path().string();
-    const std::string oldIndex = FileBytes(indexPath);
-    WriteData("reads.csv", text + "k0,last\n");
+    const BuiltIndex built = BuildThenChangeData("reads.csv", "Reads");
+    ASSERT_FALSE(HasFailure());
+    const std::string& dataPath = built.dataPath;
+    const std::string& indexPath = built.indexPath;
+    const std::string& folder = built.folder;
+    const std::string& oldIndex = built.oldIndex;
     const std::string changedData = FileBytes(dataPath);
-    auto rebuild = [&] {
-        InitProgressState();
-        int16 ignored = 0;
-        return Build(definition, &ignored);
-    };
-    auto folderHoldsOnlyTheIndex = [&] {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-        return names == std::vector<std::string>{fs::path(indexPath).filename().string()};
-    };
+    auto rebuild = [&] { return Rebuild(built); };
+    auto folderHoldsOnlyTheIndex = [&] { return FolderHoldsOnlyTheIndex(built); };
     const struct {
         std::string within;
         std::set<int16> statuses;  // what a failed read there may give

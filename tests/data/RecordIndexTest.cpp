@@ -503,6 +503,21 @@ void Apply(std::vector<uint8>& image, const std::vector<TableEdit>& edits) {
     }
 }
 
+// Writes `e` into the cached section of the open index that holds its offset, past the open's
+// checks; false when no section holds it.
+bool EditCachedSection(RecordIndexHandle* handle, const TableEdit& e) {
+    IndexSectionCache* section = nullptr;
+    for (IndexSectionCache* candidate : {handle->keyDirectory, handle->keyTable, handle->recordTable, handle->numberTable})
+        if (e.offset >= candidate->offset && e.offset < candidate->offset + candidate->size) section = candidate;
+    if (!section) return false;
+    uint8* field = section->buffer + (e.offset - section->offset);
+    if (e.oneByte)
+        *field = static_cast<uint8>(e.value);
+    else
+        WriteIndexInt32(field, ByteInt32{0}, e.value);
+    return true;
+}
+
 // A sound header over damaged tables is no index: the open gives no handle and frees what it
 // loaded, so the refresh builds the index again. Each bound is tried at its edge: the last sound
 // value opens, one past it does not.
@@ -582,18 +597,7 @@ TEST_F(RecordIndexTest, LookupsRecheckTheirEntries) {
         EXPECT_EQ(CloseRecordIndex(&fPool, &fSource, 0), 0);
         RecordIndexHandle* handle = Open(ExpectedSmallIndex());
         ASSERT_NE(handle, nullptr);
-        // The section that holds the field, and the field's place in its buffer.
-        IndexSectionCache* sections[] = {handle->keyDirectory, handle->keyTable, handle->recordTable,
-                                         handle->numberTable};
-        IndexSectionCache* section = nullptr;
-        for (IndexSectionCache* candidate : sections)
-            if (c.offset >= candidate->offset && c.offset < candidate->offset + candidate->size) section = candidate;
-        ASSERT_NE(section, nullptr);
-        uint8* field = section->buffer + (c.offset - section->offset);
-        if (std::strstr(c.name, "key length"))
-            *field = static_cast<uint8>(c.value);
-        else
-            WriteIndexInt32(field, ByteInt32{0}, c.value);
+        ASSERT_TRUE(EditCachedSection(handle, {c.offset, c.value, std::strstr(c.name, "key length") != nullptr}));
         int32 offset = 0, length = 0;
         EXPECT_EQ(SearchIndexKey(handle, P("B"), nullptr, nullptr, &offset, &length, 0), c.searchStatus);
         IndexedRecord record{};
@@ -627,17 +631,7 @@ TEST_F(RecordIndexTest, LookupWindowsEndAtEachSectionsLastByte) {
         EXPECT_EQ(CloseRecordIndex(&fPool, &fSource, 0), 0);
         RecordIndexHandle* handle = Open(ExpectedSmallIndex());
         ASSERT_NE(handle, nullptr);
-        for (const TableEdit& e : c.edits) {
-            IndexSectionCache* section = nullptr;
-            for (IndexSectionCache* s : {handle->keyDirectory, handle->keyTable, handle->recordTable, handle->numberTable})
-                if (e.offset >= s->offset && e.offset < s->offset + s->size) section = s;
-            ASSERT_NE(section, nullptr);
-            uint8* field = section->buffer + (e.offset - section->offset);
-            if (e.oneByte)
-                *field = static_cast<uint8>(e.value);
-            else
-                WriteIndexInt32(field, ByteInt32{0}, e.value);
-        }
+        for (const TableEdit& e : c.edits) ASSERT_TRUE(EditCachedSection(handle, e));
         int32 offset = 0, length = 0;
         EXPECT_EQ(SearchIndexKey(handle, P("B"), nullptr, nullptr, &offset, &length, 0), c.searchStatus);
         IndexedRecord record{};

@@ -1,13 +1,10 @@
 // The host program running command files against documents across two launches: names that
 // follow the files, one document per file, failing expectations and requests, and the session
 // workspace file left in the user data folder.
+#include "PubhostRun.h"
+
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -17,12 +14,7 @@ namespace fs = std::filesystem;
 
 class HostProgramDocuments : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fDir = fs::temp_directory_path() / ("vrq-pubhost-docs-" + std::to_string(::getpid()));
-        fs::remove_all(fDir);
-        fs::create_directories(fDir / "App" / "Plug-Ins");
-        fs::create_directories(fDir / "UserData");
-    }
+    void SetUp() override { fDir = pubhost_run::FreshFolder("vrq-pubhost-docs"); }
     void TearDown() override { fs::remove_all(fDir); }
 
     // Runs pubhost with `script`; answers its exit status and fills `output`.
@@ -31,19 +23,9 @@ protected:
         std::ofstream(job, std::ios::trunc) << script;
         return RunWith("--script \"" + job.string() + "\"", output);
     }
-    // Runs pubhost with `options` after the folders; answers its exit status (the status the
-    // shell gives, so a program that dies of a signal cannot pass for one that exits 1).
+    // Runs pubhost with `options` after the folders; answers its exit status.
     int RunWith(const std::string& options, std::string& output) {
-        const std::string command = std::string("\"") + VRQ_PUBHOST + "\" --plugins \"" + VRQ_PLUGINS_DIR +
-                                    "\" --app-folder \"" + (fDir / "App").string() + "\" --user-data \"" +
-                                    (fDir / "UserData").string() + "\" " + options + " 2>&1";
-        std::FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe) return -1;
-        output.clear();
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-        const int status = ::pclose(pipe);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return pubhost_run::Run({{VRQ_PLUGINS_DIR}, fDir / "App", fDir / "UserData", options, true}, output);
     }
     std::string Report() const { return (fDir / "Report.pmh").string(); }
 

@@ -1,5 +1,6 @@
 // The seven deliverables load side by side into one session, and the host program reports them.
 #include "HostFixture.h"
+#include "PubhostRun.h"
 
 #include <cstdio>
 #include <map>
@@ -62,15 +63,11 @@ TEST(HostProgram, ReportsWhatLoadedAndRunsACommandFile) {
         std::fputs("tick 2\necho job done\n", f);
         std::fclose(f);
     }
-    const std::string command = std::string("\"") + VRQ_PUBHOST + "\" --plugins \"" + VRQ_PLUGINS_DIR +
-                                "\" --app-folder \"" + (dir / "App").string() + "\" --user-data \"" +
-                                dir.string() + "\" --report --script \"" + (dir / "job.txt").string() + "\"";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    // What it writes to its error stream stays out of the output checked here.
     std::string output;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    const int status = ::pclose(pipe);
+    const int status = pubhost_run::Run({{VRQ_PLUGINS_DIR}, dir / "App", dir,
+                                         "--report --script \"" + (dir / "job.txt").string() + "\"", false},
+                                        output);
     fs::remove_all(dir);
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("plug-ins loaded: 7"), std::string::npos) << output;

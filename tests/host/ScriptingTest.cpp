@@ -2,6 +2,7 @@
 // items, 'XXvl' on text through the attribute script utility), the host's base provider, and
 // scripts run by the scripting-support module with its limits.
 #include "HostFixture.h"
+#include "PubhostRun.h"
 
 #include "HostScript.h"
 #include "IDocument.h"
@@ -228,28 +229,17 @@ TEST_F(ScriptingTest, ScriptVerbWords) {
 // from the command file, and a failing script ending the file with its status.
 TEST(ScriptingHostProgram, CommandFileRunsScriptsThroughTheModule) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("vrq-pubhost-scripts-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "App" / "Plug-Ins");
-    fs::create_directories(dir / "UserData");
+    const fs::path dir = pubhost_run::FreshFolder("vrq-pubhost-scripts");
     std::ofstream(dir / "pre.jsx") << "args.mode == 'Catalog' ? '1' : '0';\n";
     std::ofstream(dir / "bad.jsx") << "\nnull.x;\n";
     std::ofstream(dir / "job.txt") << "script \"" << (dir / "pre.jsx").string() << "\" mode=Catalog\n"
                                    << "expect result \"1\"\n"
                                    << "script \"" << (dir / "bad.jsx").string() << "\"\n"
                                    << "echo not reached\n";
-    const std::string command = std::string("\"") + VRQ_PUBHOST + "\" --plugins \"" + VRQ_MODULES_DIR +
-                                "\" --app-folder \"" + (dir / "App").string() + "\" --user-data \"" +
-                                (dir / "UserData").string() + "\" --script \"" + (dir / "job.txt").string() + "\" 2>&1";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
     std::string output;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    const int status = ::pclose(pipe);
+    const int status = pubhost_run::RunScript(dir, {VRQ_MODULES_DIR}, dir / "job.txt", output);
     fs::remove_all(dir);
-    ASSERT_TRUE(WIFEXITED(status)) << output;
-    EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+    EXPECT_EQ(status, 1) << output;
     EXPECT_NE(output.find("script pre.jsx: result \"1\""), std::string::npos) << output;
     EXPECT_NE(output.find("script bad.jsx: status -12005: bad.jsx line 2: TypeError"), std::string::npos) << output;
     EXPECT_EQ(output.find("not reached"), std::string::npos) << output;

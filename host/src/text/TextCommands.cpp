@@ -99,6 +99,20 @@ protected:
         if (err != kSuccess) Fail();
     }
     static std::u16string Text(const ITextCmdData* data) { return data->GetText().GetUTF16String(); }
+    // A new story added to `list`, holding the command's text when it carries some. Without the
+    // story's text model the command fails and the answer is kInvalidUID.
+    UID AddStory(IDataBase* db, StoryList* list) const {
+        const UID story = db->NewUID(kTextStoryBoss);
+        auto* model = ImplAt<TextModel, ITextModel>(db, story);
+        if (!model) {
+            Fail();
+            return kInvalidUID;
+        }
+        model->Init();
+        list->Add(story);
+        if (!Data()->GetText().IsEmpty()) Check(model->InsertText(0, Text(Data())));
+        return story;
+    }
 };
 
 StoryList* StoryListOf(IDataBase* db) {
@@ -117,12 +131,8 @@ protected:
         IDataBase* db = GetTargetDataBase();
         StoryList* list = StoryListOf(db);
         if (!list) return Fail();
-        const UID story = db->NewUID(kTextStoryBoss);
-        auto* model = ImplAt<TextModel, ITextModel>(db, story);
-        if (!model) return Fail();
-        model->Init();
-        list->Add(story);
-        if (!Data()->GetText().IsEmpty()) Check(model->InsertText(0, Text(Data())));
+        const UID story = AddStory(db, list);
+        if (!story.IsValid()) return;
         Data()->SetResultUID(story);
         fItemList = UIDList(UIDRef(db, story));
     }
@@ -583,12 +593,8 @@ protected:
         }
         StoryList* list = StoryListOf(db);
         if (path->GetPathStoryUID().IsValid() || !list) return Fail();
-        const UID story = db->NewUID(kTextStoryBoss);
-        auto* model = ImplAt<TextModel, ITextModel>(db, story);
-        if (!model) return Fail();
-        model->Init();
-        list->Add(story);
-        if (!Data()->GetText().IsEmpty()) Check(model->InsertText(0, Text(Data())));
+        const UID story = AddStory(db, list);
+        if (!story.IsValid()) return;
         path->Set(story);
         Data()->SetResultUID(story);
     }

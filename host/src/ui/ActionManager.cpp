@@ -261,10 +261,4 @@ IActionComponent* ActionComponentOf(ActionID id) {
 
 }  // namespace hostimpl
 
-IActionManager* GetActionManager() {
-    ISession* session = GetExecutionContextSession();
-    if (!session) return nullptr;
-    auto* manager = static_cast<IActionManager*>(session->QueryInterface(IID_IACTIONMANAGER));
-    if (manager) manager->Release();  // the session holds it
-    return manager;
-}
+IActionManager* GetActionManager() { return hostimpl::SessionAddIn<IActionManager>(IID_IACTIONMANAGER); }

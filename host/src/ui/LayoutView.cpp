@@ -248,13 +248,7 @@ void ViewsFollowFrontDocument(IDataBase* front) {
 
 }  // namespace hostimpl
 
-IActiveContext* GetActiveContext() {
-    ISession* session = GetExecutionContextSession();
-    if (!session) return nullptr;
-    auto* context = static_cast<IActiveContext*>(session->QueryInterface(IID_IACTIVECONTEXT));
-    if (context) context->Release();  // the session holds it
-    return context;
-}
+IActiveContext* GetActiveContext() { return hostimpl::SessionAddIn<IActiveContext>(IID_IACTIVECONTEXT); }
 
 IPMUnknown* LayoutViews::GetView(IDataBase* db) {
     for (const OpenView& v : Views().views) {

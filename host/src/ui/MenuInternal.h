@@ -4,9 +4,21 @@
 #include "IActionManager.h"
 #include "../HostInternal.h"
 #include "IDataBase.h"
+#include "ISession.h"
 #include "PlugIn.h"
 
 namespace hostimpl {
+
+// The session's own interface `iid` (an add-in on the session), or nullptr without a session.
+// The session holds it: the caller gets no reference of its own.
+template <class T>
+T* SessionAddIn(InterfaceID iid) {
+    ISession* session = GetExecutionContextSession();
+    if (!session) return nullptr;
+    auto* addIn = static_cast<T*>(session->QueryInterface(iid));
+    if (addIn) addIn->Release();
+    return addIn;
+}
 
 // At session start, before the plug-ins load: the layer's classes, the session's add-ins
 // (action and menu managers, active context) and its command-file verbs; forgets what the last

@@ -352,13 +352,7 @@ void RegisterMenuManager(Registry& reg) {
 }
 }  // namespace hostimpl
 
-IMenuManager* GetMenuManager() {
-    ISession* session = GetExecutionContextSession();
-    if (!session) return nullptr;
-    auto* manager = static_cast<IMenuManager*>(session->QueryInterface(IID_IMENUMANAGER));
-    if (manager) manager->Release();  // the session holds it
-    return manager;
-}
+IMenuManager* GetMenuManager() { return hostimpl::SessionAddIn<IMenuManager>(IID_IMENUMANAGER); }
 
 std::string DescribeMenus(const PMString& menuPath) {
     IMenuManager* menus = GetMenuManager();

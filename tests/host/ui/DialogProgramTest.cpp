@@ -1,12 +1,9 @@
 // The host program driving the test plug-in's dialogs and palette from a command file: queued
 // answers, a modeless dialog set and printed, palettes, and a modal dialog nobody answers.
+#include "PubhostRun.h"
+
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -16,29 +13,14 @@ namespace fs = std::filesystem;
 
 class DialogProgram : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fDir = fs::temp_directory_path() / ("vrq-pubhost-dialogs-" + std::to_string(::getpid()));
-        fs::remove_all(fDir);
-        fs::create_directories(fDir / "App" / "Plug-Ins");
-        fs::create_directories(fDir / "UserData");
-    }
+    void SetUp() override { fDir = pubhost_run::FreshFolder("vrq-pubhost-dialogs"); }
     void TearDown() override { fs::remove_all(fDir); }
 
     // Runs pubhost with the real and the test plug-ins on `script`; answers its exit status.
     int Run(const std::string& script, std::string& output) {
         const fs::path job = fDir / "job.txt";
         std::ofstream(job, std::ios::trunc) << script;
-        const std::string command = std::string("\"") + VRQ_PUBHOST + "\" --plugins \"" + VRQ_PLUGINS_DIR +
-                                    "\" --plugins \"" + VRQ_TEST_PLUGINS_DIR + "\" --app-folder \"" +
-                                    (fDir / "App").string() + "\" --user-data \"" + (fDir / "UserData").string() +
-                                    "\" --script \"" + job.string() + "\" 2>&1";
-        std::FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe) return -1;
-        output.clear();
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-        const int status = ::pclose(pipe);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return pubhost_run::RunScript(fDir, {VRQ_PLUGINS_DIR, VRQ_TEST_PLUGINS_DIR}, job, output);
     }
 
     fs::path fDir;
