@@ -93,10 +93,10 @@ public:
     // block, like removal, stores no data. Set and remove: 0 stored, 1 not. Gets: 0 found (a
     // copy in *block, the caller's), 1 not (null); GetActionRecordsBlock answers 0 always.
     [[nodiscard]] virtual int16 SetLinkRecordBlock(const UIDRef& item, void* block) const = 0;
-    virtual int16 GetLinkRecordBlock(const UIDRef& item, void** block) const = 0;
+    [[nodiscard]] virtual int16 GetLinkRecordBlock(const UIDRef& item, void** block) const = 0;
     [[nodiscard]] virtual int16 RemoveLinkRecordBlock(const UIDRef& item) const = 0;
     [[nodiscard]] virtual int16 SetChartTagBlock(const UIDRef& item, void* block) const = 0;
-    virtual int16 GetChartTagBlock(const UIDRef& item, void** block) const = 0;
+    [[nodiscard]] virtual int16 GetChartTagBlock(const UIDRef& item, void** block) const = 0;
     [[nodiscard]] virtual int16 RemoveChartTagBlock(const UIDRef& item) const = 0;
     [[nodiscard]] virtual int16 SetActionRecordsBlock(const UIDRef& item, void* block) const = 0;
     virtual int16 GetActionRecordsBlock(const UIDRef& item, void** block) const = 0;
