@@ -7,6 +7,7 @@
 #include "CAlert.h"
 #include "DataTagManager.h"
 #include "EngineState.h"
+#include "ErrorUtils.h"
 #include "FrameTagData.h"
 #include "HostSettings.h"
 #include "ICommand.h"
@@ -250,6 +251,27 @@ TEST_F(DataTagManagerTest, NoTagIsMadeAndNothingRemovedWhenTheAttributeCannotBeM
     InterfacePtr<ITGPXDataTagTextAttr> tag = NewTag(kMerge, "Plexora", 1, "01");
     EXPECT_NE(ApplyTagAttributeToRange(Model(story), 5, 9, tag), kSuccess);
     EXPECT_EQ(TagMap(story), ".......");
+}
+
+TEST_F(DataTagManagerTest, AFailingRemovalIsToldAndNoTagIsApplied) {
+    const UIDRef story = NewStory("abcdef");
+    ASSERT_EQ(Tag(story, 0, 4, 'A'), kSuccess);
+    AlertLog::Clear();
+    // While an operation is failing the host refuses every command, the removal first.
+    ErrorUtils::PMSetGlobalErrorCode(kFailure);
+    const ErrorCode applied = Tag(story, 2, 3, 'B');
+    int32 start = 1, length = 0;
+    const ErrorCode removed = fManager.RemoveTagRuns(Model(story), start, length);
+    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+    EXPECT_NE(applied, kSuccess);
+    EXPECT_NE(removed, kSuccess);
+    EXPECT_EQ(start, 1);  // not written back
+    EXPECT_EQ(TagMap(story), "AAAA...");
+    ASSERT_EQ(AlertLog::Entries().size(), 2u);
+    for (const AlertRecord& alert : AlertLog::Entries()) {
+        EXPECT_EQ(alert.kind, CAlert::Kind::kError);
+        EXPECT_NE(alert.text.find("ErrorRemoveSequenceFailed"), std::string::npos) << alert.text;
+    }
 }
 
 TEST_F(DataTagManagerTest, TheSessionServesTheManager) {
