@@ -1,5 +1,6 @@
 // The data-merge plug-in: menus, palettes, record definitions, data sources, the merge engine, reports and its module request service.
 #include "AppPrefs.h"
+#include "DataTagManager.h"
 #include "DocumentWatch.h"
 #include "IdleTask.h"
 #include "ISession.h"
@@ -25,6 +26,7 @@ std::vector<ImplementationDef> ImplementationTable() {
         Impl<TGPXDocWatchServiceProvider>(kTGPXDocWatchServiceProviderImpl),
         Impl<TGPXDocWatchResponder>(kTGPXDocWatchResponderImpl),
         Impl<TGPXDocWatchObserver>(kTGPXDocWatchObserverImpl),
+        Impl<TGPXDataTagManager>(kTGPXDataTagManagerImpl),
     };
 }
 
@@ -53,6 +55,8 @@ std::vector<AddInDef> AddInTable() {
         {kSessionBoss, {{IID_ITGPXPROMPTFIELDS, kTGPXPromptFieldsImpl}}},
         // The module request service: "ZazM" reaches the merge-mode face, "ZazL" the catalog-mode one.
         {kSessionBoss, {{IID_ITGPXPLEXORAMODULE, kTGPXPlexoraModuleImpl}, {IID_ITGPXTARRIGOMODULE, kTGPXTarrigoModuleImpl}}},
+        // The data tag manager: tags in text and the keyed records of page items.
+        {kSessionBoss, {{IID_ITGPXDATATAGMANAGER, kTGPXDataTagManagerImpl}}},
         // The application preferences, kept from one session to the next with the session workspace.
         {kWorkspaceBoss, {{IID_ITGPXAPPPREFS, kTGPXAppPrefsImpl}}},
     };

@@ -304,12 +304,16 @@ protected:
             owned->GetOwnedItemIndex(page) >= 0 || page == model->StoryUID() || ShowsStory(db, page, model->StoryUID())) {
             return Fail();
         }
-        if (start == end) {
+        // An insertion point on a U+FFFC that anchors nothing takes that character (callers that
+        // insert it first and then anchor); any other insertion point gets a new one.
+        const bool freeAnchor = start == end && model->GetChar(start) == kTextChar_ObjectReplacementCharacter &&
+                                !owned->GetOwnedItemAt(start).IsValid();
+        if (start == end && !freeAnchor) {
             if (model->InsertText(start, std::u16string(1, kTextChar_ObjectReplacementCharacter)) != kSuccess) {
                 return Fail();
             }
-        } else if (end != start + 1 || model->GetChar(start) != kTextChar_ObjectReplacementCharacter ||
-                   owned->GetOwnedItemAt(start).IsValid()) {
+        } else if (start != end && (end != start + 1 || model->GetChar(start) != kTextChar_ObjectReplacementCharacter ||
+                                    owned->GetOwnedItemAt(start).IsValid())) {
             return Fail();
         }
         const UID inlineItem = db->NewUID(kInlineBoss);

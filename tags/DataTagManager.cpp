@@ -1,0 +1,353 @@
+// The data tag manager; see DataTagManager.h.
+#include "DataTagManager.h"
+
+#include "CAlert.h"
+#include "EngineState.h"
+#include "HostSettings.h"
+#include "ITextStrands.h"
+#include "ItemDataBlocks.h"
+#include "MemoryShims.h"
+#include "RunStateHelpers.h"
+#include "TagBlocks.h"
+#include "TagCommands.h"
+
+#include <algorithm>
+
+namespace {
+
+TagStampState gTagStamps;
+
+// The clock in 1/60-second ticks, truncated to 32 bits.
+uint32 CurrentTick() { return static_cast<uint32>(HostSettings::GetTickCountMs() * 60 / 1000); }
+
+uint32 NextStamp(uint32& last) {
+    const uint32 tick = CurrentTick();
+    last = tick > last ? tick : last + 1;
+    return last;
+}
+
+// ---- Finding tag runs ------------------------------------------------------------------------
+
+// One tag run: [start, end) within one story thread, its attribute (referenced) and the end of
+// its thread.
+struct TagRun {
+    int32 start = -1;
+    int32 end = -1;
+    int32 threadEnd = -1;
+    InterfacePtr<ITGPXDataTagTextAttr> tag;
+
+    bool Found() const { return tag != nullptr; }
+    int32 ReportedLength() const { return end - start - (end == threadEnd ? 1 : 0); }
+};
+
+// The text and the current mode's tag class, read once per operation.
+class TagText {
+public:
+    explicit TagText(ITextModel* model) : fModel(model) {
+        if (!model) return;
+        fRuns.reset(static_cast<IAttributeStrand*>(model->QueryStrand(kCharAttrStrandBoss, IID_IATTRIBUTESTRAND)));
+        fOwned.reset(static_cast<IOwnedItemStrand*>(model->QueryStrand(kOwnedItemStrandBoss, IID_IOWNEDITEMSTRAND)));
+        fClass = GetTagAttributeClass(nullptr);
+        fWord = PMString(GetProductModeName());
+    }
+    bool IsValid() const { return fModel && fRuns; }
+    int32 Length() const { return fModel->TotalLength(); }
+    ClassID TagClass() const { return fClass; }
+
+    // True when `index` is the closing return of its thread.
+    bool IsThreadEnd(int32 index) const {
+        int32 start = 0, span = 0;
+        return fModel->GetThreadAt(index, &start, &span) >= 0 && index == start + span - 1;
+    }
+
+    // The character run at `index` clipped to its thread, and the current mode's tag on it when
+    // the run may be part of a tag run. The run's bounds are set whether or not a tag is found.
+    TagRun RunAt(int32 index) const {
+        TagRun run;
+        int32 threadStart = 0, threadSpan = 0;
+        if (index < 0 || fModel->GetThreadAt(index, &threadStart, &threadSpan) < 0) return run;
+        int32 runStart = 0, runLength = 0;
+        const AttributeBossList* overrides = fRuns->GetLocalOverrides(index, &runStart, &runLength);
+        run.threadEnd = threadStart + threadSpan;
+        run.start = std::max(runStart, threadStart);
+        run.end = std::min(runStart + runLength, run.threadEnd);
+        if (!overrides) return run;
+        InterfacePtr<ITGPXDataTagTextAttr> tag(
+            static_cast<ITGPXDataTagTextAttr*>(overrides->QueryByClassID(fClass, IID_ITGPXDATATAGTEXTATTR)));
+        if (!tag || tag->GetTable() != fWord) return run;
+        // Only the closing return carries it: nothing the user could see is tagged.
+        if (run.end == run.threadEnd && run.end - run.start <= 1) return run;
+        if (fOwned && !fOwned->GetOwnedItems(run.start, run.end - run.start).empty()) return run;
+        run.tag = std::move(tag);
+        return run;
+    }
+
+    // The whole tag run through the tag at `index`: back and forward over adjacent runs of the
+    // same thread whose tags carry the same id. Not found when `index` carries no tag.
+    TagRun RunCovering(int32 index) const {
+        TagRun run = RunAt(index);
+        if (!run.Found()) return TagRun();
+        const int32 id = run.tag->GetID();
+        const int32 threadStart = run.threadEnd - ThreadSpan(index);
+        while (run.start > threadStart) {
+            const TagRun before = RunAt(run.start - 1);
+            if (!before.Found() || before.tag->GetID() != id) break;
+            run.start = before.start;
+        }
+        while (run.end < run.threadEnd) {
+            const TagRun after = RunAt(run.end);
+            if (!after.Found() || after.tag->GetID() != id) break;
+            run.end = after.end;
+        }
+        return run;
+    }
+
+    // The first tag run holding a character of [from, to), searched run by run.
+    TagRun FirstRunIn(int32 from, int32 to) const {
+        for (int32 at = std::max(from, 0); at < std::min(to, Length());) {
+            const TagRun run = RunAt(at);
+            if (run.Found()) return RunCovering(at);
+            at = std::max(run.end, at + 1);
+        }
+        return TagRun();
+    }
+
+    // The tag run at `index`, or else the nearest one before it.
+    TagRun RunAtOrBefore(int32 index) const {
+        for (int32 at = std::min(index, Length() - 1); at >= 0;) {
+            const TagRun run = RunAt(at);
+            if (run.Found()) return RunCovering(at);
+            at = std::min(run.start, at) - 1;
+        }
+        return TagRun();
+    }
+
+    // The run GetTagRunAt reports: the one covering `start`, or with a length the first one that
+    // begins inside the range.
+    TagRun RunForRange(int32 start, int32 length) const {
+        TagRun run = RunCovering(start);
+        if (!run.Found() && length > 0) run = FirstRunIn(start, start + length);
+        return run;
+    }
+
+private:
+    int32 ThreadSpan(int32 index) const {
+        int32 start = 0, span = 0;
+        fModel->GetThreadAt(index, &start, &span);
+        return span;
+    }
+
+    ITextModel* fModel;
+    InterfacePtr<IAttributeStrand> fRuns;
+    InterfacePtr<IOwnedItemStrand> fOwned;
+    ClassID fClass;
+    PMString fWord;
+};
+
+void ClearReport(int32* outStart, int32* outLength, void** block) {
+    if (outStart) *outStart = -1;
+    if (outLength) *outLength = -1;
+    if (block) *block = nullptr;
+}
+
+void Report(const TagRun& run, tagDataRec& names, int32& start, int32& length, void** block, int32* outStart,
+            int32* outLength) {
+    if (!run.Found()) return;
+    names.table = run.tag->GetTable();
+    names.key = run.tag->GetKey();
+    names.field = run.tag->GetField();
+    names.value = run.tag->GetValue();
+    if (block) *block = run.tag->CopyBlock();
+    start = run.start;
+    length = run.ReportedLength();
+    if (outStart) *outStart = start;
+    if (outLength) *outLength = length;
+}
+
+// Removes, whole, every tag run that holds a character of the range; stops at the first
+// removal that fails and answers its status.
+ErrorCode RemoveTagRunsInRange(ITextModel* model, const TagText& text, int32 start, int32 length) {
+    const int32 end = start + length;
+    for (int32 at = start; at < end;) {
+        TagRun run = text.RunCovering(at);
+        if (!run.Found()) run = text.FirstRunIn(at, end);
+        if (!run.Found()) break;
+        const ErrorCode status = ClearTextAttribute(model, run.start, run.end - run.start, text.TagClass());
+        if (status != kSuccess) return status;
+        at = run.end;
+    }
+    return kSuccess;
+}
+
+void RemovalFailedAlert() { CAlert::ErrorAlert(PMString(kTGPXErrorRemoveSequenceFailedKey)); }
+
+// Page-item records: which tag data holds each.
+int16 CurrentMode() { return gEngineState.ProductMode; }
+
+int16 SetRecord(const UIDRef& item, uint32 key, void* block, int16 mode) {
+    const int32 length = block ? GetMemoryBlockSize(block) : 0;
+    return SetItemDataBlock(item, kItemDataPageItem, key, block, length, mode) == 1 ? 0 : 1;
+}
+
+int16 GetRecord(const UIDRef& item, uint32 key, void** block, int16 mode) {
+    void* copy = nullptr;
+    const int16 found = GetItemDataBlock(item, kItemDataPageItem, key, &copy, nullptr, mode);
+    if (block)
+        *block = copy;
+    else
+        FreeMemoryBlock(copy);
+    return found == 1 ? 0 : 1;
+}
+
+}  // namespace
+
+// ---- Tag attributes ----------------------------------------------------------------------------
+
+void InitTagStamps() { gTagStamps = TagStampState(); }
+
+int32 NextTextTagStamp() { return static_cast<int32>(NextStamp(gTagStamps.lastTextStamp)); }
+int32 NextTableTagStamp() { return static_cast<int32>(NextStamp(gTagStamps.lastTableStamp)); }
+
+ITGPXDataTagTextAttr* CreateTagRecord(const PMString& table, const PMString& key, const PMString& field,
+                                      const PMString& value, void* block, int16 productMode) {
+    ClassID cls;
+    if (productMode == kProductModeMerge)
+        cls = kTGPXDataTagTextAttrBoss;
+    else if (productMode == kProductModeCatalog)
+        cls = kTGDataTagTextAttrBoss;
+    ITGPXDataTagTextAttr* tag = cls.IsValid() ? CreateObject2<ITGPXDataTagTextAttr>(cls) : nullptr;
+    if (!tag) {
+        FreeMemoryBlock(block);
+        return nullptr;
+    }
+    tag->SetTable(table);
+    tag->SetKey(key);
+    tag->SetField(field);
+    tag->SetValue(value);
+    tag->SetBlock(block);
+    tag->SetID(NextTextTagStamp());
+    return tag;
+}
+
+void GetSlugNames(PMString& table, PMString& key, PMString& field, PMString& value, int16 productMode) {
+    if (productMode == kProductModeMerge)
+        table = PMString(kPlexoraProductWord);
+    else if (productMode == kProductModeCatalog)
+        table = PMString(kTarrigoProductWord);
+    key = PMString("Highlight");
+    field = PMString("Green");
+    value = PMString("Spare");
+}
+
+// ---- Text --------------------------------------------------------------------------------------
+
+ErrorCode TGPXDataTagManager::ApplyTagToText(ITextModel* model, const tagDataRec& names, void* block, int32 start,
+                                             int32 length) const {
+    TagText text(model);
+    if (!text.IsValid()) {
+        FreeMemoryBlock(block);
+        return kFailure;
+    }
+    // The new tag is made before anything is removed: when it cannot be made, the old tags stay.
+    InterfacePtr<ITGPXDataTagTextAttr> tag;
+    if (block) {
+        tag.reset(CreateTagRecord(names.table, names.key, names.field, names.value, block, CurrentMode()));
+        if (!tag) return kFailure;
+    }
+    const ErrorCode removed = RemoveTagRunsInRange(model, text, start, length);
+    if (removed != kSuccess) {
+        RemovalFailedAlert();
+        return removed;
+    }
+    if (!tag) return kSuccess;
+    return ApplyTagAttributeToRange(model, start, length, tag);
+}
+
+int16 TGPXDataTagManager::GetTagRunAt(ITextModel* model, tagDataRec& names, int32& start, int32& length,
+                                      void** block, int32* outStart, int32* outLength) const {
+    ClearReport(outStart, outLength, block);
+    TagText text(model);
+    if (!text.IsValid() || (length == 0 && text.IsThreadEnd(start))) return 0;
+    Report(text.RunForRange(start, length), names, start, length, block, outStart, outLength);
+    return 0;
+}
+
+int16 TGPXDataTagManager::GetNextTagRun(ITextModel* model, tagDataRec& names, int32& start, int32& length,
+                                        void** block, int32* outStart, int32* outLength) const {
+    ClearReport(outStart, outLength, block);
+    TagText text(model);
+    if (!text.IsValid()) return 0;
+    const TagRun current = text.RunForRange(start, length);
+    const bool itself = current.Found() && current.start == start && length == 0;
+    const int32 from = current.Found() && !itself ? current.end : start;
+    Report(text.FirstRunIn(from, text.Length()), names, start, length, block, outStart, outLength);
+    return 0;
+}
+
+int16 TGPXDataTagManager::GetPreviousTagRun(ITextModel* model, tagDataRec& names, int32& start, int32& length,
+                                            void** block, int32* outStart, int32* outLength) const {
+    ClearReport(outStart, outLength, block);
+    TagText text(model);
+    if (!text.IsValid()) return 0;
+    int32 from = start;
+    if (!(length == 0 && text.IsThreadEnd(start))) {
+        const TagRun current = text.RunForRange(start, length);
+        if (current.Found()) from = current.start > 0 ? current.start - 1 : 0;
+    }
+    Report(text.RunAtOrBefore(from), names, start, length, block, outStart, outLength);
+    return 0;
+}
+
+ErrorCode TGPXDataTagManager::RemoveTagRuns(ITextModel* model, int32& start, int32& length) const {
+    TagText text(model);
+    if (!text.IsValid()) return kFailure;
+    int32 from = start, count = length;
+    if (count == 0) {
+        const TagRun run = text.RunCovering(start);
+        if (!run.Found()) return kSuccess;
+        from = run.start;
+        count = run.end - run.start;
+    }
+    const ErrorCode removed = RemoveTagRunsInRange(model, text, from, count);
+    if (removed != kSuccess) {
+        RemovalFailedAlert();
+        return removed;
+    }
+    start = from;
+    length = count;
+    return kSuccess;
+}
+
+// ---- Page-item records -------------------------------------------------------------------------
+
+int16 TGPXDataTagManager::SetLinkRecordBlock(const UIDRef& item, void* block) const {
+    return SetRecord(item, kFrameLinkTagKey, block, CurrentMode());
+}
+int16 TGPXDataTagManager::GetLinkRecordBlock(const UIDRef& item, void** block) const {
+    return GetRecord(item, kFrameLinkTagKey, block, CurrentMode());
+}
+int16 TGPXDataTagManager::RemoveLinkRecordBlock(const UIDRef& item) const {
+    return SetRecord(item, kFrameLinkTagKey, nullptr, CurrentMode());
+}
+
+int16 TGPXDataTagManager::SetChartTagBlock(const UIDRef& item, void* block) const {
+    return SetRecord(item, kChartTagKey, block, CurrentMode());
+}
+int16 TGPXDataTagManager::GetChartTagBlock(const UIDRef& item, void** block) const {
+    return GetRecord(item, kChartTagKey, block, CurrentMode());
+}
+int16 TGPXDataTagManager::RemoveChartTagBlock(const UIDRef& item) const {
+    return SetRecord(item, kChartTagKey, nullptr, CurrentMode());
+}
+
+// The action-frame and variable-table records are merge-mode data in both product modes.
+int16 TGPXDataTagManager::SetActionRecordsBlock(const UIDRef& item, void* block) const {
+    return SetRecord(item, kActionFrameTagKey, block, kProductModeMerge);
+}
+int16 TGPXDataTagManager::GetActionRecordsBlock(const UIDRef& item, void** block) const {
+    (void)GetRecord(item, kActionFrameTagKey, block, kProductModeMerge);  // no record is an empty answer
+    return 0;
+}
+int16 TGPXDataTagManager::RemoveActionRecordsBlock(const UIDRef& item) const {
+    return SetRecord(item, kActionFrameTagKey, nullptr, kProductModeMerge);
+}
