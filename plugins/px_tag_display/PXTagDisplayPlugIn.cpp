@@ -7,12 +7,13 @@
 #include "PlugInEntry.h"
 #include "PromptDialog.h"
 #include "StartupShutdown.h"
+#include "TableTagAttr.h"
 #include "WorkspaceIDs.h"
 
 VRQ_PLUGIN_ENTRY_WITH_VIEWS(kPXTagDisplayPluginID, kPXTagDisplayPluginName)
 
 std::vector<ImplementationDef> ImplementationTable() {
-    return {
+    std::vector<ImplementationDef> table = {
         Impl<TGPXStartupShutdown>(kTGPXStartupShutdownImpl),
         Impl<TGPXIdleTask>(kTGPXIdleTaskImpl),
         Impl<TGPXPlexoraModule>(kTGPXPlexoraModuleImpl),
@@ -22,10 +23,13 @@ std::vector<ImplementationDef> ImplementationTable() {
         Impl<TGPXPromptDialogObserver>(kTGPXPromptDialogObserverImpl),
         Impl<TGPXPromptFields>(kTGPXPromptFieldsImpl),
     };
+    // The table tag attribute and its command, shared with the model plug-in under the same IDs.
+    for (const ImplementationDef& def : TableTagImplementations()) table.push_back(def);
+    return table;
 }
 
 std::vector<BossClassDef> BossTable() {
-    return {
+    std::vector<BossClassDef> table = {
         {kTGPXStartupShutdownBoss, kInvalidClass, {{IID_ISTARTUPSHUTDOWN, kTGPXStartupShutdownImpl}}, {kStartupShutdownService}},
         // The prompt (dialog 306).
         {kTGPXPromptDialogBoss,
@@ -33,6 +37,8 @@ std::vector<BossClassDef> BossTable() {
          {{IID_IDIALOGCONTROLLER, kTGPXPromptDialogControllerImpl}, {IID_IWIDGETOBSERVER, kTGPXPromptDialogObserverImpl}},
          {}},
     };
+    for (const BossClassDef& def : TableTagBosses()) table.push_back(def);
+    return table;
 }
 
 std::vector<AddInDef> AddInTable() {
