@@ -6,6 +6,7 @@
 #include "LayoutIDs.h"
 #include "PlexoraProID.h"
 #include "PlugInEntry.h"
+#include "TableTagAttr.h"
 #include "WorkspaceIDs.h"
 
 VRQ_PLUGIN_ENTRY(kPlexoraProPluginID, kPlexoraProPluginName)
@@ -58,13 +59,19 @@ std::vector<StringEntry> FrameTagStrings() {
 }  // namespace
 
 std::vector<ImplementationDef> ImplementationTable() {
-    return Joined<ImplementationDef>(FrameTagImplementations(), DataTagAttrImplementations());
+    return Joined<ImplementationDef>(Joined<ImplementationDef>(FrameTagImplementations(), DataTagAttrImplementations()),
+                                     TableTagImplementations());
 }
 
-std::vector<BossClassDef> BossTable() { return Joined<BossClassDef>(FrameTagBosses(), DataTagAttrBosses()); }
+std::vector<BossClassDef> BossTable() {
+    // The table tag attribute and its command are the merge engine's, registered here too under
+    // the same IDs: either plug-in serves them.
+    return Joined<BossClassDef>(Joined<BossClassDef>(FrameTagBosses(), DataTagAttrBosses()), TableTagBosses());
+}
 
 std::vector<AddInDef> AddInTable() { return Joined<AddInDef>(FrameTagAddIns(), DataTagAttrAddIns()); }
 
 std::vector<StringTableDef> StringTables() {
-    return {{"English", Joined<StringEntry>(FrameTagStrings(), DataTagAttrStrings())}};
+    return {{"English", Joined<StringEntry>(Joined<StringEntry>(FrameTagStrings(), DataTagAttrStrings()),
+                                            TableTagStrings())}};
 }

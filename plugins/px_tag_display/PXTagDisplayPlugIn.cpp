@@ -9,12 +9,13 @@
 #include "PlugInEntry.h"
 #include "PromptDialog.h"
 #include "StartupShutdown.h"
+#include "TableTagAttr.h"
 #include "WorkspaceIDs.h"
 
 VRQ_PLUGIN_ENTRY_WITH_VIEWS(kPXTagDisplayPluginID, kPXTagDisplayPluginName)
 
 std::vector<ImplementationDef> ImplementationTable() {
-    return {
+    std::vector<ImplementationDef> table = {
         Impl<TGPXStartupShutdown>(kTGPXStartupShutdownImpl),
         Impl<TGPXIdleTask>(kTGPXIdleTaskImpl),
         Impl<TGPXPlexoraModule>(kTGPXPlexoraModuleImpl),
@@ -28,10 +29,13 @@ std::vector<ImplementationDef> ImplementationTable() {
         Impl<TGPXDocWatchObserver>(kTGPXDocWatchObserverImpl),
         Impl<TGPXDataTagManager>(kTGPXDataTagManagerImpl),
     };
+    // The table tag attribute and its command, shared with the model plug-in under the same IDs.
+    for (const ImplementationDef& def : TableTagImplementations()) table.push_back(def);
+    return table;
 }
 
 std::vector<BossClassDef> BossTable() {
-    return {
+    std::vector<BossClassDef> table = {
         {kTGPXStartupShutdownBoss, kInvalidClass, {{IID_ISTARTUPSHUTDOWN, kTGPXStartupShutdownImpl}}, {kStartupShutdownService}},
         // The prompt (dialog 306).
         {kTGPXPromptDialogBoss,
@@ -46,6 +50,8 @@ std::vector<BossClassDef> BossTable() {
           {IID_ITGPXDOCWATCHOBSERVER, kTGPXDocWatchObserverImpl}},
          DocWatchServiceIDs()},
     };
+    for (const BossClassDef& def : TableTagBosses()) table.push_back(def);
+    return table;
 }
 
 std::vector<AddInDef> AddInTable() {

@@ -12,6 +12,7 @@
 // first and then in English, so every language sees these texts until it has its own.
 #include "Messages.h"
 #include "PlugInEntry.h"
+#include "TableTagAttr.h"
 
 #include <deque>
 #include <iterator>
@@ -409,6 +410,7 @@ void AddNumbered(std::vector<StringEntry>& entries, const NumberedText* texts, s
 
 std::vector<StringTableDef> StringTables() {
     std::vector<StringEntry> english = NamedStrings();
+    for (const StringEntry& entry : TableTagStrings()) english.push_back(entry);
     AddNumbered(english, kErrorMessages, std::size(kErrorMessages), &GetErrorMessageKey);
     AddNumbered(english, kInfoMessages, std::size(kInfoMessages), &GetInfoMessageKey);
     return {{"English", english}};

@@ -1,5 +1,6 @@
 // TextAttrReport: what the host asks plug-in attributes through IAttrReport.
 #include "IAttrReport.h"
+#include "ITableAttrReport.h"
 
 #include "TextUtils.h"
 
@@ -39,4 +40,11 @@ std::string TextAttrReport::DescribeAnswers(const IPMUnknown* attr) {
         text += answer ? '1' : '0';
     }
     return text;
+}
+
+std::string TableAttrReport::DescribeAnswers(const IPMUnknown* attr) {
+    InterfacePtr<ITableAttrReport> report(attr, IID_ITABLEATTRREPORT);
+    if (!report) return std::string();
+    report->WillDescribe();
+    return std::to_string(report->GetScope()) + " " + std::to_string(report->GetDrawingFlags());
 }

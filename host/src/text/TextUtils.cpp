@@ -4,6 +4,7 @@
 #include "../layout/LayoutInternal.h"
 #include "IPMStream.h"
 #include "IStyleTable.h"
+#include "ITableAttrReport.h"
 #include "ITextAttributes.h"
 #include "ITextCmdData.h"
 #include "TextInternal.h"
@@ -594,7 +595,18 @@ std::string TextUtils::DescribeStory(const UIDRef& story) {
             out << " " << row << "," << col;
             if (rows > 1 || cols > 1) out << "(" << rows << "x" << cols << ")";
         }
-        out << "; overrides: " << printer.List(table->GetTableAttributes()) << "\n";
+        const AttributeBossList& overrides = table->GetTableAttributes();
+        out << "; overrides: " << printer.List(overrides);
+        // Overrides that report themselves as table attributes add their answers.
+        for (int32 n = 0; n < overrides.CountBosses(); ++n) {
+            InterfacePtr<IPMUnknown> boss(overrides.QueryBossN(n, IID_IBOSSOBJECT));
+            const std::string answers = TableAttrReport::DescribeAnswers(boss.get());
+            if (answers.empty()) continue;
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "0x%X", overrides.GetClassN(n).Get());
+            out << "; report " << buf << ": " << answers;
+        }
+        out << "\n";
     }
     for (int32 f = 0; f < frames->GetFrameCount(); ++f) {
         out << "frame " << f << ":";

@@ -1,0 +1,31 @@
+// The link record of a page item.
+#include "FrameLinkRecord.h"
+
+#include "EngineState.h"
+#include "ItemDataBlocks.h"
+#include "LinkRecordForm.h"
+#include "MemoryShims.h"
+#include "TagBlocks.h"
+
+int16 ReadFrameLinkRecord(const UIDRef& item, dbLinkRec* link, int16 status) {
+    if (status != 0) return status;
+    if (!link) return kLinkRecordBadEntry;
+    link->foundFlag = -1;
+    void* block = nullptr;
+    int32 length = 0;
+    if (GetItemDataBlock(item, kItemDataPageItem, kFrameLinkTagKey, &block, &length, gEngineState.ProductMode) != 1)
+        return 0;
+    // The reader sets the found flag only when the record read.
+    return ParseLinkRecord(block, true, link, 0);
+}
+
+int16 WriteFrameLinkRecord(const UIDRef& item, const dbLinkRec* link, int16 status) {
+    if (status != 0) return status;
+    void* block = nullptr;
+    if (!link || SerializeLinkRecord(link, &block, 0) != 0 || !block) return kFrameLinkNotStored;
+    // The item's record takes the block over, stored or not.
+    const int32 length = GetMemoryBlockSize(block);
+    if (SetItemDataBlock(item, kItemDataPageItem, kFrameLinkTagKey, block, length, gEngineState.ProductMode) != 1)
+        return kFrameLinkNotStored;
+    return 0;
+}
