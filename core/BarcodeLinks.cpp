@@ -51,6 +51,7 @@ std::string BlockText(void* const* data, const int32* length) {
 
 // UTF-8 data as single bytes (Windows-1252), as the built-in formats read it.
 bool NarrowUtf8Block(void** data, int32* length) {
+    if (!*data || *length <= 0) return true;
     return ReplaceBlock(data, length, UTF16ToWindows1252(UTF8ToWide(BlockText(data, length))));
 }
 

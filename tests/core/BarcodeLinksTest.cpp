@@ -211,6 +211,11 @@ TEST_F(BarcodeLinksTest, UTF8DataIsNarrowedForTheBuiltInFormats) {
     const Outcome outcome = Apply("_BARCODE_POSTNET_ZIP", "601\xC2\xA0" "73", 0, 0, 1, /*utf8*/ 1);
     EXPECT_EQ(outcome.result, 0);
     EXPECT_EQ(outcome.value, "/601733/");
+    // Empty UTF-8 data reaches the check as empty data.
+    const Outcome empty = Apply("_BARCODE_USPS_IM", "", 0, 0, 1, /*utf8*/ 1);
+    EXPECT_EQ(empty.result, kBarcodeBadLength);
+    EXPECT_EQ(empty.value, kIMbLengthErrorText);
+    EXPECT_EQ(AlertLog::Entries().size(), 1u);
 }
 
 TEST_F(BarcodeLinksTest, OtherFormatsGoToTheBarcodeModule) {
