@@ -231,6 +231,23 @@ TEST_F(BarcodeLinksTest, OtherFormatsGoToTheBarcodeModule) {
     EXPECT_TRUE(asked);
 }
 
+// Without the barcode module a module format changes nothing and says nothing.
+class BarcodeLinksWithoutModuleTest : public BarcodeLinksTest {
+protected:
+    std::vector<std::string> PlugInFolders() const override { return {VRQ_PLUGINS_DIR}; }
+};
+
+TEST_F(BarcodeLinksWithoutModuleTest, AModuleFormatLeavesTheDataAsItIs) {
+    const Outcome outcome = Apply("_BARCODE_QRCODE", "hello");
+    EXPECT_NE(outcome.result, 0);
+    EXPECT_EQ(outcome.value, "hello");
+    EXPECT_EQ(outcome.applied, 0);
+    EXPECT_EQ(outcome.isBarcode, 0);
+    EXPECT_TRUE(AlertLog::Entries().empty()) << Alerts();
+    // The built-in formats need no module.
+    EXPECT_EQ(Apply("_BARCODE_POSTNET_ZIP", "60173-1234").value, "/6017312343/");
+}
+
 TEST_F(BarcodeLinksTest, ThePopupMapsToAndFromTheStoredKeyword) {
     struct Case {
         std::string keyword;
