@@ -255,6 +255,31 @@ std::vector<StringEntry> NamedStrings() {
         {"0x1B9E00kTGPXMonthNovember", "November"},
         {"0x1B9E00kTGPXMonthDecember", "December"},
 
+        // ---- Barcode links: keywords (none begins with another), popup items, messages ------
+        {"0x1B9D00kTGPXKeywordLinksBarcodePostnetKeywordStringKey", "_BARCODE_POSTNET_ZIP"},
+        {"0x1B9D00kTGPXKeywordLinksBarcodeUSPSIMKeywordStringKey", "_BARCODE_USPS_IM"},
+        {"0x1B9D00kTGPXKeywordLinksBarcodeVRQPostnetKeywordStringKey", "_BARCODE_POSTNET_FONT"},
+        {"0x1B9B00kTGPXVariableLinksBarcodeFormatPopupItem0Key", "None"},
+        {"0x1B9B00kTGPXVariableLinksBarcodeFormatPopupItem1Key", "USPS Intelligent Mail"},
+        {"0x1B9B00kTGPXVariableLinksBarcodeFormatPopupItem2Key", "PostNet (bar font)"},
+        {"0x1B9E00kTGPXErrorBadZipCode", "** Bad Zip Code **"},
+        {"0x1B9E00kTGPXErrorTranslatingPostNetBarCode", "A zip code could not be made into a PostNet barcode: ^0"},
+        {"0x1DB400kTGPXErrorBarCodeBadLength", "The data of link \"^0\" has the wrong length for a ^1 barcode. ^2"},
+        {"0x1DB400kTGPXErrorBarCodeInvalidData", "The data of link \"^0\" cannot be a ^1 barcode. ^2"},
+        {"0x1DB400kTGPXErrorBarCodeInternal", "The ^1 barcode of link \"^0\" could not be made. ^2"},
+        {"0x1DB400kTGPXBarCodeLengthBetweenHint", "The data must be ^0 to ^1 characters long."},
+        {"0x1DB400kTGPXBarCodeDataDigitsOnlyHint", "The data must be digits only."},
+        {"0x1B9E00kTGPXErrorUSPSIMEncoding", "The Intelligent Mail barcode could not be encoded."},
+        {"0x1B9E00kTGPXErrorUSPSIMByteConversionFailed", "The Intelligent Mail data could not be converted."},
+        {"0x1B9E00kTGPXErrorUSPSIMRetrieveTableFailed", "The Intelligent Mail character tables could not be made."},
+        {"0x1B9E00kTGPXErrorUSPSIMCodewordConversionFailed", "The Intelligent Mail codewords are out of range."},
+        {"0x1B9E00kTGPXErrorUSPSIMCharacterRangeError", "An Intelligent Mail character is out of range."},
+        {"0x1B9E00kTGPXErrorUSPSIMTrackingStringLength", "The tracking code must be 20 digits."},
+        {"0x1B9E00kTGPXErrorUSPSIMTrackingStringNotDigits", "The tracking code must be digits only."},
+        {"0x1B9E00kTGPXErrorUSPSIMTrackingStringInvalidDigit2", "The tracking code's second digit must be 0 to 4."},
+        {"0x1B9E00kTGPXErrorUSPSIMRoutingStringLength", "The routing code must be 0, 5, 9 or 11 digits."},
+        {"0x1B9E00kTGPXErrorUSPSIMRoutingStringNotDigits", "The routing code must be digits only."},
+
         // ---- Folder write test: the folder's path follows the first text, the system's
         // reason, the second text and the error number in brackets follow it.
         {"0x1DB400kTGPXUnableToWriteTestFileToFolderKey",
