@@ -47,15 +47,12 @@ void SetPStr(unsigned char* destination, const std::string& text, size_t fieldSi
 
 // The translation tables of the definition that its flags switch on.
 bool LoadDefinitionTransTables(const RecordDefinition& definition) {
-    const std::pair<ByteFlag, ByteText> tables[] = {{kDefTransTableFlag1, kDefTransTableName1},
-                                                    {kDefTransTableFlag2, kDefTransTableName2}};
-    for (const auto& [flag, nameField] : tables) {
-        if (!definition.Get(flag)) continue;
-        unsigned char name[256];
-        definition.GetText(nameField, name);
-        if (LoadTransTable(name) != 0) return false;
-    }
-    return true;
+    unsigned char name[256] = {};
+    if (definition.Get(kDefTransTableFlag1)) definition.GetText(kDefTransTableName1, name);
+    if (LoadTransTable(name) != 0) return false;
+    name[0] = 0;
+    if (definition.Get(kDefTransTableFlag2)) definition.GetText(kDefTransTableName2, name);
+    return LoadExportTransTable(name) == 0;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "../data/DataSource.h"
 #include "../data/DefinitionSet.h"
 #include "../merge/MergeEngine.h"
+#include "../merge/TransTables.h"
 #include "../reports/IVLMBatchProcessor.h"
 #include "../reports/Reports.h"
 #include "CurrentDefinition.h"

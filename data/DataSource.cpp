@@ -6,7 +6,7 @@
 #include "IndexScan.h"
 
 #include "MainPrefsBlock.h"
-#include "../reports/Reports.h"
+#include "../reports/ByteTranslation.h"
 #include "FileLayer.h"
 #include "MemoryShims.h"
 #include "Messages.h"

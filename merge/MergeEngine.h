@@ -1,5 +1,5 @@
 // The merge engine's services that start-up, shut-down and the idle task call.
-// Staged: the engine's build tables, translation tables and runners do not exist yet; each
+// Staged: the engine's build tables and runners do not exist yet; each
 // service takes the running status and returns it unchanged, having nothing to do.
 #pragma once
 
@@ -11,9 +11,6 @@ class IDocument;
 [[nodiscard]] int16 AllocBuildDocumentTables(int16 status);
 // Frees the build-document mapping tables (none are held yet); returns the status.
 [[nodiscard]] int16 FreeBuildDocumentTables(int16 status);
-// Makes the "TransTable" folder and writes the template table into a new one (no template table
-// exists yet); returns the status.
-[[nodiscard]] int16 WriteDefaultTransTable(int16 status);
 // The catalog-mode runner: starts or advances a pending merge (none can be pending yet); returns
 // the status.
 [[nodiscard]] int16 RunPendingMerge(int16 status);

@@ -338,6 +338,7 @@ std::vector<StringEntry> NamedStrings() {
         {"0x1B9E00kTGPXRecordRangeSkipFirstRecord", ", skip first record"},
         {"0x1B9E00kTGPXRecordRangeIncludeFirstRecord", ", include first record"},
         {"0x1B9E00kTGPXTextFileTooLargeKey", "The file \"^0\" is larger than 4 MB and was not read."},
+        {"0x1B9E00kTGPXErrorReadingTransTable", "Error reading the translation table \"^0\" at line ^1."},
 
         // ---- Field data ----------------------------------------------------------------
         {"0x1B9E00kTGPXDataFrameValuesDamagedKey",

@@ -6,6 +6,7 @@
 #include "EngineAccessors.h"
 
 #include "AttributeBossList.h"
+#include "CAlert.h"
 #include "CurrentDefinitionState.h"
 #include "DefinitionSet.h"
 #include "EngineState.h"
@@ -17,6 +18,7 @@
 #include "PluginFolders.h"
 #include "RecordDefinition.h"
 #include "TextUtils.h"
+#include "TransTables.h"
 #include "data/DataEngineFixture.h"
 
 #include <filesystem>
@@ -387,9 +389,16 @@ TEST_F(PreviewValues, TheValueIsTheCurrentRecordsField) {
     EXPECT_EQ(GetExtractionValueAt(&index, name, numberText, &value, 0, &flags, true), kTransTablesNotLoaded);
     std::string tables;
     ASSERT_EQ(GetPluginDataFolder(tables, "TransTable"), 0);
+    // A table with a line that is no entry stops the preview rather than showing untranslated data.
     std::ofstream(tables + "/Latin") << "A=B\r\n";
+    AlertLog::Clear();
+    EXPECT_EQ(GetExtractionValueAt(&index, name, numberText, &value, 0, &flags, true), kTransTablesNotLoaded);
+    EXPECT_EQ(AlertLog::Entries().size(), 1u) << "the bad line is reported";
+    AlertLog::Clear();
+    std::ofstream(tables + "/Latin") << "65\t66\r\n";
     ASSERT_EQ(GetExtractionValueAt(&index, name, numberText, &value, 0, &flags, true), 0);
-    EXPECT_EQ(value.GetUTF8String(), "Ann");
+    EXPECT_EQ(value.GetUTF8String(), "Bnn") << "read through the table";
+    ResetImportTransTable();
 }
 
 // The same definition reading an ODBC source whose statement the database refuses: the module
