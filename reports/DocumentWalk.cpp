@@ -6,8 +6,12 @@
 #include "IHierarchy.h"
 #include "IMasterSpreadList.h"
 #include "ISpreadList.h"
+#include "ITextModel.h"
+#include "ITextStrands.h"
 #include "IPMUnknown.h"
 #include "LayoutUtils.h"
+#include "TextIDs.h"
+#include "TextUtils.h"
 
 #include <functional>
 #include <vector>
@@ -47,9 +51,29 @@ void ForEachSpreadLayer(IDataBase* db, const std::function<bool(const UIDRef&)>&
     }
 }
 
+// The page items anchored in the story of `item`, in text order, when `item` is the story's first
+// frame (a story's inline items are visited once, with the frame where it begins).
+std::vector<UIDRef> InlineItemsOfFirstFrame(const UIDRef& item) {
+    std::vector<UIDRef> items;
+    const UIDRef story = TextUtils::GetStoryOfFrame(item);
+    if (!story.IsValid() || TextUtils::GetFirstFrameOfStory(story) != item) return items;
+    InterfacePtr<ITextModel> text(story, UseDefaultIID());
+    InterfacePtr<IOwnedItemStrand> owned(
+        text ? static_cast<IOwnedItemStrand*>(text->QueryStrand(kOwnedItemStrandBoss, IID_IOWNEDITEMSTRAND)) : nullptr);
+    if (!owned) return items;
+    for (const IOwnedItemStrand::OwnedItem& entry : owned->GetOwnedItems(0, -1)) {
+        // Each inline object holds its anchored page item as its child.
+        InterfacePtr<IHierarchy> inlineObject(UIDRef(story.GetDataBase(), entry.item), UseDefaultIID());
+        if (inlineObject && inlineObject->GetChildCount() > 0)
+            items.emplace_back(story.GetDataBase(), inlineObject->GetChildUID(0));
+    }
+    return items;
+}
+
 int32 CountItems(const UIDRef& parent) {
     int32 count = 0;
     for (const UIDRef& child : ChildrenLastToFirst(parent)) count += 1 + CountItems(child);
+    for (const UIDRef& inlineItem : InlineItemsOfFirstFrame(parent)) count += 1 + CountItems(inlineItem);
     return count;
 }
 
@@ -62,6 +86,8 @@ bool WalkItem(UIDRef item, IFrameCallback* walker, int16* stopFlag, int32* resul
     }
     for (const UIDRef& child : ChildrenLastToFirst(item))
         if (!WalkItem(child, walker, stopFlag, result)) return false;
+    for (const UIDRef& inlineItem : InlineItemsOfFirstFrame(item))
+        if (!WalkItem(inlineItem, walker, stopFlag, result)) return false;
     return true;
 }
 

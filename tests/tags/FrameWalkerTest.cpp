@@ -11,6 +11,9 @@
 #include "MemoryShims.h"
 #include "Progress.h"
 #include "TagBlocks.h"
+#include "TextUtils.h"
+
+#include <algorithm>
 
 #include <cstring>
 #include <string>
@@ -296,6 +299,28 @@ TEST_F(FrameWalkerTest, TheWalkEndsOnANonZeroAnswerOrTheStopFlag) {
         EXPECT_TRUE(walker.seen.empty());
     }
     (void)first;
+}
+
+TEST_F(FrameWalkerTest, ItemsAnchoredInAStoryFollowTheFrameWhereTheStoryBegins) {
+    UIDRef story = TextUtils::CreateStory(fDB, WideString("Anchor here"));
+    UIDRef first = LayoutUtils::CreateFrame(Page(0), PMRect(10, 10, 200, 100));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(first, story).IsValid());
+    UIDRef next = LayoutUtils::CreateFrame(Page(0), PMRect(10, 200, 200, 300));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(next, story).IsValid());
+    UIDRef anchored = LayoutUtils::CreateFrame(Page(0), PMRect(300, 10, 320, 30), FrameContent::kGraphic);
+    ASSERT_TRUE(TextUtils::AnchorItem(story, 6, anchored).IsValid());
+
+    LoggingWalker walker;
+    EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &walker), 0);
+    EXPECT_EQ(static_cast<int32>(walker.seen.size()), CountDocumentPageItems(fDB));
+    EXPECT_EQ(std::count(walker.seen.begin(), walker.seen.end(), anchored.GetUID()), 1);
+    // Last to first: the second frame and its columns, then the first frame, its columns and the
+    // anchored item.
+    ASSERT_FALSE(walker.seen.empty());
+    EXPECT_EQ(walker.seen.front(), next.GetUID());
+    EXPECT_EQ(walker.seen.back(), anchored.GetUID());
+    const auto firstAt = std::find(walker.seen.begin(), walker.seen.end(), first.GetUID());
+    EXPECT_LT(firstAt, walker.seen.end() - 1);
 }
 
 TEST_F(FrameWalkerTest, AReplacedItemIsTheOneTheWalkGoesOnWith) {
