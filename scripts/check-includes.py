@@ -78,6 +78,7 @@ class Tree:
     def __init__(self, root):
         self.root = os.path.abspath(root)
         self.units = self.top_folders()
+        self.units += self.nested_units()
         self.lib_unit = {}       # library -> unit that defines it
         self.lib_deps = {}       # library -> libraries it links
         self.unit_libs = {u: set() for u in self.units}
@@ -85,12 +86,32 @@ class Tree:
         self.include_dirs = set()
         for unit in self.units:
             for cmake_dir, _, files in os.walk(os.path.join(self.root, unit)):
-                if "CMakeLists.txt" in files:
+                if "CMakeLists.txt" in files and self.unit_of(os.path.join(cmake_dir, "x")) == unit:
                     self.read_cmake(unit, cmake_dir)
+
+    def nested_units(self):
+        """Folders inside a top folder that make a subsystem library of their own: each is a unit,
+        so that its files and the rest of the top folder are held to their own libraries."""
+        nested = []
+        for unit in list(self.units):
+            for cmake_dir, dirs, files in os.walk(os.path.join(self.root, unit)):
+                dirs[:] = sorted(d for d in dirs if not d.startswith(".") and not d.startswith("build"))
+                if cmake_dir == os.path.join(self.root, unit) or "CMakeLists.txt" not in files:
+                    continue
+                if any(name == "vrq_add_subsystem" for name, _ in commands(os.path.join(cmake_dir, "CMakeLists.txt"))):
+                    nested.append(os.path.relpath(cmake_dir, self.root))
+        return nested
 
     def unit_of(self, path):
         rel = os.path.relpath(path, self.root)
-        return None if rel.startswith("..") else rel.split(os.sep, 1)[0]
+        if rel.startswith(".."):
+            return None
+        parts = rel.split(os.sep)
+        for depth in range(len(parts) - 1, 0, -1):
+            candidate = os.sep.join(parts[:depth])
+            if candidate in self.units:
+                return candidate
+        return parts[0]
 
     def top_folders(self):
         units = []
@@ -160,7 +181,8 @@ class Tree:
 
     def sources(self, unit):
         for folder, dirs, files in os.walk(os.path.join(self.root, unit)):
-            dirs[:] = sorted(d for d in dirs if not d.startswith(".") and not d.startswith("build"))
+            dirs[:] = sorted(d for d in dirs if not d.startswith(".") and not d.startswith("build")
+                             and os.path.relpath(os.path.join(folder, d), self.root) not in self.units)
             for name in sorted(files):
                 if name.endswith(SOURCE_SUFFIXES):
                     yield os.path.join(folder, name)

@@ -1,0 +1,70 @@
+#include "DocumentLayout.h"
+
+#include "IPMUnknown.h"
+#include "ISpreadList.h"
+#include "LayoutUtils.h"
+#include "TextComposer.h"
+#include "TextUtils.h"
+
+void GetStoryOfPageItem(UIDRef* story, const UIDRef& item, int16 which, UIDRef* multiColumn) {
+    if (multiColumn) *multiColumn = UIDRef();
+    if (!story) return;
+    *story = UIDRef();
+    if (!item.IsValid()) return;
+    if (which == kStoryOfPathText) {
+        *story = TextComposer::GetPathStory(item);
+        return;
+    }
+    if (which != kStoryOfFrameText) return;
+    *story = TextUtils::GetStoryOfFrame(item);
+    if (multiColumn && story->IsValid()) *multiColumn = TextUtils::GetMultiColumnItem(item);
+}
+
+void FindPagePositionInSpread(IDataBase* db, int32 pageIndex, int32* spreadIndex, int32* pageInSpread) {
+    if (spreadIndex) *spreadIndex = -1;
+    if (pageInSpread) *pageInSpread = -1;
+    if (!db || pageIndex < 0 || pageIndex >= LayoutUtils::GetPageCount(db)) return;
+    const UIDRef page = LayoutUtils::GetNthPage(db, pageIndex);
+    const UIDRef spread = LayoutUtils::GetSpread(page);
+    InterfacePtr<ISpread> pages(spread, UseDefaultIID());
+    if (!pages) return;
+    if (spreadIndex) *spreadIndex = LayoutUtils::GetSpreadIndex(spread);
+    if (pageInSpread) *pageInSpread = pages->GetPageIndex(page.GetUID());
+}
+
+UID GetOwnerPageUID(const UIDRef& item) {
+    UIDRef owner = item;
+    // Anchored items lie in their story's frame; each step climbs one level of nesting.
+    while (owner.IsValid() && TextUtils::IsAnchored(owner)) owner = TextUtils::GetOwnerPageItem(owner);
+    if (!owner.IsValid()) return kInvalidUID;
+    const UIDRef page = LayoutUtils::GetOwnerPage(owner);
+    // An item on the pasteboard is owned by its spread, not by a page.
+    InterfacePtr<ISpread> spread(page, UseDefaultIID());
+    return page.IsValid() && !spread ? page.GetUID() : kInvalidUID;
+}
+
+bool TransformItemRect(int32 kind, const UIDRef& item, const PMRect& rect, PMRect* out) {
+    if (!out || (kind != kItemRectPage && kind != kItemRectSpread)) return false;
+    PMMatrix unused;
+    if (!LayoutUtils::GetTransform(item, CoordinateSpace::kInner, static_cast<CoordinateSpace>(kind), unused))
+        return false;
+    *out = LayoutUtils::TransformItemRect(item, rect, CoordinateSpace::kInner, static_cast<CoordinateSpace>(kind));
+    return true;
+}
+
+void GetFrameContainingTextIndex(const UIDRef& story, int32 index, UIDRef* frame) {
+    if (!frame) return;
+    const UIDRef shown = TextComposer::GetFrameAt(story, index);
+    if (!shown.IsValid()) return;
+    const UIDRef multiColumn = TextUtils::GetMultiColumnItem(shown);
+    if (multiColumn.IsValid()) *frame = multiColumn;
+}
+
+int32 GetTextRangeBounds(const UIDRef& story, int32 start, int32 end, PMRect* bounds) {
+    if (!bounds || start < 0 || end <= start) return 1;
+    const std::vector<TextRangeBounds> boxes =
+        TextComposer::GetRangeBounds(story, start, end - start, CoordinateSpace::kInner);
+    if (boxes.empty()) return 1;
+    *bounds = boxes.front().bounds;
+    return 0;
+}

@@ -1,0 +1,46 @@
+// Where page items and text lie in a document: the merge engine's questions about stories,
+// frames, pages and spreads, answered from the host's layout and composition. Nothing here changes
+// a document or reports to the user; a question without an answer leaves invalid references, -1
+// or the outputs as they were, as each function says.
+#pragma once
+
+#include "PMGeometry.h"
+#include "PMTypes.h"
+#include "UIDRef.h"
+
+class IDataBase;
+
+constexpr int16 kStoryOfFrameText = 0;  // the text the frame shows in its columns
+constexpr int16 kStoryOfPathText = 1;   // the text set along the frame's path
+
+// The story that the page item shows (`which`: kStoryOfFrameText or kStoryOfPathText) into
+// `*story`, and for frame text the frame's multi-column item into `*multiColumn` (when asked
+// for); invalid references when the item shows no such story.
+void GetStoryOfPageItem(UIDRef* story, const UIDRef& item, int16 which, UIDRef* multiColumn);
+
+// The spread that holds the document page of index `pageIndex` (its position in the spread list)
+// and the page's position inside that spread; both -1 when the document has no such page.
+void FindPagePositionInSpread(IDataBase* db, int32 pageIndex, int32* spreadIndex, int32* pageInSpread);
+
+// The UID of the page that owns the item; an anchored or inline item climbs to the page item that
+// holds its story first. kInvalidUID for an item on the pasteboard or without a page.
+UID GetOwnerPageUID(const UIDRef& item);
+
+// Rectangle spaces of TransformItemRect.
+constexpr int32 kItemRectPage = 2;
+constexpr int32 kItemRectSpread = 3;
+
+// `*out` is the bounding box of `rect` (in the item's inner coordinates) in the coordinates of the
+// item's page (kItemRectPage) or spread (kItemRectSpread). False, `*out` untouched, for another
+// kind or an item without geometry.
+[[nodiscard]] bool TransformItemRect(int32 kind, const UIDRef& item, const PMRect& rect, PMRect* out);
+
+// Sets `*frame` to the multi-column item of the frame that shows text index `index` of the story;
+// leaves it unchanged when no frame shows it (overset, or outside the text).
+void GetFrameContainingTextIndex(const UIDRef& story, int32 index, UIDRef* frame);
+
+// The bounds of the composed lines of the characters from `start` to `end` (exclusive) in the
+// inner coordinates of the frame that shows `start`'s part of the range: 0 when the range has
+// composed lines there, 1 (`*bounds` untouched) for an empty or reversed range or text that no
+// frame shows.
+[[nodiscard]] int32 GetTextRangeBounds(const UIDRef& story, int32 start, int32 end, PMRect* bounds);

@@ -1,0 +1,18 @@
+// Staged: the run flags before the merge engine's passes; see RunFlags.h.
+#include "RunFlags.h"
+
+namespace {
+uint8 gSecondPass = 0;
+int32 gFirstOnLinkCount = 0;
+int16 gRecompose = 0;
+}  // namespace
+
+uint8 GetSecondPassFlag() { return gSecondPass; }
+void SetSecondPassFlag(uint8 on) { gSecondPass = on; }
+
+int32 GetFirstOnLinkCount() { return gFirstOnLinkCount; }
+void SetFirstOnLinkCount(int32 count) { gFirstOnLinkCount = count; }
+void CountFirstOnLink() { ++gFirstOnLinkCount; }
+
+int16 GetRecomposeFlag() { return gRecompose; }
+void SetRecomposeFlag(int16 flag) { gRecompose = flag; }

@@ -1,0 +1,21 @@
+// Staged: the merge engine's passes do not exist yet; the flags they share with the walkers and
+// the selection suites are kept here as the engine will keep them, reached through these
+// functions only.
+// The engine flags of a merge run: the second-pass flag (off for the first pass, on for the pass
+// that processes only links taking the key of the first link on their page or spread), the count
+// of such first-on links a first pass skipped, and the recompose flag (bit 0 set by the walkers
+// when a text frame they changed needs recomposition).
+#pragma once
+
+#include "PMTypes.h"
+
+uint8 GetSecondPassFlag();
+void SetSecondPassFlag(uint8 on);
+
+int32 GetFirstOnLinkCount();
+void SetFirstOnLinkCount(int32 count);
+// Adds one skipped first-on link.
+void CountFirstOnLink();
+
+int16 GetRecomposeFlag();
+void SetRecomposeFlag(int16 flag);

@@ -1,0 +1,117 @@
+// Staged: the document drivers before reports exist; see DocumentWalk.h.
+#include "DocumentWalk.h"
+
+#include "IDataBase.h"
+#include "IDocument.h"
+#include "IHierarchy.h"
+#include "IMasterSpreadList.h"
+#include "ISpreadList.h"
+#include "ITextModel.h"
+#include "ITextStrands.h"
+#include "IPMUnknown.h"
+#include "LayoutUtils.h"
+#include "TextIDs.h"
+#include "TextUtils.h"
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+// The spreads of the document, then its master spreads.
+std::vector<UIDRef> DocumentSpreads(IDataBase* db) {
+    std::vector<UIDRef> spreads;
+    const int32 count = LayoutUtils::GetSpreadCount(db);
+    for (int32 i = 0; i < count; ++i) spreads.push_back(LayoutUtils::GetNthSpread(db, i));
+    IDocument* document = db->GetDocument();
+    InterfacePtr<IMasterSpreadList> masters(document, UseDefaultIID());
+    if (masters)
+        for (int32 i = 0; i < masters->GetMasterSpreadCount(); ++i)
+            spreads.emplace_back(db, masters->GetNthMasterSpreadUID(i));
+    return spreads;
+}
+
+// The children of `parent`, last to first, taken before any of them is walked.
+std::vector<UIDRef> ChildrenLastToFirst(const UIDRef& parent) {
+    std::vector<UIDRef> children;
+    InterfacePtr<IHierarchy> hierarchy(parent, UseDefaultIID());
+    if (!hierarchy) return children;
+    for (int32 i = hierarchy->GetChildCount() - 1; i >= 0; --i)
+        children.emplace_back(parent.GetDataBase(), hierarchy->GetChildUID(i));
+    return children;
+}
+
+// Calls `visit` on every layer of every spread, back to front.
+void ForEachSpreadLayer(IDataBase* db, const std::function<bool(const UIDRef&)>& visit) {
+    for (const UIDRef& spread : DocumentSpreads(db)) {
+        UIDList layers(db);
+        if (LayoutUtils::GetSpreadLayers(spread, layers) != kSuccess) continue;
+        for (int32 i = 0; i < layers.Length(); ++i)
+            if (!visit(layers.GetRef(i))) return;
+    }
+}
+
+// The page items anchored in the story of `item`, in text order, when `item` is the story's first
+// frame (a story's inline items are visited once, with the frame where it begins).
+std::vector<UIDRef> InlineItemsOfFirstFrame(const UIDRef& item) {
+    std::vector<UIDRef> items;
+    const UIDRef story = TextUtils::GetStoryOfFrame(item);
+    if (!story.IsValid() || TextUtils::GetFirstFrameOfStory(story) != item) return items;
+    InterfacePtr<ITextModel> text(story, UseDefaultIID());
+    InterfacePtr<IOwnedItemStrand> owned(
+        text ? static_cast<IOwnedItemStrand*>(text->QueryStrand(kOwnedItemStrandBoss, IID_IOWNEDITEMSTRAND)) : nullptr);
+    if (!owned) return items;
+    for (const IOwnedItemStrand::OwnedItem& entry : owned->GetOwnedItems(0, -1)) {
+        // Each inline object holds its anchored page item as its child.
+        InterfacePtr<IHierarchy> inlineObject(UIDRef(story.GetDataBase(), entry.item), UseDefaultIID());
+        if (inlineObject && inlineObject->GetChildCount() > 0)
+            items.emplace_back(story.GetDataBase(), inlineObject->GetChildUID(0));
+    }
+    return items;
+}
+
+int32 CountItems(const UIDRef& parent) {
+    int32 count = 0;
+    for (const UIDRef& child : ChildrenLastToFirst(parent)) count += 1 + CountItems(child);
+    for (const UIDRef& inlineItem : InlineItemsOfFirstFrame(parent)) count += 1 + CountItems(inlineItem);
+    return count;
+}
+
+// Walks `item` and then its children; false ends the whole walk.
+bool WalkItem(UIDRef item, IFrameCallback* walker, int16* stopFlag, int32* result) {
+    const int32 answer = walker->ProcessFrame(&item, stopFlag);
+    if (answer != 0 || *stopFlag != 0) {
+        *result = answer;
+        return false;
+    }
+    for (const UIDRef& child : ChildrenLastToFirst(item))
+        if (!WalkItem(child, walker, stopFlag, result)) return false;
+    for (const UIDRef& inlineItem : InlineItemsOfFirstFrame(item))
+        if (!WalkItem(inlineItem, walker, stopFlag, result)) return false;
+    return true;
+}
+
+}  // namespace
+
+int32 WalkDocumentWithCallbacks(IDataBase* db, IFrameCallback* frameWalker) {
+    if (!db || !frameWalker) return 1;
+    if (const int32 status = frameWalker->GetStatus(); status != 0) return status;
+    int16 stopFlag = 0;
+    int32 result = 0;
+    ForEachSpreadLayer(db, [&](const UIDRef& layer) {
+        for (const UIDRef& item : ChildrenLastToFirst(layer))
+            if (!WalkItem(item, frameWalker, &stopFlag, &result)) return false;
+        return true;
+    });
+    return result;
+}
+
+int32 CountDocumentPageItems(IDataBase* db) {
+    if (!db) return 0;
+    int32 count = 0;
+    ForEachSpreadLayer(db, [&](const UIDRef& layer) {
+        count += CountItems(layer);
+        return true;
+    });
+    return count;
+}
