@@ -5,6 +5,7 @@
 
 #include "DataTagManager.h"
 #include "EngineState.h"
+#include "ErrorUtils.h"
 #include "HostSettings.h"
 #include "ISession.h"
 #include "MemoryShims.h"
@@ -135,6 +136,33 @@ TEST_F(TableTagManagerTest, WithoutATableNothingIsTaggedAndTheBlockIsFreed) {
     EXPECT_EQ(fManager.GetTableTag(nullptr, names, &block), 1);
     EXPECT_EQ(block, nullptr);
     EXPECT_EQ(names.value.GetUTF8String(), "Kept");
+}
+
+TEST_F(TableTagManagerTest, ARefusedCommandComesBackAndATableOutOfItsStoryTakesNoEmptyTag) {
+    UIDRef story;
+    const UIDRef table = NewTable(&story);
+    InterfacePtr<ITableModel> model(table, UseDefaultIID());
+    {
+        InterfacePtr<ITableCommands> commands(table, UseDefaultIID());
+        ASSERT_EQ(fManager.ApplyTableTag(commands, Names(), NewBlock("01")), kSuccess);
+        // While an operation is failing the host refuses every command: its status comes back,
+        // the block given is freed and the table keeps its tag.
+        ErrorUtils::PMSetGlobalErrorCode(kFailure);
+        const ErrorCode applied = fManager.ApplyTableTag(commands, Names("New"), NewBlock("02"));
+        const ErrorCode cleared = fManager.ClearTableOverrides(model, Names());
+        ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+        EXPECT_NE(applied, kSuccess);
+        EXPECT_NE(cleared, kSuccess);
+        EXPECT_EQ(TagOf(table), "Plexora_Highlight_Green_Spare | 01");
+    }
+
+    const UIDRef other = NewTable();
+    InterfacePtr<ITableCommands> commands(other, UseDefaultIID());
+    ASSERT_EQ(TextUtils::DeleteText(TextUtils::GetNthStory(fDB, 1), 0, 1), kSuccess);  // its anchor
+    ASSERT_FALSE(commands->CanApplyTableOverrides());
+    const size_t steps = UndoManager::UndoNames(fDB).size();
+    EXPECT_EQ(fManager.ApplyEmptyTableTag(commands, Names()), kSuccess);
+    EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps) << "no command was run";
 }
 
 TEST_F(TableTagManagerTest, TheSessionsManagerTagsTables) {
