@@ -4,6 +4,7 @@
 #include "CAlert.h"
 #include "EngineState.h"
 #include "HostSettings.h"
+#include "ICommand.h"
 #include "ITextStrands.h"
 #include "ItemDataBlocks.h"
 #include "MemoryShims.h"
@@ -229,6 +230,22 @@ ITGPXDataTagTextAttr* CreateTagRecord(const PMString& table, const PMString& key
     return tag;
 }
 
+IVLMDataTagTableAttr* CreateTableTagRecord(const PMString& table, const PMString& key, const PMString& field,
+                                           const PMString& value, void* block) {
+    IVLMDataTagTableAttr* tag = CreateObject2<IVLMDataTagTableAttr>(kVLMDataTagTableAttrBoss);
+    if (!tag) {
+        FreeMemoryBlock(block);
+        return nullptr;
+    }
+    tag->SetTable(table);
+    tag->SetKey(key);
+    tag->SetField(field);
+    tag->SetValue(value);
+    tag->SetBlock(block);
+    tag->SetID(NextTableTagStamp());
+    return tag;
+}
+
 void GetSlugNames(PMString& table, PMString& key, PMString& field, PMString& value, int16 productMode) {
     if (productMode == kProductModeMerge)
         table = PMString(kPlexoraProductWord);
@@ -350,4 +367,61 @@ int16 TGPXDataTagManager::GetActionRecordsBlock(const UIDRef& item, void** block
 }
 int16 TGPXDataTagManager::RemoveActionRecordsBlock(const UIDRef& item) const {
     return SetRecord(item, kActionFrameTagKey, nullptr, kProductModeMerge);
+}
+
+// ---- Tables ------------------------------------------------------------------------------------
+
+namespace {
+
+// Applies a new table tag with the names and `block` (taken over) as the table's override.
+ErrorCode ApplyNewTableTag(ITableCommands* table, const tagDataRec& names, void* block) {
+    InterfacePtr<IVLMDataTagTableAttr> tag(
+        CreateTableTagRecord(names.table, names.key, names.field, names.value, block));
+    if (!tag) return kFailure;
+    AttributeBossList list;
+    if (!list.ApplyAttribute(tag)) return kFailure;
+    return table->ApplyTableOverrides(list);
+}
+
+}  // namespace
+
+ErrorCode TGPXDataTagManager::ApplyTableTag(ITableCommands* table, const tagDataRec& names, void* block) const {
+    if (!block) return kSuccess;
+    if (!table) {
+        FreeMemoryBlock(block);
+        return kFailure;
+    }
+    return ApplyNewTableTag(table, names, block);
+}
+
+int16 TGPXDataTagManager::GetTableTag(ITableModel* table, tagDataRec& names, void** block) const {
+    if (block) *block = nullptr;
+    if (!table) return 1;
+    InterfacePtr<IVLMDataTagTableAttr> tag(static_cast<IVLMDataTagTableAttr*>(
+        table->GetTableAttributes().QueryByClassID(kVLMDataTagTableAttrBoss, IID_IVLMDATATAGTABLEATTR)));
+    if (!tag) return 1;
+    names.table = tag->GetTable();
+    names.key = tag->GetKey();
+    names.field = tag->GetField();
+    names.value = tag->GetValue();
+    if (block) *block = tag->CopyBlock();
+    return 0;
+}
+
+ErrorCode TGPXDataTagManager::ApplyEmptyTableTag(ITableCommands* table, const tagDataRec& names) const {
+    if (!table) return kFailure;
+    if (!table->CanApplyTableOverrides()) return kSuccess;
+    return ApplyNewTableTag(table, names, nullptr);
+}
+
+ErrorCode TGPXDataTagManager::ClearTableOverrides(ITableModel* table, const tagDataRec& names) const {
+    if (!table) return kFailure;
+    InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(kVLMClearTableOverridesCmdBoss));
+    InterfacePtr<IVLMClearTableOverridesCmdData> data(cmd, UseDefaultIID());
+    InterfacePtr<IVLMDataTagTableAttr> tag(CreateTableTagRecord(names.table, names.key, names.field, names.value, nullptr));
+    AttributeBossList list;
+    if (!cmd || !data || !tag || !list.ApplyAttribute(tag)) return kFailure;
+    data->Set(list);
+    cmd->SetItemList(UIDList(::GetUIDRef(table)));
+    return CmdUtils::ProcessCommand(cmd);
 }

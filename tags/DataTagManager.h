@@ -13,9 +13,11 @@
 #pragma once
 
 #include "DataTagTextAttr.h"
+#include "ITableModel.h"
 #include "ITextModel.h"
 #include "PMString.h"
 #include "PMTypes.h"
+#include "TableTagAttr.h"
 #include "UIDRef.h"
 
 // The four names of a tag, in and out.
@@ -45,6 +47,12 @@ int32 NextTableTagStamp();
 // mode or when the host cannot make it. The block is taken over in every case (freed on failure).
 ITGPXDataTagTextAttr* CreateTagRecord(const PMString& table, const PMString& key, const PMString& field,
                                       const PMString& value, void* block, int16 productMode);
+
+// A new table tag attribute (TableTagAttr.h) with the four names, a fresh table-tag id and `block`
+// (or null), referenced for the caller; it does not look at the product mode. Null when the host
+// cannot make it; the block is taken over in every case (freed on failure).
+IVLMDataTagTableAttr* CreateTableTagRecord(const PMString& table, const PMString& key, const PMString& field,
+                                           const PMString& value, void* block);
 
 // Fills the names every tag the system makes carries: the mode's product word ("Plexora" for 0,
 // "Tarrigo" for 1; left as it is for another mode), "Highlight", "Green", "Spare".
@@ -101,6 +109,22 @@ public:
     [[nodiscard]] virtual int16 SetActionRecordsBlock(const UIDRef& item, void* block) const = 0;
     virtual int16 GetActionRecordsBlock(const UIDRef& item, void** block) const = 0;
     [[nodiscard]] virtual int16 RemoveActionRecordsBlock(const UIDRef& item) const = 0;
+
+    // Tables. The table tag attribute is a table-level attribute override, applied and cleared
+    // through the table's commands (one undo step each).
+    // Tags the table with the names and `block` (taken over). 0 when no block is given (nothing
+    // changes); 1 when no attribute could be made; else the status of applying the override.
+    [[nodiscard]] virtual ErrorCode ApplyTableTag(ITableCommands* table, const tagDataRec& names,
+                                                  void* block) const = 0;
+    // The table's tag: its names and, when `block` is given, a copy of its block (the caller
+    // frees it; null without one). 0 found; 1 not (names untouched, *block null).
+    [[nodiscard]] virtual int16 GetTableTag(ITableModel* table, tagDataRec& names, void** block) const = 0;
+    // Tags the table with the names and no block, when the table takes attribute overrides.
+    // 0 (also when it does not); 1 when no attribute could be made; the apply's failing status.
+    [[nodiscard]] virtual ErrorCode ApplyEmptyTableTag(ITableCommands* table, const tagDataRec& names) const = 0;
+    // Removes the table's tag with the clear-overrides command (one undo step): the command's
+    // status (a table without the tag succeeds, changing nothing); 1 when it cannot be built.
+    [[nodiscard]] virtual ErrorCode ClearTableOverrides(ITableModel* table, const tagDataRec& names) const = 0;
 };
 
 class TGPXDataTagManager : public CPMUnknown<ITGPXDataTagManager> {
@@ -126,4 +150,9 @@ public:
     int16 SetActionRecordsBlock(const UIDRef& item, void* block) const override;
     int16 GetActionRecordsBlock(const UIDRef& item, void** block) const override;
     int16 RemoveActionRecordsBlock(const UIDRef& item) const override;
+
+    ErrorCode ApplyTableTag(ITableCommands* table, const tagDataRec& names, void* block) const override;
+    int16 GetTableTag(ITableModel* table, tagDataRec& names, void** block) const override;
+    ErrorCode ApplyEmptyTableTag(ITableCommands* table, const tagDataRec& names) const override;
+    ErrorCode ClearTableOverrides(ITableModel* table, const tagDataRec& names) const override;
 };

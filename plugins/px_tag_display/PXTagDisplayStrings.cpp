@@ -255,6 +255,9 @@ std::vector<StringEntry> NamedStrings() {
         {"0x1B9E00kTGPXMonthNovember", "November"},
         {"0x1B9E00kTGPXMonthDecember", "December"},
 
+        // ---- Tags in text ----------------------------------------------------------------
+        {"0x1B9B00kTGPXErrorRemoveSequenceFailed", "The tags could not be removed from the text."},
+
         // ---- Barcode links: keywords (none begins with another), popup items, messages ------
         {"0x1B9D00kTGPXKeywordLinksBarcodePostnetKeywordStringKey", "_BARCODE_POSTNET_ZIP"},
         {"0x1B9D00kTGPXKeywordLinksBarcodeUSPSIMKeywordStringKey", "_BARCODE_USPS_IM"},

@@ -270,7 +270,7 @@ TEST_F(DataTagManagerTest, AFailingRemovalIsToldAndNoTagIsApplied) {
     ASSERT_EQ(AlertLog::Entries().size(), 2u);
     for (const AlertRecord& alert : AlertLog::Entries()) {
         EXPECT_EQ(alert.kind, CAlert::Kind::kError);
-        EXPECT_NE(alert.text.find("ErrorRemoveSequenceFailed"), std::string::npos) << alert.text;
+        EXPECT_EQ(alert.text, "The tags could not be removed from the text.");
     }
 }
 
