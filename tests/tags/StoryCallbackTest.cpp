@@ -4,10 +4,13 @@
 // and the recorded progress display.
 #include "model/DataTagAttrTestSupport.h"
 
+#include "ICommand.h"
+#include "DocDataBlock.h"
 #include "EngineState.h"
 #include "Progress.h"
 #include "StoryCallback.h"
 #include "StoryFrames.h"
+#include "WorkspaceUtils.h"
 
 #include <string>
 #include <vector>
@@ -25,9 +28,10 @@ public:
     int16 runStatusOnTag = 0;        // the running status OnTagRun leaves
     int32 rangeResult = 0;           // ProcessTagRange's answer
     int16* stopOnTag = nullptr;      // raised by OnTagRun when set
-    UIDRef lastTagFrame;
+    std::vector<UIDRef> tagFrames;  // tagFrame at each ProcessTagRange
 
     RecordingWalker() = default;
+    int16 TagsDisplayed() const { return tagsDisplayed; }
     // A walker that owns the progress display, as derived walkers open it.
     RecordingWalker(int32 total, const char* text, int32 done = 0) {
         showProgress = 1;
@@ -50,7 +54,7 @@ public:
     int32 ProcessTagRange(ITextModel*) override {
         calls.push_back("range " + std::to_string(tagStart) + " " + std::to_string(tagLength) +
                         (tagAtThreadEnd ? " end" : ""));
-        lastTagFrame = tagFrame;
+        tagFrames.push_back(tagFrame);
         currentPos = tagStart + tagLength;
         return rangeResult;
     }
@@ -231,19 +235,38 @@ TEST_F(StoryCallbackTest, HookOrderForEmptyRangesStopFlagsRefusalsAndStatuses) {
 TEST_F(StoryCallbackTest, ATagRunNamesTheFrameShowingItsFirstCharacter) {
     const UIDRef story = NewStory("abcdefghij");
     Tag(story, 2, 3, 5);
+    Tag(story, 7, 2, 6);
+    const UIDRef driverFrame(fDB, UID(12345));
     {
         SCOPED_TRACE("a story without frames keeps the driver's frame");
         RecordingWalker walker;
         int32 start = 0, length = 11;
-        const UIDRef driverFrame(fDB, UID(12345));
         EXPECT_EQ(Walk(walker, story, start, length, nullptr, driverFrame), 0);
-        EXPECT_EQ(walker.lastTagFrame, driverFrame);
+        EXPECT_EQ(walker.tagFrames, (std::vector<UIDRef>{driverFrame, driverFrame}));
     }
-    const UIDRef multiColumn = TextUtils::CreateTextFrame(NewFrame(), story, 1, kUnlimitedCapacity);
+    // A frame of four characters: the second tag is overset and keeps the frame of the first.
+    const UIDRef multiColumn = TextUtils::CreateTextFrame(NewFrame(), story, 1, 4);
     ASSERT_TRUE(multiColumn.IsValid());
     RecordingWalker walker;
-    EXPECT_EQ(WalkWhole(walker, story), 0);
-    EXPECT_EQ(walker.lastTagFrame, multiColumn);
+    int32 start = 0, length = 11;
+    EXPECT_EQ(Walk(walker, story, start, length, nullptr, driverFrame), 0);
+    EXPECT_EQ(walker.tagFrames, (std::vector<UIDRef>{multiColumn, multiColumn}));
+}
+
+TEST_F(StoryCallbackTest, AWalkerReadsTheFrontDocumentsTagsDisplayedSettingWhenItIsMade) {
+    InterfacePtr<ITGPXDocPrefs> prefs(
+        static_cast<ITGPXDocPrefs*>(WorkspaceUtils::QueryDocWorkspace(fDB, IID_ITGPXDOCPREFS)));
+    ASSERT_TRUE(prefs);
+    RecordingWalker before;
+    EXPECT_EQ(before.TagsDisplayed(), 0);
+
+    ICommandSequence* sequence = CmdUtils::BeginCommandSequence();
+    ASSERT_NE(sequence, nullptr);
+    prefs->SetTagDisplayValue(1);
+    ASSERT_EQ(CmdUtils::EndCommandSequence(sequence), kSuccess);
+    RecordingWalker after;
+    EXPECT_EQ(after.TagsDisplayed(), 1);
+    EXPECT_EQ(before.TagsDisplayed(), 0);
 }
 
 TEST_F(StoryCallbackTest, ProgressIsOpenedUpdatedInStepsOfTenAndClosedByTheWalker) {
