@@ -15,6 +15,7 @@
 #include "MergeRunState.h"
 #include "RecordRanges.h"
 #include "RunCounters.h"
+#include "../host/testplugin/TestOutsideModules.h"
 
 #include <cstring>
 #include <memory>
@@ -29,7 +30,9 @@ void SetPStr(unsigned char* destination, const std::string& text) {
 
 class KeywordLinksTest : public LayoutFixture {
 protected:
-    std::vector<std::string> PlugInFolders() const override { return {VRQ_PLUGINS_DIR}; }
+    std::vector<std::string> PlugInFolders() const override {
+        return {VRQ_PLUGINS_DIR, std::string(VRQ_TEST_PLUGINS_DIR) + "/outside"};
+    }
     void SetUp() override {
         LayoutFixture::SetUp();
         ResetMergeRunState();
@@ -224,6 +227,25 @@ TEST_F(KeywordLinksTest, RecordKeywordsGiveTheStackPadTextAtABlankPosition) {
         EXPECT_EQ(Value("_CONSECUTIVE_NUM", c.position), c.consecutive) << c.position;
     }
     MainPrefs.SetText(pad, oldPad);
+}
+
+TEST_F(KeywordLinksTest, TwoDBarcodeDataComesFromTheModuleAndAFailureLeavesTheLinkEmpty) {
+    InterfacePtr<ITestOutsideModules> modules(Session(), UseDefaultIID());
+    ASSERT_TRUE(modules);
+    const UIDRef frame = FrameOn(0);
+    const Outcome found = Evaluate("_2D_BARCODE_DATA", frame, 0, 0, UIDRef(), -3);
+    EXPECT_EQ(found.result, 0);
+    EXPECT_EQ(found.value, "2D " + std::to_string(frame.GetUID().Get()));
+    EXPECT_EQ(found.fetchStatus, 0);
+
+    // Without a page item the module is not asked and the link keeps its data.
+    EXPECT_EQ(Evaluate("_2D_BARCODE_DATA", UIDRef()).value, "old");
+
+    modules->SetAnswer(1338, 0, -5);
+    const Outcome failed = Evaluate("_2D_BARCODE_DATA", frame, 0, 0, UIDRef(), -3);
+    EXPECT_EQ(failed.result, -5);
+    EXPECT_EQ(failed.value, "");
+    EXPECT_EQ(failed.fetchStatus, -3);
 }
 
 TEST_F(KeywordLinksTest, StampsCutTheDocumentNameOnACharacterBoundary) {
