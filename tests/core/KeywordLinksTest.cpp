@@ -207,6 +207,43 @@ TEST_F(KeywordLinksTest, SheetCountersFollowTheDuplexOption) {
     EXPECT_EQ(Value("_JOBS_TO_PROCESS"), "2");
 }
 
+TEST_F(KeywordLinksTest, SheetCountersAddTheCopiesOfTheirRecordSetsAndSkipOmittedRowsAndSkippedSets) {
+    AddPages(2);  // 5 pages
+    BuildPageTable table;
+    table.rows.resize(5);
+    const int32 sets[] = {0, 1, 1, 2, 3};
+    for (int32 i = 0; i < 5; ++i) table.rows[i].recordSet = sets[i];
+    table.rows[1].omitted = true;
+    SetBuildPageTable(table);
+    MergeRunRecord& run = EditMergeRunState();
+    run.recordSetCopies = {2, 3, 4};  // set 3 lies past the list: 4 again
+    run.recordSetEmpty = {0, 0, 1};   // set 2 is skipped
+    const char* sheets[] = {"2", "2", "5", "5", "9"};
+    for (int32 page = 0; page < 5; ++page)
+        EXPECT_EQ(Evaluate("_SHEET_COUNTER", FrameOn(page)).value, sheets[page]) << "page " << page;
+    // A page outside the table gives the base alone.
+    table.rows.resize(3);
+    SetBuildPageTable(table);
+    SetSheetBases(6, 0);
+    EXPECT_EQ(Evaluate("_SHEET_COUNTER", FrameOn(4)).value, "6");
+}
+
+TEST_F(KeywordLinksTest, TheLinkFetchPutsTheKeywordsValueBetweenTheLinksPrefixAndSuffix) {
+    SetPStr(fExtraction->dataFunction, "_MONTH_NAME");
+    fExtraction->prefixFlag = 1;
+    SetPStr(fExtraction->prefix, "<");
+    fExtraction->suffixFlag = 1;
+    SetPStr(fExtraction->suffix, ">");
+    void* data = AllocateMemoryBlock(3);
+    ASSERT_NE(data, nullptr);
+    std::memcpy(data, "old", 3);
+    int32 length = 3;
+    EXPECT_EQ(ApplyLinkPrefixSuffix(fExtraction.get(), nullptr, 0, 0, &data, &length, FrameOn(0), 0, nullptr, 0, 0, 0),
+              0);
+    EXPECT_EQ(std::string(static_cast<const char*>(data), static_cast<size_t>(length)), "<July>");
+    FreeMemoryBlock(data);
+}
+
 TEST_F(KeywordLinksTest, RecordKeywordsGiveTheStackPadTextAtABlankPosition) {
     for (int32 record : {4, -2, 9}) ASSERT_TRUE(RunSelectedRecords().Append(record));
     const PrefText pad = DefaultText(0, kDefaultTextStackPad);
