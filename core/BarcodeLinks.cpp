@@ -2,6 +2,8 @@
 // format's barcode text.
 #include "BarcodeLinks.h"
 
+#include "KeywordLinks.h"
+
 #include "../data/RecordDefinition.h"
 #include "Barcodes.h"
 #include "MemoryShims.h"
@@ -25,12 +27,6 @@ std::string Translated(const char* key) { return PMString(key, PMString::kTransl
 
 std::string PStrText(const unsigned char* text) {
     return text ? std::string(reinterpret_cast<const char*>(text + 1), text[0]) : std::string();
-}
-
-// A keyword names a format when it begins with the format's keyword text.
-bool KeywordBeginsWith(const std::string& keyword, const char* key) {
-    const std::string text = Translated(key);
-    return !text.empty() && keyword.compare(0, text.size(), text) == 0;
 }
 
 bool ReplaceBlock(void** data, int32* length, const std::string& bytes) {
@@ -101,9 +97,9 @@ int16 ApplyBarcodeKeyword(const ExtractionRecord* extraction, void** data, int32
     if (fetchStatus != 0) return 0;
 
     int16 result = 0;
-    const bool postnet = KeywordBeginsWith(keyword, kBarcodePostnetKeywordKey);
-    const bool intelligentMail = !postnet && KeywordBeginsWith(keyword, kBarcodeUSPSIMKeywordKey);
-    const bool fontPostnet = !postnet && !intelligentMail && KeywordBeginsWith(keyword, kBarcodeFontPostnetKeywordKey);
+    const bool postnet = KeywordMatches(keyword, kBarcodePostnetKeywordKey);
+    const bool intelligentMail = !postnet && KeywordMatches(keyword, kBarcodeUSPSIMKeywordKey);
+    const bool fontPostnet = !postnet && !intelligentMail && KeywordMatches(keyword, kBarcodeFontPostnetKeywordKey);
     if (postnet || intelligentMail || fontPostnet) {
         if (isBarcode) *isBarcode = 1;
         if (utf8 && !NarrowUtf8Block(data, length)) return kBarcodeMemoryError;

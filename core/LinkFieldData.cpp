@@ -96,16 +96,16 @@ int16 AppendPStr(MemoryHandle handle, const std::string& text) {
 }  // namespace
 
 int16 ApplyLinkPrefixSuffix(const ExtractionRecord* extraction, const StyleRecord* style, int16 utf8, int16 outcome,
-                            void** data, int32* length, const UIDRef& item, int32 page, int16* importFilter,
-                            int32 /*reserved*/, int32 /*recordPosition*/, int16 status) {
+                            void** data, int32* length, const UIDRef& item, int32 /*page*/, int16* importFilter,
+                            int32 /*reserved*/, int32 recordPosition, int16 status) {
     if (status != 0) return status;
     if (!data || !*data || !length) return 0;
     if (importFilter) *importFilter = 0;
     const std::string value(static_cast<const char*>(*data), static_cast<size_t>(*length > 0 ? *length : 0));
     if (!extraction) return ReplaceBlock(data, length, value) ? 0 : kLinkValueMemoryError;
 
-    int16 keywordValue = 0;
-    int16 result = EvaluateKeywordLink(extraction, data, length, &keywordValue, item, page, outcome, 0);
+    int16 fetchStatus = outcome;
+    int16 result = EvaluateKeywordLink(extraction, data, length, &recordPosition, item, UIDRef(), &fetchStatus, 0);
     if (!*data) return result;
     const bool affixAllowed = outcome == 0 && (MainPrefs.IsSet(kPrefAffixWithStyleRecord) || !style);
     std::string bytes;

@@ -1,5 +1,8 @@
 #include "MergeRunState.h"
 
+#include "KeywordLinks.h"
+#include "RunCounters.h"
+
 #include "EngineState.h"
 #include "PlacedPictureTable.h"
 #include "PStrings.h"
@@ -53,6 +56,9 @@ void ResetMergeRunState() {
     gMergeRun = MergeRunRecord();
     ResetRunRange();
     ResetPlacedPictureTable();
+    ClearBuildPageTable();
+    ResetRunCounters();
+    ClearKeywordStamps();
 }
 
 // Staged: the engine's set-up, record-set and finishing steps and the document resource check

@@ -3,6 +3,7 @@
 
 #include "IDataBase.h"
 #include "IDocument.h"
+#include "IPageList.h"
 #include "IPageItemData.h"
 #include "LayoutUtils.h"
 #include "PStrings.h"
@@ -29,6 +30,29 @@ bool GetPageInfoOfItem(const UIDRef& item, int32* pageIndex, int32* ordinal, uns
     IDocument* document = item.GetDataBase() ? item.GetDataBase()->GetDocument() : nullptr;
     SetPStr(documentName, document ? document->GetName() : PMString());
     return onPage;
+}
+
+bool GetPageInfoOfPage(const UIDRef& page, int32* pageIndex, int32* spare, unsigned char* pageName,
+                       unsigned char* documentName, int16 sectionPrefix, int16 absoluteNumber, int16 masterPrefix,
+                       int32* spreadIndex) {
+    if (pageIndex) *pageIndex = -1;
+    if (spare) *spare = -1;
+    if (spreadIndex) *spreadIndex = -1;
+    SetPStr(pageName, PMString());
+    SetPStr(documentName, PMString());
+    IDataBase* db = page.GetDataBase();
+    if (!db) return false;
+    IDocument* document = db->GetDocument();
+    SetPStr(documentName, document ? document->GetName() : PMString());
+    InterfacePtr<IPageList> pages(document, UseDefaultIID());
+    const int32 index = pages ? pages->GetPageIndex(page.GetUID()) : -1;
+    if (index < 0) return false;
+    if (pageIndex) *pageIndex = index;
+    PMString name;
+    if (pages->GetPageString(page.GetUID(), name, sectionPrefix != 0, absoluteNumber != 0, masterPrefix != 0))
+        SetPStr(pageName, name);
+    if (spreadIndex) *spreadIndex = LayoutUtils::GetSpreadIndex(LayoutUtils::GetSpread(page));
+    return true;
 }
 
 bool Is2DBarcodeFrame(const UIDRef&, int16, uint8* answer) {

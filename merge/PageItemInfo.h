@@ -19,6 +19,15 @@ bool GetPageInfoOfItem(const UIDRef& item, int32* pageIndex, int32* ordinal, uns
                        unsigned char* documentName, int16 nameOption1, int16 nameOption2, int16 nameOption3,
                        int16* result);
 
+// The same for a page of a document: its index in the document's page list (-1 when it is no page
+// of it, a master page), the page string that the document's page list gives with the three
+// options (section prefix, absolute number, master prefix; not 0 is on), the document's name and
+// the index of the spread that holds the page. Every output may be null and is preset to -1 or
+// empty. Answers true for a document page.
+bool GetPageInfoOfPage(const UIDRef& page, int32* pageIndex, int32* spare, unsigned char* pageName,
+                       unsigned char* documentName, int16 sectionPrefix, int16 absoluteNumber, int16 masterPrefix,
+                       int32* spreadIndex);
+
 // True when the 2D-barcode module says that `item` is one of its barcode frames; false when the
 // module does not answer. `*answer` (when given) is set to the module's answer byte (0).
 bool Is2DBarcodeFrame(const UIDRef& item, int16 flag, uint8* answer);

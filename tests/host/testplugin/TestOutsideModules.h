@@ -2,7 +2,7 @@
 // plug-in (loaded from "<test plug-ins>/outside") that puts one module on each route of the
 // barcode, 2D-barcode, group-picture, copy-fit, scripting-support, text-conversion, styles-enabler,
 // ODBC, HTTP, frame-tagging and one output-format ("AQMf") modules. Each records what it gets and answers as the test asks (1105: the keyword
-// "K-" and the format name).
+// "K-" and the format name; the 2D-barcode module answers 1338 with "2D " and the item's UID).
 //
 // Every request is logged as
 //   "<code> <opcode> preset <result> args <words> extra <words>"

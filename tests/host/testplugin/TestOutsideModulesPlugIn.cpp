@@ -153,6 +153,13 @@ private:
         }
         if ((Code == MakeModuleCode("Zaz6") || Code == MakeModuleCode("AQMS")) && args)
             SetField<int32>(args, 0, status);
+        if (Code == MakeModuleCode("Zaz6") && opcode == 1338 && extra && status == 0) {
+            // The barcode text of a frame: fixed, its item's UID behind it.
+            const auto* item = SlotValue<const UIDRef*>(extra, 1);
+            if (auto* text = SlotValue<PMString*>(extra, 2))
+                *text = PMString("2D " + std::to_string(item ? item->GetUID().Get() : 0));
+            return;
+        }
         if (Code == MakeModuleCode("AQMk") && opcode == 1100 && args) return BuildSymbol(modules, args);
         if (Code == MakeModuleCode("AQMk") && opcode == 1104 && args) return FormatAt(modules, args);
         if (Code == MakeModuleCode("AQMk") && opcode == 1105 && args) return FormatKeyword(args);

@@ -1,0 +1,334 @@
+// Keyword links as the link fetch applies them, with the keyword texts of the loaded plug-ins: the
+// date and time keywords on the fake clock and the run's stamps, page and page-set numbers over a
+// build page table, the sheet counters' duplex rule, blank positions of a stacked layout, the
+// stamps cut on a character boundary, and the dialog's text-link functions.
+#include "host/document/LayoutFixture.h"
+
+#include "../../data/RecordDefinition.h"
+#include "EngineStateReset.h"
+#include "HostSettings.h"
+#include "KeywordLinks.h"
+#include "LinkFieldData.h"
+#include "MainPrefs.h"
+#include "MainPrefsBlock.h"
+#include "MemoryShims.h"
+#include "MergeRunState.h"
+#include "RecordRanges.h"
+#include "RunCounters.h"
+#include "../host/testplugin/TestOutsideModules.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+void SetPStr(unsigned char* destination, const std::string& text) {
+    destination[0] = static_cast<unsigned char>(text.size());
+    std::memcpy(destination + 1, text.data(), text.size());
+}
+
+class KeywordLinksTest : public LayoutFixture {
+protected:
+    std::vector<std::string> PlugInFolders() const override {
+        return {VRQ_PLUGINS_DIR, std::string(VRQ_TEST_PLUGINS_DIR) + "/outside"};
+    }
+    void SetUp() override {
+        LayoutFixture::SetUp();
+        ResetMergeRunState();
+        InitEngineState();  // the month names, as start-up reads them
+        HostSettings::SetFakeDateTime(HostDateTime{2025, 7, 4, 13, 5, 0});
+        fExtraction = std::make_unique<ExtractionRecord>();
+        SetPStr(fExtraction->name, "Field");
+    }
+    void TearDown() override {
+        ResetMergeRunState();
+        ConsecutiveNumberPrefs() = ConsecutiveNumberSettings();
+        FreeEngineState();
+        LayoutFixture::TearDown();
+    }
+
+    struct Outcome {
+        int16 result;
+        std::string value;
+        int16 fetchStatus;
+    };
+    // Evaluates a link with data function `keyword` (and duplex option `number`) on the value
+    // "old" for record position `position`, placed at `item` (or on `page`).
+    Outcome Evaluate(const std::string& keyword, const UIDRef& item, int32 position = 0, int16 number = 0,
+                     const UIDRef& page = UIDRef(), int16 fetchStatus = 0) {
+        SetPStr(fExtraction->dataFunction, keyword);
+        fExtraction->dataFunctionNumber = number;
+        void* data = AllocateMemoryBlock(3);
+        EXPECT_NE(data, nullptr);
+        std::memcpy(data, "old", 3);
+        int32 length = 3;
+        Outcome outcome{0, "", fetchStatus};
+        outcome.result = EvaluateKeywordLink(fExtraction.get(), &data, &length, &position, item, page,
+                                             &outcome.fetchStatus, 0);
+        if (data) outcome.value.assign(static_cast<const char*>(data), static_cast<size_t>(length));
+        FreeMemoryBlock(data);
+        return outcome;
+    }
+    std::string Value(const std::string& keyword, int32 position = 0) { return Evaluate(keyword, FrameOn(0), position).value; }
+    UIDRef FrameOn(int32 page) { return LayoutUtils::CreateFrame(Page(page), PMRect(10, 10, 50, 50), FrameContent::kGraphic); }
+    // Pages added after the first, as spreads of two.
+    void AddPages(int32 pairs) {
+        for (int32 i = 0; i < pairs; ++i) (void)LayoutUtils::AddSpread(fDB, 2);
+    }
+
+    std::unique_ptr<ExtractionRecord> fExtraction;
+};
+
+TEST_F(KeywordLinksTest, DateAndTimeKeywordsFollowTheClockAndLongerKeywordsStillMatch) {
+    const struct {
+        const char* keyword;
+        const char* value;
+    } cases[] = {
+        {"_DATE", "7/4/2025"},         {"_DATE_LONG", "July 4, 2025"}, {"_TIME", "1:05 PM"},
+        {"_TIME_START", "1:05 PM"},    {"_YEAR", "25"},                {"_YEAR_LONG", "2025"},
+        {"_MONTH", "7"},               {"_MONTH_NAME", "July"},        {"_DAY", "4"},
+        {"_DATE and more", "7/4/2025"}, {"_YEAR_LONGER", "2025"},      {"_MONTHS", "7"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = Evaluate(c.keyword, FrameOn(0));
+        EXPECT_EQ(outcome.result, 0) << c.keyword;
+        EXPECT_EQ(outcome.value, c.value) << c.keyword;
+    }
+
+    // Noon and midnight on the twelve-hour dial.
+    HostSettings::SetFakeDateTime(HostDateTime{2025, 7, 4, 12, 5, 0});
+    EXPECT_EQ(Value("_TIME"), "12:05 PM");
+    HostSettings::SetFakeDateTime(HostDateTime{2025, 7, 5, 0, 7, 0});
+    EXPECT_EQ(Value("_TIME"), "12:07 AM");
+}
+
+TEST_F(KeywordLinksTest, ALinkThatIsNoKeywordLinkKeepsItsDataAndItsFetchStatus) {
+    for (const char* keyword : {"DATE", "_NOTHING", "_DAT", "_BARCODE_POSTNET_ZIP"}) {
+        const Outcome outcome = Evaluate(keyword, FrameOn(0), 0, 0, UIDRef(), -3);
+        EXPECT_EQ(outcome.result, 0) << keyword;
+        EXPECT_EQ(outcome.value, "old") << keyword;
+        EXPECT_EQ(outcome.fetchStatus, -3) << keyword;
+    }
+    // A keyword link supplies the data that the fetch did not find.
+    EXPECT_EQ(Evaluate("_DAY", FrameOn(0), 0, 0, UIDRef(), -3).fetchStatus, 0);
+    // Without a data function the extraction record's name is the keyword.
+    SetPStr(fExtraction->name, "_YEAR");
+    fExtraction->dataFunction[0] = 0;
+    void* data = AllocateMemoryBlock(1);
+    int32 length = 1;
+    int32 position = 0;
+    int16 fetch = 0;
+    EXPECT_EQ(EvaluateKeywordLink(fExtraction.get(), &data, &length, &position, FrameOn(0), UIDRef(), &fetch, 0), 0);
+    EXPECT_EQ(std::string(static_cast<const char*>(data), static_cast<size_t>(length)), "25");
+    // A running status is returned at once.
+    EXPECT_EQ(EvaluateKeywordLink(fExtraction.get(), &data, &length, &position, FrameOn(0), UIDRef(), &fetch, 7), 7);
+    EXPECT_EQ(length, 2);
+    FreeMemoryBlock(data);
+}
+
+TEST_F(KeywordLinksTest, TheRunsStampsKeepTheStartWhileTheTimeKeywordFollowsTheClock) {
+    StampDateTimeVariables(UIDRef(fDB, fDB->GetRootUID()));
+    HostSettings::SetFakeDateTime(HostDateTime{2025, 7, 5, 0, 20, 0});  // past midnight
+    EXPECT_EQ(Value("_TIME_START"), "1:05 PM");
+    EXPECT_EQ(Value("_TIME"), "12:20 AM");
+    EXPECT_EQ(Value("_DATE"), "7/4/2025");
+    EXPECT_EQ(Value("_DAY"), "4");
+    EXPECT_EQ(Value("_DOC_NAME"), "Layout");
+
+    // Once the run ends every keyword computes its value again.
+    ClearKeywordStamps();
+    EXPECT_EQ(Value("_TIME_START"), "12:20 AM");
+    EXPECT_EQ(Value("_DATE"), "7/5/2025");
+}
+
+TEST_F(KeywordLinksTest, PageKeywordsReadThePageOfTheItemOrTheGivenPage) {
+    AddPages(1);
+    const UIDRef frame = FrameOn(2);
+    EXPECT_EQ(Evaluate("_PAGE_NUM", frame).value, "3");
+    EXPECT_EQ(Evaluate("_PAGE_NAME", frame).value, "3");
+    EXPECT_EQ(Evaluate("_DOC_NAME", frame).value, "Layout");
+    // A page given wins over the item's page.
+    EXPECT_EQ(Evaluate("_PAGE_NUM", frame, 0, 0, Page(1)).value, "2");
+    // Without a build page table the page-set keywords count the document.
+    EXPECT_EQ(Evaluate("_PAGESET_PAGE_NUM", frame).value, "3");
+    EXPECT_EQ(Evaluate("_PAGESET_PAGE_COUNT", frame).value, "3");
+}
+
+TEST_F(KeywordLinksTest, PageSetNumbersComeFromTheBuildPageTable) {
+    AddPages(3);  // 7 pages
+    BuildPageTable table;
+    table.pagesPerSet = 3;
+    table.rows.resize(5);
+    table.rows[2].omitted = true;  // offset 2 of the first set
+    table.rows[3].omitted = true;  // offset 0 of the second
+    SetBuildPageTable(table);
+
+    const struct {
+        int32 page;
+        const char* number;
+        const char* count;
+    } cases[] = {
+        {0, "1", "2"}, {1, "2", "2"}, {2, "OMITTED(3)", "2"}, {3, "OMITTED(1)", "1"}, {4, "1", "1"}, {5, "PP", "old"},
+    };
+    for (const auto& c : cases) {
+        const UIDRef frame = FrameOn(c.page);
+        EXPECT_EQ(Evaluate("_PAGESET_PAGE_NUM", frame).value, c.number) << "page " << c.page;
+        EXPECT_EQ(Evaluate("_PAGESET_PAGE_COUNT", frame).value, c.count) << "page " << c.page;
+    }
+}
+
+TEST_F(KeywordLinksTest, SheetCountersFollowTheDuplexOption) {
+    AddPages(3);  // 7 pages
+    BuildPageTable table;
+    table.rows.resize(7);
+    SetBuildPageTable(table);
+    SetSheetBases(10, 4);
+    const UIDRef frame = FrameOn(2);  // three rows up to it: 13 sheets, 7 job sheets
+    const struct {
+        int16 option;
+        const char* sheet;
+        const char* jobSheet;
+        const char* side;
+    } odd[] = {{0, "13", "7", "1"}, {1, "7", "4", "1"}, {2, "13", "7", "1"}};
+    for (const auto& c : odd) {
+        EXPECT_EQ(Evaluate("_SHEET_COUNTER", frame, 0, c.option).value, c.sheet) << c.option;
+        EXPECT_EQ(Evaluate("_JOB_SHEET_COUNTER", frame, 0, c.option).value, c.jobSheet) << c.option;
+        EXPECT_EQ(Evaluate("_SIDE_NUMBER", frame, 0, c.option).value, c.side) << c.option;
+    }
+    // With an even page count option 2 takes two pages a sheet; an even job sheet is side 2.
+    (void)LayoutUtils::AddPage(Spread(0));  // the frame's page is now the fourth: 14 sheets, 8 job sheets
+    SetSheetBases(10, 4);
+    EXPECT_EQ(Evaluate("_SHEET_COUNTER", frame, 0, 2).value, "7");
+    EXPECT_EQ(Evaluate("_SIDE_NUMBER", frame, 0, 2).value, "2");
+
+    SetJobCounts(3, 2);
+    EXPECT_EQ(Value("_JOB_COUNT"), "3");
+    EXPECT_EQ(Value("_JOBS_TO_PROCESS"), "2");
+}
+
+TEST_F(KeywordLinksTest, SheetCountersAddTheCopiesOfTheirRecordSetsAndSkipOmittedRowsAndSkippedSets) {
+    AddPages(2);  // 5 pages
+    BuildPageTable table;
+    table.rows.resize(5);
+    const int32 sets[] = {0, 1, 1, 2, 3};
+    for (int32 i = 0; i < 5; ++i) table.rows[i].recordSet = sets[i];
+    table.rows[1].omitted = true;
+    SetBuildPageTable(table);
+    MergeRunRecord& run = EditMergeRunState();
+    run.recordSetCopies = {2, 3, 4};  // set 3 lies past the list: 4 again
+    run.recordSetEmpty = {0, 0, 1};   // set 2 is skipped
+    const char* sheets[] = {"2", "2", "5", "5", "9"};
+    for (int32 page = 0; page < 5; ++page)
+        EXPECT_EQ(Evaluate("_SHEET_COUNTER", FrameOn(page)).value, sheets[page]) << "page " << page;
+    // A page outside the table gives the base alone.
+    table.rows.resize(3);
+    SetBuildPageTable(table);
+    SetSheetBases(6, 0);
+    EXPECT_EQ(Evaluate("_SHEET_COUNTER", FrameOn(4)).value, "6");
+}
+
+TEST_F(KeywordLinksTest, TheLinkFetchPutsTheKeywordsValueBetweenTheLinksPrefixAndSuffix) {
+    SetPStr(fExtraction->dataFunction, "_MONTH_NAME");
+    fExtraction->prefixFlag = 1;
+    SetPStr(fExtraction->prefix, "<");
+    fExtraction->suffixFlag = 1;
+    SetPStr(fExtraction->suffix, ">");
+    void* data = AllocateMemoryBlock(3);
+    ASSERT_NE(data, nullptr);
+    std::memcpy(data, "old", 3);
+    int32 length = 3;
+    EXPECT_EQ(ApplyLinkPrefixSuffix(fExtraction.get(), nullptr, 0, 0, &data, &length, FrameOn(0), 0, nullptr, 0, 0, 0),
+              0);
+    EXPECT_EQ(std::string(static_cast<const char*>(data), static_cast<size_t>(length)), "<July>");
+    FreeMemoryBlock(data);
+}
+
+TEST_F(KeywordLinksTest, RecordKeywordsGiveTheStackPadTextAtABlankPosition) {
+    for (int32 record : {4, -2, 9}) ASSERT_TRUE(RunSelectedRecords().Append(record));
+    const PrefText pad = DefaultText(0, kDefaultTextStackPad);
+    unsigned char oldPad[256] = {}, newPad[256] = {};
+    std::memcpy(oldPad, MainPrefs.Text(pad), 256);
+    SetPStr(newPad, "Stack Pad");
+    MainPrefs.SetText(pad, newPad);
+    ConsecutiveNumberPrefs().start = "100";
+    ConsecutiveNumberPrefs().prefix = "N";
+    ConsecutiveNumberPrefs().minimumWidth = 5;
+    const struct {
+        int32 position;
+        const char* record;
+        const char* consecutive;
+    } cases[] = {{0, "4", "N00100"}, {1, "Stack Pad", "Stack Pad"}, {2, "9", "N00105"}};  // counted from record 4
+    for (const auto& c : cases) {
+        EXPECT_EQ(Value("_RECORD_NUM", c.position), c.record) << c.position;
+        EXPECT_EQ(Value("_CONSECUTIVE_NUM", c.position), c.consecutive) << c.position;
+    }
+    MainPrefs.SetText(pad, oldPad);
+}
+
+TEST_F(KeywordLinksTest, TwoDBarcodeDataComesFromTheModuleAndAFailureLeavesTheLinkEmpty) {
+    InterfacePtr<ITestOutsideModules> modules(Session(), UseDefaultIID());
+    ASSERT_TRUE(modules);
+    const UIDRef frame = FrameOn(0);
+    const Outcome found = Evaluate("_2D_BARCODE_DATA", frame, 0, 0, UIDRef(), -3);
+    EXPECT_EQ(found.result, 0);
+    EXPECT_EQ(found.value, "2D " + std::to_string(frame.GetUID().Get()));
+    EXPECT_EQ(found.fetchStatus, 0);
+
+    // Without a page item the module is not asked and the link keeps its data.
+    EXPECT_EQ(Evaluate("_2D_BARCODE_DATA", UIDRef()).value, "old");
+
+    modules->SetAnswer(1338, 0, -5);
+    const Outcome failed = Evaluate("_2D_BARCODE_DATA", frame, 0, 0, UIDRef(), -3);
+    EXPECT_EQ(failed.result, -5);
+    EXPECT_EQ(failed.value, "");
+    EXPECT_EQ(failed.fetchStatus, -3);
+}
+
+TEST_F(KeywordLinksTest, StampsCutTheDocumentNameOnACharacterBoundary) {
+    // 127 two-byte characters and one more: 256 bytes, one past the limit.
+    std::string name;
+    for (int32 i = 0; i < 128; ++i) name += "\xC3\xA9";
+    IDocument* other = DocumentManager::NewDocument(PMString(name));
+    ASSERT_NE(other, nullptr);
+    IDataBase* db = other->GetDocDataBase();
+    StampDateTimeVariables(UIDRef(db, db->GetRootUID()));
+    const std::string stamped = Value("_DOC_NAME");
+    EXPECT_EQ(stamped, name.substr(0, 254));
+    (void)DocumentManager::CloseDocument(other);
+
+    // A name of 255 bytes (an ASCII byte and 127 characters) is kept whole.
+    ClearKeywordStamps();
+    const std::string fits = "a" + name.substr(0, 254);
+    IDocument* third = DocumentManager::NewDocument(PMString(fits));
+    ASSERT_NE(third, nullptr);
+    StampDateTimeVariables(UIDRef(third->GetDocDataBase(), third->GetDocDataBase()->GetRootUID()));
+    EXPECT_EQ(Value("_DOC_NAME"), fits);
+    (void)DocumentManager::CloseDocument(third);
+}
+
+TEST_F(KeywordLinksTest, TheDialogsTextLinkFunctionsReadBackAndTheEngineKnowsWhatTheyStore) {
+    const struct {
+        const char* popup;
+        const char* engineValue;  // what the engine makes of the stored keyword on the fake clock
+    } cases[] = {
+        {"Page Number", "1"}, {"Date", "7/4/2025"}, {"Long Date", "July 4, 2025"}, {"Time", "1:05 PM"},
+        {"Document Name", "Layout"}, {"Page-Set Page Count", "1"}, {"Job Count", "1"}, {"Year", "2025"},
+    };
+    for (const auto& c : cases) {
+        std::string keyword;
+        ASSERT_FALSE(TextLinkFunctionToKeyword(PMString(c.popup), keyword)) << c.popup;
+        EXPECT_LE(keyword.size(), 31u);
+        PMString popup;
+        ASSERT_FALSE(KeywordToTextLinkFunction(keyword, popup)) << keyword;
+        EXPECT_EQ(popup.GetUTF8String(), c.popup);
+        EXPECT_EQ(Value(keyword), c.engineValue) << keyword;
+    }
+    std::string keyword = "kept";
+    PMString popup;
+    EXPECT_TRUE(TextLinkFunctionToKeyword(PMString("No Such Function"), keyword));
+    EXPECT_EQ(keyword, "kept");
+    EXPECT_TRUE(KeywordToTextLinkFunction("_DATE and more", popup));  // the dialog compares whole keywords
+}
+
+}  // namespace
