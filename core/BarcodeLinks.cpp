@@ -29,26 +29,10 @@ std::string PStrText(const unsigned char* text) {
     return text ? std::string(reinterpret_cast<const char*>(text + 1), text[0]) : std::string();
 }
 
-bool ReplaceBlock(void** data, int32* length, const std::string& bytes) {
-    const int32 size = static_cast<int32>(bytes.size());
-    void* fresh = AllocateMemoryBlock(size);
-    if (!fresh) return false;
-    if (size > 0) std::memcpy(fresh, bytes.data(), bytes.size());
-    FreeMemoryBlock(*data);
-    *data = fresh;
-    *length = size;
-    return true;
-}
-
-std::string BlockText(void* const* data, const int32* length) {
-    if (!*data || *length <= 0) return std::string();
-    return std::string(static_cast<const char*>(*data), static_cast<size_t>(*length));
-}
-
 // UTF-8 data as single bytes (Windows-1252), as the built-in formats read it.
 bool NarrowUtf8Block(void** data, int32* length) {
     if (!*data || *length <= 0) return true;
-    return ReplaceBlock(data, length, UTF16ToWindows1252(UTF8ToWide(BlockText(data, length))));
+    return ReplaceMemoryBlockBytes(data, length, UTF16ToWindows1252(UTF8ToWide(MemoryBlockBytes(data, length))));
 }
 
 PMString Utf8String(const std::string& text) {
@@ -113,7 +97,7 @@ int16 ApplyBarcodeKeyword(const ExtractionRecord* extraction, void** data, int32
         } else {
             std::string text;
             if (*length < kBarcodeDataLimit) {
-                const std::string data8 = BlockText(data, length);
+                const std::string data8 = MemoryBlockBytes(data, length);
                 char output[kPostnetFontOutputMax + 1];
                 result = RenderPostnetFontText(data8.c_str(), checkDigit, output, 0);
                 text = result == 0 ? std::string(output) : Translated(kBadZipCodeKey);
@@ -121,7 +105,7 @@ int16 ApplyBarcodeKeyword(const ExtractionRecord* extraction, void** data, int32
                 text = Translated(kBadZipCodeKey);
                 result = kBarcodeBadZipCode;
             }
-            if (!ReplaceBlock(data, length, text)) return kBarcodeMemoryError;
+            if (!ReplaceMemoryBlockBytes(data, length, text)) return kBarcodeMemoryError;
         }
         if (result == kBarcodeMemoryError) return result;
         if (applied) *applied = 1;

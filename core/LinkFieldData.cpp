@@ -6,6 +6,7 @@
 #include "KeywordLinks.h"
 #include "MainPrefsBlock.h"
 #include "Messages.h"
+#include "MemoryShims.h"
 #include "TextEncoding.h"
 
 #include <cstring>
@@ -18,19 +19,6 @@ namespace {
 std::string AffixBytes(const unsigned char* text, bool utf8) {
     std::string bytes(reinterpret_cast<const char*>(text + 1), text[0]);
     return utf8 ? WideToUTF8(Windows1252ToUTF16(bytes)) : bytes;
-}
-
-// Replaces the block by a new one holding `bytes`; false, with the old block kept, when it cannot
-// be allocated.
-bool ReplaceBlock(void** data, int32* length, const std::string& bytes) {
-    const int32 size = static_cast<int32>(bytes.size());
-    void* fresh = AllocateMemoryBlock(size);
-    if (!fresh) return false;
-    if (size > 0) std::memcpy(fresh, bytes.data(), bytes.size());
-    FreeMemoryBlock(*data);
-    *data = fresh;
-    *length = size;
-    return true;
 }
 
 // The data-frame values block: its header, then entries of {int32 size, label C string, value C
@@ -102,7 +90,7 @@ int16 ApplyLinkPrefixSuffix(const ExtractionRecord* extraction, const StyleRecor
     if (!data || !*data || !length) return 0;
     if (importFilter) *importFilter = 0;
     const std::string value(static_cast<const char*>(*data), static_cast<size_t>(*length > 0 ? *length : 0));
-    if (!extraction) return ReplaceBlock(data, length, value) ? 0 : kLinkValueMemoryError;
+    if (!extraction) return ReplaceMemoryBlockBytes(data, length, value) ? 0 : kLinkValueMemoryError;
 
     int16 fetchStatus = outcome;
     int16 result = EvaluateKeywordLink(extraction, data, length, &recordPosition, item, UIDRef(), &fetchStatus, 0);
@@ -112,7 +100,7 @@ int16 ApplyLinkPrefixSuffix(const ExtractionRecord* extraction, const StyleRecor
     if (extraction->prefixFlag && affixAllowed) bytes += AffixBytes(extraction->prefix, utf8 != 0);
     bytes.append(static_cast<const char*>(*data), static_cast<size_t>(*length > 0 ? *length : 0));
     if (extraction->suffixFlag && affixAllowed) bytes += AffixBytes(extraction->suffix, utf8 != 0);
-    if (!ReplaceBlock(data, length, bytes)) return kLinkValueMemoryError;
+    if (!ReplaceMemoryBlockBytes(data, length, bytes)) return kLinkValueMemoryError;
     if (importFilter) *importFilter = extraction->importFilter;
     return result;
 }

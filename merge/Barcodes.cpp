@@ -11,24 +11,6 @@
 
 namespace {
 
-// Replaces the block by a new one holding `bytes`; false, with the old block kept, when it cannot
-// be allocated.
-bool ReplaceBlock(void** data, int32* length, const std::string& bytes) {
-    const int32 size = static_cast<int32>(bytes.size());
-    void* fresh = AllocateMemoryBlock(size);
-    if (!fresh) return false;
-    if (size > 0) std::memcpy(fresh, bytes.data(), bytes.size());
-    FreeMemoryBlock(*data);
-    *data = fresh;
-    *length = size;
-    return true;
-}
-
-std::string BlockText(void* const* data, const int32* length) {
-    if (!data || !*data || !length || *length <= 0) return std::string();
-    return std::string(static_cast<const char*>(*data), static_cast<size_t>(*length));
-}
-
 std::string Translated(const char* key) {
     PMString text(key, PMString::kTranslateDuringCall);
     return text.GetUTF8String();
@@ -64,7 +46,7 @@ int CheckDigitOf(int sum) { return (10 - sum % 10) % 10; }
 
 int16 PostNetFromZipCode(void** data, int32* length, int16 report) {
     if (!data || !length) return kBarcodeBadZipCode;
-    const std::string text = BlockText(data, length);
+    const std::string text = MemoryBlockBytes(data, length);
     std::string digits;
     int sum = 0;
     if (*length < kBarcodeDataLimit) {
@@ -77,7 +59,7 @@ int16 PostNetFromZipCode(void** data, int32* length, int16 report) {
     const size_t count = digits.size();
     if (*length < kBarcodeDataLimit && (count == 5 || count == 9 || count == 11)) {
         const std::string bars = "/" + digits + static_cast<char>('0' + CheckDigitOf(sum)) + "/";
-        return ReplaceBlock(data, length, bars) ? 0 : kBarcodeMemoryError;
+        return ReplaceMemoryBlockBytes(data, length, bars) ? 0 : kBarcodeMemoryError;
     }
     const std::string badZip = Translated(kBadZipCodeKey);
     if (report) {
@@ -85,13 +67,13 @@ int16 PostNetFromZipCode(void** data, int32* length, int16 report) {
         argument.SetCString(badZip.c_str());
         ReportErrorKeyWithArgs(kPostNetErrorKey, &argument);
     }
-    return ReplaceBlock(data, length, badZip) ? kBarcodeBadZipCode : kBarcodeMemoryError;
+    return ReplaceMemoryBlockBytes(data, length, badZip) ? kBarcodeBadZipCode : kBarcodeMemoryError;
 }
 
 int16 CheckIntelligentMailData(void** data, int32* length, PMString* detail) {
     if (detail) detail->Clear();
     if (!data || !length) return kBarcodeInternalError;
-    const std::string text = BlockText(data, length);
+    const std::string text = MemoryBlockBytes(data, length);
     std::string result;
     int16 status = 0;
     if (*length < 20 || *length > 31) {
@@ -128,7 +110,7 @@ int16 CheckIntelligentMailData(void** data, int32* length, PMString* detail) {
             }
         }
     }
-    return ReplaceBlock(data, length, result) ? status : kBarcodeMemoryError;
+    return ReplaceMemoryBlockBytes(data, length, result) ? status : kBarcodeMemoryError;
 }
 
 int16 RenderPostnetFontText(const char* text, int16 checkDigit, char* output, int32 /*spare*/) {

@@ -151,3 +151,19 @@ int16 GetMemoryError() { return State().memoryError; }
 int16 SetTagBlockRecord(void** blockVar, int32 key, const void* data, int32 length) {
     return EditTagBlock(blockVar, static_cast<uint32>(key), data, length) == 0 ? 1 : 0;
 }
+
+bool ReplaceMemoryBlockBytes(void** data, int32* length, const std::string& bytes) {
+    const int32 size = static_cast<int32>(bytes.size());
+    void* fresh = AllocateMemoryBlock(size);
+    if (!fresh) return false;
+    if (size > 0) std::memcpy(fresh, bytes.data(), bytes.size());
+    FreeMemoryBlock(*data);
+    *data = fresh;
+    *length = size;
+    return true;
+}
+
+std::string MemoryBlockBytes(void* const* data, const int32* length) {
+    if (!data || !*data || !length || *length <= 0) return std::string();
+    return std::string(static_cast<const char*>(*data), static_cast<size_t>(*length));
+}

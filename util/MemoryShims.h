@@ -14,6 +14,8 @@
 #include "PMTypes.h"
 #include "TagBlockFormat.h"
 
+#include <string>
+
 // A null handle was passed where a handle is needed.
 constexpr int16 kNullHandleError = -109;
 
@@ -34,6 +36,11 @@ int32 GetMemoryBlockSize(const void* block);
 // The service's in-place resize: the block never moves, and its size changes only when the heap
 // could do it in place (check with GetMemoryBlockSize).
 void ResizeMemoryBlock(void* block, int32 newSize);
+// Replaces *data (a block of *length bytes, or null) by a new block holding `bytes` and sets
+// *length; false, with the old block and length kept, when the new one cannot be allocated.
+[[nodiscard]] bool ReplaceMemoryBlockBytes(void** data, int32* length, const std::string& bytes);
+// The *length bytes of *data; empty for a null block or a length of 0 or less.
+std::string MemoryBlockBytes(void* const* data, const int32* length);
 
 // ---- Memory handles --------------------------------------------------------------------------
 
