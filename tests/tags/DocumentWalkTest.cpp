@@ -8,6 +8,7 @@
 #include "FrameWalker.h"
 #include "Progress.h"
 #include "StoryCallback.h"
+#include "DataTagTextAttr.h"
 #include "TextUtils.h"
 
 #include <map>
@@ -79,7 +80,7 @@ protected:
         // story of its own, is anchored in it; a text frame M sits on the master; "loose" has no
         // frame.
         threaded = Story("Threaded text that runs on");
-        a = TextFrame(Page(0), 10, threaded);
+        a = TextFrame(Page(0), 10, threaded, 10);  // holds the first ten characters
         b = TextFrame(Page(0), 200, threaded);
         anchoredStory = Story("Inline");
         c = TextFrame(Page(0), 400, anchoredStory);
@@ -103,9 +104,10 @@ protected:
         EXPECT_TRUE(story.IsValid());
         return story;
     }
-    UIDRef TextFrame(const UIDRef& where, PMReal left, const UIDRef& story) {
+    UIDRef TextFrame(const UIDRef& where, PMReal left, const UIDRef& story,
+                     int32 capacity = kComposedCapacity) {
         UIDRef frame = LayoutUtils::CreateFrame(where, PMRect(left, 10, left + 150, 100));
-        EXPECT_TRUE(TextUtils::CreateTextFrame(frame, story).IsValid());
+        EXPECT_TRUE(TextUtils::CreateTextFrame(frame, story, 1, capacity).IsValid());
         return frame;
     }
     std::string Whole(const UIDRef& story) const { return "0+" + std::to_string(TextUtils::GetTotalLength(story)); }
@@ -127,6 +129,35 @@ TEST_F(DocumentWalkTest, EachStoryIsWalkedOnceWholeAtItsFirstFrameAnchoredItemsI
     log.clear();
     EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &frames), 0);
     EXPECT_EQ(log, (Log{"frame B", "frame A", "frame C", "frame M"}));
+}
+
+// Counts the tag runs of the walk and names the frame each one begins in.
+class TagRunWalker : public TGPXStoryCallback {
+public:
+    std::vector<std::string> runs;
+    int16 OnTagRun(ITextModel*, ITGPXDataTagTextAttr*) override { return 1; }
+    int32 ProcessTagRange(ITextModel*) override {
+        runs.push_back(std::to_string(tagStart) + "+" + std::to_string(tagLength) + " in " +
+                       std::to_string(tagFrame.GetUID().Get()));
+        currentPos = tagStart + tagLength;
+        return 0;
+    }
+};
+
+TEST_F(DocumentWalkTest, ATagThreadedThroughTwoFramesIsOneTagRunOfTheFirst) {
+    ASSERT_EQ(TextUtils::GetFrameShowing(threaded, 15), b) << "the tag must cross into frame B";
+    InterfacePtr<ITGPXDataTagTextAttr> tag(CreateObject2<ITGPXDataTagTextAttr>(kTGPXDataTagTextAttrBoss));
+    ASSERT_TRUE(tag);
+    tag->SetID(5);
+    ASSERT_EQ(TextAttrUtils::ApplyAttribute(threaded, 2, 16, tag), kSuccess);
+
+    Log log;
+    NamingFrameWalker frames(log, names);
+    TagRunWalker stories;
+    EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &frames, &stories), 0);
+    // The base names a tag run's frame by the multi-column item that shows its first character.
+    EXPECT_EQ(stories.runs,
+              std::vector<std::string>{"2+16 in " + std::to_string(TextUtils::GetMultiColumnItem(a).GetUID().Get())});
 }
 
 TEST_F(DocumentWalkTest, AStoryAnswerTheStopFlagOrAWalkerNotReadyEndsTheWalk) {
