@@ -77,33 +77,81 @@ int32 CountItems(const UIDRef& parent) {
     return count;
 }
 
-// Walks `item` and then its children; false ends the whole walk.
-bool WalkItem(UIDRef item, IFrameCallback* walker, int16* stopFlag, int32* result) {
-    const int32 answer = walker->ProcessFrame(&item, stopFlag);
-    if (answer != 0 || *stopFlag != 0) {
-        *result = answer;
+// The walkers of one document walk and the state they share.
+struct Walk {
+    IFrameCallback* frameWalker;
+    IStoryCallback* storyWalker;
+    int16 stopFlag = 0;
+    int32 result = 0;
+};
+
+// Walks the story of `item` whole with the story walker when `item` is the story's first frame;
+// false ends the whole walk.
+bool WalkStoryOfFirstFrame(const UIDRef& item, Walk& walk) {
+    if (!walk.storyWalker) return true;
+    const UIDRef story = TextUtils::GetStoryOfFrame(item);
+    if (!story.IsValid() || TextUtils::GetFirstFrameOfStory(story) != item) return true;
+    InterfacePtr<ITextModel> text(story, UseDefaultIID());
+    if (!text) return true;
+    int32 start = 0;
+    int32 length = text->TotalLength();
+    const int32 answer = walk.storyWalker->ProcessStory(text.get(), &start, &length, item, &walk.stopFlag);
+    if (answer != 0 || walk.stopFlag != 0) {
+        walk.result = answer;
         return false;
     }
+    return true;
+}
+
+// Walks `item`, its story when it begins there, then its children; false ends the whole walk.
+bool WalkItem(UIDRef item, Walk& walk) {
+    const int32 answer = walk.frameWalker->ProcessFrame(&item, &walk.stopFlag);
+    if (answer != 0 || walk.stopFlag != 0) {
+        walk.result = answer;
+        return false;
+    }
+    if (!WalkStoryOfFirstFrame(item, walk)) return false;
     for (const UIDRef& child : ChildrenLastToFirst(item))
-        if (!WalkItem(child, walker, stopFlag, result)) return false;
+        if (!WalkItem(child, walk)) return false;
     for (const UIDRef& inlineItem : InlineItemsOfFirstFrame(item))
-        if (!WalkItem(inlineItem, walker, stopFlag, result)) return false;
+        if (!WalkItem(inlineItem, walk)) return false;
     return true;
 }
 
 }  // namespace
 
-int32 WalkDocumentWithCallbacks(IDataBase* db, IFrameCallback* frameWalker) {
+int32 WalkDocumentWithCallbacks(IDataBase* db, IFrameCallback* frameWalker, IStoryCallback* storyWalker) {
     if (!db || !frameWalker) return 1;
     if (const int32 status = frameWalker->GetStatus(); status != 0) return status;
-    int16 stopFlag = 0;
-    int32 result = 0;
+    if (storyWalker)
+        if (const int32 status = storyWalker->GetStatus(); status != 0) return status;
+    Walk walk{frameWalker, storyWalker};
     ForEachSpreadLayer(db, [&](const UIDRef& layer) {
         for (const UIDRef& item : ChildrenLastToFirst(layer))
-            if (!WalkItem(item, frameWalker, &stopFlag, &result)) return false;
+            if (!WalkItem(item, walk)) return false;
         return true;
     });
-    return result;
+    return walk.result;
+}
+
+int32 ForEachStory(IDataBase* db, IStoryCallback* storyWalker) {
+    if (!db || !storyWalker) return 1;
+    if (const int32 status = storyWalker->GetStatus(); status != 0) return status;
+    InterfacePtr<IStoryList> stories(db->GetDocument(), UseDefaultIID());
+    if (!stories) return 0;
+    // The story UIDs are taken first: a walker may add or delete stories as it goes.
+    std::vector<UID> uids;
+    for (int32 i = 0; i < stories->GetStoryCount(); ++i) uids.push_back(stories->GetNthStoryUID(i));
+    for (const UID uid : uids) {
+        InterfacePtr<ITextModel> text(UIDRef(db, uid), UseDefaultIID());
+        if (!text) continue;
+        int32 start = 0;
+        int32 length = text->TotalLength();
+        if (const int32 answer = storyWalker->ProcessStory(text.get(), &start, &length, UIDRef(), nullptr);
+            answer != 0)
+            return answer;
+    }
+    return 0;
 }
 
 int32 CountDocumentPageItems(IDataBase* db) {
