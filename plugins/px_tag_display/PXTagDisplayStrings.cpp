@@ -257,6 +257,7 @@ std::vector<StringEntry> NamedStrings() {
 
         // ---- Tags in text ----------------------------------------------------------------
         {"0x1B9B00kTGPXErrorRemoveSequenceFailed", "The tags could not be removed from the text."},
+        {"0x1B9B00kTGPXErrorMergeSequenceFailed", "The changes to the tagged text could not be started."},
 
         // ---- Barcode links: keywords (none begins with another), popup items, messages ------
         {"0x1B9D00kTGPXKeywordLinksBarcodePostnetKeywordStringKey", "_BARCODE_POSTNET_ZIP"},
