@@ -13,14 +13,15 @@
 #pragma once
 
 #include "DataTagTextAttr.h"
-#include "FrameWalker.h"
 #include "ITableModel.h"
 #include "ITextModel.h"
 #include "PMString.h"
 #include "PMTypes.h"
-#include "StoryCallback.h"
 #include "TableTagAttr.h"
 #include "UIDRef.h"
+
+class IFrameCallback;
+class IStoryCallback;
 
 // The four names of a tag, in and out.
 struct tagDataRec {
