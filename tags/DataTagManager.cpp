@@ -2,13 +2,17 @@
 #include "DataTagManager.h"
 
 #include "CAlert.h"
+#include "CommandSequences.h"
 #include "EngineState.h"
+#include "ErrorUtils.h"
+#include "FrameWalker.h"
 #include "HostSettings.h"
 #include "ICommand.h"
 #include "ITextStrands.h"
 #include "ItemDataBlocks.h"
 #include "MemoryShims.h"
 #include "RunStateHelpers.h"
+#include "StoryCallback.h"
 #include "TagBlocks.h"
 #include "TagCommands.h"
 
@@ -182,6 +186,23 @@ ErrorCode RemoveTagRunsInRange(ITextModel* model, const TagText& text, int32 sta
 
 void RemovalFailedAlert() { CAlert::ErrorAlert(PMString(kTGPXErrorRemoveSequenceFailedKey)); }
 
+// Begins the command sequence a walker runs in; null (after the alert) when the host begins none.
+ICommandSequence* BeginWalkSequence(const char* name) {
+    ICommandSequence* sequence = BeginNamedCommandSequence(name && *name ? name : nullptr);
+    if (!sequence) CAlert::ErrorAlert(PMString(kTGPXErrorMergeSequenceFailedKey));
+    return sequence;
+}
+
+// Ends a walker's sequence. A walker that answered non-zero did not finish its work: the global
+// error code makes the host roll back everything it did, so a half-done walk leaves no trace and
+// no undo step. Answers the walker's result, or the sequence's failing status when the walker
+// answered 0 but one of its commands failed (the host rolled the sequence back).
+int32 EndWalkSequence(ICommandSequence* sequence, int32 walked) {
+    if (walked != 0 && ErrorUtils::PMGetGlobalErrorCode() == kSuccess) ErrorUtils::PMSetGlobalErrorCode(kFailure);
+    const ErrorCode ended = EndCommandSequenceIfAny(sequence);
+    return walked != 0 ? walked : ended;
+}
+
 // Page-item records: which tag data holds each.
 int16 CurrentMode() { return gEngineState.ProductMode; }
 
@@ -333,6 +354,51 @@ ErrorCode TGPXDataTagManager::RemoveTagRuns(ITextModel* model, int32& start, int
     start = from;
     length = count;
     return kSuccess;
+}
+
+int32 TGPXDataTagManager::ProcessTagRuns(ITextModel* model, IStoryCallback* walker, const char* sequenceName,
+                                         int32& start, int32& length) const {
+    TagText text(model);
+    if (!text.IsValid() || !walker) return 1;
+    // The range is kept to the text, so the walker never reads past it.
+    const int32 total = text.Length();
+    int32 from = std::clamp(start, 0, total);
+    int32 to = std::clamp(length > 0 ? from + std::min(length, total - from) : from, from, total);
+    if (to > from) {
+        const TagRun first = text.RunCovering(from);
+        if (first.Found()) from = first.start;
+        const TagRun last = text.RunCovering(to - 1);
+        if (last.Found()) to = std::max(to, last.start + last.ReportedLength());
+    } else {
+        const TagRun run = text.RunCovering(from);
+        if (run.Found()) {
+            from = run.start;
+            to = run.start + run.ReportedLength();
+        }
+    }
+
+    ICommandSequence* sequence = BeginWalkSequence(sequenceName);
+    if (!sequence) return 0;
+    int32 walkStart = from, walkLength = to - from;
+    const int32 walked = walker->ProcessStory(model, &walkStart, &walkLength, UIDRef(), nullptr);
+    const int32 result = EndWalkSequence(sequence, walked);
+
+    // The walker may have changed the text: the tag run at the start is read anew.
+    const TagText after(model);
+    const TagRun run = after.RunCovering(walkStart);
+    start = run.Found() ? run.start : walkStart;
+    length = run.Found() ? run.ReportedLength() : walkLength;
+    return result;
+}
+
+int32 TGPXDataTagManager::RunInCommandSequence(const UIDRef& item, IFrameCallback* walker,
+                                               const char* sequenceName) const {
+    if (!walker) return 1;
+    ICommandSequence* sequence = BeginWalkSequence(sequenceName);
+    if (!sequence) return 0;
+    UIDRef current = item;
+    const int32 walked = walker->ProcessFrame(&current, nullptr);
+    return EndWalkSequence(sequence, walked);
 }
 
 // ---- Page-item records -------------------------------------------------------------------------

@@ -20,6 +20,9 @@
 #include "TableTagAttr.h"
 #include "UIDRef.h"
 
+class IFrameCallback;
+class IStoryCallback;
+
 // The four names of a tag, in and out.
 struct tagDataRec {
     PMString table;
@@ -65,6 +68,7 @@ constexpr ImplementationID kTGPXDataTagManagerImpl{0x1B9C05};
 
 // The error alerts of a removal or a command sequence that failed.
 constexpr const char* kTGPXErrorRemoveSequenceFailedKey = "0x1B9B00kTGPXErrorRemoveSequenceFailed";
+constexpr const char* kTGPXErrorMergeSequenceFailedKey = "0x1B9B00kTGPXErrorMergeSequenceFailed";
 
 class ITGPXDataTagManager : public IPMUnknown {
 public:
@@ -94,6 +98,19 @@ public:
     // Removes the tag runs the range touches, each whole; with length 0 the run covering `start`.
     // The range is written back. 0, or the failing removal's status after its alert.
     [[nodiscard]] virtual ErrorCode RemoveTagRuns(ITextModel* model, int32& start, int32& length) const = 0;
+    // Runs `walker` over the range widened to whole tag runs (with length 0: the tag run holding
+    // `start`, or nothing), inside one command sequence named by the string key `sequenceName`
+    // (null or empty: unnamed). A walker answering non-zero has everything it did rolled back;
+    // otherwise the sequence is one undo step. Afterwards the tag run at the range's start is
+    // written back (its reported length), or the walked range when no tag run is there. The
+    // walker's result; when it answered 0, the sequence's failing status; 0 when no sequence
+    // could be begun (after the alert; the walker does not run). The range is kept to the text.
+    [[nodiscard]] virtual int32 ProcessTagRuns(ITextModel* model, IStoryCallback* walker, const char* sequenceName,
+                                               int32& start, int32& length) const = 0;
+    // Runs the frame walker's ProcessFrame on `item` inside one command sequence named as above,
+    // rolled back when the walker answers non-zero. Results as ProcessTagRuns.
+    [[nodiscard]] virtual int32 RunInCommandSequence(const UIDRef& item, IFrameCallback* walker,
+                                                     const char* sequenceName) const = 0;
 
     // Records of page items, each one undoable set-data command: the link record ("AQMp") and the
     // chart tag ("AQMq") in the current mode's tag data, the action-frame and variable-table
@@ -140,6 +157,9 @@ public:
     int16 GetPreviousTagRun(ITextModel* model, tagDataRec& names, int32& start, int32& length, void** block,
                             int32* outStart, int32* outLength) const override;
     ErrorCode RemoveTagRuns(ITextModel* model, int32& start, int32& length) const override;
+    int32 ProcessTagRuns(ITextModel* model, IStoryCallback* walker, const char* sequenceName, int32& start,
+                         int32& length) const override;
+    int32 RunInCommandSequence(const UIDRef& item, IFrameCallback* walker, const char* sequenceName) const override;
 
     int16 SetLinkRecordBlock(const UIDRef& item, void* block) const override;
     int16 GetLinkRecordBlock(const UIDRef& item, void** block) const override;
