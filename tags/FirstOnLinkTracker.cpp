@@ -1,6 +1,15 @@
 // The first-on positions: reading-order rules, key entries and the key collectors' list.
 #include "FirstOnLinkTracker.h"
 
+#include "DefinitionSet.h"
+#include "DocumentDefinitions.h"
+#include "DocumentLayout.h"
+#include "IHierarchy.h"
+#include "LayoutIDs.h"
+#include "LayoutUtils.h"
+#include "LinkRecordForm.h"
+#include "MemoryShims.h"
+#include "PageItemGeometry.h"
 #include "PStrings.h"
 #include "RecordDefinition.h"
 
@@ -150,4 +159,103 @@ void AppendLinkKey(PMString* list, const PMString& separator, const PMString& ke
     }
     if (!list->IsEmpty()) list->Append(separator);
     list->Append(key);
+}
+
+// ---- The position walkers and the tracker -------------------------------------------------------
+
+TGPXCalcFirstOnFrameLinksCallback::TGPXCalcFirstOnFrameLinksCallback(int16 show, int32 total, const PMString& text,
+                                                                     LinkPositionEntry* positions)
+    : entry(positions) {
+    status = 1;
+    if (!entry) return;
+    if (FindDefinitionByName(GetActiveDDFName(), &definition, 0) != 0 || !definition) return;
+    link.auxiliaryKeys = AllocateMemoryHandle(0);
+    if (!link.auxiliaryKeys) return;
+    status = 0;
+    StartProgress(show, total, text);
+}
+
+TGPXCalcFirstOnFrameLinksCallback::~TGPXCalcFirstOnFrameLinksCallback() {
+    if (link.auxiliaryKeys) FreeMemoryHandle(link.auxiliaryKeys);
+}
+
+int16 TGPXCalcFirstOnFrameLinksCallback::OnFrameData(void* block) {
+    extraction = nullptr;
+    if (!block) return 0;
+    if (ParseLinkRecord(block, false, &link, 0) != 0) return 0;
+    if (FindExtractionRecord(definition, link.extractionRecord, &extraction, 0) != 0) extraction = nullptr;
+    return IsFirstOnCandidate(extraction) ? 1 : 0;
+}
+
+int32 TGPXCalcFirstOnFrameLinksCallback::ProcessFrameData() {
+    PMRect bounds;
+    if (entry->kind == kLinkPositionSpread)
+        GetItemBoundsInSpread(&bounds, item);
+    else
+        GetItemBoundsOnPage(&bounds, item);
+    (void)OfferLinkPosition(entry, extraction, bounds, &link);  // fails only without an extraction record
+    return 0;
+}
+
+FirstOnLinkTracker::FirstOnLinkTracker(const UIDRef& doc) : document(doc) {}
+
+FirstOnLinkTracker::~FirstOnLinkTracker() = default;
+
+bool FirstOnLinkTracker::FindFirstOnPageLink(int32 pageIndex, int32 type, int32 axis, const unsigned char* value,
+                                             dbLinkRec* out) {
+    if (out) std::memset(out, 0, sizeof *out);
+    const LinkPositionEntry* found = nullptr;
+    for (const LinkPositionEntry& entry : pageEntries) {
+        if (entry.key == pageIndex) {
+            found = &entry;
+            break;
+        }
+    }
+    if (!found) {
+        LinkPositionEntry fresh;
+        fresh.key = pageIndex;
+        fresh.kind = kLinkPositionPage;
+        if (!CollectPageLinkPositions(&fresh)) return false;
+        pageEntries.push_back(std::move(fresh));
+        found = &pageEntries.back();
+    }
+    return PickFirstLink(*found, type, axis, value, out) == 1;
+}
+
+bool FirstOnLinkTracker::CollectPageLinkPositions(LinkPositionEntry* entry) {
+    IDataBase* db = document.GetDataBase();
+    if (!db || !entry) return false;
+    int32 spreadIndex = -1, pageInSpread = -1;
+    FindPagePositionInSpread(db, entry->key, &spreadIndex, &pageInSpread);
+    if (spreadIndex < 0) return false;
+    const UIDRef page = LayoutUtils::GetNthPage(db, entry->key);
+    const UIDRef spread = LayoutUtils::GetNthSpread(db, spreadIndex);
+    TGPXCalcFirstOnFrameLinksCallback frames(0, 0, PMString(), entry);
+    if (frames.GetStatus() != 0) return false;
+    // The items of the spread's layers, front to back within each layer's list order.
+    UIDList layers(db);
+    if (LayoutUtils::GetSpreadLayers(spread, layers) != kSuccess) return false;
+    for (int32 i = 0; i < layers.Length(); ++i) {
+        InterfacePtr<IHierarchy> layer(layers.GetRef(i), UseDefaultIID());
+        if (!layer) continue;
+        for (int32 c = 0; c < layer->GetChildCount(); ++c)
+            if (!CollectItemLinkPositions(UIDRef(db, layer->GetChildUID(c)), page.GetUID(), &frames)) return false;
+    }
+    return true;
+}
+
+bool FirstOnLinkTracker::CollectItemLinkPositions(const UIDRef& item, UID page,
+                                                  TGPXCalcFirstOnFrameLinksCallback* frames) {
+    if (GetOwnerPageUID(item) != page) return true;
+    if (item.GetDataBase()->GetClass(item.GetUID()) == kGroupItemBoss) {
+        InterfacePtr<IHierarchy> group(item, UseDefaultIID());
+        if (!group) return true;
+        for (int32 c = 0; c < group->GetChildCount(); ++c)
+            if (!CollectItemLinkPositions(UIDRef(item.GetDataBase(), group->GetChildUID(c)), page, frames))
+                return false;
+        return true;
+    }
+    UIDRef walked = item;
+    int16 stop = 0;
+    return frames->ProcessFrame(&walked, &stop) == 0;
 }

@@ -12,10 +12,12 @@
 // by more than kFirstOnTolerance; a full tie keeps the link held (the one seen first).
 #pragma once
 
+#include "FrameWalker.h"
 #include "LinkRecord.h"
 #include "PMGeometry.h"
 #include "PMString.h"
 #include "PMTypes.h"
+#include "UIDRef.h"
 
 #include <vector>
 
@@ -86,3 +88,53 @@ void CopyLinkRecord(dbLinkRec* destination, const dbLinkRec* source);
 // separator goes before the key when the list is not empty. An empty separator cannot divide
 // the list: the list then counts as one piece.
 void AppendLinkKey(PMString* list, const PMString& separator, const PMString& key, bool allowDuplicates);
+
+// ---- The position walkers and the tracker -------------------------------------------------------
+
+struct RecordDefinition;
+
+// Gathers the positions of frame links into a position entry: every item whose link record parses
+// and names an extraction record of the active definition that is a candidate (IsFirstOnCandidate)
+// offers its bounds on the page (page entry) or in the spread (spread entry).
+class TGPXCalcFirstOnFrameLinksCallback : public TGPXFrameCallback {
+public:
+    TGPXCalcFirstOnFrameLinksCallback(int16 show, int32 total, const PMString& text, LinkPositionEntry* entry);
+    ~TGPXCalcFirstOnFrameLinksCallback() override;
+
+    int16 OnFrameData(void* block) override;
+    int32 ProcessFrameData() override;
+
+private:
+    RecordDefinition* definition = nullptr;
+    ExtractionRecord* extraction = nullptr;
+    dbLinkRec link{};
+    LinkPositionEntry* entry = nullptr;
+};
+
+// Answers first-on lookups for one document during a merge run. Page entries are gathered at the
+// first lookup of their page and kept; a gathering that fails leaves no entry, so a later lookup
+// tries again.
+class FirstOnLinkTracker {
+public:
+    explicit FirstOnLinkTracker(const UIDRef& document);
+    virtual ~FirstOnLinkTracker();
+    FirstOnLinkTracker(const FirstOnLinkTracker&) = delete;
+    FirstOnLinkTracker& operator=(const FirstOnLinkTracker&) = delete;
+
+    // The first link on the document page of index `pageIndex` under (type, axis), or the link of
+    // extraction record `value` (length-prefixed; null or empty for none). `out`, when given, is
+    // zeroed and on success holds the link. Returns true when found.
+    [[nodiscard]] bool FindFirstOnPageLink(int32 pageIndex, int32 type, int32 axis, const unsigned char* value,
+                                           dbLinkRec* out);
+
+    // The positions of the links on the entry's page: false when a walker could not be made or an
+    // item's walk failed.
+    [[nodiscard]] bool CollectPageLinkPositions(LinkPositionEntry* entry);
+
+private:
+    [[nodiscard]] bool CollectItemLinkPositions(const UIDRef& item, UID page,
+                                                TGPXCalcFirstOnFrameLinksCallback* frames);
+
+    UIDRef document;
+    std::vector<LinkPositionEntry> pageEntries;
+};
