@@ -1,10 +1,14 @@
 // The first-on positions: reading-order rules, key entries and the key collectors' list.
 #include "FirstOnLinkTracker.h"
 
+#include "DataTagManager.h"
 #include "DefinitionSet.h"
 #include "DocumentDefinitions.h"
 #include "DocumentLayout.h"
+#include "EngineState.h"
 #include "IHierarchy.h"
+#include "ISession.h"
+#include "ITextStrands.h"
 #include "LayoutIDs.h"
 #include "LayoutUtils.h"
 #include "LinkRecordForm.h"
@@ -12,6 +16,9 @@
 #include "PageItemGeometry.h"
 #include "PStrings.h"
 #include "RecordDefinition.h"
+#include "RunStateHelpers.h"
+#include "TextComposer.h"
+#include "TextIDs.h"
 
 #include <cstring>
 #include <string>
@@ -197,6 +204,47 @@ int32 TGPXCalcFirstOnFrameLinksCallback::ProcessFrameData() {
     return 0;
 }
 
+TGPXCalcFirstOnTextLinksCallback::TGPXCalcFirstOnTextLinksCallback(int16 show, int32 total, const PMString& text,
+                                                                   LinkPositionEntry* positions)
+    : productWord(GetProductModeName()), entry(positions) {
+    status = 1;
+    if (!entry) return;
+    if (FindDefinitionByName(GetActiveDDFName(), &definition, 0) != 0 || !definition) return;
+    link.auxiliaryKeys = AllocateMemoryHandle(0);
+    if (!link.auxiliaryKeys) return;
+    status = 0;
+    showProgress = show;
+    totalCount = total;
+    progressText = text;
+    if (showProgress) OpenProgress();
+}
+
+TGPXCalcFirstOnTextLinksCallback::~TGPXCalcFirstOnTextLinksCallback() {
+    if (link.auxiliaryKeys) FreeMemoryHandle(link.auxiliaryKeys);
+}
+
+int16 TGPXCalcFirstOnTextLinksCallback::OnTagRun(ITextModel*, ITGPXDataTagTextAttr* tag) {
+    extraction = nullptr;
+    if (!tag || tag->GetTable() != productWord) return 0;
+    void* block = tag->CopyBlock();
+    if (!block) return 0;
+    // The parse frees the copy.
+    if (ParseLinkRecord(block, true, &link, 0) != 0) return 0;
+    if (FindExtractionRecord(definition, link.extractionRecord, &extraction, 0) != 0) extraction = nullptr;
+    return IsFirstOnCandidate(extraction) ? 1 : 0;
+}
+
+int32 TGPXCalcFirstOnTextLinksCallback::ProcessTagRange(ITextModel* story) {
+    currentPos = tagStart + tagLength;
+    PMRect inner;
+    if (!story || GetTextRangeBounds(::GetUIDRef(story), tagStart, tagStart + tagLength, &inner) != 0) return 0;
+    PMRect placed;
+    const int32 space = entry->kind == kLinkPositionSpread ? kItemRectSpread : kItemRectPage;
+    if (!TransformItemRect(space, tagFrame, inner, &placed)) return 0;
+    (void)OfferLinkPosition(entry, extraction, placed, &link);  // fails only without an extraction record
+    return 0;
+}
+
 FirstOnLinkTracker::FirstOnLinkTracker(const UIDRef& doc) : document(doc) {}
 
 FirstOnLinkTracker::~FirstOnLinkTracker() = default;
@@ -231,7 +279,9 @@ bool FirstOnLinkTracker::CollectPageLinkPositions(LinkPositionEntry* entry) {
     const UIDRef page = LayoutUtils::GetNthPage(db, entry->key);
     const UIDRef spread = LayoutUtils::GetNthSpread(db, spreadIndex);
     TGPXCalcFirstOnFrameLinksCallback frames(0, 0, PMString(), entry);
-    if (frames.GetStatus() != 0) return false;
+    TGPXCalcFirstOnTextLinksCallback texts(0, 0, PMString(), entry);
+    if (frames.GetStatus() != 0 || texts.GetStatus() != 0) return false;
+    const Walkers walkers{&frames, &texts};
     // The items of the spread's layers, front to back within each layer's list order.
     UIDList layers(db);
     if (LayoutUtils::GetSpreadLayers(spread, layers) != kSuccess) return false;
@@ -239,23 +289,83 @@ bool FirstOnLinkTracker::CollectPageLinkPositions(LinkPositionEntry* entry) {
         InterfacePtr<IHierarchy> layer(layers.GetRef(i), UseDefaultIID());
         if (!layer) continue;
         for (int32 c = 0; c < layer->GetChildCount(); ++c)
-            if (!CollectItemLinkPositions(UIDRef(db, layer->GetChildUID(c)), page.GetUID(), &frames)) return false;
+            if (!CollectItemLinkPositions(UIDRef(db, layer->GetChildUID(c)), page.GetUID(), walkers)) return false;
     }
     return true;
 }
 
-bool FirstOnLinkTracker::CollectItemLinkPositions(const UIDRef& item, UID page,
-                                                  TGPXCalcFirstOnFrameLinksCallback* frames) {
+bool FirstOnLinkTracker::CollectItemLinkPositions(const UIDRef& item, UID page, const Walkers& walkers) {
     if (GetOwnerPageUID(item) != page) return true;
     if (item.GetDataBase()->GetClass(item.GetUID()) == kGroupItemBoss) {
         InterfacePtr<IHierarchy> group(item, UseDefaultIID());
         if (!group) return true;
         for (int32 c = 0; c < group->GetChildCount(); ++c)
-            if (!CollectItemLinkPositions(UIDRef(item.GetDataBase(), group->GetChildUID(c)), page, frames))
+            if (!CollectItemLinkPositions(UIDRef(item.GetDataBase(), group->GetChildUID(c)), page, walkers))
                 return false;
         return true;
     }
     UIDRef walked = item;
     int16 stop = 0;
-    return frames->ProcessFrame(&walked, &stop) == 0;
+    if (walkers.frames->ProcessFrame(&walked, &stop) != 0) return false;
+    if (!CollectFrameTextLinkPositions(walked, kStoryOfFrameText, page, walkers)) return false;
+    return CollectFrameTextLinkPositions(walked, kStoryOfPathText, page, walkers);
+}
+
+bool FirstOnLinkTracker::CollectFrameTextLinkPositions(const UIDRef& item, int16 which, UID page,
+                                                       const Walkers& walkers) {
+    UIDRef story, frame;
+    GetStoryOfPageItem(&story, item, which, which == kStoryOfFrameText ? &frame : nullptr);
+    if (!story.IsValid()) return true;
+    if (which == kStoryOfPathText) frame = item;
+    if (!frame.IsValid()) return true;
+    const auto ranges = TextComposer::GetFrameTextRanges(
+        frame, which == kStoryOfFrameText ? TextComposer::FrameText::kColumns : TextComposer::FrameText::kPath);
+    for (const auto& [start, length] : ranges) {
+        if (!WalkTagRunsInTextRange(story, frame, start, length, walkers)) return false;
+        if (!CollectOwnedItemLinkPositions(story, start, length, page, walkers)) return false;
+    }
+    return true;
+}
+
+bool FirstOnLinkTracker::WalkTagRunsInTextRange(const UIDRef& story, const UIDRef& frame, int32 start, int32 length,
+                                                const Walkers& walkers) {
+    InterfacePtr<ITextModel> text(story, UseDefaultIID());
+    if (!text) return false;
+    InterfacePtr<ITGPXDataTagManager> manager(GetExecutionContextSession(), UseDefaultIID());
+    if (!manager) return false;
+    // A tag that began in an earlier frame belongs to that frame's page: the walk starts at the
+    // next tag run instead, and still ends where the range does.
+    tagDataRec names;
+    GetSlugNames(names.table, names.key, names.field, names.value, gEngineState.ProductMode);
+    const int32 end = start + length;
+    int32 at = start, atLength = 0, runStart = -1, runLength = -1;
+    (void)manager->GetTagRunAt(text, names, at, atLength, nullptr, &runStart, &runLength);
+    if (runStart >= 0 && runStart < start) {
+        at = start;
+        atLength = 0;
+        GetSlugNames(names.table, names.key, names.field, names.value, gEngineState.ProductMode);
+        int32 nextStart = -1, nextLength = -1;
+        (void)manager->GetNextTagRun(text, names, at, atLength, nullptr, &nextStart, &nextLength);
+        if (nextStart < 0 || nextStart >= end) return true;
+        start = nextStart;
+        length = end - nextStart;
+    }
+    if (length <= 0) return true;
+    return walkers.texts->ProcessStory(text, &start, &length, frame, nullptr) == 0;
+}
+
+bool FirstOnLinkTracker::CollectOwnedItemLinkPositions(const UIDRef& story, int32 start, int32 length, UID page,
+                                                       const Walkers& walkers) {
+    InterfacePtr<ITextModel> text(story, UseDefaultIID());
+    InterfacePtr<IOwnedItemStrand> owned(
+        text ? static_cast<IOwnedItemStrand*>(text->QueryStrand(kOwnedItemStrandBoss, IID_IOWNEDITEMSTRAND)) : nullptr);
+    if (!owned) return true;
+    for (const IOwnedItemStrand::OwnedItem& entry : owned->GetOwnedItems(start, length)) {
+        // The inline object holds the anchored page item as its first child.
+        InterfacePtr<IHierarchy> inlineObject(UIDRef(story.GetDataBase(), entry.item), UseDefaultIID());
+        if (!inlineObject || inlineObject->GetChildCount() == 0) continue;
+        if (!CollectItemLinkPositions(UIDRef(story.GetDataBase(), inlineObject->GetChildUID(0)), page, walkers))
+            return false;
+    }
+    return true;
 }

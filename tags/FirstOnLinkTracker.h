@@ -17,6 +17,7 @@
 #include "PMGeometry.h"
 #include "PMString.h"
 #include "PMTypes.h"
+#include "StoryCallback.h"
 #include "UIDRef.h"
 
 #include <vector>
@@ -111,6 +112,25 @@ private:
     LinkPositionEntry* entry = nullptr;
 };
 
+// Gathers the positions of text links: a tag of the product's table whose link names a candidate
+// extraction record offers the bounds of its composed lines, from the inner coordinates of the
+// frame that shows its first character into page (or spread) coordinates.
+class TGPXCalcFirstOnTextLinksCallback : public TGPXStoryCallback {
+public:
+    TGPXCalcFirstOnTextLinksCallback(int16 show, int32 total, const PMString& text, LinkPositionEntry* entry);
+    ~TGPXCalcFirstOnTextLinksCallback() override;
+
+    int16 OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* tag) override;
+    int32 ProcessTagRange(ITextModel* story) override;
+
+private:
+    PMString productWord;
+    RecordDefinition* definition = nullptr;
+    ExtractionRecord* extraction = nullptr;
+    dbLinkRec link{};
+    LinkPositionEntry* entry = nullptr;
+};
+
 // Answers first-on lookups for one document during a merge run. Page entries are gathered at the
 // first lookup of their page and kept; a gathering that fails leaves no entry, so a later lookup
 // tries again.
@@ -132,8 +152,17 @@ public:
     [[nodiscard]] bool CollectPageLinkPositions(LinkPositionEntry* entry);
 
 private:
-    [[nodiscard]] bool CollectItemLinkPositions(const UIDRef& item, UID page,
-                                                TGPXCalcFirstOnFrameLinksCallback* frames);
+    struct Walkers {
+        TGPXCalcFirstOnFrameLinksCallback* frames;
+        TGPXCalcFirstOnTextLinksCallback* texts;
+    };
+    [[nodiscard]] bool CollectItemLinkPositions(const UIDRef& item, UID page, const Walkers& walkers);
+    [[nodiscard]] bool CollectFrameTextLinkPositions(const UIDRef& item, int16 which, UID page,
+                                                     const Walkers& walkers);
+    [[nodiscard]] bool WalkTagRunsInTextRange(const UIDRef& story, const UIDRef& frame, int32 start, int32 length,
+                                              const Walkers& walkers);
+    [[nodiscard]] bool CollectOwnedItemLinkPositions(const UIDRef& story, int32 start, int32 length, UID page,
+                                                     const Walkers& walkers);
 
     UIDRef document;
     std::vector<LinkPositionEntry> pageEntries;

@@ -6,7 +6,13 @@
 #include "DefinitionSet.h"
 #include "EngineState.h"
 #include "FirstOnLinkTracker.h"
+#include "DataTagManager.h"
+#include "DocumentLayout.h"
 #include "FrameLinkRecord.h"
+#include "ISession.h"
+#include "LinkRecordForm.h"
+#include "TextComposer.h"
+#include "TextUtils.h"
 #include "Progress.h"
 #include "TestHelpers.h"
 
@@ -26,11 +32,14 @@ const char kDefinitions[] =
     "\t\"Name\" extractionRecord;\r\n\t\t\"Name\" field;\r\n"
     "\t\"Price\" extractionRecord;\r\n\t\t\"Name\" field;\r\n"
     "\t\"Top\" extractionRecord;\r\n\t\t1 0 0 \"\" magicKey;\r\n"
+    "\t\"Item\" extractionRecord;\r\n\t\t\"Name\" field;\r\n"
     "\t\"Spread\" extractionRecord;\r\n\t\t2 0 0 \"\" magicKey;\r\n";
 
 class FirstOnPageWalkTest : public LayoutFixture {
 protected:
-    std::vector<std::string> PlugInFiles() const override { return {PlugIn("VRQ Plexora Pro"), PlugIn("VRQ Ostrel")}; }
+    std::vector<std::string> PlugInFiles() const override {
+        return {PlugIn("VRQ Plexora Pro"), PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel")};
+    }
     void SetUp() override {
         LayoutFixture::SetUp();
         InitProgressState();
@@ -49,6 +58,27 @@ protected:
         ClearCurrentDefinition();
         FreeProgressState();
         LayoutFixture::TearDown();
+    }
+
+    static dbLinkRec MakeLink(const char* key, const char* extraction) {
+        dbLinkRec link;
+        std::memset(&link, 0, sizeof link);
+        std::memcpy(link.searchKey, P(key), P(key)[0] + 1);
+        std::memcpy(link.extractionRecord, P(extraction), P(extraction)[0] + 1);
+        return link;
+    }
+
+    // Tags [start, start + length) of the story with a text link.
+    void TagText(const UIDRef& story, int32 start, int32 length, const char* key, const char* extraction) {
+        const dbLinkRec link = MakeLink(key, extraction);
+        void* block = nullptr;
+        ASSERT_EQ(SerializeLinkRecord(&link, &block, 0), 0);
+        InterfacePtr<ITGPXDataTagManager> manager(GetExecutionContextSession(), UseDefaultIID());
+        ASSERT_NE(manager, nullptr);
+        tagDataRec names;
+        GetSlugNames(names.table, names.key, names.field, names.value, gEngineState.ProductMode);
+        InterfacePtr<ITextModel> text(story, UseDefaultIID());
+        ASSERT_EQ(manager->ApplyTagToText(text, names, block, start, length), kSuccess);
     }
 
     UIDRef Linked(const UIDRef& where, const PMRect& bounds, const char* key, const char* extraction) {
@@ -101,6 +131,55 @@ TEST_F(FirstOnPageWalkTest, APageWithoutLinksAndAPageThatIsNotThereFindNothing) 
     EXPECT_EQ(Find(tracker, 0, 0, 0), "not found");
     EXPECT_EQ(Find(tracker, 0, 0, 0, "Name"), "not found");
     EXPECT_EQ(Find(tracker, LayoutUtils::GetPageCount(fDB), 0, 0), "not found");
+}
+
+TEST_F(FirstOnPageWalkTest, TextLinksTakeTheirComposedLinesOnThePage) {
+    (void)LayoutUtils::AddSpread(fDB, 1);
+    ASSERT_GE(LayoutUtils::GetPageCount(fDB), 2);
+    // A story threaded from a frame on page 0 (five characters) into one on page 1: the "Name" tag
+    // over characters 3 to 8 begins on page 0 and continues on page 1.
+    const UIDRef threaded = TextUtils::CreateStory(fDB, WideString("abcdefghijkl"));
+    const UIDRef top = TextUtils::CreateTextFrame(LayoutUtils::CreateFrame(Page(0), PMRect(20, 500, 300, 560)),
+                                                  threaded, 1, 5);
+    const UIDRef next = TextUtils::CreateTextFrame(LayoutUtils::CreateFrame(Page(1), PMRect(20, 20, 300, 300)),
+                                                   threaded, 1);
+    ASSERT_TRUE(top.IsValid() && next.IsValid());
+    ASSERT_EQ(TextUtils::ThreadFrames(top, next), kSuccess);
+    TagText(threaded, 3, 5, "carried", "Name");
+    TagText(threaded, 9, 2, "later", "Price");
+
+    // A text frame on page 0 whose story holds a tag and an anchored frame with a frame link.
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("Price: 12 here"));
+    const UIDRef frame = TextUtils::CreateTextFrame(LayoutUtils::CreateFrame(Page(0), PMRect(100, 200, 400, 300)),
+                                                    story, 1);
+    ASSERT_TRUE(frame.IsValid());
+    TagText(story, 7, 2, "text-price", "Price");
+    const UIDRef anchored = Linked(Page(0), PMRect(600, 600, 620, 620), "anchored", "Item");
+    ASSERT_TRUE(TextUtils::AnchorItem(story, 10, anchored).IsValid());
+    ASSERT_EQ(TextComposer::RecomposeDocument(fDB) >= 0, true);
+
+    FirstOnLinkTracker tracker(UIDRef(fDB, fDB->GetRootUID()));
+    EXPECT_EQ(Find(tracker, 0, 0, 0, "Price"), "text-price");
+    EXPECT_EQ(Find(tracker, 0, 0, 0, "Item"), "anchored") << "an anchored frame inside a text frame on the page";
+    EXPECT_EQ(Find(tracker, 0, 0, 0, "Name"), "carried") << "the tag begins on page 0";
+    EXPECT_EQ(Find(tracker, 1, 0, 0, "Name"), "not found") << "a tag from the previous frame is no candidate";
+    EXPECT_EQ(Find(tracker, 1, 0, 0), "later");
+
+    // The position is the composed lines' bounds, moved from the frame's inner coordinates onto
+    // the page.
+    LinkPositionEntry entry;
+    entry.key = 0;
+    ASSERT_TRUE(tracker.CollectPageLinkPositions(&entry));
+    const LinkKeyEntry* price = nullptr;
+    for (const LinkKeyEntry& k : entry.keyEntries)
+        if (std::string(reinterpret_cast<const char*>(k.key + 1), k.key[0]) == "Price") price = &k;
+    ASSERT_NE(price, nullptr);
+    PMRect inner, expected;
+    ASSERT_EQ(GetTextRangeBounds(story, 7, 9, &inner), 0);
+    ASSERT_TRUE(TransformItemRect(kItemRectPage, frame, inner, &expected));
+    EXPECT_EQ(price->slots[0].bounds, expected);
+    EXPECT_GT(expected.Top(), 199.0);
+    EXPECT_LT(expected.Top(), 300.0);
 }
 
 }  // namespace
