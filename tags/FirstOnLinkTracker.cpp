@@ -251,21 +251,33 @@ FirstOnLinkTracker::~FirstOnLinkTracker() = default;
 
 bool FirstOnLinkTracker::FindFirstOnPageLink(int32 pageIndex, int32 type, int32 axis, const unsigned char* value,
                                              dbLinkRec* out) {
+    return FindFirstLink(&pageEntries, pageIndex, kLinkPositionPage, type, axis, value, out);
+}
+
+bool FirstOnLinkTracker::FindFirstOnSpreadLink(int32 spreadKey, int32 type, int32 axis, const unsigned char* value,
+                                               dbLinkRec* out) {
+    return FindFirstLink(&spreadEntries, spreadKey, kLinkPositionSpread, type, axis, value, out);
+}
+
+bool FirstOnLinkTracker::FindFirstLink(std::vector<LinkPositionEntry>* entries, int32 key, int32 kind, int32 type,
+                                       int32 axis, const unsigned char* value, dbLinkRec* out) {
     if (out) std::memset(out, 0, sizeof *out);
     const LinkPositionEntry* found = nullptr;
-    for (const LinkPositionEntry& entry : pageEntries) {
-        if (entry.key == pageIndex) {
+    for (const LinkPositionEntry& entry : *entries) {
+        if (entry.key == key) {
             found = &entry;
             break;
         }
     }
     if (!found) {
         LinkPositionEntry fresh;
-        fresh.key = pageIndex;
-        fresh.kind = kLinkPositionPage;
-        if (!CollectPageLinkPositions(&fresh)) return false;
-        pageEntries.push_back(std::move(fresh));
-        found = &pageEntries.back();
+        fresh.key = key;
+        fresh.kind = kind;
+        const bool collected =
+            kind == kLinkPositionSpread ? CollectSpreadLinkPositions(&fresh) : CollectPageLinkPositions(&fresh);
+        if (!collected) return false;
+        entries->push_back(std::move(fresh));
+        found = &entries->back();
     }
     return PickFirstLink(*found, type, axis, value, out) == 1;
 }
@@ -276,20 +288,39 @@ bool FirstOnLinkTracker::CollectPageLinkPositions(LinkPositionEntry* entry) {
     int32 spreadIndex = -1, pageInSpread = -1;
     FindPagePositionInSpread(db, entry->key, &spreadIndex, &pageInSpread);
     if (spreadIndex < 0) return false;
-    const UIDRef page = LayoutUtils::GetNthPage(db, entry->key);
-    const UIDRef spread = LayoutUtils::GetNthSpread(db, spreadIndex);
+    return CollectLinkPositionsOfPages(entry, LayoutUtils::GetNthSpread(db, spreadIndex),
+                                       {LayoutUtils::GetNthPage(db, entry->key).GetUID()});
+}
+
+bool FirstOnLinkTracker::CollectSpreadLinkPositions(LinkPositionEntry* entry) {
+    IDataBase* db = document.GetDataBase();
+    if (!db || !entry || entry->key < 0 || entry->key >= LayoutUtils::GetSpreadCount(db)) return false;
+    const UIDRef spread = LayoutUtils::GetNthSpread(db, entry->key);
+    std::vector<UID> pages;
+    for (int32 i = 0; i < LayoutUtils::GetPageCount(db); ++i) {
+        const UIDRef page = LayoutUtils::GetNthPage(db, i);
+        if (LayoutUtils::GetSpread(page) == spread) pages.push_back(page.GetUID());
+    }
+    return CollectLinkPositionsOfPages(entry, spread, pages);
+}
+
+bool FirstOnLinkTracker::CollectLinkPositionsOfPages(LinkPositionEntry* entry, const UIDRef& spread,
+                                                     const std::vector<UID>& pages) {
+    IDataBase* db = document.GetDataBase();
     TGPXCalcFirstOnFrameLinksCallback frames(0, 0, PMString(), entry);
     TGPXCalcFirstOnTextLinksCallback texts(0, 0, PMString(), entry);
     if (frames.GetStatus() != 0 || texts.GetStatus() != 0) return false;
     const Walkers walkers{&frames, &texts};
-    // The items of the spread's layers, front to back within each layer's list order.
     UIDList layers(db);
     if (LayoutUtils::GetSpreadLayers(spread, layers) != kSuccess) return false;
-    for (int32 i = 0; i < layers.Length(); ++i) {
-        InterfacePtr<IHierarchy> layer(layers.GetRef(i), UseDefaultIID());
-        if (!layer) continue;
-        for (int32 c = 0; c < layer->GetChildCount(); ++c)
-            if (!CollectItemLinkPositions(UIDRef(db, layer->GetChildUID(c)), page.GetUID(), walkers)) return false;
+    // Page by page, each page's items in the spread layers' list order.
+    for (UID page : pages) {
+        for (int32 i = 0; i < layers.Length(); ++i) {
+            InterfacePtr<IHierarchy> layer(layers.GetRef(i), UseDefaultIID());
+            if (!layer) continue;
+            for (int32 c = 0; c < layer->GetChildCount(); ++c)
+                if (!CollectItemLinkPositions(UIDRef(db, layer->GetChildUID(c)), page, walkers)) return false;
+        }
     }
     return true;
 }

@@ -147,15 +147,25 @@ public:
     [[nodiscard]] bool FindFirstOnPageLink(int32 pageIndex, int32 type, int32 axis, const unsigned char* value,
                                            dbLinkRec* out);
 
+    // The same for the spread of index `spreadKey`, positions in spread coordinates.
+    [[nodiscard]] bool FindFirstOnSpreadLink(int32 spreadKey, int32 type, int32 axis, const unsigned char* value,
+                                             dbLinkRec* out);
+
     // The positions of the links on the entry's page: false when a walker could not be made or an
     // item's walk failed.
     [[nodiscard]] bool CollectPageLinkPositions(LinkPositionEntry* entry);
+    // The positions of the links on every page of the entry's spread.
+    [[nodiscard]] bool CollectSpreadLinkPositions(LinkPositionEntry* entry);
 
 private:
     struct Walkers {
         TGPXCalcFirstOnFrameLinksCallback* frames;
         TGPXCalcFirstOnTextLinksCallback* texts;
     };
+    [[nodiscard]] bool FindFirstLink(std::vector<LinkPositionEntry>* entries, int32 key, int32 kind, int32 type,
+                                     int32 axis, const unsigned char* value, dbLinkRec* out);
+    [[nodiscard]] bool CollectLinkPositionsOfPages(LinkPositionEntry* entry, const UIDRef& spread,
+                                                   const std::vector<UID>& pages);
     [[nodiscard]] bool CollectItemLinkPositions(const UIDRef& item, UID page, const Walkers& walkers);
     [[nodiscard]] bool CollectFrameTextLinkPositions(const UIDRef& item, int16 which, UID page,
                                                      const Walkers& walkers);
@@ -166,4 +176,5 @@ private:
 
     UIDRef document;
     std::vector<LinkPositionEntry> pageEntries;
+    std::vector<LinkPositionEntry> spreadEntries;
 };

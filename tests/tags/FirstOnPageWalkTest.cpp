@@ -180,6 +180,47 @@ TEST_F(FirstOnPageWalkTest, TextLinksTakeTheirComposedLinesOnThePage) {
     EXPECT_EQ(price->slots[0].bounds, expected);
     EXPECT_GT(expected.Top(), 199.0);
     EXPECT_LT(expected.Top(), 300.0);
+
+    dbLinkRec out;
+    ASSERT_TRUE(tracker.FindFirstOnSpreadLink(0, 0, 0, P("Price"), &out));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.searchKey + 1), out.searchKey[0]), "text-price");
+    EXPECT_FALSE(tracker.FindFirstOnSpreadLink(1, 0, 0, P("Name"), &out)) << "the carried tag on spread 1";
+    EXPECT_FALSE(tracker.FindFirstOnSpreadLink(LayoutUtils::GetSpreadCount(fDB), 0, 0, nullptr, &out));
+}
+
+TEST_F(FirstOnPageWalkTest, ASpreadLookupPlacesTextLinksInSpreadCoordinates) {
+    // Page 2 is the second page of a two-page spread, away from the spread's origin.
+    (void)LayoutUtils::AddSpread(fDB, 2);
+    ASSERT_EQ(LayoutUtils::GetPageCount(fDB), 3);
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("see far text"));
+    const UIDRef frame = TextUtils::CreateTextFrame(LayoutUtils::CreateFrame(Page(2), PMRect(50, 80, 300, 200)),
+                                                    story, 1);
+    ASSERT_TRUE(frame.IsValid());
+    TagText(story, 4, 3, "far", "Item");
+    (void)TextComposer::RecomposeDocument(fDB);
+
+    PMRect inner, onPage, inSpread;
+    ASSERT_EQ(GetTextRangeBounds(story, 4, 7, &inner), 0);
+    ASSERT_TRUE(TransformItemRect(kItemRectPage, frame, inner, &onPage));
+    ASSERT_TRUE(TransformItemRect(kItemRectSpread, frame, inner, &inSpread));
+    ASSERT_NE(onPage, inSpread);
+
+    FirstOnLinkTracker tracker(UIDRef(fDB, fDB->GetRootUID()));
+    dbLinkRec out;
+    EXPECT_TRUE(tracker.FindFirstOnSpreadLink(1, 0, 0, P("Item"), &out));
+    EXPECT_FALSE(tracker.FindFirstOnSpreadLink(0, 0, 0, P("Item"), &out));
+    const struct { int32 kind; PMRect expected; } cases[] = {{kLinkPositionPage, onPage},
+                                                            {kLinkPositionSpread, inSpread}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        LinkPositionEntry entry;
+        entry.kind = c.kind;
+        entry.key = c.kind == kLinkPositionPage ? 2 : 1;
+        ASSERT_TRUE(c.kind == kLinkPositionPage ? tracker.CollectPageLinkPositions(&entry)
+                                                : tracker.CollectSpreadLinkPositions(&entry));
+        ASSERT_EQ(entry.keyEntries.size(), 1u);
+        EXPECT_EQ(entry.keyEntries[0].slots[0].bounds, c.expected);
+    }
 }
 
 }  // namespace
