@@ -19,6 +19,7 @@
 #include "RunStateHelpers.h"
 #include "TextComposer.h"
 #include "TextIDs.h"
+#include "TextUtils.h"
 
 #include <cstring>
 #include <string>
@@ -242,6 +243,81 @@ int32 TGPXCalcFirstOnTextLinksCallback::ProcessTagRange(ITextModel* story) {
     const int32 space = entry->kind == kLinkPositionSpread ? kItemRectSpread : kItemRectPage;
     if (!TransformItemRect(space, tagFrame, inner, &placed)) return 0;
     (void)OfferLinkPosition(entry, extraction, placed, &link);  // fails only without an extraction record
+    return 0;
+}
+
+namespace {
+
+// The search key of a link as list text.
+PMString SearchKeyText(const dbLinkRec& link) {
+    PMString key;
+    PStrToPMString(key, link.searchKey, 0);
+    return key;
+}
+
+}  // namespace
+
+TGPXCollectFrameLinkKeysCallback::TGPXCollectFrameLinkKeysCallback(int16 show, const PMString& text,
+                                                                   int32 kind, PMString* keys,
+                                                                   const PMString& divider, int32 duplicates)
+    : list(keys), separator(divider), allowDuplicates(duplicates), frameKind(kind) {
+    link.auxiliaryKeys = AllocateMemoryHandle(0);
+    status = link.auxiliaryKeys ? 0 : 1;
+    if (status == 0) StartProgress(show, 0, text);
+}
+
+TGPXCollectFrameLinkKeysCallback::~TGPXCollectFrameLinkKeysCallback() {
+    if (link.auxiliaryKeys) FreeMemoryHandle(link.auxiliaryKeys);
+}
+
+int16 TGPXCollectFrameLinkKeysCallback::CanProcessFrame(UIDRef* frame, int16*) {
+    const bool textFrame = frame && TextUtils::GetStoryOfFrame(*frame).IsValid();
+    if (textFrame) return frameKind == kPassTextFrames || frameKind == kPassAllFrames ? 1 : 0;
+    return frameKind == kPassOtherFrames || frameKind == kPassAllFrames ? 1 : 0;
+}
+
+int16 TGPXCollectFrameLinkKeysCallback::OnFrameData(void* block) {
+    if (!block) return 0;
+    return ParseLinkRecord(block, false, &link, 0) == 0 ? 1 : 0;
+}
+
+int32 TGPXCollectFrameLinkKeysCallback::ProcessFrameData() {
+    if (list) AppendLinkKey(list, separator, SearchKeyText(link), allowDuplicates != 0);
+    return 0;
+}
+
+TGPXCollectTextLinkKeysCallback::TGPXCollectTextLinkKeysCallback(int16 show, const PMString& text, PMString* keys,
+                                                                 const PMString& divider, int32 duplicates)
+    : productWord(GetProductModeName()), list(keys), separator(divider), allowDuplicates(duplicates) {
+    link.auxiliaryKeys = AllocateMemoryHandle(0);
+    status = link.auxiliaryKeys ? 0 : 1;
+    showProgress = status == 0 ? show : 0;
+    progressText = text;
+    if (showProgress) OpenProgress();
+}
+
+TGPXCollectTextLinkKeysCallback::~TGPXCollectTextLinkKeysCallback() {
+    if (link.auxiliaryKeys) FreeMemoryHandle(link.auxiliaryKeys);
+}
+
+int16 TGPXCollectTextLinkKeysCallback::OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* tag) {
+    if (!story || !tag || tag->GetTable() != productWord) return 0;
+    // A tag on nothing but its thread's closing character carries no text.
+    int32 threadStart = 0, threadSpan = 0;
+    if (story->GetThreadAt(currentPos, &threadStart, &threadSpan) >= 0 &&
+        currentPos + runLength == threadStart + threadSpan && runLength <= 1)
+        return 0;
+    InterfacePtr<IOwnedItemStrand> owned(
+        static_cast<IOwnedItemStrand*>(story->QueryStrand(kOwnedItemStrandBoss, IID_IOWNEDITEMSTRAND)));
+    if (owned && !owned->GetOwnedItems(currentPos, runLength).empty()) return 0;
+    void* block = tag->CopyBlock();
+    if (!block) return 0;
+    return ParseLinkRecord(block, true, &link, 0) == 0 ? 1 : 0;
+}
+
+int32 TGPXCollectTextLinkKeysCallback::ProcessTagRange(ITextModel*) {
+    if (list) AppendLinkKey(list, separator, SearchKeyText(link), allowDuplicates != 0);
+    currentPos = tagStart + tagLength;
     return 0;
 }
 

@@ -131,6 +131,45 @@ private:
     LinkPositionEntry* entry = nullptr;
 };
 
+// Key collectors: the search keys of a document's frame links or text links appended to the
+// caller's list with AppendLinkKey. The frame collector takes text frames (kPassTextFrames), other
+// items (kPassOtherFrames) or all (kPassAllFrames). The text collector takes the product's tags
+// except one that covers only its thread's closing character or holds an owned item.
+class TGPXCollectFrameLinkKeysCallback : public TGPXFrameCallback {
+public:
+    TGPXCollectFrameLinkKeysCallback(int16 show, const PMString& text, int32 frameKind, PMString* list,
+                                     const PMString& separator, int32 allowDuplicates);
+    ~TGPXCollectFrameLinkKeysCallback() override;
+
+    int16 CanProcessFrame(UIDRef* item, int16* stopFlag) override;
+    int16 OnFrameData(void* block) override;
+    int32 ProcessFrameData() override;
+
+private:
+    dbLinkRec link{};
+    PMString* list = nullptr;
+    PMString separator;
+    int32 allowDuplicates = 0;
+    int32 frameKind = kPassAllFrames;
+};
+
+class TGPXCollectTextLinkKeysCallback : public TGPXStoryCallback {
+public:
+    TGPXCollectTextLinkKeysCallback(int16 show, const PMString& text, PMString* list, const PMString& separator,
+                                    int32 allowDuplicates);
+    ~TGPXCollectTextLinkKeysCallback() override;
+
+    int16 OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* tag) override;
+    int32 ProcessTagRange(ITextModel* story) override;
+
+private:
+    dbLinkRec link{};
+    PMString productWord;
+    PMString* list = nullptr;
+    PMString separator;
+    int32 allowDuplicates = 0;
+};
+
 // Answers first-on lookups for one document during a merge run. Page entries are gathered at the
 // first lookup of their page and kept; a gathering that fails leaves no entry, so a later lookup
 // tries again.

@@ -7,6 +7,7 @@
 #include "EngineState.h"
 #include "FirstOnLinkTracker.h"
 #include "DataTagManager.h"
+#include "DocumentWalk.h"
 #include "DocumentLayout.h"
 #include "FrameLinkRecord.h"
 #include "ISession.h"
@@ -220,6 +221,47 @@ TEST_F(FirstOnPageWalkTest, ASpreadLookupPlacesTextLinksInSpreadCoordinates) {
                                                 : tracker.CollectSpreadLinkPositions(&entry));
         ASSERT_EQ(entry.keyEntries.size(), 1u);
         EXPECT_EQ(entry.keyEntries[0].slots[0].bounds, c.expected);
+    }
+}
+
+TEST_F(FirstOnPageWalkTest, KeyCollectorsListWholeKeysOfFramesAndText) {
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("one two three"));
+    const UIDRef textFrame = LayoutUtils::CreateFrame(Page(0), PMRect(10, 10, 300, 100));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(textFrame, story, 1).IsValid());
+    const dbLinkRec onText = MakeLink("123", "Name");
+    ASSERT_EQ(WriteFrameLinkRecord(textFrame, &onText, 0), 0);
+    (void)Linked(Page(0), PMRect(10, 200, 60, 260), "12", "Name");
+    (void)LayoutUtils::CreateFrame(Page(0), PMRect(100, 200, 160, 260), FrameContent::kGraphic);  // no link
+
+    struct Case {
+        int32 kind;
+        int32 duplicates;
+        const char* expected;  // items are walked last to first
+    };
+    const Case cases[] = {{TGPXFrameCallback::kPassAllFrames, 0, "12;123"},
+                          {TGPXFrameCallback::kPassTextFrames, 0, "123"},
+                          {TGPXFrameCallback::kPassOtherFrames, 0, "12"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        PMString list;
+        TGPXCollectFrameLinkKeysCallback walker(0, PMString(), c.kind, &list, PMString(";"), c.duplicates);
+        ASSERT_EQ(walker.GetStatus(), 0);
+        EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &walker), 0);
+        EXPECT_EQ(list.GetUTF8String(), c.expected);
+    }
+
+    // Text: "12" after "123" is its own key; a repeated "123" is dropped unless duplicates are on.
+    TagText(story, 0, 3, "123", "Name");
+    TagText(story, 4, 3, "12", "Name");
+    TagText(story, 8, 5, "123", "Price");
+    for (int32 duplicates : {0, 1}) {
+        PMString list("123");
+        TGPXCollectTextLinkKeysCallback walker(0, PMString(), &list, PMString(", "), duplicates);
+        ASSERT_EQ(walker.GetStatus(), 0);
+        InterfacePtr<ITextModel> text(story, UseDefaultIID());
+        int32 start = 0, length = TextUtils::GetTotalLength(story);
+        EXPECT_EQ(walker.ProcessStory(text, &start, &length, UIDRef(), nullptr), 0);
+        EXPECT_EQ(list.GetUTF8String(), duplicates ? "123, 123, 12, 123" : "123, 12");
     }
 }
 
