@@ -8,6 +8,8 @@
 #include "DefinitionSet.h"
 #include "DocumentWalk.h"
 #include "EngineState.h"
+#include "ErrorUtils.h"
+#include "ICommand.h"
 #include "LinkRecordForm.h"
 #include "SmartTagsWalker.h"
 #include "TextUtils.h"
@@ -181,6 +183,38 @@ TEST_F(SmartTagsWalkerTest, ABlobThatDoesNotParseStopsTheWalkAndChangesNothing) 
     EXPECT_NE(gEngineState.RunStatus, 0);
     EXPECT_EQ(TagMap(story), before);
     EXPECT_EQ(count, 0) << "the walk stopped before the next tag";
+}
+
+TEST_F(SmartTagsWalkerTest, AFailingReapplyRollsTheUntaggingBackAndStopsTheWalk) {
+    // Stands for a tag that cannot be put back onto the trimmed text.
+    struct FailApply : ICommandInterceptor {
+        Result InterceptCommand(ICommand* cmd, Phase phase) override {
+            if (phase != kBeforeDo || GetClass(cmd) != kApplyTextAttrCmdBoss) return kNotHandled;
+            ++failed;
+            ErrorUtils::PMSetGlobalErrorCode(kFailure);
+            return kHandled;
+        }
+        int32 failed = 0;
+    } interceptor;
+    const UIDRef story = NewStory("\tab\t cd");
+    TagLink(story, 0, 4, "1", 4);
+    TagLink(story, 5, 2, "2", 5);
+    const std::string before = TagMap(story);
+    const size_t steps = UndoSteps();
+
+    int32 count = 0;
+    TGPXSmartTagsCallback walker(0, &count, nullptr, PMString());
+    ASSERT_EQ(walker.GetStatus(), 0);
+    CmdUtils::InstallInterceptor(&interceptor);
+    const int32 result = WalkWhole(walker, story);
+    CmdUtils::RemoveInterceptor(&interceptor);
+
+    EXPECT_EQ(interceptor.failed, 1);
+    EXPECT_NE(result, 0);
+    EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), kSuccess);
+    EXPECT_EQ(TagMap(story), before) << "the first tag keeps its tab and its tag";
+    EXPECT_EQ(UndoSteps(), steps);
+    EXPECT_EQ(count, 1) << "the walk stopped at the first tag";
 }
 
 TEST_F(SmartTagsWalkerTest, WithoutAnActiveDefinitionTheWalkerIsNotReady) {
