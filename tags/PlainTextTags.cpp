@@ -385,3 +385,11 @@ ErrorCode ConvertPlainTextTags(ITextModel* model, int32 start, int32 end) {
     }
     return kSuccess;
 }
+
+ErrorCode ConvertTextFrameTags(const UIDRef& pageItem) {
+    const UIDRef story = TextUtils::GetStoryOfFrame(pageItem);
+    if (!story.IsValid()) return kSuccess;
+    InterfacePtr<ITextModel> model(story, UseDefaultIID());
+    if (!model) return kSuccess;
+    return ConvertPlainTextTags(model.get(), 0, model->TotalLength() - 1);
+}

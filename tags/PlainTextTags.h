@@ -16,6 +16,7 @@
 #include "ITextModel.h"
 #include "LinkRecord.h"
 #include "PMTypes.h"
+#include "UIDRef.h"
 
 #include <string>
 #include <vector>
@@ -80,3 +81,7 @@ std::string EncodePlainTagField(const unsigned char* name);
 // Abort and left as it stands. Visits from the last tag to the first. 0 when done (also after
 // Abort or a failed conversion, which leaves that tag as it was), 6 when the scan ran out of memory.
 [[nodiscard]] ErrorCode ConvertPlainTextTags(ITextModel* model, int32 start, int32 end);
+
+// ConvertPlainTextTags over the story a text frame shows, its final return excepted; 0 and nothing
+// done for a page item that shows no story.
+[[nodiscard]] ErrorCode ConvertTextFrameTags(const UIDRef& pageItem);

@@ -255,4 +255,14 @@ TEST_F(PlainTextTagsTest, WrittenNamesWithMarkupCharactersReadBack) {
     EXPECT_EQ(Str(LinkAt(story, 3).extractionRecord), "N:a]m%e<[");
 }
 
+TEST_F(PlainTextTagsTest, ATextFramesStoryIsConvertedAndOtherItemsAreLeftAlone) {
+    const UIDRef story = NewStory("x [!$A; N: one]");
+    const UIDRef frame = NewFrame();
+    ASSERT_TRUE(TextUtils::CreateTextFrame(frame, story).IsValid());
+    ASSERT_EQ(ConvertTextFrameTags(frame), kSuccess);
+    EXPECT_EQ(Text(story), "x one\r");
+    EXPECT_EQ(Str(LinkAt(story, 2).searchKey), "A");
+    EXPECT_EQ(ConvertTextFrameTags(NewFrame()), kSuccess);  // a frame without text
+}
+
 }  // namespace
