@@ -205,3 +205,8 @@ def values_block(entries, fmt=1):
 write('field_inputs', 'values-size-xl', b'\x01' + values_block([(b'Size', b'XL')]))
 write('field_inputs', 'values-two', b'\x01' + values_block([(b'Size', b'XL'), (b'', b'red')]))
 write('field_inputs', 'values-header', b'\x01' + values_block([]))
+
+# Plain-text tags: the first byte picks the product mode (0 merge, 1 catalog, 2 another).
+write('plain_text_tags', 'block', b'\x00ab <!$K1; Name; ; ; : >word<!!> cd')
+write('plain_text_tags', 'inline', b'\x01[!$K%41; N; Crit; St; n1; n2; n3; 2; 0A0B; 1; a; b; c: inline]')
+write('plain_text_tags', 'faults', b'\x00<!$K; N; : [!$K2; N2: w] <!$K1 Name : x>')

@@ -30,10 +30,10 @@ constexpr ClassID kTableModelBoss{0x7F030004};      // one table of a story
 constexpr ClassID kInlineBoss{0x7F030005};          // owned item: its first child is the anchored page item
 
 // The host's own text attributes (memory bosses; each carries one value interface).
-constexpr ClassID kTextAttrPointSizeBoss{0x7F030010};      // ITextAttrReal, points
+constexpr ClassID kTextAttrPointSizeBoss{0x1B03};          // ITextAttrReal, points
 constexpr ClassID kTextAttrFontFamilyBoss{0x7F030011};     // ITextAttrString, family name
 constexpr ClassID kTextAttrFontStyleBoss{0x7F030012};      // ITextAttrString, style name ("Bold")
-constexpr ClassID kTextAttrFillColorBoss{0x7F030013};      // ITextAttrUID, the swatch
+constexpr ClassID kTextAttrFillColorBoss{0x1B01};          // ITextAttrUID, the swatch
 constexpr ClassID kTextAttrUnderlineBoss{0x7F030014};      // ITextAttrBoolean
 constexpr ClassID kTextAttrBaselineShiftBoss{0x7F030015};  // ITextAttrReal, points upwards
 constexpr ClassID kTextAttrPositionBoss{0x7F030016};       // ITextAttrInt32, a TextPosition
@@ -41,7 +41,7 @@ constexpr ClassID kTextAttrAlignmentBoss{0x7F030017};      // paragraph: ITextAt
 constexpr ClassID kTextAttrLeftIndentBoss{0x7F030018};     // paragraph: ITextAttrReal, points
 // Three character attributes plug-ins apply by number (a font inventory's sample text uses them).
 constexpr ClassID kTextAttrFontNameBoss{6914};   // ITextAttrString, a font's full name
-constexpr ClassID kTextAttrRealValueBoss{6915};  // ITextAttrReal, a real value
+constexpr ClassID kTextAttrRealValueBoss{kTextAttrPointSizeBoss};  // class 6915 is the point size
 constexpr ClassID kTextAttrColorBoss{6955};      // ITextAttrUID, the swatch of a colour
 
 // Commands.

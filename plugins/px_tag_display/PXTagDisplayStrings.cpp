@@ -258,6 +258,14 @@ std::vector<StringEntry> NamedStrings() {
         // ---- Tags in text ----------------------------------------------------------------
         {"0x1B9B00kTGPXErrorRemoveSequenceFailed", "The tags could not be removed from the text."},
         {"0x1B9B00kTGPXErrorMergeSequenceFailed", "The changes to the tagged text could not be started."},
+        {"0x1B9B00kTGPXErrorApplySequenceFailed", "The tag could not be applied to the text."},
+        // ---- Plain-text tags that cannot be converted ----
+        {"0x1B9E00kTGPXErrorInvalidTagBmediaNotAllowed", "A plain-text tag of link kind 1 cannot tag text."},
+        {"0x1B9E00kTGPXErrorInvalidTagNoSearchKey", "A plain-text tag has no search key."},
+        {"0x1B9E00kTGPXErrorInvalidTagNoExtractionRecord", "A plain-text tag has no extraction record."},
+        {"0x1B9E00kTGPXErrorInvalidTagMissingField", "A plain-text tag lacks a required field."},
+        {"0x1B9E00kTGPXErrorInvalidTagNoBmediaData", "A plain-text tag has no hexadecimal data."},
+        {"0x1B9E00kTGPXErrorInvalidTagError", "A plain-text tag cannot be read (error ^0)."},
         // ---- Keyword links: the engine's keywords, tried in this order (a text that begins
         // with another's comes first), and the dialog's keywords, which are the same texts ----
         {"0x1B9D00kTGPXKeywordLinksDravikKeywordStringKey", "_CREDITS"},

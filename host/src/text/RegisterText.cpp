@@ -97,7 +97,6 @@ void RegisterTextClasses() {
         {kTextAttrAlignmentBoss, {IID_ITEXTATTRINT32, kTextAttrInt32Impl}},
         {kTextAttrLeftIndentBoss, {IID_ITEXTATTRREAL, kTextAttrRealImpl}},
         {kTextAttrFontNameBoss, {IID_ITEXTATTRSTRING, kTextAttrStringImpl}},
-        {kTextAttrRealValueBoss, {IID_ITEXTATTRREAL, kTextAttrRealImpl}},
         {kTextAttrColorBoss, {IID_ITEXTATTRUID, kTextAttrUIDImpl}},
     };
     for (const auto& [cls, binding] : attributes) reg.RegisterClass({cls, kInvalidClass, {binding}, {}}, host);

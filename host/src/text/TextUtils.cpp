@@ -465,7 +465,7 @@ const char* HostAttrName(ClassID cls) {
         {kTextAttrUnderlineBoss, "underline"},   {kTextAttrBaselineShiftBoss, "shift"},
         {kTextAttrPositionBoss, "position"},     {kTextAttrAlignmentBoss, "align"},
         {kTextAttrLeftIndentBoss, "indent"},     {kTextAttrFontNameBoss, "font-name"},
-        {kTextAttrRealValueBoss, "real"},        {kTextAttrColorBoss, "colour"},
+        {kTextAttrColorBoss, "colour"},
     };
     auto it = names.find(cls);
     return it == names.end() ? nullptr : it->second;
