@@ -6,6 +6,8 @@
 #include "ActionFrameRecords.h"
 #include "DataTagManager.h"
 #include "EngineState.h"
+#include "ErrorFile.h"
+#include "TestHelpers.h"
 #include "ItemDataBlocks.h"
 #include "LayoutUtils.h"
 #include "ITableModel.h"
@@ -297,6 +299,28 @@ TEST_F(ActionFrameRecordsTest, ATableTagOfAnotherProductWordHoldsNoRecord) {
     EXPECT_EQ(ReadVarTableAttr(model, &record), 0);
     EXPECT_EQ(record.foundFlag, -1);
     EXPECT_TRUE(AlertTexts().empty());
+}
+
+TEST_F(ActionFrameRecordsTest, InARequestedRunTheRecordAlertsFollowItsAlertChoiceAndErrorFile) {
+    const std::string path = (fRoot / "requester-errors.txt").string();
+    ASSERT_EQ(SetErrorFilePath(path.c_str()), 0);
+    gEngineState.RequestRunActive = 1;
+    for (const bool wantsAlerts : {false, true}) {
+        SCOPED_TRACE(wantsAlerts);
+        gEngineState.RequesterWantsAlerts = wantsAlerts ? 1 : 0;
+        ASSERT_EQ(SetErrorFilePath(path.c_str()), 0);
+        ActionFrameAttrRec record;
+        EXPECT_EQ(DecodeActionFrameAttrRec(Block("{"), 1, &record), 1);
+        EXPECT_EQ(testing_helpers::ReadFile(path),
+                  "DecodeActionFrameAttrRec(): Cannot parse actionFrameAttrRec JSON buffer.\r\n");
+        size_t shown = 0;
+        for (const AlertRecord& alert : AlertLog::Entries()) shown += alert.shown ? 1 : 0;
+        EXPECT_EQ(shown, wantsAlerts ? 1u : 0u);
+        AlertLog::Clear();
+    }
+    gEngineState.RequestRunActive = 0;
+    gEngineState.RequesterWantsAlerts = 0;
+    EXPECT_EQ(SetErrorFilePath(nullptr), 0);
 }
 
 }  // namespace
