@@ -6,6 +6,7 @@
 #include "DataTagManager.h"
 #include "EngineState.h"
 #include "ITableModel.h"
+#include "MemoryShims.h"
 #include "VariableTables.h"
 
 #include <string>
@@ -107,6 +108,29 @@ TEST_F(VariableTablesTest, EveryVariableTableOfAStoryIsEvaluatedAndATableWithout
     // Both variable tables go (the last is taken first, so each deletion leaves the earlier ones in place).
     EXPECT_EQ(TextUtils::GetTableCount(story), 1);
     EXPECT_EQ(TextUtils::GetNthTable(story, 0), plain);
+}
+
+TEST_F(VariableTablesTest, ADamagedRecordOfTheLastTableStopsTheStoryBeforeTheEarlierTables) {
+    const UIDRef story = NewStory("ab");
+    const UIDRef damaged = TextUtils::InsertTable(story, 0, 2, 2);
+    const UIDRef first = NewVarTable(story, 2, 2, 4);
+    for (int32 r = 0; r < 2; ++r) ASSERT_EQ(TextUtils::SetCellText(first, r, 0, WideString("")), kSuccess);
+    tagDataRec names;
+    GetSlugNames(names.table, names.key, names.field, names.value, kProductModeMerge);
+    InterfacePtr<ITableCommands> commands(damaged, UseDefaultIID());
+    void* block = AllocateMemoryBlock(1);
+    ASSERT_NE(block, nullptr);
+    static_cast<char*>(block)[0] = '{';
+    ASSERT_EQ(TGPXDataTagManager(nullptr).ApplyTableTag(commands, names, block), kSuccess);
+    AlertLog::Clear();
+
+    EXPECT_EQ(EvaluateVariableTables(story), 1);
+    // The last table was read first; the earlier one, which would go whole, is untouched.
+    EXPECT_EQ(TextUtils::GetTableCount(story), 2);
+    EXPECT_EQ(GetVarTableRowsDeleted(), 0);
+    ASSERT_EQ(AlertLog::Entries().size(), 1u);
+    EXPECT_EQ(AlertLog::Entries()[0].text, "DecodeVarTableAttrRec(): Cannot parse VarTableAttrRec JSON buffer.");
+    AlertLog::Clear();
 }
 
 }  // namespace
