@@ -5,7 +5,11 @@
 #include "CurrentDefinitionState.h"
 #include "DefinitionSet.h"
 #include "EngineState.h"
+#include "DataTagManager.h"
 #include "FrameLinkRecord.h"
+#include "ISession.h"
+#include "LinkRecordForm.h"
+#include "TextUtils.h"
 #include "LinkKeySteps.h"
 #include "RunFlags.h"
 #include "TestHelpers.h"
@@ -25,7 +29,11 @@ const char kDefinitions[] =
     "\t1:\"Key\" 2:\"Name\" fieldName;\r\n\t\"Key\" keyField;\r\n"
     "\t\"Name\" extractionRecord;\r\n\t\t\"Name\" field;\r\n"
     "\t\"Top\" extractionRecord;\r\n\t\t1 0 0 \"\" magicKey;\r\n"
-    "\t\"Spread\" extractionRecord;\r\n\t\t2 0 0 \"\" magicKey;\r\n";
+    "\t\"Spread\" extractionRecord;\r\n\t\t2 0 0 \"\" magicKey;\r\n"
+    "\t\"Prev\" extractionRecord;\r\n\t\t3 0 0 \"\" magicKey;\r\n"
+    "\t\"Next\" extractionRecord;\r\n\t\t4 0 0 \"\" magicKey;\r\n"
+    "\t\"Self\" extractionRecord;\r\n\t\t5 0 0 \"\" magicKey;\r\n"
+    "\t\"NextKey\" extractionRecord;\r\n\t\t7 0 0 \"\" magicKey;\r\n";
 
 class LinkKeyStepsTest : public LayoutFixture {
 protected:
@@ -83,8 +91,78 @@ protected:
         return {process, std::string(reinterpret_cast<const char*>(stored.searchKey + 1), stored.searchKey[0])};
     }
 
+    void TagText(const UIDRef& story, int32 start, int32 length, const char* key, const char* extraction) {
+        dbLinkRec link{};
+        std::memcpy(link.searchKey, P(key), P(key)[0] + 1);
+        std::memcpy(link.extractionRecord, P(extraction), P(extraction)[0] + 1);
+        void* block = nullptr;
+        ASSERT_EQ(SerializeLinkRecord(&link, &block, 0), 0);
+        InterfacePtr<ITGPXDataTagManager> manager(GetExecutionContextSession(), UseDefaultIID());
+        ASSERT_NE(manager, nullptr);
+        tagDataRec names;
+        GetSlugNames(names.table, names.key, names.field, names.value, gEngineState.ProductMode);
+        InterfacePtr<ITextModel> text(story, UseDefaultIID());
+        ASSERT_EQ(manager->ApplyTagToText(text, names, block, start, length), kSuccess);
+    }
+
+    // The key of the tag run at [start, start + length) after its preparation in the first pass,
+    // as the story holds it.
+    std::string PrepareRun(FirstOnLinkTracker& tracker, const UIDRef& story, const UIDRef& frame, int32 start,
+                           int32 length) {
+        InterfacePtr<ITGPXDataTagManager> manager(GetExecutionContextSession(), UseDefaultIID());
+        InterfacePtr<ITextModel> text(story, UseDefaultIID());
+        tagDataRec names;
+        void* block = nullptr;
+        int32 s = start, l = length;
+        (void)manager->GetTagRunAt(text, names, s, l, &block, nullptr, nullptr);
+        dbLinkRec link{};
+        EXPECT_EQ(ParseLinkRecord(block, true, &link, 0), 0);
+        LinkStepState state;
+        state.definition = fDefinition;
+        state.linkRecord = &link;
+        state.item = frame;
+        state.mergeKind = kMergeKindCatalog;
+        bool process = false;
+        EXPECT_EQ(PrepareTextLinkRun(state, text, start, length, tracker, &process, 0), 0);
+        EXPECT_TRUE(process);
+        block = nullptr;
+        s = start;
+        l = length;
+        (void)manager->GetTagRunAt(text, names, s, l, &block, nullptr, nullptr);
+        dbLinkRec stored{};
+        EXPECT_EQ(ParseLinkRecord(block, true, &stored, 0), 0);
+        EXPECT_EQ(s, start);
+        EXPECT_EQ(l, length) << "the tag keeps its range";
+        return std::string(reinterpret_cast<const char*>(stored.searchKey + 1), stored.searchKey[0]);
+    }
+
     RecordDefinition* fDefinition = nullptr;
 };
+
+TEST_F(LinkKeyStepsTest, TextLinksTakeTheirNeighboursTextOrKey) {
+    // AAA: a first-on link; BBB: previous run's text; CCC: next run's text; DDD: a first-on link;
+    // EEE: a plain link; FFF: next run's key; then a run of 70 characters taking its own text.
+    const std::string longText(70, 'x');
+    const std::string text = "AAA BBB CCC DDD EEE FFF " + longText;
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString(std::u16string(text.begin(), text.end())));
+    const UIDRef frame =
+        TextUtils::CreateTextFrame(LayoutUtils::CreateFrame(Page(0), PMRect(20, 20, 500, 500)), story, 1);
+    ASSERT_TRUE(frame.IsValid());
+    TagText(story, 0, 3, "a", "Top");
+    TagText(story, 4, 3, "b", "Prev");
+    TagText(story, 8, 3, "c", "Next");
+    TagText(story, 12, 3, "d", "Top");
+    TagText(story, 16, 3, "e-key", "Name");
+    TagText(story, 20, 3, "f", "NextKey");
+    TagText(story, 24, 70, "g", "Self");
+    FirstOnLinkTracker tracker(UIDRef(fDB, fDB->GetRootUID()));
+
+    EXPECT_EQ(PrepareRun(tracker, story, frame, 4, 3), "AAA") << "a backward search takes a first-on neighbour";
+    EXPECT_EQ(PrepareRun(tracker, story, frame, 8, 3), "EEE") << "a forward search passes over it";
+    EXPECT_EQ(PrepareRun(tracker, story, frame, 24, 70), std::string(64, 'x'));
+    EXPECT_EQ(PrepareRun(tracker, story, frame, 20, 3), kNoLinkKey) << "nothing qualifies after it: Self's own run "
+                                                                       "has a magicKey kind";
+}
 
 TEST_F(LinkKeyStepsTest, FirstOnLinksWaitForTheSecondPassAndTakeThePagesFirstKey) {
     (void)LayoutUtils::AddSpread(fDB, 1);
