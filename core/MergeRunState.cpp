@@ -238,6 +238,7 @@ struct PageTable {
 PageTable gPageTable;
 }  // namespace
 
+// Staged: tests set the table here until the build-document loop keeps it.
 void SetPageTable(std::vector<int32> firstRecords, int32 layoutKind) {
     gPageTable.firstRecords = std::move(firstRecords);
     gPageTable.layoutKind = layoutKind;
