@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -59,6 +60,7 @@ void ResetMergeRunState() {
     ClearBuildPageTable();
     ResetRunCounters();
     ClearKeywordStamps();
+    SetPageTable({}, 0);
 }
 
 // Staged: the engine's set-up, record-set and finishing steps and the document resource check
@@ -224,11 +226,32 @@ bool IsRecordNumberOffsetSet() { return Run().recordNumberOffset; }
 
 // ---- Page table and asset services -------------------------------------------------------------
 
-// Staged: the build-document loop keeps no page table yet.
-int32 GetPageFirstRecord(int32) { return -1; }
+void SetRunDefinitionError(bool on) { gMergeRun.definitionError = on; }
+bool GetRunDefinitionError() { return Run().definitionError; }
 
-// Staged: no page table yet, so no slot lies after a page's first record.
-int32 GetSlotRecordOffset(int32) { return 0; }
+namespace {
+// The page table the build-document loop will keep; set by SetPageTable until that loop exists.
+struct PageTable {
+    std::vector<int32> firstRecords;
+    int32 layoutKind = 0;
+};
+PageTable gPageTable;
+}  // namespace
+
+// Staged: tests set the table here until the build-document loop keeps it.
+void SetPageTable(std::vector<int32> firstRecords, int32 layoutKind) {
+    gPageTable.firstRecords = std::move(firstRecords);
+    gPageTable.layoutKind = layoutKind;
+}
+
+// Staged: the build-document loop keeps no page table yet; the table set by SetPageTable answers.
+int32 GetPageFirstRecord(int32 pageIndex) {
+    if (pageIndex < 0 || size_t(pageIndex) >= gPageTable.firstRecords.size()) return -1;
+    return gPageTable.firstRecords[size_t(pageIndex)];
+}
+
+// Staged: only layout kind 1 is known, where a slot's offset is the slot itself; else 0.
+int32 GetSlotRecordOffset(int32 slot) { return gPageTable.layoutKind == 1 ? slot : 0; }
 
 // Staged: no run notes its page records yet.
 int16 RegisterPageRecord(int32, int32, int16 status) { return status; }

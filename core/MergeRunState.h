@@ -92,6 +92,7 @@ struct MergeRunRecord {
     int32 unmatchedLinks = 0;
 
     int16 runResultCode = 0;          // the code the run reports when it ends
+    bool definitionError = false;     // a catalog walk met a link its definition cannot serve
     bool recordNumberOffset = false;  // the rules count records from 0 while it is set
     // Placed pictures are used again in frames of the same size and transform wherever they lie
     // (set by the record-range request), not only in frames at the very same place.
@@ -183,13 +184,21 @@ bool IsRecordNumberOffsetSet();
 
 // ---- Page table and asset services ---------------------------------------------------------
 
-// Number of the first record placed on built page `pageIndex`; -1 without a page table.
+// The catalog walks' definition-error flag.
+void SetRunDefinitionError(bool on);
+bool GetRunDefinitionError();
+
+// Number of the first record placed on built page `pageIndex`; -1 without a page table or for a
+// page outside it.
 int32 GetPageFirstRecord(int32 pageIndex);
 // Record offset of a slot on a built page; 0 without a page table.
 int32 GetSlotRecordOffset(int32 slot);
 // Notes `record` for page `pageIndex` of the run: returns a non-zero status at once, and does
 // nothing more while no merge run is set up.
 [[nodiscard]] int16 RegisterPageRecord(int32 pageIndex, int32 record, int16 status);
+// The page table those three read: the first record of each built page and the layout kind (in
+// layout kind 1 a slot's record offset is the slot itself). An empty list removes the table.
+void SetPageTable(std::vector<int32> firstRecords, int32 layoutKind);
 // True while an asset collection runs.
 bool IsCollectingAssets();
 

@@ -1,0 +1,83 @@
+// The steps in which both merge walkers get a link's data for the current record and finish it:
+// the data fetch (a merge-mode slot key turned into the page's record), the link rule's outcome
+// and the status analysis that decides what the walker does with the item. The walkers keep the
+// link's state in a LinkStepState and call the steps in order; a step does nothing when it is
+// given a non-zero status and returns the running status.
+//
+// The search key of a link that takes another run's text (catalog processing) is cut to the key
+// field here too (CutTextToLinkKey).
+#pragma once
+
+#include "DataSource.h"
+#include "LinkRecord.h"
+#include "PMTypes.h"
+#include "RecordDefinition.h"
+#include "UIDRef.h"
+
+#include <string>
+
+// Merge kinds of a walk.
+constexpr int16 kMergeKindCatalog = 1;   // catalog processing and palette pulls
+constexpr int16 kMergeKindMerge = 2;     // a merge-mode (build-document) job
+constexpr int16 kMergeKindLineTest = 3;  // a line test
+
+// The link state of a walker for one item.
+struct LinkStepState {
+    RecordDefinition* definition = nullptr;
+    OpenDataSource* dataSource = nullptr;
+    dbLinkRec* linkRecord = nullptr;
+    int16 sourceIsUTF8 = 0;
+    int16 mergeKind = 0;
+    int16 linkKind = 0;  // 0 a text run, 1 a frame
+    UIDRef item = kInvalidUIDRef;
+    MemoryHandle labelTree = nullptr;
+
+    ExtractionRecord* extractionRecord = nullptr;
+    StyleRecord* styleRecord = nullptr;
+    uint8* data = nullptr;  // a memory block the state owns (FreeLinkStepData)
+    int32 dataLength = 0;
+    int16 fetchStatus = kFetchFound;
+    int32 recordNumber = -1;
+
+    bool fetchedData = false;
+    bool deleteLink = false;
+    int16 deleteLineMode = 0;
+    bool linkLocked = false;
+    bool associated = false;
+    int16 stopFlag = 0;
+};
+
+// Frees the state's data.
+void FreeLinkStepData(LinkStepState& state);
+
+// The record of a merge-mode slot key on built page `pageIndex`: the page's first record plus the
+// slot's record offset, less one. A key that is no slot number (empty, 0, negative or not a
+// number) has no record: kFetchNoMatch is returned then, as for a page without a first record.
+// Otherwise 0 with the record in *record.
+[[nodiscard]] int16 SlotKeyRecord(int32 pageIndex, const unsigned char* key, int32* record);
+
+// Fetches the link's data for the current record: in a merge-mode job the record of its slot key
+// on the item's page (noted for the page), in a line test the record the test chose, otherwise
+// the record its key finds. With the no-data handling option off, a key without a match merges
+// the no-match text like data.
+[[nodiscard]] int16 FetchLinkStepData(LinkStepState& state, int16 status);
+
+// What a link rule gave back, applied to the state: `ruleData` (may be null) of `ruleLength`
+// bytes, or the rule's error `ruleError`. -1014 makes the link a bad tag; any other error sets the
+// stop flag. Data a rule emptied makes the link a no-data link, with the extraction record's
+// no-data text when its `nodata` asks for it, else the text no-data default when that is on. Data
+// a rule made for a no-data link makes it found.
+[[nodiscard]] int16 ApplyLinkRuleOutcome(LinkStepState& state, int16 ruleError, const uint8* ruleData,
+                                         int32 ruleLength, int16 status);
+
+// Decides from the fetch status what the walker does with the item: counts unmatched links,
+// links without data and definition errors, and sets fetchedData, deleteLink, deleteLineMode,
+// linkLocked, associated and the stop flag.
+[[nodiscard]] int16 AnalyseLinkStatus(LinkStepState& state, int16 status);
+
+// The most characters a key taken from a run's text keeps.
+constexpr int32 kRunTextKeyCharacters = 64;
+// Puts the UTF-8 text `text` into the key field `key` (kLinkKeySize bytes, length-prefixed): cut
+// to kRunTextKeyCharacters characters, then to what the field holds without splitting a
+// character, and stripped of angle codes.
+void CutTextToLinkKey(const std::string& text, unsigned char* key);

@@ -1,0 +1,195 @@
+#include "LinkKeySteps.h"
+
+#include "DataTagManager.h"
+#include "DocumentLayout.h"
+#include "EngineState.h"
+#include "ISession.h"
+#include "ITextModel.h"
+#include "LinkRecordForm.h"
+#include "FrameLinkRecord.h"
+#include "PStrings.h"
+#include "PageItemInfo.h"
+#include "RunFlags.h"
+
+#include <cstring>
+
+namespace {
+
+void SetNoLinkKey(unsigned char* key) {
+    const size_t length = std::strlen(kNoLinkKey);
+    key[0] = static_cast<unsigned char>(length);
+    std::memcpy(key + 1, kNoLinkKey, length);
+}
+
+// The key of the first link on the item's page (kind 1) or spread (kind 2), else "<No Link>".
+void TakeFirstOnKey(const LinkStepState& state, FirstOnLinkTracker& tracker, int16 kind, unsigned char* key) {
+    const ExtractionRecord* extraction = state.extractionRecord;
+    SetNoLinkKey(key);
+    int32 pageIndex = -1;
+    (void)GetPageInfoOfItem(state.item, &pageIndex, nullptr, nullptr, nullptr, 0, 0, 0, nullptr);
+    if (pageIndex < 0) return;
+    dbLinkRec first{};
+    bool found = false;
+    if (kind == 1) {
+        found = tracker.FindFirstOnPageLink(pageIndex, extraction->magicKey[1], extraction->magicKey[2],
+                                            extraction->magicKeyText, &first);
+    } else {
+        int32 spreadIndex = -1;
+        int32 pageInSpread = -1;
+        FindPagePositionInSpread(state.item.GetDataBase(), pageIndex, &spreadIndex, &pageInSpread);
+        found = spreadIndex >= 0 && tracker.FindFirstOnSpreadLink(spreadIndex, extraction->magicKey[1],
+                                                                  extraction->magicKey[2], extraction->magicKeyText,
+                                                                  &first);
+    }
+    if (found) std::memcpy(key, first.searchKey, kLinkKeySize);
+}
+
+// Which passes of a catalog processing merge a link of `kind`: kinds 1 and 2 are counted and left
+// for the second pass, every other kind is merged in the first pass only.
+bool MergedInThisPass(int16 kind) {
+    const bool firstOn = kind == 1 || kind == 2;
+    if (GetSecondPassFlag() == 0) {
+        if (firstOn) CountFirstOnLink();
+        return !firstOn;
+    }
+    return firstOn;
+}
+
+// A tag run that a key search may take: a tag of this product whose link parses and names an
+// extraction record of the definition (in *extraction). Frees the block.
+bool QualifyingRun(const LinkStepState& state, const tagDataRec& names, void* block, dbLinkRec* link,
+                   ExtractionRecord** extraction) {
+    PMString table, key, field, value;
+    GetSlugNames(table, key, field, value, gEngineState.ProductMode);
+    if (block == nullptr) return false;
+    if (names.table != table) {
+        FreeMemoryBlock(block);
+        return false;
+    }
+    if (ParseLinkRecord(block, true, link, 0) != 0) return false;
+    *extraction = nullptr;
+    return FindExtractionRecord(state.definition, link->extractionRecord, extraction, 0) == 0 &&
+           *extraction != nullptr;
+}
+
+// A parsed link whose extra keys go with it.
+struct ParsedLink {
+    dbLinkRec link{};
+    ParsedLink() = default;
+    ParsedLink(const ParsedLink&) = delete;
+    ParsedLink& operator=(const ParsedLink&) = delete;
+    ~ParsedLink() {
+        if (link.auxiliaryKeys) FreeMemoryHandle(link.auxiliaryKeys);
+    }
+};
+
+bool SameName(const unsigned char* a, const unsigned char* b) { return std::memcmp(a, b, size_t(a[0]) + 1) == 0; }
+
+}  // namespace
+
+int16 PrepareFrameLinkRun(LinkStepState& state, FirstOnLinkTracker& tracker, bool* process, int16 status) {
+    *process = false;
+    if (status != 0) return status;
+    if (state.linkRecord == nullptr) return 0;
+    state.extractionRecord = nullptr;
+    status = FindExtractionRecord(state.definition, state.linkRecord->extractionRecord, &state.extractionRecord, 0);
+    if (status != 0) return status;
+    const ExtractionRecord* extraction = state.extractionRecord;
+    if (state.mergeKind != kMergeKindCatalog || extraction == nullptr) {
+        *process = true;
+        return 0;
+    }
+    const int16 kind = extraction->magicKey[0];
+    const bool firstOn = kind == 1 || kind == 2;
+    *process = MergedInThisPass(firstOn ? kind : 0);
+    if (!*process || !firstOn) return 0;
+    TakeFirstOnKey(state, tracker, kind, state.linkRecord->searchKey);
+    dbLinkRec& link = *state.linkRecord;
+    if (WriteFrameLinkRecord(state.item, &link, 0) != 0) {
+        *process = false;
+        return kFrameLinkNotStored;
+    }
+    return 0;
+}
+
+int16 PrepareTextLinkRun(LinkStepState& state, ITextModel* story, int32 start, int32 length,
+                         FirstOnLinkTracker& tracker, bool* process, int16 status) {
+    *process = false;
+    if (status != 0) return status;
+    if (state.linkRecord == nullptr || story == nullptr) return 0;
+    state.extractionRecord = nullptr;
+    status = FindExtractionRecord(state.definition, state.linkRecord->extractionRecord, &state.extractionRecord, 0);
+    if (status != 0) return status;
+    const ExtractionRecord* extraction = state.extractionRecord;
+    if (state.mergeKind != kMergeKindCatalog || extraction == nullptr) {
+        *process = true;
+        return 0;
+    }
+    const int16 kind = extraction->magicKey[0];
+    if (!MergedInThisPass(kind)) return 0;
+    *process = true;
+    if (kind == 0) return 0;  // the link's own key: nothing to write back
+
+    InterfacePtr<ITGPXDataTagManager> manager(GetExecutionContextSession(), UseDefaultIID());
+    if (!manager) return 0;
+    unsigned char key[kLinkKeySize] = {};
+    SetNoLinkKey(key);
+    if (kind == 1 || kind == 2) {
+        TakeFirstOnKey(state, tracker, kind, key);
+    } else if (kind >= 3 && kind <= 7) {
+        const bool backward = kind == 3 || kind == 6;
+        int32 position = start;
+        int32 span = length;
+        for (;;) {
+            tagDataRec names;
+            void* block = nullptr;
+            int32 foundStart = -1;
+            int32 foundLength = -1;
+            if (kind == 5)
+                (void)manager->GetTagRunAt(story, names, position, span, &block, &foundStart, &foundLength);
+            else if (backward)
+                (void)manager->GetPreviousTagRun(story, names, position, span, &block, &foundStart, &foundLength);
+            else
+                (void)manager->GetNextTagRun(story, names, position, span, &block, &foundStart, &foundLength);
+            if (foundStart < 0) break;
+            ParsedLink parsed;
+            const dbLinkRec& found = parsed.link;
+            ExtractionRecord* foundExtraction = nullptr;
+            if (!QualifyingRun(state, names, block, &parsed.link, &foundExtraction)) break;
+            if (kind != 5) {
+                const bool passOver =
+                    (!backward && foundExtraction->magicKey[0] != 0) ||
+                    (extraction->magicKeyText[0] != 0 && !SameName(foundExtraction->name, extraction->magicKeyText));
+                if (passOver) {
+                    position = foundStart;
+                    span = foundLength;
+                    continue;
+                }
+            }
+            if (kind == 6 || kind == 7)
+                std::memcpy(key, found.searchKey, kLinkKeySize);
+            else
+                CutTextToLinkKey(story->GetText(foundStart, foundLength).GetUTF8String(), key);
+            break;
+        }
+    }
+
+    // The run's tag again with the new key: the open tag's names and the serialised link.
+    std::memcpy(state.linkRecord->searchKey, key, kLinkKeySize);
+    void* block = nullptr;
+    status = SerializeLinkRecord(state.linkRecord, &block, 0);
+    if (status != 0) {
+        *process = false;
+        return status;
+    }
+    tagDataRec names;
+    int32 runStart = start;
+    int32 runLength = length;
+    (void)manager->GetTagRunAt(story, names, runStart, runLength, nullptr, nullptr, nullptr);
+    const ErrorCode applied = manager->ApplyTagToText(story, names, block, start, length);
+    if (applied != kSuccess) {
+        *process = false;
+        return static_cast<int16>(applied);
+    }
+    return 0;
+}

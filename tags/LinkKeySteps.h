@@ -1,0 +1,34 @@
+// Run preparation of the frame merge walker: whether a frame's link is merged in this pass of a
+// catalog processing, and the key of a link that takes the key of the first link on its page or
+// spread (found by the first-on tracker, "<No Link>" when there is none), written back into the
+// document as the frame's link.
+#pragma once
+
+#include "FirstOnLinkTracker.h"
+#include "LinkSteps.h"
+
+class ITextModel;
+
+// The key of a link whose source gives none.
+constexpr const char* kNoLinkKey = "<No Link>";
+
+// Finds the link's extraction record (a failure status ends the step and is returned). In
+// catalog processing a link that takes the first link's key on its page (magicKey kind 1) or
+// spread (kind 2) is counted and left out in the first pass, and only such links are merged in
+// the second pass (a link without an extraction record is merged in both); every other kind counts
+// as the link's own key. In the second pass the link's key becomes the first link's key, or
+// "<No Link>", and is written back to the frame. *process tells whether the frame is merged now.
+[[nodiscard]] int16 PrepareFrameLinkRun(LinkStepState& state, FirstOnLinkTracker& tracker, bool* process,
+                                        int16 status);
+
+// The same for the tag run [start, start + length) of `story` in the text walker, where the
+// extraction record's magicKey kind names where the key comes from: 0 the link's own key, 1 and 2
+// the first link of the page or spread (second pass only), 3 and 6 the previous tag run, 4 and 7
+// the next one, 5 the run itself, 8 and above no source ("<No Link>"); kinds other than 1 and 2
+// are merged in the first pass only. A neighbour qualifies when it is a tag of this product with a
+// link whose extraction record the definition has, and, when the magicKey text is not empty, of
+// that extraction record; a forward search also passes over runs whose own record takes its key
+// from elsewhere. Kinds 3 to 5 take the run's text (CutTextToLinkKey), 6 and 7 its key. A new key
+// is written back as the run's tag.
+[[nodiscard]] int16 PrepareTextLinkRun(LinkStepState& state, ITextModel* story, int32 start, int32 length,
+                                       FirstOnLinkTracker& tracker, bool* process, int16 status);

@@ -1,0 +1,198 @@
+// Run preparation of frame links in catalog processing, over a document as the host holds it:
+// which pass merges a link, and the first link's key on the page taken and written back.
+#include "host/document/LayoutFixture.h"
+
+#include "CurrentDefinitionState.h"
+#include "DefinitionSet.h"
+#include "EngineState.h"
+#include "DataTagManager.h"
+#include "FrameLinkRecord.h"
+#include "ISession.h"
+#include "LinkRecordForm.h"
+#include "TextUtils.h"
+#include "LinkKeySteps.h"
+#include "RunFlags.h"
+#include "TestHelpers.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using testing_helpers::P;
+
+// "Top" takes the key of the first link on its page, "Spread" of the first on its spread.
+const char kDefinitions[] =
+    "\"Acme\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n"
+    "\t1:\"Key\" 2:\"Name\" fieldName;\r\n\t\"Key\" keyField;\r\n"
+    "\t\"Name\" extractionRecord;\r\n\t\t\"Name\" field;\r\n"
+    "\t\"Top\" extractionRecord;\r\n\t\t1 0 0 \"\" magicKey;\r\n"
+    "\t\"Spread\" extractionRecord;\r\n\t\t2 0 0 \"\" magicKey;\r\n"
+    "\t\"Prev\" extractionRecord;\r\n\t\t3 0 0 \"\" magicKey;\r\n"
+    "\t\"Next\" extractionRecord;\r\n\t\t4 0 0 \"\" magicKey;\r\n"
+    "\t\"Self\" extractionRecord;\r\n\t\t5 0 0 \"\" magicKey;\r\n"
+    "\t\"NextKey\" extractionRecord;\r\n\t\t7 0 0 \"\" magicKey;\r\n";
+
+class LinkKeyStepsTest : public LayoutFixture {
+protected:
+    std::vector<std::string> PlugInFiles() const override {
+        return {PlugIn("VRQ Plexora Pro"), PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel")};
+    }
+    void SetUp() override {
+        LayoutFixture::SetUp();
+        ClearCurrentDefinition();
+        gEngineState.ProductMode = kProductModeMerge;
+        const std::filesystem::path folder = fRoot / "UserData" / "Velmora" / "PX Tag Display";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "Record Definitions", std::ios::binary | std::ios::trunc) << kDefinitions;
+        unsigned char name[32] = {};
+        uint8 flag = 0;
+        ASSERT_EQ(LoadRecordDefinitions(false, &flag, name, 0), 0);
+        fDefinition = RefreshCurrentDefinition();
+        ASSERT_NE(fDefinition, nullptr);
+        SetSecondPassFlag(0);
+        SetFirstOnLinkCount(0);
+    }
+    void TearDown() override {
+        SetSecondPassFlag(0);
+        SetFirstOnLinkCount(0);
+        (void)FreeRecordDefinitions(0);  // given 0 it answers 0
+        ClearCurrentDefinition();
+        LayoutFixture::TearDown();
+    }
+
+    UIDRef Linked(const UIDRef& where, const PMRect& bounds, const char* key, const char* extraction) {
+        const UIDRef frame = LayoutUtils::CreateFrame(where, bounds, FrameContent::kGraphic);
+        dbLinkRec link{};
+        std::memset(&link, 0, sizeof link);
+        std::memcpy(link.searchKey, P(key), P(key)[0] + 1);
+        std::memcpy(link.extractionRecord, P(extraction), P(extraction)[0] + 1);
+        EXPECT_EQ(WriteFrameLinkRecord(frame, &link, 0), 0);
+        return frame;
+    }
+
+    // Prepares the frame's link as the frame walker does; the key the frame holds afterwards.
+    std::pair<bool, std::string> Prepare(FirstOnLinkTracker& tracker, const UIDRef& frame, int16 mergeKind) {
+        dbLinkRec link{};
+        EXPECT_EQ(ReadFrameLinkRecord(frame, &link, 0), 0);
+        LinkStepState state;
+        state.definition = fDefinition;
+        state.linkRecord = &link;
+        state.item = frame;
+        state.mergeKind = mergeKind;
+        bool process = false;
+        EXPECT_EQ(PrepareFrameLinkRun(state, tracker, &process, 0), 0);
+        dbLinkRec stored{};
+        EXPECT_EQ(ReadFrameLinkRecord(frame, &stored, 0), 0);
+        EXPECT_EQ(std::memcmp(stored.searchKey, link.searchKey, size_t(link.searchKey[0]) + 1), 0)
+            << "the key is written back";
+        return {process, std::string(reinterpret_cast<const char*>(stored.searchKey + 1), stored.searchKey[0])};
+    }
+
+    void TagText(const UIDRef& story, int32 start, int32 length, const char* key, const char* extraction) {
+        dbLinkRec link{};
+        std::memcpy(link.searchKey, P(key), P(key)[0] + 1);
+        std::memcpy(link.extractionRecord, P(extraction), P(extraction)[0] + 1);
+        void* block = nullptr;
+        ASSERT_EQ(SerializeLinkRecord(&link, &block, 0), 0);
+        InterfacePtr<ITGPXDataTagManager> manager(GetExecutionContextSession(), UseDefaultIID());
+        ASSERT_NE(manager, nullptr);
+        tagDataRec names;
+        GetSlugNames(names.table, names.key, names.field, names.value, gEngineState.ProductMode);
+        InterfacePtr<ITextModel> text(story, UseDefaultIID());
+        ASSERT_EQ(manager->ApplyTagToText(text, names, block, start, length), kSuccess);
+    }
+
+    // The key of the tag run at [start, start + length) after its preparation in the first pass,
+    // as the story holds it.
+    std::string PrepareRun(FirstOnLinkTracker& tracker, const UIDRef& story, const UIDRef& frame, int32 start,
+                           int32 length) {
+        InterfacePtr<ITGPXDataTagManager> manager(GetExecutionContextSession(), UseDefaultIID());
+        InterfacePtr<ITextModel> text(story, UseDefaultIID());
+        tagDataRec names;
+        void* block = nullptr;
+        int32 s = start, l = length;
+        (void)manager->GetTagRunAt(text, names, s, l, &block, nullptr, nullptr);
+        dbLinkRec link{};
+        EXPECT_EQ(ParseLinkRecord(block, true, &link, 0), 0);
+        LinkStepState state;
+        state.definition = fDefinition;
+        state.linkRecord = &link;
+        state.item = frame;
+        state.mergeKind = kMergeKindCatalog;
+        bool process = false;
+        EXPECT_EQ(PrepareTextLinkRun(state, text, start, length, tracker, &process, 0), 0);
+        EXPECT_TRUE(process);
+        block = nullptr;
+        s = start;
+        l = length;
+        (void)manager->GetTagRunAt(text, names, s, l, &block, nullptr, nullptr);
+        dbLinkRec stored{};
+        EXPECT_EQ(ParseLinkRecord(block, true, &stored, 0), 0);
+        EXPECT_EQ(s, start);
+        EXPECT_EQ(l, length) << "the tag keeps its range";
+        return std::string(reinterpret_cast<const char*>(stored.searchKey + 1), stored.searchKey[0]);
+    }
+
+    RecordDefinition* fDefinition = nullptr;
+};
+
+TEST_F(LinkKeyStepsTest, TextLinksTakeTheirNeighboursTextOrKey) {
+    // AAA: a first-on link; BBB: previous run's text; CCC: next run's text; DDD: a first-on link;
+    // EEE: a plain link; FFF: next run's key; then a run of 70 characters taking its own text.
+    const std::string longText(70, 'x');
+    const std::string text = "AAA BBB CCC DDD EEE FFF " + longText;
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString(std::u16string(text.begin(), text.end())));
+    const UIDRef frame =
+        TextUtils::CreateTextFrame(LayoutUtils::CreateFrame(Page(0), PMRect(20, 20, 500, 500)), story, 1);
+    ASSERT_TRUE(frame.IsValid());
+    TagText(story, 0, 3, "a", "Top");
+    TagText(story, 4, 3, "b", "Prev");
+    TagText(story, 8, 3, "c", "Next");
+    TagText(story, 12, 3, "d", "Top");
+    TagText(story, 16, 3, "e-key", "Name");
+    TagText(story, 20, 3, "f", "NextKey");
+    TagText(story, 24, 70, "g", "Self");
+    FirstOnLinkTracker tracker(UIDRef(fDB, fDB->GetRootUID()));
+
+    EXPECT_EQ(PrepareRun(tracker, story, frame, 4, 3), "AAA") << "a backward search takes a first-on neighbour";
+    EXPECT_EQ(PrepareRun(tracker, story, frame, 8, 3), "EEE") << "a forward search passes over it";
+    EXPECT_EQ(PrepareRun(tracker, story, frame, 24, 70), std::string(64, 'x'));
+    EXPECT_EQ(PrepareRun(tracker, story, frame, 20, 3), kNoLinkKey) << "nothing qualifies after it: Self's own run "
+                                                                       "has a magicKey kind";
+}
+
+TEST_F(LinkKeyStepsTest, FirstOnLinksWaitForTheSecondPassAndTakeThePagesFirstKey) {
+    (void)LayoutUtils::AddSpread(fDB, 1);
+    ASSERT_GE(LayoutUtils::GetPageCount(fDB), 2);
+    const UIDRef name = Linked(Page(0), PMRect(200, 50, 250, 100), "name-key", "Name");
+    const UIDRef top = Linked(Page(0), PMRect(10, 10, 60, 60), "own", "Top");
+    const UIDRef alone = Linked(Page(1), PMRect(10, 10, 60, 60), "own", "Top");
+    const UIDRef unknown = Linked(Page(1), PMRect(300, 300, 360, 360), "mine", "Missing");
+    FirstOnLinkTracker tracker(UIDRef(fDB, fDB->GetRootUID()));
+
+    // First pass: first-on links are counted and left out, the others keep their keys.
+    using Outcome = std::pair<bool, std::string>;
+    EXPECT_EQ(Prepare(tracker, name, kMergeKindCatalog), Outcome(true, "name-key"));
+    EXPECT_EQ(Prepare(tracker, top, kMergeKindCatalog), Outcome(false, "own"));
+    EXPECT_EQ(Prepare(tracker, alone, kMergeKindCatalog), Outcome(false, "own"));
+    EXPECT_EQ(Prepare(tracker, unknown, kMergeKindCatalog), Outcome(true, "mine"));
+    EXPECT_EQ(GetFirstOnLinkCount(), 2);
+
+    // Second pass: only first-on links (and links without an extraction record) are merged.
+    SetSecondPassFlag(1);
+    EXPECT_EQ(Prepare(tracker, name, kMergeKindCatalog), Outcome(false, "name-key"));
+    EXPECT_EQ(Prepare(tracker, top, kMergeKindCatalog), Outcome(true, "name-key"));
+    EXPECT_EQ(Prepare(tracker, alone, kMergeKindCatalog), Outcome(true, kNoLinkKey)) << "no other link on page 1";
+    EXPECT_EQ(Prepare(tracker, unknown, kMergeKindCatalog), Outcome(true, "mine"));
+
+    // Outside catalog processing the kind decides nothing.
+    SetSecondPassFlag(0);
+    EXPECT_EQ(Prepare(tracker, name, kMergeKindMerge).first, true);
+    const UIDRef other = Linked(Page(0), PMRect(400, 400, 460, 460), "own", "Top");
+    EXPECT_EQ(Prepare(tracker, other, kMergeKindMerge), Outcome(true, "own"));
+}
+
+}  // namespace
