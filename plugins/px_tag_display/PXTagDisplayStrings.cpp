@@ -258,6 +258,9 @@ std::vector<StringEntry> NamedStrings() {
         // ---- Tags in text ----------------------------------------------------------------
         {"0x1B9B00kTGPXErrorRemoveSequenceFailed", "The tags could not be removed from the text."},
         {"0x1B9B00kTGPXErrorMergeSequenceFailed", "The changes to the tagged text could not be started."},
+        {"0x1B9B00kTGPXTagAlertStringKey", "Tag ^1 at ^2, ^3 characters long. Show the next tag?"},
+        {"0x1B9B00kTGPXLeftChevronStringKey", "\u00AB"},
+        {"0x1B9B00kTGPXRightChevronStringKey", "\u00BB"},
         // ---- Keyword links: the engine's keywords, tried in this order (a text that begins
         // with another's comes first), and the dialog's keywords, which are the same texts ----
         {"0x1B9D00kTGPXKeywordLinksDravikKeywordStringKey", "_CREDITS"},
