@@ -7,7 +7,9 @@
 #include "ITextStrands.h"
 #include "MemoryShims.h"
 #include "PStrings.h"
+#include "RunFlags.h"
 #include "RunStateHelpers.h"
+#include "StoryText.h"
 #include "TagCommands.h"
 #include "TextEncoding.h"
 
@@ -159,6 +161,56 @@ int32 TGPXRemoveInfoCallback::ProcessTagRange(ITextModel* story) {
     const ErrorCode cleared = ClearTextAttribute(story, tagStart, tagLength, GetTagAttributeClass(nullptr));
     currentPos = tagStart + tagLength;
     return cleared;
+}
+
+// ---- Proofing ---------------------------------------------------------------------------------
+
+TGPXProofStoryCallback::TGPXProofStoryCallback(int16 show, int32 total, PMString text)
+    : TGPXTextWalker(show, total, text, Options{}) {}
+
+int16 TGPXProofStoryCallback::OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* tag) {
+    return AcceptOwnerExtentAndParse(story, tag);
+}
+
+int32 TGPXProofStoryCallback::ProcessTagRange(ITextModel* story) {
+    if (gEngineState.RunStatus != 0) return 0;
+    PMString proof(kTGPXLeftChevronStringKey);
+    proof.Translate();
+    PMString name;
+    PStrToPMString(name, linkRecord.extractionRecord, 0);
+    proof.Append(name);
+    const bool keyIsOne = linkRecord.searchKey[0] == 1 && linkRecord.searchKey[1] == '1';
+    if (!keyIsOne || GetShowSequenceNumbersFlag() != 0) {
+        PMString key;
+        PStrToPMString(key, linkRecord.searchKey, 0);
+        proof.Append("(");
+        proof.Append(key);
+        proof.Append(")");
+    }
+    PMString right(kTGPXRightChevronStringKey);
+    right.Translate();
+    proof.Append(right);
+
+    // The thread's closing character (a cell's or the story's last return) stays outside the edit.
+    const int32 textLength = tagLength - tagAtThreadEnd;
+    ErrorCode result = kSuccess;
+    if (textLength > 1) {
+        int32 from = tagStart + 1;
+        result = DeleteStoryText(story, &from, textLength - 1);
+    }
+    if (result == kSuccess) {
+        int32 from = tagStart;
+        result = ReplaceStoryText(story, &from, 1, WideString(proof));
+    }
+    if (result == kSuccess) {
+        const int32 shown = proof.CharCount();
+        totalCount += shown + tagAtThreadEnd - tagLength;
+        rangeEnd += shown + tagAtThreadEnd - tagLength;
+        tagLength = shown + tagAtThreadEnd;
+    }
+    // A failed edit skips the rest of this tag's change; the walk goes on.
+    currentPos = tagStart + tagLength;
+    return 0;
 }
 
 // ---- Tracing -----------------------------------------------------------------------------------

@@ -95,6 +95,16 @@ public:
     int32 ProcessTagRange(ITextModel* story) override;
 };
 
+// Replaces each product link of the walked text with its proof text: the extraction record's
+// name between chevrons, with the key in parentheses after it unless the key is "1" and the run
+// shows no sequence numbers. A run ending at its thread's end keeps that closing character.
+class TGPXProofStoryCallback : public TGPXTextWalker {
+public:
+    TGPXProofStoryCallback(int16 show, int32 total, PMString text);
+    int16 OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* tag) override;
+    int32 ProcessTagRange(ITextModel* story) override;
+};
+
 // Shows each tag of the walked text in a question alert ("Yes" goes on); "No" ends the alerts of
 // this walk.
 class TGPXTraceStoryCallback : public TGPXTextWalker {
@@ -107,4 +117,6 @@ private:
     int16 quit = 0;
 };
 
+constexpr const char* kTGPXLeftChevronStringKey = "0x1B9B00kTGPXLeftChevronStringKey";
+constexpr const char* kTGPXRightChevronStringKey = "0x1B9B00kTGPXRightChevronStringKey";
 constexpr const char* kTGPXTagAlertStringKey = "0x1B9B00kTGPXTagAlertStringKey";

@@ -9,6 +9,7 @@
 #include "ITextStrands.h"
 #include "LinkRecordForm.h"
 #include "MemoryShims.h"
+#include "RunFlags.h"
 #include "RunStateHelpers.h"
 #include "TagCommands.h"
 #include "TestHelpers.h"
@@ -53,7 +54,7 @@ protected:
     // here, not through the plug-in's manager, so that its id comes from the same stamps as the
     // ids the walkers give.
     void TagText(const UIDRef& story, int32 start, int32 length, const char* key, const char* extraction,
-                 const char* owner = nullptr) {
+                 const char* owner = nullptr, bool withClosingCharacter = false) {
         tagDataRec names;
         GetSlugNames(names.table, names.key, names.field, names.value, gEngineState.ProductMode);
         if (owner) names.table = PMString(owner);
@@ -61,7 +62,11 @@ protected:
                                                                LinkBlock(key, extraction), gEngineState.ProductMode));
         ASSERT_NE(tag, nullptr);
         InterfacePtr<ITextModel> text(story, UseDefaultIID());
-        ASSERT_EQ(ApplyTagAttributeToRange(text, start, length, tag.get()), kSuccess);
+        // The apply of tags drops a story's final return; the closing character of a thread is
+        // reached through the plain attribute apply.
+        ASSERT_EQ(withClosingCharacter ? ApplyTextAttribute(text, start, length, tag.get())
+                                       : ApplyTagAttributeToRange(text, start, length, tag.get()),
+                  kSuccess);
     }
 
     // The tag on the character at `index`; id 0 when it has none.
@@ -193,6 +198,48 @@ TEST_F(TextWalkersTest, CountOfOneExtractionRecordComparesWholeNames) {
         EXPECT_EQ(Walk(counter, story), 0);
         EXPECT_EQ(counted, c.expected);
     }
+}
+
+TEST_F(TextWalkersTest, ProofShowsTheExtractionRecordAndTheKeyWhenItTells) {
+    struct Case {
+        const char* key;
+        int16 showSequence;
+        const char* expected;
+    };
+    const Case cases[] = {{"1", 0, "a \u00ABName\u00BB b"},
+                          {"1", 1, "a \u00ABName(1)\u00BB b"},
+                          {"12", 0, "a \u00ABName(12)\u00BB b"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        SetShowSequenceNumbersFlag(c.showSequence);
+        const UIDRef story = TextUtils::CreateStory(fDB, WideString("a tagged b"));
+        TagText(story, 2, 6, c.key, "Name");
+        TGPXProofStoryCallback walker(0, 0, PMString());
+        ASSERT_EQ(walker.GetStatus(), 0);
+        EXPECT_EQ(Walk(walker, story), 0);
+        EXPECT_EQ(TextUtils::GetText(story).GetUTF8String(), std::string(c.expected) + "\r");
+        // The proof text carries the tag on.
+        EXPECT_EQ(TagAt(story, 2).key, c.key);
+    }
+    SetShowSequenceNumbersFlag(0);
+}
+
+TEST_F(TextWalkersTest, ProofOfATagEndingAtACellsEndKeepsTheCellsClosingReturn) {
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("x"));
+    const UIDRef table = TextUtils::InsertTable(story, 0, 1, 1);
+    ASSERT_TRUE(table.IsValid());
+    ASSERT_EQ(TextUtils::SetCellText(table, 0, 0, WideString("cell")), kSuccess);
+    const std::u16string all = TextUtils::GetText(story).GetUTF16String();
+    const size_t at = all.find(u"cell");
+    ASSERT_NE(at, std::u16string::npos);
+    const int32 cellStart = static_cast<int32>(at);
+    const int32 before = TextUtils::GetTotalLength(story);
+    // The whole cell thread, its closing character too.
+    TagText(story, cellStart, 5, "1", "Name", nullptr, true);
+    TGPXProofStoryCallback walker(0, 0, PMString());
+    EXPECT_EQ(Walk(walker, story), 0);
+    EXPECT_EQ(TextUtils::GetCellText(table, 0, 0), "\u00ABName\u00BB");
+    EXPECT_EQ(TextUtils::GetTotalLength(story), before - 4 + 6);
 }
 
 TEST_F(TextWalkersTest, RemoveTakesOnlyTheProductsTags) {
