@@ -5,7 +5,9 @@
 #include "DataTagManager.h"
 #include "EngineState.h"
 #include "ITextStrands.h"
+#include "MainPrefsBlock.h"
 #include "MemoryShims.h"
+#include "PlaceholderSearchReplace.h"
 #include "PStrings.h"
 #include "RunFlags.h"
 #include "RunStateHelpers.h"
@@ -148,6 +150,39 @@ int32 TGPXGetTgTextLinkCountCallback::ProcessTagRange(ITextModel*) {
     if (counter && match) ++*counter;
     currentPos = tagStart + tagLength;
     return 0;
+}
+
+// ---- Search and replace -----------------------------------------------------------------------
+
+TGPXSrchRplcPhTextCallback::TGPXSrchRplcPhTextCallback(int16 show, int32 total, PMString text)
+    : TGPXTextWalker(show, total, text, Options{}) {}
+
+void TGPXSrchRplcPhTextCallback::SetNewKey(const unsigned char* key) { CopyPStr(newKey, sizeof newKey, key); }
+
+int16 TGPXSrchRplcPhTextCallback::OnTagRun(ITextModel*, ITGPXDataTagTextAttr* tag) {
+    return AcceptOwnerAndParse(tag);
+}
+
+int32 TGPXSrchRplcPhTextCallback::ProcessTagRange(ITextModel* story) {
+    (void)ApplyPlaceholderSearchReplace(&linkRecord);  // always 0
+    ErrorCode result = kSuccess;
+    if (linkRecord.searchKey[0] != 0 && linkRecord.extractionRecord[0] != 0) {
+        void* block = nullptr;
+        gEngineState.RunStatus = SerializeLinkRecord(&linkRecord, &block, gEngineState.RunStatus);
+        if (gEngineState.RunStatus != 0) return 1;
+        // The tag in the story is the document's: it is never changed where it lies (its setters
+        // mark nothing for undo). A new attribute with its names and id is applied instead.
+        InterfacePtr<ITGPXDataTagTextAttr> replaced(CreateTagRecord(openTag->GetTable(), openTag->GetKey(),
+                                                                    openTag->GetField(), openTag->GetValue(), block,
+                                                                    gEngineState.ProductMode));
+        if (!replaced) return 1;
+        (void)replaced->SetID(openTag->GetID());
+        result = ApplyTagAttributeToRange(story, tagStart, tagLength, replaced.get());
+    } else if (MainPrefs.Get(kPrefSearchReplaceRemoveEmptied) != 0) {
+        result = ClearTextAttribute(story, tagStart, tagLength, GetTagAttributeClass(nullptr));
+    }
+    currentPos = tagStart + tagLength;
+    return result;
 }
 
 // ---- Removal -----------------------------------------------------------------------------------

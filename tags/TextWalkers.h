@@ -87,6 +87,20 @@ private:
     unsigned char extractionName[256] = {};
 };
 
+// Applies the placeholder search-and-replace settings to each product link of the walked text. A
+// link that keeps a key and an extraction record gets a new tag attribute with the old tag's
+// names and id and the new link; one left without either loses its tag when the preferences say
+// so, else stays as it was.
+class TGPXSrchRplcPhTextCallback : public TGPXTextWalker {
+public:
+    TGPXSrchRplcPhTextCallback(int16 show, int32 total, PMString text);
+    void SetNewKey(const unsigned char* key);
+    const unsigned char* GetNewKey() const { return newKey; }
+    int16 OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* tag) override;
+    // The apply or clear command's status; 1 when the link cannot be written.
+    int32 ProcessTagRange(ITextModel* story) override;
+};
+
 // Removes the product's tags from the walked text; the clear command's status stops the walk.
 class TGPXRemoveInfoCallback : public TGPXTextWalker {
 public:

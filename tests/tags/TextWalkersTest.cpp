@@ -8,6 +8,7 @@
 #include "ISession.h"
 #include "ITextStrands.h"
 #include "LinkRecordForm.h"
+#include "MainPrefsBlock.h"
 #include "MemoryShims.h"
 #include "RunFlags.h"
 #include "RunStateHelpers.h"
@@ -240,6 +241,34 @@ TEST_F(TextWalkersTest, ProofOfATagEndingAtACellsEndKeepsTheCellsClosingReturn) 
     EXPECT_EQ(Walk(walker, story), 0);
     EXPECT_EQ(TextUtils::GetCellText(table, 0, 0), "\u00ABName\u00BB");
     EXPECT_EQ(TextUtils::GetTotalLength(story), before - 4 + 6);
+}
+
+// Search and replace keeps a whole link under its tag's id; a link without a key keeps its tag
+// unless the remove-emptied-links setting is on.
+TEST_F(TextWalkersTest, SearchReplaceKeepsWholeLinksAndRemovesEmptiedOnesOnlyWhenSet) {
+    struct Case {
+        const char* key;
+        uint8 removeEmptied;
+        bool tagStays;
+    };
+    for (const Case& c : {Case{"5", 1, true}, Case{"", 0, true}, Case{"", 1, false}}) {
+        SCOPED_TRACE(std::string("key '") + c.key + "' remove " + std::to_string(c.removeEmptied));
+        MainPrefs.Set(kPrefSearchReplaceRemoveEmptied, c.removeEmptied);
+        const UIDRef story = TextUtils::CreateStory(fDB, WideString("one two"));
+        TagText(story, 0, 3, c.key, "Name");
+        const int32 id = TagAt(story, 0).id;
+        TGPXSrchRplcPhTextCallback walker(0, 0, PMString());
+        ASSERT_EQ(walker.GetStatus(), 0);
+        EXPECT_EQ(Walk(walker, story), 0);
+        const TagSeen after = TagAt(story, 0);
+        EXPECT_EQ(after.id, c.tagStays ? id : 0);
+        if (c.tagStays) {
+            EXPECT_EQ(after.key, c.key);
+            EXPECT_EQ(after.extraction, "Name");
+            EXPECT_EQ(TagAt(story, 2).id, id);
+        }
+    }
+    MainPrefs.Set(kPrefSearchReplaceRemoveEmptied, uint8(0));
 }
 
 TEST_F(TextWalkersTest, RemoveTakesOnlyTheProductsTags) {
