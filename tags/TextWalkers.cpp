@@ -12,6 +12,7 @@
 #include "RunFlags.h"
 #include "RunStateHelpers.h"
 #include "StoryText.h"
+#include "TextIDs.h"
 #include "TagCommands.h"
 #include "TextEncoding.h"
 
@@ -131,6 +132,34 @@ int32 TGPXCheckForTextLinksCallback::ProcessTagRange(ITextModel*) {
 
 int32 TGPXCheckForTextLinksCallback::OnStoryDone(ITextModel*) {
     if (callerFlag) *callerFlag |= ownWord;
+    return 0;
+}
+
+TGPXCheckRsrcsTextCallback::TGPXCheckRsrcsTextCallback(int16 show, int32 total, PMString text, int16* hasLinks,
+                                                       int16 special)
+    : TGPXTextWalker(show, total, text, Options{}), callerFlag(hasLinks), checkSpecial(special) {}
+
+int16 TGPXCheckRsrcsTextCallback::OnTagRun(ITextModel*, ITGPXDataTagTextAttr* tag) { return AcceptOwnerAndParse(tag); }
+
+int32 TGPXCheckRsrcsTextCallback::ProcessTagRange(ITextModel*) {
+    ownWord |= 1;
+    currentPos = tagStart + tagLength;
+    return 0;
+}
+
+int32 TGPXCheckRsrcsTextCallback::OnStoryDone(ITextModel* story) {
+    if (callerFlag) *callerFlag |= ownWord;
+    const int16 linked = callerFlag ? *callerFlag : ownWord;
+    ownWord = 0;
+    if (linked != 0 || !checkSpecial || specialFound || !story) return 0;
+    const int32 last = story->TotalLength() - 1;
+    for (int32 i = 0; i < last; ++i) {
+        const textchar c = story->GetChar(i);
+        if (c == kTextChar_PageNumber || c == kTextChar_SectionName) {
+            specialFound = 1;
+            break;
+        }
+    }
     return 0;
 }
 

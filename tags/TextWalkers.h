@@ -73,6 +73,26 @@ private:
     int16 ownWord = 0;
 };
 
+// The resource check of a document's text: sets bit 0 of the caller's flag for text with a product
+// link, and, with the check of special characters on, looks through the text of stories without
+// links for the first automatic page number or section marker character. Once one is found, no
+// later story is read.
+class TGPXCheckRsrcsTextCallback : public TGPXTextWalker {
+public:
+    TGPXCheckRsrcsTextCallback(int16 show, int32 total, PMString text, int16* hasLinks, int16 checkSpecial);
+    int16 OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* tag) override;
+    int32 ProcessTagRange(ITextModel* story) override;
+    int32 OnStoryDone(ITextModel* story) override;
+    // 1 once a page number or section marker character was found in this walk.
+    int16 GetSpecialCharacterFound() const { return specialFound; }
+
+private:
+    int16* callerFlag = nullptr;
+    int16 ownWord = 0;
+    int16 checkSpecial = 0;
+    int16 specialFound = 0;
+};
+
 // Counts the product links of the walked text, all of them or those of one extraction record.
 class TGPXGetTgTextLinkCountCallback : public TGPXTextWalker {
 public:

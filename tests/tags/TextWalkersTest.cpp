@@ -180,6 +180,32 @@ TEST_F(TextWalkersTest, AcceptanceVariantsOnAnchoredItemsAndClosingCharacters) {
     EXPECT_EQ(hasLinks, 1);
 }
 
+// The special characters are looked for only in text without links, only when asked, and up to
+// the story's last character.
+TEST_F(TextWalkersTest, ResourceCheckFindsPageNumberAndSectionCharactersInTextWithoutLinks) {
+    struct Case {
+        std::u16string text;
+        bool linked;
+        int16 check;
+        int16 found;
+        int16 hasLinks;
+    };
+    const Case cases[] = {{u"page \u0018 x", false, 1, 1, 0}, {u"sect \u0019 x", false, 1, 1, 0},
+                          {u"page \u0018 x", false, 0, 0, 0}, {u"page \u0018 x", true, 1, 0, 1},
+                          {u"plain text", false, 1, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ConvertUTF16ToUTF8(c.text));
+        const UIDRef story = TextUtils::CreateStory(fDB, WideString(c.text));
+        if (c.linked) TagText(story, 0, 4, "1", "Name");
+        int16 hasLinks = 0;
+        TGPXCheckRsrcsTextCallback walker(0, 0, PMString(), &hasLinks, c.check);
+        ASSERT_EQ(walker.GetStatus(), 0);
+        EXPECT_EQ(Walk(walker, story), 0);
+        EXPECT_EQ(walker.GetSpecialCharacterFound(), c.found);
+        EXPECT_EQ(hasLinks, c.hasLinks);
+    }
+}
+
 TEST_F(TextWalkersTest, CountOfOneExtractionRecordComparesWholeNames) {
     const UIDRef story = TextUtils::CreateStory(fDB, WideString("aa bb cc dd"));
     TagText(story, 0, 2, "1", "Name");
