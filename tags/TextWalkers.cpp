@@ -277,6 +277,22 @@ int32 TGPXProofStoryCallback::ProcessTagRange(ITextModel* story) {
     return 0;
 }
 
+// ---- Display toggle ---------------------------------------------------------------------------
+
+int16 TGPXToggleStoryCallback::OnTagRun(ITextModel*, ITGPXDataTagTextAttr* tag) { return tag ? 1 : 0; }
+
+int32 TGPXToggleStoryCallback::ProcessTagRange(ITextModel* story) {
+    const PMString shown = tagsDisplayed == 1 ? openTag->GetDescription() : openTag->GetValue();
+    int32 from = tagStart;
+    ErrorCode result = ReplaceStoryText(story, &from, tagLength, WideString(shown));
+    if (result != kSuccess) return result;
+    result = ApplyTagAttributeToRange(story, tagStart, shown.CharCount(), openTag.get());
+    if (result != kSuccess) return result;
+    currentPos = tagStart + shown.CharCount();
+    rangeEnd = story->TotalLength();
+    return 0;
+}
+
 // ---- Tracing -----------------------------------------------------------------------------------
 
 int16 TGPXTraceStoryCallback::OnTagRun(ITextModel*, ITGPXDataTagTextAttr* tag) { return tag ? 1 : 0; }

@@ -139,6 +139,16 @@ public:
     int32 ProcessTagRange(ITextModel* story) override;
 };
 
+// Shows every tag's text as the document's tags-displayed setting now says: the tag's description
+// when tags are displayed, else its value; the tag is applied again over the new text.
+class TGPXToggleStoryCallback : public TGPXTextWalker {
+public:
+    TGPXToggleStoryCallback() = default;
+    int16 OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* tag) override;
+    // The first failing command's status, so that a failed apply stops the walk.
+    int32 ProcessTagRange(ITextModel* story) override;
+};
+
 // Shows each tag of the walked text in a question alert ("Yes" goes on); "No" ends the alerts of
 // this walk.
 class TGPXTraceStoryCallback : public TGPXTextWalker {

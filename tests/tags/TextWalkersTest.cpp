@@ -297,6 +297,23 @@ TEST_F(TextWalkersTest, SearchReplaceKeepsWholeLinksAndRemovesEmptiedOnesOnlyWhe
     MainPrefs.Set(kPrefSearchReplaceRemoveEmptied, uint8(0));
 }
 
+// With tags not displayed, each tag's text becomes its value, still under the tag.
+TEST_F(TextWalkersTest, ToggleShowsEachTagsValueUnderTheTag) {
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("ab one cd two"));
+    TagText(story, 3, 3, "1", "Name");
+    TagText(story, 10, 3, "2", "Name", "Elsewhere");
+    const int32 first = TagAt(story, 3).id, second = TagAt(story, 10).id;
+    TGPXToggleStoryCallback walker;
+    ASSERT_EQ(walker.GetStatus(), 0);
+    EXPECT_EQ(Walk(walker, story), 0);
+    EXPECT_EQ(TextUtils::GetText(story).GetUTF8String(), "ab Spare cd Spare\r");
+    EXPECT_EQ(TagAt(story, 3).id, first);
+    EXPECT_EQ(TagAt(story, 7).id, first);
+    EXPECT_EQ(TagAt(story, 8).id, 0);
+    EXPECT_EQ(TagAt(story, 12).id, second);  // every owner's tag
+    EXPECT_EQ(TagAt(story, 16).id, second);
+}
+
 TEST_F(TextWalkersTest, RemoveTakesOnlyTheProductsTags) {
     const UIDRef story = TextUtils::CreateStory(fDB, WideString("one two six"));
     TagText(story, 0, 3, "1", "Name");
