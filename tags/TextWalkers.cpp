@@ -2,6 +2,9 @@
 #include "TextWalkers.h"
 
 #include "CAlert.h"
+#include "FrameWalker.h"
+#include "IHierarchy.h"
+#include "TextUtils.h"
 #include "DataTagManager.h"
 #include "EngineState.h"
 #include "ITextStrands.h"
@@ -54,6 +57,37 @@ TGPXTextWalker::~TGPXTextWalker() {
 void TGPXTextWalker::GetLastError(int16* code, unsigned char* text) const {
     if (code) *code = errorCode;
     if (text) std::memcpy(text, errorText, static_cast<size_t>(errorText[0]) + 1);
+}
+
+int32 TGPXTextWalker::WalkPageItem(IDataBase* db, UID item, IStoryCallback* storyWalker,
+                                   IFrameCallback* frameWalker, const PageItemWalkOptions& options) {
+    if (options.returnOnNoItem && item == kInvalidUID) return 0;
+    if (options.returnOnStop && stopFlag && *stopFlag == 1) return 0;
+    if (!db || item == kInvalidUID || !storyWalker) return 0;
+    UIDRef ref(db, item);
+    const UIDRef story = TextUtils::GetStoryOfFrame(ref);
+    if (!story.IsValid()) {
+        // A group, or any item with children: each child in turn.
+        InterfacePtr<IHierarchy> hierarchy(ref, UseDefaultIID());
+        if (!hierarchy) return 0;
+        for (int32 i = 0; i < hierarchy->GetChildCount(); ++i) {
+            if (const int32 answer = WalkPageItem(db, hierarchy->GetChildUID(i), storyWalker, frameWalker, options))
+                return answer;
+        }
+        if (hierarchy->GetChildCount() > 0) return 0;
+    }
+    int16 localStop = 0;
+    int16* frameStop = options.stopFlagToFrameWalker && stopFlag ? const_cast<int16*>(stopFlag) : &localStop;
+    if (frameWalker) {
+        if (const int32 answer = frameWalker->ProcessFrame(&ref, frameStop)) return answer;
+    }
+    if (!story.IsValid()) return 0;
+    InterfacePtr<ITextModel> text(story, UseDefaultIID());
+    if (!text) return 0;
+    int32 start = 0;
+    int32 length = text->TotalLength() - (options.lengthLessOne ? 1 : 0);
+    return storyWalker->ProcessStory(text.get(), &start, &length, options.passFrame ? ref : UIDRef(),
+                                     options.passStopFlag ? stopFlag : nullptr);
 }
 
 int16 TGPXTextWalker::ParseOpenTag(ITGPXDataTagTextAttr* tag) {

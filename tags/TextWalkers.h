@@ -13,9 +13,27 @@
 #include "LinkRecordForm.h"
 #include "StoryCallback.h"
 
+class IFrameCallback;
+
+// How a walker walks one page item: what it checks first and what it hands the story walker.
+struct PageItemWalkOptions {
+    bool returnOnNoItem = true;    // nothing to do for UID 0
+    bool returnOnStop = true;      // nothing to do while the walker's stop flag holds 1
+    bool lengthLessOne = false;    // the story's last character stays out of the range
+    bool passFrame = false;        // the frame is handed to the story walker
+    bool passStopFlag = false;     // the walker's stop flag is handed to the story walker
+    bool stopFlagToFrameWalker = false;
+};
+
 class TGPXTextWalker : public TGPXStoryCallback {
 public:
     ~TGPXTextWalker() override;
+
+    // Walks one page item with `frameWalker` (may be null) and `storyWalker`: a group through its
+    // children, a frame through the frame walker and then its story, when it shows one. The first
+    // non-zero answer of a walker is returned.
+    [[nodiscard]] int32 WalkPageItem(IDataBase* db, UID item, IStoryCallback* storyWalker,
+                                     IFrameCallback* frameWalker, const PageItemWalkOptions& options);
 
     // The error a driver may show; every walker here leaves it at 0 and empty.
     void GetLastError(int16* code, unsigned char* text) const;

@@ -314,6 +314,22 @@ TEST_F(TextWalkersTest, ToggleShowsEachTagsValueUnderTheTag) {
     EXPECT_EQ(TagAt(story, 16).id, second);
 }
 
+// A page item walk reaches the text of a frame inside a group.
+TEST_F(TextWalkersTest, PageItemWalkReachesTheTextOfGroupedFrames) {
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("one two"));
+    const UIDRef textFrame = LayoutUtils::CreateFrame(Page(0), PMRect(10, 10, 300, 100));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(textFrame, story, 1).IsValid());
+    const UIDRef other = LayoutUtils::CreateFrame(Page(0), PMRect(400, 10, 450, 60), FrameContent::kGraphic);
+    const UIDRef group = LayoutUtils::CreateGroup(List({textFrame, other}));
+    ASSERT_TRUE(group.IsValid());
+    TagText(story, 0, 3, "5", "Name");
+    TGPXChangeKeysTextCallback walker(0, 0, PMString());
+    walker.SetNewKey(P("9"));
+    EXPECT_EQ(walker.WalkPageItem(fDB, group.GetUID(), &walker, nullptr, PageItemWalkOptions{}), 0);
+    EXPECT_EQ(TagAt(story, 0).key, "9");
+    EXPECT_EQ(walker.WalkPageItem(fDB, kInvalidUID, &walker, nullptr, PageItemWalkOptions{}), 0);
+}
+
 TEST_F(TextWalkersTest, RemoveTakesOnlyTheProductsTags) {
     const UIDRef story = TextUtils::CreateStory(fDB, WideString("one two six"));
     TagText(story, 0, 3, "1", "Name");
