@@ -5,6 +5,7 @@ namespace {
 uint8 gSecondPass = 0;
 int32 gFirstOnLinkCount = 0;
 int16 gRecompose = 0;
+int16 gShowSequenceNumbers = 0;
 }  // namespace
 
 uint8 GetSecondPassFlag() { return gSecondPass; }
@@ -16,3 +17,6 @@ void CountFirstOnLink() { ++gFirstOnLinkCount; }
 
 int16 GetRecomposeFlag() { return gRecompose; }
 void SetRecomposeFlag(int16 flag) { gRecompose = flag; }
+
+int16 GetShowSequenceNumbersFlag() { return gShowSequenceNumbers; }
+void SetShowSequenceNumbersFlag(int16 flag) { gShowSequenceNumbers = flag; }

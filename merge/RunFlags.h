@@ -19,3 +19,8 @@ void CountFirstOnLink();
 
 int16 GetRecomposeFlag();
 void SetRecomposeFlag(int16 flag);
+
+// The show-sequence-numbers flag: non-zero makes proofs show the parenthesised key also for key
+// "1" (a proof over more than one record, sequence tagging).
+int16 GetShowSequenceNumbersFlag();
+void SetShowSequenceNumbersFlag(int16 flag);

@@ -9,8 +9,8 @@
 #include "LinkRecordForm.h"
 #include "MemoryShims.h"
 #include "Messages.h"
+#include "StoryText.h"
 #include "TagCommands.h"
-#include "TextEdits.h"
 #include "TextUtils.h"
 #include "WorkspaceUtils.h"
 
@@ -242,8 +242,10 @@ bool ConvertTag(ITextModel* model, const PlainTextTag& tag) {
         const WideString marker = model->GetText(after, 4);
         if (marker == WideString("<!!>") || marker == WideString("[!!]")) closing = 4;
     }
-    if ((closing && DeleteStoryText(model, after, closing) != kSuccess) ||
-        DeleteStoryText(model, tag.tagStart, tag.textStart - tag.tagStart) != kSuccess) {
+    int32 closingAt = after;
+    int32 openingAt = tag.tagStart;
+    if ((closing && DeleteStoryText(model, &closingAt, closing) != kSuccess) ||
+        DeleteStoryText(model, &openingAt, tag.textStart - tag.tagStart) != kSuccess) {
         CAlert::ErrorAlert(PMString("0x1B9B00kTGPXErrorApplySequenceFailed", PMString::kTranslateDuringCall));
         return false;
     }

@@ -271,6 +271,8 @@ constexpr PrefByte kPrefSequenceTaggerOption20566{20566};
 // Link search-and-replace settings.
 constexpr PrefBytes kPrefSearchReplace{20568, 448};
 constexpr PrefInt16 kPrefSearchReplaceFlag20602{20602};
+// On: a link that search and replace leaves without a key or extraction record loses its tag.
+constexpr PrefByte kPrefSearchReplaceRemoveEmptied{20604};
 constexpr PrefInt16 kPrefSearchReplaceFlag20670{20670};
 constexpr PrefByte kPrefSearchReplaceFlag20705{20705};
 

@@ -266,6 +266,9 @@ std::vector<StringEntry> NamedStrings() {
         {"0x1B9E00kTGPXErrorInvalidTagMissingField", "A plain-text tag lacks a required field."},
         {"0x1B9E00kTGPXErrorInvalidTagNoBmediaData", "A plain-text tag has no hexadecimal data."},
         {"0x1B9E00kTGPXErrorInvalidTagError", "A plain-text tag cannot be read (error ^0)."},
+        {"0x1B9B00kTGPXTagAlertStringKey", "Tag ^1 at ^2, ^3 characters long. Show the next tag?"},
+        {"0x1B9B00kTGPXLeftChevronStringKey", "\u00AB"},
+        {"0x1B9B00kTGPXRightChevronStringKey", "\u00BB"},
         // ---- Keyword links: the engine's keywords, tried in this order (a text that begins
         // with another's comes first), and the dialog's keywords, which are the same texts ----
         {"0x1B9D00kTGPXKeywordLinksDravikKeywordStringKey", "_CREDITS"},

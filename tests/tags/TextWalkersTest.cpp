@@ -1,0 +1,364 @@
+// The text walkers over stories as the host holds them: tags applied through the tag manager,
+// walked story by story, and the text's tags read back from its character runs.
+#include "host/document/LayoutFixture.h"
+
+#include "CAlert.h"
+#include "DataTagManager.h"
+#include "EngineState.h"
+#include "ISession.h"
+#include "ITextStrands.h"
+#include "LinkRecordForm.h"
+#include "MainPrefsBlock.h"
+#include "MemoryShims.h"
+#include "RunFlags.h"
+#include "RunStateHelpers.h"
+#include "TagCommands.h"
+#include "TestHelpers.h"
+#include "TextUtils.h"
+#include "TextWalkers.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using testing_helpers::P;
+
+struct TagSeen {
+    int32 id = 0;
+    std::string key;         // the link's search key
+    std::string extraction;  // the link's extraction record
+};
+
+class TextWalkersTest : public LayoutFixture {
+protected:
+    std::vector<std::string> PlugInFiles() const override {
+        return {PlugIn("VRQ Plexora Pro"), PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel")};
+    }
+    void SetUp() override {
+        LayoutFixture::SetUp();
+        gEngineState.ProductMode = kProductModeMerge;
+        gEngineState.RunStatus = 0;
+    }
+
+    static void* LinkBlock(const char* key, const char* extraction) {
+        dbLinkRec link;
+        std::memset(&link, 0, sizeof link);
+        std::memcpy(link.searchKey, P(key), P(key)[0] + 1);
+        std::memcpy(link.extractionRecord, P(extraction), P(extraction)[0] + 1);
+        void* block = nullptr;
+        EXPECT_EQ(SerializeLinkRecord(&link, &block, 0), 0);
+        return block;
+    }
+
+    // Tags [start, start + length) of the story with a text link of the product. The tag is made
+    // here, not through the plug-in's manager, so that its id comes from the same stamps as the
+    // ids the walkers give.
+    void TagText(const UIDRef& story, int32 start, int32 length, const char* key, const char* extraction,
+                 const char* owner = nullptr, bool withClosingCharacter = false) {
+        tagDataRec names;
+        GetSlugNames(names.table, names.key, names.field, names.value, gEngineState.ProductMode);
+        if (owner) names.table = PMString(owner);
+        InterfacePtr<ITGPXDataTagTextAttr> tag(CreateTagRecord(names.table, names.key, names.field, names.value,
+                                                               LinkBlock(key, extraction), gEngineState.ProductMode));
+        ASSERT_NE(tag, nullptr);
+        InterfacePtr<ITextModel> text(story, UseDefaultIID());
+        // The apply of tags drops a story's final return; the closing character of a thread is
+        // reached through the plain attribute apply.
+        ASSERT_EQ(withClosingCharacter ? ApplyTextAttribute(text, start, length, tag.get())
+                                       : ApplyTagAttributeToRange(text, start, length, tag.get()),
+                  kSuccess);
+    }
+
+    // The tag on the character at `index`; id 0 when it has none.
+    static TagSeen TagAt(const UIDRef& story, int32 index) {
+        InterfacePtr<ITextModel> text(story, UseDefaultIID());
+        InterfacePtr<IAttributeStrand> strand(
+            static_cast<IAttributeStrand*>(text->QueryStrand(kCharAttrStrandBoss, IID_IATTRIBUTESTRAND)));
+        int32 runStart = 0, runLength = 0;
+        const AttributeBossList* overrides = strand->GetLocalOverrides(index, &runStart, &runLength);
+        TagSeen seen;
+        if (!overrides) return seen;
+        InterfacePtr<ITGPXDataTagTextAttr> tag(static_cast<ITGPXDataTagTextAttr*>(
+            overrides->QueryByClassID(GetTagAttributeClass(nullptr), IID_ITGPXDATATAGTEXTATTR)));
+        if (!tag) return seen;
+        seen.id = tag->GetID();
+        dbLinkRec link;
+        std::memset(&link, 0, sizeof link);
+        void* block = tag->CopyBlock();
+        if (block && ParseLinkRecord(block, true, &link, 0) == 0) {
+            seen.key.assign(reinterpret_cast<const char*>(link.searchKey + 1), link.searchKey[0]);
+            seen.extraction.assign(reinterpret_cast<const char*>(link.extractionRecord + 1), link.extractionRecord[0]);
+        }
+        if (link.auxiliaryKeys) FreeMemoryHandle(link.auxiliaryKeys);
+        return seen;
+    }
+
+    static int32 Walk(IStoryCallback& walker, const UIDRef& story) {
+        InterfacePtr<ITextModel> text(story, UseDefaultIID());
+        int32 start = 0, length = TextUtils::GetTotalLength(story);
+        return walker.ProcessStory(text, &start, &length, UIDRef(), nullptr);
+    }
+};
+
+TEST_F(TextWalkersTest, KeyChangeRecreatesAdjacentTagsWithNewIdsAndOneKey) {
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("onetwo three"));
+    TagText(story, 0, 3, "5", "Name");
+    TagText(story, 3, 3, "6", "Price");
+    const int32 firstId = TagAt(story, 0).id, secondId = TagAt(story, 3).id;
+    ASSERT_NE(firstId, 0);
+    ASSERT_NE(firstId, secondId);
+
+    TGPXChangeKeysTextCallback walker(0, 0, PMString());
+    ASSERT_EQ(walker.GetStatus(), 0);
+    walker.SetNewKey(P("77"));
+    EXPECT_EQ(Walk(walker, story), 0);
+
+    const TagSeen first = TagAt(story, 0), firstEnd = TagAt(story, 2), second = TagAt(story, 3);
+    EXPECT_EQ(first.key, "77");
+    EXPECT_EQ(second.key, "77");
+    EXPECT_EQ(first.extraction, "Name");
+    EXPECT_EQ(second.extraction, "Price");
+    // New ids, still two tags, each whole.
+    EXPECT_NE(first.id, firstId);
+    EXPECT_NE(second.id, secondId);
+    EXPECT_NE(first.id, second.id);
+    EXPECT_EQ(firstEnd.id, first.id);
+    EXPECT_EQ(TagAt(story, 6).id, 0);
+}
+
+TEST_F(TextWalkersTest, KeyChangeCutsAKeyLongerThanTheKeyFieldToFit) {
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("one two"));
+    TagText(story, 0, 3, "5", "Name");
+    const std::string longKey(200, 'k');
+    TGPXChangeKeysTextCallback walker(0, 0, PMString());
+    walker.SetNewKey(P(longKey.c_str()));
+    EXPECT_EQ(walker.GetNewKey()[0], 200);
+    EXPECT_EQ(Walk(walker, story), 0);
+    EXPECT_EQ(TagAt(story, 0).key, std::string(kLinkKeySize - 1, 'k'));
+}
+
+// Variant A takes a tag whose run holds an anchored item; variant B leaves it, and a tag on only
+// the story's closing character.
+TEST_F(TextWalkersTest, AcceptanceVariantsOnAnchoredItemsAndClosingCharacters) {
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("ab cd"));
+    const UIDRef item = LayoutUtils::CreateFrame(Page(0), PMRect(10, 10, 60, 60), FrameContent::kGraphic);
+    ASSERT_EQ(AnchorItemAtTextPosition(story, 1, item), kSuccess);  // "a" U+FFFC "b cd"
+    TagText(story, 0, 3, "1", "Name");
+
+    int32 counted = 0;
+    int16 hasLinks = 0;
+    {
+        TGPXGetTgTextLinkCountCallback counter(0, &counted, PMString(), nullptr);
+        ASSERT_EQ(counter.GetStatus(), 0);
+        EXPECT_EQ(Walk(counter, story), 0);
+        TGPXCheckForTextLinksCallback checker(0, 0, PMString(), &hasLinks);
+        EXPECT_EQ(Walk(checker, story), 0);
+    }
+    EXPECT_EQ(counted, 0);
+    EXPECT_EQ(hasLinks, 1);
+
+    // The closing return alone, tagged by hand (the tag manager never tags it).
+    const UIDRef plain = TextUtils::CreateStory(fDB, WideString("xy"));
+    const int32 last = TextUtils::GetTotalLength(plain) - 1;
+    {
+        tagDataRec names;
+        GetSlugNames(names.table, names.key, names.field, names.value, gEngineState.ProductMode);
+        InterfacePtr<ITGPXDataTagTextAttr> tag(CreateTagRecord(names.table, names.key, names.field, names.value,
+                                                               LinkBlock("2", "Name"), gEngineState.ProductMode));
+        ASSERT_NE(tag, nullptr);
+        InterfacePtr<ITextModel> text(plain, UseDefaultIID());
+        ASSERT_EQ(ApplyTextAttribute(text, last, 1, tag.get()), kSuccess);
+    }
+    counted = 0;
+    hasLinks = 0;
+    TGPXGetTgTextLinkCountCallback counter(0, &counted, PMString(), nullptr);
+    EXPECT_EQ(Walk(counter, plain), 0);
+    EXPECT_EQ(counted, 0);
+    TGPXCheckForTextLinksCallback checker(0, 0, PMString(), &hasLinks);
+    EXPECT_EQ(Walk(checker, plain), 0);
+    EXPECT_EQ(hasLinks, 1);
+}
+
+// The special characters are looked for only in text without links, only when asked, and up to
+// the story's last character.
+TEST_F(TextWalkersTest, ResourceCheckFindsPageNumberAndSectionCharactersInTextWithoutLinks) {
+    struct Case {
+        std::u16string text;
+        bool linked;
+        int16 check;
+        int16 found;
+        int16 hasLinks;
+    };
+    const Case cases[] = {{u"page \u0018 x", false, 1, 1, 0}, {u"sect \u0019 x", false, 1, 1, 0},
+                          {u"page \u0018 x", false, 0, 0, 0}, {u"page \u0018 x", true, 1, 0, 1},
+                          {u"plain text", false, 1, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ConvertUTF16ToUTF8(c.text));
+        const UIDRef story = TextUtils::CreateStory(fDB, WideString(c.text));
+        if (c.linked) TagText(story, 0, 4, "1", "Name");
+        int16 hasLinks = 0;
+        TGPXCheckRsrcsTextCallback walker(0, 0, PMString(), &hasLinks, c.check);
+        ASSERT_EQ(walker.GetStatus(), 0);
+        EXPECT_EQ(Walk(walker, story), 0);
+        EXPECT_EQ(walker.GetSpecialCharacterFound(), c.found);
+        EXPECT_EQ(hasLinks, c.hasLinks);
+    }
+}
+
+TEST_F(TextWalkersTest, CountOfOneExtractionRecordComparesWholeNames) {
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("aa bb cc dd"));
+    TagText(story, 0, 2, "1", "Name");
+    TagText(story, 3, 2, "2", "Names");
+    TagText(story, 6, 2, "3", "Nam");
+    TagText(story, 9, 2, "4", "Name");
+    struct Case {
+        const char* name;  // null: every link
+        int32 expected;
+    };
+    for (const Case& c : {Case{nullptr, 4}, Case{"Name", 2}, Case{"Nam", 1}, Case{"Other", 0}}) {
+        SCOPED_TRACE(c.name ? c.name : "(all)");
+        int32 counted = 0;
+        const P name(c.name ? c.name : "");
+        TGPXGetTgTextLinkCountCallback counter(0, &counted, PMString(),
+                                               c.name ? static_cast<const unsigned char*>(name) : nullptr);
+        EXPECT_EQ(Walk(counter, story), 0);
+        EXPECT_EQ(counted, c.expected);
+    }
+}
+
+TEST_F(TextWalkersTest, ProofShowsTheExtractionRecordAndTheKeyWhenItTells) {
+    struct Case {
+        const char* key;
+        int16 showSequence;
+        const char* expected;
+    };
+    const Case cases[] = {{"1", 0, "a \u00ABName\u00BB b"},
+                          {"1", 1, "a \u00ABName(1)\u00BB b"},
+                          {"12", 0, "a \u00ABName(12)\u00BB b"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        SetShowSequenceNumbersFlag(c.showSequence);
+        const UIDRef story = TextUtils::CreateStory(fDB, WideString("a tagged b"));
+        TagText(story, 2, 6, c.key, "Name");
+        TGPXProofStoryCallback walker(0, 0, PMString());
+        ASSERT_EQ(walker.GetStatus(), 0);
+        EXPECT_EQ(Walk(walker, story), 0);
+        EXPECT_EQ(TextUtils::GetText(story).GetUTF8String(), std::string(c.expected) + "\r");
+        // The proof text carries the tag on.
+        EXPECT_EQ(TagAt(story, 2).key, c.key);
+    }
+    SetShowSequenceNumbersFlag(0);
+}
+
+TEST_F(TextWalkersTest, ProofOfATagEndingAtACellsEndKeepsTheCellsClosingReturn) {
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("x"));
+    const UIDRef table = TextUtils::InsertTable(story, 0, 1, 1);
+    ASSERT_TRUE(table.IsValid());
+    ASSERT_EQ(TextUtils::SetCellText(table, 0, 0, WideString("cell")), kSuccess);
+    const std::u16string all = TextUtils::GetText(story).GetUTF16String();
+    const size_t at = all.find(u"cell");
+    ASSERT_NE(at, std::u16string::npos);
+    const int32 cellStart = static_cast<int32>(at);
+    const int32 before = TextUtils::GetTotalLength(story);
+    // The whole cell thread, its closing character too.
+    TagText(story, cellStart, 5, "1", "Name", nullptr, true);
+    TGPXProofStoryCallback walker(0, 0, PMString());
+    EXPECT_EQ(Walk(walker, story), 0);
+    EXPECT_EQ(TextUtils::GetCellText(table, 0, 0), "\u00ABName\u00BB");
+    EXPECT_EQ(TextUtils::GetTotalLength(story), before - 4 + 6);
+}
+
+// Search and replace keeps a whole link under its tag's id; a link without a key keeps its tag
+// unless the remove-emptied-links setting is on.
+TEST_F(TextWalkersTest, SearchReplaceKeepsWholeLinksAndRemovesEmptiedOnesOnlyWhenSet) {
+    struct Case {
+        const char* key;
+        uint8 removeEmptied;
+        bool tagStays;
+    };
+    for (const Case& c : {Case{"5", 1, true}, Case{"", 0, true}, Case{"", 1, false}}) {
+        SCOPED_TRACE(std::string("key '") + c.key + "' remove " + std::to_string(c.removeEmptied));
+        MainPrefs.Set(kPrefSearchReplaceRemoveEmptied, c.removeEmptied);
+        const UIDRef story = TextUtils::CreateStory(fDB, WideString("one two"));
+        TagText(story, 0, 3, c.key, "Name");
+        const int32 id = TagAt(story, 0).id;
+        TGPXSrchRplcPhTextCallback walker(0, 0, PMString());
+        ASSERT_EQ(walker.GetStatus(), 0);
+        EXPECT_EQ(Walk(walker, story), 0);
+        const TagSeen after = TagAt(story, 0);
+        EXPECT_EQ(after.id, c.tagStays ? id : 0);
+        if (c.tagStays) {
+            EXPECT_EQ(after.key, c.key);
+            EXPECT_EQ(after.extraction, "Name");
+            EXPECT_EQ(TagAt(story, 2).id, id);
+        }
+    }
+    MainPrefs.Set(kPrefSearchReplaceRemoveEmptied, uint8(0));
+}
+
+// With tags not displayed, each tag's text becomes its value, still under the tag.
+TEST_F(TextWalkersTest, ToggleShowsEachTagsValueUnderTheTag) {
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("ab one cd two"));
+    TagText(story, 3, 3, "1", "Name");
+    TagText(story, 10, 3, "2", "Name", "Elsewhere");
+    const int32 first = TagAt(story, 3).id, second = TagAt(story, 10).id;
+    TGPXToggleStoryCallback walker;
+    ASSERT_EQ(walker.GetStatus(), 0);
+    EXPECT_EQ(Walk(walker, story), 0);
+    EXPECT_EQ(TextUtils::GetText(story).GetUTF8String(), "ab Spare cd Spare\r");
+    EXPECT_EQ(TagAt(story, 3).id, first);
+    EXPECT_EQ(TagAt(story, 7).id, first);
+    EXPECT_EQ(TagAt(story, 8).id, 0);
+    EXPECT_EQ(TagAt(story, 12).id, second);  // every owner's tag
+    EXPECT_EQ(TagAt(story, 16).id, second);
+}
+
+// A page item walk reaches the text of a frame inside a group.
+TEST_F(TextWalkersTest, PageItemWalkReachesTheTextOfGroupedFrames) {
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("one two"));
+    const UIDRef textFrame = LayoutUtils::CreateFrame(Page(0), PMRect(10, 10, 300, 100));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(textFrame, story, 1).IsValid());
+    const UIDRef other = LayoutUtils::CreateFrame(Page(0), PMRect(400, 10, 450, 60), FrameContent::kGraphic);
+    const UIDRef group = LayoutUtils::CreateGroup(List({textFrame, other}));
+    ASSERT_TRUE(group.IsValid());
+    TagText(story, 0, 3, "5", "Name");
+    TGPXChangeKeysTextCallback walker(0, 0, PMString());
+    walker.SetNewKey(P("9"));
+    EXPECT_EQ(walker.WalkPageItem(fDB, group.GetUID(), &walker, nullptr, PageItemWalkOptions{}), 0);
+    EXPECT_EQ(TagAt(story, 0).key, "9");
+    EXPECT_EQ(walker.WalkPageItem(fDB, kInvalidUID, &walker, nullptr, PageItemWalkOptions{}), 0);
+}
+
+TEST_F(TextWalkersTest, RemoveTakesOnlyTheProductsTags) {
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("one two six"));
+    TagText(story, 0, 3, "1", "Name");
+    TagText(story, 4, 3, "2", "Name", "Elsewhere");
+    TagText(story, 8, 3, "3", "Name");
+    TGPXRemoveInfoCallback walker(0, 0, PMString());
+    ASSERT_EQ(walker.GetStatus(), 0);
+    EXPECT_EQ(Walk(walker, story), 0);
+    EXPECT_EQ(TagAt(story, 0).id, 0);
+    EXPECT_NE(TagAt(story, 5).id, 0);  // another owner's tag stays
+    EXPECT_EQ(TagAt(story, 9).id, 0);
+}
+
+TEST_F(TextWalkersTest, TraceAnsweredNoShowsNoFurtherAlert) {
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("one two six"));
+    TagText(story, 0, 3, "1", "Name");
+    TagText(story, 4, 3, "2", "Name");
+    TagText(story, 8, 3, "3", "Name");
+    AlertLog::Clear();
+    AlertLog::QueueAnswer(1);  // Yes
+    AlertLog::QueueAnswer(2);  // No
+    TGPXTraceStoryCallback walker;
+    ASSERT_EQ(walker.GetStatus(), 0);
+    EXPECT_EQ(Walk(walker, story), 0);
+    ASSERT_EQ(AlertLog::Entries().size(), 2u);
+    EXPECT_EQ(AlertLog::PendingAnswers(), 0);
+    const std::string& second = AlertLog::Entries()[1].text;
+    EXPECT_NE(second.find(" at 4, 3 characters"), std::string::npos) << second;
+    EXPECT_EQ(AlertLog::Entries()[1].buttons, (std::vector<std::string>{"Yes", "No"}));
+}
+
+}  // namespace
