@@ -230,6 +230,28 @@ void InitTagStamps() { gTagStamps = TagStampState(); }
 int32 NextTextTagStamp() { return static_cast<int32>(NextStamp(gTagStamps.lastTextStamp)); }
 int32 NextTableTagStamp() { return static_cast<int32>(NextStamp(gTagStamps.lastTableStamp)); }
 
+namespace {
+
+// Gives a new text or table tag its four names, its block (taken over) and the next stamp of its
+// kind; without a tag the block is freed.
+template <class Tag>
+Tag* FillTagRecord(Tag* tag, const PMString& table, const PMString& key, const PMString& field, const PMString& value,
+                   void* block, int32 (*nextStamp)()) {
+    if (!tag) {
+        FreeMemoryBlock(block);
+        return nullptr;
+    }
+    tag->SetTable(table);
+    tag->SetKey(key);
+    tag->SetField(field);
+    tag->SetValue(value);
+    tag->SetBlock(block);
+    tag->SetID(nextStamp());
+    return tag;
+}
+
+}  // namespace
+
 ITGPXDataTagTextAttr* CreateTagRecord(const PMString& table, const PMString& key, const PMString& field,
                                       const PMString& value, void* block, int16 productMode) {
     ClassID cls;
@@ -237,34 +259,14 @@ ITGPXDataTagTextAttr* CreateTagRecord(const PMString& table, const PMString& key
         cls = kTGPXDataTagTextAttrBoss;
     else if (productMode == kProductModeCatalog)
         cls = kTGDataTagTextAttrBoss;
-    ITGPXDataTagTextAttr* tag = cls.IsValid() ? CreateObject2<ITGPXDataTagTextAttr>(cls) : nullptr;
-    if (!tag) {
-        FreeMemoryBlock(block);
-        return nullptr;
-    }
-    tag->SetTable(table);
-    tag->SetKey(key);
-    tag->SetField(field);
-    tag->SetValue(value);
-    tag->SetBlock(block);
-    tag->SetID(NextTextTagStamp());
-    return tag;
+    return FillTagRecord(cls.IsValid() ? CreateObject2<ITGPXDataTagTextAttr>(cls) : nullptr, table, key, field,
+                         value, block, NextTextTagStamp);
 }
 
 IVLMDataTagTableAttr* CreateTableTagRecord(const PMString& table, const PMString& key, const PMString& field,
                                            const PMString& value, void* block) {
-    IVLMDataTagTableAttr* tag = CreateObject2<IVLMDataTagTableAttr>(kVLMDataTagTableAttrBoss);
-    if (!tag) {
-        FreeMemoryBlock(block);
-        return nullptr;
-    }
-    tag->SetTable(table);
-    tag->SetKey(key);
-    tag->SetField(field);
-    tag->SetValue(value);
-    tag->SetBlock(block);
-    tag->SetID(NextTableTagStamp());
-    return tag;
+    return FillTagRecord(CreateObject2<IVLMDataTagTableAttr>(kVLMDataTagTableAttrBoss), table, key, field, value, block,
+                         NextTableTagStamp);
 }
 
 void GetSlugNames(PMString& table, PMString& key, PMString& field, PMString& value, int16 productMode) {

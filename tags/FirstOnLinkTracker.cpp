@@ -302,14 +302,7 @@ TGPXCollectTextLinkKeysCallback::~TGPXCollectTextLinkKeysCallback() {
 
 int16 TGPXCollectTextLinkKeysCallback::OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* tag) {
     if (!story || !tag || tag->GetTable() != productWord) return 0;
-    // A tag on nothing but its thread's closing character carries no text.
-    int32 threadStart = 0, threadSpan = 0;
-    if (story->GetThreadAt(currentPos, &threadStart, &threadSpan) >= 0 &&
-        currentPos + runLength == threadStart + threadSpan && runLength <= 1)
-        return 0;
-    InterfacePtr<IOwnedItemStrand> owned(
-        static_cast<IOwnedItemStrand*>(story->QueryStrand(kOwnedItemStrandBoss, IID_IOWNEDITEMSTRAND)));
-    if (owned && !owned->GetOwnedItems(currentPos, runLength).empty()) return 0;
+    if (!RunCarriesOwnText(story)) return 0;
     void* block = tag->CopyBlock();
     if (!block) return 0;
     return ParseLinkRecord(block, true, &link, 0) == 0 ? 1 : 0;

@@ -77,14 +77,7 @@ TGPXSmartTagsCallback::~TGPXSmartTagsCallback() {
 
 int16 TGPXSmartTagsCallback::OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* tag) {
     if (!story || !tag || tag->GetTable() != productName) return 0;
-    // A tag on nothing but its thread's closing character carries no text.
-    int32 threadStart = 0, threadSpan = 0;
-    if (story->GetThreadAt(currentPos, &threadStart, &threadSpan) >= 0 &&
-        currentPos + runLength == threadStart + threadSpan && runLength <= 1)
-        return 0;
-    InterfacePtr<IOwnedItemStrand> owned(
-        static_cast<IOwnedItemStrand*>(story->QueryStrand(kOwnedItemStrandBoss, IID_IOWNEDITEMSTRAND)));
-    if (owned && !owned->GetOwnedItems(currentPos, runLength).empty()) return 0;
+    if (!RunCarriesOwnText(story)) return 0;
     void* block = tag->CopyBlock();
     if (!block) return 0;
     // The parse frees the copy; a blob it cannot read stops the walk through the running status.

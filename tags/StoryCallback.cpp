@@ -134,3 +134,14 @@ int32 TGPXStoryCallback::ProcessStory(ITextModel* story, int32* start, int32* le
     UpdateProgress(doneCount);
     return result;
 }
+
+bool TGPXStoryCallback::RunCarriesOwnText(ITextModel* story) const {
+    if (!story) return false;
+    int32 threadStart = 0, threadSpan = 0;
+    if (story->GetThreadAt(currentPos, &threadStart, &threadSpan) >= 0 &&
+        currentPos + runLength == threadStart + threadSpan && runLength <= 1)
+        return false;
+    InterfacePtr<IOwnedItemStrand> owned(
+        static_cast<IOwnedItemStrand*>(story->QueryStrand(kOwnedItemStrandBoss, IID_IOWNEDITEMSTRAND)));
+    return !(owned && !owned->GetOwnedItems(currentPos, runLength).empty());
+}

@@ -66,6 +66,10 @@ public:
 protected:
     // For derived constructors: opens the progress display with progressText at 0 %.
     void OpenProgress();
+    // False when the current run (currentPos, runLength) is nothing but its thread's closing
+    // character (a cell's or the story's last return) or holds an owned item (an inline or
+    // anchored frame): such a run carries no text of its own for the walkers that take only text.
+    bool RunCarriesOwnText(ITextModel* story) const;
 
     int16 showProgress = 0;
     const int16* stopFlag = nullptr;

@@ -109,15 +109,7 @@ int16 TGPXTextWalker::AcceptOwnerAndParse(ITGPXDataTagTextAttr* tag) {
 
 int16 TGPXTextWalker::AcceptOwnerExtentAndParse(ITextModel* story, ITGPXDataTagTextAttr* tag) {
     if (!story || !AcceptOwner(tag)) return 0;
-    // A tag on nothing but its thread's closing character (a cell's or the story's last return)
-    // carries no text of its own.
-    int32 threadStart = 0, threadSpan = 0;
-    if (story->GetThreadAt(currentPos, &threadStart, &threadSpan) >= 0 &&
-        currentPos + runLength == threadStart + threadSpan && runLength <= 1)
-        return 0;
-    InterfacePtr<IOwnedItemStrand> owned(
-        static_cast<IOwnedItemStrand*>(story->QueryStrand(kOwnedItemStrandBoss, IID_IOWNEDITEMSTRAND)));
-    if (owned && !owned->GetOwnedItems(currentPos, runLength).empty()) return 0;
+    if (!RunCarriesOwnText(story)) return 0;
     return ParseOpenTag(tag);
 }
 
