@@ -2,6 +2,7 @@
 #include "TagCommands.h"
 
 #include "AttributeBossList.h"
+#include "ErrorUtils.h"
 #include "ICommand.h"
 #include "IDocument.h"
 #include "IHierarchy.h"
@@ -10,6 +11,7 @@
 #include "LayoutUtils.h"
 #include "PStrings.h"
 #include "PageItemGeometry.h"
+#include "RunStateHelpers.h"
 #include "TextUtils.h"
 #include "WorkspaceUtils.h"
 
@@ -129,4 +131,39 @@ int16 ShowItemSpreadInView(const UIDRef& pageItem, IPMUnknown* layoutView) {
     InterfacePtr<ILayoutControlData> control(layoutView, IID_ILAYOUTCONTROLDATA);
     if (!control) return 1;
     return control->SetSpread(spread.GetUID()) ? 0 : 1;
+}
+
+namespace {
+bool IsTagBreak(textchar c) { return c == 0x09 || c == 0x0D || c == 0x0A; }
+}  // namespace
+
+ErrorCode TrimTagRangeWhitespace(ITextModel* story, int32* start, int32* length, int32 threadEnd,
+                                 const ITGPXDataTagTextAttr* tag, int32* moved) {
+    *moved = 0;
+    const int32 textLength = *length - threadEnd;
+    int32 lead = 0;
+    while (lead < textLength && IsTagBreak(story->GetChar(*start + lead))) ++lead;
+    int32 trail = 0;
+    while (trail < textLength - lead && IsTagBreak(story->GetChar(*start + textLength - 1 - trail))) ++trail;
+    if (lead == 0 && trail == 0) return kSuccess;
+
+    // Untagging and tagging again are one unit: when the second fails the sequence rolls the
+    // first back, so the run never loses its tag to a half-done trim.
+    ICommandSequence* sequence = CmdUtils::BeginCommandSequence();
+    if (!sequence) return kFailure;
+    const int32 newStart = *start + lead;
+    const int32 newLength = *length - lead - trail;
+    ErrorCode result = ClearTextAttribute(story, *start, textLength, GetTagAttributeClass(nullptr));
+    if (result == kSuccess && newLength - threadEnd > 0)
+        result = ApplyTagAttributeToRange(story, newStart, newLength - threadEnd, tag);
+    if (result != kSuccess) {
+        if (ErrorUtils::PMGetGlobalErrorCode() == kSuccess) ErrorUtils::PMSetGlobalErrorCode(result);
+        (void)CmdUtils::EndCommandSequence(sequence);  // rolls back; the command's status is the answer
+        return result;
+    }
+    if (const ErrorCode ended = CmdUtils::EndCommandSequence(sequence); ended != kSuccess) return ended;
+    *start = newStart;
+    *length = newLength;
+    *moved = lead + trail;
+    return kSuccess;
 }

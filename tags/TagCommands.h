@@ -1,9 +1,10 @@
 // Tag commands and text helpers: the host commands the tag and link model needs on text and page
-// items, each built, processed and answered with the command's status. None opens a command
-// sequence of its own: callers wrap them in their named sequences, so that one user action stays
-// one undo step.
+// items, each built, processed and answered with the command's status. None but the tag-run trim
+// opens a command sequence of its own: callers wrap them in their named sequences, so that one
+// user action stays one undo step.
 #pragma once
 
+#include "DataTagTextAttr.h"
 #include "ILayoutView.h"
 #include "ITextModel.h"
 #include "PMTypes.h"
@@ -42,3 +43,13 @@ int32 ComparePageItemPositions(const UIDRef& a, const UIDRef& b, int32 direction
 // Tells the layout view (its ILayoutControlData) to show the spread that holds the item. 0 when
 // the spread was handed over, 1 when the item has no spread or the view cannot show it.
 [[nodiscard]] int16 ShowItemSpreadInView(const UIDRef& pageItem, IPMUnknown* layoutView);
+
+// Moves the tab, return and line-feed characters at the two ends of the tag run [*start, *start +
+// *length) out of the tag. `threadEnd` is 1 when the run's last character is its thread's closing
+// character: that character is neither counted nor touched. The run is untagged and, when text is
+// left between the breaks, tagged again with `tag` (the same names and id). `moved` receives the
+// number of characters taken out of the tag. The two commands run in a sequence of their own
+// (nested in the caller's), so a failed re-tag rolls the untag back. The first failing command's
+// status; the range is updated only when everything succeeded.
+[[nodiscard]] ErrorCode TrimTagRangeWhitespace(ITextModel* story, int32* start, int32* length, int32 threadEnd,
+                                               const ITGPXDataTagTextAttr* tag, int32* moved);
