@@ -61,6 +61,7 @@ void ResetMergeRunState() {
     ResetRunCounters();
     ClearKeywordStamps();
     SetPageTable({}, 0);
+    SetCollectingAssets(false);
 }
 
 // Staged: the engine's set-up, record-set and finishing steps and the document resource check
@@ -144,6 +145,21 @@ int16 GetLinkProblemEntry(int32 index, unsigned char* name, unsigned char* secon
 
 int16 GetLinkProblemCount(int32* count) { return Put(count, static_cast<int32>(Run().linkProblems.size())); }
 int16 GetOversetTextCount(int32* count) { return Put(count, static_cast<int32>(Run().oversetTexts.size())); }
+int16 GetOversetTextEntry(int32 index, int32* pageIndex, unsigned char* pageName) {
+    if (index < 0 || index >= static_cast<int32>(Run().oversetTexts.size())) return 0;
+    const OversetTextEntry& entry = Run().oversetTexts[static_cast<size_t>(index)];
+    if (pageIndex) *pageIndex = entry.pageIndex;
+    if (pageName) PMStringToPStrLimited(entry.pageName, pageName, 255);
+    return 1;
+}
+
+void AddOversetTextEntry(int32 pageIndex, const unsigned char* pageName) {
+    OversetTextEntry entry;
+    entry.pageIndex = pageIndex;
+    if (pageName) PStrToPMString(entry.pageName, pageName, 0);
+    gMergeRun.oversetTexts.push_back(std::move(entry));
+}
+
 int16 GetRecordSetCount(int32* count) { return Put(count, Run().recordSets); }
 int16 GetTemplatePageCount(int32* count) { return Put(count, Run().templatePages); }
 int16 GetTotalRecordCount(int32* count) { return Put(count, Run().totalRecords); }
@@ -236,6 +252,7 @@ struct PageTable {
     int32 layoutKind = 0;
 };
 PageTable gPageTable;
+bool gCollectingAssets = false;
 }  // namespace
 
 // Staged: tests set the table here until the build-document loop keeps it.
@@ -256,8 +273,10 @@ int32 GetSlotRecordOffset(int32 slot) { return gPageTable.layoutKind == 1 ? slot
 // Staged: no run notes its page records yet.
 int16 RegisterPageRecord(int32, int32, int16 status) { return status; }
 
-// Staged: no asset collection runs yet.
-bool IsCollectingAssets() { return false; }
+// Staged: no asset collection runs yet; the flag is set as a collection will set it (tests set
+// it), and a new run clears it.
+bool IsCollectingAssets() { return gCollectingAssets; }
+void SetCollectingAssets(bool on) { gCollectingAssets = on; }
 
 // ---- The run range -----------------------------------------------------------------------------
 

@@ -46,6 +46,13 @@ struct LinkProblemEntry {
     int32 kind = 0;
 };
 
+// One entry of the resource check's overset list: the page of a story whose text runs past its
+// frames (index in the document's page list, -1 when it lies on none, and the page's name).
+struct OversetTextEntry {
+    int32 pageIndex = -1;
+    PMString pageName;
+};
+
 // The run's record. Counts are those of the run being set up or processed; everything is 0 (the
 // documents invalid, the lists empty, no record-set table) when no run has been set up.
 struct MergeRunRecord {
@@ -83,7 +90,7 @@ struct MergeRunRecord {
     int32 itemsWithLinks = 0;
     std::vector<PMString> missingFonts;
     std::vector<LinkProblemEntry> linkProblems;
-    std::vector<PMString> oversetTexts;
+    std::vector<OversetTextEntry> oversetTexts;
 
     // Links whose fetch failed: a named field, criteria or style missing; no data; no record for
     // the key. Reset when a run starts.
@@ -144,6 +151,13 @@ int16 GetMissingFontCount(int32* count);
 int16 GetLinkProblemEntry(int32 index, unsigned char* name, unsigned char* secondName, int32* value, int32* kind);
 int16 GetLinkProblemCount(int32* count);
 int16 GetOversetTextCount(int32* count);
+// The overset entry at `index`: its page index and its page name as a length-prefixed string of at
+// most 255 characters (a 256-byte destination); either output may be null. 0, outputs left alone,
+// when the index is negative or not below the count.
+int16 GetOversetTextEntry(int32 index, int32* pageIndex, unsigned char* pageName);
+// The resource check of a document's text adds an overset story's page (`pageName` a
+// length-prefixed string, null for none).
+void AddOversetTextEntry(int32 pageIndex, const unsigned char* pageName);
 int16 GetRecordSetCount(int32* count);
 int16 GetTemplatePageCount(int32* count);
 int16 GetTotalRecordCount(int32* count);
@@ -199,8 +213,9 @@ int32 GetSlotRecordOffset(int32 slot);
 // The page table those three read: the first record of each built page and the layout kind (in
 // layout kind 1 a slot's record offset is the slot itself). An empty list removes the table.
 void SetPageTable(std::vector<int32> firstRecords, int32 layoutKind);
-// True while an asset collection runs.
+// True while an asset collection runs; the collection sets and clears it.
 bool IsCollectingAssets();
+void SetCollectingAssets(bool on);
 
 // ---- The run range -----------------------------------------------------------------------------
 //

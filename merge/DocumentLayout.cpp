@@ -1,6 +1,8 @@
 #include "DocumentLayout.h"
 
 #include "IPMUnknown.h"
+#include "ITextFrame.h"
+#include "ITextModel.h"
 #include "ISpreadList.h"
 #include "LayoutUtils.h"
 #include "TextComposer.h"
@@ -18,6 +20,28 @@ void GetStoryOfPageItem(UIDRef* story, const UIDRef& item, int16 which, UIDRef* 
     if (which != kStoryOfFrameText) return;
     *story = TextUtils::GetStoryOfFrame(item);
     if (multiColumn && story->IsValid()) *multiColumn = TextUtils::GetMultiColumnItem(item);
+}
+
+int16 CheckStoryOverset(const UIDRef& story, int16 recompose, int16* overset, const UIDRef& pathFrame) {
+    if (overset) *overset = 0;
+    InterfacePtr<ITextFrameList> frames(story, UseDefaultIID());
+    InterfacePtr<ITextModel> text(story, UseDefaultIID());
+    if (!frames || !text) return 1;
+    if (frames->GetFrameCount() == 0) {
+        InterfacePtr<ITextOnPath> path(pathFrame, UseDefaultIID());
+        if (!path || path->GetPathStoryUID() != story.GetUID()) return 0;
+        int32 oversetIndex = -1;
+        (void)TextComposer::ComposePathText(pathFrame, &oversetIndex);  // only where the text ends
+        if (overset) *overset = oversetIndex >= 0 ? 1 : 0;
+        return 0;
+    }
+    if (recompose) {
+        if (const ErrorCode composed = TextComposer::RecomposeThrough(story, text->TotalLength() - 1);
+            composed != kSuccess)
+            return static_cast<int16>(composed);
+    }
+    if (overset) *overset = TextComposer::GetOversetIndex(story) >= 0 ? 1 : 0;
+    return 0;
 }
 
 void FindPagePositionInSpread(IDataBase* db, int32 pageIndex, int32* spreadIndex, int32* pageInSpread) {

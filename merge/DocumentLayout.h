@@ -26,6 +26,15 @@ void FindPagePositionInSpread(IDataBase* db, int32 pageIndex, int32* spreadIndex
 // holds its story first. kInvalidUID for an item on the pasteboard or without a page.
 UID GetOwnerPageUID(const UIDRef& item);
 
+// Whether text of the story lies beyond what its frames show: `*overset` (when given) is set to 1
+// when it does, else 0. With `recompose` not 0 the story is composed through its end first; with 0
+// its composition is asked as it stands. A story set along a frame's path has no frames: it is
+// asked through `pathFrame`, the frame that carries it; a story that no frame shows (no frames and
+// not the path story of `pathFrame`) is not overset, as no page shows it. 0, or 1 when `story` is
+// no story, or the composer's error.
+[[nodiscard]] int16 CheckStoryOverset(const UIDRef& story, int16 recompose, int16* overset,
+                                      const UIDRef& pathFrame = UIDRef());
+
 // Rectangle spaces of TransformItemRect.
 constexpr int32 kItemRectPage = 2;
 constexpr int32 kItemRectSpread = 3;

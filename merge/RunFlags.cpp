@@ -6,6 +6,7 @@ uint8 gSecondPass = 0;
 int32 gFirstOnLinkCount = 0;
 int16 gRecompose = 0;
 int16 gShowSequenceNumbers = 0;
+int16 gSmartTags = 0;
 }  // namespace
 
 uint8 GetSecondPassFlag() { return gSecondPass; }
@@ -20,3 +21,6 @@ void SetRecomposeFlag(int16 flag) { gRecompose = flag; }
 
 int16 GetShowSequenceNumbersFlag() { return gShowSequenceNumbers; }
 void SetShowSequenceNumbersFlag(int16 flag) { gShowSequenceNumbers = flag; }
+
+int16 GetSmartTagsFlag() { return gSmartTags; }
+void SetSmartTagsFlag(int16 flag) { gSmartTags = flag; }

@@ -24,3 +24,8 @@ void SetRecomposeFlag(int16 flag);
 // "1" (a proof over more than one record, sequence tagging).
 int16 GetShowSequenceNumbersFlag();
 void SetShowSequenceNumbersFlag(int16 flag);
+
+// The smart-tags flag: set once the run has passed the document through the smart-tags walker, so
+// that the text merge walker need not trim each tag run's breaks itself.
+int16 GetSmartTagsFlag();
+void SetSmartTagsFlag(int16 flag);

@@ -7,9 +7,14 @@
 #include "ITextModel.h"
 #include "LinkRecordForm.h"
 #include "FrameLinkRecord.h"
+#include "IPageItemData.h"
+#include "MainPrefsBlock.h"
+#include "MergeRunState.h"
 #include "PStrings.h"
 #include "PageItemInfo.h"
 #include "RunFlags.h"
+#include "TagCommands.h"
+#include "TextUtils.h"
 
 #include <cstring>
 
@@ -85,6 +90,29 @@ struct ParsedLink {
 
 bool SameName(const unsigned char* a, const unsigned char* b) { return std::memcmp(a, b, size_t(a[0]) + 1) == 0; }
 
+// Extraction record types that decide how a link's value is taken.
+constexpr int16 kExtractionTypeData = 0;       // the value is text
+constexpr int16 kExtractionTypeFile = 2;       // the value names a file to place
+constexpr int16 kExtractionTypeGroupFile = 3;  // a file placed as a group picture or a master spread
+
+// While a merge-mode job only collects its assets, the option at 22141 leaves every link out that
+// names no file.
+bool AssetLinksOnly(int16 mergeKind) {
+    return mergeKind == kMergeKindMerge && IsCollectingAssets() && MainPrefs.Get(kPrefPullWalkerOption22141) != 0;
+}
+
+// Whether the frame takes its link's value as text rather than as a file to place: a text frame
+// does, unless its link names a file; a graphic frame never does; an empty frame does for a plain
+// data link.
+bool FrameTakesText(const UIDRef& frame, const ExtractionRecord* extraction) {
+    const int16 type = extraction ? extraction->type : kExtractionTypeData;
+    if (TextUtils::GetStoryOfFrame(frame).IsValid())
+        return type != kExtractionTypeFile && type != kExtractionTypeGroupFile;
+    InterfacePtr<IGraphicFrameData> content(frame, UseDefaultIID());
+    if (content && content->IsGraphicFrame()) return false;
+    return type == kExtractionTypeData;
+}
+
 }  // namespace
 
 int16 PrepareFrameLinkRun(LinkStepState& state, FirstOnLinkTracker& tracker, bool* process, int16 status) {
@@ -95,6 +123,10 @@ int16 PrepareFrameLinkRun(LinkStepState& state, FirstOnLinkTracker& tracker, boo
     status = FindExtractionRecord(state.definition, state.linkRecord->extractionRecord, &state.extractionRecord, 0);
     if (status != 0) return status;
     const ExtractionRecord* extraction = state.extractionRecord;
+    if (AssetLinksOnly(state.mergeKind)) {
+        *process = !FrameTakesText(state.item, extraction);
+        return 0;
+    }
     if (state.mergeKind != kMergeKindCatalog || extraction == nullptr) {
         *process = true;
         return 0;
@@ -112,21 +144,36 @@ int16 PrepareFrameLinkRun(LinkStepState& state, FirstOnLinkTracker& tracker, boo
     return 0;
 }
 
-int16 PrepareTextLinkRun(LinkStepState& state, ITextModel* story, int32 start, int32 length,
-                         FirstOnLinkTracker& tracker, bool* process, int16 status) {
+int16 PrepareTextLinkRun(LinkStepState& state, ITextModel* story, TextLinkRun& run, FirstOnLinkTracker& tracker,
+                         bool* process, int16 status) {
     *process = false;
     if (status != 0) return status;
     if (state.linkRecord == nullptr || story == nullptr) return 0;
+    // Without the smart-tags pass over the document, each run is trimmed as it is merged, so that
+    // the data replaces the text and not the breaks around it.
+    if (MainPrefs.Get(kPrefTaggingOption) != 0 && GetSmartTagsFlag() == 0 && run.tag != nullptr) {
+        int32 moved = 0;
+        const ErrorCode trimmed =
+            TrimTagRangeWhitespace(story, &run.start, &run.length, run.atThreadEnd, run.tag, &moved);
+        if (trimmed != kSuccess) return static_cast<int16>(trimmed);
+        if (moved > 0 && run.length - run.atThreadEnd <= 0) return 0;
+    }
     state.extractionRecord = nullptr;
     status = FindExtractionRecord(state.definition, state.linkRecord->extractionRecord, &state.extractionRecord, 0);
     if (status != 0) return status;
     const ExtractionRecord* extraction = state.extractionRecord;
+    if (AssetLinksOnly(state.mergeKind)) {
+        *process = extraction != nullptr && extraction->type == kExtractionTypeFile;
+        return 0;
+    }
     if (state.mergeKind != kMergeKindCatalog || extraction == nullptr) {
         *process = true;
         return 0;
     }
     const int16 kind = extraction->magicKey[0];
     if (!MergedInThisPass(kind)) return 0;
+    const int32 start = run.start;
+    const int32 length = run.length;
     *process = true;
     if (kind == 0) return 0;  // the link's own key: nothing to write back
 

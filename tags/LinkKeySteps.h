@@ -8,6 +8,7 @@
 #include "LinkSteps.h"
 
 class ITextModel;
+class ITGPXDataTagTextAttr;
 
 // The key of a link whose source gives none.
 constexpr const char* kNoLinkKey = "<No Link>";
@@ -17,11 +18,26 @@ constexpr const char* kNoLinkKey = "<No Link>";
 // spread (kind 2) is counted and left out in the first pass, and only such links are merged in
 // the second pass (a link without an extraction record is merged in both); every other kind counts
 // as the link's own key. In the second pass the link's key becomes the first link's key, or
-// "<No Link>", and is written back to the frame. *process tells whether the frame is merged now.
+// "<No Link>", and is written back to the frame. While a merge-mode job collects assets with the
+// asset-links-only option of the main preferences on, only frames that take their value as an
+// asset (not as text) are merged. *process tells whether the frame is merged now.
 [[nodiscard]] int16 PrepareFrameLinkRun(LinkStepState& state, FirstOnLinkTracker& tracker, bool* process,
                                         int16 status);
 
-// The same for the tag run [start, start + length) of `story` in the text walker, where the
+// The tag run a text merge walker prepares: [start, start + length) of its story, `atThreadEnd` 1
+// when its last character is its thread's closing character (never moved nor counted), and its
+// tag, applied again when the run is narrowed. The preparation may narrow the run.
+struct TextLinkRun {
+    int32 start = 0;
+    int32 length = 0;
+    int32 atThreadEnd = 0;
+    const ITGPXDataTagTextAttr* tag = nullptr;
+};
+
+// The same for a tag run of `story` in the text walker. First, with the smart-tags option of the
+// main preferences on while the run has not passed the document through the smart-tags walker,
+// the tabs, returns and line feeds at the run's two ends are moved out of its tag (a run with no
+// tag given is taken as it stands); a run left without text is not merged. Then the
 // extraction record's magicKey kind names where the key comes from: 0 the link's own key, 1 and 2
 // the first link of the page or spread (second pass only), 3 and 6 the previous tag run, 4 and 7
 // the next one, 5 the run itself, 8 and above no source ("<No Link>"); kinds other than 1 and 2
@@ -30,5 +46,7 @@ constexpr const char* kNoLinkKey = "<No Link>";
 // that extraction record; a forward search also passes over runs whose own record takes its key
 // from elsewhere. Kinds 3 to 5 take the run's text (CutTextToLinkKey), 6 and 7 its key. A new key
 // is written back as the run's tag.
-[[nodiscard]] int16 PrepareTextLinkRun(LinkStepState& state, ITextModel* story, int32 start, int32 length,
+// While a merge-mode job collects assets with the asset-links-only option of the main preferences
+// on, only links whose value names a file (extraction record type 2) are merged.
+[[nodiscard]] int16 PrepareTextLinkRun(LinkStepState& state, ITextModel* story, TextLinkRun& run,
                                        FirstOnLinkTracker& tracker, bool* process, int16 status);

@@ -14,33 +14,29 @@
 #include "TagCommands.h"
 #include "TextIDs.h"
 
+// The base opens no progress display: it is opened only once the definition is found.
 TGPXSmartTagsCallback::TGPXSmartTagsCallback(int16 show, int32* tags, int32* highest, const PMString& text)
-    : productName(GetProductModeName()), tagCount(tags), highestKey(highest) {
+    : TGPXTextWalker(0, 0, text, Options{}), tagCount(tags), highestKey(highest) {
+    if (status != 0) return;
     status = 1;
     if (FindDefinitionByName(GetActiveDDFName(), &definition, 0) != 0 || !definition) return;
-    linkRecord.auxiliaryKeys = AllocateMemoryHandle(0);
-    if (!linkRecord.auxiliaryKeys) return;
     showProgress = show;
-    progressText = text;
     status = 0;
     if (showProgress) OpenProgress();
 }
 
-TGPXSmartTagsCallback::~TGPXSmartTagsCallback() {
-    if (linkRecord.auxiliaryKeys) FreeMemoryHandle(linkRecord.auxiliaryKeys);
+int32 TGPXSmartTagsCallback::WalkPageItem(IDataBase* db, UID item, IStoryCallback* storyWalker) {
+    PageItemWalkOptions options;
+    options.returnOnNoItem = false;
+    options.returnOnStop = false;
+    options.lengthLessOne = true;
+    options.passFrame = true;
+    options.passStopFlag = true;
+    return TGPXTextWalker::WalkPageItem(db, item, storyWalker, nullptr, options);
 }
 
 int16 TGPXSmartTagsCallback::OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* tag) {
-    if (!story || !tag || tag->GetTable() != productName) return 0;
-    if (!RunCarriesOwnText(story)) return 0;
-    void* block = tag->CopyBlock();
-    if (!block) return 0;
-    // The parse frees the copy; a blob it cannot read stops the walk through the running status.
-    if (const int16 parsed = ParseLinkRecord(block, true, &linkRecord, 0); parsed != 0) {
-        gEngineState.RunStatus = parsed;
-        return 0;
-    }
-    return 1;
+    return AcceptOwnerExtentAndParse(story, tag);
 }
 
 int32 TGPXSmartTagsCallback::ProcessTagRange(ITextModel* story) {

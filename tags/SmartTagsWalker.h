@@ -4,19 +4,22 @@
 // highest numeric link key, for the drivers that number new links after the existing ones.
 #pragma once
 
-#include "LinkRecord.h"
 #include "PMString.h"
 #include "PMTypes.h"
-#include "StoryCallback.h"
+#include "TextWalkers.h"
 
 struct RecordDefinition;
 
-class TGPXSmartTagsCallback : public TGPXStoryCallback {
+class TGPXSmartTagsCallback : public TGPXTextWalker {
 public:
     // `tagCount` and `highestKey` belong to the caller and may be null. The status stays 1 when no
     // active definition is found or the link record's handle cannot be allocated.
     TGPXSmartTagsCallback(int16 show, int32* tagCount, int32* highestKey, const PMString& text);
-    ~TGPXSmartTagsCallback() override;
+
+    // Walks one page item (a group through its children) with `storyWalker`: the text of a text
+    // frame up to its last character, given the frame and this walker's stop flag. No frame walker
+    // takes part.
+    [[nodiscard]] int32 WalkPageItem(IDataBase* db, UID item, IStoryCallback* storyWalker);
 
     // Takes the product's tags, except one on nothing but its thread's closing character or one
     // holding an owned item (an anchored frame). A blob that does not parse sets the running
@@ -27,9 +30,7 @@ public:
     int32 ProcessTagRange(ITextModel* story) override;
 
 private:
-    PMString productName;
     int32* tagCount = nullptr;
     int32* highestKey = nullptr;
-    dbLinkRec linkRecord{};
     RecordDefinition* definition = nullptr;
 };

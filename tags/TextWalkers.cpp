@@ -6,10 +6,13 @@
 #include "IHierarchy.h"
 #include "TextUtils.h"
 #include "DataTagManager.h"
+#include "DocumentLayout.h"
 #include "EngineState.h"
 #include "ITextStrands.h"
 #include "MainPrefsBlock.h"
 #include "MemoryShims.h"
+#include "MergeRunState.h"
+#include "PageItemInfo.h"
 #include "PlaceholderSearchReplace.h"
 #include "PStrings.h"
 #include "RunFlags.h"
@@ -177,16 +180,28 @@ int32 TGPXCheckRsrcsTextCallback::OnStoryDone(ITextModel* story) {
     if (callerFlag) *callerFlag |= ownWord;
     const int16 linked = callerFlag ? *callerFlag : ownWord;
     ownWord = 0;
-    if (linked != 0 || !checkSpecial || specialFound || !story) return 0;
-    const int32 last = story->TotalLength() - 1;
-    for (int32 i = 0; i < last; ++i) {
-        const textchar c = story->GetChar(i);
-        if (c == kTextChar_PageNumber || c == kTextChar_SectionName) {
-            specialFound = 1;
-            break;
+    if (linked != 0 || !story) return 0;
+    // Text that a merge fills may run over and back: only a story without links whose text is
+    // hidden now is a finding. It is asked as composed, without composing it again.
+    int16 overset = 0;
+    const int16 checked = CheckStoryOverset(::GetUIDRef(story), 0, &overset, tagFrame);
+    if (checked == 0 && overset) {
+        int32 pageIndex = -1;
+        unsigned char pageName[256] = {};
+        (void)GetPageInfoOfItem(tagFrame, &pageIndex, nullptr, pageName, nullptr, 0, 0, 0, nullptr);
+        AddOversetTextEntry(pageIndex, pageName);
+    }
+    if (checkSpecial && !specialFound) {
+        const int32 last = story->TotalLength() - 1;
+        for (int32 i = 0; i < last; ++i) {
+            const textchar c = story->GetChar(i);
+            if (c == kTextChar_PageNumber || c == kTextChar_SectionName) {
+                specialFound = 1;
+                break;
+            }
         }
     }
-    return 0;
+    return checked;
 }
 
 TGPXGetTgTextLinkCountCallback::TGPXGetTgTextLinkCountCallback(int16 show, int32* count, PMString text,

@@ -92,9 +92,12 @@ private:
 };
 
 // The resource check of a document's text: sets bit 0 of the caller's flag for text with a product
-// link, and, with the check of special characters on, looks through the text of stories without
-// links for the first automatic page number or section marker character. Once one is found, no
-// later story is read.
+// link. A story without links (the caller's flag still 0: its frame walker clears the flag for
+// each page item and sets it for a tagged frame) that is overset adds an entry with the page of
+// the frame walked to the run's overset list; with the check of special characters on, such a
+// story's text is looked through for the first automatic page number or section marker
+// character. Once one is found, no later story is read. A story ends with the overset check's
+// status (0 when it was not made).
 class TGPXCheckRsrcsTextCallback : public TGPXTextWalker {
 public:
     TGPXCheckRsrcsTextCallback(int16 show, int32 total, PMString text, int16* hasLinks, int16 checkSpecial);

@@ -123,7 +123,10 @@ protected:
         state.item = frame;
         state.mergeKind = kMergeKindCatalog;
         bool process = false;
-        EXPECT_EQ(PrepareTextLinkRun(state, text, start, length, tracker, &process, 0), 0);
+        TextLinkRun run;
+        run.start = start;
+        run.length = length;
+        EXPECT_EQ(PrepareTextLinkRun(state, text, run, tracker, &process, 0), 0);
         EXPECT_TRUE(process);
         block = nullptr;
         s = start;
