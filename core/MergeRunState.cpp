@@ -273,9 +273,10 @@ int32 GetSlotRecordOffset(int32 slot) { return gPageTable.layoutKind == 1 ? slot
 // Staged: no run notes its page records yet.
 int16 RegisterPageRecord(int32, int32, int16 status) { return status; }
 
-// Staged: no asset collection runs yet; the flag is set as a collection will set it (tests set
-// it), and a new run clears it.
+// Staged: no asset collection runs yet; the flag answers as a collection will set it, and a new
+// run clears it.
 bool IsCollectingAssets() { return gCollectingAssets; }
+// Staged: tests set the flag here until the asset collection sets and clears it.
 void SetCollectingAssets(bool on) { gCollectingAssets = on; }
 
 // ---- The run range -----------------------------------------------------------------------------

@@ -11,6 +11,11 @@
 #include "LinkRecordForm.h"
 #include "TextUtils.h"
 #include "LinkKeySteps.h"
+#include "ITextStrands.h"
+#include "MainPrefsBlock.h"
+#include "MemoryShims.h"
+#include "MergeRunState.h"
+#include "RunStateHelpers.h"
 #include "RunFlags.h"
 #include "TestHelpers.h"
 
@@ -33,7 +38,8 @@ const char kDefinitions[] =
     "\t\"Prev\" extractionRecord;\r\n\t\t3 0 0 \"\" magicKey;\r\n"
     "\t\"Next\" extractionRecord;\r\n\t\t4 0 0 \"\" magicKey;\r\n"
     "\t\"Self\" extractionRecord;\r\n\t\t5 0 0 \"\" magicKey;\r\n"
-    "\t\"NextKey\" extractionRecord;\r\n\t\t7 0 0 \"\" magicKey;\r\n";
+    "\t\"NextKey\" extractionRecord;\r\n\t\t7 0 0 \"\" magicKey;\r\n"
+    "\t\"File\" extractionRecord;\r\n\t\t\"Name\" field;\r\n\t\t2 type;\r\n";
 
 class LinkKeyStepsTest : public LayoutFixture {
 protected:
@@ -54,10 +60,16 @@ protected:
         ASSERT_NE(fDefinition, nullptr);
         SetSecondPassFlag(0);
         SetFirstOnLinkCount(0);
+        fSmartTagsOption = MainPrefs.Get(kPrefTaggingOption);
+        fAssetLinksOption = MainPrefs.Get(kPrefPullWalkerOption22141);
     }
     void TearDown() override {
         SetSecondPassFlag(0);
         SetFirstOnLinkCount(0);
+        SetSmartTagsFlag(0);
+        SetCollectingAssets(false);
+        MainPrefs.Set(kPrefTaggingOption, fSmartTagsOption);
+        MainPrefs.Set(kPrefPullWalkerOption22141, fAssetLinksOption);
         (void)FreeRecordDefinitions(0);  // given 0 it answers 0
         ClearCurrentDefinition();
         LayoutFixture::TearDown();
@@ -139,8 +151,141 @@ protected:
         return std::string(reinterpret_cast<const char*>(stored.searchKey + 1), stored.searchKey[0]);
     }
 
+    // The tag object on the character at `index` (null for none).
+    static InterfacePtr<ITGPXDataTagTextAttr> TagObjectAt(const UIDRef& story, int32 index) {
+        InterfacePtr<ITextModel> text(story, UseDefaultIID());
+        InterfacePtr<IAttributeStrand> strand(
+            static_cast<IAttributeStrand*>(text->QueryStrand(kCharAttrStrandBoss, IID_IATTRIBUTESTRAND)));
+        int32 runStart = 0, runLength = 0;
+        const AttributeBossList* overrides = strand->GetLocalOverrides(index, &runStart, &runLength);
+        if (!overrides) return InterfacePtr<ITGPXDataTagTextAttr>();
+        return InterfacePtr<ITGPXDataTagTextAttr>(static_cast<ITGPXDataTagTextAttr*>(
+            overrides->QueryByClassID(GetTagAttributeClass(nullptr), IID_ITGPXDATATAGTEXTATTR)));
+    }
+    // One character a position: '1' where a tag lies, '-' where none does.
+    static std::string TagMap(const UIDRef& story) {
+        std::string map;
+        for (int32 i = 0; i < TextUtils::GetTotalLength(story); ++i) map += TagObjectAt(story, i) ? '1' : '-';
+        return map;
+    }
+
+    // Prepares the text link over [start, start + length) as a merge walker of `mergeKind` does
+    // (first pass); the run as the preparation left it.
+    TextLinkRun PrepareRunOfKind(const UIDRef& story, int32 start, int32 length, int16 mergeKind, bool* process) {
+        InterfacePtr<ITGPXDataTagManager> manager(GetExecutionContextSession(), UseDefaultIID());
+        InterfacePtr<ITextModel> text(story, UseDefaultIID());
+        tagDataRec names;
+        void* block = nullptr;
+        int32 s = start, l = length;
+        (void)manager->GetTagRunAt(text, names, s, l, &block, nullptr, nullptr);
+        dbLinkRec link{};
+        EXPECT_EQ(ParseLinkRecord(block, true, &link, 0), 0);
+        InterfacePtr<ITGPXDataTagTextAttr> tag = TagObjectAt(story, start);
+        EXPECT_NE(tag, nullptr);
+        LinkStepState state;
+        state.definition = fDefinition;
+        state.linkRecord = &link;
+        state.mergeKind = mergeKind;
+        TextLinkRun run;
+        run.start = start;
+        run.length = length;
+        run.tag = tag.get();
+        FirstOnLinkTracker tracker(UIDRef(fDB, fDB->GetRootUID()));
+        *process = false;
+        EXPECT_EQ(PrepareTextLinkRun(state, text, run, tracker, process, 0), 0);
+        if (link.auxiliaryKeys) FreeMemoryHandle(link.auxiliaryKeys);
+        return run;
+    }
+
     RecordDefinition* fDefinition = nullptr;
+    uint8 fSmartTagsOption = 0;
+    uint8 fAssetLinksOption = 1;
 };
+
+// Without the smart-tags pass, a merge walker's run loses the breaks at its two ends before it is
+// merged; a run of breaks only is not merged at all.
+TEST_F(LinkKeyStepsTest, RunPreparationTrimsBreaksUnlessTheSmartTagsPassRan) {
+    struct Case {
+        const char* name;
+        const char* text;
+        int32 tagStart, tagLength;
+        uint8 option;   // the smart-tags option of the main preferences
+        int16 passRan;  // the run's smart-tags flag
+        bool process;
+        int32 start, length;  // the run afterwards
+        const char* map;      // tagged characters afterwards, the story's closing return last
+    };
+    const Case cases[] = {
+        {"tab, text, return: the text only", "a\ttext\rb", 1, 6, 1, 0, true, 2, 4, "--1111---"},
+        {"breaks only: skipped, untagged", "a\t\r\tb", 1, 3, 1, 0, false, 1, 0, "------"},
+        {"the pass ran: nothing trimmed", "a\ttext\rb", 1, 6, 1, 1, true, 1, 6, "-111111--"},
+        {"option off: nothing trimmed", "a\ttext\rb", 1, 6, 0, 0, true, 1, 6, "-111111--"},
+        {"no breaks at the ends: as it was", "a\tx\ty\rb", 2, 3, 1, 0, true, 2, 3, "--111---"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = c.text;
+        const UIDRef story = TextUtils::CreateStory(fDB, WideString(std::u16string(text.begin(), text.end())));
+        TagText(story, c.tagStart, c.tagLength, "k", "Name");
+        MainPrefs.Set(kPrefTaggingOption, c.option);
+        SetSmartTagsFlag(c.passRan);
+        bool process = false;
+        const TextLinkRun run = PrepareRunOfKind(story, c.tagStart, c.tagLength, kMergeKindMerge, &process);
+        EXPECT_EQ(process, c.process);
+        if (c.process) {
+            EXPECT_EQ(run.start, c.start);
+            EXPECT_EQ(run.length, c.length);
+        }
+        EXPECT_EQ(TagMap(story), c.map);
+    }
+}
+
+// A merge-mode job that collects its assets with the asset-links-only option on merges only the
+// links that bring a file: text runs whose extraction record is of type 2, and frames that take
+// their value as an asset.
+TEST_F(LinkKeyStepsTest, CollectingAssetsWithTheOptionOnKeepsToLinksThatBringAFile) {
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("aaa bbb"));
+    TagText(story, 0, 3, "1", "Name");
+    TagText(story, 4, 3, "2", "File");
+    const UIDRef graphic = Linked(Page(0), PMRect(10, 10, 60, 60), "3", "File");
+    const UIDRef textFrame = LayoutUtils::CreateFrame(Page(0), PMRect(100, 10, 300, 60));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(textFrame, TextUtils::CreateStory(fDB, WideString("text"))).IsValid());
+    const UIDRef empty = LayoutUtils::CreateFrame(Page(0), PMRect(10, 100, 60, 160));
+    for (const UIDRef& frame : {textFrame, empty}) {
+        dbLinkRec link{};
+        std::memcpy(link.searchKey, P("5"), 2);
+        std::memcpy(link.extractionRecord, P("Name"), 5);
+        ASSERT_EQ(WriteFrameLinkRecord(frame, &link, 0), 0);
+    }
+    FirstOnLinkTracker tracker(UIDRef(fDB, fDB->GetRootUID()));
+
+    struct Case {
+        const char* name;
+        bool collecting;
+        uint8 option;
+        int16 mergeKind;
+        bool nameRun, fileRun, graphicFrame, textFrame, emptyFrame;
+    };
+    const Case cases[] = {
+        {"collecting, option on", true, 1, kMergeKindMerge, false, true, true, false, false},
+        {"option off", true, 0, kMergeKindMerge, true, true, true, true, true},
+        {"not collecting", false, 1, kMergeKindMerge, true, true, true, true, true},
+        {"catalog processing", true, 1, kMergeKindCatalog, true, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetCollectingAssets(c.collecting);
+        MainPrefs.Set(kPrefPullWalkerOption22141, c.option);
+        bool process = false;
+        (void)PrepareRunOfKind(story, 0, 3, c.mergeKind, &process);
+        EXPECT_EQ(process, c.nameRun) << "a type-0 text link";
+        (void)PrepareRunOfKind(story, 4, 3, c.mergeKind, &process);
+        EXPECT_EQ(process, c.fileRun) << "a type-2 text link";
+        EXPECT_EQ(Prepare(tracker, graphic, c.mergeKind).first, c.graphicFrame) << "a graphic frame";
+        EXPECT_EQ(Prepare(tracker, textFrame, c.mergeKind).first, c.textFrame) << "a text frame";
+        EXPECT_EQ(Prepare(tracker, empty, c.mergeKind).first, c.emptyFrame) << "an empty frame with a data link";
+    }
+}
 
 TEST_F(LinkKeyStepsTest, TextLinksTakeTheirNeighboursTextOrKey) {
     // AAA: a first-on link; BBB: previous run's text; CCC: next run's text; DDD: a first-on link;

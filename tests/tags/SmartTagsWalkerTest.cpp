@@ -10,6 +10,7 @@
 #include "EngineState.h"
 #include "ErrorUtils.h"
 #include "ICommand.h"
+#include "LayoutUtils.h"
 #include "LinkRecordForm.h"
 #include "SmartTagsWalker.h"
 #include "TextUtils.h"
@@ -215,6 +216,36 @@ TEST_F(SmartTagsWalkerTest, AFailingReapplyRollsTheUntaggingBackAndStopsTheWalk)
     EXPECT_EQ(TagMap(story), before) << "the first tag keeps its tab and its tag";
     EXPECT_EQ(UndoSteps(), steps);
     EXPECT_EQ(count, 1) << "the walk stopped at the first tag";
+}
+
+// The page item walk: a group's text frames, each story up to its last character, and nothing
+// for the other items of the group or for no item at all.
+TEST_F(SmartTagsWalkerTest, APageItemWalkTrimsTheTagsOfEachTextFrameInAGroup) {
+    const UIDRef first = NewStory("\tab\r");
+    const UIDRef second = NewStory("cd\t");
+    const UIDRef firstFrame = NewFrame(PMRect(36, 36, 300, 100));
+    const UIDRef secondFrame = NewFrame(PMRect(36, 136, 300, 200));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(firstFrame, first).IsValid());
+    ASSERT_TRUE(TextUtils::CreateTextFrame(secondFrame, second).IsValid());
+    const UIDRef graphic = LayoutUtils::CreateFrame(LayoutUtils::GetNthPage(fDB, 0), PMRect(400, 36, 450, 86),
+                                                    FrameContent::kGraphic);
+    UIDList items(fDB);
+    for (const UIDRef& item : {firstFrame, secondFrame, graphic}) items.Append(item.GetUID());
+    const UIDRef group = LayoutUtils::CreateGroup(items);
+    ASSERT_TRUE(group.IsValid());
+    TagLink(first, 0, 4, "4", 1);
+    TagLink(second, 0, 4, "9", 2);  // over the story's closing return, which the walk leaves out
+
+    int32 count = 0, highest = 0;
+    TGPXSmartTagsCallback walker(0, &count, &highest, PMString());
+    ASSERT_EQ(walker.GetStatus(), 0);
+    EXPECT_EQ(walker.WalkPageItem(fDB, kInvalidUID, &walker), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(walker.WalkPageItem(fDB, group.GetUID(), &walker), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(highest, 9);
+    EXPECT_EQ(TagMap(first), "-11--");
+    EXPECT_EQ(TagMap(second), "22-2") << "the closing return, outside the walk, keeps its tag";
 }
 
 TEST_F(SmartTagsWalkerTest, WithoutAnActiveDefinitionTheWalkerIsNotReady) {

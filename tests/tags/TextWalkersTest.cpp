@@ -4,16 +4,19 @@
 
 #include "CAlert.h"
 #include "DataTagManager.h"
+#include "DocumentLayout.h"
 #include "EngineState.h"
 #include "ISession.h"
 #include "ITextStrands.h"
 #include "LinkRecordForm.h"
 #include "MainPrefsBlock.h"
 #include "MemoryShims.h"
+#include "MergeRunState.h"
 #include "RunFlags.h"
 #include "RunStateHelpers.h"
 #include "TagCommands.h"
 #include "TestHelpers.h"
+#include "TextComposer.h"
 #include "TextUtils.h"
 #include "TextWalkers.h"
 
@@ -204,6 +207,92 @@ TEST_F(TextWalkersTest, ResourceCheckFindsPageNumberAndSectionCharactersInTextWi
         EXPECT_EQ(walker.GetSpecialCharacterFound(), c.found);
         EXPECT_EQ(hasLinks, c.hasLinks);
     }
+}
+
+// The overset half of the resource check, through the page item walk as its driver hands it the
+// frames: only a story without links (in its text or, as the frame walker says, on its frame)
+// whose text runs past its frames is listed, with the page of the frame walked.
+TEST_F(TextWalkersTest, ResourceCheckListsOversetStoriesWithoutLinksWithTheirPage) {
+    ASSERT_TRUE(LayoutUtils::AddSpread(fDB, 1).IsValid());
+    struct Case {
+        const char* name;
+        int32 capacity;     // characters the frame's one column shows
+        bool linkedText;    // a link in the story
+        int16 frameLinked;  // the caller's flag as the frame walker left it
+        int32 entries;
+    };
+    const Case cases[] = {
+        {"overset, no link: listed with its page", 3, false, 0, 1},
+        {"overset with a link in its text: not listed", 3, true, 0, 0},
+        {"overset in a tagged frame: not listed", 3, false, 1, 0},
+        {"all text shown: not listed", kUnlimitedCapacity, false, 0, 0},
+    };
+    PageItemWalkOptions asTheCheckWalks;
+    asTheCheckWalks.lengthLessOne = true;
+    asTheCheckWalks.passFrame = true;
+    asTheCheckWalks.passStopFlag = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetMergeRunState();
+        const UIDRef story = TextUtils::CreateStory(fDB, WideString("one two three"));
+        const UIDRef frame = LayoutUtils::CreateFrame(Page(1), PMRect(10, 10, 300, 100));
+        ASSERT_TRUE(TextUtils::CreateTextFrame(frame, story, 1, c.capacity).IsValid());
+        if (c.linkedText) TagText(story, 0, 3, "1", "Name");
+        int16 hasLinks = c.frameLinked;
+        TGPXCheckRsrcsTextCallback walker(0, 0, PMString(), &hasLinks, 0);
+        ASSERT_EQ(walker.GetStatus(), 0);
+        EXPECT_EQ(walker.WalkPageItem(fDB, frame.GetUID(), &walker, nullptr, asTheCheckWalks), 0);
+        int32 count = -1;
+        (void)GetOversetTextCount(&count);
+        ASSERT_EQ(count, c.entries);
+        if (c.entries == 0) continue;
+        int32 pageIndex = -1;
+        unsigned char pageName[256] = {};
+        ASSERT_EQ(GetOversetTextEntry(0, &pageIndex, pageName), 1);
+        EXPECT_EQ(pageIndex, 1);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(pageName + 1), pageName[0]), "2");
+        EXPECT_EQ(GetOversetTextEntry(1, &pageIndex, pageName), 0) << "one entry only";
+    }
+    ResetMergeRunState();
+}
+
+// How the overset question is answered for stories that frames show, text on a path, and text no
+// frame shows.
+TEST_F(TextWalkersTest, StoryOversetIsAskedOfTheColumnsOrOfThePath) {
+    const UIDRef shown = TextUtils::CreateStory(fDB, WideString("one two"));
+    const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(10, 10, 300, 100));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(frame, shown, 1, 3).IsValid());
+    const UIDRef pathFrame = LayoutUtils::CreateFrame(Page(0), PMRect(10, 200, 20, 210));
+    const UIDRef path = TextComposer::CreatePathText(pathFrame, WideString("far too long for a tiny path"));
+    ASSERT_TRUE(path.IsValid());
+    const UIDRef loose = TextUtils::CreateStory(fDB, WideString("in no frame"));
+
+    struct Case {
+        const char* name;
+        UIDRef story;
+        UIDRef pathFrame;
+        int16 recompose;
+        int16 status;
+        int16 overset;
+    };
+    const Case cases[] = {
+        {"a column of three characters", shown, UIDRef(), 0, 0, 1},
+        {"the same, composed first", shown, UIDRef(), 1, 0, 1},
+        {"a path too short for its text", path, pathFrame, 0, 0, 1},
+        {"a path story asked without its frame", path, UIDRef(), 0, 0, 0},
+        {"a story no frame shows", loose, pathFrame, 0, 0, 0},
+        {"no story", UIDRef(), UIDRef(), 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int16 overset = -1;
+        EXPECT_EQ(CheckStoryOverset(c.story, c.recompose, &overset, c.pathFrame), c.status);
+        EXPECT_EQ(overset, c.overset);
+    }
+    ASSERT_EQ(TextUtils::SetColumnCapacity(TextUtils::GetMultiColumnItem(frame), kUnlimitedCapacity), kSuccess);
+    int16 overset = -1;
+    EXPECT_EQ(CheckStoryOverset(shown, 0, &overset), 0);
+    EXPECT_EQ(overset, 0) << "a column that takes all the text";
 }
 
 TEST_F(TextWalkersTest, CountOfOneExtractionRecordComparesWholeNames) {
