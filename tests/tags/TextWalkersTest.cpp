@@ -218,7 +218,7 @@ TEST_F(TextWalkersTest, ResourceCheckListsOversetStoriesWithoutLinksWithTheirPag
         const char* name;
         int32 capacity;     // characters the frame's one column shows
         bool linkedText;    // a link in the story
-        int16 frameLinked;  // the caller's flag as the frame walker left it
+        int16 frameLinked;  // the caller's flag as the frame walker left it; -1: no caller flag
         int32 entries;
     };
     const Case cases[] = {
@@ -226,6 +226,8 @@ TEST_F(TextWalkersTest, ResourceCheckListsOversetStoriesWithoutLinksWithTheirPag
         {"overset with a link in its text: not listed", 3, true, 0, 0},
         {"overset in a tagged frame: not listed", 3, false, 1, 0},
         {"all text shown: not listed", kUnlimitedCapacity, false, 0, 0},
+        {"no caller flag, no link: listed", 3, false, -1, 1},
+        {"no caller flag, a link: not listed", 3, true, -1, 0},
     };
     PageItemWalkOptions asTheCheckWalks;
     asTheCheckWalks.lengthLessOne = true;
@@ -239,7 +241,7 @@ TEST_F(TextWalkersTest, ResourceCheckListsOversetStoriesWithoutLinksWithTheirPag
         ASSERT_TRUE(TextUtils::CreateTextFrame(frame, story, 1, c.capacity).IsValid());
         if (c.linkedText) TagText(story, 0, 3, "1", "Name");
         int16 hasLinks = c.frameLinked;
-        TGPXCheckRsrcsTextCallback walker(0, 0, PMString(), &hasLinks, 0);
+        TGPXCheckRsrcsTextCallback walker(0, 0, PMString(), c.frameLinked < 0 ? nullptr : &hasLinks, 0);
         ASSERT_EQ(walker.GetStatus(), 0);
         EXPECT_EQ(walker.WalkPageItem(fDB, frame.GetUID(), &walker, nullptr, asTheCheckWalks), 0);
         int32 count = -1;
@@ -259,9 +261,15 @@ TEST_F(TextWalkersTest, ResourceCheckListsOversetStoriesWithoutLinksWithTheirPag
 // How the overset question is answered for stories that frames show, text on a path, and text no
 // frame shows.
 TEST_F(TextWalkersTest, StoryOversetIsAskedOfTheColumnsOrOfThePath) {
-    const UIDRef shown = TextUtils::CreateStory(fDB, WideString("one two"));
-    const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(10, 10, 300, 100));
-    ASSERT_TRUE(TextUtils::CreateTextFrame(frame, shown, 1, 3).IsValid());
+    // "one two" and its closing return: eight characters, which a column of capacity 8 shows whole.
+    const auto inColumnOf = [this](int32 capacity, PMReal top) {
+        const UIDRef story = TextUtils::CreateStory(fDB, WideString("one two"));
+        const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(10, top, 300, top + 40));
+        EXPECT_TRUE(TextUtils::CreateTextFrame(frame, story, 1, capacity).IsValid());
+        return story;
+    };
+    const UIDRef shown = inColumnOf(7, 10);
+    const UIDRef exact = inColumnOf(8, 60);
     const UIDRef pathFrame = LayoutUtils::CreateFrame(Page(0), PMRect(10, 200, 20, 210));
     const UIDRef path = TextComposer::CreatePathText(pathFrame, WideString("far too long for a tiny path"));
     ASSERT_TRUE(path.IsValid());
@@ -276,8 +284,10 @@ TEST_F(TextWalkersTest, StoryOversetIsAskedOfTheColumnsOrOfThePath) {
         int16 overset;
     };
     const Case cases[] = {
-        {"a column of three characters", shown, UIDRef(), 0, 0, 1},
+        {"a column one character short", shown, UIDRef(), 0, 0, 1},
         {"the same, composed first", shown, UIDRef(), 1, 0, 1},
+        {"a column that holds the text exactly", exact, UIDRef(), 0, 0, 0},
+        {"the same, composed first", exact, UIDRef(), 1, 0, 0},
         {"a path too short for its text", path, pathFrame, 0, 0, 1},
         {"a path story asked without its frame", path, UIDRef(), 0, 0, 0},
         {"a story no frame shows", loose, pathFrame, 0, 0, 0},
@@ -289,10 +299,6 @@ TEST_F(TextWalkersTest, StoryOversetIsAskedOfTheColumnsOrOfThePath) {
         EXPECT_EQ(CheckStoryOverset(c.story, c.recompose, &overset, c.pathFrame), c.status);
         EXPECT_EQ(overset, c.overset);
     }
-    ASSERT_EQ(TextUtils::SetColumnCapacity(TextUtils::GetMultiColumnItem(frame), kUnlimitedCapacity), kSuccess);
-    int16 overset = -1;
-    EXPECT_EQ(CheckStoryOverset(shown, 0, &overset), 0);
-    EXPECT_EQ(overset, 0) << "a column that takes all the text";
 }
 
 TEST_F(TextWalkersTest, CountOfOneExtractionRecordComparesWholeNames) {
