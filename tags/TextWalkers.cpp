@@ -168,6 +168,15 @@ TGPXCheckRsrcsTextCallback::TGPXCheckRsrcsTextCallback(int16 show, int32 total, 
                                                        int16 special)
     : TGPXTextWalker(show, total, text, Options{}), callerFlag(hasLinks), checkSpecial(special) {}
 
+int32 TGPXCheckRsrcsTextCallback::WalkPageItem(IDataBase* db, UID item, IStoryCallback* storyWalker,
+                                               IFrameCallback* frameWalker) {
+    PageItemWalkOptions options;
+    options.lengthLessOne = true;
+    options.passFrame = true;
+    options.passStopFlag = true;
+    return TGPXTextWalker::WalkPageItem(db, item, storyWalker, frameWalker, options);
+}
+
 int16 TGPXCheckRsrcsTextCallback::OnTagRun(ITextModel*, ITGPXDataTagTextAttr* tag) { return AcceptOwnerAndParse(tag); }
 
 int32 TGPXCheckRsrcsTextCallback::ProcessTagRange(ITextModel*) {

@@ -101,6 +101,11 @@ private:
 class TGPXCheckRsrcsTextCallback : public TGPXTextWalker {
 public:
     TGPXCheckRsrcsTextCallback(int16 show, int32 total, PMString text, int16* hasLinks, int16 checkSpecial);
+    // Walks one page item as the check does: each frame through `frameWalker` (may be null), then
+    // the text of a text frame up to its last character, given the frame and this walker's stop
+    // flag. Nothing for UID 0 or while the stop flag holds 1.
+    [[nodiscard]] int32 WalkPageItem(IDataBase* db, UID item, IStoryCallback* storyWalker,
+                                     IFrameCallback* frameWalker);
     int16 OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* tag) override;
     int32 ProcessTagRange(ITextModel* story) override;
     int32 OnStoryDone(ITextModel* story) override;

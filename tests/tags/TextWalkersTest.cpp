@@ -209,7 +209,7 @@ TEST_F(TextWalkersTest, ResourceCheckFindsPageNumberAndSectionCharactersInTextWi
     }
 }
 
-// The overset half of the resource check, through the page item walk as its driver hands it the
+// The overset half of the resource check, through its page item walk as its driver hands it the
 // frames: only a story without links (in its text or, as the frame walker says, on its frame)
 // whose text runs past its frames is listed, with the page of the frame walked.
 TEST_F(TextWalkersTest, ResourceCheckListsOversetStoriesWithoutLinksWithTheirPage) {
@@ -229,10 +229,6 @@ TEST_F(TextWalkersTest, ResourceCheckListsOversetStoriesWithoutLinksWithTheirPag
         {"no caller flag, no link: listed", 3, false, -1, 1},
         {"no caller flag, a link: not listed", 3, true, -1, 0},
     };
-    PageItemWalkOptions asTheCheckWalks;
-    asTheCheckWalks.lengthLessOne = true;
-    asTheCheckWalks.passFrame = true;
-    asTheCheckWalks.passStopFlag = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetMergeRunState();
@@ -243,7 +239,7 @@ TEST_F(TextWalkersTest, ResourceCheckListsOversetStoriesWithoutLinksWithTheirPag
         int16 hasLinks = c.frameLinked;
         TGPXCheckRsrcsTextCallback walker(0, 0, PMString(), c.frameLinked < 0 ? nullptr : &hasLinks, 0);
         ASSERT_EQ(walker.GetStatus(), 0);
-        EXPECT_EQ(walker.WalkPageItem(fDB, frame.GetUID(), &walker, nullptr, asTheCheckWalks), 0);
+        EXPECT_EQ(walker.WalkPageItem(fDB, frame.GetUID(), &walker, nullptr), 0);
         int32 count = -1;
         (void)GetOversetTextCount(&count);
         ASSERT_EQ(count, c.entries);
