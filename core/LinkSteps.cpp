@@ -16,7 +16,6 @@
 
 #include <cctype>
 #include <cstring>
-#include <limits>
 #include <string>
 
 namespace {
@@ -142,6 +141,7 @@ int16 FinishLinkStepData(LinkStepState& state, int16 status) {
             return kLinkValueMemoryError;
         state.data = static_cast<uint8*>(block);
         state.dataLength = length;
+        ExpandDataPlaceholders(state);
         return 0;
     }
 
@@ -182,7 +182,15 @@ int16 RunLinkRuleStep(LinkStepState& state, int16 status) {
         return 0;
     if (state.fetchStatus == kFetchBadTag || state.fetchStatus == kFetchNoMatch) return 0;
     const bool withData = state.fetchStatus != kFetchNoData && state.data != nullptr;
-    if (withData && state.dataLength > std::numeric_limits<int16>::max()) return 0;
+    if (withData && state.dataLength > kLinkRuleDataMax) {
+        // The rules plug-in reads the data's length as a 16-bit word: longer data would reach it
+        // cut. The link keeps its data, and the user learns that its rule did not run.
+        PMString rule;
+        PMStringSetPString(rule, link->ruleName, kPStrSystemEncoding);
+        rule.SetTranslatable(false);
+        ReportErrorKeyWithArgs("0x1B9E00kTGPXLinkRuleDataTooLongKey", &rule);
+        return 0;
+    }
 
     // The rule works on a copy, so that a rule that fails leaves the link's data as it was. The
     // data also goes as the caller text, where rules read the link's value.

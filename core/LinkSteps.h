@@ -70,8 +70,8 @@ void FreeLinkStepData(LinkStepState& state);
 // makes a found link a no-data link), a keyword link takes its keyword's value (which makes a
 // no-data link found), the prefix and suffix are added when their flags are on, the link was
 // found and either the preference to add them with a style record is on or no style record
-// applies (converted to UTF-8 for a UTF-8 source), and the placeholders the data holds are
-// expanded for the record. kLinkValueMemoryError when memory for the finished data runs out; the
+// applies (converted to UTF-8 for a UTF-8 source). Either way the placeholders the data holds are
+// then expanded for the record. kLinkValueMemoryError when memory for the finished data runs out; the
 // data is then as the step before left it.
 [[nodiscard]] int16 FinishLinkStepData(LinkStepState& state, int16 status);
 
@@ -79,8 +79,9 @@ void FreeLinkStepData(LinkStepState& state);
 // a bad tag or a key without a match. The rules plug-in is given a copy of the data (none for a
 // no-data link), the record number counted from 1, the link's key, criteria and style names;
 // what it gives back goes through ApplyLinkRuleOutcome, and the placeholders of the result are
-// expanded. Data longer than the rule's length word holds is not given to a rule: the link keeps
-// it.
+// expanded. Data longer than kLinkRuleDataMax (the rule's 16-bit length word) is not given to the
+// rule: the link keeps it and the user is told.
+constexpr int32 kLinkRuleDataMax = 32767;
 [[nodiscard]] int16 RunLinkRuleStep(LinkStepState& state, int16 status);
 
 // What a link rule gave back, applied to the state: `ruleData` (may be null) of `ruleLength`

@@ -441,6 +441,11 @@ TEST_F(LinkStepsDataTest, FinishedDataHasItsPlaceholdersExpandedForTheRecord) {
     ASSERT_EQ(FinishLinkStepData(fState, 0), 0);
     EXPECT_EQ(Data(), "<$Nope>");
     EXPECT_EQ(fState.fetchStatus, kFetchFound);
+    // Also without an extraction record.
+    fState.extractionRecord = nullptr;
+    SetData("[$Name]");
+    ASSERT_EQ(FinishLinkStepData(fState, 0), 0);
+    EXPECT_EQ(Data(), "Bob");
 }
 
 TEST_F(LinkStepsDataTest, TheRuleStepRunsOnlyForUpdatesWithRulesOnAndANamedRule) {
@@ -467,6 +472,26 @@ TEST_F(LinkStepsDataTest, TheRuleStepRunsOnlyForUpdatesWithRulesOnAndANamedRule)
         EXPECT_EQ(RuleRequests(), 0u);
     }
     EXPECT_EQ(RunLinkRuleStep(fState, 7), 7) << "a running status passes through";
+
+    // Data the rule's 16-bit length holds goes to the rule; one byte more does not, and is kept.
+    fState.fetchStatus = kFetchFound;
+    fState.updateContent = true;
+    MainPrefs.Set(kPrefRulesOn, uint8(1));
+    SetPStr(fLink.ruleName, "Rule");
+    Control()->SetLinkRuleData("short");
+    SetData(std::string(size_t(kLinkRuleDataMax), 'a'));
+    ASSERT_EQ(RunLinkRuleStep(fState, 0), 0);
+    EXPECT_EQ(Data(), "short");
+    EXPECT_EQ(RuleRequests(), 1u);
+    const std::string tooLong(size_t(kLinkRuleDataMax) + 1, 'a');
+    SetData(tooLong);
+    ASSERT_EQ(RunLinkRuleStep(fState, 0), 0);
+    EXPECT_EQ(Data(), tooLong);
+    EXPECT_EQ(RuleRequests(), 1u);
+    ASSERT_EQ(AlertLog::Entries().size(), 1u);
+    EXPECT_NE(AlertLog::Entries()[0].text.find("too long for its rule \"Rule\""), std::string::npos)
+        << AlertLog::Entries()[0].text;
+    AlertLog::Clear();
 }
 
 TEST_F(LinkStepsDataTest, ARuleThatEmptiesTheDataMakesANoDataLinkWithItsNoDataString) {
