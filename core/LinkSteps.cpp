@@ -215,10 +215,12 @@ int16 RunLinkRuleStep(LinkStepState& state, int16 status) {
     const int16 ruleError = EvaluateLinkRule(state.item, link->ruleName, &ruleData, &ruleLength, &ruleUTF8,
                                              &resultWord, state.recordNumber + 1, lookup, texts,
                                              state.collectingAssets ? 1 : 0);
+    // The rules plug-in's block comes from the shared memory-block service: a length it states
+    // beyond the block is read only up to the block's end.
+    const int32 available = GetMemoryBlockSize(ruleData);
+    const int32 answered = ruleLength < available ? ruleLength : available;
     const std::string answer =
-        ruleData != nullptr && ruleLength > 0
-            ? InEncoding(DataBytes(static_cast<const uint8*>(ruleData), ruleLength), ruleUTF8, state.sourceIsUTF8)
-            : std::string();
+        InEncoding(DataBytes(static_cast<const uint8*>(ruleData), answered), ruleUTF8, state.sourceIsUTF8);
     FreeMemoryBlock(ruleData);
     status = ApplyLinkRuleOutcome(state, ruleError, answer.empty() ? nullptr : reinterpret_cast<const uint8*>(answer.data()),
                                   static_cast<int32>(answer.size()), 0);

@@ -449,7 +449,7 @@ TEST_F(LinkStepsDataTest, FinishedDataHasItsPlaceholdersExpandedForTheRecord) {
 }
 
 TEST_F(LinkStepsDataTest, TheRuleStepRunsOnlyForUpdatesWithRulesOnAndANamedRule) {
-    Control()->SetLinkRuleData("");  // a rule that runs empties the data
+    Control()->SetLinkRuleData("", -1);  // a rule that runs empties the data
     struct Case {
         const char* what;
         int16 fetchStatus;
@@ -478,7 +478,7 @@ TEST_F(LinkStepsDataTest, TheRuleStepRunsOnlyForUpdatesWithRulesOnAndANamedRule)
     fState.updateContent = true;
     MainPrefs.Set(kPrefRulesOn, uint8(1));
     SetPStr(fLink.ruleName, "Rule");
-    Control()->SetLinkRuleData("short");
+    Control()->SetLinkRuleData("short", -1);
     SetData(std::string(size_t(kLinkRuleDataMax), 'a'));
     ASSERT_EQ(RunLinkRuleStep(fState, 0), 0);
     EXPECT_EQ(Data(), "short");
@@ -498,7 +498,7 @@ TEST_F(LinkStepsDataTest, ARuleThatEmptiesTheDataMakesANoDataLinkWithItsNoDataSt
     fExtraction.nodata = kNoDataUseString;
     SetPStr(fExtraction.nodatastring, "none here");
     SetPStr(fLink.searchKey, "k1");
-    Control()->SetLinkRuleData("");
+    Control()->SetLinkRuleData("", -1);
     SetData("Ann");
     ASSERT_EQ(RunLinkRuleStep(fState, 0), 0);
     EXPECT_EQ(RuleRequests(), 1u);
@@ -520,17 +520,27 @@ TEST_F(LinkStepsDataTest, WhatARuleGivesIsTakenWithItsPlaceholdersExpanded) {
     EXPECT_EQ(Data(), "Ann");
     EXPECT_EQ(fState.fetchStatus, kFetchFound);
     // A rule's text for a no-data link makes it found; its placeholders are expanded.
-    Control()->SetLinkRuleData("at <$Price>");
+    Control()->SetLinkRuleData("at <$Price>", -1);
     fState.fetchStatus = kFetchNoData;
     SetData("");
     ASSERT_EQ(RunLinkRuleStep(fState, 0), 0);
     EXPECT_EQ(fState.fetchStatus, kFetchFound);
     EXPECT_EQ(Data(), "at 1.00");
+    // A rule that states more bytes than its block holds is read up to the block's end.
+    Control()->SetLinkRuleData("abc", 4);
+    ASSERT_EQ(RunLinkRuleStep(fState, 0), 0);
+    EXPECT_EQ(Data(), "abc");
+    Control()->SetLinkRuleData("abc", 3);
+    ASSERT_EQ(RunLinkRuleStep(fState, 0), 0);
+    EXPECT_EQ(Data(), "abc");
+    Control()->SetLinkRuleData("abc", 2);
+    ASSERT_EQ(RunLinkRuleStep(fState, 0), 0);
+    EXPECT_EQ(Data(), "ab");
     // A rule error that stops the merge sets the stop flag and leaves the data.
     Control()->SetRulesAnswer(kRulesEvaluateLinkRuleOp, -1066);
     ASSERT_EQ(RunLinkRuleStep(fState, 0), 0);
     EXPECT_EQ(fState.stopFlag, 1);
-    EXPECT_EQ(Data(), "at 1.00");
+    EXPECT_EQ(Data(), "ab");
     EXPECT_TRUE(AlertLog::Entries().empty());
 }
 

@@ -73,12 +73,14 @@ public:
     int16 CopyFitStatus() const override { return fCopyFitStatus; }
     void SetCopyFitNestedTick(bool nested) override { fCopyFitNestedTick = nested; }
     bool CopyFitNestedTick() const override { return fCopyFitNestedTick; }
-    void SetLinkRuleData(const std::string& bytes) override {
+    void SetLinkRuleData(const std::string& bytes, int16 statedLength) override {
         fLinkRuleData = bytes;
+        fLinkRuleLength = statedLength < 0 ? static_cast<int16>(bytes.size()) : statedLength;
         fLinkRuleAnswers = true;
     }
-    bool FindLinkRuleData(std::string& bytes) const override {
+    bool FindLinkRuleData(std::string& bytes, int16& statedLength) const override {
         bytes = fLinkRuleData;
+        statedLength = fLinkRuleLength;
         return fLinkRuleAnswers;
     }
 
@@ -91,6 +93,7 @@ private:
     int16 fCopyFitStatus = 0;
     bool fCopyFitNestedTick = false;
     std::string fLinkRuleData;
+    int16 fLinkRuleLength = 0;
     bool fLinkRuleAnswers = false;
 };
 
@@ -163,7 +166,8 @@ private:
     // (none for empty bytes), through the pointers at +0 and +8 (an int16 length).
     static void AnswerLinkRuleData(ITestModuleControl* control, void* args) {
         std::string bytes;
-        if (!control->FindLinkRuleData(bytes)) return;
+        int16 statedLength = 0;
+        if (!control->FindLinkRuleData(bytes, statedLength)) return;
         InterfacePtr<IVLMMemoryAlloc> memory(GetExecutionContextSession(), UseDefaultIID());
         auto** data = RecordBytes::Get<void**>(args, RulesArgs::kDataAddress);
         auto* length = RecordBytes::Get<int16*>(args, RulesArgs::kLengthAddress);
@@ -175,7 +179,7 @@ private:
         *data = memory->Allocate(static_cast<int32>(bytes.size()));
         if (!*data) return;
         std::memcpy(*data, bytes.data(), bytes.size());
-        *length = static_cast<int16>(bytes.size());
+        *length = statedLength;
     }
     static void LogRuleSet(ITestService* service, const void* args) {
         const auto* name = RecordBytes::Get<const unsigned char*>(args, RulesArgs::kRuleSetName);
