@@ -1,15 +1,22 @@
 #include "LinkSteps.h"
 
+#include "FieldData.h"
+#include "KeywordLinks.h"
 #include "LinkData.h"
+#include "LinkFieldData.h"
 #include "MainPrefs.h"
 #include "MergeRunState.h"
 #include "Messages.h"
 #include "PStrings.h"
 #include "PageItemInfo.h"
+#include "Placeholders.h"
+#include "RuleEvaluation.h"
 #include "SystemServices.h"
+#include "TextEncoding.h"
 
 #include <cctype>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -37,6 +44,37 @@ bool ReplaceData(LinkStepState& state, const unsigned char* text, int16 utf8) {
     state.data = block;
     state.dataLength = length;
     return true;
+}
+
+std::string DataBytes(const uint8* data, int32 length) {
+    return data && length > 0 ? std::string(reinterpret_cast<const char*>(data), size_t(length)) : std::string();
+}
+
+// A prefix or suffix (platform text) in the encoding of the link's data.
+std::string AffixBytes(const unsigned char* text, int16 utf8) {
+    const std::string bytes(reinterpret_cast<const char*>(text + 1), text[0]);
+    return utf8 != 0 ? WideToUTF8(Windows1252ToUTF16(bytes)) : bytes;
+}
+
+// The rule's answer in the encoding of the link's data, when the rule changed the encoding.
+std::string InEncoding(std::string bytes, int16 ruleUTF8, int16 utf8) {
+    if ((ruleUTF8 != 0) == (utf8 != 0)) return bytes;
+    return utf8 != 0 ? WideToUTF8(Windows1252ToUTF16(bytes)) : UTF16ToWindows1252(UTF8ToWide(bytes));
+}
+
+// The data as the rule's caller text: at most 255 bytes, cut on a character boundary in UTF-8.
+void DataAsCallerText(const std::string& bytes, int16 utf8, unsigned char* text) {
+    size_t n = bytes.size() < 255 ? bytes.size() : 255;
+    if (utf8 != 0 && n < bytes.size())
+        while (n > 0 && (static_cast<unsigned char>(bytes[n]) & 0xC0) == 0x80) --n;
+    text[0] = static_cast<unsigned char>(n);
+    std::memcpy(text + 1, bytes.data(), n);
+}
+
+// Placeholders the data holds, expanded for the link's record. A placeholder that finds nothing
+// stays as it is written; its outcome is the placeholder's, not the link's.
+void ExpandDataPlaceholders(LinkStepState& state) {
+    (void)ExpandPlaceholdersInBuffer(&state.data, &state.dataLength, state.recordNumber, &state.item);
 }
 
 }  // namespace
@@ -89,6 +127,105 @@ int16 FetchLinkStepData(LinkStepState& state, int16 status) {
         if (status != 0) return status;
     }
     if (state.fetchStatus == kFetchNoMatch && MainPrefs.Get(kPrefNoDataHandling) == 0) state.fetchStatus = kFetchFound;
+    return 0;
+}
+
+int16 FinishLinkStepData(LinkStepState& state, int16 status) {
+    if (status != 0) return status;
+    if (state.data == nullptr) return 0;
+    const ExtractionRecord* extraction = state.extractionRecord;
+    if (extraction == nullptr) {
+        void* block = state.data;
+        int32 length = state.dataLength;
+        if (!ReplaceMemoryBlockBytes(&block, &length, DataBytes(state.data, state.dataLength)))
+            return kLinkValueMemoryError;
+        state.data = static_cast<uint8*>(block);
+        state.dataLength = length;
+        ExpandDataPlaceholders(state);
+        return 0;
+    }
+
+    TrimFieldDataSpaces(reinterpret_cast<char*>(state.data), &state.dataLength);
+    // Only found data becomes no data: a bad tag or a key without a match keeps its outcome.
+    if (state.dataLength <= 0 && state.fetchStatus == kFetchFound) state.fetchStatus = kFetchNoData;
+
+    void* block = state.data;
+    int32 position = state.recordNumber;
+    const int16 keyword =
+        EvaluateKeywordLink(extraction, &block, &state.dataLength, &position, state.item, UIDRef(), &state.fetchStatus, 0);
+    state.data = static_cast<uint8*>(block);
+    if (keyword != 0) return keyword;
+    if (state.data == nullptr) return 0;
+
+    const bool affixes = state.fetchStatus == kFetchFound &&
+                         (MainPrefs.IsSet(kPrefAffixWithStyleRecord) || state.styleRecord == nullptr);
+    const bool prefix = affixes && extraction->prefixFlag != 0;
+    const bool suffix = affixes && extraction->suffixFlag != 0;
+    if (prefix || suffix) {
+        std::string bytes;
+        if (prefix) bytes += AffixBytes(extraction->prefix, state.sourceIsUTF8);
+        bytes += DataBytes(state.data, state.dataLength);
+        if (suffix) bytes += AffixBytes(extraction->suffix, state.sourceIsUTF8);
+        int32 length = state.dataLength;
+        if (!ReplaceMemoryBlockBytes(&block, &length, bytes)) return kLinkValueMemoryError;
+        state.data = static_cast<uint8*>(block);
+        state.dataLength = length;
+    }
+    ExpandDataPlaceholders(state);
+    return 0;
+}
+
+int16 RunLinkRuleStep(LinkStepState& state, int16 status) {
+    if (status != 0) return status;
+    const dbLinkRec* link = state.linkRecord;
+    if (!state.updateContent || MainPrefs.Get(kPrefRulesOn) == 0 || link == nullptr || link->ruleName[0] == 0)
+        return 0;
+    if (state.fetchStatus == kFetchBadTag || state.fetchStatus == kFetchNoMatch) return 0;
+    const bool withData = state.fetchStatus != kFetchNoData && state.data != nullptr;
+    if (withData && state.dataLength > kLinkRuleDataMax) {
+        // The rules plug-in reads the data's length as a 16-bit word: longer data would reach it
+        // cut. The link keeps its data, and the user learns that its rule did not run.
+        PMString rule;
+        PMStringSetPString(rule, link->ruleName, kPStrSystemEncoding);
+        rule.SetTranslatable(false);
+        ReportErrorKeyWithArgs("0x1B9E00kTGPXLinkRuleDataTooLongKey", &rule);
+        return 0;
+    }
+
+    // The rule works on a copy, so that a rule that fails leaves the link's data as it was. The
+    // data also goes as the caller text, where rules read the link's value.
+    const std::string bytes = withData ? DataBytes(state.data, state.dataLength) : std::string();
+    void* ruleData = nullptr;
+    int16 ruleLength = 0;
+    if (withData) {
+        int32 length = 0;
+        if (!ReplaceMemoryBlockBytes(&ruleData, &length, bytes)) return kLinkValueMemoryError;
+        ruleLength = static_cast<int16>(length);
+    }
+    unsigned char callerText[256] = {};
+    DataAsCallerText(bytes, state.sourceIsUTF8, callerText);
+    LinkRuleTexts texts;
+    texts.callerText = withData ? callerText : nullptr;
+    texts.searchKey = link->searchKey;
+    texts.criteriaName = link->searchCriteria;
+    texts.styleName = link->styleRecord;
+    int16 ruleUTF8 = state.sourceIsUTF8;
+    int16 resultWord = 0;
+    const int16 lookup = state.mergeKind == kMergeKindMerge ? kRuleLookupBuildDocument : kRuleLookupByKey;
+    const int16 ruleError = EvaluateLinkRule(state.item, link->ruleName, &ruleData, &ruleLength, &ruleUTF8,
+                                             &resultWord, state.recordNumber + 1, lookup, texts,
+                                             state.collectingAssets ? 1 : 0);
+    // The rules plug-in's block comes from the shared memory-block service: a length it states
+    // beyond the block is read only up to the block's end.
+    const int32 available = GetMemoryBlockSize(ruleData);
+    const int32 answered = ruleLength < available ? ruleLength : available;
+    const std::string answer =
+        InEncoding(DataBytes(static_cast<const uint8*>(ruleData), answered), ruleUTF8, state.sourceIsUTF8);
+    FreeMemoryBlock(ruleData);
+    status = ApplyLinkRuleOutcome(state, ruleError, answer.empty() ? nullptr : reinterpret_cast<const uint8*>(answer.data()),
+                                  static_cast<int32>(answer.size()), 0);
+    if (status != 0) return status;
+    ExpandDataPlaceholders(state);
     return 0;
 }
 

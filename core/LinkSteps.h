@@ -1,5 +1,6 @@
 // The steps in which both merge walkers get a link's data for the current record and finish it:
-// the data fetch (a merge-mode slot key turned into the page's record), the link rule's outcome
+// the data fetch (a merge-mode slot key turned into the page's record), the data finishing
+// (trimmed spaces, keyword value, prefix and suffix, placeholders), the link rule and its outcome,
 // and the status analysis that decides what the walker does with the item. The walkers keep the
 // link's state in a LinkStepState and call the steps in order; a step does nothing when it is
 // given a non-zero status and returns the running status.
@@ -31,6 +32,8 @@ struct LinkStepState {
     int16 linkKind = 0;  // 0 a text run, 1 a frame
     UIDRef item = kInvalidUIDRef;
     MemoryHandle labelTree = nullptr;
+    bool updateContent = false;     // the walk puts data into the document: the link's rule runs
+    bool collectingAssets = false;  // the run only collects the assets of a merge-mode job
 
     ExtractionRecord* extractionRecord = nullptr;
     StyleRecord* styleRecord = nullptr;
@@ -61,6 +64,25 @@ void FreeLinkStepData(LinkStepState& state);
 // the record its key finds. With the no-data handling option off, a key without a match merges
 // the no-match text like data.
 [[nodiscard]] int16 FetchLinkStepData(LinkStepState& state, int16 status);
+
+// The finishing of the fetched data. Without data nothing is done; without an extraction record
+// the data is copied into a new block. With one: the trim preference's spaces go (data left empty
+// makes a found link a no-data link), a keyword link takes its keyword's value (which makes a
+// no-data link found), the prefix and suffix are added when their flags are on, the link was
+// found and either the preference to add them with a style record is on or no style record
+// applies (converted to UTF-8 for a UTF-8 source). Either way the placeholders the data holds are
+// then expanded for the record. kLinkValueMemoryError when memory for the finished data runs out; the
+// data is then as the step before left it.
+[[nodiscard]] int16 FinishLinkStepData(LinkStepState& state, int16 status);
+
+// The link's rule, when the walk updates content, rules are on and the link names a rule; not for
+// a bad tag or a key without a match. The rules plug-in is given a copy of the data (none for a
+// no-data link), the record number counted from 1, the link's key, criteria and style names;
+// what it gives back goes through ApplyLinkRuleOutcome, and the placeholders of the result are
+// expanded. Data longer than kLinkRuleDataMax (the rule's 16-bit length word) is not given to the
+// rule: the link keeps it and the user is told.
+constexpr int32 kLinkRuleDataMax = 32767;
+[[nodiscard]] int16 RunLinkRuleStep(LinkStepState& state, int16 status);
 
 // What a link rule gave back, applied to the state: `ruleData` (may be null) of `ruleLength`
 // bytes, or the rule's error `ruleError`. -1014 makes the link a bad tag; any other error sets the

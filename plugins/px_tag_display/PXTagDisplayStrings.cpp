@@ -415,6 +415,8 @@ std::vector<StringEntry> NamedStrings() {
         {"0x1B9E00kTGPXErrorReadingTransTable", "Error reading the translation table \"^0\" at line ^1."},
 
         // ---- Field data ----------------------------------------------------------------
+        {"0x1B9E00kTGPXLinkRuleDataTooLongKey",
+         "A variable link's data is longer than 32767 bytes, too long for its rule \"^0\". The rule was not applied."},
         {"0x1B9E00kTGPXDataFrameValuesDamagedKey",
          "The frame-tagging plug-in answered damaged data-frame values. The frame's labels were not read."},
 

@@ -1,15 +1,27 @@
-// The link data steps of the merge walkers without a data source: the slot record of a merge-mode
-// key on its page, the no-match handling option, a link rule's outcome, the status analysis with
-// its counters and run flags, and the key cut from a run's text.
+// The link data steps of the merge walkers: without a data source the slot record of a merge-mode
+// key on its page, the no-match handling option, the data finishing (trim, keyword value, prefix
+// and suffix, running out of memory), a link rule's outcome, the status analysis with its counters
+// and run flags, and the key cut from a run's text; over a data file the placeholders of finished
+// data and the link rule step through the rules route of the test plug-ins.
 #include "../../data/RecordDefinition.h"
 #include "CAlert.h"
+#include "DefinitionSet.h"
+#include "EngineState.h"
 #include "HostFixture.h"
+#include "HostSettings.h"
+#include "LinkFieldData.h"
 #include "LinkSteps.h"
 #include "MainPrefs.h"
 #include "MemoryShims.h"
 #include "MergeRunState.h"
 #include "PStrings.h"
+#include "RequestRecords.h"
+#include "RuleEvaluation.h"
+#include "RulesClient.h"
+#include "data/DataEngineFixture.h"
+#include "../host/testplugin/TestPlugInInterfaces.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -210,6 +222,326 @@ TEST_F(LinkStepsTest, RunTextKeysFitTheKeyField) {
         CutTextToLinkKey(c.text, key);
         EXPECT_EQ(Str(key), c.key) << c.text;
     }
+}
+
+// ---- Data finishing ---------------------------------------------------------------------------
+
+TEST_F(LinkStepsTest, FinishingTrimsSpacesAndEmptiedFoundDataHasNoData) {
+    fState.extractionRecord = fExtraction.get();
+    struct Case {
+        uint8 trim;
+        const char* data;
+        int16 fetchIn;
+        const char* finished;
+        int16 fetchOut;
+    };
+    for (const Case& c : {Case{1, "  Ann  ", kFetchFound, "Ann", kFetchFound},
+                          Case{0, "  Ann  ", kFetchFound, "  Ann  ", kFetchFound},
+                          Case{1, "\tAnn ", kFetchFound, "\tAnn", kFetchFound},  // only spaces go
+                          Case{1, " ", kFetchFound, "", kFetchNoData},
+                          Case{0, " ", kFetchFound, " ", kFetchFound},
+                          // A bad tag or a key without a match keeps its outcome.
+                          Case{1, "  ", kFetchBadTag, "", kFetchBadTag},
+                          Case{1, "  ", kFetchNoMatch, "", kFetchNoMatch}}) {
+        SCOPED_TRACE(std::string("'") + c.data + "' trim " + std::to_string(c.trim));
+        MainPrefs.Set(kPrefTrimFieldSpaces, c.trim);
+        SetData(c.data);
+        fState.fetchStatus = c.fetchIn;
+        ASSERT_EQ(FinishLinkStepData(fState, 0), 0);
+        EXPECT_EQ(Data(), c.finished);
+        EXPECT_EQ(fState.fetchStatus, c.fetchOut);
+    }
+}
+
+TEST_F(LinkStepsTest, FinishingWithoutExtractionRecordOrDataOnlyCopies) {
+    MainPrefs.Set(kPrefTrimFieldSpaces, uint8(1));
+    SetData(" Ann ");
+    const uint8* before = fState.data;
+    fState.fetchStatus = kFetchNoData;
+    ASSERT_EQ(FinishLinkStepData(fState, 0), 0);
+    EXPECT_NE(fState.data, before) << "a new block";
+    EXPECT_EQ(Data(), " Ann ") << "unchanged without an extraction record";
+    EXPECT_EQ(fState.fetchStatus, kFetchNoData);
+
+    FreeLinkStepData(fState);
+    fState.extractionRecord = fExtraction.get();
+    fExtraction->prefixFlag = 1;
+    SetPStr(fExtraction->prefix, "P");
+    fState.fetchStatus = kFetchFound;
+    ASSERT_EQ(FinishLinkStepData(fState, 0), 0);
+    EXPECT_EQ(Data(), "<none>") << "no data, no prefix";
+    EXPECT_EQ(FinishLinkStepData(fState, 7), 7) << "a running status passes through";
+}
+
+TEST_F(LinkStepsTest, AKeywordLinkTakesItsValueAndClearsNoData) {
+    HostSettings::SetFakeDateTime(HostDateTime{2025, 7, 4, 13, 5, 0});
+    fState.extractionRecord = fExtraction.get();
+    SetPStr(fExtraction->dataFunction, "_YEAR");
+    MainPrefs.Set(kPrefTrimFieldSpaces, uint8(1));
+    SetData("   ");
+    ASSERT_EQ(FinishLinkStepData(fState, 0), 0);
+    EXPECT_EQ(Data(), "25");
+    EXPECT_EQ(fState.fetchStatus, kFetchFound) << "the keyword's value is data";
+    // A link that is no keyword link keeps its emptied data as no data.
+    SetPStr(fExtraction->dataFunction, "YEAR");
+    SetData("   ");
+    ASSERT_EQ(FinishLinkStepData(fState, 0), 0);
+    EXPECT_EQ(Data(), "");
+    EXPECT_EQ(fState.fetchStatus, kFetchNoData);
+}
+
+TEST_F(LinkStepsTest, PrefixAndSuffixFollowTheirFlagsTheOutcomeAndTheStyleRecord) {
+    fState.extractionRecord = fExtraction.get();
+    SetPStr(fExtraction->prefix, "<");
+    SetPStr(fExtraction->suffix, ">");
+    StyleRecord style{};
+    struct Case {
+        uint8 prefix;
+        uint8 suffix;
+        int16 fetchStatus;
+        uint8 withStyleOption;
+        bool style;
+        const char* finished;
+    };
+    for (const Case& c : {Case{1, 1, kFetchFound, 0, false, "<v>"}, Case{1, 0, kFetchFound, 0, false, "<v"},
+                          Case{0, 1, kFetchFound, 0, false, "v>"}, Case{0, 0, kFetchFound, 1, false, "v"},
+                          Case{1, 1, kFetchNoData, 1, false, "v"}, Case{1, 1, kFetchNoMatch, 1, false, "v"},
+                          Case{1, 1, kFetchBadTag, 1, false, "v"},
+                          // A style record applies: only with the option on.
+                          Case{1, 1, kFetchFound, 0, true, "v"}, Case{1, 1, kFetchFound, 1, true, "<v>"}}) {
+        SCOPED_TRACE(std::to_string(c.prefix) + std::to_string(c.suffix) + " fetch " + std::to_string(c.fetchStatus) +
+                     " option " + std::to_string(c.withStyleOption) + (c.style ? " style" : ""));
+        fExtraction->prefixFlag = c.prefix;
+        fExtraction->suffixFlag = c.suffix;
+        fState.fetchStatus = c.fetchStatus;
+        MainPrefs.Set(kPrefAffixWithStyleRecord, c.withStyleOption);
+        fState.styleRecord = c.style ? &style : nullptr;
+        SetData("v");
+        ASSERT_EQ(FinishLinkStepData(fState, 0), 0);
+        EXPECT_EQ(Data(), c.finished);
+    }
+
+    // A platform-text prefix ("\xE9", e acute) joins UTF-8 data as UTF-8, other data as it is.
+    fState.styleRecord = nullptr;
+    fState.fetchStatus = kFetchFound;
+    fExtraction->prefixFlag = 1;
+    fExtraction->suffixFlag = 0;
+    SetPStr(fExtraction->prefix, "\xE9 ");
+    for (const int16 utf8 : {int16(1), int16(0)}) {
+        fState.sourceIsUTF8 = utf8;
+        SetData("\xC3\xBC");  // u umlaut in UTF-8
+        ASSERT_EQ(FinishLinkStepData(fState, 0), 0);
+        EXPECT_EQ(Data(), utf8 ? "\xC3\xA9 \xC3\xBC" : "\xE9 \xC3\xBC");
+    }
+}
+
+TEST_F(LinkStepsTest, FinishingOutOfMemoryGives113AndLeavesTheData) {
+    struct Unset {
+        ~Unset() { ::unsetenv("VRQ_MEMORY_FAULT"); }
+    } unset;
+    // Without an extraction record: the copy fails.
+    SetData("Ann");
+    const uint8* before = fState.data;
+    ::setenv("VRQ_MEMORY_FAULT", "1", 1);
+    EXPECT_EQ(FinishLinkStepData(fState, 0), kLinkValueMemoryError);
+    ::unsetenv("VRQ_MEMORY_FAULT");
+    EXPECT_EQ(fState.data, before);
+    EXPECT_EQ(Data(), "Ann");
+    // With a prefix to add: the data is left as the trim made it.
+    fState.extractionRecord = fExtraction.get();
+    fExtraction->prefixFlag = 1;
+    SetPStr(fExtraction->prefix, "P:");
+    MainPrefs.Set(kPrefTrimFieldSpaces, uint8(1));
+    SetData(" Ann ");
+    ::setenv("VRQ_MEMORY_FAULT", "1", 1);
+    EXPECT_EQ(FinishLinkStepData(fState, 0), kLinkValueMemoryError);
+    ::unsetenv("VRQ_MEMORY_FAULT");
+    EXPECT_EQ(Data(), "Ann");
+    EXPECT_EQ(fState.fetchStatus, kFetchFound);
+}
+
+}  // namespace
+
+// ---- Over a data file: placeholders and the link rule --------------------------------------
+
+namespace {
+
+const std::string kShopDefinitions =
+    "\"Acme\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n"
+    "\t1:\"Key\" 2:\"Name\" 3:\"Price\" fieldName;\r\n\t\"Key\" keyField;\r\n"
+    "\t\"Name\" extractionRecord;\r\n\t\t\"Name\" field;\r\n"
+    "\t\"Price\" extractionRecord;\r\n\t\t\"Price\" field;\r\n";
+const char kShopData[] = "k0,Ann,9.90\nk1,Bob,1.00\n";
+
+// With the test plug-ins, whose rules route answers link rules as a test tells it.
+class LinkStepsDataTest : public DataEngineFixture {
+protected:
+    std::vector<std::string> PlugInFiles() const override { return {}; }
+    void SetUp() override {
+        DataEngineFixture::SetUp();
+        ResetMergeRunState();
+        ResetRuleEvaluationState();
+        gEngineState.RunStatus = 0;
+        std::string name;
+        ASSERT_EQ(LoadDefinitionsFile(kShopDefinitions, name), 0);
+        RecordDefinition* definition = RefreshCurrentDefinition();
+        ASSERT_NE(definition, nullptr);
+        OpenDataSource* source = nullptr;
+        ASSERT_EQ(OpenCommaData(definition, "shop.csv", kShopData, &source), 0);
+        std::memset(&fExtraction, 0, sizeof fExtraction);
+        std::memset(&fLink, 0, sizeof fLink);
+        fState.linkRecord = &fLink;
+        fState.extractionRecord = &fExtraction;
+        fState.recordNumber = 1;
+        fState.updateContent = true;
+        MainPrefs.Set(kPrefRulesOn, uint8(1));
+        SetPStr(fLink.ruleName, "Rule");
+        if (InterfacePtr<ITestService> service(Session(), UseDefaultIID()); service) service->Log().clear();
+        Control()->SetRulesAnswer(kRulesEvaluateLinkRuleOp, 0);
+    }
+    void TearDown() override {
+        FreeLinkStepData(fState);
+        ResetMergeRunState();
+        gEngineState.RunStatus = 0;
+        FreeDataSourceState();
+        (void)FreeRecordDefinitions(0);  // given 0 it answers 0
+        DataEngineFixture::TearDown();
+    }
+    InterfacePtr<ITestModuleControl> Control() const { return InterfacePtr<ITestModuleControl>(Session(), UseDefaultIID()); }
+    size_t RuleRequests() const {
+        InterfacePtr<ITestService> service(Session(), UseDefaultIID());
+        size_t count = 0;
+        for (const std::string& line : service->Log())
+            count += line.rfind("AQMw request " + std::to_string(kRulesEvaluateLinkRuleOp) + " ", 0) == 0;
+        return count;
+    }
+    void SetData(const std::string& text) {
+        int32 length = fState.dataLength;
+        ASSERT_TRUE(ReplaceMemoryBlockBytes(reinterpret_cast<void**>(&fState.data), &length, text));
+        fState.dataLength = length;
+    }
+    std::string Data() const {
+        return fState.data ? std::string(reinterpret_cast<const char*>(fState.data), size_t(fState.dataLength)) : "<none>";
+    }
+
+    ExtractionRecord fExtraction;
+    dbLinkRec fLink;
+    LinkStepState fState;
+};
+
+TEST_F(LinkStepsDataTest, FinishedDataHasItsPlaceholdersExpandedForTheRecord) {
+    fExtraction.suffixFlag = 1;
+    SetPStr(fExtraction.suffix, " <$Name>");
+    SetData("<$Price>");
+    ASSERT_EQ(FinishLinkStepData(fState, 0), 0);
+    EXPECT_EQ(Data(), "1.00 Bob") << "the suffix is added before the placeholders are expanded";
+    // A placeholder that finds nothing stays and does not fail the link.
+    fExtraction.suffixFlag = 0;
+    SetData("<$Nope>");
+    ASSERT_EQ(FinishLinkStepData(fState, 0), 0);
+    EXPECT_EQ(Data(), "<$Nope>");
+    EXPECT_EQ(fState.fetchStatus, kFetchFound);
+    // Also without an extraction record.
+    fState.extractionRecord = nullptr;
+    SetData("[$Name]");
+    ASSERT_EQ(FinishLinkStepData(fState, 0), 0);
+    EXPECT_EQ(Data(), "Bob");
+}
+
+TEST_F(LinkStepsDataTest, TheRuleStepRunsOnlyForUpdatesWithRulesOnAndANamedRule) {
+    Control()->SetLinkRuleData("", -1);  // a rule that runs empties the data
+    struct Case {
+        const char* what;
+        int16 fetchStatus;
+        bool update;
+        uint8 rulesOn;
+        const char* rule;
+    };
+    for (const Case& c : {Case{"bad tag", kFetchBadTag, true, 1, "Rule"}, Case{"no match", kFetchNoMatch, true, 1, "Rule"},
+                          Case{"no update", kFetchFound, false, 1, "Rule"}, Case{"rules off", kFetchFound, true, 0, "Rule"},
+                          Case{"no rule", kFetchFound, true, 1, ""}}) {
+        SCOPED_TRACE(c.what);
+        fState.fetchStatus = c.fetchStatus;
+        fState.updateContent = c.update;
+        MainPrefs.Set(kPrefRulesOn, c.rulesOn);
+        SetPStr(fLink.ruleName, c.rule);
+        SetData("Ann");
+        ASSERT_EQ(RunLinkRuleStep(fState, 0), 0);
+        EXPECT_EQ(Data(), "Ann");
+        EXPECT_EQ(fState.fetchStatus, c.fetchStatus);
+        EXPECT_EQ(RuleRequests(), 0u);
+    }
+    EXPECT_EQ(RunLinkRuleStep(fState, 7), 7) << "a running status passes through";
+
+    // Data the rule's 16-bit length holds goes to the rule; one byte more does not, and is kept.
+    fState.fetchStatus = kFetchFound;
+    fState.updateContent = true;
+    MainPrefs.Set(kPrefRulesOn, uint8(1));
+    SetPStr(fLink.ruleName, "Rule");
+    Control()->SetLinkRuleData("short", -1);
+    SetData(std::string(size_t(kLinkRuleDataMax), 'a'));
+    ASSERT_EQ(RunLinkRuleStep(fState, 0), 0);
+    EXPECT_EQ(Data(), "short");
+    EXPECT_EQ(RuleRequests(), 1u);
+    const std::string tooLong(size_t(kLinkRuleDataMax) + 1, 'a');
+    SetData(tooLong);
+    ASSERT_EQ(RunLinkRuleStep(fState, 0), 0);
+    EXPECT_EQ(Data(), tooLong);
+    EXPECT_EQ(RuleRequests(), 1u);
+    ASSERT_EQ(AlertLog::Entries().size(), 1u);
+    EXPECT_NE(AlertLog::Entries()[0].text.find("too long for its rule \"Rule\""), std::string::npos)
+        << AlertLog::Entries()[0].text;
+    AlertLog::Clear();
+}
+
+TEST_F(LinkStepsDataTest, ARuleThatEmptiesTheDataMakesANoDataLinkWithItsNoDataString) {
+    fExtraction.nodata = kNoDataUseString;
+    SetPStr(fExtraction.nodatastring, "none here");
+    SetPStr(fLink.searchKey, "k1");
+    Control()->SetLinkRuleData("", -1);
+    SetData("Ann");
+    ASSERT_EQ(RunLinkRuleStep(fState, 0), 0);
+    EXPECT_EQ(RuleRequests(), 1u);
+    EXPECT_EQ(fState.fetchStatus, kFetchNoData);
+    EXPECT_EQ(Data(), "none here");
+    // The rule was asked for the record counted from 1, with the link's value and key.
+    const unsigned char* context = GetRuleContextRecord();
+    EXPECT_EQ(RecordBytes::Get<int32>(context, RuleContext::kRecordNumber), 2);
+    EXPECT_EQ(Str(context + RuleContext::kCallerText), "Ann");
+    EXPECT_EQ(Str(context + RuleContext::kKeyText), "k1");
+    ASSERT_EQ(AnalyseLinkStatus(fState, 0), 0);
+    EXPECT_TRUE(fState.fetchedData) << "no-data text 3 keeps the link's text";
+}
+
+TEST_F(LinkStepsDataTest, WhatARuleGivesIsTakenWithItsPlaceholdersExpanded) {
+    // A rule that leaves the data alone (a rules plug-in that does not answer) keeps it.
+    SetData("Ann");
+    ASSERT_EQ(RunLinkRuleStep(fState, 0), 0);
+    EXPECT_EQ(Data(), "Ann");
+    EXPECT_EQ(fState.fetchStatus, kFetchFound);
+    // A rule's text for a no-data link makes it found; its placeholders are expanded.
+    Control()->SetLinkRuleData("at <$Price>", -1);
+    fState.fetchStatus = kFetchNoData;
+    SetData("");
+    ASSERT_EQ(RunLinkRuleStep(fState, 0), 0);
+    EXPECT_EQ(fState.fetchStatus, kFetchFound);
+    EXPECT_EQ(Data(), "at 1.00");
+    // A rule that states more bytes than its block holds is read up to the block's end.
+    Control()->SetLinkRuleData("abc", 4);
+    ASSERT_EQ(RunLinkRuleStep(fState, 0), 0);
+    EXPECT_EQ(Data(), "abc");
+    Control()->SetLinkRuleData("abc", 3);
+    ASSERT_EQ(RunLinkRuleStep(fState, 0), 0);
+    EXPECT_EQ(Data(), "abc");
+    Control()->SetLinkRuleData("abc", 2);
+    ASSERT_EQ(RunLinkRuleStep(fState, 0), 0);
+    EXPECT_EQ(Data(), "ab");
+    // A rule error that stops the merge sets the stop flag and leaves the data.
+    Control()->SetRulesAnswer(kRulesEvaluateLinkRuleOp, -1066);
+    ASSERT_EQ(RunLinkRuleStep(fState, 0), 0);
+    EXPECT_EQ(fState.stopFlag, 1);
+    EXPECT_EQ(Data(), "ab");
+    EXPECT_TRUE(AlertLog::Entries().empty());
 }
 
 }  // namespace

@@ -141,6 +141,11 @@ public:
     virtual int16 CopyFitStatus() const = 0;
     virtual void SetCopyFitNestedTick(bool nested) = 0;
     virtual bool CopyFitNestedTick() const = 0;
+    // What link rules (2005) give back: once set, the link's data block is replaced by `bytes`
+    // (none when empty) and its length by `statedLength` (the bytes' length when negative); until
+    // then the data is left as it came.
+    virtual void SetLinkRuleData(const std::string& bytes, int16 statedLength) = 0;
+    virtual bool FindLinkRuleData(std::string& bytes, int16& statedLength) const = 0;
 };
 
 // --- Document classes of the test plug-in -----------------------------------------------------

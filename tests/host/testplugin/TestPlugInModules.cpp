@@ -73,6 +73,16 @@ public:
     int16 CopyFitStatus() const override { return fCopyFitStatus; }
     void SetCopyFitNestedTick(bool nested) override { fCopyFitNestedTick = nested; }
     bool CopyFitNestedTick() const override { return fCopyFitNestedTick; }
+    void SetLinkRuleData(const std::string& bytes, int16 statedLength) override {
+        fLinkRuleData = bytes;
+        fLinkRuleLength = statedLength < 0 ? static_cast<int16>(bytes.size()) : statedLength;
+        fLinkRuleAnswers = true;
+    }
+    bool FindLinkRuleData(std::string& bytes, int16& statedLength) const override {
+        bytes = fLinkRuleData;
+        statedLength = fLinkRuleLength;
+        return fLinkRuleAnswers;
+    }
 
 private:
     std::map<int32, int32> fRules{{kRuleSetHandOverOpcode, 0}};
@@ -82,6 +92,9 @@ private:
     bool fCopyFitAnswers = false;
     int16 fCopyFitStatus = 0;
     bool fCopyFitNestedTick = false;
+    std::string fLinkRuleData;
+    int16 fLinkRuleLength = 0;
+    bool fLinkRuleAnswers = false;
 };
 
 // What a test puts in the extra record of a request to this module.
@@ -125,6 +138,7 @@ public:
         int32 answer = 5000 + answeredOpcode;
         InterfacePtr<ITestModuleControl> control(GetExecutionContextSession(), UseDefaultIID());
         if (control && answeredOpcode == kRulesExportRuleSetBlockOp && args && ExportRuleSet(control, args)) answer = 0;
+        if (control && answeredOpcode == kRulesEvaluateLinkRuleOp && args) AnswerLinkRuleData(control, args);
         if (control) control->FindRulesAnswer(answeredOpcode, answer);
         TGPXModuleRequest::SetResult(block, answer);
         service->Log().push_back("AQMw answered " + std::to_string(answeredOpcode));
@@ -147,6 +161,25 @@ private:
         *blockOut = block;
         *lengthOut = length;
         return true;
+    }
+    // A link rule's data: the old block freed, the set bytes in a new block of the shared service
+    // (none for empty bytes), through the pointers at +0 and +8 (an int16 length).
+    static void AnswerLinkRuleData(ITestModuleControl* control, void* args) {
+        std::string bytes;
+        int16 statedLength = 0;
+        if (!control->FindLinkRuleData(bytes, statedLength)) return;
+        InterfacePtr<IVLMMemoryAlloc> memory(GetExecutionContextSession(), UseDefaultIID());
+        auto** data = RecordBytes::Get<void**>(args, RulesArgs::kDataAddress);
+        auto* length = RecordBytes::Get<int16*>(args, RulesArgs::kLengthAddress);
+        if (!memory || !data || !length) return;
+        if (*data) memory->Free(*data);
+        *data = nullptr;
+        *length = 0;
+        if (bytes.empty()) return;
+        *data = memory->Allocate(static_cast<int32>(bytes.size()));
+        if (!*data) return;
+        std::memcpy(*data, bytes.data(), bytes.size());
+        *length = statedLength;
     }
     static void LogRuleSet(ITestService* service, const void* args) {
         const auto* name = RecordBytes::Get<const unsigned char*>(args, RulesArgs::kRuleSetName);
