@@ -212,6 +212,44 @@ TEST_F(ConvertWalkersTest, OnlyTheProductsTagsWithTextOfTheirOwnAreWritten) {
     EXPECT_NE(IdAt(story, 4), 0);
 }
 
+// A tag that runs to a cell's end, its closing character included, is written around the cell's
+// text; no piece of the tag stays on the closing character, and reading the cell back tags its text.
+TEST_F(ConvertWalkersTest, ATagEndingAtACellsEndLeavesNothingOnTheCellsClosingCharacter) {
+    const UIDRef story = NewStory("x");
+    const UIDRef table = TextUtils::InsertTable(story, 0, 1, 1);
+    ASSERT_TRUE(table.IsValid());
+    ASSERT_EQ(TextUtils::SetCellText(table, 0, 0, WideString("cell")), kSuccess);
+    const size_t at = TextUtils::GetText(story).GetUTF16String().find(u"cell");
+    ASSERT_NE(at, std::u16string::npos);
+    const int32 cell = static_cast<int32>(at);
+    {
+        void* block = nullptr;
+        const dbLinkRec link = Link("K1", "Name");
+        ASSERT_EQ(SerializeLinkRecord(&link, &block, 0), 0);
+        tagDataRec names;
+        GetSlugNames(names.table, names.key, names.field, names.value, gEngineState.ProductMode);
+        InterfacePtr<ITGPXDataTagTextAttr> tag(CreateTagRecord(names.table, names.key, names.field, names.value,
+                                                               block, gEngineState.ProductMode));
+        ASSERT_EQ(ApplyTextAttribute(Model(story), cell, 5, tag.get()), kSuccess);  // "cell" and its closing character
+    }
+    int32 start = 0, length = TextUtils::GetTotalLength(story);
+    TGPXConvertLinksToTagsCallback out(0, 0, PMString());
+    EXPECT_EQ(out.ProcessStory(Model(story), &start, &length, UIDRef(), nullptr), 0);
+    EXPECT_EQ(TextUtils::GetCellText(table, 0, 0), "<!$K1; Name; ; ; : >cell<!!>");
+    EXPECT_EQ(length, TextUtils::GetTotalLength(story)) << "the range grew by the written characters";
+    EXPECT_EQ(TagMap(story).find_first_not_of("0,"), std::string::npos) << TagMap(story);
+
+    start = 0;
+    length = TextUtils::GetTotalLength(story);
+    TGPXConvertStoryCallback in(0, 0, PMString());
+    EXPECT_EQ(in.ProcessStory(Model(story), &start, &length, UIDRef(), nullptr), 0);
+    EXPECT_EQ(TextUtils::GetCellText(table, 0, 0), "cell");
+    EXPECT_EQ(length, TextUtils::GetTotalLength(story)) << "the range shrank by the deleted characters";
+    EXPECT_EQ(NamesAt(story, cell).key, "K1");
+    EXPECT_EQ(NamesAt(story, cell + 3).key, "K1");
+    EXPECT_EQ(NamesAt(story, cell + 4).key, "-");
+}
+
 // A command failing anywhere in one tag's conversion rolls that tag back whole: the link stays a
 // data tag over its text and no marker is left; the failure stops the walk.
 TEST_F(ConvertWalkersTest, AFailedWriteOrRemovalLeavesTheLinkAsItWas) {
