@@ -3,12 +3,15 @@
 #include "CAlert.h"
 #include "DataTagManager.h"
 #include "EngineState.h"
+#include "ErrorUtils.h"
+#include "ICommand.h"
 #include "IPMUnknown.h"
 #include "ISession.h"
 #include "ISwatchList.h"
 #include "LinkRecordForm.h"
 #include "MemoryShims.h"
 #include "Messages.h"
+#include "PageItemKeys.h"
 #include "StoryText.h"
 #include "TagCommands.h"
 #include "TextUtils.h"
@@ -215,38 +218,46 @@ const char* TagMessage(const PlainTextTag& tag) {
     return nullptr;
 }
 
-// Turns one valid tag (offsets in the story) into a data tag. The link's block is made first and
-// the tag applied before any character goes, so a failure leaves the tag's text as it was.
-// False ends the visit.
+// Turns one valid tag (offsets in the story) into a data tag. The link's block is made first, and
+// the apply and the two deletions run in a command sequence of their own: when one of them fails
+// the sequence is rolled back, so the tag's text stays as it was. False ends the visit.
 bool ConvertTag(ITextModel* model, const PlainTextTag& tag) {
+    const PMString failed("0x1B9B00kTGPXErrorApplySequenceFailed", PMString::kTranslateDuringCall);
     void* block = nullptr;
     if (SerializeLinkRecord(&tag.link, &block, kLinkRecordOK) != kLinkRecordOK || !block) {
         if (block) FreeMemoryBlock(block);
-        CAlert::ErrorAlert(PMString("0x1B9B00kTGPXErrorApplySequenceFailed", PMString::kTranslateDuringCall));
+        CAlert::ErrorAlert(failed);
         return false;
     }
     tagDataRec names;
     GetSlugNames(names.table, names.key, names.field, names.value, gEngineState.ProductMode);
     InterfacePtr<ITGPXDataTagManager> manager(GetExecutionContextSession(), UseDefaultIID());
-    if (!manager || manager->ApplyTagToText(model, names, block, tag.textStart, tag.textLength) != kSuccess) {
-        if (!manager) FreeMemoryBlock(block);
-        CAlert::ErrorAlert(PMString("0x1B9B00kTGPXErrorApplySequenceFailed", PMString::kTranslateDuringCall));
+    ICommandSequence* sequence = manager ? CmdUtils::BeginCommandSequence() : nullptr;
+    if (!sequence) {
+        FreeMemoryBlock(block);
+        CAlert::ErrorAlert(failed);
         return false;
     }
-    const int32 after = tag.textStart + tag.textLength;
-    int32 closing = 0;
-    const textchar c = model->GetChar(after);
-    if (c == '>' || c == ']') {
-        closing = 1;
-    } else {
-        const WideString marker = model->GetText(after, 4);
-        if (marker == WideString("<!!>") || marker == WideString("[!!]")) closing = 4;
+    // The manager takes the block over.
+    ErrorCode result = manager->ApplyTagToText(model, names, block, tag.textStart, tag.textLength);
+    if (result == kSuccess) {
+        const int32 after = tag.textStart + tag.textLength;
+        int32 closing = 0;
+        const textchar c = model->GetChar(after);
+        if (c == '>' || c == ']') {
+            closing = 1;
+        } else {
+            const WideString marker = model->GetText(after, 4);
+            if (marker == WideString("<!!>") || marker == WideString("[!!]")) closing = 4;
+        }
+        int32 closingAt = after;
+        int32 openingAt = tag.tagStart;
+        result = DeleteStoryText(model, &closingAt, closing);
+        if (result == kSuccess) result = DeleteStoryText(model, &openingAt, tag.textStart - tag.tagStart);
     }
-    int32 closingAt = after;
-    int32 openingAt = tag.tagStart;
-    if ((closing && DeleteStoryText(model, &closingAt, closing) != kSuccess) ||
-        DeleteStoryText(model, &openingAt, tag.textStart - tag.tagStart) != kSuccess) {
-        CAlert::ErrorAlert(PMString("0x1B9B00kTGPXErrorApplySequenceFailed", PMString::kTranslateDuringCall));
+    if (result != kSuccess && ErrorUtils::PMGetGlobalErrorCode() == kSuccess) ErrorUtils::PMSetGlobalErrorCode(result);
+    if (CmdUtils::EndCommandSequence(sequence) != kSuccess) {  // rolled back when a step failed
+        CAlert::ErrorAlert(failed);
         return false;
     }
     return true;
@@ -394,4 +405,9 @@ ErrorCode ConvertTextFrameTags(const UIDRef& pageItem) {
     InterfacePtr<ITextModel> model(story, UseDefaultIID());
     if (!model) return kSuccess;
     return ConvertPlainTextTags(model.get(), 0, model->TotalLength() - 1);
+}
+
+int32 ChangeTextFrameKeys(const UIDRef& pageItem, const unsigned char* newKey) {
+    if (!TextUtils::GetStoryOfFrame(pageItem).IsValid()) return 0;
+    return ChangeKeysInPageItem(pageItem, newKey, kChangeKeysAll);
 }

@@ -85,3 +85,8 @@ std::string EncodePlainTagField(const unsigned char* name);
 // ConvertPlainTextTags over the story a text frame shows, its final return excepted; 0 and nothing
 // done for a page item that shows no story.
 [[nodiscard]] ErrorCode ConvertTextFrameTags(const UIDRef& pageItem);
+
+// Gives every link of a text frame (its own link record, the links of its story and of the items
+// anchored there) the length-prefixed `newKey`, as ChangeKeysInPageItem does for change type 1. 0
+// and nothing done for a page item that shows no story; else ChangeKeysInPageItem's status.
+[[nodiscard]] int32 ChangeTextFrameKeys(const UIDRef& pageItem, const unsigned char* newKey);
