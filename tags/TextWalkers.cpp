@@ -4,6 +4,7 @@
 #include "CAlert.h"
 #include "FrameWalker.h"
 #include "IHierarchy.h"
+#include "TextComposer.h"
 #include "TextUtils.h"
 #include "DataTagManager.h"
 #include "EngineState.h"
@@ -81,13 +82,20 @@ int32 TGPXTextWalker::WalkPageItem(IDataBase* db, UID item, IStoryCallback* stor
     if (frameWalker) {
         if (const int32 answer = frameWalker->ProcessFrame(&ref, frameStop)) return answer;
     }
-    if (!story.IsValid()) return 0;
-    InterfacePtr<ITextModel> text(story, UseDefaultIID());
-    if (!text) return 0;
+    const UIDRef frame = options.passFrame ? ref : UIDRef();
+    const int16* storyStop = options.passStopFlag ? stopFlag : nullptr;
+    if (InterfacePtr<ITextModel> text(story, UseDefaultIID()); text) {
+        int32 start = 0;
+        int32 length = text->TotalLength() - (options.lengthLessOne ? 1 : 0);
+        if (const int32 answer = storyWalker->ProcessStory(text.get(), &start, &length, frame, storyStop)) return answer;
+    }
+    // Text set along the item's path is a story of its own, walked after the frame's text and
+    // always without its closing character.
+    InterfacePtr<ITextModel> pathText(TextComposer::GetPathStory(ref), UseDefaultIID());
+    if (!pathText) return 0;
     int32 start = 0;
-    int32 length = text->TotalLength() - (options.lengthLessOne ? 1 : 0);
-    return storyWalker->ProcessStory(text.get(), &start, &length, options.passFrame ? ref : UIDRef(),
-                                     options.passStopFlag ? stopFlag : nullptr);
+    int32 length = pathText->TotalLength() - 1;
+    return storyWalker->ProcessStory(pathText.get(), &start, &length, frame, storyStop);
 }
 
 int16 TGPXTextWalker::ParseOpenTag(ITGPXDataTagTextAttr* tag) {
