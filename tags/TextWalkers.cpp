@@ -3,7 +3,9 @@
 
 #include "CAlert.h"
 #include "FrameWalker.h"
+#include "IDataBase.h"
 #include "IHierarchy.h"
+#include "LayoutIDs.h"
 #include "TextComposer.h"
 #include "TextUtils.h"
 #include "DataTagManager.h"
@@ -66,22 +68,23 @@ int32 TGPXTextWalker::WalkPageItem(IDataBase* db, UID item, IStoryCallback* stor
     if (options.returnOnStop && stopFlag && *stopFlag == 1) return 0;
     if (!db || item == kInvalidUID || !storyWalker) return 0;
     UIDRef ref(db, item);
-    const UIDRef story = TextUtils::GetStoryOfFrame(ref);
-    if (!story.IsValid()) {
-        // A group, or any item with children: each child in turn.
-        InterfacePtr<IHierarchy> hierarchy(ref, UseDefaultIID());
-        if (!hierarchy) return 0;
-        for (int32 i = 0; i < hierarchy->GetChildCount(); ++i) {
-            if (const int32 answer = WalkPageItem(db, hierarchy->GetChildUID(i), storyWalker, frameWalker, options))
+    const ClassID kind = db->GetClass(item);
+    if (kind == kGroupItemBoss) {
+        InterfacePtr<IHierarchy> group(ref, UseDefaultIID());
+        for (int32 i = 0; group && i < group->GetChildCount(); ++i) {
+            if (const int32 answer = WalkPageItem(db, group->GetChildUID(i), storyWalker, frameWalker, options))
                 return answer;
         }
-        if (hierarchy->GetChildCount() > 0) return 0;
+        return 0;
     }
+    // Only frames show text; what a frame holds (a placed image) is the frame's, not walked apart.
+    if (kind != kSplineItemBoss) return 0;
     int16 localStop = 0;
     int16* frameStop = options.stopFlagToFrameWalker && stopFlag ? const_cast<int16*>(stopFlag) : &localStop;
     if (frameWalker) {
         if (const int32 answer = frameWalker->ProcessFrame(&ref, frameStop)) return answer;
     }
+    const UIDRef story = TextUtils::GetStoryOfFrame(ref);
     const UIDRef frame = options.passFrame ? ref : UIDRef();
     const int16* storyStop = options.passStopFlag ? stopFlag : nullptr;
     if (InterfacePtr<ITextModel> text(story, UseDefaultIID()); text) {

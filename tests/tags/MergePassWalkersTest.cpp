@@ -8,6 +8,7 @@
 #include "DataTagManager.h"
 #include "DefinitionSet.h"
 #include "EngineState.h"
+#include "FrameWalker.h"
 #include "ITextModel.h"
 #include "ITextStrands.h"
 #include "LinkRecordForm.h"
@@ -26,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -257,6 +259,44 @@ TEST_F(MergePassWalkersTest, ReportRecordsPageStartAndLengthOfEachLinkTextOnAPat
     EXPECT_FALSE(GetVariableLinkReportEntry(-1, &entry));
     ClearVariableLinkReport();
     EXPECT_EQ(CountVariableLinkReportEntries(), 0);
+}
+
+// Records the items handed to it.
+class RecordingFrameWalker : public IFrameCallback {
+public:
+    int32 ProcessFrame(UIDRef* item, int16*) override {
+        items.push_back(item->GetUID());
+        return 0;
+    }
+    int32 GetStatus() override { return 0; }
+    void SetTotalCount(int32) override {}
+    void SetDataCode(int32) override {}
+    std::vector<UID> items;
+};
+
+// A group is entered; a frame goes to the frame walker and then has its text and its path text
+// walked; what a frame holds (a placed image) is no page item of its own for the walk.
+TEST_F(MergePassWalkersTest, PageItemWalkHandsFramesOnAndWalksPathTextOfAFrameHoldingAnImage) {
+    UIDRef story;
+    const UIDRef textFrame = TextFrame(0, "one two", &story);
+    TagText(story, 0, 3, "1", "Name");
+    const UIDRef picture = LayoutUtils::CreateFrame(Page(0), PMRect(10, 200, 100, 300), FrameContent::kGraphic);
+    ASSERT_TRUE(LayoutUtils::PlaceGraphic(picture, PMString("/pictures/a.png")).IsValid());
+    const UIDRef path = TextComposer::CreatePathText(picture, WideString("caption"));
+    ASSERT_TRUE(path.IsValid());
+    TagText(path, 0, 7, "2", "Name");
+    const UIDRef group = LayoutUtils::CreateGroup(List({textFrame, picture}));
+    ASSERT_TRUE(group.IsValid());
+
+    RecordingFrameWalker frames;
+    TGPXVarLnkRptTextCallback walker(0, 0, PMString());
+    EXPECT_EQ(walker.WalkPageItem(fDB, group.GetUID(), &walker, &frames, MergePassWalk()), 0);
+    EXPECT_EQ(frames.items, (std::vector<UID>{textFrame.GetUID(), picture.GetUID()}));
+    ASSERT_EQ(CountVariableLinkReportEntries(), 2);
+    VariableLinkReportEntry entry;
+    ASSERT_TRUE(GetVariableLinkReportEntry(1, &entry));
+    EXPECT_EQ(entry.sequence, "2");
+    EXPECT_EQ(entry.length, 7);
 }
 
 // Without a 2D-barcode module nothing is a barcode frame: a framed story is optimized.
