@@ -200,6 +200,26 @@ TEST_F(MergePassWalkersTest, OptimizeOfATagEndingAtACellsEndKeepsTheCellsClosing
     EXPECT_EQ(TagMap(story).substr(at, 2), "##");  // the first character and the cell's return
 }
 
+// Neither walker takes a tag whose run holds an anchored frame (optimizing would delete the
+// frame) or one on nothing but the story's closing return.
+TEST_F(MergePassWalkersTest, AnchoredFramesAndClosingReturnsAloneAreNotTaken) {
+    const UIDRef anchored = TextUtils::CreateStory(fDB, WideString("ab cd"));
+    const UIDRef item = LayoutUtils::CreateFrame(Page(0), PMRect(10, 10, 60, 60), FrameContent::kGraphic);
+    ASSERT_EQ(AnchorItemAtTextPosition(anchored, 1, item), kSuccess);  // "a" U+FFFC "b cd"
+    TagText(anchored, 0, 3, "1", "Name");
+    const UIDRef closing = TextUtils::CreateStory(fDB, WideString("xy"));
+    TagText(closing, 2, 1, "2", "Name", false, true);
+    for (const UIDRef& story : {anchored, closing}) {
+        const std::u16string before = TextUtils::GetText(story).GetUTF16String();
+        TGPXOptimizeStoryCallback optimize(0, 0, PMString());
+        TGPXVarLnkRptTextCallback report(0, 0, PMString());
+        EXPECT_EQ(Walk(optimize, story), 0);
+        EXPECT_EQ(Walk(report, story), 0);
+        EXPECT_EQ(TextUtils::GetText(story).GetUTF16String(), before);
+    }
+    EXPECT_EQ(CountVariableLinkReportEntries(), 0);
+}
+
 TEST_F(MergePassWalkersTest, WalkersNeedAnActiveDefinition) {
     ClearCurrentDefinition();
     (void)FreeRecordDefinitions(0);  // given 0 it answers 0
