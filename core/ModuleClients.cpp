@@ -238,8 +238,25 @@ int16 TwoDBarcodeCreateImageFile(const TwoDBarcodeImageRequest& r) {
     ExtendedArgs args;
     args.Put<const UIDRef*>(1, r.item).Put<uint8*>(2, r.option1).Put<uint8*>(3, r.option2).Put<void*>(4, r.pointer);
     args.Put<int32*>(5, r.value).Put<void*>(6, r.outBuffer).Put<const void*>(7, r.file).Put<int64>(8, r.fileValue);
-    args.Put<void**>(9, r.outPointer);
+    args.Put<uint8*>(9, r.secondAnswer);
     return SendTwoDBarcode(kTwoDBarcodeCreateImageFileOp, args);
+}
+
+bool Is2DBarcodeFrame(const UIDRef& item, uint32 option, uint8* secondAnswer) {
+    if (secondAnswer) *secondAnswer = 0;
+    uint8 render = 0, second = 0, isFrame = 0;
+    int32 length = 0;
+    TwoDBarcodeImageRequest request;
+    request.item = &item;
+    request.option1 = &render;
+    request.option2 = &second;
+    request.value = &length;
+    request.outBuffer = &isFrame;
+    request.fileValue = option;
+    request.secondAnswer = secondAnswer;
+    // Without a module the byte stays 0; a module that answered but failed is not believed.
+    if (TwoDBarcodeCreateImageFile(request) == kTwoDBarcodeNotAnswered) return false;
+    return isFrame != 0;
 }
 
 int16 TwoDBarcodeResetRun() {

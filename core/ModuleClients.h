@@ -128,18 +128,24 @@ constexpr int32 kTwoDBarcodeSetFrameDataOp = 1334;
 constexpr int32 kTwoDBarcodeShowModuleDialogOp = 1337;
 constexpr int32 kTwoDBarcodeQueryKeywordOp = 1338;
 
+// Renders a barcode image for a picture link; asked with no text, the module answers in
+// `isBarcodeFrame` whether the item is one of its barcode frames.
 struct TwoDBarcodeImageRequest {
     const UIDRef* item = nullptr;
-    uint8* option1 = nullptr;
-    uint8* option2 = nullptr;
-    void* pointer = nullptr;
-    int32* value = nullptr;
-    void* outBuffer = nullptr;
-    const void* file = nullptr;
-    int64 fileValue = 0;
-    void** outPointer = nullptr;
+    uint8* option1 = nullptr;         // the render flag
+    uint8* option2 = nullptr;         // the second flag
+    void* pointer = nullptr;          // the text
+    int32* value = nullptr;           // its length
+    void* outBuffer = nullptr;        // out byte: a barcode frame of the module, or an image made
+    const void* file = nullptr;       // out: the image file
+    int64 fileValue = 0;              // the option
+    uint8* secondAnswer = nullptr;    // out byte
 };
 [[nodiscard]] int16 TwoDBarcodeCreateImageFile(const TwoDBarcodeImageRequest& request);
+// True only when the 2D-barcode module answers that `item` is one of its barcode frames (the
+// create-image request asked with render flag 0 and no text); false when no module answers.
+// `*secondAnswer` (when given) is cleared first and takes the module's second answer byte.
+bool Is2DBarcodeFrame(const UIDRef& item, uint32 option, uint8* secondAnswer);
 [[nodiscard]] int16 TwoDBarcodeResetRun();
 [[nodiscard]] int16 TwoDBarcodeEditFrame(const UIDRef& frame);
 [[nodiscard]] int16 TwoDBarcodeCreateFrame(const UIDRef& frame);

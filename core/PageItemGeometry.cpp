@@ -16,6 +16,7 @@
 #include "LayoutIDs.h"
 #include "LayoutUtils.h"
 #include "MemoryShims.h"
+#include "ModuleClients.h"
 #include "PageItemInfo.h"
 #include "PlacedPictures.h"
 #include "RecordDefinition.h"

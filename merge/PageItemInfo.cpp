@@ -55,11 +55,6 @@ bool GetPageInfoOfPage(const UIDRef& page, int32* pageIndex, int32* spare, unsig
     return true;
 }
 
-bool Is2DBarcodeFrame(const UIDRef&, int16, uint8* answer) {
-    if (answer) *answer = 0;
-    return false;
-}
-
 bool IsNonTextGraphicFrame(const UIDRef& item) {
     InterfacePtr<IGraphicFrameData> frame(item, UseDefaultIID());
     return frame && frame->GetContentType() == FrameContent::kUnassigned;

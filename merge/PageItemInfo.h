@@ -1,10 +1,10 @@
-// What the merge engine tells about a page item: the page it lies on, and whether it is a frame of
-// the 2D-barcode module or an empty frame.
+// What the merge engine tells about a page item: the page it lies on, and whether it is an empty
+// frame. (Whether it is a frame of the 2D-barcode module is the module's answer: core's
+// Is2DBarcodeFrame.)
 // Staged: the merge engine's item services do not exist yet. The page information is read from
 // the host's layout as the engine will read it (the three page-name options are not applied yet:
-// the name is the host's page name with its section prefix); the 2D-barcode test answers false
-// because nothing sends the barcode module its request yet; the empty-frame test reads the frame's
-// content type.
+// the name is the host's page name with its section prefix); the empty-frame test reads the
+// frame's content type.
 #pragma once
 
 #include "PMTypes.h"
@@ -27,10 +27,6 @@ bool GetPageInfoOfItem(const UIDRef& item, int32* pageIndex, int32* ordinal, uns
 bool GetPageInfoOfPage(const UIDRef& page, int32* pageIndex, int32* spare, unsigned char* pageName,
                        unsigned char* documentName, int16 sectionPrefix, int16 absoluteNumber, int16 masterPrefix,
                        int32* spreadIndex);
-
-// True when the 2D-barcode module says that `item` is one of its barcode frames; false when the
-// module does not answer. `*answer` (when given) is set to the module's answer byte (0).
-bool Is2DBarcodeFrame(const UIDRef& item, int16 flag, uint8* answer);
 
 // True for a frame that is neither a text frame nor a graphic frame (its content is not assigned
 // yet): any kind of data can go into it.

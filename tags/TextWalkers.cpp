@@ -3,7 +3,10 @@
 
 #include "CAlert.h"
 #include "FrameWalker.h"
+#include "IDataBase.h"
 #include "IHierarchy.h"
+#include "LayoutIDs.h"
+#include "TextComposer.h"
 #include "TextUtils.h"
 #include "DataTagManager.h"
 #include "DocumentLayout.h"
@@ -68,29 +71,37 @@ int32 TGPXTextWalker::WalkPageItem(IDataBase* db, UID item, IStoryCallback* stor
     if (options.returnOnStop && stopFlag && *stopFlag == 1) return 0;
     if (!db || item == kInvalidUID || !storyWalker) return 0;
     UIDRef ref(db, item);
-    const UIDRef story = TextUtils::GetStoryOfFrame(ref);
-    if (!story.IsValid()) {
-        // A group, or any item with children: each child in turn.
-        InterfacePtr<IHierarchy> hierarchy(ref, UseDefaultIID());
-        if (!hierarchy) return 0;
-        for (int32 i = 0; i < hierarchy->GetChildCount(); ++i) {
-            if (const int32 answer = WalkPageItem(db, hierarchy->GetChildUID(i), storyWalker, frameWalker, options))
+    const ClassID kind = db->GetClass(item);
+    if (kind == kGroupItemBoss) {
+        InterfacePtr<IHierarchy> group(ref, UseDefaultIID());
+        for (int32 i = 0; group && i < group->GetChildCount(); ++i) {
+            if (const int32 answer = WalkPageItem(db, group->GetChildUID(i), storyWalker, frameWalker, options))
                 return answer;
         }
-        if (hierarchy->GetChildCount() > 0) return 0;
+        return 0;
     }
+    // Only frames show text; what a frame holds (a placed image) is the frame's, not walked apart.
+    if (kind != kSplineItemBoss) return 0;
     int16 localStop = 0;
     int16* frameStop = options.stopFlagToFrameWalker && stopFlag ? const_cast<int16*>(stopFlag) : &localStop;
     if (frameWalker) {
         if (const int32 answer = frameWalker->ProcessFrame(&ref, frameStop)) return answer;
     }
-    if (!story.IsValid()) return 0;
-    InterfacePtr<ITextModel> text(story, UseDefaultIID());
-    if (!text) return 0;
+    const UIDRef story = TextUtils::GetStoryOfFrame(ref);
+    const UIDRef frame = options.passFrame ? ref : UIDRef();
+    const int16* storyStop = options.passStopFlag ? stopFlag : nullptr;
+    if (InterfacePtr<ITextModel> text(story, UseDefaultIID()); text) {
+        int32 start = 0;
+        int32 length = text->TotalLength() - (options.lengthLessOne ? 1 : 0);
+        if (const int32 answer = storyWalker->ProcessStory(text.get(), &start, &length, frame, storyStop)) return answer;
+    }
+    // Text set along the item's path is a story of its own, walked after the frame's text and
+    // always without its closing character.
+    InterfacePtr<ITextModel> pathText(TextComposer::GetPathStory(ref), UseDefaultIID());
+    if (!pathText) return 0;
     int32 start = 0;
-    int32 length = text->TotalLength() - (options.lengthLessOne ? 1 : 0);
-    return storyWalker->ProcessStory(text.get(), &start, &length, options.passFrame ? ref : UIDRef(),
-                                     options.passStopFlag ? stopFlag : nullptr);
+    int32 length = pathText->TotalLength() - 1;
+    return storyWalker->ProcessStory(pathText.get(), &start, &length, frame, storyStop);
 }
 
 int16 TGPXTextWalker::ParseOpenTag(ITGPXDataTagTextAttr* tag) {

@@ -106,7 +106,7 @@ TEST_F(ModuleClientsTest, TwoDBarcodeAnswersItsStatusWordOrMinus1708) {
     uint8 option1 = 0, option2 = 0;
     int32 value = 0;
     char buffer[8] = {0};
-    void* outPointer = nullptr;
+    uint8 secondAnswer = 0;
     TwoDBarcodeImageRequest image;
     image.item = &fText;
     image.option1 = &option1;
@@ -115,7 +115,7 @@ TEST_F(ModuleClientsTest, TwoDBarcodeAnswersItsStatusWordOrMinus1708) {
     image.value = &value;
     image.outBuffer = buffer;
     image.file = buffer;
-    image.outPointer = &outPointer;
+    image.secondAnswer = &secondAnswer;
     EXPECT_EQ(TwoDBarcodeCreateImageFile(image), 0);
     EXPECT_EQ(TakeLog(), (Lines{"Zaz6 1332 preset -1 args none extra 584",
                                 "Zaz6 1331 preset -1 args none extra none",
@@ -128,6 +128,25 @@ TEST_F(ModuleClientsTest, TwoDBarcodeAnswersItsStatusWordOrMinus1708) {
         PMString value;
         EXPECT_EQ(TwoDBarcodeQueryKeyword(fText, &value), kTwoDBarcodeNotAnswered);
     }
+}
+
+// The barcode-frame question is the create-image request without text: render flag 0, no text,
+// length 0, the option in slot 8. Only a module's yes makes a barcode frame; a module that answers
+// a non-zero block result is not believed.
+TEST_F(ModuleClientsTest, TwoDBarcodeFrameIsTheModulesYesToTheImageRequestWithoutText) {
+    Modules()->MarkTwoDBarcodeFrame(fText.GetUID(), 1);
+    uint8 second = 7;
+    EXPECT_TRUE(Is2DBarcodeFrame(fText, 3, &second));
+    EXPECT_EQ(second, 1);
+    second = 7;
+    EXPECT_FALSE(Is2DBarcodeFrame(fGraphic, 0, &second));
+    EXPECT_EQ(second, 0);
+    EXPECT_FALSE(Is2DBarcodeFrame(UIDRef(), 0, nullptr));
+    EXPECT_EQ(TakeLog(), (Lines{"Zaz6 1330 preset -1 args none extra 584,592,600,616,624,640,648",
+                                "Zaz6 1330 preset -1 args none extra 584,592,600,616,624,648",
+                                "Zaz6 1330 preset -1 args none extra 584,592,600,616,624"}));
+    Modules()->SetAnswer(1330, 1, 0);
+    EXPECT_FALSE(Is2DBarcodeFrame(fText, 0, &second));
 }
 
 TEST_F(ModuleClientsTest, GroupPictureRequestsPutTheirSlotsInTheExtraRecordOnly) {

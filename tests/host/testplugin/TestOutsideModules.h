@@ -2,7 +2,8 @@
 // plug-in (loaded from "<test plug-ins>/outside") that puts one module on each route of the
 // barcode, 2D-barcode, group-picture, copy-fit, scripting-support, text-conversion, styles-enabler,
 // ODBC, HTTP, frame-tagging and one output-format ("AQMf") modules. Each records what it gets and answers as the test asks (1105: the keyword
-// "K-" and the format name; the 2D-barcode module answers 1338 with "2D " and the item's UID).
+// "K-" and the format name; the 2D-barcode module answers 1338 with "2D " and the item's UID, and
+// 1330 asked without text with whether the test marked the item as one of its barcode frames).
 //
 // Every request is logged as
 //   "<code> <opcode> preset <result> args <words> extra <words>"
@@ -42,4 +43,8 @@ public:
     // The frame-tagging module ("ZazG") answers 1353 (data-frame values) with a new block holding
     // `bytes` and hands back `length` as its length; with no bytes it answers no block.
     virtual void SetDataFrameValues(const std::vector<uint8>& bytes, int32 length) = 0;
+    // The 2D-barcode module ("Zaz6") calls the item of UID `item` one of its barcode frames: 1330
+    // asked without text writes 1 into its answer byte and `secondAnswer` into the second answer
+    // byte (0 for every other item).
+    virtual void MarkTwoDBarcodeFrame(UID item, uint8 secondAnswer) = 0;
 };

@@ -70,6 +70,7 @@ public:
         fFrameValues = bytes;
         fFrameValuesLength = length;
     }
+    void MarkTwoDBarcodeFrame(UID item, uint8 secondAnswer) override { fBarcodeFrames[item.Get()] = secondAnswer; }
 
     std::pair<int32, int32> Answer(int32 opcode) const {
         auto it = fAnswers.find(opcode);
@@ -80,6 +81,11 @@ public:
     const std::string& Password() const { return fPassword; }
     const std::vector<uint8>& FrameValues() const { return fFrameValues; }
     int32 FrameValuesLength() const { return fFrameValuesLength; }
+    // Null for an item the test did not mark; else its second answer.
+    const uint8* BarcodeFrame(UID item) const {
+        auto it = fBarcodeFrames.find(item.Get());
+        return it == fBarcodeFrames.end() ? nullptr : &it->second;
+    }
 
 private:
     std::vector<std::string> fLog;
@@ -89,6 +95,7 @@ private:
     std::string fPassword;
     std::vector<uint8> fFrameValues;
     int32 fFrameValuesLength = 0;
+    std::map<uint32, uint8> fBarcodeFrames;
 };
 
 // Which records an opcode carries, by size: {args, extra}.
@@ -160,6 +167,8 @@ private:
                 *text = PMString("2D " + std::to_string(item ? item->GetUID().Get() : 0));
             return;
         }
+        if (Code == MakeModuleCode("Zaz6") && opcode == 1330 && extra && !SlotValue<void*>(extra, 4))
+            return AnswerBarcodeFrame(modules, extra);
         if (Code == MakeModuleCode("AQMk") && opcode == 1100 && args) return BuildSymbol(modules, args);
         if (Code == MakeModuleCode("AQMk") && opcode == 1104 && args) return FormatAt(modules, args);
         if (Code == MakeModuleCode("AQMk") && opcode == 1105 && args) return FormatKeyword(args);
@@ -194,6 +203,15 @@ private:
         *block = memory ? memory->Allocate(static_cast<int32>(bytes.size())) : nullptr;
         if (*block) std::memcpy(*block, bytes.data(), bytes.size());
         *length = modules.FrameValuesLength();
+    }
+
+    // Whether the item is a barcode frame of the module: its answer byte (slot 6) and the second
+    // answer (slot 9).
+    static void AnswerBarcodeFrame(const TestOutsideModules& modules, void* extra) {
+        const auto* item = SlotValue<const UIDRef*>(extra, 1);
+        const uint8* marked = item ? modules.BarcodeFrame(item->GetUID()) : nullptr;
+        if (auto* answer = SlotValue<uint8*>(extra, 6)) *answer = marked ? 1 : 0;
+        if (auto* second = SlotValue<uint8*>(extra, 9)) *second = marked ? *marked : 0;
     }
 
     // The barcode text goes into a new block; the field data's block is freed.

@@ -1,0 +1,88 @@
+// The optimize and variable-link report walkers; see MergePassWalkers.h.
+#include "MergePassWalkers.h"
+
+#include "DefinitionSet.h"
+#include "DocumentDefinitions.h"
+#include "EngineState.h"
+#include "ModuleClients.h"
+#include "PageItemInfo.h"
+#include "RecordDefinition.h"
+#include "Reports.h"
+#include "RunStateHelpers.h"
+#include "StoryText.h"
+#include "TagCommands.h"
+#include "TextUtils.h"
+
+namespace {
+
+// The active definition, or null when there is none.
+RecordDefinition* FindActiveDefinition() {
+    RecordDefinition* definition = nullptr;
+    if (FindDefinitionByName(GetActiveDDFName(), &definition, 0) != 0) return nullptr;
+    return definition;
+}
+
+}  // namespace
+
+// ---- Optimize ----------------------------------------------------------------------------------
+
+TGPXOptimizeStoryCallback::TGPXOptimizeStoryCallback(int16 show, int32 total, PMString text)
+    : TGPXTextWalker(show, total, text, Options{}), definition(FindActiveDefinition()) {
+    if (!definition) status = 1;
+}
+
+int16 TGPXOptimizeStoryCallback::OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* tag) {
+    if (!story || !AcceptOwner(tag)) return 0;
+    const UIDRef firstFrame = TextUtils::GetFirstFrameOfStory(::GetUIDRef(story));
+    if (firstFrame.IsValid() && Is2DBarcodeFrame(firstFrame, 0, nullptr)) return 0;
+    return AcceptOwnerExtentAndParse(story, tag);
+}
+
+int32 TGPXOptimizeStoryCallback::ProcessTagRange(ITextModel* story) {
+    if (gEngineState.RunStatus != 0) return 0;
+    // A failed lookup is no error of the walk: the link is merely left as it is.
+    ExtractionRecord* extraction = nullptr;
+    const bool found = FindExtractionRecord(definition, linkRecord.extractionRecord, &extraction, 0) == 0 &&
+                       extraction != nullptr;
+    if (found && linkRecord.locked == 0 && extraction->locked == 0 && extraction->nodata != 1) {
+        // All but the first character go; the thread's closing character stays outside the cut.
+        const int32 cut = tagLength - tagAtThreadEnd - 1;
+        ErrorCode result = kSuccess;
+        if (cut >= 1) {
+            result = ClearTextAttribute(story, tagStart + 1, cut, GetTagAttributeClass(nullptr));
+            int32 from = tagStart + 1;
+            if (result == kSuccess) result = DeleteStoryText(story, &from, cut);
+        }
+        if (result == kSuccess) {
+            const int32 moved = tagAtThreadEnd - tagLength + 1;
+            totalCount += moved;
+            rangeEnd += moved;
+            tagLength = tagAtThreadEnd + 1;
+        }
+    }
+    currentPos = tagStart + tagLength;
+    return 0;
+}
+
+// ---- Variable-link report ----------------------------------------------------------------------
+
+TGPXVarLnkRptTextCallback::TGPXVarLnkRptTextCallback(int16 show, int32 total, PMString text)
+    : TGPXTextWalker(show, total, text, Options{}), definition(FindActiveDefinition()) {
+    if (!definition) status = 1;
+}
+
+int16 TGPXVarLnkRptTextCallback::OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* tag) {
+    return AcceptOwnerExtentAndParse(story, tag);
+}
+
+int32 TGPXVarLnkRptTextCallback::ProcessTagRange(ITextModel*) {
+    if (gEngineState.RunStatus == 0) {
+        VariableLinkPlace place;
+        place.item = tagFrame;
+        (void)GetPageInfoOfItem(tagFrame, &place.pageIndex, nullptr, place.pageName, nullptr, 0, 0, 0, nullptr);
+        gEngineState.RunStatus =
+            AddVariableLinkReportEntry(definition, linkRecord, place, tagStart, tagLength, nullptr, gEngineState.RunStatus);
+    }
+    currentPos = tagStart + tagLength;
+    return 0;
+}

@@ -1,0 +1,362 @@
+// The optimize and variable-link report walkers over documents as the host holds them, with the
+// active definition loaded as start-up loads it: which links are cut to one character and which
+// are kept whole, a table cell's closing return, the story of a 2D-barcode frame (asked of the
+// stand-in module), and the report's entries through the page-item walk, text on a path included.
+#include "host/document/LayoutFixture.h"
+
+#include "CurrentDefinitionState.h"
+#include "DataTagManager.h"
+#include "DefinitionSet.h"
+#include "EngineState.h"
+#include "FrameWalker.h"
+#include "ITextModel.h"
+#include "ITextStrands.h"
+#include "LinkRecordForm.h"
+#include "MemoryShims.h"
+#include "MergePassWalkers.h"
+#include "ModuleClients.h"
+#include "Reports.h"
+#include "RunStateHelpers.h"
+#include "TagCommands.h"
+#include "TestHelpers.h"
+#include "TextComposer.h"
+#include "TextUtils.h"
+#include "../host/testplugin/TestOutsideModules.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing_helpers::P;
+
+// "Name" and "Data" (nodata 3) may be cut; "Locked" and "Keep" (nodata 1) keep their text.
+const char kDefinitions[] =
+    "\"Acme\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n"
+    "\t1:\"Key\" 2:\"Name\" fieldName;\r\n\t\"Key\" keyField;\r\n"
+    "\t\"Name\" extractionRecord;\r\n\t\t\"Name\" field;\r\n"
+    "\t\"Data\" extractionRecord;\r\n\t\t\"Name\" field;\r\n\t\t3 nodata;\r\n"
+    "\t\"Locked\" extractionRecord;\r\n\t\t\"Name\" field;\r\n\t\tlocked;\r\n"
+    "\t\"Keep\" extractionRecord;\r\n\t\t\"Name\" field;\r\n\t\t1 nodata;\r\n";
+
+class MergePassWalkersTest : public LayoutFixture {
+protected:
+    std::vector<std::string> PlugInFiles() const override {
+        return {PlugIn("VRQ Plexora Pro"), PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel")};
+    }
+    void SetUp() override {
+        LayoutFixture::SetUp();
+        gEngineState.ProductMode = kProductModeMerge;
+        gEngineState.RunStatus = 0;
+        ClearVariableLinkReport();
+        ClearCurrentDefinition();
+        const std::filesystem::path folder = fRoot / "UserData" / "Velmora" / "PX Tag Display";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "Record Definitions", std::ios::binary | std::ios::trunc) << kDefinitions;
+        unsigned char name[32] = {};
+        uint8 flag = 0;
+        ASSERT_EQ(LoadRecordDefinitions(false, &flag, name, 0), 0);
+        ASSERT_NE(RefreshCurrentDefinition(), nullptr);
+    }
+    void TearDown() override {
+        ClearVariableLinkReport();
+        (void)FreeRecordDefinitions(0);  // given 0 it answers 0
+        ClearCurrentDefinition();
+        gEngineState.RunStatus = 0;
+        LayoutFixture::TearDown();
+    }
+
+    // Tags [start, start + length) of the story with a product text link; `lk` sets the link's
+    // flag lk. `withClosingCharacter` lets the tag reach a thread's closing character.
+    void TagText(const UIDRef& story, int32 start, int32 length, const char* key, const char* extraction,
+                 bool lk = false, bool withClosingCharacter = false) {
+        dbLinkRec link;
+        std::memset(&link, 0, sizeof link);
+        std::memcpy(link.searchKey, P(key), P(key)[0] + 1);
+        std::memcpy(link.extractionRecord, P(extraction), P(extraction)[0] + 1);
+        link.locked = lk ? 1 : 0;
+        void* block = nullptr;
+        ASSERT_EQ(SerializeLinkRecord(&link, &block, 0), 0);
+        tagDataRec names;
+        GetSlugNames(names.table, names.key, names.field, names.value, gEngineState.ProductMode);
+        InterfacePtr<ITGPXDataTagTextAttr> tag(
+            CreateTagRecord(names.table, names.key, names.field, names.value, block, gEngineState.ProductMode));
+        ASSERT_NE(tag, nullptr);
+        InterfacePtr<ITextModel> text(story, UseDefaultIID());
+        ASSERT_EQ(withClosingCharacter ? ApplyTextAttribute(text, start, length, tag.get())
+                                       : ApplyTagAttributeToRange(text, start, length, tag.get()),
+                  kSuccess);
+    }
+
+    // One character a position: '#' where a product tag lies, '-' where none does.
+    static std::string TagMap(const UIDRef& story) {
+        InterfacePtr<ITextModel> text(story, UseDefaultIID());
+        InterfacePtr<IAttributeStrand> strand(
+            static_cast<IAttributeStrand*>(text->QueryStrand(kCharAttrStrandBoss, IID_IATTRIBUTESTRAND)));
+        std::string map;
+        for (int32 i = 0; i < text->TotalLength(); ++i) {
+            int32 runStart = 0, runLength = 0;
+            const AttributeBossList* overrides = strand->GetLocalOverrides(i, &runStart, &runLength);
+            InterfacePtr<ITGPXDataTagTextAttr> tag(
+                overrides ? static_cast<ITGPXDataTagTextAttr*>(
+                                overrides->QueryByClassID(GetTagAttributeClass(nullptr), IID_ITGPXDATATAGTEXTATTR))
+                          : nullptr);
+            map += tag ? '#' : '-';
+        }
+        return map;
+    }
+
+    static int32 Walk(IStoryCallback& walker, const UIDRef& story) {
+        InterfacePtr<ITextModel> text(story, UseDefaultIID());
+        int32 start = 0, length = TextUtils::GetTotalLength(story);
+        return walker.ProcessStory(text, &start, &length, UIDRef(), nullptr);
+    }
+
+    static std::string Text(const UIDRef& story) { return TextUtils::GetText(story).GetUTF8String(); }
+
+    // A text frame on page `page` showing a new story of `text`; the story into *story.
+    UIDRef TextFrame(int32 page, const char* text, UIDRef* story) const {
+        *story = TextUtils::CreateStory(fDB, WideString(text));
+        const UIDRef frame = LayoutUtils::CreateFrame(Page(page), PMRect(10, 10, 300, 100));
+        EXPECT_TRUE(TextUtils::CreateTextFrame(frame, *story, 1).IsValid());
+        return frame;
+    }
+
+    // How the merge passes walk a page item with these walkers: the story less its closing
+    // character, the frame and the stop flag handed on.
+    static PageItemWalkOptions MergePassWalk() {
+        PageItemWalkOptions options;
+        options.returnOnNoItem = false;
+        options.lengthLessOne = true;
+        options.passFrame = true;
+        options.passStopFlag = true;
+        options.stopFlagToFrameWalker = true;
+        return options;
+    }
+};
+
+// Every link but the kept ones is cut to its first character, which keeps the tag; the walk goes
+// on over the shorter story, so a second link after a cut one is reached at its new place.
+TEST_F(MergePassWalkersTest, OptimizeCutsLinksToTheirFirstCharacterUnlessTheyAreKept) {
+    struct Case {
+        const char* extraction;
+        bool lk;
+        const char* text;
+        const char* map;
+    };
+    const Case cases[] = {
+        {"Name", false, "a t b s c\r", "--#---#---"},
+        {"Data", false, "a t b s c\r", "--#---#---"},  // nodata 3 is no reason to keep
+        {"Name", true, "a tagged b s c\r", "--######---#---"},
+        {"Locked", false, "a tagged b s c\r", "--######---#---"},
+        {"Keep", false, "a tagged b s c\r", "--######---#---"},
+        {"Nowhere", false, "a tagged b s c\r", "--######---#---"},  // not in the definition
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.extraction) + (c.lk ? " lk" : ""));
+        const UIDRef story = TextUtils::CreateStory(fDB, WideString("a tagged b second c"));
+        TagText(story, 2, 6, "1", c.extraction, c.lk);
+        TagText(story, 11, 6, "2", "Name");
+        TGPXOptimizeStoryCallback walker(0, 0, PMString());
+        ASSERT_EQ(walker.GetStatus(), 0);
+        EXPECT_EQ(Walk(walker, story), 0);
+        EXPECT_EQ(Text(story), c.text);
+        EXPECT_EQ(TagMap(story), c.map);
+        EXPECT_EQ(gEngineState.RunStatus, 0);
+    }
+}
+
+// The walked range's end moves with the cut: a link just after the range stays whole.
+TEST_F(MergePassWalkersTest, OptimizeKeepsToTheWalkedRangeAsItShrinks) {
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("a tagged b second c"));
+    TagText(story, 2, 6, "1", "Name");
+    TagText(story, 11, 6, "2", "Name");
+    TGPXOptimizeStoryCallback walker(0, 0, PMString());
+    InterfacePtr<ITextModel> text(story, UseDefaultIID());
+    int32 start = 0, length = 11;  // "a tagged b "
+    EXPECT_EQ(walker.ProcessStory(text, &start, &length, UIDRef(), nullptr), 0);
+    EXPECT_EQ(Text(story), "a t b second c\r");
+    EXPECT_EQ(length, 6);
+}
+
+TEST_F(MergePassWalkersTest, OptimizeOfATagEndingAtACellsEndKeepsTheCellsClosingReturn) {
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("x"));
+    const UIDRef table = TextUtils::InsertTable(story, 0, 1, 1);
+    ASSERT_TRUE(table.IsValid());
+    ASSERT_EQ(TextUtils::SetCellText(table, 0, 0, WideString("cell")), kSuccess);
+    const size_t at = TextUtils::GetText(story).GetUTF16String().find(u"cell");
+    ASSERT_NE(at, std::u16string::npos);
+    const int32 cellStart = static_cast<int32>(at);
+    const int32 before = TextUtils::GetTotalLength(story);
+    // The whole cell thread, its closing character too.
+    TagText(story, cellStart, 5, "1", "Name", false, true);
+    TGPXOptimizeStoryCallback walker(0, 0, PMString());
+    EXPECT_EQ(Walk(walker, story), 0);
+    EXPECT_EQ(TextUtils::GetCellText(table, 0, 0), "c");
+    EXPECT_EQ(TextUtils::GetTotalLength(story), before - 3);
+    EXPECT_EQ(TagMap(story).substr(at, 2), "##");  // the first character and the cell's return
+}
+
+// Neither walker takes a tag whose run holds an anchored frame (optimizing would delete the
+// frame) or one on nothing but the story's closing return.
+TEST_F(MergePassWalkersTest, AnchoredFramesAndClosingReturnsAloneAreNotTaken) {
+    const UIDRef anchored = TextUtils::CreateStory(fDB, WideString("ab cd"));
+    const UIDRef item = LayoutUtils::CreateFrame(Page(0), PMRect(10, 10, 60, 60), FrameContent::kGraphic);
+    ASSERT_EQ(AnchorItemAtTextPosition(anchored, 1, item), kSuccess);  // "a" U+FFFC "b cd"
+    TagText(anchored, 0, 3, "1", "Name");
+    const UIDRef closing = TextUtils::CreateStory(fDB, WideString("xy"));
+    TagText(closing, 2, 1, "2", "Name", false, true);
+    for (const UIDRef& story : {anchored, closing}) {
+        const std::u16string before = TextUtils::GetText(story).GetUTF16String();
+        TGPXOptimizeStoryCallback optimize(0, 0, PMString());
+        TGPXVarLnkRptTextCallback report(0, 0, PMString());
+        EXPECT_EQ(Walk(optimize, story), 0);
+        EXPECT_EQ(Walk(report, story), 0);
+        EXPECT_EQ(TextUtils::GetText(story).GetUTF16String(), before);
+    }
+    EXPECT_EQ(CountVariableLinkReportEntries(), 0);
+}
+
+TEST_F(MergePassWalkersTest, WalkersNeedAnActiveDefinition) {
+    ClearCurrentDefinition();
+    (void)FreeRecordDefinitions(0);  // given 0 it answers 0
+    TGPXOptimizeStoryCallback optimize(0, 0, PMString());
+    TGPXVarLnkRptTextCallback report(0, 0, PMString());
+    EXPECT_EQ(optimize.GetStatus(), 1);
+    EXPECT_EQ(report.GetStatus(), 1);
+}
+
+// Through the page-item walk of the merge passes: each link of a frame's text and of the text on
+// the frame's path gets an entry with its page, start and length; text without a frame of its own
+// on a path is walked without its closing character.
+TEST_F(MergePassWalkersTest, ReportRecordsPageStartAndLengthOfEachLinkTextOnAPathIncluded) {
+    LayoutUtils::AddPage(Spread(0));
+    ASSERT_GE(LayoutUtils::GetPageCount(fDB), 2);
+    UIDRef first, second;
+    const UIDRef firstFrame = TextFrame(0, "one two three", &first);
+    const UIDRef secondFrame = TextFrame(1, "four five", &second);
+    TagText(first, 0, 3, "1", "Name");
+    TagText(first, 8, 5, "12", "Data");
+    TagText(second, 5, 4, "3", "Name");
+    const UIDRef path = TextComposer::CreatePathText(secondFrame, WideString("on path"));
+    ASSERT_TRUE(path.IsValid());
+    TagText(path, 3, 4, "4", "Data");
+    // A graphic frame with nothing but text on its path.
+    const UIDRef graphic = LayoutUtils::CreateFrame(Page(1), PMRect(10, 200, 100, 300), FrameContent::kGraphic);
+    const UIDRef graphicPath = TextComposer::CreatePathText(graphic, WideString("around"));
+    ASSERT_TRUE(graphicPath.IsValid());
+    TagText(graphicPath, 0, 6, "5", "Name");
+
+    TGPXVarLnkRptTextCallback walker(0, 0, PMString());
+    ASSERT_EQ(walker.GetStatus(), 0);
+    for (const UIDRef& item : {firstFrame, secondFrame, graphic})
+        EXPECT_EQ(walker.WalkPageItem(fDB, item.GetUID(), &walker, nullptr, MergePassWalk()), 0);
+
+    struct Expected {
+        const char* sequence;
+        const char* linkName;
+        int32 pageIndex, start, length;
+    };
+    const Expected expected[] = {{"1", "Name", 0, 0, 3}, {"12", "Data", 0, 8, 5}, {"3", "Name", 1, 5, 4},
+                                 {"4", "Data", 1, 3, 4}, {"5", "Name", 1, 0, 6}};
+    ASSERT_EQ(CountVariableLinkReportEntries(), 5);
+    for (int32 i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        VariableLinkReportEntry entry;
+        ASSERT_TRUE(GetVariableLinkReportEntry(i, &entry));
+        EXPECT_EQ(entry.sequence, expected[i].sequence);
+        EXPECT_EQ(entry.linkName, expected[i].linkName);
+        EXPECT_EQ(entry.pageIndex, expected[i].pageIndex);
+        EXPECT_EQ(entry.pageName, expected[i].pageIndex == 0 ? "1" : "2");
+        EXPECT_EQ(entry.start, expected[i].start);
+        EXPECT_EQ(entry.length, expected[i].length);
+    }
+    VariableLinkReportEntry entry;
+    EXPECT_FALSE(GetVariableLinkReportEntry(5, &entry));
+    EXPECT_FALSE(GetVariableLinkReportEntry(-1, &entry));
+    ClearVariableLinkReport();
+    EXPECT_EQ(CountVariableLinkReportEntries(), 0);
+}
+
+// Records the items handed to it.
+class RecordingFrameWalker : public IFrameCallback {
+public:
+    int32 ProcessFrame(UIDRef* item, int16*) override {
+        items.push_back(item->GetUID());
+        return 0;
+    }
+    int32 GetStatus() override { return 0; }
+    void SetTotalCount(int32) override {}
+    void SetDataCode(int32) override {}
+    std::vector<UID> items;
+};
+
+// A group is entered; a frame goes to the frame walker and then has its text and its path text
+// walked; what a frame holds (a placed image) is no page item of its own for the walk.
+TEST_F(MergePassWalkersTest, PageItemWalkHandsFramesOnAndWalksPathTextOfAFrameHoldingAnImage) {
+    UIDRef story;
+    const UIDRef textFrame = TextFrame(0, "one two", &story);
+    TagText(story, 0, 3, "1", "Name");
+    const UIDRef picture = LayoutUtils::CreateFrame(Page(0), PMRect(10, 200, 100, 300), FrameContent::kGraphic);
+    ASSERT_TRUE(LayoutUtils::PlaceGraphic(picture, PMString("/pictures/a.png")).IsValid());
+    const UIDRef path = TextComposer::CreatePathText(picture, WideString("caption"));
+    ASSERT_TRUE(path.IsValid());
+    TagText(path, 0, 7, "2", "Name");
+    const UIDRef group = LayoutUtils::CreateGroup(List({textFrame, picture}));
+    ASSERT_TRUE(group.IsValid());
+
+    RecordingFrameWalker frames;
+    TGPXVarLnkRptTextCallback walker(0, 0, PMString());
+    EXPECT_EQ(walker.WalkPageItem(fDB, group.GetUID(), &walker, &frames, MergePassWalk()), 0);
+    EXPECT_EQ(frames.items, (std::vector<UID>{textFrame.GetUID(), picture.GetUID()}));
+    ASSERT_EQ(CountVariableLinkReportEntries(), 2);
+    VariableLinkReportEntry entry;
+    ASSERT_TRUE(GetVariableLinkReportEntry(1, &entry));
+    EXPECT_EQ(entry.sequence, "2");
+    EXPECT_EQ(entry.length, 7);
+}
+
+// Without a 2D-barcode module nothing is a barcode frame: a framed story is optimized.
+TEST_F(MergePassWalkersTest, WithoutABarcodeModuleAFramedStoryIsOptimized) {
+    UIDRef story;
+    const UIDRef frame = TextFrame(0, "a tagged b", &story);
+    TagText(story, 2, 6, "1", "Name");
+    uint8 second = 5;
+    EXPECT_FALSE(Is2DBarcodeFrame(frame, 0, &second));
+    EXPECT_EQ(second, 0);
+    TGPXOptimizeStoryCallback walker(0, 0, PMString());
+    EXPECT_EQ(walker.WalkPageItem(fDB, frame.GetUID(), &walker, nullptr, MergePassWalk()), 0);
+    EXPECT_EQ(Text(story), "a t b\r");
+}
+
+class MergePassWalkersWithModulesTest : public MergePassWalkersTest {
+protected:
+    std::vector<std::string> PlugInFiles() const override {
+        std::vector<std::string> files = MergePassWalkersTest::PlugInFiles();
+        files.push_back(TestPlugIn("outside/Test Outside Modules"));
+        return files;
+    }
+};
+
+// The story whose first frame the 2D-barcode module calls its own keeps its links whole; the
+// story of another frame is optimized.
+TEST_F(MergePassWalkersWithModulesTest, OptimizeLeavesTheStoryOfA2DBarcodeFrameWhole) {
+    UIDRef barcodeStory, plainStory;
+    const UIDRef barcodeFrame = TextFrame(0, "a tagged b", &barcodeStory);
+    const UIDRef plainFrame = TextFrame(0, "a tagged b", &plainStory);
+    TagText(barcodeStory, 2, 6, "1", "Name");
+    TagText(plainStory, 2, 6, "1", "Name");
+    InterfacePtr<ITestOutsideModules> modules(Session(), UseDefaultIID());
+    ASSERT_NE(modules, nullptr);
+    modules->MarkTwoDBarcodeFrame(barcodeFrame.GetUID(), 0);
+    TGPXOptimizeStoryCallback walker(0, 0, PMString());
+    for (const UIDRef& frame : {barcodeFrame, plainFrame})
+        EXPECT_EQ(walker.WalkPageItem(fDB, frame.GetUID(), &walker, nullptr, MergePassWalk()), 0);
+    EXPECT_EQ(Text(barcodeStory), "a tagged b\r");
+    EXPECT_EQ(Text(plainStory), "a t b\r");
+}
+
+}  // namespace
