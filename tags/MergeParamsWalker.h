@@ -38,4 +38,8 @@ private:
     PMString* firstImportFilterName = nullptr;
 };
 
+// How the walker walks a page item: whatever the item and the stop flag, a frame's story without
+// its closing return, the frame and the walker's stop flag handed on.
+constexpr PageItemWalkOptions kPxTextParamsWalkOptions{false, false, true, true, true, false};
+
 constexpr const char* kConsecutiveNumberKeywordKey = "0x1B9D00kTGPXKeywordLinksConsecutiveNumberKeywordStringKey";

@@ -9,6 +9,7 @@
 #include "DataTagManager.h"
 #include "DocumentUtilities.h"
 #include "EngineState.h"
+#include "ErrorFile.h"
 #include "ITextFrame.h"
 #include "MainPrefsBlock.h"
 #include "RunCounters.h"
@@ -232,6 +233,25 @@ TEST_F(ActionFramesTest, AFrameWhoseTextCannotBeReadStopsEveryOmissionAndIsRepor
     EXPECT_EQ(Alerts(), std::vector<std::string>{
                             "The text of an action frame could not be read: no page was left out of the output."});
     EXPECT_EQ(GetDocumentActionFrameCount(), 0) << "the lists are emptied whatever happened";
+}
+
+TEST_F(ActionFramesTest, InARequestedRunTheFailureGoesToItsErrorFileWithoutAnAlert) {
+    const std::string path = (fRoot / "requester-errors.txt").string();
+    ASSERT_EQ(SetErrorFilePath(path.c_str()), 0);
+    gEngineState.RequestRunActive = 1;
+    gEngineState.RequesterWantsAlerts = 0;
+    BuildPageTable table;
+    table.rows = {BuildPageRow{false, 0}};
+    SetBuildPageTable(table);
+    (void)CollectAndKeep(ActionFrame(2, "", Item(1), 1));
+    EXPECT_EQ(ApplyActionFrames(Document()), 1);
+    EXPECT_EQ(testing_helpers::ReadFile(path), "Page 3 could not be left out of the output.\r\n");
+    size_t shown = 0;
+    for (const AlertRecord& alert : AlertLog::Entries()) shown += alert.shown ? 1 : 0;
+    EXPECT_EQ(shown, 0u);
+    AlertLog::Clear();
+    gEngineState.RequestRunActive = 0;
+    EXPECT_EQ(SetErrorFilePath(nullptr), 0);
 }
 
 TEST_F(ActionFramesTest, APageThatCannotBeLeftOutIsReportedAndStopsTheOmissions) {

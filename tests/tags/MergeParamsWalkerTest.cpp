@@ -248,6 +248,13 @@ TEST_F(MergeParamsWalkerTest, TheActionFramesOfEveryWalkedStoryAreCounted) {
     EXPECT_EQ(p.links, 2);
     EXPECT_EQ(p.actionFrames, 2);
     EXPECT_EQ(GetStoryActionFrameCount(), 0) << "the walker counts and collects nothing";
+
+    // One page item at a time, as the merge's set-up walks a selection.
+    Params one;
+    auto itemWalker = Walker(one);
+    EXPECT_EQ(itemWalker->WalkPageItem(fDB, c.GetUID(), itemWalker.get(), nullptr, kPxTextParamsWalkOptions), 0);
+    EXPECT_EQ(one.links, 1);
+    EXPECT_EQ(one.actionFrames, 1);
 }
 
 TEST_F(MergeParamsWalkerTest, WithoutAnActiveDefinitionTheWalkerIsNotReady) {
