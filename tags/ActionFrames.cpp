@@ -130,6 +130,9 @@ int32 ApplyActionFrames(const UIDRef& document) {
     std::vector<ActionFramePage> pages;
     int32 status = 0;
     for (const ActionFrameEntry& entry : lists.document) {
+        // Frames kept from another document (a pass that ended before its evaluation) are not
+        // this document's to test; their database may be gone.
+        if (entry.item.GetDataBase() != document.GetDataBase()) continue;
         bool passed = false;
         status = MatchActionFrameText(entry.item, entry.record.critList, &passed);
         if (status != 0) {

@@ -218,6 +218,16 @@ TEST_F(ActionFramesTest, WithoutActionFramesNothingHappens) {
     EXPECT_TRUE(Alerts().empty());
 }
 
+TEST_F(ActionFramesTest, FramesKeptFromAnotherDocumentAreNotItsToTest) {
+    (void)CollectAndKeep(ActionFrame(0, "", Item(1), 1));
+    IDocument* other = DocumentManager::NewDocument(PMString("Other"));
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(ApplyActionFrames(::GetUIDRef(other)), 0);
+    EXPECT_EQ(Omitted(), "----");
+    EXPECT_EQ(GetDocumentActionFrameCount(), 0);
+    EXPECT_TRUE(Alerts().empty());
+}
+
 TEST_F(ActionFramesTest, AFrameWhoseTextCannotBeReadStopsEveryOmissionAndIsReported) {
     // The first frame passes; the second is gone before the evaluation.
     (void)CollectAndKeep(ActionFrame(0, "", Item(1), 1));
