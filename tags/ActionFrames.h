@@ -31,10 +31,10 @@ int32 KeepEvaluatedActionFrames();
 // Evaluates the document's list after a text pass: the document is composed, each frame's text is
 // tested, and every page holding a frame whose first action is 1 and whose text passed is left
 // out of print with renumbering (OmitBuildPage); frames kept from another document are passed
-// over. An empty list: 0, nothing done. A frame whose
-// text cannot be reached stops the evaluation before any page is omitted; a page that cannot be
-// omitted stops the omissions after it. Either failure is reported (error alert, or the run's
-// error report in a requested run) and its status returned. All three lists are empty afterwards.
+// over. An empty list: 0, nothing done. A frame whose text cannot be reached stops the evaluation
+// before any page is omitted; a page that cannot be omitted stops the omissions after it. Either
+// failure is reported (error alert, or the run's error report in a requested run) and its status
+// returned. All three lists are empty afterwards.
 [[nodiscard]] int32 ApplyActionFrames(const UIDRef& document);
 
 // Tests the text that the page item's frame shows (the story's closing return left out) against
