@@ -64,6 +64,16 @@ void ResetMergeRunState() {
     SetCollectingAssets(false);
 }
 
+void AddUsedSequenceNumber(int32 number) {
+    std::vector<int32>& list = gMergeRun.usedSequenceNumbers;
+    const auto at = std::lower_bound(list.begin(), list.end(), number);
+    if (at != list.end() && *at == number) return;
+    if (static_cast<int32>(list.size()) >= kUsedSequenceNumberSlots) return;
+    list.insert(at, number);
+}
+
+const std::vector<int32>& GetUsedSequenceNumbers() { return gMergeRun.usedSequenceNumbers; }
+
 // Staged: the engine's set-up, record-set and finishing steps and the document resource check
 // write the record through this access; until they exist, the tests write it as a run would.
 MergeRunRecord& EditMergeRunState() { return gMergeRun; }

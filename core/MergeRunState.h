@@ -98,6 +98,10 @@ struct MergeRunRecord {
     int32 linksWithoutData = 0;
     int32 unmatchedLinks = 0;
 
+    // The distinct sequence numbers (link keys) the run's links use, ascending; at most
+    // kUsedSequenceNumberSlots of them.
+    std::vector<int32> usedSequenceNumbers;
+
     int16 runResultCode = 0;          // the code the run reports when it ends
     bool definitionError = false;     // a catalog walk met a link its definition cannot serve
     bool recordNumberOffset = false;  // the rules count records from 0 while it is set
@@ -127,6 +131,14 @@ int16 SetStackSubsetLast(int32 value);
 // Stores the merge run's result code; returns 1.
 int16 SetRunResultCode(int16 code);
 int16 GetRunResultCode();
+// The run's list of distinct sequence numbers holds this many; a full list takes no more.
+constexpr int32 kUsedSequenceNumberSlots = 2002;
+// Inserts `number` into the run's ascending list of distinct sequence numbers; a number already
+// listed, or any number once the list is full, changes nothing.
+void AddUsedSequenceNumber(int32 number);
+// The list, ascending.
+const std::vector<int32>& GetUsedSequenceNumbers();
+
 // Clears the three link-failure counters (a run starts).
 void ResetLinkFailureCounters();
 

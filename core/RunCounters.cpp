@@ -1,6 +1,10 @@
 // Staged: the build page table and the run counters; see RunCounters.h.
 #include "RunCounters.h"
 
+#include "IDataBase.h"
+#include "ISectionList.h"
+#include "LayoutUtils.h"
+#include "MainPrefsBlock.h"
 #include "MergeRunState.h"
 
 namespace {
@@ -47,7 +51,62 @@ int32 SheetSum(int32 base, int32 pageIndex) {
     return sum;
 }
 
+// The number a document page shows: counted from its section's start number, or, in a section that
+// continues the numbering, from the number of the page before the section. Pages before the first
+// section count from 1. Walks back section by section, never forward.
+int32 PageNumberOf(IDataBase* db, ISectionList* sections, int32 pageIndex) {
+    int32 offset = 0;
+    while (pageIndex >= 0) {
+        const UID page = LayoutUtils::GetNthPage(db, pageIndex).GetUID();
+        InterfacePtr<ISection> section(db, sections->GetSectionOfPage(page), UseDefaultIID());
+        if (!section) return offset + pageIndex + 1;
+        const int32 start = LayoutUtils::GetPageIndex(UIDRef(db, section->GetStartPageUID()));
+        if (start < 0 || start > pageIndex) return offset + pageIndex + 1;
+        offset += pageIndex - start;
+        if (!section->GetContinueNumbering()) return offset + section->GetStartNumber();
+        offset += 1;
+        pageIndex = start - 1;
+    }
+    return offset;
+}
+
+// Gives the page after `pageIndex` the omitted page's number (see OmitBuildPage).
+int32 RenumberAfter(const UIDRef& document, int32 pageIndex) {
+    IDataBase* db = document.GetDataBase();
+    if (!db) return kOmitBuildPageRefused;
+    const int32 nextIndex = pageIndex + 1;
+    if (nextIndex >= LayoutUtils::GetPageCount(db)) return kOmitBuildPageDone;  // nothing follows
+    InterfacePtr<ISectionList> sections(db, db->GetRootUID(), UseDefaultIID());
+    if (!sections) return kOmitBuildPageRefused;
+    const UIDRef omitted = LayoutUtils::GetNthPage(db, pageIndex);
+    const UIDRef next = LayoutUtils::GetNthPage(db, nextIndex);
+    const int32 number = PageNumberOf(db, sections, pageIndex);
+
+    // The look of the numbering: a section of the user's already starting at the next page keeps
+    // its own; otherwise the omitted page's section lends its own (none: plain arabic numbers).
+    InterfacePtr<ISection> own(db, sections->FindSectionStartingAt(next.GetUID()), UseDefaultIID());
+    if (own && !own->GetContinueNumbering()) return kOmitBuildPageDone;
+    InterfacePtr<ISection> look(db, own ? sections->FindSectionStartingAt(next.GetUID())
+                                        : sections->GetSectionOfPage(omitted.GetUID()),
+                                UseDefaultIID());
+    const UIDRef made = look ? LayoutUtils::AddSection(next, look->GetPrefix(), number, false, look->GetNumbering(),
+                                                       look->GetMarker(), look->GetIncludePrefix())
+                             : LayoutUtils::AddSection(next, PMString(), number);
+    return made.IsValid() ? kOmitBuildPageDone : kOmitBuildPageRefused;
+}
+
 }  // namespace
+
+int32 OmitBuildPage(const UIDRef& document, int32 pageIndex, int16 mark, int16 renumber) {
+    if (!InTable(pageIndex)) return kOmitBuildPageRefused;
+    std::vector<BuildPageRow>& rows = Counters().table.rows;
+    if (mark & 1) rows[pageIndex].omitted = true;
+    if (!mark || !renumber) return kOmitBuildPageDone;
+    const bool sameSet = pageIndex + 1 < static_cast<int32>(rows.size()) &&
+                         rows[pageIndex + 1].recordSet == rows[pageIndex].recordSet;
+    if (!sameSet && MainPrefs.Get(kPrefMergeOption8630) != 0) return kOmitBuildPageDone;
+    return RenumberAfter(document, pageIndex);
+}
 
 void SetBuildPageTable(const BuildPageTable& table) {
     Counters().table = table;

@@ -1,10 +1,12 @@
 // The run values that keyword links read beside the run record (MergeRunState.h): the build page
 // table with its page sets, omitted rows and copies, the job counters and the sheet counters.
-// Staged: the build-document steps that fill the page table and the output-format requests that
-// set the counters do not exist yet; tests and later steps set them through the setters below.
+// Staged: the build-document steps that fill the page table (and leave pages out of it) and the
+// output-format requests that set the counters do not exist yet; tests and later steps set them
+// through the setters below.
 #pragma once
 
 #include "PMTypes.h"
+#include "UIDRef.h"
 
 #include <vector>
 
@@ -32,6 +34,22 @@ bool HasBuildPageTable();
 int16 GetPageSetPosition(int32 pageIndex, int32* position, int32* offset);
 // The rows of the page's set that are not omitted. False without a table or for a page beyond it.
 bool CountPageSetPages(int32 pageIndex, int32* count);
+
+// Results of OmitBuildPage.
+constexpr int32 kOmitBuildPageDone = 0;
+constexpr int32 kOmitBuildPageRefused = 1;  // no such row, or the renumbering section was refused
+
+// Leaves page `pageIndex` of the build page table out of print when `mark` is set (the row's
+// omitted flag). With `renumber` set too, the pages after it are renumbered so that numbering runs
+// on across the gap: the next page of `document` takes the omitted page's number, by a section
+// starting there with the omitted page's prefix, style and marker. That happens when the next row
+// belongs to the same record set, or, whatever set it belongs to, when the merge option at 8630 of
+// the main preferences is off. A section of the user's that starts at the next page and sets its
+// own start number is left as it is; one that continues the numbering takes the omitted number.
+// kOmitBuildPageRefused, the table unchanged, for a page index that is negative or not below the
+// table's row count (also without a table); kOmitBuildPageRefused, the row marked, when the
+// section cannot be made.
+[[nodiscard]] int32 OmitBuildPage(const UIDRef& document, int32 pageIndex, int16 mark, int16 renumber);
 
 // The job count and the jobs-to-process count of the run (both 1 at the start of a run), and the
 // sheet and job-sheet bases (both 0 at the start of a run).

@@ -7,6 +7,7 @@
 #include "IMasterSpreadList.h"
 #include "ISpreadList.h"
 #include "LayoutCmds.h"
+#include "TextComposer.h"
 
 int32 ApplyMasterSpreadToPages(const UIDRef& document, const int32* masterIndex) {
     IDataBase* db = document.GetDataBase();
@@ -30,4 +31,12 @@ int32 ApplyMasterSpreadToPages(const UIDRef& document, const int32* masterIndex)
     cmd->SetItemList(pages);
     data->Params().other = master;
     return CmdUtils::ProcessCommand(cmd);
+}
+
+int32 RecomposeDocument(const UIDRef& document, int16 markAll) {
+    (void)markAll;  // the host's lines are out of date after any change; nothing to mark
+    IDataBase* db = document.GetDataBase();
+    if (!db || !DocumentManager::FindDocument(db)) return 0;
+    (void)TextComposer::RecomposeDocument(db);  // the number of stories composed
+    return 0;
 }

@@ -3,6 +3,8 @@
 
 #include "ActionFrameTests.h"
 #include "ITableModel.h"
+#include "ITextModel.h"
+#include "StoryText.h"
 #include "TextUtils.h"
 
 namespace {
@@ -40,6 +42,10 @@ int32 EvaluateVariableTable(const UIDRef& table) {
     if (record.foundFlag != 0) return 0;
     const int32 action = record.actionList.empty() ? 0 : record.actionList.front().item;
 
+    // The cells' text lives in the table's story.
+    InterfacePtr<ITextModel> text(table.GetDataBase(), model->GetStoryUID(), UseDefaultIID());
+    if (!text) return 1;
+
     const int32 firstRow = model->GetHeaderRowCount();
     const int32 endRow = model->GetRowCount() - model->GetFooterRowCount();
     RowRun pending;
@@ -70,7 +76,9 @@ int32 EvaluateVariableTable(const UIDRef& table) {
             row = RowMatchState();
             current = r;
         }
-        MatchCellText(PMString(model->GetCellText(r, c)), record.critList, row);
+        // The cell's thread without its closing return.
+        WideString cell;
+        MatchCellText(CopyTextRange(cell, text, start, start + span - 1).GetPMString(), record.critList, row);
     }
     if (finishRow() != 0) return 1;
     return DeleteTableRowRun(table, model, pending, action);
