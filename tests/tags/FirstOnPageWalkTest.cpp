@@ -16,10 +16,9 @@
 #include "TextUtils.h"
 #include "Progress.h"
 #include "TestHelpers.h"
+#include "TagTestSupport.h"
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -46,13 +45,7 @@ protected:
         InitProgressState();
         ClearCurrentDefinition();
         gEngineState.ProductMode = kProductModeMerge;
-        const std::filesystem::path folder = fRoot / "UserData" / "Velmora" / "PX Tag Display";
-        std::filesystem::create_directories(folder);
-        std::ofstream(folder / "Record Definitions", std::ios::binary | std::ios::trunc) << kDefinitions;
-        unsigned char name[32] = {};
-        uint8 flag = 0;
-        ASSERT_EQ(LoadRecordDefinitions(false, &flag, name, 0), 0);
-        ASSERT_NE(RefreshCurrentDefinition(), nullptr);
+        ASSERT_NE(tag_testing::LoadDefinitionsText(fRoot, kDefinitions), nullptr);
     }
     void TearDown() override {
         (void)FreeRecordDefinitions(0);  // given 0 it answers 0
@@ -61,13 +54,7 @@ protected:
         LayoutFixture::TearDown();
     }
 
-    static dbLinkRec MakeLink(const char* key, const char* extraction) {
-        dbLinkRec link;
-        std::memset(&link, 0, sizeof link);
-        std::memcpy(link.searchKey, P(key), P(key)[0] + 1);
-        std::memcpy(link.extractionRecord, P(extraction), P(extraction)[0] + 1);
-        return link;
-    }
+    static dbLinkRec MakeLink(const char* key, const char* extraction) { return tag_testing::MakeLink(key, extraction); }
 
     // Tags [start, start + length) of the story with a text link.
     void TagText(const UIDRef& story, int32 start, int32 length, const char* key, const char* extraction) {
@@ -84,10 +71,7 @@ protected:
 
     UIDRef Linked(const UIDRef& where, const PMRect& bounds, const char* key, const char* extraction) {
         const UIDRef frame = LayoutUtils::CreateFrame(where, bounds, FrameContent::kGraphic);
-        dbLinkRec link;
-        std::memset(&link, 0, sizeof link);
-        std::memcpy(link.searchKey, P(key), P(key)[0] + 1);
-        std::memcpy(link.extractionRecord, P(extraction), P(extraction)[0] + 1);
+        dbLinkRec link = MakeLink(key, extraction);
         EXPECT_EQ(WriteFrameLinkRecord(frame, &link, 0), 0);
         return frame;
     }

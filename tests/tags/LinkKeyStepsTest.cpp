@@ -18,10 +18,9 @@
 #include "RunStateHelpers.h"
 #include "RunFlags.h"
 #include "TestHelpers.h"
+#include "TagTestSupport.h"
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -50,13 +49,7 @@ protected:
         LayoutFixture::SetUp();
         ClearCurrentDefinition();
         gEngineState.ProductMode = kProductModeMerge;
-        const std::filesystem::path folder = fRoot / "UserData" / "Velmora" / "PX Tag Display";
-        std::filesystem::create_directories(folder);
-        std::ofstream(folder / "Record Definitions", std::ios::binary | std::ios::trunc) << kDefinitions;
-        unsigned char name[32] = {};
-        uint8 flag = 0;
-        ASSERT_EQ(LoadRecordDefinitions(false, &flag, name, 0), 0);
-        fDefinition = RefreshCurrentDefinition();
+        fDefinition = tag_testing::LoadDefinitionsText(fRoot, kDefinitions);
         ASSERT_NE(fDefinition, nullptr);
         SetSecondPassFlag(0);
         SetFirstOnLinkCount(0);
@@ -77,10 +70,7 @@ protected:
 
     UIDRef Linked(const UIDRef& where, const PMRect& bounds, const char* key, const char* extraction) {
         const UIDRef frame = LayoutUtils::CreateFrame(where, bounds, FrameContent::kGraphic);
-        dbLinkRec link{};
-        std::memset(&link, 0, sizeof link);
-        std::memcpy(link.searchKey, P(key), P(key)[0] + 1);
-        std::memcpy(link.extractionRecord, P(extraction), P(extraction)[0] + 1);
+        dbLinkRec link = tag_testing::MakeLink(key, extraction);
         EXPECT_EQ(WriteFrameLinkRecord(frame, &link, 0), 0);
         return frame;
     }
@@ -104,9 +94,7 @@ protected:
     }
 
     void TagText(const UIDRef& story, int32 start, int32 length, const char* key, const char* extraction) {
-        dbLinkRec link{};
-        std::memcpy(link.searchKey, P(key), P(key)[0] + 1);
-        std::memcpy(link.extractionRecord, P(extraction), P(extraction)[0] + 1);
+        dbLinkRec link = tag_testing::MakeLink(key, extraction);
         void* block = nullptr;
         ASSERT_EQ(SerializeLinkRecord(&link, &block, 0), 0);
         InterfacePtr<ITGPXDataTagManager> manager(GetExecutionContextSession(), UseDefaultIID());

@@ -15,10 +15,9 @@
 #include "MergeRunState.h"
 #include "RecordDefinition.h"
 #include "TextUtils.h"
+#include "TagTestSupport.h"
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,13 +67,7 @@ protected:
         ResetMergeRunState();
         ClearActionFrameLists();
         ClearCurrentDefinition();
-        const std::filesystem::path folder = fRoot / "UserData" / "Velmora" / "PX Tag Display";
-        std::filesystem::create_directories(folder);
-        std::ofstream(folder / "Record Definitions", std::ios::binary | std::ios::trunc) << kDefinitions;
-        unsigned char name[32] = {};
-        uint8 flag = 0;
-        ASSERT_EQ(LoadRecordDefinitions(false, &flag, name, 0), 0);
-        RecordDefinition* definition = RefreshCurrentDefinition();
+        RecordDefinition* definition = tag_testing::LoadDefinitionsText(fRoot, kDefinitions);
         ASSERT_NE(definition, nullptr);
         // The settings the definition text does not spell.
         Set(definition, "Counter", [](ExtractionRecord& e) { Copy(e.dataFunction, "_CONSECUTIVE_NUM"); });

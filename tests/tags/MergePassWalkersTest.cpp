@@ -22,10 +22,9 @@
 #include "TextComposer.h"
 #include "TextUtils.h"
 #include "../host/testplugin/TestOutsideModules.h"
+#include "TagTestSupport.h"
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -53,13 +52,7 @@ protected:
         gEngineState.RunStatus = 0;
         ClearVariableLinkReport();
         ClearCurrentDefinition();
-        const std::filesystem::path folder = fRoot / "UserData" / "Velmora" / "PX Tag Display";
-        std::filesystem::create_directories(folder);
-        std::ofstream(folder / "Record Definitions", std::ios::binary | std::ios::trunc) << kDefinitions;
-        unsigned char name[32] = {};
-        uint8 flag = 0;
-        ASSERT_EQ(LoadRecordDefinitions(false, &flag, name, 0), 0);
-        ASSERT_NE(RefreshCurrentDefinition(), nullptr);
+        ASSERT_NE(tag_testing::LoadDefinitionsText(fRoot, kDefinitions), nullptr);
     }
     void TearDown() override {
         ClearVariableLinkReport();
@@ -73,10 +66,7 @@ protected:
     // flag lk. `withClosingCharacter` lets the tag reach a thread's closing character.
     void TagText(const UIDRef& story, int32 start, int32 length, const char* key, const char* extraction,
                  bool lk = false, bool withClosingCharacter = false) {
-        dbLinkRec link;
-        std::memset(&link, 0, sizeof link);
-        std::memcpy(link.searchKey, P(key), P(key)[0] + 1);
-        std::memcpy(link.extractionRecord, P(extraction), P(extraction)[0] + 1);
+        dbLinkRec link = tag_testing::MakeLink(key, extraction);
         link.locked = lk ? 1 : 0;
         void* block = nullptr;
         ASSERT_EQ(SerializeLinkRecord(&link, &block, 0), 0);

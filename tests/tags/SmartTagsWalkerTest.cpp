@@ -14,10 +14,9 @@
 #include "LinkRecordForm.h"
 #include "SmartTagsWalker.h"
 #include "TextUtils.h"
+#include "TagTestSupport.h"
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -38,13 +37,7 @@ protected:
         gEngineState.ProductMode = kProductModeMerge;
         gEngineState.RunStatus = 0;
         ClearCurrentDefinition();
-        const std::filesystem::path folder = fRoot / "UserData" / "Velmora" / "PX Tag Display";
-        std::filesystem::create_directories(folder);
-        std::ofstream(folder / "Record Definitions", std::ios::binary | std::ios::trunc) << kDefinitions;
-        unsigned char name[32] = {};
-        uint8 flag = 0;
-        ASSERT_EQ(LoadRecordDefinitions(false, &flag, name, 0), 0);
-        ASSERT_NE(RefreshCurrentDefinition(), nullptr);
+        ASSERT_NE(tag_testing::LoadDefinitionsText(fRoot, kDefinitions), nullptr);
     }
     void TearDown() override {
         (void)FreeRecordDefinitions(0);  // given 0 it answers 0
@@ -55,10 +48,7 @@ protected:
 
     // Tags [start, start + length) with a "Name" link of search key `key` and tag id `id`.
     void TagLink(const UIDRef& story, int32 start, int32 length, const char* key, int32 id = 7) const {
-        dbLinkRec link;
-        std::memset(&link, 0, sizeof link);
-        std::memcpy(link.searchKey, P(key), P(key)[0] + 1);
-        std::memcpy(link.extractionRecord, P("Name"), 5);
+        dbLinkRec link = tag_testing::MakeLink(key, "Name");
         void* block = nullptr;
         ASSERT_EQ(SerializeLinkRecord(&link, &block, 0), 0);
         InterfacePtr<ITGPXDataTagTextAttr> tag = NewTag(kMerge, "Plexora", id);

@@ -19,6 +19,7 @@
 #include "TextComposer.h"
 #include "TextUtils.h"
 #include "TextWalkers.h"
+#include "TagTestSupport.h"
 
 #include <cstring>
 #include <string>
@@ -45,10 +46,7 @@ protected:
     }
 
     static void* LinkBlock(const char* key, const char* extraction) {
-        dbLinkRec link;
-        std::memset(&link, 0, sizeof link);
-        std::memcpy(link.searchKey, P(key), P(key)[0] + 1);
-        std::memcpy(link.extractionRecord, P(extraction), P(extraction)[0] + 1);
+        dbLinkRec link = tag_testing::MakeLink(key, extraction);
         void* block = nullptr;
         EXPECT_EQ(SerializeLinkRecord(&link, &block, 0), 0);
         return block;
