@@ -4,8 +4,11 @@
 #include "ICommand.h"
 #include "IDataBase.h"
 #include "IDocument.h"
+#include "IHierarchy.h"
 #include "IMasterSpreadList.h"
 #include "ISpreadList.h"
+#include "ITextModel.h"
+#include "ITextStrands.h"
 #include "LayoutCmds.h"
 #include "TextComposer.h"
 
@@ -39,4 +42,18 @@ int32 RecomposeDocument(const UIDRef& document, int16 markAll) {
     if (!db || !DocumentManager::FindDocument(db)) return 0;
     (void)TextComposer::RecomposeDocument(db);  // the number of stories composed
     return 0;
+}
+
+std::vector<UIDRef> GetAnchoredItemsOfStory(const UIDRef& story) {
+    std::vector<UIDRef> items;
+    InterfacePtr<ITextModel> text(story, UseDefaultIID());
+    InterfacePtr<IOwnedItemStrand> owned(
+        text ? static_cast<IOwnedItemStrand*>(text->QueryStrand(kOwnedItemStrandBoss, IID_IOWNEDITEMSTRAND)) : nullptr);
+    if (!owned) return items;
+    for (const IOwnedItemStrand::OwnedItem& entry : owned->GetOwnedItems(0, -1)) {
+        InterfacePtr<IHierarchy> inlineObject(UIDRef(story.GetDataBase(), entry.item), UseDefaultIID());
+        if (inlineObject && inlineObject->GetChildCount() > 0)
+            items.emplace_back(story.GetDataBase(), inlineObject->GetChildUID(0));
+    }
+    return items;
 }

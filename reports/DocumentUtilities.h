@@ -4,6 +4,8 @@
 #include "PMTypes.h"
 #include "UIDRef.h"
 
+#include <vector>
+
 // Results of ApplyMasterSpreadToPages besides the apply command's own error.
 constexpr int32 kApplyMasterApplied = 0;
 constexpr int32 kApplyMasterMissing = 1;  // no document, no such master index, or no pages
@@ -21,3 +23,7 @@ constexpr int32 kApplyMasterMissing = 1;  // no document, no such master index, 
 // of their own: with `markAll` set the whole document is composed just the same. Always 0; a
 // document that is not open is left alone.
 [[nodiscard]] int32 RecomposeDocument(const UIDRef& document, int16 markAll);
+
+// The page items anchored in the story's text, in text order (each inline object holds its page
+// item as its first child). Empty for an item that is no story.
+std::vector<UIDRef> GetAnchoredItemsOfStory(const UIDRef& story);

@@ -2,11 +2,11 @@
 // Staged: the frame walkers do not exist yet; a frame's link record is changed here directly.
 #include "PageItemKeys.h"
 
+#include "DocumentUtilities.h"
 #include "FrameLinkRecord.h"
 #include "IHierarchy.h"
 #include "IPageItemData.h"
 #include "ITextFrame.h"
-#include "ITextStrands.h"
 #include "MemoryShims.h"
 #include "PageItemInfo.h"
 #include "TextWalkers.h"
@@ -27,22 +27,6 @@ int32 ChangeStoryKeys(const UIDRef& story, const unsigned char* newKey) {
     int32 start = 0;
     int32 length = text->TotalLength();
     return walker.ProcessStory(text.get(), &start, &length, UIDRef(), nullptr);
-}
-
-// The page items anchored in the story, in text order (each inline object holds its item as its
-// first child).
-std::vector<UIDRef> AnchoredItems(const UIDRef& story) {
-    std::vector<UIDRef> items;
-    InterfacePtr<ITextModel> text(story, UseDefaultIID());
-    InterfacePtr<IOwnedItemStrand> owned(
-        text ? static_cast<IOwnedItemStrand*>(text->QueryStrand(kOwnedItemStrandBoss, IID_IOWNEDITEMSTRAND)) : nullptr);
-    if (!owned) return items;
-    for (const IOwnedItemStrand::OwnedItem& entry : owned->GetOwnedItems(0, -1)) {
-        InterfacePtr<IHierarchy> inlineObject(UIDRef(story.GetDataBase(), entry.item), UseDefaultIID());
-        if (inlineObject && inlineObject->GetChildCount() > 0)
-            items.emplace_back(story.GetDataBase(), inlineObject->GetChildUID(0));
-    }
-    return items;
 }
 
 // The frame's own link record takes the key; an item without one is left alone.
@@ -81,7 +65,7 @@ int32 ChangeOwnKeys(const UIDRef& item, const unsigned char* newKey, int16 chang
         if (changeType == kChangeKeysEmptyFrames) return 0;
         const UIDRef story(item.GetDataBase(), textArea->GetStoryUID());
         if (const int32 result = ChangeStoryKeys(story, newKey)) return result;
-        for (const UIDRef& anchored : AnchoredItems(story))
+        for (const UIDRef& anchored : GetAnchoredItemsOfStory(story))
             if (const int32 result = ChangeKeysInPageItem(anchored, newKey, changeType)) return result;
         return 0;
     }

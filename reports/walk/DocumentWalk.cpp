@@ -1,13 +1,13 @@
 // Staged: the document drivers before reports exist; see DocumentWalk.h.
 #include "DocumentWalk.h"
 
+#include "DocumentUtilities.h"
 #include "IDataBase.h"
 #include "IDocument.h"
 #include "IHierarchy.h"
 #include "IMasterSpreadList.h"
 #include "ISpreadList.h"
 #include "ITextModel.h"
-#include "ITextStrands.h"
 #include "IPMUnknown.h"
 #include "LayoutUtils.h"
 #include "TextIDs.h"
@@ -54,20 +54,9 @@ void ForEachSpreadLayer(IDataBase* db, const std::function<bool(const UIDRef&)>&
 // The page items anchored in the story of `item`, in text order, when `item` is the story's first
 // frame (a story's inline items are visited once, with the frame where it begins).
 std::vector<UIDRef> InlineItemsOfFirstFrame(const UIDRef& item) {
-    std::vector<UIDRef> items;
     const UIDRef story = TextUtils::GetStoryOfFrame(item);
-    if (!story.IsValid() || TextUtils::GetFirstFrameOfStory(story) != item) return items;
-    InterfacePtr<ITextModel> text(story, UseDefaultIID());
-    InterfacePtr<IOwnedItemStrand> owned(
-        text ? static_cast<IOwnedItemStrand*>(text->QueryStrand(kOwnedItemStrandBoss, IID_IOWNEDITEMSTRAND)) : nullptr);
-    if (!owned) return items;
-    for (const IOwnedItemStrand::OwnedItem& entry : owned->GetOwnedItems(0, -1)) {
-        // Each inline object holds its anchored page item as its child.
-        InterfacePtr<IHierarchy> inlineObject(UIDRef(story.GetDataBase(), entry.item), UseDefaultIID());
-        if (inlineObject && inlineObject->GetChildCount() > 0)
-            items.emplace_back(story.GetDataBase(), inlineObject->GetChildUID(0));
-    }
-    return items;
+    if (!story.IsValid() || TextUtils::GetFirstFrameOfStory(story) != item) return {};
+    return GetAnchoredItemsOfStory(story);
 }
 
 int32 CountItems(const UIDRef& parent) {
