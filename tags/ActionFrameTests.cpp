@@ -1,12 +1,9 @@
 // The text tests of action frames and variable tables; see ActionFrameTests.h.
 #include "ActionFrameTests.h"
 
-namespace {
+#include "TextUtils.h"
 
-bool IsWhiteSpaceUnit(char16_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
+namespace {
 
 bool Contains(const PMString& text, const PMString& arg) { return !arg.IsEmpty() && text.IndexOf(arg) >= 0; }
 
@@ -14,7 +11,7 @@ bool Contains(const PMString& text, const PMString& arg) { return !arg.IsEmpty()
 
 bool IsWhiteSpaceText(const PMString& text) {
     for (char16_t c : text.GetUTF16String())
-        if (!IsWhiteSpaceUnit(c)) return false;
+        if (!TextUtils::IsWhiteSpace(c)) return false;
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "MainPrefsBlock.h"
 #include "PStrings.h"
+#include "TextUtils.h"
 
 #include <algorithm>
 #include <cstring>
@@ -46,12 +47,7 @@ int32 RemoveEscapesBefore(std::u16string& text, const std::u16string& escape, co
 
 // ---- White space and trimming ----------------------------------------------------------------
 
-bool IsWhiteSpaceChar(uint32 c) {
-    if ((c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0) return true;
-    if (c < 0x1680) return false;
-    return c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
+bool IsWhiteSpaceChar(uint32 c) { return TextUtils::IsWhiteSpace(c); }
 
 void TrimPStrWhiteSpace(unsigned char* text, int32* removed) {
     if (removed) *removed = 0;

@@ -3,10 +3,10 @@
 // removing escape marks. (Command sequences, the front document's name and the clipboard have
 // headers of their own: CommandSequences.h, FrontDocument.h, Clipboard.h.)
 //
-// White space is the Unicode White_Space property (U+0009 to U+000D, U+0020, U+0085, U+00A0,
-// U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F, U+3000). For length-prefixed
-// strings each byte's value is tested as a code point, so the bytes 0x09 to 0x0D, 0x20, 0x85 and
-// 0xA0 are white space there.
+// White space is the host's Unicode white-space class (TextUtils::IsWhiteSpace: U+0009 to
+// U+000D, U+0020, U+0085, U+00A0, U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F,
+// U+3000). For length-prefixed strings each byte's value is tested as a code point, so the bytes
+// 0x09 to 0x0D, 0x20, 0x85 and 0xA0 are white space there.
 #pragma once
 
 #include "PMString.h"

@@ -106,6 +106,11 @@ public:
     HOST_API static ErrorCode MoveStoryText(const UIDRef& from, const UIDRef& to);
 
     // Text of the story (clamped; a negative length runs to the end).
+    // The Unicode white-space class (White_Space property): tab to carriage return, space, next
+    // line, no-break space, the ogham space mark, the en quad to hair space, line and paragraph
+    // separators, the narrow no-break space, the medium mathematical space and the ideographic
+    // space.
+    HOST_API static bool IsWhiteSpace(uint32 c);
     HOST_API static WideString GetText(const UIDRef& story, int32 start = 0, int32 length = -1);
     // The main text without its closing return, as UTF-8.
     HOST_API static std::string GetMainText(const UIDRef& story);

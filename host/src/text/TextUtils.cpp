@@ -622,3 +622,10 @@ std::string TextUtils::DescribeStory(const UIDRef& story) {
     }
     return out.str();
 }
+
+bool TextUtils::IsWhiteSpace(uint32 c) {
+    if ((c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0) return true;
+    if (c < 0x1680) return false;
+    return c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
