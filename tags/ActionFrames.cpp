@@ -147,6 +147,10 @@ int32 ApplyActionFrames(const UIDRef& document) {
         if (passed) page.matched = true;
     }
     if (status == 0) {
+        // In page order: each omission numbers the next page from the omitted page's own number,
+        // which an omission of an earlier page made afterwards would no longer carry on to it.
+        std::stable_sort(pages.begin(), pages.end(),
+                         [](const ActionFramePage& a, const ActionFramePage& b) { return a.pageIndex < b.pageIndex; });
         for (const ActionFramePage& page : pages) {
             if (!page.matched) continue;
             status = OmitBuildPage(document, page.pageIndex, 1, 1);

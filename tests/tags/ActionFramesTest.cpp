@@ -265,17 +265,31 @@ TEST_F(ActionFramesTest, InARequestedRunTheFailureGoesToItsErrorFileWithoutAnAle
 }
 
 TEST_F(ActionFramesTest, APageThatCannotBeLeftOutIsReportedAndStopsTheOmissions) {
-    // The table knows three pages only: the fourth page's omission is refused.
+    // The table knows three of five pages only: the fourth and fifth pages' omissions are refused.
+    ASSERT_TRUE(LayoutUtils::AddSpread(fDB, 1).IsValid());
     BuildPageTable table;
     table.rows = {BuildPageRow{false, 0}, BuildPageRow{false, 1}, BuildPageRow{false, 2}};
     SetBuildPageTable(table);
+    (void)CollectAndKeep(ActionFrame(4, "", Item(1), 1));
     (void)CollectAndKeep(ActionFrame(3, "", Item(1), 1));
     (void)CollectAndKeep(ActionFrame(0, "", Item(1), 1));
     EXPECT_EQ(ApplyActionFrames(Document()), 1);
-    EXPECT_EQ(Alerts(), std::vector<std::string>{"Page 4 could not be left out of the output."});
+    EXPECT_EQ(Alerts(), std::vector<std::string>{"Page 4 could not be left out of the output."})
+        << "the fifth page, after the refused one, is not tried";
     int32 position = 0;
     (void)GetPageSetPosition(0, &position, nullptr);
-    EXPECT_EQ(position, 0) << "the page after the refused one in list order is not omitted";
+    EXPECT_EQ(position, -2) << "the page before the refused one is left out";
+}
+
+TEST_F(ActionFramesTest, PagesAreLeftOutInPageOrderSoNumberingRunsOnAcrossEveryGap) {
+    // Frames of facing pages are kept in the spread's item order: here the later page's first.
+    MainPrefs.Set(kPrefMergeOption8630, uint8(0));
+    (void)CollectAndKeep(ActionFrame(2, "", Item(1), 1));
+    (void)CollectAndKeep(ActionFrame(1, "", Item(1), 1));
+    EXPECT_EQ(ApplyActionFrames(Document()), 0);
+    EXPECT_EQ(Omitted(), "-oo-");
+    EXPECT_EQ(PageNames(), "1 2 2 2") << "the page after both gaps follows the first page";
+    EXPECT_TRUE(Alerts().empty());
 }
 
 TEST_F(ActionFramesTest, OmitBuildPageMarksItsRowAndRenumbersWithinTheRecordSet) {
