@@ -285,6 +285,20 @@ TEST_F(ActionFrameRecordsTest, ATableKeepsItsRecordInItsTagAttributeAlsoAfterReo
     EXPECT_TRUE(AlertTexts().empty());
 }
 
+TEST_F(ActionFrameRecordsTest, ARecordThatCannotBeClearedFromItsTableIsReported) {
+    const UIDRef table = TextUtils::InsertTable(NewStory("x"), 0, 2, 2);
+    InterfacePtr<ITableModel> model(table, UseDefaultIID());
+    VarTableAttrRec record;
+    record.critList = {Item(2)};
+    ASSERT_EQ(WriteVarTableAttr(model, &record), 0);
+    // The table leaves the document while its model is still held: the clear command refuses it.
+    ASSERT_EQ(TextUtils::DeleteTable(table), kSuccess);
+    EXPECT_NE(RemoveVarTableAttr(model), 0);
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{
+                                PMString("0x1B9B00kTGPXErrorApplySequenceFailed", PMString::kTranslateDuringCall)
+                                    .GetUTF8String()});
+}
+
 TEST_F(ActionFrameRecordsTest, ATableTagOfAnotherProductWordHoldsNoRecord) {
     const UIDRef table = TextUtils::InsertTable(NewStory("x"), 0, 2, 2);
     InterfacePtr<ITableModel> model(table, UseDefaultIID());
