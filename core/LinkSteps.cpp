@@ -94,7 +94,10 @@ int16 SlotKeyRecord(int32 pageIndex, const unsigned char* key, int32* record) {
     if (slot <= 0) return kFetchNoMatch;
     const int32 first = GetPageFirstRecord(pageIndex < 0 ? 0 : pageIndex);
     if (first < 0) return kFetchNoMatch;
-    *record = first + GetSlotRecordOffset(slot) - 1;
+    // Offsets count from 1; a layout that gives the slot none would name the page before's record.
+    const int32 offset = GetSlotRecordOffset(slot);
+    if (offset < 1) return kFetchNoMatch;
+    *record = first + offset - 1;
     return 0;
 }
 
@@ -112,6 +115,7 @@ int16 FetchLinkStepData(LinkStepState& state, int16 status) {
     }
     FreeLinkStepData(state);
     state.fetchStatus = recordStatus;
+    state.recordNumber = record;  // the state goes from item to item: no record is no record
     if (recordStatus == kFetchNoMatch) {
         // No record for the slot: the no-match text stands in, as for a key that finds none.
         if (MainPrefs.Get(DefaultTextUsedFlag(state.linkKind, kDefaultTextNoMatch)) != 0 &&

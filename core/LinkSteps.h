@@ -55,7 +55,8 @@ void FreeLinkStepData(LinkStepState& state);
 
 // The record of a merge-mode slot key on built page `pageIndex`: the page's first record plus the
 // slot's record offset, less one. A key that is no slot number (empty, 0, negative or not a
-// number) has no record: kFetchNoMatch is returned then, as for a page without a first record.
+// number) has no record: kFetchNoMatch is returned then, as for a page without a first record or
+// a layout that gives the slot no record offset.
 // Otherwise 0 with the record in *record.
 [[nodiscard]] int16 SlotKeyRecord(int32 pageIndex, const unsigned char* key, int32* record);
 

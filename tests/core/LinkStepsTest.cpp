@@ -86,12 +86,14 @@ TEST_F(LinkStepsTest, SlotKeysNameRecordsOfTheirPage) {
         EXPECT_EQ(SlotKeyRecord(c.page, key, &record), c.result) << c.page << " '" << c.key << "'";
         EXPECT_EQ(record, c.record) << c.page << " '" << c.key << "'";
     }
-    SetPageTable({11}, 2);
+    // A layout whose slots have no record offset names no record of the page either: its first
+    // record less one is the page before's.
+    SetPageTable({1, 11}, 2);
     unsigned char key[kLinkKeySize] = {};
     SetPStr(key, "2");
     int32 record = -1;
-    ASSERT_EQ(SlotKeyRecord(0, key, &record), 0);
-    EXPECT_EQ(record, 10) << "another layout kind gives no slot offset yet";
+    EXPECT_EQ(SlotKeyRecord(1, key, &record), kFetchNoMatch);
+    EXPECT_EQ(record, -1);
 }
 
 TEST_F(LinkStepsTest, NoMatchHandlingOptionDecidesWhetherTheLinkCountsUnmatched) {
@@ -102,8 +104,10 @@ TEST_F(LinkStepsTest, NoMatchHandlingOptionDecidesWhetherTheLinkCountsUnmatched)
     SetPStr(fLink.searchKey, "0");
     for (const uint8 option : {uint8(1), uint8(0)}) {
         MainPrefs.Set(kPrefNoDataHandling, option);
+        fState.recordNumber = 11;  // the record of the item before
         ASSERT_EQ(FetchLinkStepData(fState, 0), 0);
         EXPECT_EQ(Data(), "NOMATCH");
+        EXPECT_EQ(fState.recordNumber, -1) << "no record: rules and placeholders must not see the one before";
         EXPECT_EQ(fState.fetchStatus, option ? kFetchNoMatch : kFetchFound);
         ASSERT_EQ(AnalyseLinkStatus(fState, 0), 0);
         EXPECT_TRUE(fState.fetchedData);
