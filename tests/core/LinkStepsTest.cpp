@@ -549,3 +549,41 @@ TEST_F(LinkStepsDataTest, WhatARuleGivesIsTakenWithItsPlaceholdersExpanded) {
 }
 
 }  // namespace
+
+namespace {
+
+// A merge-mode link's key is a slot of its page: slot 2 on a page whose first record is 11 merges
+// record 12; a key that names no slot merges the no-match text, no other record's data.
+TEST_F(LinkStepsDataTest, AMergeModeSlotKeyFetchesItsPagesRecord) {
+    std::string rows;
+    for (int i = 0; i < 15; ++i) rows += "k" + std::to_string(i) + ",R" + std::to_string(i) + ",1\n";
+    RecordDefinition* definition = RefreshCurrentDefinition();
+    ASSERT_NE(definition, nullptr);
+    OpenDataSource* source = nullptr;
+    ASSERT_EQ(OpenCommaData(definition, "pages.csv", rows, &source), 0);
+    SetPageTable({11}, 1);
+    fState.definition = definition;
+    fState.dataSource = source;
+    fState.extractionRecord = nullptr;
+    fState.mergeKind = kMergeKindMerge;
+    fState.updateContent = false;
+    MainPrefs.Set(kPrefNoDataHandling, uint8(1));
+    SetPStr(fLink.extractionRecord, "Name");
+    struct Case {
+        const char* key;
+        int16 fetchStatus;
+        int32 record;
+        const char* data;
+    };
+    for (const Case& c : {Case{"1", kFetchFound, 11, "R11"}, Case{"2", kFetchFound, 12, "R12"},
+                          Case{"0", kFetchNoMatch, -1, "NOMATCH"}}) {
+        SCOPED_TRACE(c.key);
+        SetPStr(fLink.searchKey, c.key);
+        ASSERT_EQ(FetchLinkStepData(fState, 0), 0);
+        EXPECT_EQ(fState.fetchStatus, c.fetchStatus);
+        EXPECT_EQ(fState.recordNumber, c.record);
+        EXPECT_EQ(Data(), c.data);
+    }
+}
+
+}  // namespace
