@@ -300,7 +300,17 @@ int16 AnalyseLinkStatus(LinkStepState& state, int16 status) {
     return 0;
 }
 
-void CutTextToLinkKey(const std::string& text, unsigned char* key) {
+void CutTextToLinkKey(const std::string& text, int16 utf8, unsigned char* key) {
+    if (utf8 == 0) {
+        // One byte a character: the characters the key keeps always fit the field.
+        const std::string bytes = UTF16ToWindows1252(UTF8ToWide(text));
+        const size_t most = size_t(kRunTextKeyCharacters);
+        const size_t end = bytes.size() < most ? bytes.size() : most;
+        key[0] = static_cast<unsigned char>(end);
+        std::memcpy(key + 1, bytes.data(), end);
+        PStrStripAngleCodes(key);
+        return;
+    }
     // Characters up to the most a run's key keeps, and bytes up to what the field holds; a
     // character that would not fit whole is left out.
     const size_t room = size_t(kLinkKeySize - 1);

@@ -216,7 +216,7 @@ int16 PrepareTextLinkRun(LinkStepState& state, ITextModel* story, TextLinkRun& r
             if (kind == 6 || kind == 7)
                 std::memcpy(key, found.searchKey, kLinkKeySize);
             else
-                CutTextToLinkKey(story->GetText(foundStart, foundLength).GetUTF8String(), key);
+                CutTextToLinkKey(story->GetText(foundStart, foundLength).GetUTF8String(), state.sourceIsUTF8, key);
             break;
         }
     }

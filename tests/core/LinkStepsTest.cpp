@@ -206,25 +206,33 @@ TEST_F(LinkStepsTest, StatusAnalysis) {
     EXPECT_EQ(fState.stopFlag, 1);
 }
 
+// A key taken from a run's text is compared with the data source's keys byte for byte: it is
+// written in the source's encoding, UTF-8 or the platform's single-byte one.
 TEST_F(LinkStepsTest, RunTextKeysFitTheKeyField) {
-    const std::string e = "\xC3\xA9";  // one character, two bytes
+    const std::string e = "\xC3\xA9";  // one character, two bytes in UTF-8
     std::string twoByteCharacters;
     for (int i = 0; i < 40; ++i) twoByteCharacters += e;
     struct Case {
         std::string text;
+        int16 utf8;
         std::string key;
     };
-    for (const Case& c : {Case{std::string(64, 'a'), std::string(64, 'a')},
-                          Case{std::string(65, 'a'), std::string(64, 'a')},
-                          Case{twoByteCharacters, twoByteCharacters.substr(0, 64)},
+    for (const Case& c : {Case{std::string(64, 'a'), 1, std::string(64, 'a')},
+                          Case{std::string(65, 'a'), 1, std::string(64, 'a')},
+                          Case{twoByteCharacters, 1, twoByteCharacters.substr(0, 64)},
                           // A character that would end one byte past the field is left out whole.
-                          Case{std::string(63, 'a') + e, std::string(63, 'a')},
-                          Case{std::string(62, 'a') + e, std::string(62, 'a') + e},
-                          Case{"<0041>Key", "Key"}, Case{"", ""}}) {
+                          Case{std::string(63, 'a') + e, 1, std::string(63, 'a')},
+                          Case{std::string(62, 'a') + e, 1, std::string(62, 'a') + e},
+                          Case{"<0041>Key", 1, "Key"}, Case{"", 1, ""},
+                          // A single-byte source: one byte a character, 64 characters.
+                          Case{"Caf" + e, 0, "Caf\xE9"},
+                          Case{twoByteCharacters + twoByteCharacters, 0, std::string(64, '\xE9')},
+                          Case{std::string(65, 'a'), 0, std::string(64, 'a')},
+                          Case{"<0041>Key", 0, "Key"}}) {
         unsigned char key[kLinkKeySize];
         std::memset(key, 0xEE, sizeof key);
-        CutTextToLinkKey(c.text, key);
-        EXPECT_EQ(Str(key), c.key) << c.text;
+        CutTextToLinkKey(c.text, c.utf8, key);
+        EXPECT_EQ(Str(key), c.key) << c.text << " utf8 " << c.utf8;
     }
 }
 
