@@ -332,3 +332,49 @@ TEST_F(LinkKeyStepsTest, FirstOnLinksWaitForTheSecondPassAndTakeThePagesFirstKey
 }
 
 }  // namespace
+
+namespace {
+
+// A run that fills a table cell, the cell's closing return included, is trimmed of the breaks at
+// its two ends before it takes its own text as its key; the key written back leaves them out.
+TEST_F(LinkKeyStepsTest, ACellRunTrimmedOfItsBreaksKeepsThemOutWhenItsKeyIsWrittenBack) {
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString(u"abc"));
+    ASSERT_TRUE(TextUtils::InsertTable(story, 3, 1, 1).IsValid());
+    InterfacePtr<ITextModel> model(story, UseDefaultIID());
+    int32 cellStart = 0, cellSpan = 0;
+    ASSERT_TRUE(model->GetNthThread(1, &cellStart, &cellSpan));
+    ASSERT_EQ(TextUtils::InsertText(story, cellStart, WideString(u"\txy\t")), kSuccess);
+    ASSERT_TRUE(model->GetNthThread(1, &cellStart, &cellSpan));
+    ASSERT_EQ(cellSpan, 5);
+    TagText(story, cellStart, cellSpan, "k", "Self");
+    MainPrefs.Set(kPrefTaggingOption, uint8(1));
+    SetSmartTagsFlag(0);
+
+    InterfacePtr<ITGPXDataTagManager> manager(GetExecutionContextSession(), UseDefaultIID());
+    tagDataRec names;
+    void* block = nullptr;
+    int32 s = cellStart, l = cellSpan;
+    (void)manager->GetTagRunAt(model, names, s, l, &block, nullptr, nullptr);
+    dbLinkRec link{};
+    ASSERT_EQ(ParseLinkRecord(block, true, &link, 0), 0);
+    InterfacePtr<ITGPXDataTagTextAttr> tag = TagObjectAt(story, cellStart + 1);
+    ASSERT_NE(tag, nullptr);
+    LinkStepState state;
+    state.definition = fDefinition;
+    state.linkRecord = &link;
+    state.mergeKind = kMergeKindCatalog;
+    TextLinkRun run;
+    run.start = cellStart;
+    run.length = cellSpan;
+    run.atThreadEnd = 1;
+    run.tag = tag.get();
+    FirstOnLinkTracker tracker(UIDRef(fDB, fDB->GetRootUID()));
+    bool process = false;
+    EXPECT_EQ(PrepareTextLinkRun(state, model, run, tracker, &process, 0), 0);
+    EXPECT_TRUE(process);
+    if (link.auxiliaryKeys) FreeMemoryHandle(link.auxiliaryKeys);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(link.searchKey + 1), link.searchKey[0]), "xy");
+    EXPECT_EQ(TagMap(story).substr(size_t(cellStart), 4), "-11-") << TagMap(story);
+}
+
+}  // namespace
