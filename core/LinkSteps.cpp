@@ -115,7 +115,10 @@ int16 FetchLinkStepData(LinkStepState& state, int16 status) {
     }
     FreeLinkStepData(state);
     state.fetchStatus = recordStatus;
-    state.recordNumber = record;  // the state goes from item to item: no record is no record
+    // The state goes from item to item: no record is no record, and the style record is this
+    // link's, which the fetch finds (it takes a style record it is given as found).
+    state.recordNumber = record;
+    state.styleRecord = nullptr;
     if (recordStatus == kFetchNoMatch) {
         // No record for the slot: the no-match text stands in, as for a key that finds none.
         if (MainPrefs.Get(DefaultTextUsedFlag(state.linkKind, kDefaultTextNoMatch)) != 0 &&

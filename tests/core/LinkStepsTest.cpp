@@ -583,11 +583,16 @@ TEST_F(LinkStepsDataTest, AMergeModeSlotKeyFetchesItsPagesRecord) {
         int32 record;
         const char* data;
     };
+    // The state goes from item to item: the style record of the link fetched before is not this
+    // link's, which names none.
+    StyleRecord before{};
     for (const Case& c : {Case{"1", kFetchFound, 11, "R11"}, Case{"2", kFetchFound, 12, "R12"},
                           Case{"0", kFetchNoMatch, -1, "NOMATCH"}}) {
         SCOPED_TRACE(c.key);
         SetPStr(fLink.searchKey, c.key);
+        fState.styleRecord = &before;
         ASSERT_EQ(FetchLinkStepData(fState, 0), 0);
+        EXPECT_EQ(fState.styleRecord, nullptr);
         EXPECT_EQ(fState.fetchStatus, c.fetchStatus);
         EXPECT_EQ(fState.recordNumber, c.record);
         EXPECT_EQ(Data(), c.data);
