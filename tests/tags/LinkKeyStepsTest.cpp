@@ -378,3 +378,35 @@ TEST_F(LinkKeyStepsTest, ACellRunTrimmedOfItsBreaksKeepsThemOutWhenItsKeyIsWritt
 }
 
 }  // namespace
+
+namespace {
+
+// A text link that takes the key of the first link on its page waits for the second pass, then
+// takes that key, or "<No Link>" on a page without one, into its tag.
+TEST_F(LinkKeyStepsTest, TextFirstOnLinksWaitForTheSecondPassAndTakeThePagesFirstKey) {
+    (void)LayoutUtils::AddSpread(fDB, 1);
+    ASSERT_GE(LayoutUtils::GetPageCount(fDB), 2);
+    (void)Linked(Page(0), PMRect(200, 50, 250, 100), "name-key", "Name");
+    const auto storyOn = [this](int32 page) {
+        const UIDRef story = TextUtils::CreateStory(fDB, WideString(u"AAA"));
+        const UIDRef frame =
+            TextUtils::CreateTextFrame(LayoutUtils::CreateFrame(Page(page), PMRect(20, 300, 180, 400)), story, 1);
+        EXPECT_TRUE(frame.IsValid());
+        TagText(story, 0, 3, "own", "Top");
+        return std::make_pair(story, frame);
+    };
+    const auto [story, frame] = storyOn(0);
+    const auto [aloneStory, aloneFrame] = storyOn(1);
+
+    bool process = true;
+    (void)PrepareRunOfKind(story, 0, 3, kMergeKindCatalog, &process);
+    EXPECT_FALSE(process) << "left for the second pass";
+    EXPECT_EQ(GetFirstOnLinkCount(), 1);
+
+    SetSecondPassFlag(1);
+    FirstOnLinkTracker tracker(UIDRef(fDB, fDB->GetRootUID()));
+    EXPECT_EQ(PrepareRun(tracker, story, frame, 0, 3), "name-key");
+    EXPECT_EQ(PrepareRun(tracker, aloneStory, aloneFrame, 0, 3), kNoLinkKey) << "no other link on page 1";
+}
+
+}  // namespace
