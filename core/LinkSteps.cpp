@@ -94,7 +94,10 @@ int16 SlotKeyRecord(int32 pageIndex, const unsigned char* key, int32* record) {
     if (slot <= 0) return kFetchNoMatch;
     const int32 first = GetPageFirstRecord(pageIndex < 0 ? 0 : pageIndex);
     if (first < 0) return kFetchNoMatch;
-    *record = first + GetSlotRecordOffset(slot) - 1;
+    // Offsets count from 1; a layout that gives the slot none would name the page before's record.
+    const int32 offset = GetSlotRecordOffset(slot);
+    if (offset < 1) return kFetchNoMatch;
+    *record = first + offset - 1;
     return 0;
 }
 
@@ -112,6 +115,10 @@ int16 FetchLinkStepData(LinkStepState& state, int16 status) {
     }
     FreeLinkStepData(state);
     state.fetchStatus = recordStatus;
+    // The state goes from item to item: no record is no record, and the style record is this
+    // link's, which the fetch finds (it takes a style record it is given as found).
+    state.recordNumber = record;
+    state.styleRecord = nullptr;
     if (recordStatus == kFetchNoMatch) {
         // No record for the slot: the no-match text stands in, as for a key that finds none.
         if (MainPrefs.Get(DefaultTextUsedFlag(state.linkKind, kDefaultTextNoMatch)) != 0 &&
@@ -296,7 +303,17 @@ int16 AnalyseLinkStatus(LinkStepState& state, int16 status) {
     return 0;
 }
 
-void CutTextToLinkKey(const std::string& text, unsigned char* key) {
+void CutTextToLinkKey(const std::string& text, int16 utf8, unsigned char* key) {
+    if (utf8 == 0) {
+        // One byte a character: the characters the key keeps always fit the field.
+        const std::string bytes = UTF16ToWindows1252(UTF8ToWide(text));
+        const size_t most = size_t(kRunTextKeyCharacters);
+        const size_t end = bytes.size() < most ? bytes.size() : most;
+        key[0] = static_cast<unsigned char>(end);
+        std::memcpy(key + 1, bytes.data(), end);
+        PStrStripAngleCodes(key);
+        return;
+    }
     // Characters up to the most a run's key keeps, and bytes up to what the field holds; a
     // character that would not fit whole is left out.
     const size_t room = size_t(kLinkKeySize - 1);

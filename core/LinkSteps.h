@@ -55,7 +55,8 @@ void FreeLinkStepData(LinkStepState& state);
 
 // The record of a merge-mode slot key on built page `pageIndex`: the page's first record plus the
 // slot's record offset, less one. A key that is no slot number (empty, 0, negative or not a
-// number) has no record: kFetchNoMatch is returned then, as for a page without a first record.
+// number) has no record: kFetchNoMatch is returned then, as for a page without a first record or
+// a layout that gives the slot no record offset.
 // Otherwise 0 with the record in *record.
 [[nodiscard]] int16 SlotKeyRecord(int32 pageIndex, const unsigned char* key, int32* record);
 
@@ -99,7 +100,9 @@ constexpr int32 kLinkRuleDataMax = 32767;
 
 // The most characters a key taken from a run's text keeps.
 constexpr int32 kRunTextKeyCharacters = 64;
-// Puts the UTF-8 text `text` into the key field `key` (kLinkKeySize bytes, length-prefixed): cut
-// to kRunTextKeyCharacters characters, then to what the field holds without splitting a
-// character, and stripped of angle codes.
-void CutTextToLinkKey(const std::string& text, unsigned char* key);
+// Puts the UTF-8 text `text` into the key field `key` (kLinkKeySize bytes, length-prefixed) in the
+// encoding of the link's data source, whose keys it is compared with byte for byte: UTF-8 when
+// `utf8` is not 0, else the platform's single-byte encoding. Cut to kRunTextKeyCharacters
+// characters, then to what the field holds without splitting a character, and stripped of angle
+// codes.
+void CutTextToLinkKey(const std::string& text, int16 utf8, unsigned char* key);

@@ -151,8 +151,8 @@ int16 PrepareTextLinkRun(LinkStepState& state, ITextModel* story, TextLinkRun& r
     if (state.linkRecord == nullptr || story == nullptr) return 0;
     // Without the smart-tags pass over the document, each run is trimmed as it is merged, so that
     // the data replaces the text and not the breaks around it.
+    int32 moved = 0;
     if (MainPrefs.Get(kPrefTaggingOption) != 0 && GetSmartTagsFlag() == 0 && run.tag != nullptr) {
-        int32 moved = 0;
         const ErrorCode trimmed =
             TrimTagRangeWhitespace(story, &run.start, &run.length, run.atThreadEnd, run.tag, &moved);
         if (trimmed != kSuccess) return static_cast<int16>(trimmed);
@@ -174,6 +174,10 @@ int16 PrepareTextLinkRun(LinkStepState& state, ITextModel* story, TextLinkRun& r
     if (!MergedInThisPass(kind)) return 0;
     const int32 start = run.start;
     const int32 length = run.length;
+    // A trimmed run's tag lies where the trim applied it again, short of the flagged last
+    // character: after breaks moved out at the run's end, that character is a break, not the
+    // thread's closing one.
+    const int32 tagged = moved > 0 ? length - run.atThreadEnd : length;
     *process = true;
     if (kind == 0) return 0;  // the link's own key: nothing to write back
 
@@ -216,7 +220,7 @@ int16 PrepareTextLinkRun(LinkStepState& state, ITextModel* story, TextLinkRun& r
             if (kind == 6 || kind == 7)
                 std::memcpy(key, found.searchKey, kLinkKeySize);
             else
-                CutTextToLinkKey(story->GetText(foundStart, foundLength).GetUTF8String(), key);
+                CutTextToLinkKey(story->GetText(foundStart, foundLength).GetUTF8String(), state.sourceIsUTF8, key);
             break;
         }
     }
@@ -233,7 +237,7 @@ int16 PrepareTextLinkRun(LinkStepState& state, ITextModel* story, TextLinkRun& r
     int32 runStart = start;
     int32 runLength = length;
     (void)manager->GetTagRunAt(story, names, runStart, runLength, nullptr, nullptr, nullptr);
-    const ErrorCode applied = manager->ApplyTagToText(story, names, block, start, length);
+    const ErrorCode applied = manager->ApplyTagToText(story, names, block, start, tagged);
     if (applied != kSuccess) {
         *process = false;
         return static_cast<int16>(applied);

@@ -86,12 +86,14 @@ TEST_F(LinkStepsTest, SlotKeysNameRecordsOfTheirPage) {
         EXPECT_EQ(SlotKeyRecord(c.page, key, &record), c.result) << c.page << " '" << c.key << "'";
         EXPECT_EQ(record, c.record) << c.page << " '" << c.key << "'";
     }
-    SetPageTable({11}, 2);
+    // A layout whose slots have no record offset names no record of the page either: its first
+    // record less one is the page before's.
+    SetPageTable({1, 11}, 2);
     unsigned char key[kLinkKeySize] = {};
     SetPStr(key, "2");
     int32 record = -1;
-    ASSERT_EQ(SlotKeyRecord(0, key, &record), 0);
-    EXPECT_EQ(record, 10) << "another layout kind gives no slot offset yet";
+    EXPECT_EQ(SlotKeyRecord(1, key, &record), kFetchNoMatch);
+    EXPECT_EQ(record, -1);
 }
 
 TEST_F(LinkStepsTest, NoMatchHandlingOptionDecidesWhetherTheLinkCountsUnmatched) {
@@ -102,8 +104,10 @@ TEST_F(LinkStepsTest, NoMatchHandlingOptionDecidesWhetherTheLinkCountsUnmatched)
     SetPStr(fLink.searchKey, "0");
     for (const uint8 option : {uint8(1), uint8(0)}) {
         MainPrefs.Set(kPrefNoDataHandling, option);
+        fState.recordNumber = 11;  // the record of the item before
         ASSERT_EQ(FetchLinkStepData(fState, 0), 0);
         EXPECT_EQ(Data(), "NOMATCH");
+        EXPECT_EQ(fState.recordNumber, -1) << "no record: rules and placeholders must not see the one before";
         EXPECT_EQ(fState.fetchStatus, option ? kFetchNoMatch : kFetchFound);
         ASSERT_EQ(AnalyseLinkStatus(fState, 0), 0);
         EXPECT_TRUE(fState.fetchedData);
@@ -202,25 +206,33 @@ TEST_F(LinkStepsTest, StatusAnalysis) {
     EXPECT_EQ(fState.stopFlag, 1);
 }
 
+// A key taken from a run's text is compared with the data source's keys byte for byte: it is
+// written in the source's encoding, UTF-8 or the platform's single-byte one.
 TEST_F(LinkStepsTest, RunTextKeysFitTheKeyField) {
-    const std::string e = "\xC3\xA9";  // one character, two bytes
+    const std::string e = "\xC3\xA9";  // one character, two bytes in UTF-8
     std::string twoByteCharacters;
     for (int i = 0; i < 40; ++i) twoByteCharacters += e;
     struct Case {
         std::string text;
+        int16 utf8;
         std::string key;
     };
-    for (const Case& c : {Case{std::string(64, 'a'), std::string(64, 'a')},
-                          Case{std::string(65, 'a'), std::string(64, 'a')},
-                          Case{twoByteCharacters, twoByteCharacters.substr(0, 64)},
+    for (const Case& c : {Case{std::string(64, 'a'), 1, std::string(64, 'a')},
+                          Case{std::string(65, 'a'), 1, std::string(64, 'a')},
+                          Case{twoByteCharacters, 1, twoByteCharacters.substr(0, 64)},
                           // A character that would end one byte past the field is left out whole.
-                          Case{std::string(63, 'a') + e, std::string(63, 'a')},
-                          Case{std::string(62, 'a') + e, std::string(62, 'a') + e},
-                          Case{"<0041>Key", "Key"}, Case{"", ""}}) {
+                          Case{std::string(63, 'a') + e, 1, std::string(63, 'a')},
+                          Case{std::string(62, 'a') + e, 1, std::string(62, 'a') + e},
+                          Case{"<0041>Key", 1, "Key"}, Case{"", 1, ""},
+                          // A single-byte source: one byte a character, 64 characters.
+                          Case{"Caf" + e, 0, "Caf\xE9"},
+                          Case{twoByteCharacters + twoByteCharacters, 0, std::string(64, '\xE9')},
+                          Case{std::string(65, 'a'), 0, std::string(64, 'a')},
+                          Case{"<0041>Key", 0, "Key"}}) {
         unsigned char key[kLinkKeySize];
         std::memset(key, 0xEE, sizeof key);
-        CutTextToLinkKey(c.text, key);
-        EXPECT_EQ(Str(key), c.key) << c.text;
+        CutTextToLinkKey(c.text, c.utf8, key);
+        EXPECT_EQ(Str(key), c.key) << c.text << " utf8 " << c.utf8;
     }
 }
 
@@ -542,6 +554,49 @@ TEST_F(LinkStepsDataTest, WhatARuleGivesIsTakenWithItsPlaceholdersExpanded) {
     EXPECT_EQ(fState.stopFlag, 1);
     EXPECT_EQ(Data(), "ab");
     EXPECT_TRUE(AlertLog::Entries().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A merge-mode link's key is a slot of its page: slot 2 on a page whose first record is 11 merges
+// record 12; a key that names no slot merges the no-match text, no other record's data.
+TEST_F(LinkStepsDataTest, AMergeModeSlotKeyFetchesItsPagesRecord) {
+    std::string rows;
+    for (int i = 0; i < 15; ++i) rows += "k" + std::to_string(i) + ",R" + std::to_string(i) + ",1\n";
+    RecordDefinition* definition = RefreshCurrentDefinition();
+    ASSERT_NE(definition, nullptr);
+    OpenDataSource* source = nullptr;
+    ASSERT_EQ(OpenCommaData(definition, "pages.csv", rows, &source), 0);
+    SetPageTable({11}, 1);
+    fState.definition = definition;
+    fState.dataSource = source;
+    fState.extractionRecord = nullptr;
+    fState.mergeKind = kMergeKindMerge;
+    fState.updateContent = false;
+    MainPrefs.Set(kPrefNoDataHandling, uint8(1));
+    SetPStr(fLink.extractionRecord, "Name");
+    struct Case {
+        const char* key;
+        int16 fetchStatus;
+        int32 record;
+        const char* data;
+    };
+    // The state goes from item to item: the style record of the link fetched before is not this
+    // link's, which names none.
+    StyleRecord before{};
+    for (const Case& c : {Case{"1", kFetchFound, 11, "R11"}, Case{"2", kFetchFound, 12, "R12"},
+                          Case{"0", kFetchNoMatch, -1, "NOMATCH"}}) {
+        SCOPED_TRACE(c.key);
+        SetPStr(fLink.searchKey, c.key);
+        fState.styleRecord = &before;
+        ASSERT_EQ(FetchLinkStepData(fState, 0), 0);
+        EXPECT_EQ(fState.styleRecord, nullptr);
+        EXPECT_EQ(fState.fetchStatus, c.fetchStatus);
+        EXPECT_EQ(fState.recordNumber, c.record);
+        EXPECT_EQ(Data(), c.data);
+    }
 }
 
 }  // namespace

@@ -332,3 +332,81 @@ TEST_F(LinkKeyStepsTest, FirstOnLinksWaitForTheSecondPassAndTakeThePagesFirstKey
 }
 
 }  // namespace
+
+namespace {
+
+// A run that fills a table cell, the cell's closing return included, is trimmed of the breaks at
+// its two ends before it takes its own text as its key; the key written back leaves them out.
+TEST_F(LinkKeyStepsTest, ACellRunTrimmedOfItsBreaksKeepsThemOutWhenItsKeyIsWrittenBack) {
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString(u"abc"));
+    ASSERT_TRUE(TextUtils::InsertTable(story, 3, 1, 1).IsValid());
+    InterfacePtr<ITextModel> model(story, UseDefaultIID());
+    int32 cellStart = 0, cellSpan = 0;
+    ASSERT_TRUE(model->GetNthThread(1, &cellStart, &cellSpan));
+    ASSERT_EQ(TextUtils::InsertText(story, cellStart, WideString(u"\txy\t")), kSuccess);
+    ASSERT_TRUE(model->GetNthThread(1, &cellStart, &cellSpan));
+    ASSERT_EQ(cellSpan, 5);
+    TagText(story, cellStart, cellSpan, "k", "Self");
+    MainPrefs.Set(kPrefTaggingOption, uint8(1));
+    SetSmartTagsFlag(0);
+
+    InterfacePtr<ITGPXDataTagManager> manager(GetExecutionContextSession(), UseDefaultIID());
+    tagDataRec names;
+    void* block = nullptr;
+    int32 s = cellStart, l = cellSpan;
+    (void)manager->GetTagRunAt(model, names, s, l, &block, nullptr, nullptr);
+    dbLinkRec link{};
+    ASSERT_EQ(ParseLinkRecord(block, true, &link, 0), 0);
+    InterfacePtr<ITGPXDataTagTextAttr> tag = TagObjectAt(story, cellStart + 1);
+    ASSERT_NE(tag, nullptr);
+    LinkStepState state;
+    state.definition = fDefinition;
+    state.linkRecord = &link;
+    state.mergeKind = kMergeKindCatalog;
+    TextLinkRun run;
+    run.start = cellStart;
+    run.length = cellSpan;
+    run.atThreadEnd = 1;
+    run.tag = tag.get();
+    FirstOnLinkTracker tracker(UIDRef(fDB, fDB->GetRootUID()));
+    bool process = false;
+    EXPECT_EQ(PrepareTextLinkRun(state, model, run, tracker, &process, 0), 0);
+    EXPECT_TRUE(process);
+    if (link.auxiliaryKeys) FreeMemoryHandle(link.auxiliaryKeys);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(link.searchKey + 1), link.searchKey[0]), "xy");
+    EXPECT_EQ(TagMap(story).substr(size_t(cellStart), 4), "-11-") << TagMap(story);
+}
+
+}  // namespace
+
+namespace {
+
+// A text link that takes the key of the first link on its page waits for the second pass, then
+// takes that key, or "<No Link>" on a page without one, into its tag.
+TEST_F(LinkKeyStepsTest, TextFirstOnLinksWaitForTheSecondPassAndTakeThePagesFirstKey) {
+    (void)LayoutUtils::AddSpread(fDB, 1);
+    ASSERT_GE(LayoutUtils::GetPageCount(fDB), 2);
+    (void)Linked(Page(0), PMRect(200, 50, 250, 100), "name-key", "Name");
+    const auto storyOn = [this](int32 page) {
+        const UIDRef story = TextUtils::CreateStory(fDB, WideString(u"AAA"));
+        const UIDRef frame =
+            TextUtils::CreateTextFrame(LayoutUtils::CreateFrame(Page(page), PMRect(20, 300, 180, 400)), story, 1);
+        EXPECT_TRUE(frame.IsValid());
+        TagText(story, 0, 3, "own", "Top");
+        return std::make_pair(story, frame);
+    };
+    const auto [story, frame] = storyOn(0);
+    const auto [aloneStory, aloneFrame] = storyOn(1);
+
+    bool process = true;
+    (void)PrepareRunOfKind(story, 0, 3, kMergeKindCatalog, &process);
+    EXPECT_FALSE(process) << "left for the second pass";
+    EXPECT_EQ(GetFirstOnLinkCount(), 1);
+
+    SetSecondPassFlag(1);
+    FirstOnLinkTracker tracker(UIDRef(fDB, fDB->GetRootUID()));
+    EXPECT_EQ(PrepareRun(tracker, story, frame, 0, 3), "name-key");
+    EXPECT_EQ(PrepareRun(tracker, aloneStory, aloneFrame, 0, 3), kNoLinkKey) << "no other link on page 1";
+}
+
+}  // namespace
