@@ -356,7 +356,11 @@ ErrorCode WritePlainTextTag(ITextModel* model, int32 start, int32 length, const 
 
     CMYKValues magenta;
     magenta.magenta = 100;
-    const UID swatch = WorkspaceUtils::CreateProcessSwatch(::GetUIDRef(model).GetDataBase(), magenta, PMString(kMarkerSwatch));
+    // The document's swatch of that name as it stands (its values may have been changed); made only
+    // when the document has none.
+    IDataBase* db = ::GetUIDRef(model).GetDataBase();
+    UID swatch = WorkspaceUtils::FindSwatch(db, PMString(kMarkerSwatch));
+    if (swatch == kInvalidUID) swatch = WorkspaceUtils::CreateProcessSwatch(db, magenta, PMString(kMarkerSwatch));
     InterfacePtr<IPMUnknown> size(TextAttrUtils::CreateRealAttr(kTextAttrPointSizeBoss, 1.0));
     InterfacePtr<IPMUnknown> fill(swatch == kInvalidUID ? nullptr
                                                         : TextAttrUtils::CreateUIDAttr(kTextAttrFillColorBoss, swatch));

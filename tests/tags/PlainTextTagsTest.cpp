@@ -243,6 +243,28 @@ TEST_F(PlainTextTagsTest, TheWriterMarksTheRunAndItReadsBack) {
     }
 }
 
+// The marker colour is the document's swatch of that name as the document holds it: one whose
+// values the user changed is used as it stands, not refused.
+TEST_F(PlainTextTagsTest, TheWriterUsesTheDocumentsMarkerSwatchWhateverItsValues) {
+    CMYKValues changed;
+    changed.cyan = 40;
+    const UID swatch = WorkspaceUtils::CreateProcessSwatch(fDB, changed, PMString("C=0 M=100 Y=0 K=0"));
+    ASSERT_NE(swatch, kInvalidUID);
+    const UIDRef story = NewStory("ab word cd");
+    dbLinkRec link{};
+    SetName(link.searchKey, "K1");
+    SetName(link.extractionRecord, "Name");
+    int32 opening = 0;
+    ASSERT_EQ(WritePlainTextTag(Model(story), 3, 4, link, &opening, nullptr), kSuccess);
+    EXPECT_EQ(Text(story), "ab <!$K1; Name; ; ; : >word<!!> cd\r");
+    EXPECT_EQ(WorkspaceUtils::FindSwatch(fDB, PMString("C=0 M=100 Y=0 K=0")), swatch);
+    for (int32 index : {3, 3 + opening + 4}) {
+        UID fill = kInvalidUID;
+        EXPECT_TRUE(TextAttrUtils::GetUID(RunAt(story, index), ClassID{0x1B01}, &fill));
+        EXPECT_EQ(fill, swatch);
+    }
+}
+
 TEST_F(PlainTextTagsTest, WrittenNamesWithMarkupCharactersReadBack) {
     const UIDRef story = NewStory("ab word cd");
     dbLinkRec link{};
