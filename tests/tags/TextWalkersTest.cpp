@@ -403,6 +403,27 @@ TEST_F(TextWalkersTest, ToggleShowsEachTagsValueUnderTheTag) {
     EXPECT_EQ(TagAt(story, 16).id, second);
 }
 
+// A tag that runs to a cell's end, its closing character included, has only the cell's text
+// replaced: the cell keeps its closing return and the story its other text.
+TEST_F(TextWalkersTest, ToggleOfATagEndingAtACellsEndKeepsTheCellsClosingReturn) {
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("x"));
+    const UIDRef table = TextUtils::InsertTable(story, 0, 1, 2);
+    ASSERT_TRUE(table.IsValid());
+    ASSERT_EQ(TextUtils::SetCellText(table, 0, 0, WideString("cell")), kSuccess);
+    ASSERT_EQ(TextUtils::SetCellText(table, 0, 1, WideString("next")), kSuccess);
+    const size_t at = TextUtils::GetText(story).GetUTF16String().find(u"cell");
+    ASSERT_NE(at, std::u16string::npos);
+    const int32 before = TextUtils::GetTotalLength(story);
+    TagText(story, static_cast<int32>(at), 5, "1", "Name", nullptr, true);
+    const int32 id = TagAt(story, static_cast<int32>(at)).id;
+    TGPXToggleStoryCallback walker;
+    EXPECT_EQ(Walk(walker, story), 0);
+    EXPECT_EQ(TextUtils::GetCellText(table, 0, 0), "Spare");
+    EXPECT_EQ(TextUtils::GetCellText(table, 0, 1), "next");
+    EXPECT_EQ(TextUtils::GetTotalLength(story), before + 1);
+    EXPECT_EQ(TagAt(story, static_cast<int32>(at) + 4).id, id);
+}
+
 // A page item walk reaches the text of a frame inside a group.
 TEST_F(TextWalkersTest, PageItemWalkReachesTheTextOfGroupedFrames) {
     const UIDRef story = TextUtils::CreateStory(fDB, WideString("one two"));
