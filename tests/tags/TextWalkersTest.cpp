@@ -6,6 +6,8 @@
 #include "DataTagManager.h"
 #include "DocumentLayout.h"
 #include "EngineState.h"
+#include "ErrorUtils.h"
+#include "ICommand.h"
 #include "ISession.h"
 #include "ITextStrands.h"
 #include "LinkRecordForm.h"
@@ -27,6 +29,22 @@
 namespace {
 
 using testing_helpers::P;
+
+// Fails the `nth` command of `cls` after its Do, as a command that goes wrong would.
+class FailNthCommand : public ICommandInterceptor {
+public:
+    FailNthCommand(ClassID cls, int32 nth) : fClass(cls), fLeft(nth) { CmdUtils::InstallInterceptor(this); }
+    ~FailNthCommand() override { CmdUtils::RemoveInterceptor(this); }
+    Result InterceptCommand(ICommand* cmd, Phase phase) override {
+        if (phase == kAfterDo && ::GetClass(cmd) == fClass && --fLeft == 0)
+            ErrorUtils::PMSetGlobalErrorCode(kFailure);
+        return kNotHandled;
+    }
+
+private:
+    ClassID fClass;
+    int32 fLeft;
+};
 
 struct TagSeen {
     int32 id = 0;
@@ -126,6 +144,31 @@ TEST_F(TextWalkersTest, KeyChangeRecreatesAdjacentTagsWithNewIdsAndOneKey) {
     EXPECT_NE(first.id, second.id);
     EXPECT_EQ(firstEnd.id, first.id);
     EXPECT_EQ(TagAt(story, 6).id, 0);
+}
+
+// The key change and the display toggle answer the apply command's status: a failed apply stops
+// the walk, and the tag after it is not reached.
+TEST_F(TextWalkersTest, AFailedApplyStopsTheKeyChangeAndTheToggle) {
+    for (const bool toggle : {false, true}) {
+        SCOPED_TRACE(toggle ? "toggle" : "key change");
+        const UIDRef story = TextUtils::CreateStory(fDB, WideString("one two six"));
+        TagText(story, 0, 3, "5", "Name");
+        TagText(story, 8, 3, "6", "Name");
+        const int32 secondId = TagAt(story, 8).id;
+        TGPXChangeKeysTextCallback keys(0, 0, PMString());
+        keys.SetNewKey(P("77"));
+        TGPXToggleStoryCallback display;
+        int32 answer = 0;
+        {
+            FailNthCommand failing(kApplyTextAttrCmdBoss, 1);
+            answer = toggle ? Walk(display, story) : Walk(keys, story);
+        }
+        EXPECT_NE(answer, 0);
+        EXPECT_EQ(TextUtils::GetText(story).GetUTF8String(), toggle ? "Spare two six\r" : "one two six\r");
+        const int32 six = TextUtils::GetTotalLength(story) - 2;  // the second tag's last character
+        EXPECT_EQ(TagAt(story, six).id, secondId);
+        EXPECT_EQ(TagAt(story, six).key, "6");
+    }
 }
 
 TEST_F(TextWalkersTest, KeyChangeCutsAKeyLongerThanTheKeyFieldToFit) {
