@@ -178,7 +178,9 @@ void ParseTag(const char* bytes, const char* open, const char* bound, int16 prod
         const char* text = SkipBlanks(closing + 1, bound);
         const char* end = text;
         while (end < bound && !IsEndMarker(end, bound)) ++end;
-        if (end >= bound) {
+        // Nothing between the tag and its end marker is no tagged text either: converted, the link
+        // would be applied to nothing and lost with the tag characters.
+        if (end >= bound || end == text) {
             tag.error = kPlainTagNoEndMarker;
             return;
         }

@@ -45,6 +45,9 @@ TEST(PlainTextTokenizer, ErrorCodesOfOneTag) {
         {"<!$K1; Name; : a: word>", kPlainTagTwoColons},
         {"<!$K1; Name; ; word>", kPlainTagSeparators},                    // no ":" after the last ";"
         {"<!$K1; Name: >word", kPlainTagNoEndMarker},
+        {"<!$K1; Name: ><!!>", kPlainTagNoEndMarker},     // nothing between the tag and its end marker
+        {"<!$K1; Name: > \t[!!]", kPlainTagNoEndMarker},
+        {"<!$K1; Name: > w<!!>", 0},
         {"<!$K1; Name: <!!>word>", kPlainTagNoClosing},                   // end marker before the closing
         {"<!$K1; Name; ; ; ; ; ; 1: word>", kPlainTagMissingContents},   // kind 1 without data
         {"<!$K1; ; : word>", kPlainTagMissingContents},
@@ -205,6 +208,18 @@ TEST_F(PlainTextTagsTest, FaultyTagsAreReportedAndLeftAsTheyStand) {
     AlertLog::QueueAnswer(2);  // Abort at the first faulty tag (the last one in the text)
     ASSERT_EQ(ConvertPlainTextTags(Model(second), 0, TextUtils::GetTotalLength(second)), kSuccess);
     EXPECT_EQ(Text(second), text + "\r");
+}
+
+// A tag around no text has nothing to become a link on: it is reported and stays in the text
+// rather than being deleted with its link.
+TEST_F(PlainTextTagsTest, ATagAroundNoTextIsReportedAndLeft) {
+    const std::string text = "ab <!$K1; Name; ; ; : ><!!> cd";
+    const UIDRef story = NewStory(text.c_str());
+    AlertLog::QueueAnswer(1);  // Continue
+    ASSERT_EQ(ConvertPlainTextTags(Model(story), 0, TextUtils::GetTotalLength(story)), kSuccess);
+    EXPECT_EQ(Text(story), text + "\r");
+    ASSERT_EQ(AlertLog::Entries().size(), 1u);
+    EXPECT_EQ(AlertLog::Entries()[0].text, "A plain-text tag cannot be read (error 2).");
 }
 
 TEST_F(PlainTextTagsTest, TheWriterMarksTheRunAndItReadsBack) {
