@@ -102,13 +102,16 @@ void ParseFields(const char* header, const char* colon, const std::vector<const 
     dbLinkRec& link = tag.link;
     note(DecodeField(from[0], to[0], kNameFieldMax, link.searchKey, kLinkKeySize));
     note(DecodeField(from[1], to[1], kNameFieldMax, link.extractionRecord, kLinkNameSize));
-    unsigned char third[kLinkNameSize];
-    note(DecodeField(from[2], to[2], kNameFieldMax, third, kLinkNameSize));
+    // Field 3 holds what its field holds: a rule name is longer than a criteria name, and every rule
+    // name the writer writes must read back.
+    unsigned char third[kLinkRuleNameSize];
+    note(DecodeField(from[2], to[2], kNameFieldMax, third,
+                     productMode == kProductModeMerge ? kLinkRuleNameSize : kLinkNameSize));
     if (third[0] != 0) {
         if (productMode == kProductModeCatalog) {
             std::memcpy(link.searchCriteria, third, kLinkNameSize);
         } else if (productMode == kProductModeMerge) {
-            std::memcpy(link.ruleName, third, kLinkNameSize);
+            std::memcpy(link.ruleName, third, kLinkRuleNameSize);
         } else {
             note(kPlainTagFieldTooLong);
         }

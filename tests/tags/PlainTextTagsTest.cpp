@@ -99,6 +99,31 @@ TEST(PlainTextTokenizer, FieldsTextAndOffsets) {
     EXPECT_EQ(Tokenize("<!$K; N; Crit: w>", 2)[0].error, kPlainTagFieldTooLong);
 }
 
+// Field 3 holds as much as the field it fills: a rule name (merge mode) up to 38 characters, so
+// that every rule name the writer writes reads back; search criteria (catalog mode) up to 31.
+TEST(PlainTextTokenizer, TheThirdFieldHoldsWhatItsFieldHolds) {
+    const struct {
+        int16 mode;
+        size_t length;
+        int32 error;
+    } cases[] = {
+        {kProductModeMerge, kLinkRuleNameSize - 1, 0},
+        {kProductModeMerge, kLinkRuleNameSize, kPlainTagFieldTooLong},
+        {kProductModeCatalog, kLinkNameSize - 1, 0},
+        {kProductModeCatalog, kLinkNameSize, kPlainTagFieldTooLong},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.length));
+        const std::string third(c.length, 't');
+        const std::vector<PlainTextTag> tags = Tokenize("<!$K; N; " + third + ": w>", c.mode);
+        ASSERT_EQ(tags.size(), 1u);
+        EXPECT_EQ(tags[0].error, c.error);
+        if (c.error == 0) {
+            EXPECT_EQ(Str(c.mode == kProductModeMerge ? tags[0].link.ruleName : tags[0].link.searchCriteria), third);
+        }
+    }
+}
+
 TEST(PlainTextTokenizer, AnUnclosedTagEndsBeforeTheNextOpeningMarker) {
     const std::vector<PlainTextTag> tags = Tokenize("<!$K; N; : [!$K2; N2: w]");
     ASSERT_EQ(tags.size(), 2u);
@@ -278,6 +303,20 @@ TEST_F(PlainTextTagsTest, TheWriterUsesTheDocumentsMarkerSwatchWhateverItsValues
         EXPECT_TRUE(TextAttrUtils::GetUID(RunAt(story, index), ClassID{0x1B01}, &fill));
         EXPECT_EQ(fill, swatch);
     }
+}
+
+// The longest rule name a link holds is written and read back.
+TEST_F(PlainTextTagsTest, TheLongestRuleNameReadsBack) {
+    const UIDRef story = NewStory("ab word cd");
+    dbLinkRec link{};
+    SetName(link.searchKey, "K1");
+    SetName(link.extractionRecord, "Name");
+    const std::string rule(kLinkRuleNameSize - 1, 'r');
+    SetName(link.ruleName, rule);
+    ASSERT_EQ(WritePlainTextTag(Model(story), 3, 4, link, nullptr, nullptr), kSuccess);
+    ASSERT_EQ(ConvertPlainTextTags(Model(story), 0, TextUtils::GetTotalLength(story)), kSuccess);
+    EXPECT_EQ(Text(story), "ab word cd\r");
+    EXPECT_EQ(Str(LinkAt(story, 3).ruleName), rule);
 }
 
 TEST_F(PlainTextTagsTest, WrittenNamesWithMarkupCharactersReadBack) {
