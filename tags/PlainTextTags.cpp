@@ -102,13 +102,16 @@ void ParseFields(const char* header, const char* colon, const std::vector<const 
     dbLinkRec& link = tag.link;
     note(DecodeField(from[0], to[0], kNameFieldMax, link.searchKey, kLinkKeySize));
     note(DecodeField(from[1], to[1], kNameFieldMax, link.extractionRecord, kLinkNameSize));
-    unsigned char third[kLinkNameSize];
-    note(DecodeField(from[2], to[2], kNameFieldMax, third, kLinkNameSize));
+    // Field 3 holds what its field holds: a rule name is longer than a criteria name, and every rule
+    // name the writer writes must read back.
+    unsigned char third[kLinkRuleNameSize];
+    note(DecodeField(from[2], to[2], kNameFieldMax, third,
+                     productMode == kProductModeMerge ? kLinkRuleNameSize : kLinkNameSize));
     if (third[0] != 0) {
         if (productMode == kProductModeCatalog) {
             std::memcpy(link.searchCriteria, third, kLinkNameSize);
         } else if (productMode == kProductModeMerge) {
-            std::memcpy(link.ruleName, third, kLinkNameSize);
+            std::memcpy(link.ruleName, third, kLinkRuleNameSize);
         } else {
             note(kPlainTagFieldTooLong);
         }
@@ -178,7 +181,9 @@ void ParseTag(const char* bytes, const char* open, const char* bound, int16 prod
         const char* text = SkipBlanks(closing + 1, bound);
         const char* end = text;
         while (end < bound && !IsEndMarker(end, bound)) ++end;
-        if (end >= bound) {
+        // Nothing between the tag and its end marker is no tagged text either: converted, the link
+        // would be applied to nothing and lost with the tag characters.
+        if (end >= bound || end == text) {
             tag.error = kPlainTagNoEndMarker;
             return;
         }
@@ -356,7 +361,11 @@ ErrorCode WritePlainTextTag(ITextModel* model, int32 start, int32 length, const 
 
     CMYKValues magenta;
     magenta.magenta = 100;
-    const UID swatch = WorkspaceUtils::CreateProcessSwatch(::GetUIDRef(model).GetDataBase(), magenta, PMString(kMarkerSwatch));
+    // The document's swatch of that name as it stands (its values may have been changed); made only
+    // when the document has none.
+    IDataBase* db = ::GetUIDRef(model).GetDataBase();
+    UID swatch = WorkspaceUtils::FindSwatch(db, PMString(kMarkerSwatch));
+    if (swatch == kInvalidUID) swatch = WorkspaceUtils::CreateProcessSwatch(db, magenta, PMString(kMarkerSwatch));
     InterfacePtr<IPMUnknown> size(TextAttrUtils::CreateRealAttr(kTextAttrPointSizeBoss, 1.0));
     InterfacePtr<IPMUnknown> fill(swatch == kInvalidUID ? nullptr
                                                         : TextAttrUtils::CreateUIDAttr(kTextAttrFillColorBoss, swatch));

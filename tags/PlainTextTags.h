@@ -23,7 +23,7 @@
 
 // Parse error codes of one tag.
 constexpr int32 kPlainTagNoClosing = 1;        // no closing character (or end marker first)
-constexpr int32 kPlainTagNoEndMarker = 2;      // empty inline text and no end marker
+constexpr int32 kPlainTagNoEndMarker = 2;      // empty inline text and no end marker, or no text before it
 constexpr int32 kPlainTagTwoColons = 3;        // two ":" after the last ";"
 constexpr int32 kPlainTagFieldTooLong = 4;     // a field too long, or field 3 in another mode
 constexpr int32 kPlainTagMissingContents = 5;  // the kind's required fields are empty

@@ -345,7 +345,8 @@ int16 TGPXToggleStoryCallback::OnTagRun(ITextModel*, ITGPXDataTagTextAttr* tag) 
 int32 TGPXToggleStoryCallback::ProcessTagRange(ITextModel* story) {
     const PMString shown = tagsDisplayed == 1 ? openTag->GetDescription() : openTag->GetValue();
     int32 from = tagStart;
-    ErrorCode result = ReplaceStoryText(story, &from, tagLength, WideString(shown));
+    // The thread's closing character (a cell's or the story's last return) stays outside the edit.
+    ErrorCode result = ReplaceStoryText(story, &from, tagLength - tagAtThreadEnd, WideString(shown));
     if (result != kSuccess) return result;
     result = ApplyTagAttributeToRange(story, tagStart, shown.CharCount(), openTag.get());
     if (result != kSuccess) return result;

@@ -45,6 +45,9 @@ TEST(PlainTextTokenizer, ErrorCodesOfOneTag) {
         {"<!$K1; Name; : a: word>", kPlainTagTwoColons},
         {"<!$K1; Name; ; word>", kPlainTagSeparators},                    // no ":" after the last ";"
         {"<!$K1; Name: >word", kPlainTagNoEndMarker},
+        {"<!$K1; Name: ><!!>", kPlainTagNoEndMarker},     // nothing between the tag and its end marker
+        {"<!$K1; Name: > \t[!!]", kPlainTagNoEndMarker},
+        {"<!$K1; Name: > w<!!>", 0},
         {"<!$K1; Name: <!!>word>", kPlainTagNoClosing},                   // end marker before the closing
         {"<!$K1; Name; ; ; ; ; ; 1: word>", kPlainTagMissingContents},   // kind 1 without data
         {"<!$K1; ; : word>", kPlainTagMissingContents},
@@ -94,6 +97,31 @@ TEST(PlainTextTokenizer, FieldsTextAndOffsets) {
     EXPECT_EQ(Str(tags[0].link.searchCriteria), "Crit");
     EXPECT_EQ(Str(tags[0].link.ruleName), "");
     EXPECT_EQ(Tokenize("<!$K; N; Crit: w>", 2)[0].error, kPlainTagFieldTooLong);
+}
+
+// Field 3 holds as much as the field it fills: a rule name (merge mode) up to 38 characters, so
+// that every rule name the writer writes reads back; search criteria (catalog mode) up to 31.
+TEST(PlainTextTokenizer, TheThirdFieldHoldsWhatItsFieldHolds) {
+    const struct {
+        int16 mode;
+        size_t length;
+        int32 error;
+    } cases[] = {
+        {kProductModeMerge, kLinkRuleNameSize - 1, 0},
+        {kProductModeMerge, kLinkRuleNameSize, kPlainTagFieldTooLong},
+        {kProductModeCatalog, kLinkNameSize - 1, 0},
+        {kProductModeCatalog, kLinkNameSize, kPlainTagFieldTooLong},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.length));
+        const std::string third(c.length, 't');
+        const std::vector<PlainTextTag> tags = Tokenize("<!$K; N; " + third + ": w>", c.mode);
+        ASSERT_EQ(tags.size(), 1u);
+        EXPECT_EQ(tags[0].error, c.error);
+        if (c.error == 0) {
+            EXPECT_EQ(Str(c.mode == kProductModeMerge ? tags[0].link.ruleName : tags[0].link.searchCriteria), third);
+        }
+    }
 }
 
 TEST(PlainTextTokenizer, AnUnclosedTagEndsBeforeTheNextOpeningMarker) {
@@ -207,6 +235,18 @@ TEST_F(PlainTextTagsTest, FaultyTagsAreReportedAndLeftAsTheyStand) {
     EXPECT_EQ(Text(second), text + "\r");
 }
 
+// A tag around no text has nothing to become a link on: it is reported and stays in the text
+// rather than being deleted with its link.
+TEST_F(PlainTextTagsTest, ATagAroundNoTextIsReportedAndLeft) {
+    const std::string text = "ab <!$K1; Name; ; ; : ><!!> cd";
+    const UIDRef story = NewStory(text.c_str());
+    AlertLog::QueueAnswer(1);  // Continue
+    ASSERT_EQ(ConvertPlainTextTags(Model(story), 0, TextUtils::GetTotalLength(story)), kSuccess);
+    EXPECT_EQ(Text(story), text + "\r");
+    ASSERT_EQ(AlertLog::Entries().size(), 1u);
+    EXPECT_EQ(AlertLog::Entries()[0].text, "A plain-text tag cannot be read (error 2).");
+}
+
 TEST_F(PlainTextTagsTest, TheWriterMarksTheRunAndItReadsBack) {
     for (const int16 mode : {kProductModeMerge, kProductModeCatalog}) {
         SCOPED_TRACE(mode);
@@ -241,6 +281,42 @@ TEST_F(PlainTextTagsTest, TheWriterMarksTheRunAndItReadsBack) {
         ASSERT_EQ(ConvertPlainTextTags(Model(story), 0, TextUtils::GetTotalLength(story)), kSuccess);
         EXPECT_EQ(Text(story), "ab word cd\r");
     }
+}
+
+// The marker colour is the document's swatch of that name as the document holds it: one whose
+// values the user changed is used as it stands, not refused.
+TEST_F(PlainTextTagsTest, TheWriterUsesTheDocumentsMarkerSwatchWhateverItsValues) {
+    CMYKValues changed;
+    changed.cyan = 40;
+    const UID swatch = WorkspaceUtils::CreateProcessSwatch(fDB, changed, PMString("C=0 M=100 Y=0 K=0"));
+    ASSERT_NE(swatch, kInvalidUID);
+    const UIDRef story = NewStory("ab word cd");
+    dbLinkRec link{};
+    SetName(link.searchKey, "K1");
+    SetName(link.extractionRecord, "Name");
+    int32 opening = 0;
+    ASSERT_EQ(WritePlainTextTag(Model(story), 3, 4, link, &opening, nullptr), kSuccess);
+    EXPECT_EQ(Text(story), "ab <!$K1; Name; ; ; : >word<!!> cd\r");
+    EXPECT_EQ(WorkspaceUtils::FindSwatch(fDB, PMString("C=0 M=100 Y=0 K=0")), swatch);
+    for (int32 index : {3, 3 + opening + 4}) {
+        UID fill = kInvalidUID;
+        EXPECT_TRUE(TextAttrUtils::GetUID(RunAt(story, index), ClassID{0x1B01}, &fill));
+        EXPECT_EQ(fill, swatch);
+    }
+}
+
+// The longest rule name a link holds is written and read back.
+TEST_F(PlainTextTagsTest, TheLongestRuleNameReadsBack) {
+    const UIDRef story = NewStory("ab word cd");
+    dbLinkRec link{};
+    SetName(link.searchKey, "K1");
+    SetName(link.extractionRecord, "Name");
+    const std::string rule(kLinkRuleNameSize - 1, 'r');
+    SetName(link.ruleName, rule);
+    ASSERT_EQ(WritePlainTextTag(Model(story), 3, 4, link, nullptr, nullptr), kSuccess);
+    ASSERT_EQ(ConvertPlainTextTags(Model(story), 0, TextUtils::GetTotalLength(story)), kSuccess);
+    EXPECT_EQ(Text(story), "ab word cd\r");
+    EXPECT_EQ(Str(LinkAt(story, 3).ruleName), rule);
 }
 
 TEST_F(PlainTextTagsTest, WrittenNamesWithMarkupCharactersReadBack) {

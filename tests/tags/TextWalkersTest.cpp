@@ -6,6 +6,8 @@
 #include "DataTagManager.h"
 #include "DocumentLayout.h"
 #include "EngineState.h"
+#include "ErrorUtils.h"
+#include "ICommand.h"
 #include "ISession.h"
 #include "ITextStrands.h"
 #include "LinkRecordForm.h"
@@ -27,6 +29,22 @@
 namespace {
 
 using testing_helpers::P;
+
+// Fails the `nth` command of `cls` after its Do, as a command that goes wrong would.
+class FailNthCommand : public ICommandInterceptor {
+public:
+    FailNthCommand(ClassID cls, int32 nth) : fClass(cls), fLeft(nth) { CmdUtils::InstallInterceptor(this); }
+    ~FailNthCommand() override { CmdUtils::RemoveInterceptor(this); }
+    Result InterceptCommand(ICommand* cmd, Phase phase) override {
+        if (phase == kAfterDo && ::GetClass(cmd) == fClass && --fLeft == 0)
+            ErrorUtils::PMSetGlobalErrorCode(kFailure);
+        return kNotHandled;
+    }
+
+private:
+    ClassID fClass;
+    int32 fLeft;
+};
 
 struct TagSeen {
     int32 id = 0;
@@ -126,6 +144,31 @@ TEST_F(TextWalkersTest, KeyChangeRecreatesAdjacentTagsWithNewIdsAndOneKey) {
     EXPECT_NE(first.id, second.id);
     EXPECT_EQ(firstEnd.id, first.id);
     EXPECT_EQ(TagAt(story, 6).id, 0);
+}
+
+// The key change and the display toggle answer the apply command's status: a failed apply stops
+// the walk, and the tag after it is not reached.
+TEST_F(TextWalkersTest, AFailedApplyStopsTheKeyChangeAndTheToggle) {
+    for (const bool toggle : {false, true}) {
+        SCOPED_TRACE(toggle ? "toggle" : "key change");
+        const UIDRef story = TextUtils::CreateStory(fDB, WideString("one two six"));
+        TagText(story, 0, 3, "5", "Name");
+        TagText(story, 8, 3, "6", "Name");
+        const int32 secondId = TagAt(story, 8).id;
+        TGPXChangeKeysTextCallback keys(0, 0, PMString());
+        keys.SetNewKey(P("77"));
+        TGPXToggleStoryCallback display;
+        int32 answer = 0;
+        {
+            FailNthCommand failing(kApplyTextAttrCmdBoss, 1);
+            answer = toggle ? Walk(display, story) : Walk(keys, story);
+        }
+        EXPECT_NE(answer, 0);
+        EXPECT_EQ(TextUtils::GetText(story).GetUTF8String(), toggle ? "Spare two six\r" : "one two six\r");
+        const int32 six = TextUtils::GetTotalLength(story) - 2;  // the second tag's last character
+        EXPECT_EQ(TagAt(story, six).id, secondId);
+        EXPECT_EQ(TagAt(story, six).key, "6");
+    }
 }
 
 TEST_F(TextWalkersTest, KeyChangeCutsAKeyLongerThanTheKeyFieldToFit) {
@@ -401,6 +444,27 @@ TEST_F(TextWalkersTest, ToggleShowsEachTagsValueUnderTheTag) {
     EXPECT_EQ(TagAt(story, 8).id, 0);
     EXPECT_EQ(TagAt(story, 12).id, second);  // every owner's tag
     EXPECT_EQ(TagAt(story, 16).id, second);
+}
+
+// A tag that runs to a cell's end, its closing character included, has only the cell's text
+// replaced: the cell keeps its closing return and the story its other text.
+TEST_F(TextWalkersTest, ToggleOfATagEndingAtACellsEndKeepsTheCellsClosingReturn) {
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("x"));
+    const UIDRef table = TextUtils::InsertTable(story, 0, 1, 2);
+    ASSERT_TRUE(table.IsValid());
+    ASSERT_EQ(TextUtils::SetCellText(table, 0, 0, WideString("cell")), kSuccess);
+    ASSERT_EQ(TextUtils::SetCellText(table, 0, 1, WideString("next")), kSuccess);
+    const size_t at = TextUtils::GetText(story).GetUTF16String().find(u"cell");
+    ASSERT_NE(at, std::u16string::npos);
+    const int32 before = TextUtils::GetTotalLength(story);
+    TagText(story, static_cast<int32>(at), 5, "1", "Name", nullptr, true);
+    const int32 id = TagAt(story, static_cast<int32>(at)).id;
+    TGPXToggleStoryCallback walker;
+    EXPECT_EQ(Walk(walker, story), 0);
+    EXPECT_EQ(TextUtils::GetCellText(table, 0, 0), "Spare");
+    EXPECT_EQ(TextUtils::GetCellText(table, 0, 1), "next");
+    EXPECT_EQ(TextUtils::GetTotalLength(story), before + 1);
+    EXPECT_EQ(TagAt(story, static_cast<int32>(at) + 4).id, id);
 }
 
 // A page item walk reaches the text of a frame inside a group.
