@@ -213,10 +213,11 @@ const char* TagMessage(const PlainTextTag& tag) {
         return "0x1B9E00kTGPXErrorInvalidTagMissingField";
     }
     if (tag.error) return "0x1B9E00kTGPXErrorInvalidTagError";
+    // A field's leading blanks are skipped before decoding, so a decoded name that begins with a
+    // blank was written percent-encoded on purpose: only an empty name is missing.
     if (link.linkKind != 1) {
-        if (link.searchKey[0] == 0 || link.searchKey[1] == ' ') return "0x1B9E00kTGPXErrorInvalidTagNoSearchKey";
-        if (link.extractionRecord[0] == 0 || link.extractionRecord[1] == ' ')
-            return "0x1B9E00kTGPXErrorInvalidTagNoExtractionRecord";
+        if (link.searchKey[0] == 0) return "0x1B9E00kTGPXErrorInvalidTagNoSearchKey";
+        if (link.extractionRecord[0] == 0) return "0x1B9E00kTGPXErrorInvalidTagNoExtractionRecord";
     }
     if ((link.linkKind == 1 || link.linkKind == 2) && tag.data.empty())
         return "0x1B9E00kTGPXErrorInvalidTagNoBmediaData";

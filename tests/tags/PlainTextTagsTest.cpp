@@ -331,6 +331,20 @@ TEST_F(PlainTextTagsTest, WrittenNamesWithMarkupCharactersReadBack) {
     EXPECT_EQ(Str(LinkAt(story, 3).extractionRecord), "N:a]m%e<[");
 }
 
+// A leading blank is written percent-encoded, so it was meant: the key reads back with it (the
+// smart-tags walker meets keys such as " 7").
+TEST_F(PlainTextTagsTest, NamesBeginningWithABlankReadBack) {
+    const UIDRef story = NewStory("ab word cd");
+    dbLinkRec link{};
+    SetName(link.searchKey, " 7");
+    SetName(link.extractionRecord, " Name");
+    ASSERT_EQ(WritePlainTextTag(Model(story), 3, 4, link, nullptr, nullptr), kSuccess);
+    ASSERT_EQ(ConvertPlainTextTags(Model(story), 0, TextUtils::GetTotalLength(story)), kSuccess);
+    EXPECT_EQ(Text(story), "ab word cd\r");
+    EXPECT_EQ(Str(LinkAt(story, 3).searchKey), " 7");
+    EXPECT_EQ(Str(LinkAt(story, 3).extractionRecord), " Name");
+}
+
 TEST_F(PlainTextTagsTest, ATextFramesStoryIsConvertedAndOtherItemsAreLeftAlone) {
     const UIDRef story = NewStory("x [!$A; N: one]");
     const UIDRef frame = NewFrame();
