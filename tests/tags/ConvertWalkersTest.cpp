@@ -18,12 +18,14 @@
 #include "TagBlocks.h"
 #include "TagCommands.h"
 #include "TestHelpers.h"
+#include "TagTestSupport.h"
 
 #include <cstring>
 #include <string>
 
 namespace {
 
+using tag_testing::FailNthCommand;
 using testing_helpers::P;
 
 std::string Str(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
@@ -32,22 +34,6 @@ void SetName(unsigned char* field, const std::string& text) {
     field[0] = static_cast<unsigned char>(text.size());
     std::memcpy(field + 1, text.data(), text.size());
 }
-
-// Fails the `nth` command of `cls` after its Do, as a command that goes wrong would.
-class FailNthCommand : public ICommandInterceptor {
-public:
-    FailNthCommand(ClassID cls, int32 nth) : fClass(cls), fLeft(nth) { CmdUtils::InstallInterceptor(this); }
-    ~FailNthCommand() override { CmdUtils::RemoveInterceptor(this); }
-    Result InterceptCommand(ICommand* cmd, Phase phase) override {
-        if (phase == kAfterDo && ::GetClass(cmd) == fClass && --fLeft == 0)
-            ErrorUtils::PMSetGlobalErrorCode(kFailure);
-        return kNotHandled;
-    }
-
-private:
-    ClassID fClass;
-    int32 fLeft;
-};
 
 // A link's names as a test compares them.
 struct Names {

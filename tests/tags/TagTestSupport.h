@@ -1,10 +1,12 @@
 // Helpers shared by the tag-layer tests: a record definition file written where the data-merge
-// plug-in reads it and loaded as the current definition, and a text link record made from a key
-// and an extraction-record name.
+// plug-in reads it and loaded as the current definition, a text link record made from a key and
+// an extraction-record name, and a command interceptor that makes one command fail.
 #pragma once
 
 #include "DefinitionSet.h"
 #include "DocumentDefinitions.h"
+#include "ErrorUtils.h"
+#include "ICommand.h"
 #include "LinkRecordForm.h"
 #include "TestHelpers.h"
 
@@ -35,5 +37,21 @@ inline dbLinkRec MakeLink(const char* key, const char* extraction) {
     std::memcpy(link.extractionRecord, testing_helpers::P(extraction), testing_helpers::P(extraction)[0] + 1);
     return link;
 }
+
+// Fails the `nth` command of `cls` after its Do, as a command that goes wrong would.
+class FailNthCommand : public ICommandInterceptor {
+public:
+    FailNthCommand(ClassID cls, int32 nth) : fClass(cls), fLeft(nth) { CmdUtils::InstallInterceptor(this); }
+    ~FailNthCommand() override { CmdUtils::RemoveInterceptor(this); }
+    Result InterceptCommand(ICommand* cmd, Phase phase) override {
+        if (phase == kAfterDo && ::GetClass(cmd) == fClass && --fLeft == 0)
+            ErrorUtils::PMSetGlobalErrorCode(kFailure);
+        return kNotHandled;
+    }
+
+private:
+    ClassID fClass;
+    int32 fLeft;
+};
 
 }  // namespace tag_testing

@@ -28,23 +28,8 @@
 
 namespace {
 
+using tag_testing::FailNthCommand;
 using testing_helpers::P;
-
-// Fails the `nth` command of `cls` after its Do, as a command that goes wrong would.
-class FailNthCommand : public ICommandInterceptor {
-public:
-    FailNthCommand(ClassID cls, int32 nth) : fClass(cls), fLeft(nth) { CmdUtils::InstallInterceptor(this); }
-    ~FailNthCommand() override { CmdUtils::RemoveInterceptor(this); }
-    Result InterceptCommand(ICommand* cmd, Phase phase) override {
-        if (phase == kAfterDo && ::GetClass(cmd) == fClass && --fLeft == 0)
-            ErrorUtils::PMSetGlobalErrorCode(kFailure);
-        return kNotHandled;
-    }
-
-private:
-    ClassID fClass;
-    int32 fLeft;
-};
 
 struct TagSeen {
     int32 id = 0;
