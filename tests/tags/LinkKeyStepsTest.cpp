@@ -105,18 +105,28 @@ protected:
         ASSERT_EQ(manager->ApplyTagToText(text, names, block, start, length), kSuccess);
     }
 
-    // The key of the tag run at [start, start + length) after its preparation in the first pass,
-    // as the story holds it.
-    std::string PrepareRun(FirstOnLinkTracker& tracker, const UIDRef& story, const UIDRef& frame, int32 start,
-                           int32 length) {
+    // The link record of the tag run that holds `start`, as the story holds it; its range goes to
+    // *runStart and *runLength when given.
+    static dbLinkRec LinkOfRun(ITextModel* text, int32 start, int32 length, int32* runStart = nullptr,
+                               int32* runLength = nullptr) {
         InterfacePtr<ITGPXDataTagManager> manager(GetExecutionContextSession(), UseDefaultIID());
-        InterfacePtr<ITextModel> text(story, UseDefaultIID());
         tagDataRec names;
         void* block = nullptr;
         int32 s = start, l = length;
         (void)manager->GetTagRunAt(text, names, s, l, &block, nullptr, nullptr);
         dbLinkRec link{};
         EXPECT_EQ(ParseLinkRecord(block, true, &link, 0), 0);
+        if (runStart) *runStart = s;
+        if (runLength) *runLength = l;
+        return link;
+    }
+
+    // The key of the tag run at [start, start + length) after its preparation in the first pass,
+    // as the story holds it.
+    std::string PrepareRun(FirstOnLinkTracker& tracker, const UIDRef& story, const UIDRef& frame, int32 start,
+                           int32 length) {
+        InterfacePtr<ITextModel> text(story, UseDefaultIID());
+        dbLinkRec link = LinkOfRun(text, start, length);
         LinkStepState state;
         state.definition = fDefinition;
         state.linkRecord = &link;
@@ -128,12 +138,8 @@ protected:
         run.length = length;
         EXPECT_EQ(PrepareTextLinkRun(state, text, run, tracker, &process, 0), 0);
         EXPECT_TRUE(process);
-        block = nullptr;
-        s = start;
-        l = length;
-        (void)manager->GetTagRunAt(text, names, s, l, &block, nullptr, nullptr);
-        dbLinkRec stored{};
-        EXPECT_EQ(ParseLinkRecord(block, true, &stored, 0), 0);
+        int32 s = 0, l = 0;
+        const dbLinkRec stored = LinkOfRun(text, start, length, &s, &l);
         EXPECT_EQ(s, start);
         EXPECT_EQ(l, length) << "the tag keeps its range";
         return std::string(reinterpret_cast<const char*>(stored.searchKey + 1), stored.searchKey[0]);
@@ -160,14 +166,8 @@ protected:
     // Prepares the text link over [start, start + length) as a merge walker of `mergeKind` does
     // (first pass); the run as the preparation left it.
     TextLinkRun PrepareRunOfKind(const UIDRef& story, int32 start, int32 length, int16 mergeKind, bool* process) {
-        InterfacePtr<ITGPXDataTagManager> manager(GetExecutionContextSession(), UseDefaultIID());
         InterfacePtr<ITextModel> text(story, UseDefaultIID());
-        tagDataRec names;
-        void* block = nullptr;
-        int32 s = start, l = length;
-        (void)manager->GetTagRunAt(text, names, s, l, &block, nullptr, nullptr);
-        dbLinkRec link{};
-        EXPECT_EQ(ParseLinkRecord(block, true, &link, 0), 0);
+        dbLinkRec link = LinkOfRun(text, start, length);
         InterfacePtr<ITGPXDataTagTextAttr> tag = TagObjectAt(story, start);
         EXPECT_NE(tag, nullptr);
         LinkStepState state;
