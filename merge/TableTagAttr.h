@@ -14,6 +14,7 @@
 #include "ITableAttrReport.h"
 #include "PMString.h"
 #include "PlugIn.h"
+#include "TagAttributeData.h"
 
 #include <vector>
 
@@ -56,46 +57,9 @@ public:
     virtual void SetBlock(void* block) = 0;
 };
 
-// Stored form: id (int32), table, key, field, value (host strings in the stream's form), block
-// length (int32), then that many raw bytes; a null block stores length 0 and no bytes. The stored
-// length is trusted only as far as the stream reaches: a length that is negative or longer than
-// the rest of the stream fails the read (kDocumentDamagedError) and leaves no block; a block that
-// cannot be allocated fails it with kOutOfMemoryError.
-class VLMDataTagTableAttr : public CPMUnknown<IVLMDataTagTableAttr> {
-public:
-    explicit VLMDataTagTableAttr(BossObject* boss);
-    ~VLMDataTagTableAttr() override;
-
-    const PMString& GetTable() const override { return fTable; }
-    void SetTable(const PMString& table) override;
-    const PMString& GetKey() const override { return fKey; }
-    void SetKey(const PMString& key) override;
-    const PMString& GetField() const override { return fField; }
-    void SetField(const PMString& field) override;
-    const PMString& GetValue() const override { return fValue; }
-    void SetValue(const PMString& value) override;
-    const PMString& GetDescription() const override;
-    const int32& SetID(const int32& id) override;
-    const int32& GetID() const override { return fID; }
-    int32 GetBlockLength() const override { return fBlockLength; }
-    void* GetBlock() const override { return fBlock; }
-    void* CopyBlock() const override;
-    void SetBlock(void* block) override;
-
-    void ReadWrite(IPMStream* s, ImplementationID prop) override;
-
-private:
-    void DropBlock();
-
-    int32 fID = 0;
-    PMString fTable;
-    PMString fKey;
-    PMString fField;
-    PMString fValue;
-    int32 fBlockLength = 0;  // always the memory size of fBlock, 0 without one
-    void* fBlock = nullptr;
-    mutable PMString fDescription;
-};
+// The implementation: the same data and stored form as the data-tag text attribute
+// (TagAttributeData.h).
+using VLMDataTagTableAttr = TagAttributeData<IVLMDataTagTableAttr>;
 
 // The attribute's answers to the host about table attributes: it has nothing to do before it is
 // described, concerns the table and its cells (3) and draws nothing (0).

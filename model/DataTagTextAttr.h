@@ -12,6 +12,7 @@
 #include "DataTagAttrIDs.h"
 #include "IPMUnknown.h"
 #include "PMString.h"
+#include "TagAttributeData.h"
 
 class ITGPXDataTagTextAttr : public IPMUnknown {
 public:
@@ -42,46 +43,5 @@ public:
     virtual void SetBlock(void* block) = 0;
 };
 
-// The implementation on both attribute classes. The setters change the data without PreDirty:
-// the attribute is a value the host copies into the text, never changed where the text holds it.
-//
-// Stored form: id (int32), table, key, field, value (host strings in the stream's form), block
-// length (int32), then that many raw bytes. A read frees the held block first; a block length
-// that is negative or larger than what is left of the stream fails the read (the stream's error
-// is kDocumentDamagedError, or kOutOfMemoryError when the block cannot be allocated) and leaves
-// no block. A block length of 0 reads back as a held zero-byte block.
-class TGPXDataTagTextAttr : public CPMUnknown<ITGPXDataTagTextAttr> {
-public:
-    explicit TGPXDataTagTextAttr(BossObject* boss);
-    ~TGPXDataTagTextAttr() override;
-
-    const PMString& GetTable() const override { return fTable; }
-    void SetTable(const PMString& table) override;
-    const PMString& GetKey() const override { return fKey; }
-    void SetKey(const PMString& key) override;
-    const PMString& GetField() const override { return fField; }
-    void SetField(const PMString& field) override;
-    const PMString& GetValue() const override { return fValue; }
-    void SetValue(const PMString& value) override;
-    const PMString& GetDescription() const override;
-    const int32& SetID(const int32& id) override;
-    const int32& GetID() const override { return fID; }
-    int32 GetBlockLength() const override { return fBlockLength; }
-    void* GetBlock() const override { return fBlock; }
-    void* CopyBlock() const override;
-    void SetBlock(void* block) override;
-
-    void ReadWrite(IPMStream* s, ImplementationID prop) override;
-
-private:
-    void DropBlock();
-
-    int32 fID = 0;
-    PMString fTable;
-    PMString fKey;
-    PMString fField;
-    PMString fValue;
-    int32 fBlockLength = 0;  // always the memory size of fBlock, 0 without one
-    void* fBlock = nullptr;
-    mutable PMString fDescription;
-};
+// The implementation on both attribute classes (the stored form is told in TagAttributeData.h).
+using TGPXDataTagTextAttr = TagAttributeData<ITGPXDataTagTextAttr>;
