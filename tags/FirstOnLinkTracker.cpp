@@ -207,31 +207,20 @@ int32 TGPXCalcFirstOnFrameLinksCallback::ProcessFrameData() {
 
 TGPXCalcFirstOnTextLinksCallback::TGPXCalcFirstOnTextLinksCallback(int16 show, int32 total, const PMString& text,
                                                                    LinkPositionEntry* positions)
-    : productWord(GetProductModeName()), entry(positions) {
-    status = 1;
-    if (!entry) return;
-    if (FindDefinitionByName(GetActiveDDFName(), &definition, 0) != 0 || !definition) return;
-    link.auxiliaryKeys = AllocateMemoryHandle(0);
-    if (!link.auxiliaryKeys) return;
-    status = 0;
-    showProgress = show;
-    totalCount = total;
-    progressText = text;
-    if (showProgress) OpenProgress();
+    : TGPXTextWalker(positions ? show : int16(0), total, text, Options{true, true}), entry(positions) {
+    if (!entry) status = 1;
 }
 
-TGPXCalcFirstOnTextLinksCallback::~TGPXCalcFirstOnTextLinksCallback() {
-    if (link.auxiliaryKeys) FreeMemoryHandle(link.auxiliaryKeys);
-}
-
+// Its own acceptance: the product's tags whose link parses and names a first-on candidate; a blob
+// that does not parse is passed over, not a reason to stop.
 int16 TGPXCalcFirstOnTextLinksCallback::OnTagRun(ITextModel*, ITGPXDataTagTextAttr* tag) {
     extraction = nullptr;
-    if (!tag || tag->GetTable() != productWord) return 0;
+    if (!AcceptOwner(tag)) return 0;
     void* block = tag->CopyBlock();
     if (!block) return 0;
     // The parse frees the copy.
-    if (ParseLinkRecord(block, true, &link, 0) != 0) return 0;
-    if (FindExtractionRecord(definition, link.extractionRecord, &extraction, 0) != 0) extraction = nullptr;
+    if (ParseLinkRecord(block, true, &linkRecord, 0) != 0) return 0;
+    if (FindExtractionRecord(definition, linkRecord.extractionRecord, &extraction, 0) != 0) extraction = nullptr;
     return IsFirstOnCandidate(extraction) ? 1 : 0;
 }
 
@@ -242,7 +231,7 @@ int32 TGPXCalcFirstOnTextLinksCallback::ProcessTagRange(ITextModel* story) {
     PMRect placed;
     const int32 space = entry->kind == kLinkPositionSpread ? kItemRectSpread : kItemRectPage;
     if (!TransformItemRect(space, tagFrame, inner, &placed)) return 0;
-    (void)OfferLinkPosition(entry, extraction, placed, &link);  // fails only without an extraction record
+    (void)OfferLinkPosition(entry, extraction, placed, &linkRecord);  // fails only without an extraction record
     return 0;
 }
 
@@ -288,28 +277,14 @@ int32 TGPXCollectFrameLinkKeysCallback::ProcessFrameData() {
 
 TGPXCollectTextLinkKeysCallback::TGPXCollectTextLinkKeysCallback(int16 show, const PMString& text, PMString* keys,
                                                                  const PMString& divider, int32 duplicates)
-    : productWord(GetProductModeName()), list(keys), separator(divider), allowDuplicates(duplicates) {
-    link.auxiliaryKeys = AllocateMemoryHandle(0);
-    status = link.auxiliaryKeys ? 0 : 1;
-    showProgress = status == 0 ? show : 0;
-    progressText = text;
-    if (showProgress) OpenProgress();
-}
-
-TGPXCollectTextLinkKeysCallback::~TGPXCollectTextLinkKeysCallback() {
-    if (link.auxiliaryKeys) FreeMemoryHandle(link.auxiliaryKeys);
-}
+    : TGPXTextWalker(show, 0, text, Options{}), list(keys), separator(divider), allowDuplicates(duplicates) {}
 
 int16 TGPXCollectTextLinkKeysCallback::OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* tag) {
-    if (!story || !tag || tag->GetTable() != productWord) return 0;
-    if (!RunCarriesOwnText(story)) return 0;
-    void* block = tag->CopyBlock();
-    if (!block) return 0;
-    return ParseLinkRecord(block, true, &link, 0) == 0 ? 1 : 0;
+    return AcceptOwnerExtentAndParse(story, tag);
 }
 
 int32 TGPXCollectTextLinkKeysCallback::ProcessTagRange(ITextModel*) {
-    if (list) AppendLinkKey(list, separator, SearchKeyText(link), allowDuplicates != 0);
+    if (list) AppendLinkKey(list, separator, SearchKeyText(linkRecord), allowDuplicates != 0);
     currentPos = tagStart + tagLength;
     return 0;
 }

@@ -18,6 +18,7 @@
 #include "PMString.h"
 #include "PMTypes.h"
 #include "StoryCallback.h"
+#include "TextWalkers.h"
 #include "UIDRef.h"
 
 #include <vector>
@@ -115,19 +116,15 @@ private:
 // Gathers the positions of text links: a tag of the product's table whose link names a candidate
 // extraction record offers the bounds of its composed lines, from the inner coordinates of the
 // frame that shows its first character into page (or spread) coordinates.
-class TGPXCalcFirstOnTextLinksCallback : public TGPXStoryCallback {
+class TGPXCalcFirstOnTextLinksCallback : public TGPXTextWalker {
 public:
     TGPXCalcFirstOnTextLinksCallback(int16 show, int32 total, const PMString& text, LinkPositionEntry* entry);
-    ~TGPXCalcFirstOnTextLinksCallback() override;
 
     int16 OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* tag) override;
     int32 ProcessTagRange(ITextModel* story) override;
 
 private:
-    PMString productWord;
-    RecordDefinition* definition = nullptr;
     ExtractionRecord* extraction = nullptr;
-    dbLinkRec link{};
     LinkPositionEntry* entry = nullptr;
 };
 
@@ -153,18 +150,15 @@ private:
     int32 frameKind = kPassAllFrames;
 };
 
-class TGPXCollectTextLinkKeysCallback : public TGPXStoryCallback {
+class TGPXCollectTextLinkKeysCallback : public TGPXTextWalker {
 public:
     TGPXCollectTextLinkKeysCallback(int16 show, const PMString& text, PMString* list, const PMString& separator,
                                     int32 allowDuplicates);
-    ~TGPXCollectTextLinkKeysCallback() override;
 
     int16 OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* tag) override;
     int32 ProcessTagRange(ITextModel* story) override;
 
 private:
-    dbLinkRec link{};
-    PMString productWord;
     PMString* list = nullptr;
     PMString separator;
     int32 allowDuplicates = 0;

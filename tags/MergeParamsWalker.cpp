@@ -33,7 +33,7 @@ TGPXGetPxTextParamsCallback::TGPXGetPxTextParamsCallback(int16 show, int32* link
                                                          int16* consecutive, int16* barcode, PMString text,
                                                          int32* type2, int32* actionFrames, int32* importFilter,
                                                          PMString* type2Name, PMString* importFilterName)
-    : TGPXTextWalker(show, 0, text, Options{}),
+    : TGPXTextWalker(show, 0, text, Options{true, true}),
       linkCount(links),
       highestSequence(highest),
       consecutiveNumbers(consecutive),
@@ -42,12 +42,7 @@ TGPXGetPxTextParamsCallback::TGPXGetPxTextParamsCallback(int16 show, int32* link
       actionFrameCount(actionFrames),
       importFilterCount(importFilter),
       firstType2Name(type2Name),
-      firstImportFilterName(importFilterName) {
-    if (status != 0) return;
-    status = 1;
-    if (FindDefinitionByName(GetActiveDDFName(), &definition, 0) != 0 || !definition) return;
-    status = 0;
-}
+      firstImportFilterName(importFilterName) {}
 
 int16 TGPXGetPxTextParamsCallback::OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* tag) {
     return AcceptOwnerExtentAndParse(story, tag);

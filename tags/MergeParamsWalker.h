@@ -26,7 +26,6 @@ public:
     int32 OnStoryDone(ITextModel* story) override;
 
 private:
-    RecordDefinition* definition = nullptr;
     int32* linkCount = nullptr;
     int32* highestSequence = nullptr;
     int16* consecutiveNumbers = nullptr;

@@ -13,23 +13,10 @@
 #include "TagCommands.h"
 #include "TextUtils.h"
 
-namespace {
-
-// The active definition, or null when there is none.
-RecordDefinition* FindActiveDefinition() {
-    RecordDefinition* definition = nullptr;
-    if (FindDefinitionByName(GetActiveDDFName(), &definition, 0) != 0) return nullptr;
-    return definition;
-}
-
-}  // namespace
-
 // ---- Optimize ----------------------------------------------------------------------------------
 
 TGPXOptimizeStoryCallback::TGPXOptimizeStoryCallback(int16 show, int32 total, PMString text)
-    : TGPXTextWalker(show, total, text, Options{}), definition(FindActiveDefinition()) {
-    if (!definition) status = 1;
-}
+    : TGPXTextWalker(show, total, text, Options{true, true}) {}
 
 int16 TGPXOptimizeStoryCallback::OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* tag) {
     if (!story || !AcceptOwner(tag)) return 0;
@@ -67,9 +54,7 @@ int32 TGPXOptimizeStoryCallback::ProcessTagRange(ITextModel* story) {
 // ---- Variable-link report ----------------------------------------------------------------------
 
 TGPXVarLnkRptTextCallback::TGPXVarLnkRptTextCallback(int16 show, int32 total, PMString text)
-    : TGPXTextWalker(show, total, text, Options{}), definition(FindActiveDefinition()) {
-    if (!definition) status = 1;
-}
+    : TGPXTextWalker(show, total, text, Options{true, true}) {}
 
 int16 TGPXVarLnkRptTextCallback::OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* tag) {
     return AcceptOwnerExtentAndParse(story, tag);

@@ -20,8 +20,6 @@ public:
     // Always 0: a failed edit skips the rest of that link's change and the walk goes on.
     int32 ProcessTagRange(ITextModel* story) override;
 
-private:
-    RecordDefinition* definition = nullptr;
 };
 
 // Adds an entry for each product link of the walked text to the variable-link report: the link,
@@ -31,7 +29,4 @@ public:
     TGPXVarLnkRptTextCallback(int16 show, int32 total, PMString text);
     int16 OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* tag) override;
     int32 ProcessTagRange(ITextModel* story) override;
-
-private:
-    RecordDefinition* definition = nullptr;
 };

@@ -14,16 +14,8 @@
 #include "TagCommands.h"
 #include "TextIDs.h"
 
-// The base opens no progress display: it is opened only once the definition is found.
 TGPXSmartTagsCallback::TGPXSmartTagsCallback(int16 show, int32* tags, int32* highest, const PMString& text)
-    : TGPXTextWalker(0, 0, text, Options{}), tagCount(tags), highestKey(highest) {
-    if (status != 0) return;
-    status = 1;
-    if (FindDefinitionByName(GetActiveDDFName(), &definition, 0) != 0 || !definition) return;
-    showProgress = show;
-    status = 0;
-    if (showProgress) OpenProgress();
-}
+    : TGPXTextWalker(show, 0, text, Options{true, true}), tagCount(tags), highestKey(highest) {}
 
 int32 TGPXSmartTagsCallback::WalkPageItem(IDataBase* db, UID item, IStoryCallback* storyWalker) {
     PageItemWalkOptions options;

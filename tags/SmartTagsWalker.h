@@ -32,5 +32,4 @@ public:
 private:
     int32* tagCount = nullptr;
     int32* highestKey = nullptr;
-    RecordDefinition* definition = nullptr;
 };

@@ -9,6 +9,8 @@
 #include "TextComposer.h"
 #include "TextUtils.h"
 #include "DataTagManager.h"
+#include "DefinitionSet.h"
+#include "DocumentDefinitions.h"
 #include "DocumentLayout.h"
 #include "EngineState.h"
 #include "ITextStrands.h"
@@ -43,6 +45,9 @@ void CopyPStr(unsigned char* field, int32 size, const unsigned char* source) {
 TGPXTextWalker::TGPXTextWalker(int16 show, int32 total, const PMString& text, Options options)
     : productName(GetProductModeName()) {
     status = 1;
+    if (options.findsDefinition &&
+        (FindDefinitionByName(GetActiveDDFName(), &definition, 0) != 0 || definition == nullptr))
+        return;
     if (options.parsesLinks) {
         linkRecord.auxiliaryKeys = AllocateMemoryHandle(0);
         if (!linkRecord.auxiliaryKeys) return;

@@ -14,6 +14,7 @@
 #include "StoryCallback.h"
 
 class IFrameCallback;
+struct RecordDefinition;
 
 // How a walker walks one page item: what it checks first and what it hands the story walker.
 struct PageItemWalkOptions {
@@ -40,10 +41,13 @@ public:
 
 protected:
     struct Options {
-        bool parsesLinks = true;  // allocates the link record's auxiliary-key handle
+        bool parsesLinks = true;       // allocates the link record's auxiliary-key handle
+        bool findsDefinition = false;  // looks up the active record definition
     };
-    // The shared construction: product word, empty link record, the handle when the walker parses
-    // links, then the progress display. `status` stays 1 when the handle cannot be allocated.
+    // The shared construction: product word, empty link record, the active definition when the
+    // walker needs it, the handle when the walker parses links, then the progress display. `status`
+    // stays 1 (and no progress opens) when the definition is not found or the handle cannot be
+    // allocated.
     TGPXTextWalker(int16 show, int32 total, const PMString& text, Options options);
     // Toggle and trace: the base only, ready at once, no progress.
     TGPXTextWalker();
@@ -55,6 +59,7 @@ protected:
 
     PMString productName;
     PMString emptyValue;
+    RecordDefinition* definition = nullptr;  // with Options::findsDefinition
     dbLinkRec linkRecord{};
     unsigned char newKey[256] = {};
     int16 errorCode = 0;

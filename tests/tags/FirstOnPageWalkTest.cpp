@@ -12,6 +12,7 @@
 #include "FrameLinkRecord.h"
 #include "ISession.h"
 #include "LinkRecordForm.h"
+#include "MemoryShims.h"
 #include "TextComposer.h"
 #include "TextUtils.h"
 #include "Progress.h"
@@ -247,6 +248,31 @@ TEST_F(FirstOnPageWalkTest, KeyCollectorsListWholeKeysOfFramesAndText) {
         EXPECT_EQ(walker.ProcessStory(text, &start, &length, UIDRef(), nullptr), 0);
         EXPECT_EQ(list.GetUTF8String(), duplicates ? "123, 123, 12, 123" : "123, 12");
     }
+
+    // A link blob that does not parse stops the collection through the running status, as every
+    // walker that parses the links it takes does; the keys after it are not collected.
+    const UIDRef damaged = TextUtils::CreateStory(fDB, WideString("bad good"));
+    void* garbage = AllocateClearedMemoryBlock(2);
+    ASSERT_NE(garbage, nullptr);
+    static_cast<unsigned char*>(garbage)[1] = 1;
+    {
+        InterfacePtr<ITGPXDataTagManager> manager(GetExecutionContextSession(), UseDefaultIID());
+        tagDataRec names;
+        GetSlugNames(names.table, names.key, names.field, names.value, gEngineState.ProductMode);
+        InterfacePtr<ITextModel> text(damaged, UseDefaultIID());
+        ASSERT_EQ(manager->ApplyTagToText(text, names, garbage, 0, 3), kSuccess);
+    }
+    TagText(damaged, 4, 4, "77", "Name");
+    gEngineState.RunStatus = 0;
+    PMString list;
+    TGPXCollectTextLinkKeysCallback walker(0, PMString(), &list, PMString(", "), 0);
+    ASSERT_EQ(walker.GetStatus(), 0);
+    InterfacePtr<ITextModel> text(damaged, UseDefaultIID());
+    int32 start = 0, length = TextUtils::GetTotalLength(damaged);
+    EXPECT_NE(walker.ProcessStory(text, &start, &length, UIDRef(), nullptr), 0);
+    EXPECT_NE(gEngineState.RunStatus, 0);
+    EXPECT_EQ(list.GetUTF8String(), "");
+    gEngineState.RunStatus = 0;
 }
 
 }  // namespace
