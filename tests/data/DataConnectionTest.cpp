@@ -368,7 +368,7 @@ protected:
         PStrCopy(record->reqFragment, P("row by key"));
         return record;
     }
-    testing_helpers::TestHttpServer fServer{(std::filesystem::path(__FILE__).parent_path() / "http_data_server.py").string()};
+    testing_helpers::TestHttpServer fServer{(std::filesystem::path(VRQ_TEST_SCRIPTS_DIR) / "http_data_server.py").string()};
 };
 
 TEST_F(DataConnectionHttp, FetchThroughTheHttpModule) {

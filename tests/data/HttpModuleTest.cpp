@@ -208,7 +208,7 @@ protected:
 
     ExecuteResult Fetch(const std::string& key) { return Execute("row by key", {{"<SEARCH_KEY>", key}}); }
 
-    testing_helpers::TestHttpServer fServer{(std::filesystem::path(__FILE__).parent_path() / "http_data_server.py").string()};
+    testing_helpers::TestHttpServer fServer{(std::filesystem::path(VRQ_TEST_SCRIPTS_DIR) / "http_data_server.py").string()};
     uint64 fEnv = 0;
     uint64 fConn = 0;
 };
