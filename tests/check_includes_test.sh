@@ -12,13 +12,21 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 status=0
 
+# The folders the root CMakeLists adds (and the cmake/ helpers it includes) are the tree the check
+# reads: copying them from there rather than from a list keeps every new layer in the copy.
+folders=(cmake $(sed -n 's/^[[:space:]]*add_subdirectory(\([A-Za-z0-9_/]*\)).*/\1/p' "$source/CMakeLists.txt"))
+for layer in reports tags core data; do
+  case " ${folders[*]} " in *" $layer "*) ;; *) echo "the root CMakeLists adds no $layer/"; exit 1;; esac
+done
+
 fresh_copy() {
   rm -rf "$scratch/tree"
   mkdir -p "$scratch/tree"
   cp "$source/CMakeLists.txt" "$scratch/tree/"
-  for folder in cmake host admin util model merge data core modules plugins; do
-    cp -r "$source/$folder" "$scratch/tree/"
+  for folder in "${folders[@]}"; do
+    [ -d "$source/$folder" ] && cp -r "$source/$folder" "$scratch/tree/"
   done
+  rm -rf "$scratch/tree"/*/build*
 }
 
 fresh_copy
@@ -34,6 +42,14 @@ cases=(
   'merge|merge/LayerProbe.cpp|#include "DefinitionSet.h"'
   'model|model/LayerProbe.cpp|#include "../merge/MergeEngine.h"'
   'host|host/src/LayerProbe.cpp|#include "MemoryShims.h"'
+  'core|core/LayerProbe.cpp|#include "../tags/DataTagManager.h"'
+  'core|core/LayerProbe.cpp|#include "../reports/walk/DocumentWalk.h"'
+  'data|data/LayerProbe.cpp|#include "../tags/TextLinkRecord.h"'
+  'reports|reports/LayerProbe.cpp|#include "../data/DataSource.h"'
+  'reports|reports/LayerProbe.cpp|#include "../core/MergeRunState.h"'
+  'merge|merge/LayerProbe.cpp|#include "../reports/StoryText.h"'
+  'tags|tags/LayerProbe.cpp|#include "../reports/walk/DocumentWalk.h"'
+  'util|util/LayerProbe.cpp|#include "../reports/Reports.h"'
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r folder file line <<< "$entry"
