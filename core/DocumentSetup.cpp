@@ -115,8 +115,9 @@ int16 ReindexAttachedDataIfNeeded(const unsigned char* name, RecordDefinition** 
     int16 answer = 0;
     status = OpenDefinitionDataSource(d, options, &source, &answer, nullptr, nullptr, status);
     if (status != 0 || !source) return status;
-    // The open names the new index in the definition it was given, unseen by the save: the old
-    // path goes back, so that the write-back below stores the new one and the set is saved.
+    // The open names the new index in the definition it was given (and marks the set for saving):
+    // the old path goes back, so that the write-back below sees the change and also stores the
+    // setup with the front document.
     d->SetCString(kDefDatabasePath, oldIndexPath);
     return SyncDefinitionWithDataSource(name, source, definition, status);
 }
