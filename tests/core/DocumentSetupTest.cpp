@@ -475,6 +475,33 @@ TEST_F(DocumentSetupTest, DelimiterChangeOfTheCurrentDefinitionAndImportFromAPat
     EXPECT_TRUE(AlertLog::Entries().empty());
 }
 
+// With no current definition there is nothing to read: the delimiter change and the write-back
+// after an open change no definition and name no missing definition in the front document.
+TEST_F(DocumentSetupTest, WithoutACurrentDefinitionNoEditIsTakenAsDone) {
+    StartEngine(TextDefinition("Shop"));
+    SetCurrentDefinitionName(P("Gone"));
+    IDocument* document = NewBareDocument();
+    GetDefinitionSet()->dirty = 0;
+    const int16 delimiter = Find("Shop")->Get(kDefRecordDelimiter);
+    for (const char* name : {"", "Shop"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(SetDefinitionRecordDelimiter(P(name), kRecordDelimiterCR), 0);
+    }
+    EXPECT_EQ(Find("Shop")->Get(kDefRecordDelimiter), delimiter);
+
+    OpenDataSource source{};
+    int connection = 0;
+    source.odbcConnection = &connection;
+    PStrCopy(source.odbc.dataSourceName, P("shop"));
+    RecordDefinition* definition = Find("Shop");
+    EXPECT_EQ(SyncDefinitionWithDataSource(P("Shop"), &source, &definition, 0), 0);
+    EXPECT_EQ(Str(Find("Shop")->Text(kDefOdbcDataSourceName)), "");
+
+    EXPECT_EQ(GetDefinitionSet()->dirty, 0);
+    EXPECT_EQ(StoredSetupName(document), "<none>");
+    EXPECT_EQ(StoredText(document), "<none>");
+}
+
 // ---- The definition a document names or carries ---------------------------------------------
 
 TEST_F(DocumentSetupTest, EnsureWritesASetupRecordIntoADocumentWithoutOne) {
