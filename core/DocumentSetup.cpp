@@ -91,6 +91,15 @@ void FirstStoredDefinitionName(MemoryHandle text, unsigned char* name) {
     FreeMemoryHandle(copy);
 }
 
+// One operation of the definition edit on the stored definitions. The result is set to "not done"
+// first: without a current definition the edit does not run and leaves the record as it was,
+// which a caller must not take for a read or write that happened (a get before it leaves "done").
+[[nodiscard]] int16 EditStoredDefinition(DefinitionEdit* edit, int16 op, int16 status) {
+    edit->op = op;
+    edit->result = kEditNotDone;
+    return ApplyDefinitionEditToStore(edit, status);
+}
+
 bool LoginDiffers(const unsigned char* stored, const unsigned char* opened) { return PStrCompare(stored, opened) != 0; }
 
 }  // namespace
@@ -115,8 +124,9 @@ int16 ReindexAttachedDataIfNeeded(const unsigned char* name, RecordDefinition** 
     int16 answer = 0;
     status = OpenDefinitionDataSource(d, options, &source, &answer, nullptr, nullptr, status);
     if (status != 0 || !source) return status;
-    // The open names the new index in the definition it was given, unseen by the save: the old
-    // path goes back, so that the write-back below stores the new one and the set is saved.
+    // The open names the new index in the definition it was given (and marks the set for saving):
+    // the old path goes back, so that the write-back below sees the change and also stores the
+    // setup with the front document.
     d->SetCString(kDefDatabasePath, oldIndexPath);
     return SyncDefinitionWithDataSource(name, source, definition, status);
 }
@@ -127,8 +137,7 @@ int16 SyncDefinitionWithDataSource(const unsigned char* name, OpenDataSource* so
     if (!name || name[0] == 0 || !source) return 0;
     auto edit = std::make_unique<DefinitionEdit>();
     PStrCopyLimited(edit->name, name, kRecordNameSize);
-    edit->op = kEditGet;
-    status = ApplyDefinitionEditToStore(edit.get(), status);
+    status = EditStoredDefinition(edit.get(), kEditGet, status);
     if (status != 0) return status;
     if (edit->result != kEditDone) return 0;
 
@@ -160,8 +169,7 @@ int16 SyncDefinitionWithDataSource(const unsigned char* name, OpenDataSource* so
         }
     }
     if (changed) {
-        edit->op = kEditAddOrReplaceKeepingSource;
-        status = ApplyDefinitionEditToStore(edit.get(), status);
+        status = EditStoredDefinition(edit.get(), kEditAddOrReplaceKeepingSource, status);
         // The exchange record held the password: it is not left in freed memory.
         WipeSecretBytes(&edit->body, sizeof edit->body);
         if (status != 0) return status;
@@ -271,13 +279,12 @@ void StoreSetupWithDocument(IDocument* document) {
 int16 SetDefinitionRecordDelimiter(const unsigned char* name, int16 code) {
     auto edit = std::make_unique<DefinitionEdit>();
     PStrCopyLimited(edit->name, name && name[0] ? name : GetCurrentDefinitionName(), kRecordNameSize);
-    edit->op = kEditGet;
-    int16 status = ApplyDefinitionEditToStore(edit.get(), 0);
+    int16 status = EditStoredDefinition(edit.get(), kEditGet, 0);
     if (status != 0 || edit->result != kEditDone) return status;
     edit->body.Set(kDefRecordDelimiter, code);
-    edit->op = kEditAddOrReplaceKeepingSource;
-    status = ApplyDefinitionEditToStore(edit.get(), status);
+    status = EditStoredDefinition(edit.get(), kEditAddOrReplaceKeepingSource, status);
     WipeSecretBytes(&edit->body, sizeof edit->body);
+    if (status != 0 || edit->result != kEditDone) return status;
     return SaveSetupToFrontDocument(status);
 }
 

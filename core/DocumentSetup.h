@@ -33,7 +33,8 @@ struct RecordDefinition;
 // path and the engine's current data-file path when either differs; for an ODBC or HTTP source the
 // data-source name, user id and password when any of them differs. A write-back also stores the
 // setup with the front document. `definition` (may be null) receives the definition of that name
-// as it is now. 0 with nothing done for no name, no source or a definition the store does not hold.
+// as it is now. 0 with nothing done for no name, no source, or a definition the store does not hold
+// or cannot be read through (no current definition).
 [[nodiscard]] int16 SyncDefinitionWithDataSource(const unsigned char* name, OpenDataSource* source,
                                                  RecordDefinition** definition, int16 status);
 
@@ -64,8 +65,9 @@ struct RecordDefinition;
 void StoreSetupWithDocument(IDocument* document);
 
 // Sets the record delimiter kind of the named definition (the current one for a missing or empty
-// name) and stores the setup with the front document. A definition that cannot be read changes
-// nothing (0).
+// name) and stores the setup with the front document. A definition that cannot be read (none of
+// that name, or no current definition to edit through) changes nothing, the front document
+// included (0).
 [[nodiscard]] int16 SetDefinitionRecordDelimiter(const unsigned char* name, int16 code);
 
 // Imports the record definitions of the file at the UTF-8 path (as the user's import does) and

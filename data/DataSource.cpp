@@ -371,11 +371,11 @@ bool ConfirmDocumentDefinitionStatements(RecordDefinition* definition, const Dat
     return true;
 }
 
-}  // namespace
-
-int16 OpenDefinitionDataSource(RecordDefinition* definition, const DataSourceOpenOptions& options,
-                               OpenDataSource** sourceOut, int16* answer, int16* dataType, unsigned char* report,
-                               int16 status) {
+// The open proper; OpenDefinitionDataSource marks the set when this changed a definition of it.
+[[nodiscard]]
+int16 OpenSourceOfDefinition(RecordDefinition* definition, const DataSourceOpenOptions& options,
+                             OpenDataSource** sourceOut, int16* answer, int16* dataType, unsigned char* report,
+                             int16 status) {
     if (sourceOut) *sourceOut = nullptr;
     if (answer) *answer = kOpenAnswerNormal;
     gDataSourceState.currentDataFilePath[0] = 0;
@@ -412,13 +412,17 @@ int16 OpenDefinitionDataSource(RecordDefinition* definition, const DataSourceOpe
             int16 cancelled = 1;
             status = CreateIndexForDataFile(&pool, definition, indexPath, &dataPath, 1, &cancelled, answer,
                                             options.storedDataPath, status);
-            FreeAllTrackedBlocks(&pool);
-            if (status != 0) return status;
-            if (cancelled) {
+            if (status != 0 || cancelled || !dataPath) {
+                FreeAllTrackedBlocks(&pool);
+                if (status != 0) return status;
                 *answer = kOpenAnswerNothing;
                 return 0;
             }
+            // The file chosen is the definition's data file from now on: the build below takes
+            // the definition's data file, and would otherwise index the one it named before.
             definition->SetCString(kDefDatabasePath, indexPath);
+            definition->SetCString(kDefDatabaseFullPath, dataPath);
+            FreeAllTrackedBlocks(&pool);
         } else {
             // The module's login prompt may complete the stored settings.
             const bool odbcMode = mode == kAccessODBC;
@@ -479,6 +483,28 @@ int16 OpenDefinitionDataSource(RecordDefinition* definition, const DataSourceOpe
         std::strncpy(gDataSourceState.currentDataFilePath, source->index->header.DataPath(), kPathBufferSize - 1);
     *sourceOut = source;
     return 0;
+}
+
+}  // namespace
+
+int16 OpenDefinitionDataSource(RecordDefinition* definition, const DataSourceOpenOptions& options,
+                               OpenDataSource** sourceOut, int16* answer, int16* dataType, unsigned char* report,
+                               int16 status) {
+    if (status != 0 || !definition)
+        return OpenSourceOfDefinition(definition, options, sourceOut, answer, dataType, report, status);
+    // The open settles the definition's index file and data file in the definition itself (a data
+    // file the user chose, an index rebuilt under a new name); the index build, which writes them,
+    // works on the definition it is given. A definition of the set changed so is a change of the
+    // set: marked, the next idle tick saves it, whether or not a write-back follows, and also when
+    // the open fails after the paths changed (the set then holds what the definition holds).
+    const std::string indexBefore = definition->CString(kDefDatabasePath);
+    const std::string dataBefore = definition->CString(kDefDatabaseFullPath);
+    status = OpenSourceOfDefinition(definition, options, sourceOut, answer, dataType, report, status);
+    const bool pathsChanged = indexBefore != definition->CString(kDefDatabasePath) ||
+                              dataBefore != definition->CString(kDefDatabaseFullPath);
+    DefinitionSet* set = GetDefinitionSet();
+    if (pathsChanged && SetHoldsDefinition(set, definition)) MarkDefinitionSetDirty(set);
+    return status;
 }
 
 // ---- Fetch -------------------------------------------------------------------------------------

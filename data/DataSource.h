@@ -109,7 +109,10 @@ struct DataSourceOpenOptions {
 
 // Opens the definition's data source, or refreshes it when the ring holds it already, and gives
 // it in *source unless the answer is negative. `dataType` (may be null) receives the source's
-// data type; `report` (may be null) collects the index build's warnings.
+// data type; `report` (may be null) collects the index build's warnings. A text source's index
+// file and data file, as the open settles them (the data file chosen or proposed, an index built
+// under a new name), are written into the definition; when that changes a definition of the set,
+// the set is marked for the next save.
 [[nodiscard]]
 int16 OpenDefinitionDataSource(RecordDefinition* definition, const DataSourceOpenOptions& options,
                                OpenDataSource** source, int16* answer, int16* dataType, unsigned char* report,

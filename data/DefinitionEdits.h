@@ -75,6 +75,8 @@ static_assert(kDefName.offset + kDefName.size <= kDefinitionBodySize &&
 // A definition's exchange record (about 58 KB: make it on the heap). It is not copied: a get leaves
 // the body's signature slot pointing at `signature`, the record's own copy of the definition's
 // signature, which a later delete or rename of the definition cannot free under the caller.
+// The result starts at kEditNotDone: an entry point that finds no current definition leaves the
+// record as it was, and an operation that never ran must not read as done.
 struct DefinitionEdit {
     DefinitionEdit() = default;
     DefinitionEdit(const DefinitionEdit&) = delete;
@@ -83,7 +85,7 @@ struct DefinitionEdit {
     unsigned char name[kRecordNameSize] = {};
     DefinitionBody body;
     int16 op = 0;
-    int16 result = 0;
+    int16 result = kEditNotDone;
     unsigned char signature[kRecordTextSize] = {};
 };
 

@@ -49,13 +49,6 @@ void MessageName(int16 number, unsigned char* name) {
     PStrCopyLimited(name, text, kRecordNameSize);
 }
 
-// Whether the set holds that very definition: freeing the set must forget it as the current one.
-bool SetHoldsDefinition(const DefinitionSet* set, const RecordDefinition* definition) {
-    int32 position = -1;
-    (void)GetDefinitionPosition(set->definitions, definition, &position, 0);  // not held leaves the position at -1
-    return position >= 0;
-}
-
 // The file part of a path as a length-prefixed string.
 void FileNameOf(const char* path, unsigned char* name) {
     const char* slash = std::strrchr(path, '/');
@@ -313,6 +306,13 @@ void LinkSetIntoRing(DefinitionSet* set, DefinitionSet** ring) {
 }
 
 }  // namespace
+
+bool SetHoldsDefinition(const DefinitionSet* set, const RecordDefinition* definition) {
+    if (!set) return false;
+    int32 position = -1;
+    (void)GetDefinitionPosition(set->definitions, definition, &position, 0);  // not held leaves the position at -1
+    return position >= 0;
+}
 
 RecordDefinition* RefreshCurrentDefinition() {
     RecordDefinition* found = nullptr;

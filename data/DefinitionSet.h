@@ -95,6 +95,9 @@ void SetSkipDatabasePaths(bool skip);
 // Sets the dirty flag of a set (null is ignored); the next idle tick saves it, and reports a
 // failure of that save even when the one before failed too.
 void MarkDefinitionSetDirty(DefinitionSet* set);
+// Whether the set (null: none) holds that very definition, as against a copy or a definition made
+// outside it.
+bool SetHoldsDefinition(const DefinitionSet* set, const RecordDefinition* definition);
 
 // ---- Set and ring ------------------------------------------------------------------------------
 

@@ -353,6 +353,47 @@ TEST_F(DocumentSetupTest, OpeningTheCurrentDataSourceStoresWhatWasOpenedAndTheSe
     EXPECT_EQ(failed, 0);
 }
 
+// The definition works with first.csv; the user opens its source again and picks other.csv: that
+// file is opened, counted and named by the definition, also in the user's file after a restart.
+TEST_F(DocumentSetupTest, OpeningAgainWithAnotherFileChosenUsesAndKeepsThatFile) {
+    const std::string first = WriteData("first.csv", "a1,Apple\nb2,Pear\n");
+    const std::string other = WriteData("other.csv", "x1,Fig\ny2,Kiwi\nz3,Plum\n");
+    StartEngine(TextDefinition("Shop"));
+    SelectCurrentDefinition(P("Shop"));
+    ASSERT_EQ(SaveRecordDefinitionsIfDirty(0), 0);  // what start-up changed
+    int16 failed = 9;
+    ASSERT_EQ(OpenCurrentDataSource(&failed, 0, first.c_str()), 0);
+    int32 count = -1;
+    int16 answer = 9;
+    ASSERT_EQ(GetDataSourceRecordCount(true, &count, &answer, nullptr), 0);
+    ASSERT_EQ(count, 2);
+
+    FileChoosers::QueueChoice(other);
+    EXPECT_EQ(OpenCurrentDataSource(&failed, 0, nullptr), 0);
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(std::string(Find("Shop")->CString(kDefDatabaseFullPath)), other);
+    ASSERT_EQ(GetDataSourceRecordCount(true, &count, &answer, nullptr), 0);
+    EXPECT_EQ(count, 3);
+    EXPECT_TRUE(AlertLog::Entries().empty());
+    const std::string index = Find("Shop")->CString(kDefDatabasePath);
+
+    // A chooser the user cancels opens nothing and leaves the definition as it was.
+    FileChoosers::QueueCancel();
+    EXPECT_EQ(OpenCurrentDataSource(&failed, 0, nullptr), 0);
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(std::string(Find("Shop")->CString(kDefDatabaseFullPath)), other);
+    EXPECT_EQ(std::string(Find("Shop")->CString(kDefDatabasePath)), index);
+
+    ASSERT_EQ(SaveRecordDefinitionsIfDirty(0), 0);
+    StartEngine(ReadFile(DefinitionsFile()));
+    SelectCurrentDefinition(P("Shop"));
+    EXPECT_EQ(std::string(Find("Shop")->CString(kDefDatabaseFullPath)), other);
+    EXPECT_EQ(std::string(Find("Shop")->CString(kDefDatabasePath)), index);
+    count = -1;
+    ASSERT_EQ(GetDataSourceRecordCount(true, &count, &answer, nullptr), 0);
+    EXPECT_EQ(count, 3);
+}
+
 // A rules edit request (2021, as the rules plug-in sends it) stores the setup with the front
 // document: the data-merge plug-in's current definition's setup record and text land in it.
 TEST_F(DocumentSetupTest, ARulesEditRequestStoresTheSetupWithTheFrontDocument) {
@@ -432,6 +473,33 @@ TEST_F(DocumentSetupTest, DelimiterChangeOfTheCurrentDefinitionAndImportFromAPat
     EXPECT_EQ(Str(GetActiveDDFName()), CurrentName());
     EXPECT_EQ(WarnIfDataPreviewActive(1), 0);
     EXPECT_TRUE(AlertLog::Entries().empty());
+}
+
+// With no current definition there is nothing to read: the delimiter change and the write-back
+// after an open change no definition and name no missing definition in the front document.
+TEST_F(DocumentSetupTest, WithoutACurrentDefinitionNoEditIsTakenAsDone) {
+    StartEngine(TextDefinition("Shop"));
+    SetCurrentDefinitionName(P("Gone"));
+    IDocument* document = NewBareDocument();
+    GetDefinitionSet()->dirty = 0;
+    const int16 delimiter = Find("Shop")->Get(kDefRecordDelimiter);
+    for (const char* name : {"", "Shop"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(SetDefinitionRecordDelimiter(P(name), kRecordDelimiterCR), 0);
+    }
+    EXPECT_EQ(Find("Shop")->Get(kDefRecordDelimiter), delimiter);
+
+    OpenDataSource source{};
+    int connection = 0;
+    source.odbcConnection = &connection;
+    PStrCopy(source.odbc.dataSourceName, P("shop"));
+    RecordDefinition* definition = Find("Shop");
+    EXPECT_EQ(SyncDefinitionWithDataSource(P("Shop"), &source, &definition, 0), 0);
+    EXPECT_EQ(Str(Find("Shop")->Text(kDefOdbcDataSourceName)), "");
+
+    EXPECT_EQ(GetDefinitionSet()->dirty, 0);
+    EXPECT_EQ(StoredSetupName(document), "<none>");
+    EXPECT_EQ(StoredText(document), "<none>");
 }
 
 // ---- The definition a document names or carries ---------------------------------------------

@@ -2,6 +2,7 @@
 // definition's data source, as another plug-in asks the data-merge plug-in for them.
 #include "../data/DataEngineFixture.h"
 #include "../../data/RecordDefinition.h"
+#include "IIdleTask.h"
 #include "IModuleInterface.h"
 #include "ModuleRequest.h"
 #include "ModuleRequestService.h"
@@ -89,5 +90,66 @@ TEST_F(RunRangeDataTest, RecordCountRequestCountsTheCurrentDefinitionsData) {
     EXPECT_EQ(request.GetResult(), 0);
     EXPECT_EQ(RecordBytes::Get<int32>(status, 344), 5);
     EXPECT_TRUE(fs::is_regular_file(index));
+    EXPECT_TRUE(AlertLog::Entries().empty());
+}
+
+// Under option 3129 a rebuilt index gets a file of a new name. The request that rebuilds it
+// changes the definition's index path; the idle task saves the change, so that the next session
+// finds the index under its new name and builds nothing again.
+TEST_F(RunRangeDataTest, AnIndexRebuiltForARequestIsKeptInTheUsersFileAcrossARestart) {
+    const std::string data = WriteData("people.txt", "1,Ann\n2,Bob\n3,Cy\n");
+    const fs::path indexFolder = PlugInFolder() / "Index Files";
+    const std::string gone = (indexFolder / "Gone").string();
+    const fs::path definitionsFile = PlugInFolder() / "Record Definitions";
+    const fs::path prefsFile = VendorFolder() / "Config" / "VRQ PX Tag Display.prf";
+    StopSession();
+    std::string prefs = testing_helpers::ReadFile(prefsFile);
+    ASSERT_EQ(prefs.size(), 30616u);
+    prefs[3129] = 1;  // the built-in definition is current, and index files get unique names
+    std::ofstream(prefsFile, std::ios::binary | std::ios::trunc) << prefs;
+    std::ofstream(definitionsFile, std::ios::binary | std::ios::trunc)
+        << "\"Default Definition\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n\t\"" + gone +
+               "\" databasePath;\r\n\t\"" + data + "\" databaseFullPath;\r\n\t1 fileType;\r\n\t10 recordDelimiter;\r\n"
+               "\t1:Key, 2:Name fieldName;\r\n\t\"Key\" keyField;\r\n";
+
+    // The index path the user's file names for the definition.
+    auto storedIndexPath = [&] {
+        const std::string text = testing_helpers::ReadFile(definitionsFile);
+        const std::string::size_type end = text.find("\" databasePath;");
+        if (end == std::string::npos) return std::string("<none>");
+        const std::string::size_type begin = text.rfind("\t\"", end);
+        return text.substr(begin + 2, end - begin - 2);
+    };
+    auto indexFiles = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(indexFolder)) names.push_back(entry.path().string());
+        return names;
+    };
+    auto countRecords = [&] {
+        InterfacePtr<IModuleInterface> module(Session(), IID_ITGPXPLEXORAMODULE);
+        EXPECT_TRUE(module);
+        if (!module) return -1;
+        alignas(8) unsigned char status[368] = {};
+        TGPXModuleRequest block(-1018, 529, status, nullptr);
+        module->HandleRequest(block.Bytes());
+        EXPECT_EQ(RecordBytes::Get<int32>(status, 0), 0);
+        return RecordBytes::Get<int32>(status, 344);
+    };
+
+    RestartSession();
+    AlertLog::Clear();
+    ASSERT_TRUE(IdleTaskManager::TickOnce());  // saves what start-up changed
+    EXPECT_EQ(storedIndexPath(), gone);
+    EXPECT_EQ(countRecords(), 3);
+    const std::vector<std::string> built = indexFiles();
+    ASSERT_EQ(built.size(), 1u);
+    EXPECT_NE(built[0], gone);
+    ASSERT_TRUE(IdleTaskManager::TickOnce());
+    EXPECT_EQ(storedIndexPath(), built[0]);
+
+    RestartSession();
+    AlertLog::Clear();
+    EXPECT_EQ(countRecords(), 3);
+    EXPECT_EQ(indexFiles(), built) << "the index of the last session is used, not built again";
     EXPECT_TRUE(AlertLog::Entries().empty());
 }
