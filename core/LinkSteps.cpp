@@ -3,6 +3,7 @@
 #include "FieldData.h"
 #include "KeywordLinks.h"
 #include "LinkData.h"
+#include "LineLengthTest.h"
 #include "LinkFieldData.h"
 #include "MainPrefs.h"
 #include "MergeRunState.h"
@@ -114,7 +115,9 @@ int16 FetchLinkStepData(LinkStepState& state, int16 status) {
         recordStatus = SlotKeyRecord(pageIndex, state.linkRecord ? state.linkRecord->searchKey : nullptr, &record);
         if (recordStatus == 0) recordStatus = RegisterPageRecord(pageIndex < 0 ? 0 : pageIndex, record, 0);
     } else if (state.mergeKind == kMergeKindLineTest) {
-        record = 0;
+        // The record the line test found for the link's extraction record; the first without one.
+        const int32 tested = FindLineTestRecord(state.linkRecord ? state.linkRecord->extractionRecord : nullptr);
+        record = tested < 0 ? 0 : tested;
     }
     FreeLinkStepData(state);
     state.fetchStatus = recordStatus;

@@ -61,7 +61,8 @@ void FreeLinkStepData(LinkStepState& state);
 [[nodiscard]] int16 SlotKeyRecord(int32 pageIndex, const unsigned char* key, int32* record);
 
 // Fetches the link's data for the current record: in a merge-mode job the record of its slot key
-// on the item's page (noted for the page), in a line test the record the test chose, otherwise
+// on the item's page (noted for the page), in a line test the record the test chose for the
+// link's extraction record (FindLineTestRecord; the first record when it chose none), otherwise
 // the record its key finds. With the no-data handling option off, a key without a match merges
 // the no-match text like data.
 [[nodiscard]] int16 FetchLinkStepData(LinkStepState& state, int16 status);
