@@ -6,6 +6,7 @@
 
 #include "FileLayer.h"
 #include "Messages.h"
+#include "OutputFormats.h"
 
 #include <cstring>
 
@@ -42,6 +43,7 @@ void InitEngineState() {
     // Buffers of an earlier reset are released, so that a second reset leaks nothing; everything
     // else starts from the struct's reset values, so that no field is forgotten.
     ReleaseBuffers(s);
+    ClearOutputJobParameters();
     const int16 uiIsEnglish = s.UIIsEnglish;
     s = EngineState{};
     s.UIIsEnglish = uiIsEnglish;
@@ -72,6 +74,7 @@ void InitEngineState() {
 void FreeEngineState() {
     EngineState& s = gEngineState;
     ReleaseBuffers(s);
+    ClearOutputJobParameters();
     std::memset(s.CurrentSetupRecord, 0, sizeof s.CurrentSetupRecord);
     // The definitions were freed before this runs: a pointer kept would dangle.
     ClearCurrentDefinition();

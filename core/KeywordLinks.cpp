@@ -18,6 +18,7 @@
 #include "RunCounters.h"
 #include "RunRange.h"
 #include "SystemServices.h"
+#include "TextEncoding.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -142,6 +143,9 @@ std::string PStrText(const unsigned char* text) {
     return text ? std::string(reinterpret_cast<const char*>(text + 1), text[0]) : std::string();
 }
 
+// A platform-encoded length-prefixed text as UTF-8, the encoding every keyword value is made in.
+std::string PStrAsUTF8(const unsigned char* text) { return WideToUTF8(Windows1252ToUTF16(PStrText(text))); }
+
 // At most `limit` bytes of UTF-8 text, cut before a character that would not fit whole.
 std::string CutOnCharacter(const std::string& text, size_t limit) {
     if (text.size() <= limit) return text;
@@ -187,7 +191,7 @@ PlacePage FindPlacePage(const UIDRef& item, const UIDRef& page) {
         place.found = GetPageInfoOfItem(item, &place.index, nullptr, pageName, documentName, 1, 0, 1, nullptr);
         db = item.GetDataBase();
     }
-    place.name = PStrText(pageName);
+    place.name = PStrAsUTF8(pageName);
     IDocument* document = db ? db->GetDocument() : nullptr;
     place.documentName = document ? CutOnCharacter(document->GetName().GetUTF8String(), kStampLimit) : std::string();
     place.documentPages = db ? LayoutUtils::GetPageCount(db) : 0;
@@ -199,7 +203,7 @@ bool TwoPagesASheet(int16 option, int32 pageCount) { return option == 1 || (opti
 
 int32 Duplexed(int32 counter, bool twoPages) { return twoPages ? counter / 2 + (counter & 1) : counter; }
 
-std::string StackPadText() { return PStrText(MainPrefs.Text(DefaultText(0, kDefaultTextStackPad))); }
+std::string StackPadText() { return PStrAsUTF8(MainPrefs.Text(DefaultText(0, kDefaultTextStackPad))); }
 
 std::string ConsecutiveNumber(int32 position) {
     const ConsecutiveNumberSettings& settings = ConsecutiveNumberPrefs();
@@ -229,7 +233,27 @@ int16 TwoDBarcodeData(const UIDRef& item, int32 position, std::string& value) {
     return 0;
 }
 
-bool ReplaceData(void** data, int32* length, const std::string& value) {
+// The value (UTF-8) in the encoding of the link's data, so that one block never holds two.
+// The page count of the place's page set: the non-omitted rows of its page set in the build page
+// table; without a table, the page count of the document holding a page the caller named. False
+// (no value) when a table does not hold the page, or when no page was named and no table row
+// holds the item's page: the walkers name none, and without a build the document's page count is
+// no page set's.
+bool PageSetPageCount(const UIDRef& item, const UIDRef& page, std::string& value) {
+    const bool pageNamed = page.GetDataBase() && page.GetUID() != kInvalidUID;
+    const PlacePage place = FindPlacePage(item, page);
+    int32 count = 0;
+    if (CountPageSetPages(place.index, &count)) {
+        value = std::to_string(count);
+        return true;
+    }
+    if (HasBuildPageTable() || !pageNamed || !place.found) return false;
+    value = std::to_string(place.documentPages);
+    return true;
+}
+
+bool ReplaceData(void** data, int32* length, const std::string& utf8Value, int16 utf8) {
+    const std::string value = utf8 != 0 ? utf8Value : UTF16ToWindows1252(UTF8ToWide(utf8Value));
     void* fresh = AllocateMemoryBlock(static_cast<int32>(value.size()));
     if (!fresh) return false;
     if (!value.empty()) std::memcpy(fresh, value.data(), value.size());
@@ -288,7 +312,7 @@ ConsecutiveNumberSettings& ConsecutiveNumberPrefs() {
 }
 
 int16 EvaluateKeywordLink(const ExtractionRecord* extraction, void** data, int32* length, const int32* position,
-                          const UIDRef& item, const UIDRef& page, int16* fetchStatus, int16 status) {
+                          const UIDRef& item, const UIDRef& page, int16* fetchStatus, int16 utf8, int16 status) {
     if (status != 0) return status;
     if (!extraction || !data || !length) return 0;
     const std::string keyword =
@@ -346,14 +370,7 @@ int16 EvaluateKeywordLink(const ExtractionRecord* extraction, void** data, int32
             break;
         }
         case kPageSetPageCount: {
-            const PlacePage place = FindPlacePage(item, page);
-            int32 count = 0;
-            if (CountPageSetPages(place.index, &count))
-                value = std::to_string(count);
-            else if (HasBuildPageTable() || (!place.found && page.GetUID() == kInvalidUID))
-                return 0;  // no page set holds the page: the link keeps its data
-            else
-                value = std::to_string(place.documentPages);
+            if (!PageSetPageCount(item, page, value)) return 0;  // no value: the link keeps its data
             break;
         }
         case kJobCount: value = std::to_string(GetJobCount()); break;
@@ -392,7 +409,7 @@ int16 EvaluateKeywordLink(const ExtractionRecord* extraction, void** data, int32
         }
         default: return 0;
     }
-    if (!ReplaceData(data, length, value)) return kLinkValueMemoryError;
+    if (!ReplaceData(data, length, value, utf8)) return kLinkValueMemoryError;
     if (fetchStatus && *fetchStatus == -3) *fetchStatus = 0;
     return 0;
 }

@@ -14,12 +14,14 @@ struct ExtractionRecord;
 
 // When `extraction` is a keyword link, replaces the value in *data (a memory block of *length
 // bytes) by the keyword's text for record position *position (a missing position counts as the
-// run's current one); a *fetchStatus of -3 (no data) becomes 0. Otherwise changes nothing and
-// returns 0. A non-zero `status` is returned at once. `page` may be invalid: the page is then
-// the one that holds `item`.
+// run's current one), in the encoding of the data it replaces (UTF-8 when `utf8` is not 0, else
+// the platform code page); a *fetchStatus of -3 (no data) becomes 0. Otherwise changes nothing
+// and returns 0. A non-zero `status` is returned at once. `page` may be invalid: the page is then
+// the one that holds `item`. The page-set page count has no value (the data is left) when no page
+// set holds the page, and also without a build page table unless `page` names the page.
 [[nodiscard]] int16 EvaluateKeywordLink(const ExtractionRecord* extraction, void** data, int32* length,
                                         const int32* position, const UIDRef& item, const UIDRef& page,
-                                        int16* fetchStatus, int16 status);
+                                        int16* fetchStatus, int16 utf8, int16 status);
 
 // True when `keyword` begins with the translated text of `key` (and that text is not empty).
 bool KeywordMatches(const std::string& keyword, const char* key);

@@ -5,13 +5,13 @@
 #include "DocumentSetup.h"
 #include "EngineState.h"
 #include "LinkFieldData.h"
+#include "LinkSteps.h"
 #include "MainPrefs.h"
 #include "MainPrefsBlock.h"
 #include "MemoryShims.h"
 #include "MergeRunState.h"
 #include "PageItemInfo.h"
 #include "PStrings.h"
-#include "RuleEvaluation.h"
 #include "RunRange.h"
 #include "SystemServices.h"
 #include "TextEncoding.h"
@@ -20,8 +20,6 @@
 #include <string>
 
 namespace {
-
-constexpr int16 kRuleErrorBadLink = -1014;  // the rules plug-in found no such link
 
 // The record index of a run position: through the run's selected records, with the field-names
 // record as offset.
@@ -108,51 +106,6 @@ dbLinkRec NamedLink(const unsigned char* extractionName) {
     return link;
 }
 
-// The link's rule over the fetched value (the rules option on, a rule named, an outcome that is
-// neither a bad tag nor a missing key): an empty answer turns found data into no data, a text
-// answer to no data becomes found data; the rules plug-in's "no such link" is a bad tag.
-void ApplyLinkRule(dbLinkRec* link, const ExtractionRecord* extraction, const UIDRef& item, int32 position,
-                   int16* kind, uint8** data, int32* length) {
-    unsigned char current[256] = {};
-    if (*kind != kFetchNoData && *data) {
-        const int32 n = *length < 255 ? *length : 255;
-        current[0] = static_cast<unsigned char>(n);
-        std::memcpy(current + 1, *data, static_cast<size_t>(n));
-    }
-    void* ruleData = nullptr;
-    int16 ruleLength = 0, flag = 0, result = 0;
-    LinkRuleTexts texts;
-    texts.callerText = *kind == kFetchNoData ? nullptr : current;
-    texts.searchKey = link->searchKey;
-    texts.criteriaName = link->searchCriteria;
-    texts.styleName = link->styleRecord;
-    const int16 ruleStatus = EvaluateLinkRule(item, link->ruleName, &ruleData, &ruleLength, &flag, &result,
-                                              position + 1, 0, texts, 0);
-    if (ruleStatus == kRuleErrorBadLink) {
-        *kind = kFetchBadTag;
-    } else if (ruleStatus == 0) {
-        const bool empty = !ruleData || ruleLength <= 0;
-        if (*kind != kFetchNoData && empty) {
-            *kind = kFetchNoData;
-            ClearData(data, length);
-            if (extraction && extraction->nodata == kNoDataUseString)
-                (void)CopyTextToBlock(extraction->nodatastring, 0, data, length, 0);  // no memory: no text
-            else
-                (void)CopyDefaultText(0, kDefaultTextNoData, false, 0, data, length, 0);  // likewise
-        } else if (!empty) {
-            uint8* copy = static_cast<uint8*>(AllocateMemoryBlock(ruleLength));
-            if (copy) {
-                std::memcpy(copy, ruleData, static_cast<size_t>(ruleLength));
-                ClearData(data, length);
-                *data = copy;
-                *length = ruleLength;
-                *kind = kFetchFound;
-            }
-        }
-    }
-    FreeMemoryBlock(ruleData);
-}
-
 }  // namespace
 
 int16 FetchLinkDataForRecord(RecordDefinition* definition, OpenDataSource* source, const dbLinkRec* link,
@@ -223,16 +176,32 @@ int16 FetchLinkDescriptorData(dbLinkRec* link, int32& position, int32* length, u
                           &style, RecordIndexOfPosition(position), nullptr, status);
 
     if (formatting) std::memset(formatting, 0, kLinkFormattingAreaSize);
+    const UIDRef place = item ? *item : UIDRef();
     void* value = *data;
     int16 importFilter = 0;
-    status = ApplyLinkPrefixSuffix(extraction, style, utf8, kind, &value, length, item ? *item : UIDRef(), 1,
-                                   &importFilter, 0, position, status);
+    status = ApplyLinkPrefixSuffix(extraction, style, utf8, &kind, &value, length, place, 1, &importFilter, 0,
+                                   position, status);
     *data = static_cast<uint8*>(value);
     (void)secondItem;  // the frame a link's prefix and suffix might measure; none reads it yet
 
-    if (status == 0 && MainPrefs.Get(kPrefRulesOn) != 0 && link->ruleName[0] != 0 && kind != kFetchBadTag &&
-        kind != kFetchNoMatch)
-        ApplyLinkRule(link, extraction, item ? *item : UIDRef(), position, &kind, data, length);
+    // The link's rule as the merge walkers apply it, over the data in its own encoding.
+    LinkStepState rule;
+    rule.definition = definition;
+    rule.dataSource = source;
+    rule.linkRecord = link;
+    rule.sourceIsUTF8 = utf8;
+    rule.item = place;
+    rule.updateContent = true;
+    rule.extractionRecord = extraction;
+    rule.styleRecord = style;
+    rule.data = *data;
+    rule.dataLength = *length;
+    rule.fetchStatus = kind;
+    rule.recordNumber = position;
+    status = ApplyLinkRule(rule, status);
+    *data = rule.data;
+    *length = rule.dataLength;
+    kind = rule.fetchStatus;
 
     if (dataType) *dataType = type;
     link->foundFlag = kind;

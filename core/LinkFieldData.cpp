@@ -2,6 +2,7 @@
 #include "LinkFieldData.h"
 
 #include "../data/RecordDefinition.h"
+#include "DataSource.h"
 #include "FrameTaggingClient.h"
 #include "KeywordLinks.h"
 #include "MainPrefsBlock.h"
@@ -83,26 +84,31 @@ int16 AppendPStr(MemoryHandle handle, const std::string& text) {
 
 }  // namespace
 
-int16 ApplyLinkPrefixSuffix(const ExtractionRecord* extraction, const StyleRecord* style, int16 utf8, int16 outcome,
+int16 ApplyLinkPrefixSuffix(const ExtractionRecord* extraction, const StyleRecord* style, int16 utf8, int16* outcome,
                             void** data, int32* length, const UIDRef& item, int32 /*page*/, int16* importFilter,
                             int32 /*reserved*/, int32 recordPosition, int16 status) {
     if (status != 0) return status;
     if (!data || !*data || !length) return 0;
     if (importFilter) *importFilter = 0;
-    const std::string value(static_cast<const char*>(*data), static_cast<size_t>(*length > 0 ? *length : 0));
-    if (!extraction) return ReplaceMemoryBlockBytes(data, length, value) ? 0 : kLinkValueMemoryError;
+    if (!extraction) {
+        const std::string value(static_cast<const char*>(*data), static_cast<size_t>(*length > 0 ? *length : 0));
+        return ReplaceMemoryBlockBytes(data, length, value) ? 0 : kLinkValueMemoryError;
+    }
 
-    int16 fetchStatus = outcome;
-    int16 result = EvaluateKeywordLink(extraction, data, length, &recordPosition, item, UIDRef(), &fetchStatus, 0);
-    if (!*data) return result;
-    const bool affixAllowed = outcome == 0 && (MainPrefs.IsSet(kPrefAffixWithStyleRecord) || !style);
+    int16 found = kFetchFound;
+    int16* fetchStatus = outcome ? outcome : &found;
+    const int16 result =
+        EvaluateKeywordLink(extraction, data, length, &recordPosition, item, UIDRef(), fetchStatus, utf8, 0);
+    if (result != 0 || !*data) return result;
+    // The outcome after the keyword: a keyword's value over no data is found data.
+    const bool affixAllowed = *fetchStatus == kFetchFound && (MainPrefs.IsSet(kPrefAffixWithStyleRecord) || !style);
     std::string bytes;
     if (extraction->prefixFlag && affixAllowed) bytes += AffixBytes(extraction->prefix, utf8 != 0);
     bytes.append(static_cast<const char*>(*data), static_cast<size_t>(*length > 0 ? *length : 0));
     if (extraction->suffixFlag && affixAllowed) bytes += AffixBytes(extraction->suffix, utf8 != 0);
     if (!ReplaceMemoryBlockBytes(data, length, bytes)) return kLinkValueMemoryError;
     if (importFilter) *importFilter = extraction->importFilter;
-    return result;
+    return 0;
 }
 
 int16 CollectFrameTagPairs(const UIDRef& frame, MemoryHandle* handle, int16 status) {

@@ -19,17 +19,19 @@ constexpr int16 kLinkValueMemoryError = 113;
 // The frame-tagging plug-in's data-frame values block does not hold what it states.
 constexpr int16 kDataFrameValuesDamaged = -1;
 
-// Puts the link's prefix and suffix around the value in *data (a memory block of *length bytes):
-// returns a non-zero status at once, and 0 without a block. *importFilter (when given) becomes 0.
-// Without an extraction record the value is copied into a new block. With one, a keyword link
-// first replaces the value (its status becomes the result); the prefix is added when its flag is
-// set, the fetch `outcome` is 0 (data found) and either the preference to add it also with a
-// style record is on or no style record applies, the suffix likewise; in a UTF-8 value
-// (`utf8` not 0) both are converted to UTF-8. The new value replaces the old block, and
-// *importFilter receives the record's import filter. When the new block cannot be allocated the
-// old block and length stay as they were and kLinkValueMemoryError is returned.
+// The keyword value, prefix and suffix of a fetched value in *data (a memory block of *length
+// bytes), in one order for every fetch: returns a non-zero status at once, and 0 without a block.
+// *importFilter (when given) becomes 0. Without an extraction record the value is copied into a
+// new block. With one, a keyword link first replaces the value (in the value's encoding; a
+// keyword that fails returns its status and adds nothing) and makes a no-data *outcome found;
+// then, from the outcome as the keyword left it, the prefix is added when its flag is set, the
+// outcome is 0 (data found) and either the preference to add it also with a style record is on
+// or no style record applies, the suffix likewise; in a UTF-8 value (`utf8` not 0) both are
+// converted to UTF-8. The new value replaces the old block, and *importFilter receives the
+// record's import filter. When the new block cannot be allocated the old block and length stay as
+// they were and kLinkValueMemoryError is returned.
 [[nodiscard]] int16 ApplyLinkPrefixSuffix(const ExtractionRecord* extraction, const StyleRecord* style, int16 utf8,
-                                          int16 outcome, void** data, int32* length, const UIDRef& item, int32 page,
+                                          int16* outcome, void** data, int32* length, const UIDRef& item, int32 page,
                                           int16* importFilter, int32 reserved, int32 recordPosition, int16 status);
 
 // Appends to *handle, for each entry of the frame's labels data frame, first its value and then

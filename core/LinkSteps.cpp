@@ -3,6 +3,7 @@
 #include "FieldData.h"
 #include "KeywordLinks.h"
 #include "LinkData.h"
+#include "LineLengthTest.h"
 #include "LinkFieldData.h"
 #include "MainPrefs.h"
 #include "MergeRunState.h"
@@ -50,12 +51,6 @@ std::string DataBytes(const uint8* data, int32 length) {
     return data && length > 0 ? std::string(reinterpret_cast<const char*>(data), size_t(length)) : std::string();
 }
 
-// A prefix or suffix (platform text) in the encoding of the link's data.
-std::string AffixBytes(const unsigned char* text, int16 utf8) {
-    const std::string bytes(reinterpret_cast<const char*>(text + 1), text[0]);
-    return utf8 != 0 ? WideToUTF8(Windows1252ToUTF16(bytes)) : bytes;
-}
-
 // The rule's answer in the encoding of the link's data, when the rule changed the encoding.
 std::string InEncoding(std::string bytes, int16 ruleUTF8, int16 utf8) {
     if ((ruleUTF8 != 0) == (utf8 != 0)) return bytes;
@@ -74,7 +69,16 @@ void DataAsCallerText(const std::string& bytes, int16 utf8, unsigned char* text)
 // Placeholders the data holds, expanded for the link's record. A placeholder that finds nothing
 // stays as it is written; its outcome is the placeholder's, not the link's.
 void ExpandDataPlaceholders(LinkStepState& state) {
-    (void)ExpandPlaceholdersInBuffer(&state.data, &state.dataLength, state.recordNumber, &state.item);
+    (void)ExpandPlaceholdersInBuffer(&state.data, &state.dataLength, state.recordNumber, &state.item,
+                                     state.sourceIsUTF8);
+}
+
+// Rules on, a rule named, and an outcome the rule may work on (not a bad tag, not a key without
+// a match).
+bool LinkRuleApplies(const LinkStepState& state) {
+    const dbLinkRec* link = state.linkRecord;
+    if (MainPrefs.Get(kPrefRulesOn) == 0 || link == nullptr || link->ruleName[0] == 0) return false;
+    return state.fetchStatus != kFetchBadTag && state.fetchStatus != kFetchNoMatch;
 }
 
 }  // namespace
@@ -111,7 +115,9 @@ int16 FetchLinkStepData(LinkStepState& state, int16 status) {
         recordStatus = SlotKeyRecord(pageIndex, state.linkRecord ? state.linkRecord->searchKey : nullptr, &record);
         if (recordStatus == 0) recordStatus = RegisterPageRecord(pageIndex < 0 ? 0 : pageIndex, record, 0);
     } else if (state.mergeKind == kMergeKindLineTest) {
-        record = 0;
+        // The record the line test found for the link's extraction record; the first without one.
+        const int32 tested = FindLineTestRecord(state.linkRecord ? state.linkRecord->extractionRecord : nullptr);
+        record = tested < 0 ? 0 : tested;
     }
     FreeLinkStepData(state);
     state.fetchStatus = recordStatus;
@@ -141,53 +147,36 @@ int16 FinishLinkStepData(LinkStepState& state, int16 status) {
     if (status != 0) return status;
     if (state.data == nullptr) return 0;
     const ExtractionRecord* extraction = state.extractionRecord;
-    if (extraction == nullptr) {
-        void* block = state.data;
-        int32 length = state.dataLength;
-        if (!ReplaceMemoryBlockBytes(&block, &length, DataBytes(state.data, state.dataLength)))
-            return kLinkValueMemoryError;
-        state.data = static_cast<uint8*>(block);
-        state.dataLength = length;
-        ExpandDataPlaceholders(state);
-        return 0;
+    if (extraction != nullptr) {
+        TrimFieldDataSpaces(reinterpret_cast<char*>(state.data), &state.dataLength);
+        // Only found data becomes no data: a bad tag or a key without a match keeps its outcome.
+        if (state.dataLength <= 0 && state.fetchStatus == kFetchFound) state.fetchStatus = kFetchNoData;
     }
-
-    TrimFieldDataSpaces(reinterpret_cast<char*>(state.data), &state.dataLength);
-    // Only found data becomes no data: a bad tag or a key without a match keeps its outcome.
-    if (state.dataLength <= 0 && state.fetchStatus == kFetchFound) state.fetchStatus = kFetchNoData;
-
+    // The keyword value, prefix and suffix as every fetch applies them (a copy without an
+    // extraction record).
     void* block = state.data;
-    int32 position = state.recordNumber;
-    const int16 keyword =
-        EvaluateKeywordLink(extraction, &block, &state.dataLength, &position, state.item, UIDRef(), &state.fetchStatus, 0);
+    const int16 result = ApplyLinkPrefixSuffix(extraction, state.styleRecord, state.sourceIsUTF8, &state.fetchStatus,
+                                               &block, &state.dataLength, state.item, 1, nullptr, 0,
+                                               state.recordNumber, 0);
     state.data = static_cast<uint8*>(block);
-    if (keyword != 0) return keyword;
-    if (state.data == nullptr) return 0;
-
-    const bool affixes = state.fetchStatus == kFetchFound &&
-                         (MainPrefs.IsSet(kPrefAffixWithStyleRecord) || state.styleRecord == nullptr);
-    const bool prefix = affixes && extraction->prefixFlag != 0;
-    const bool suffix = affixes && extraction->suffixFlag != 0;
-    if (prefix || suffix) {
-        std::string bytes;
-        if (prefix) bytes += AffixBytes(extraction->prefix, state.sourceIsUTF8);
-        bytes += DataBytes(state.data, state.dataLength);
-        if (suffix) bytes += AffixBytes(extraction->suffix, state.sourceIsUTF8);
-        int32 length = state.dataLength;
-        if (!ReplaceMemoryBlockBytes(&block, &length, bytes)) return kLinkValueMemoryError;
-        state.data = static_cast<uint8*>(block);
-        state.dataLength = length;
-    }
+    if (result != 0) return result;
     ExpandDataPlaceholders(state);
     return 0;
 }
 
 int16 RunLinkRuleStep(LinkStepState& state, int16 status) {
     if (status != 0) return status;
+    if (!state.updateContent || !LinkRuleApplies(state)) return 0;
+    status = ApplyLinkRule(state, 0);
+    if (status != 0) return status;
+    ExpandDataPlaceholders(state);
+    return 0;
+}
+
+int16 ApplyLinkRule(LinkStepState& state, int16 status) {
+    if (status != 0) return status;
+    if (!LinkRuleApplies(state)) return 0;
     const dbLinkRec* link = state.linkRecord;
-    if (!state.updateContent || MainPrefs.Get(kPrefRulesOn) == 0 || link == nullptr || link->ruleName[0] == 0)
-        return 0;
-    if (state.fetchStatus == kFetchBadTag || state.fetchStatus == kFetchNoMatch) return 0;
     const bool withData = state.fetchStatus != kFetchNoData && state.data != nullptr;
     if (withData && state.dataLength > kLinkRuleDataMax) {
         // The rules plug-in reads the data's length as a 16-bit word: longer data would reach it
@@ -229,11 +218,9 @@ int16 RunLinkRuleStep(LinkStepState& state, int16 status) {
     const std::string answer =
         InEncoding(DataBytes(static_cast<const uint8*>(ruleData), answered), ruleUTF8, state.sourceIsUTF8);
     FreeMemoryBlock(ruleData);
-    status = ApplyLinkRuleOutcome(state, ruleError, answer.empty() ? nullptr : reinterpret_cast<const uint8*>(answer.data()),
-                                  static_cast<int32>(answer.size()), 0);
-    if (status != 0) return status;
-    ExpandDataPlaceholders(state);
-    return 0;
+    return ApplyLinkRuleOutcome(state, ruleError,
+                                answer.empty() ? nullptr : reinterpret_cast<const uint8*>(answer.data()),
+                                static_cast<int32>(answer.size()), 0);
 }
 
 int16 ApplyLinkRuleOutcome(LinkStepState& state, int16 ruleError, const uint8* ruleData, int32 ruleLength,

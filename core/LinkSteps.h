@@ -61,7 +61,8 @@ void FreeLinkStepData(LinkStepState& state);
 [[nodiscard]] int16 SlotKeyRecord(int32 pageIndex, const unsigned char* key, int32* record);
 
 // Fetches the link's data for the current record: in a merge-mode job the record of its slot key
-// on the item's page (noted for the page), in a line test the record the test chose, otherwise
+// on the item's page (noted for the page), in a line test the record the test chose for the
+// link's extraction record (FindLineTestRecord; the first record when it chose none), otherwise
 // the record its key finds. With the no-data handling option off, a key without a match merges
 // the no-match text like data.
 [[nodiscard]] int16 FetchLinkStepData(LinkStepState& state, int16 status);
@@ -77,13 +78,20 @@ void FreeLinkStepData(LinkStepState& state);
 [[nodiscard]] int16 FinishLinkStepData(LinkStepState& state, int16 status);
 
 // The link's rule, when the walk updates content, rules are on and the link names a rule; not for
-// a bad tag or a key without a match. The rules plug-in is given a copy of the data (none for a
-// no-data link), the record number counted from 1, the link's key, criteria and style names;
-// what it gives back goes through ApplyLinkRuleOutcome, and the placeholders of the result are
-// expanded. Data longer than kLinkRuleDataMax (the rule's 16-bit length word) is not given to the
-// rule: the link keeps it and the user is told.
-constexpr int32 kLinkRuleDataMax = 32767;
+// a bad tag or a key without a match: ApplyLinkRule, then the placeholders of the result are
+// expanded.
 [[nodiscard]] int16 RunLinkRuleStep(LinkStepState& state, int16 status);
+
+// The link's rule over the state's data, for every fetch that applies rules (the walkers' rule
+// step and the descriptor fetch): only when rules are on, the link names a rule and the link is
+// neither a bad tag nor a key without a match. The rules plug-in is given a copy of the data
+// (none for a no-data link) in the data's encoding with its UTF-8 flag, the data also as the
+// caller text, the record number counted from 1, the link's key, criteria and style names; what
+// it gives back goes through ApplyLinkRuleOutcome, so a rule that leaves the data alone keeps it.
+// Data longer than kLinkRuleDataMax (the rule's 16-bit length word) is not given to the rule: the
+// link keeps it and the user is told.
+constexpr int32 kLinkRuleDataMax = 32767;
+[[nodiscard]] int16 ApplyLinkRule(LinkStepState& state, int16 status);
 
 // What a link rule gave back, applied to the state: `ruleData` (may be null) of `ruleLength`
 // bytes, or the rule's error `ruleError`. -1014 makes the link a bad tag; any other error sets the

@@ -137,6 +137,23 @@ int32 GetOutputFormatCodeByName(const unsigned char* name) {
     return 0;
 }
 
+namespace {
+
+OutputJobParameters& JobParameters() {
+    static OutputJobParameters parameters;
+    return parameters;
+}
+
+}  // namespace
+
+// Staged: the begin-job request of a module (op 508), which gives these parameters, is not served
+// yet; tests set them here until it keeps what the module gave.
+void SetOutputJobParameters(const OutputJobParameters& parameters) { JobParameters() = parameters; }
+
+void ClearOutputJobParameters() { JobParameters() = OutputJobParameters(); }
+
+const OutputJobParameters& GetOutputJobParameters() { return JobParameters(); }
+
 bool IsOutputFormatRegistered(int32 formatCode) {
     if (formatCode == 0) return false;
     for (int32 row = 0; row < kOutputFormatRowCount; ++row)
@@ -175,6 +192,14 @@ int16 HandOffOutputJob(int32 formatCode) {
     Set<uint8>(job, OutputJob::kRequesterWantsAlerts, gEngineState.RequesterWantsAlerts);
     Set<uint8>(job, OutputJob::kHandOffOption2, MainPrefs.Get(kPrefHandOffOption8777));
     Set<uint8>(job, OutputJob::kHandOffOption3, MainPrefs.Get(kPrefHandOffOptionInverted));
+    // The job parameters go on unchanged, as pointers to the copies kept for the job.
+    const OutputJobParameters& parameters = GetOutputJobParameters();
+    Set<const void*>(job, OutputJob::kFirstFile, parameters.firstFile ? &*parameters.firstFile : nullptr);
+    Set<int32>(job, OutputJob::kFirstValue, parameters.firstValue);
+    Set<const void*>(job, OutputJob::kSecondFile, parameters.secondFile ? &*parameters.secondFile : nullptr);
+    Set<int32>(job, OutputJob::kSecondValue, parameters.secondValue);
+    Set<const void*>(job, OutputJob::kJobString, parameters.jobString ? &*parameters.jobString : nullptr);
+    Set<int32>(job, OutputJob::kThirdValue, parameters.thirdValue);
 
     alignas(8) unsigned char extended[LargeRequestArgs::kSize] = {};
     Set<int32>(extended, OutputJob::kSelectionCount, RunSelectedRecords().Count());

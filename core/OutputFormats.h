@@ -8,9 +8,12 @@
 // (request 306), which is then polled while the run proceeds (request 307).
 #pragma once
 
+#include "PMString.h"
 #include "PMTypes.h"
 
 #include <cstddef>
+#include <filesystem>
+#include <optional>
 
 // ---- Registration record (the args of requests 302 and 305) ----------------------------------
 // The sender's description of its module; nothing is written back into it.
@@ -46,11 +49,11 @@ constexpr std::size_t kRequestRunActive = 164;   // byte
 constexpr std::size_t kRequesterWantsAlerts = 165;  // byte
 constexpr std::size_t kHandOffOption2 = 166;     // byte: MainPrefs +8777
 constexpr std::size_t kHandOffOption3 = 167;     // byte: MainPrefs +8778, inverted as stored
-constexpr std::size_t kFirstFile = 168;          // pointer: first file reference of the job
+constexpr std::size_t kFirstFile = 168;          // pointer: first file reference of the job (a path)
 constexpr std::size_t kFirstValue = 176;         // int32
 constexpr std::size_t kSecondFile = 184;         // pointer
 constexpr std::size_t kSecondValue = 192;        // int32
-constexpr std::size_t kJobString = 200;          // pointer: host string of the job
+constexpr std::size_t kJobString = 200;          // pointer: host string of the job (a PMString)
 constexpr std::size_t kThirdValue = 208;         // int32
 constexpr std::size_t kSelectionCount = 124;     // in the extended record of 306: int32
 constexpr int32 kPollAddressCount = 8;           // 307: extended record slots 1 to 8
@@ -84,9 +87,29 @@ int32 GetOutputFormatCodeByName(const unsigned char* name);
 // True when a row holds the format code (0 is never a format).
 bool IsOutputFormatRegistered(int32 formatCode);
 
+// The job parameters a module's begin-job request gives for the output-format module: two file
+// references, a host string and three values, each reference only when given. The hand-off passes
+// them on unchanged: the job record points at the copies kept here, which live until the
+// parameters are replaced or cleared.
+struct OutputJobParameters {
+    std::optional<std::filesystem::path> firstFile;
+    int32 firstValue = 0;
+    std::optional<std::filesystem::path> secondFile;
+    int32 secondValue = 0;
+    std::optional<PMString> jobString;
+    int32 thirdValue = 0;
+};
+// Keeps copies of the job parameters, replacing those before.
+void SetOutputJobParameters(const OutputJobParameters& parameters);
+// Forgets the job parameters (none given, values 0); the engine's run-state reset calls it.
+void ClearOutputJobParameters();
+// The job parameters kept now.
+const OutputJobParameters& GetOutputJobParameters();
+
 // Hands the current run's job to the module serving `formatCode` (request 306): 0 when it took
 // the job, kOutputModuleUnreachable when no row with a module serves the format or the request
-// did not arrive, otherwise the module's answer.
+// did not arrive, otherwise the module's answer. The job record carries the run state and the job
+// parameters (GetOutputJobParameters).
 [[nodiscard]] int16 HandOffOutputJob(int32 formatCode);
 // Polls that module (request 307) with the address of a byte and seven addresses of run values;
 // answers as HandOffOutputJob.

@@ -76,7 +76,9 @@ int16 SetPlacedPictureIndex(const UIDRef& frame, int32 index, int16 flag) {
 
 int16 MatchesPlacedPicture(int32 index, const UIDRef& frame, PMString path, int32 kind, int32 option) {
     const PlacedPictureEntry* entry = GetPlacedPictureEntry(index);
-    if (!entry || entry->option != option || entry->filePath.Compare(false, path) != 0) return 0;
+    // Paths compare as the file system names files: on a case-sensitive one "A.jpg" and "a.jpg"
+    // are two files, and neither may take the other's placement.
+    if (!entry || entry->option != option || entry->filePath.Compare(true, path) != 0) return 0;
     IDataBase* db = frame.GetDataBase();
     InterfacePtr<IItemTransform> transform(frame, UseDefaultIID());
     if (!db || !transform) return 0;

@@ -42,8 +42,8 @@ constexpr int16 kPlacedPictureRecorded = 1;  // the frame's own placement is ent
 // 1 when entry `index` of the table is equivalent to placing `path` into `frame` with placement
 // kind `kind` and option `option`, else 0 (also for an index outside the table).
 //
-// Equivalent means: the same file (paths compared without regard to case) with the same option,
-// and a frame with a transform that, with geometry matching off (IsGeometryMatchingOn), has the
+// Equivalent means: the same file (paths compared byte for byte, as the case-sensitive file
+// system names files) with the same option, and a frame with a transform that, with geometry matching off (IsGeometryMatchingOn), has the
 // very bounds of the entry's frame on a page at the same position of the template; with it on,
 // the same width, height, class and transform, overhangs (both measurements, each side) no smaller
 // than the entry's, and the same kind; for kind kPlacementWithGraphic also a first child of the

@@ -175,14 +175,17 @@ int16 ExpandPlaceholders(PMString& text, int32 record, int16 fetch, int32* count
     return result;
 }
 
-int16 ExpandPlaceholdersInBuffer(uint8** buffer, int32* length, int32 record, const UIDRef* item) {
+int16 ExpandPlaceholdersInBuffer(uint8** buffer, int32* length, int32 record, const UIDRef* item, int16 utf8) {
     if (!buffer || !*buffer || !length || *length <= 0) return 0;
-    PMString text(Windows1252ToUTF16(std::string(reinterpret_cast<const char*>(*buffer), size_t(*length))));
+    const std::string original(reinterpret_cast<const char*>(*buffer), size_t(*length));
+    PMString text(utf8 != 0 ? UTF8ToWide(original) : Windows1252ToUTF16(original));
     text.SetTranslatable(false);
     int32 met = 0;
     const int16 result = ExpandPlaceholders(text, record, 1, &met, item);
     if (result != 0 || met == 0) return result;
-    const std::string bytes = UTF16ToWindows1252(text.GetUTF16String());
+    // Written back in the encoding it was read in: the text around the placeholders and the data
+    // put in their place share one encoding.
+    const std::string bytes = utf8 != 0 ? WideToUTF8(text.GetUTF16String()) : UTF16ToWindows1252(text.GetUTF16String());
     const int32 size = static_cast<int32>(bytes.size());
     uint8* expanded = static_cast<uint8*>(AllocateMemoryBlock(size + 1));
     if (!expanded) return result;

@@ -20,11 +20,12 @@ constexpr int32 kPlaceholderNameMax = 31;
 // in). Check mode: -1 when any name is no extraction record of the current definition, else 0.
 int16 ExpandPlaceholders(PMString& text, int32 record, int16 fetch, int32* count, const UIDRef* item);
 
-// Expands the placeholders of the platform-encoded text of *length bytes in the memory block
-// *buffer (fetch mode). When the expansion succeeded and met a placeholder, the block is replaced
-// by one holding the new text (its terminator beyond *length); when that block cannot be had the
+// Expands the placeholders of the text of *length bytes in the memory block *buffer (fetch mode),
+// in the encoding of the data it holds: UTF-8 when `utf8` is not 0, else the platform code page.
+// When the expansion succeeded and met a placeholder, the block is replaced by one holding the new
+// text in that same encoding (its terminator beyond *length); when that block cannot be had the
 // old one stays. Returns the expansion's result (0 for a missing or empty buffer).
-int16 ExpandPlaceholdersInBuffer(uint8** buffer, int32* length, int32 record, const UIDRef* item);
+int16 ExpandPlaceholdersInBuffer(uint8** buffer, int32* length, int32 record, const UIDRef* item, int16 utf8);
 
 // A placeholder name ending in an em dash, which typing made of "--", ends in "--" again.
 // Escaped placeholders are left alone.

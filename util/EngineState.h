@@ -13,14 +13,12 @@
 #include "PMTypes.h"
 #include "UIDRef.h"
 
-#include <memory>
 #include <vector>
 
 // The front document's data-source setup, kept in host byte order while it is in memory.
 constexpr int32 kCurrentSetupRecordSize = 620;
 // Length-prefixed strings of the run state: a length byte and at most 255 characters.
 constexpr int32 kEnginePStrSize = 256;
-constexpr int32 kEnginePathSize = 1024;
 
 // The option of CatalogRunOptions that suppresses storing the setup with documents.
 constexpr int32 kStoreSuppressedOption = 2;
@@ -82,36 +80,15 @@ struct EngineState {
     uint8 CatalogRunOptions[3] = {};
 
     // ---- Fields of the merge run ------------------------------------------------------------
-    int32 RequestedFirstPage = 0;
-    int32 RequestedLastPage = 0;
-    uint8 MergeValidated = 0;
-    // Link statistics of the document gathered before a merge: counts by link kind, the flags
-    // derived from them, and the message text gathered with them.
-    int32 LinkCounts[8] = {};
-    int16 LinkFlags[4] = {};
-    PMString LinkStatisticsText;
+    // Only what the engine reads lives here; a field of the run comes with the code that reads it
+    // (the job parameters of the output-module request are the output hand-off's,
+    // core/OutputFormats).
     // Counts added to the record-set sums for the text pass and for the frame pass.
     int32 PagePassOffset = 0;
     int32 FramePassOffset = 0;
-    // The custom record range.
-    int32 CustomFirstRecord = 0;
-    int32 CustomLastRecord = 0;
     // Overhang parameters (OverhangParam), zero until the record-range request sets them.
     int32 OverhangParams[kOverhangParamCount] = {};
-    int16 LinkKindSelector = 0;  // set by the palette and the merge set-up
     int16 VarLinkReportPass = 0;  // the variable-link report's passes: 0 both, 1 text, 2 frames
-    unsigned char WorkPStr1[kEnginePStrSize] = {};
-    unsigned char WorkPStr2[kEnginePStrSize] = {};
-    char WorkPath[kEnginePathSize] = {};
-    int16 ControlBoxCount = 0;
-    UIDRef FirstControlBox = kInvalidUIDRef;
-    uint8 RecordDuplication = 0;
-    // Option words and job parameters of the output-module request.
-    int16 OutputRequestOptions[2] = {};
-    int32 OutputJobParams[6] = {};
-    // The page items a run is limited to; null when the run covers the whole document.
-    std::unique_ptr<UIDList> RunPageItemList;
-    int32 RunPageItemTotal = 0;
 
     // ---- Settings of the session ------------------------------------------------------------
     int16 ProductMode = kProductModeMerge;
@@ -129,7 +106,6 @@ struct EngineState {
     int16 RedrawViewsPending = 0;
     // 1 when the variable-link palette is to reload its lists at its next update (it clears it).
     uint8 PaletteReloadPending = 0;
-    uint8 MenusBuilt = 0;
     // Kind of the last merge run a module request asked for; -1 when none.
     int32 LastRunKind = -1;
     PaletteLayoutIDRecord PaletteLayoutID;

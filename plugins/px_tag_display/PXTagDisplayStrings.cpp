@@ -293,7 +293,7 @@ std::vector<StringEntry> NamedStrings() {
         {"0x1B9D00kTGPXKeywordLinksMonthKeywordStringKey", "_MONTH"},
         {"0x1B9D00kTGPXKeywordLinksYearLongKeywordStringKey", "_YEAR_LONG"},
         {"0x1B9D00kTGPXKeywordLinksYearKeywordStringKey", "_YEAR"},
-        {"0x1B9D00kTGPXKeywordLinksRead2DBarcodeDataKeywordStringKey", "_2D_BARCODE_DATA"},
+        {"0x1B9D00kTGPXKeywordLinksRead2DBarcodeDataKeywordStringKey", "_2D_CODE_DATA"},
         {"0x1B9D00kTGPXKeywordLinksSheetCounterKeywordStringKey", "_SHEET_COUNTER"},
         {"0x1B9D00kTGPXKeywordLinksJobSheetCounterKeywordStringKey", "_JOB_SHEET_COUNTER"},
         {"0x1B9D00kTGPXKeywordLinksSideNumberKeywordStringKey", "_SIDE_NUMBER"},

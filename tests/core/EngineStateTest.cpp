@@ -2,6 +2,7 @@
 // the real plug-ins (the memory blocks come from the session's memory service, the month names
 // and the alert text from the data-merge plug-in's string table).
 #include "EngineState.h"
+#include "OutputFormats.h"
 #include "EngineStateReset.h"
 
 #include "CAlert.h"
@@ -58,9 +59,11 @@ TEST_F(EngineStateTest, InitResetsEveryFieldAndTwiceKeepsTwelveMonths) {
     s.RedrawViewsPending = 1;
     s.LastRunKind = 3;
     s.PaletteLayoutID.height = 7;
-    s.FirstControlBox = UIDRef(reinterpret_cast<IDataBase*>(SomeDefinition()), UID(5));
-    s.RunPageItemList = std::make_unique<UIDList>();
     s.UIIsEnglish = 0;
+    OutputJobParameters job;
+    job.jobString = PMString("job");
+    job.thirdValue = 3;
+    SetOutputJobParameters(job);
     ASSERT_EQ(SetErrorFilePath((fRoot / "errors.txt").c_str()), 0);
 
     AlertLog::Clear();
@@ -83,8 +86,9 @@ TEST_F(EngineStateTest, InitResetsEveryFieldAndTwiceKeepsTwelveMonths) {
     EXPECT_EQ(s.LastRunKind, -1);
     EXPECT_EQ(s.PaletteLayoutID.pluginID, 0x1B9B00);
     EXPECT_EQ(s.PaletteLayoutID.height, 120);
-    EXPECT_EQ(s.FirstControlBox, kInvalidUIDRef);
-    EXPECT_EQ(s.RunPageItemList, nullptr);
+    // The output-module request's job parameters go with the run state.
+    EXPECT_FALSE(GetOutputJobParameters().jobString.has_value());
+    EXPECT_EQ(GetOutputJobParameters().thirdValue, 0);
     // The language flag is start-up's to decide, not the reset's.
     EXPECT_EQ(s.UIIsEnglish, 0);
     // This host has no import providers.

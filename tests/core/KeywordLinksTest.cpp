@@ -5,6 +5,7 @@
 #include "host/document/LayoutFixture.h"
 
 #include "../../data/RecordDefinition.h"
+#include "BarcodeLinks.h"
 #include "EngineStateReset.h"
 #include "HostSettings.h"
 #include "KeywordLinks.h"
@@ -54,9 +55,10 @@ protected:
         int16 fetchStatus;
     };
     // Evaluates a link with data function `keyword` (and duplex option `number`) on the value
-    // "old" for record position `position`, placed at `item` (or on `page`).
+    // "old" (UTF-8 data unless `utf8` is 0) for record position `position`, placed at `item` (or
+    // on `page`).
     Outcome Evaluate(const std::string& keyword, const UIDRef& item, int32 position = 0, int16 number = 0,
-                     const UIDRef& page = UIDRef(), int16 fetchStatus = 0) {
+                     const UIDRef& page = UIDRef(), int16 fetchStatus = 0, int16 utf8 = 1) {
         SetPStr(fExtraction->dataFunction, keyword);
         fExtraction->dataFunctionNumber = number;
         void* data = AllocateMemoryBlock(3);
@@ -65,7 +67,7 @@ protected:
         int32 length = 3;
         Outcome outcome{0, "", fetchStatus};
         outcome.result = EvaluateKeywordLink(fExtraction.get(), &data, &length, &position, item, page,
-                                             &outcome.fetchStatus, 0);
+                                             &outcome.fetchStatus, utf8, 0);
         if (data) outcome.value.assign(static_cast<const char*>(data), static_cast<size_t>(length));
         FreeMemoryBlock(data);
         return outcome;
@@ -119,10 +121,10 @@ TEST_F(KeywordLinksTest, ALinkThatIsNoKeywordLinkKeepsItsDataAndItsFetchStatus) 
     int32 length = 1;
     int32 position = 0;
     int16 fetch = 0;
-    EXPECT_EQ(EvaluateKeywordLink(fExtraction.get(), &data, &length, &position, FrameOn(0), UIDRef(), &fetch, 0), 0);
+    EXPECT_EQ(EvaluateKeywordLink(fExtraction.get(), &data, &length, &position, FrameOn(0), UIDRef(), &fetch, 1, 0), 0);
     EXPECT_EQ(std::string(static_cast<const char*>(data), static_cast<size_t>(length)), "25");
     // A running status is returned at once.
-    EXPECT_EQ(EvaluateKeywordLink(fExtraction.get(), &data, &length, &position, FrameOn(0), UIDRef(), &fetch, 7), 7);
+    EXPECT_EQ(EvaluateKeywordLink(fExtraction.get(), &data, &length, &position, FrameOn(0), UIDRef(), &fetch, 1, 7), 7);
     EXPECT_EQ(length, 2);
     FreeMemoryBlock(data);
 }
@@ -150,9 +152,45 @@ TEST_F(KeywordLinksTest, PageKeywordsReadThePageOfTheItemOrTheGivenPage) {
     EXPECT_EQ(Evaluate("_DOC_NAME", frame).value, "Layout");
     // A page given wins over the item's page.
     EXPECT_EQ(Evaluate("_PAGE_NUM", frame, 0, 0, Page(1)).value, "2");
-    // Without a build page table the page-set keywords count the document.
+    // Without a build page table the page-set number is the page's, and the page-set count is the
+    // document's only for a page the caller names: the walkers name none, and their link keeps its
+    // data, as the fetch status says (a count of no value is no data of the keyword's).
     EXPECT_EQ(Evaluate("_PAGESET_PAGE_NUM", frame).value, "3");
-    EXPECT_EQ(Evaluate("_PAGESET_PAGE_COUNT", frame).value, "3");
+    const Outcome unnamed = Evaluate("_PAGESET_PAGE_COUNT", frame, 0, 0, UIDRef(), -3);
+    EXPECT_EQ(unnamed.value, "old");
+    EXPECT_EQ(unnamed.fetchStatus, -3);
+    EXPECT_EQ(unnamed.result, 0);
+    EXPECT_EQ(Evaluate("_PAGESET_PAGE_COUNT", frame, 0, 0, Page(1)).value, "3");
+}
+
+// Every value goes into the link in the encoding of the data it replaces: a platform-encoded
+// value and a UTF-8 one never share a block. The document name and the stack pad text come from
+// sources of either encoding.
+TEST_F(KeywordLinksTest, ValuesAreInTheEncodingOfTheLinksData) {
+    IDocument* document = DocumentManager::NewDocument(PMString("Caf\xC3\xA9"));
+    ASSERT_NE(document, nullptr);
+    IDataBase* db = document->GetDocDataBase();
+    const UIDRef frame = LayoutUtils::CreateFrame(LayoutUtils::GetNthPage(db, 0), PMRect(10, 10, 50, 50), FrameContent::kGraphic);
+    ASSERT_TRUE(RunSelectedRecords().Append(-2));  // the first position is a blank of a stacked layout
+    const PrefText pad = DefaultText(0, kDefaultTextStackPad);
+    unsigned char oldPad[256] = {}, newPad[256] = {};
+    std::memcpy(oldPad, MainPrefs.Text(pad), 256);
+    SetPStr(newPad, "L\xFC" "cke");  // platform text
+    MainPrefs.SetText(pad, newPad);
+    const struct {
+        const char* keyword;
+        int16 utf8;
+        const char* value;
+    } cases[] = {
+        {"_DOC_NAME", 1, "Caf\xC3\xA9"},   {"_DOC_NAME", 0, "Caf\xE9"},
+        {"_RECORD_NUM", 1, "L\xC3\xBC" "cke"}, {"_RECORD_NUM", 0, "L\xFC" "cke"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.keyword) + (c.utf8 ? " UTF-8" : " platform"));
+        EXPECT_EQ(Evaluate(c.keyword, frame, 0, 0, UIDRef(), 0, c.utf8).value, c.value);
+    }
+    MainPrefs.SetText(pad, oldPad);
+    (void)DocumentManager::CloseDocument(document);
 }
 
 TEST_F(KeywordLinksTest, PageSetNumbersComeFromTheBuildPageTable) {
@@ -238,7 +276,9 @@ TEST_F(KeywordLinksTest, TheLinkFetchPutsTheKeywordsValueBetweenTheLinksPrefixAn
     ASSERT_NE(data, nullptr);
     std::memcpy(data, "old", 3);
     int32 length = 3;
-    EXPECT_EQ(ApplyLinkPrefixSuffix(fExtraction.get(), nullptr, 0, 0, &data, &length, FrameOn(0), 0, nullptr, 0, 0, 0),
+    int16 outcome = 0;
+    EXPECT_EQ(ApplyLinkPrefixSuffix(fExtraction.get(), nullptr, 0, &outcome, &data, &length, FrameOn(0), 0, nullptr, 0,
+                                    0, 0),
               0);
     EXPECT_EQ(std::string(static_cast<const char*>(data), static_cast<size_t>(length)), "<July>");
     FreeMemoryBlock(data);
@@ -270,19 +310,62 @@ TEST_F(KeywordLinksTest, TwoDBarcodeDataComesFromTheModuleAndAFailureLeavesTheLi
     InterfacePtr<ITestOutsideModules> modules(Session(), UseDefaultIID());
     ASSERT_TRUE(modules);
     const UIDRef frame = FrameOn(0);
-    const Outcome found = Evaluate("_2D_BARCODE_DATA", frame, 0, 0, UIDRef(), -3);
+    const Outcome found = Evaluate("_2D_CODE_DATA", frame, 0, 0, UIDRef(), -3);
     EXPECT_EQ(found.result, 0);
     EXPECT_EQ(found.value, "2D " + std::to_string(frame.GetUID().Get()));
     EXPECT_EQ(found.fetchStatus, 0);
 
     // Without a page item the module is not asked and the link keeps its data.
-    EXPECT_EQ(Evaluate("_2D_BARCODE_DATA", UIDRef()).value, "old");
+    EXPECT_EQ(Evaluate("_2D_CODE_DATA", UIDRef()).value, "old");
 
     modules->SetAnswer(1338, 0, -5);
-    const Outcome failed = Evaluate("_2D_BARCODE_DATA", frame, 0, 0, UIDRef(), -3);
+    const Outcome failed = Evaluate("_2D_CODE_DATA", frame, 0, 0, UIDRef(), -3);
     EXPECT_EQ(failed.result, -5);
     EXPECT_EQ(failed.value, "");
     EXPECT_EQ(failed.fetchStatus, -3);
+}
+
+// No keyword text holds the barcode marker, and no barcode keyword begins with a keyword text:
+// a keyword link is never also taken as a barcode link, nor a barcode link as a keyword link.
+TEST_F(KeywordLinksTest, KeywordAndBarcodeTextsNeverTakeEachOthersLinks) {
+    const char* const keywordKeys[] = {
+        "0x1B9D00kTGPXKeywordLinksDravikKeywordStringKey", "0x1B9D00kTGPXKeywordLinksTimeStartKeywordStringKey",
+        "0x1B9D00kTGPXKeywordLinksTimeKeywordStringKey", "0x1B9D00kTGPXKeywordLinksDateLongKeywordStringKey",
+        "0x1B9D00kTGPXKeywordLinksDateKeywordStringKey", "0x1B9D00kTGPXKeywordLinksCurDocNameKeywordStringKey",
+        "0x1B9D00kTGPXKeywordLinksPageNameKeywordStringKey", "0x1B9D00kTGPXKeywordLinksPageNumKeywordStringKey",
+        "0x1B9D00kTGPXKeywordLinksRecordNumKeywordStringKey",
+        "0x1B9D00kTGPXKeywordLinksConsecutiveNumberKeywordStringKey",
+        "0x1B9D00kTGPXKeywordLinksPageSetPageNumberKeywordStringKey",
+        "0x1B9D00kTGPXKeywordLinksPageSetPageCountKeywordStringKey",
+        "0x1B9D00kTGPXKeywordLinksJobCountKeywordStringKey", "0x1B9D00kTGPXKeywordLinksJobsToProcessKeywordStringKey",
+        "0x1B9D00kTGPXKeywordLinksDayKeywordStringKey", "0x1B9D00kTGPXKeywordLinksMonthNameKeywordStringKey",
+        "0x1B9D00kTGPXKeywordLinksMonthKeywordStringKey", "0x1B9D00kTGPXKeywordLinksYearLongKeywordStringKey",
+        "0x1B9D00kTGPXKeywordLinksYearKeywordStringKey",
+        "0x1B9D00kTGPXKeywordLinksRead2DBarcodeDataKeywordStringKey",
+        "0x1B9D00kTGPXKeywordLinksSheetCounterKeywordStringKey",
+        "0x1B9D00kTGPXKeywordLinksJobSheetCounterKeywordStringKey",
+        "0x1B9D00kTGPXKeywordLinksSideNumberKeywordStringKey"};
+    const char* const barcodeKeys[] = {kBarcodePostnetKeywordKey, kBarcodeUSPSIMKeywordKey,
+                                       kBarcodeFontPostnetKeywordKey};
+    for (const char* key : keywordKeys) {
+        const std::string text = PMString(key, PMString::kTranslateDuringCall).GetUTF8String();
+        SCOPED_TRACE(text);
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.find("_BARCODE_"), std::string::npos);
+        for (const char* barcode : barcodeKeys)
+            EXPECT_FALSE(KeywordMatches(PMString(barcode, PMString::kTranslateDuringCall).GetUTF8String(), key));
+        // Through the barcode step as the walkers run it: the keyword's link is no barcode link.
+        SetPStr(fExtraction->name, text);
+        void* data = AllocateMemoryBlock(3);
+        ASSERT_NE(data, nullptr);
+        std::memcpy(data, "old", 3);
+        int32 length = 3;
+        int16 applied = 0, isBarcode = 0;
+        EXPECT_EQ(ApplyBarcodeKeyword(fExtraction.get(), &data, &length, &applied, 0, 0, 0, &isBarcode, 0), 0);
+        EXPECT_EQ(isBarcode, 0);
+        EXPECT_EQ(std::string(static_cast<const char*>(data), size_t(length)), "old");
+        FreeMemoryBlock(data);
+    }
 }
 
 TEST_F(KeywordLinksTest, StampsCutTheDocumentNameOnACharacterBoundary) {
@@ -313,7 +396,9 @@ TEST_F(KeywordLinksTest, TheDialogsTextLinkFunctionsReadBackAndTheEngineKnowsWha
         const char* engineValue;  // what the engine makes of the stored keyword on the fake clock
     } cases[] = {
         {"Page Number", "1"}, {"Date", "7/4/2025"}, {"Long Date", "July 4, 2025"}, {"Time", "1:05 PM"},
-        {"Document Name", "Layout"}, {"Page-Set Page Count", "1"}, {"Job Count", "1"}, {"Year", "2025"},
+        {"Document Name", "Layout"}, {"Job Count", "1"}, {"Year", "2025"},
+        // No build page table and no page named: no page set, the link keeps its data.
+        {"Page-Set Page Count", "old"},
     };
     for (const auto& c : cases) {
         std::string keyword;

@@ -33,7 +33,8 @@ namespace {
 const char kLongName[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234";  // 31 characters, a name field's most
 
 // Fields Key, Name, Price, Val, Num; the extraction records name them, one is locked, one keeps
-// its placeholder where there is no data (nodata 1), one has the longest name a link holds.
+// its placeholder where there is no data (nodata 1), one is a keyword link with a prefix and a
+// suffix, one has the longest name a link holds.
 const std::string kDefinitions = std::string(
     "\"Acme\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n"
     "\t1:\"Key\" 2:\"Name\" 3:\"Price\" 4:\"Val\" 5:\"Num\" fieldName;\r\n\t\"Key\" keyField;\r\n"
@@ -44,6 +45,8 @@ const std::string kDefinitions = std::string(
     "\t\"Locked\" extractionRecord;\r\n\t\t\"Name\" field;\r\n\t\tlocked;\r\n"
     "\t\"Keep\" extractionRecord;\r\n\t\t\"Val\" field;\r\n\t\t1 nodata;\r\n"
     "\t\"Fallback\" extractionRecord;\r\n\t\t\"Name\" field;\r\n\t\t3 nodata;\r\n\t\t\"none here\" nodatastring;\r\n"
+    "\t\"Counted\" extractionRecord;\r\n\t\t\"Val\" field;\r\n\t\t\"_RECORD_NUM\" dataFunction;\r\n"
+    "\t\t\"No.\" prefix;\r\n\t\t\"!\" suffix;\r\n"
     "\t\"") + kLongName + "\" extractionRecord;\r\n\t\t\"Name\" field;\r\n";
 
 // Records 0 to 5 (the first holds no field names unless a case says so).
@@ -251,20 +254,19 @@ TEST_F(LinkDataTest, LinkTextsAreJoinedPerRecordUntilALinkFails) {
     EXPECT_EQ(stop, kFetchFound);
 }
 
-// The same with the test plug-ins, whose rules stand-in answers link rules as told and gives no
-// text back.
+// The same with the test plug-ins, whose rules stand-in answers link rules as told and, unless a
+// test gives it a text, leaves the link's data as it was handed.
 class LinkRuleTest : public LinkDataTest {
 protected:
     std::vector<std::string> PlugInFiles() const override { return {}; }
+    InterfacePtr<ITestModuleControl> Control() const { return InterfacePtr<ITestModuleControl>(Session(), UseDefaultIID()); }
     void Answer(int32 answer) {
-        InterfacePtr<ITestModuleControl> control(Session(), UseDefaultIID());
-        ASSERT_TRUE(control);
-        control->SetRulesAnswer(kRulesEvaluateLinkRuleOp, answer);
+        ASSERT_TRUE(Control());
+        Control()->SetRulesAnswer(kRulesEvaluateLinkRuleOp, answer);
     }
-    std::pair<int16, std::string> Describe(const char* extraction, const char* rule) {
+    std::pair<int16, std::string> Describe(const char* extraction, const char* rule, int32 position = 0) {
         dbLinkRec link = Link(extraction);
         PStrCopyLimited(link.ruleName, P(rule), kLinkRuleNameSize);
-        int32 position = 0;
         uint8* data = nullptr;
         int32 length = 0;
         EXPECT_EQ(FetchLinkDescriptorData(&link, position, &length, &data, nullptr, nullptr, nullptr, nullptr), 0);
@@ -272,26 +274,82 @@ protected:
         FreeMemoryBlock(data);
         return {link.foundFlag, text};
     }
+    // What the link rules were handed, as the rules stand-in logged it.
+    std::vector<std::string> RuleInputs() const {
+        InterfacePtr<ITestService> service(Session(), UseDefaultIID());
+        std::vector<std::string> inputs;
+        for (const std::string& line : service->Log())
+            if (line.rfind("AQMw link rule data ", 0) == 0) inputs.push_back(line.substr(20));
+        service->Log().clear();
+        return inputs;
+    }
 };
 
-TEST_F(LinkRuleTest, AnEmptyRuleTextTurnsFoundDataIntoNoData) {
+TEST_F(LinkRuleTest, TheRuleIsHandedTheDataAndAnEmptyAnswerMakesNoData) {
     AttachData(kShopData);
     Answer(0);
-    EXPECT_EQ(Describe("Fallback", "Blank"), std::make_pair(int16(kFetchFound), std::string("Ann")))
-        << "rules are off";
+    using Result = std::pair<int16, std::string>;
+    EXPECT_EQ(Describe("Fallback", "Blank"), Result(kFetchFound, "Ann")) << "rules are off";
     MainPrefs.Set(kPrefRulesOn, uint8(1));
-    EXPECT_EQ(Describe("Fallback", ""), std::make_pair(int16(kFetchFound), std::string("Ann"))) << "no rule";
-    EXPECT_EQ(Describe("Fallback", "Blank"), std::make_pair(int16(kFetchNoData), std::string("none here")));
-    EXPECT_EQ(Describe("Name", "Blank"), std::make_pair(int16(kFetchNoData), std::string("NODATA")));
-    EXPECT_EQ(Describe("Nope", "Blank"), std::make_pair(int16(kFetchBadTag), std::string("BADTAG")))
-        << "a bad tag is not given to the rule";
+    EXPECT_EQ(Describe("Fallback", ""), Result(kFetchFound, "Ann")) << "no rule";
+    EXPECT_TRUE(RuleInputs().empty());
+    // A rule that leaves the data alone keeps it: the rule works on the value, not on nothing.
+    EXPECT_EQ(Describe("Fallback", "Keep"), Result(kFetchFound, "Ann"));
+    EXPECT_EQ(RuleInputs(), std::vector<std::string>{"Ann flag 0"});
+    // A rule that empties the data makes a no-data link with its no-data text.
+    Control()->SetLinkRuleData("", -1);
+    EXPECT_EQ(Describe("Fallback", "Blank"), Result(kFetchNoData, "none here"));
+    EXPECT_EQ(Describe("Name", "Blank"), Result(kFetchNoData, "NODATA"));
+    EXPECT_EQ(Describe("Nope", "Blank"), Result(kFetchBadTag, "BADTAG")) << "a bad tag is not given to the rule";
+    EXPECT_EQ(RuleInputs(), (std::vector<std::string>{"Ann flag 0", "Ann flag 0"}));
+    // A rule's text for a no-data link makes it found.
+    Control()->SetLinkRuleData("made", -1);
+    EXPECT_EQ(Describe("Val", "Make", 1), Result(kFetchFound, "made"));
+    EXPECT_EQ(RuleInputs(), std::vector<std::string>{"<none> flag 0"}) << "no data goes as none";
     // A rule error the user stops at changes nothing.
     Answer(-1014);
+    Control()->SetLinkRuleData("changed", -1);
     AlertLog::QueueAnswer(2);
-    EXPECT_EQ(Describe("Name", "Blank"), std::make_pair(int16(kFetchFound), std::string("Ann")));
+    EXPECT_EQ(Describe("Name", "Blank"), Result(kFetchFound, "Ann"));
     ASSERT_EQ(AlertLog::Entries().size(), 1u);
     EXPECT_EQ(AlertLog::Entries()[0].answer, 2);
     AlertLog::Clear();
+}
+
+// A UTF-8 source: the rule learns the data's encoding from its flag word, and the no-data text
+// that stands in for emptied data is UTF-8 too.
+TEST_F(LinkRuleTest, UTF8DataKeepsItsEncodingThroughTheRule) {
+    AttachData("k0,Bj\xC3\xB6rn,1,a,1\n", kDataUTF8);
+    MainPrefs.Set(kPrefRulesOn, uint8(1));
+    Answer(0);
+    using Result = std::pair<int16, std::string>;
+    EXPECT_EQ(Describe("Name", "Keep"), Result(kFetchFound, "Bj\xC3\xB6rn"));
+    EXPECT_EQ(RuleInputs(), std::vector<std::string>{"Bj\xC3\xB6rn flag 1"});
+
+    const PrefText noData = DefaultText(0, kDefaultTextNoData);
+    unsigned char before[256] = {};
+    std::memcpy(before, MainPrefs.Text(noData), sizeof before);
+    MainPrefs.SetText(noData, P("leer \xE9"));  // platform text
+    Control()->SetLinkRuleData("", -1);
+    EXPECT_EQ(Describe("Name", "Blank"), Result(kFetchNoData, "leer \xC3\xA9"));
+    MainPrefs.SetText(noData, before);
+}
+
+// The keyword value of a found or a no-data link takes the link's prefix and suffix: the keyword
+// comes first and decides the outcome the prefix and suffix look at, as in the merge walkers.
+TEST_F(LinkDataTest, AKeywordOverNoDataGetsItsPrefixAndSuffix) {
+    AttachData(kShopData);
+    for (int32 position : {0, 1}) {  // Val holds "a", then nothing
+        SCOPED_TRACE(position);
+        dbLinkRec link = Link("Counted");
+        int32 at = position;
+        uint8* data = nullptr;
+        int32 length = 0;
+        ASSERT_EQ(FetchLinkDescriptorData(&link, at, &length, &data, nullptr, nullptr, nullptr, nullptr), 0);
+        EXPECT_EQ(link.foundFlag, kFetchFound);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size_t(length)), "No." + std::to_string(position) + "!");
+        FreeMemoryBlock(data);
+    }
 }
 
 // ---- Placeholders -----------------------------------------------------------------------------
@@ -379,7 +437,7 @@ TEST_F(LinkDataTest, ABlocksPlaceholdersAreExpandedIntoANewBlock) {
     uint8* block = static_cast<uint8*>(AllocateMemoryBlock(int32(original.size())));
     std::memcpy(block, original.data(), original.size());
     int32 length = int32(original.size());
-    ASSERT_EQ(ExpandPlaceholdersInBuffer(&block, &length, 1, nullptr), 0);
+    ASSERT_EQ(ExpandPlaceholdersInBuffer(&block, &length, 1, nullptr, 0), 0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(block), size_t(length)), "Name: Bob");
     EXPECT_EQ(block[length], 0) << "terminated beyond its length";
 
@@ -388,14 +446,52 @@ TEST_F(LinkDataTest, ABlocksPlaceholdersAreExpandedIntoANewBlock) {
     const std::string failing = "<$Nope>";
     std::memcpy(block, failing.data(), failing.size());
     length = int32(failing.size());
-    EXPECT_EQ(ExpandPlaceholdersInBuffer(&block, &length, 1, nullptr), kFetchBadTag);
+    EXPECT_EQ(ExpandPlaceholdersInBuffer(&block, &length, 1, nullptr, 0), kFetchBadTag);
     EXPECT_EQ(block, before);
     EXPECT_EQ(length, int32(failing.size()));
     FreeMemoryBlock(block);
 
     uint8* none = nullptr;
     int32 zero = 0;
-    EXPECT_EQ(ExpandPlaceholdersInBuffer(&none, &zero, 0, nullptr), 0);
+    EXPECT_EQ(ExpandPlaceholdersInBuffer(&none, &zero, 0, nullptr, 0), 0);
+}
+
+// The text of a block ends where its length says, though the block may hold more: an opener that
+// ends exactly at the end, or a name whose closer lies one byte past it, is no placeholder.
+TEST_F(LinkDataTest, ABlocksPlaceholdersEndAtItsLength) {
+    AttachData(kShopData);
+    struct Case {
+        const char* memory;
+        int32 length;
+        const char* expanded;
+    };
+    for (const Case& c : {Case{"Hi <$Name>", 5, "Hi <$"}, Case{"Hi [$Name]", 5, "Hi [$"},
+                          Case{"Hi <$Name>", 9, "Hi <$Name"}, Case{"Hi [$Name]", 9, "Hi [$Name"},
+                          Case{"Hi <$Name>", 10, "Hi Ann"}}) {
+        SCOPED_TRACE(std::string(c.memory, size_t(c.length)));
+        const size_t size = std::strlen(c.memory);
+        uint8* block = static_cast<uint8*>(AllocateMemoryBlock(int32(size)));
+        ASSERT_NE(block, nullptr);
+        std::memcpy(block, c.memory, size);
+        int32 length = c.length;
+        EXPECT_EQ(ExpandPlaceholdersInBuffer(&block, &length, 0, nullptr, 0), 0);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(block), size_t(length)), c.expanded);
+        FreeMemoryBlock(block);
+    }
+}
+
+// A UTF-8 value stays UTF-8: its own text and the data put in for its placeholders.
+TEST_F(LinkDataTest, ABlocksPlaceholdersExpandInTheDataEncoding) {
+    const std::string ivan = "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD";  // "Ivan" in Cyrillic, UTF-8
+    AttachData("k0," + ivan + ",1,a,1\n", kDataUTF8);
+    const std::string original = ivan + " <$Name> \xE2\x82\xAC";  // and a euro sign
+    uint8* block = static_cast<uint8*>(AllocateMemoryBlock(int32(original.size())));
+    ASSERT_NE(block, nullptr);
+    std::memcpy(block, original.data(), original.size());
+    int32 length = int32(original.size());
+    ASSERT_EQ(ExpandPlaceholdersInBuffer(&block, &length, 0, nullptr, 1), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block), size_t(length)), ivan + " " + ivan + " \xE2\x82\xAC");
+    FreeMemoryBlock(block);
 }
 
 TEST_F(LinkDataTest, AnEmDashEndingANameBecomesTheStepBack) {

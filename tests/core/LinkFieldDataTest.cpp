@@ -54,8 +54,8 @@ protected:
         std::memcpy(data, value.data(), value.size());
         int32 length = static_cast<int32>(value.size());
         int16 filter = -1;
-        Applied applied{ApplyLinkPrefixSuffix(extraction, style, utf8, outcome, &data, &length, UIDRef(), 1, &filter, 0,
-                                              0, 0),
+        Applied applied{ApplyLinkPrefixSuffix(extraction, style, utf8, &outcome, &data, &length, UIDRef(), 1, &filter,
+                                              0, 0, 0),
                         "", filter};
         applied.value.assign(static_cast<const char*>(data), static_cast<size_t>(length));
         EXPECT_EQ(GetMemoryBlockSize(data), length) << "the new block has the value's exact length";
@@ -149,9 +149,9 @@ TEST_F(LinkFieldDataTest, PrefixAndSuffixGoAroundFoundDataOnly) {
     void* data = nullptr;
     int32 length = 3;
     int16 filter = 9;
-    EXPECT_EQ(ApplyLinkPrefixSuffix(fExtraction.get(), nullptr, 0, 0, &data, &length, UIDRef(), 1, &filter, 0, 0, 41), 41);
+    EXPECT_EQ(ApplyLinkPrefixSuffix(fExtraction.get(), nullptr, 0, nullptr, &data, &length, UIDRef(), 1, &filter, 0, 0, 41), 41);
     EXPECT_EQ(filter, 9);
-    EXPECT_EQ(ApplyLinkPrefixSuffix(fExtraction.get(), nullptr, 0, 0, &data, &length, UIDRef(), 1, &filter, 0, 0, 0), 0);
+    EXPECT_EQ(ApplyLinkPrefixSuffix(fExtraction.get(), nullptr, 0, nullptr, &data, &length, UIDRef(), 1, &filter, 0, 0, 0), 0);
     EXPECT_EQ(length, 3);
 }
 
@@ -165,7 +165,7 @@ TEST_F(LinkFieldDataTest, AFailedAllocationKeepsTheValue) {
         int32 length = 2;
         int16 filter = -1;
         ::setenv("VRQ_MEMORY_FAULT", "1", 1);
-        const int16 result = ApplyLinkPrefixSuffix(withExtraction ? fExtraction.get() : nullptr, nullptr, 0, 0, &data,
+        const int16 result = ApplyLinkPrefixSuffix(withExtraction ? fExtraction.get() : nullptr, nullptr, 0, nullptr, &data,
                                                    &length, UIDRef(), 1, &filter, 0, 0, 0);
         ::unsetenv("VRQ_MEMORY_FAULT");
         EXPECT_EQ(result, kLinkValueMemoryError);

@@ -9,6 +9,7 @@
 #include "EngineState.h"
 #include "HostFixture.h"
 #include "HostSettings.h"
+#include "LineLengthTest.h"
 #include "LinkFieldData.h"
 #include "LinkSteps.h"
 #include "MainPrefs.h"
@@ -559,6 +560,38 @@ TEST_F(LinkStepsDataTest, WhatARuleGivesIsTakenWithItsPlaceholdersExpanded) {
 }  // namespace
 
 namespace {
+
+// A line test's link fetches the record the test found for its extraction record; a link whose
+// record the test has no result for fetches the first.
+TEST_F(LinkStepsDataTest, ALineTestLinkFetchesTheRecordTheTestFound) {
+    RecordDefinition* definition = RefreshCurrentDefinition();
+    ASSERT_NE(definition, nullptr);
+    OpenDataSource* source = nullptr;
+    ASSERT_EQ(OpenCommaData(definition, "shop.csv", kShopData, &source), 0);
+    fState.definition = definition;
+    fState.dataSource = source;
+    fState.extractionRecord = nullptr;
+    fState.mergeKind = kMergeKindLineTest;
+    SetLineTestResults({{PMString("Price"), 120, 0}, {PMString("Name"), 80, 1}});
+    struct Case {
+        const char* link;
+        int32 record;
+        const char* data;
+    };
+    for (const Case& c : {Case{"Name", 1, "Bob"}, Case{"Price", 0, "9.90"}}) {
+        SCOPED_TRACE(c.link);
+        SetPStr(fLink.extractionRecord, c.link);
+        fState.extractionRecord = nullptr;  // the link's own, as preparing the item finds it
+        ASSERT_EQ(FetchLinkStepData(fState, 0), 0);
+        EXPECT_EQ(fState.recordNumber, c.record);
+        EXPECT_EQ(Data(), c.data);
+    }
+    ClearLineTestResults();
+    SetPStr(fLink.extractionRecord, "Name");
+    fState.extractionRecord = nullptr;
+    ASSERT_EQ(FetchLinkStepData(fState, 0), 0);
+    EXPECT_EQ(Data(), "Ann");
+}
 
 // A merge-mode link's key is a slot of its page: slot 2 on a page whose first record is 11 merges
 // record 12; a key that names no slot merges the no-match text, no other record's data.

@@ -250,6 +250,7 @@ protected:
         ResetRunRange();
     }
     void TearDown() override {
+        ClearOutputJobParameters();
         ResetMergeRunState();
         ResetRunRange();
         gEngineState.RequestRunActive = 0;
@@ -288,6 +289,35 @@ TEST_F(OutputHandOff, JobGoesToTheServingModuleWithTheRunState) {
 
     Modules()->SetAnswer(306, 12, 0);
     EXPECT_EQ(HandOffOutputJob(11011), 12) << "the module's own answer";
+}
+
+// The job parameters of the begin-job request go to the module unchanged: the two file references
+// and the host string as pointers to the copies kept for the job (null when not given), and the
+// three values. Cleared, they leave the fields empty.
+TEST_F(OutputHandOff, TheJobCarriesItsParametersUnchanged) {
+    RegisterOutputFormatModule(Registration(11011, "PDF", kAQMf).bytes.data());
+    OutputJobParameters parameters;
+    parameters.firstFile = std::filesystem::path("/jobs/Run 1.ps");
+    parameters.firstValue = 7;
+    parameters.secondValue = -8;
+    parameters.jobString = PMString("Job \xC3\xA9t\xC3\xA9");
+    parameters.thirdValue = 9;
+    SetOutputJobParameters(parameters);
+    parameters.firstFile = std::filesystem::path("/elsewhere");  // the hand-off reads its own copies
+
+    EXPECT_EQ(HandOffOutputJob(11011), 0);
+    std::vector<std::string> log = TakeLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0], "AQMf 306 preset -1 args 112,120,160,168,176,192,200,208 extra none");
+    EXPECT_EQ(log[1], "AQMf job 1 1 1 0 0 0 0 0 0 0 0 0 0 selected 0 files /jobs/Run 1.ps <none> string Job \xC3\xA9t\xC3\xA9 "
+                      "values 7 -8 9");
+
+    ClearOutputJobParameters();
+    EXPECT_EQ(HandOffOutputJob(11011), 0);
+    log = TakeLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0], "AQMf 306 preset -1 args 112,120,160 extra none");
+    EXPECT_EQ(log[1], "AQMf job 1 1 1 0 0 0 0 0 0 0 0 0 0 selected 0");
 }
 
 // Formats that no module serves, or whose module cannot be reached, answer -1 and send nothing.

@@ -353,10 +353,16 @@ TEST_F(PlacedPictureReuseTest, WithoutGeometryMatchingOnlyTheSamePlaceOfTheTempl
     const UIDRef frame = Frame(0, PMRect(10, 10, 110, 110));
     ASSERT_EQ(Record(frame, "/Pictures/One.JPG", kPlacementGraphic, 2), 0);
 
-    EXPECT_EQ(Find(frame, "/pictures/one.jpg", kPlacementGraphic, 2), 0);  // case does not count
-    EXPECT_EQ(Find(frame, "/pictures/one.jpg", kPlacementWithGraphic, 2), 0);  // nor the kind
-    EXPECT_EQ(Find(frame, "/pictures/two.jpg", kPlacementGraphic, 2), -1);
-    EXPECT_EQ(Find(frame, "/pictures/one.jpg", kPlacementGraphic, 3), -1);
+    EXPECT_EQ(Find(frame, "/Pictures/One.JPG", kPlacementGraphic, 2), 0);
+    EXPECT_EQ(Find(frame, "/Pictures/One.JPG", kPlacementWithGraphic, 2), 0);  // the kind does not count
+    EXPECT_EQ(Find(frame, "/Pictures/Two.JPG", kPlacementGraphic, 2), -1);
+    EXPECT_EQ(Find(frame, "/Pictures/One.JPG", kPlacementGraphic, 3), -1);
+    // A case-sensitive file system holds "One.JPG" and "one.jpg" as two files: neither takes the
+    // other's placement, whichever letter differs.
+    for (const char* other : {"/pictures/one.jpg", "/Pictures/One.jpg", "/Pictures/one.JPG"}) {
+        SCOPED_TRACE(other);
+        EXPECT_EQ(Find(frame, other, kPlacementGraphic, 2), -1);
+    }
 
     // The same place on the first page of another spread is the same page of a one-page template,
     // not of a two-page one.

@@ -14,7 +14,8 @@
 //   "<code> dialog name <text> user <text> password <matches|differs> length <n>"
 // (the password itself is never written to the log).
 // The output-format module also logs a job (306) as "AQMf job <int32 fields 112 to 140> <bytes 144,
-// 164 to 167> selected <n>" and sets the byte whose address a poll (307) hands in its first slot.
+// 164 to 167> selected <n>", followed by " files <path> <path> string <text> values <n> <n> <n>"
+// when the job carries parameters, and sets the byte whose address a poll (307) hands in its first slot.
 #pragma once
 
 #include "IPMUnknown.h"

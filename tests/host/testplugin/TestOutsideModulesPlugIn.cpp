@@ -10,6 +10,7 @@
 #include "UIDRef.h"
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <utility>
 
@@ -186,7 +187,18 @@ private:
         std::string line = "AQMf job";
         for (std::size_t at = 112; at <= 140; at += 4) line += " " + std::to_string(Field<int32>(job, at));
         for (std::size_t at : {144, 164, 165, 166, 167}) line += " " + std::to_string(Field<uint8>(job, at));
-        modules.Log().push_back(line + " selected " + std::to_string(Field<int32>(extra, 124)));
+        line += " selected " + std::to_string(Field<int32>(extra, 124));
+        // The job parameters, when the job carries any: the two files (paths), the string and the
+        // three values.
+        const auto* first = Field<const std::filesystem::path*>(job, 168);
+        const auto* second = Field<const std::filesystem::path*>(job, 184);
+        const auto* text = Field<const PMString*>(job, 200);
+        if (first || second || text || Field<int32>(job, 176) || Field<int32>(job, 192) || Field<int32>(job, 208))
+            line += " files " + (first ? first->string() : "<none>") + " " + (second ? second->string() : "<none>") +
+                    " string " + (text ? text->GetUTF8String() : "<none>") + " values " +
+                    std::to_string(Field<int32>(job, 176)) + " " + std::to_string(Field<int32>(job, 192)) + " " +
+                    std::to_string(Field<int32>(job, 208));
+        modules.Log().push_back(line);
     }
 
     // Logs the item's UID and the kind; answers the block the test set.

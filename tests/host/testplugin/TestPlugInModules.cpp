@@ -138,6 +138,7 @@ public:
         int32 answer = 5000 + answeredOpcode;
         InterfacePtr<ITestModuleControl> control(GetExecutionContextSession(), UseDefaultIID());
         if (control && answeredOpcode == kRulesExportRuleSetBlockOp && args && ExportRuleSet(control, args)) answer = 0;
+        if (answeredOpcode == kRulesEvaluateLinkRuleOp && args) LogLinkRuleData(service, args);
         if (control && answeredOpcode == kRulesEvaluateLinkRuleOp && args) AnswerLinkRuleData(control, args);
         if (control) control->FindRulesAnswer(answeredOpcode, answer);
         TGPXModuleRequest::SetResult(block, answer);
@@ -180,6 +181,15 @@ private:
         if (!*data) return;
         std::memcpy(*data, bytes.data(), bytes.size());
         *length = statedLength;
+    }
+    // What a link rule is given: its data (up to its int16 length) and the data's flag word.
+    static void LogLinkRuleData(ITestService* service, const void* args) {
+        auto** data = RecordBytes::Get<void**>(args, RulesArgs::kDataAddress);
+        const auto* length = RecordBytes::Get<const int16*>(args, RulesArgs::kLengthAddress);
+        const auto* flag = RecordBytes::Get<const int16*>(args, RulesArgs::kFlagWordAddress);
+        std::string bytes = "<none>";
+        if (data && *data && length) bytes.assign(static_cast<const char*>(*data), static_cast<size_t>(*length));
+        service->Log().push_back("AQMw link rule data " + bytes + " flag " + (flag ? std::to_string(*flag) : "<none>"));
     }
     static void LogRuleSet(ITestService* service, const void* args) {
         const auto* name = RecordBytes::Get<const unsigned char*>(args, RulesArgs::kRuleSetName);

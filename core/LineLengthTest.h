@@ -1,0 +1,25 @@
+// The results of a line-length test: for each extraction record of the definition, the record
+// whose text was the longest (or the shortest) in the tested range. A proof merge of the line test
+// pulls each link's data from the record its extraction record's entry names.
+#pragma once
+
+#include "PMString.h"
+#include "PMTypes.h"
+
+#include <vector>
+
+// One extraction record's result: its name, the extreme value found (a width in points, or a
+// text length) and the record that gave it.
+struct LineTestEntry {
+    PMString name;
+    int32 value = 0;
+    int32 recordNumber = 0;
+};
+
+// Replaces the results (in the definition's order of extraction records).
+void SetLineTestResults(std::vector<LineTestEntry> entries);
+// Empties the results; a line test run calls it when it is finished.
+void ClearLineTestResults();
+// The record of the first result whose name equals `name` (length-prefixed, platform text), or -1
+// when no result has that name or `name` is missing.
+int32 FindLineTestRecord(const unsigned char* name);
