@@ -206,26 +206,9 @@ bool OneCharacterQualifier(bool flag, const unsigned char* qualifier) {
     return flag && qualifier && qualifier[0] == 1;
 }
 
-// Copies the field without its qualifier characters: the field's first qualifier is dropped, as is
-// the first of every later run; the second of a run is kept (a doubled qualifier is one character).
+// Copies the field's value: the qualifiers dropped by the rule the index's keys are read by.
 int32 StripQualifiers(uint8* destination, const uint8* field, int32 length, bool strip, uint8 qualifier) {
-    int32 out = 0;
-    bool pending = false;
-    for (int32 i = 0; i < length; ++i) {
-        const uint8 byte = field[i];
-        if (strip && byte == qualifier) {
-            if (i == 0) continue;
-            if (!pending) {
-                pending = true;
-                continue;
-            }
-            pending = false;
-        } else {
-            pending = false;
-        }
-        destination[out++] = byte;
-    }
-    return out;
+    return UnquoteField(destination, field, length, FieldUnquoter(strip, qualifier));
 }
 
 // ---- Finding the record ------------------------------------------------------------------------

@@ -91,6 +91,12 @@ bool MatchesAt(const ScanInput* in, int32 available, const unsigned char* text) 
     return std::memcmp(in->buffer + in->start, text + 1, static_cast<size_t>(n)) == 0;
 }
 
+// Takes the next byte of the key field into the key when the field's value holds it, while the key
+// is shorter than its limit.
+void TakeKeyByte(unsigned char* key, FieldUnquoter* unquoter, uint8 byte) {
+    if (unquoter->Keeps(byte) && key[0] < kMaxKeyLength) key[++key[0]] = byte;
+}
+
 void Advance(ScanInput* in, int32 count) {
     in->start += count;
     in->fileOffset += count;
@@ -396,6 +402,16 @@ int16 DeleteScheduledIndexFiles(int16 status) {
     return 0;
 }
 
+// ---- How a field's value reads -------------------------------------------------------------------
+
+int32 UnquoteField(uint8* destination, const uint8* field, int32 length, FieldUnquoter unquoter) {
+    unquoter.Restart();
+    int32 out = 0;
+    for (int32 i = 0; i < length; ++i)
+        if (unquoter.Keeps(field[i])) destination[out++] = field[i];
+    return out;
+}
+
 // ---- Separators ----------------------------------------------------------------------------------
 
 bool HasUtf8ByteOrderMark(const uint8* start, const uint8* end) {
@@ -646,11 +662,14 @@ bool ScanOneRecord(const ParseSettings* s, ScanInput* in, uint8* out, int32* fie
     int32 flags = 0;
     bool insideQualifier = false;
     unsigned char key[kMaxKeyLength + 1] = {};
+    FieldUnquoter keyUnquoter = FieldUnquoter::For(s->qualifier);
     fieldLengths[0] = 0;
     while (*status == 0) {
         const int32 available = EnsureInput(in, kScanLookAhead, status);
         if (available == 0) break;
         if (MatchesAt(in, available, s->qualifier)) {
+            if (fieldCount == s->keyFieldNumber)
+                for (int32 i = 1; i <= s->qualifier[0]; ++i) TakeKeyByte(key, &keyUnquoter, s->qualifier[i]);
             fieldLengths[fieldCount - 1] += s->qualifier[0];
             dataLength = in->fileOffset + s->qualifier[0] - dataOffset;
             insideQualifier = !insideQualifier;
@@ -673,7 +692,7 @@ bool ScanOneRecord(const ParseSettings* s, ScanInput* in, uint8* out, int32* fie
             dataLength = in->fileOffset - dataOffset;
             continue;
         }
-        if (fieldCount == s->keyFieldNumber && key[0] < kMaxKeyLength) key[++key[0]] = in->buffer[in->start];
+        if (fieldCount == s->keyFieldNumber) TakeKeyByte(key, &keyUnquoter, in->buffer[in->start]);
         ++fieldLengths[fieldCount - 1];
         flags |= kRecordHasData;
         Advance(in, 1);
@@ -719,6 +738,7 @@ void BeginBlockScan(const ParseSettings* settings, BlockScanState* state) {
     state->inRecord = false;
     state->fieldLengths.assign(kMaxRecordFields, 0);
     state->record.assign(kScanRecordMaxSize, 0);
+    state->keyUnquoter = FieldUnquoter::For(settings->qualifier);
     std::fill(std::begin(state->mayBeginText), std::end(state->mayBeginText), false);
     state->longestText = 1;
     for (const unsigned char* text : {settings->qualifier, settings->recordDelimiter, settings->fieldDelimiter}) {
@@ -743,6 +763,7 @@ void StartBlockRecord(BlockScanState* s, int32 dataOffset) {
     s->delimiterLength = 0;
     s->flags = 0;
     s->key[0] = 0;
+    s->keyUnquoter.Restart();
     s->fieldLengths[0] = 0;
 }
 
@@ -802,6 +823,7 @@ int16 ScanBlock(const ParseSettings* settings, BlockScanState* s, const uint8* b
                 int32 end = at + 1;
                 while (end < length && !s->mayBeginText[block[end]]) ++end;
                 const int32 count = end - at;
+                if (s->fieldCount == keyField) s->keyUnquoter.TakePlain();
                 if (s->fieldCount == keyField && s->key[0] < kMaxKeyLength) {
                     const int32 take = std::min(count, kMaxKeyLength - int32(s->key[0]));
                     std::memcpy(s->key + 1 + s->key[0], block + at, static_cast<size_t>(take));
@@ -818,6 +840,8 @@ int16 ScanBlock(const ParseSettings* settings, BlockScanState* s, const uint8* b
             const int32 available = length - at;
             if (!endOfFile && available < s->longestText) return stop(0);
             if (TextAt(block + at, available, qualifier)) {
+                if (s->fieldCount == keyField)
+                    for (int32 i = 1; i <= qualifier[0]; ++i) TakeKeyByte(s->key, &s->keyUnquoter, qualifier[i]);
                 s->fieldLengths[s->fieldCount - 1] += qualifier[0];
                 s->dataLength = s->fileOffset + at + qualifier[0] - s->dataOffset;
                 s->insideQualifier = !s->insideQualifier;
@@ -839,7 +863,7 @@ int16 ScanBlock(const ParseSettings* settings, BlockScanState* s, const uint8* b
                 s->dataLength = s->fileOffset + at - s->dataOffset;
                 continue;
             }
-            if (s->fieldCount == keyField && s->key[0] < kMaxKeyLength) s->key[++s->key[0]] = block[at];
+            if (s->fieldCount == keyField) TakeKeyByte(s->key, &s->keyUnquoter, block[at]);
             ++s->fieldLengths[s->fieldCount - 1];
             s->flags |= kRecordHasData;
             ++at;

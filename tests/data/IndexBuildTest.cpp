@@ -794,6 +794,7 @@ TEST_F(IndexScan, TheBlockScanFindsTheRecordsOfTheRecordScan) {
     const Case cases[] = {
         {"plain", "b,1\na,2\n\nc,3", ",", "", "\n", 1, 0, 0},
         {"qualified, CR LF", "\"x,\r\ny\",2\r\nk,\"3\"\"\r\n\r\r\n\"open,4", ",", "\"", "\r\n", 1, 0, 0},
+        {"doubled qualifiers in the key", "\"12\"\" ruler\",1\n\"\"\"x\"\"\",2\n\"\"\"\"\n", ",", "\"", "\n", 1, 0, 0},
         {"lone CR", "a\tb\rc\r\nd\te\r", "\t", "", "\r", 2, 0, 0},
         {"long delimiters", "ab<|>cd<|\nef<|>gh\n<|><|>\n", "<|>", "''", "\n", 2, 0, 0},
         {"byte-order mark", "\xEF\xBB\xBFkey,1\nk2,2\n", ",", "", "\n", 1, 1, 0},
