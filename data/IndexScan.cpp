@@ -80,6 +80,11 @@ int32 EnsureInput(ScanInput* in, int32 need, int16* status) {
             break;
         }
         if (count == 0 || osError == kOSErrorEndOfFile) in->endOfFile = true;
+        if (int64{in->fileOffset} + in->end - in->start + count > kMaxIndexedDataFileSize) {
+            *status = RefuseDataFileTooLong(int64{in->fileOffset} + in->end - in->start + count);
+            in->endOfFile = true;
+            break;
+        }
         in->end += count;
     }
     return in->end - in->start;
@@ -326,15 +331,32 @@ int16 ReadFileIntoBuffer(const char* path, int32 count, int32* length, uint8** b
     return 0;
 }
 
-int16 CheckDataFileSize(const char* dataPath, int16 status) {
-    if (status != 0 || !dataPath) return status;
-    struct stat info;
-    if (::stat(dataPath, &info) != 0 || static_cast<int64>(info.st_size) <= kMaxIndexedDataFileSize) return 0;
+namespace {
+
+int16 RefuseDataFile(const std::string& reason) {
     // No message of its own: the one for a file that cannot be taken, with the reason spelled out.
-    const std::string reason = "the data file holds " + std::to_string(static_cast<long long>(info.st_size)) +
-                               " bytes; a record index can take at most 2,147,483,647 bytes (2 GiB less one byte)";
     if (gEngineState.MessageParamText) CStrToPStr(gEngineState.MessageParamText, reason.c_str());
     return kFileReadOpenError;
+}
+
+}  // namespace
+
+int16 RefuseDataFileTooLong(int64 size) {
+    return RefuseDataFile("the data file holds " + std::to_string(static_cast<long long>(size)) +
+                          " bytes; a record index can take at most 2,147,483,647 bytes (2 GiB less one byte)");
+}
+
+int16 CheckDataFileIndexable(const char* dataPath, int16 status) {
+    if (status != 0 || !dataPath) return status;
+    struct stat info;
+    if (::stat(dataPath, &info) != 0) return 0;
+    // A device may never end and a pipe's open waits for a writer: only a file of a fixed length
+    // can be cut into records and mapped by its offsets.
+    if (!S_ISREG(info.st_mode))
+        return RefuseDataFile("the data file is not a regular file (a device, pipe or socket cannot be indexed)");
+    if (static_cast<int64>(info.st_size) > kMaxIndexedDataFileSize)
+        return RefuseDataFileTooLong(static_cast<int64>(info.st_size));
+    return 0;
 }
 
 bool GetDataFileEncodingCode(const uint8* buffer, int32 length, int32* code) {
@@ -447,9 +469,9 @@ int16 CheckDataFileEncodingFor(const RecordDefinition* definition, const char* d
                                int16* answer, int16 status) {
     *continueFlag = 1;
     *answer = 0;
-    // A file too long to index is refused here already, with the limit named, rather than as a
-    // file that cannot be read.
-    status = CheckDataFileSize(dataPath, status);
+    // A file too long to index, or one that is not a regular file, is refused here already, with the
+    // reason named, before anything reads it.
+    status = CheckDataFileIndexable(dataPath, status);
     if (status != 0) {
         *continueFlag = 0;
         return status;
@@ -789,6 +811,9 @@ int16 ScanBlock(const ParseSettings* settings, BlockScanState* s, const uint8* b
                 ScannedRecordSink* sink, int32* consumed, int16 status) {
     *consumed = 0;
     if (status != 0) return status;
+    // Offsets are int32: a file that grew past the limit while it was read is refused, not wrapped.
+    if (int64{s->fileOffset} + length > kMaxIndexedDataFileSize)
+        return RefuseDataFileTooLong(int64{s->fileOffset} + length);
     int32 at = 0;
     // Stops the scan where it stands; the unscanned bytes begin the next block.
     auto stop = [&](int16 result) {

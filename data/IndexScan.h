@@ -244,10 +244,13 @@ int16 LocateDataFile(TrackedBlockPool* pool, const RecordDefinition* definition,
 int16 CreateIndexForDataFile(TrackedBlockPool* pool, const RecordDefinition* definition, char* indexPath,
                              char** dataPath, int16 queueOld, int16* cancelled, int16* answer,
                              const char* storedDataPath, int16 status);
-// 0 when the data file is at most kMaxIndexedDataFileSize bytes long (or cannot be looked at: the
-// scan reports that itself). A longer file gives 205 ("The file could not be opened (^1).") with
-// the message parameter naming the file's size and the limit.
-[[nodiscard]] int16 CheckDataFileSize(const char* dataPath, int16 status);
+// 0 when the data file is a regular file of at most kMaxIndexedDataFileSize bytes (or cannot be
+// looked at: the scan reports that itself). Anything else gives 205 ("The file could not be opened
+// (^1).") with the message parameter naming the reason: a file that is not a regular file (a
+// device, a pipe), or the file's size and the limit. Nothing is opened or read.
+[[nodiscard]] int16 CheckDataFileIndexable(const char* dataPath, int16 status);
+// 205 with the message parameter naming `size` and the limit.
+[[nodiscard]] int16 RefuseDataFileTooLong(int64 size);
 // Continue/Abort questions when the encoding disagrees with the definition; answers as below.
 // The definition is found by name in the global set (none: treated as data type 0).
 [[nodiscard]]

@@ -4,6 +4,7 @@
 // Each case runs in a host session with the real plug-ins (memory service, string table).
 #include "DataSource.h"
 
+#include "EngineState.h"
 #include "MainPrefsBlock.h"
 #include "FileLayer.h"
 #include "DataEngineFixture.h"
@@ -322,6 +323,32 @@ TEST_F(DataSourceOpen, IndexRebuiltOnlyWhenDataFileChanges) {
     ASSERT_EQ(OpenDefinitionDataSource(definition, forcedOpen, &forced, &answer, nullptr, nullptr, 0), 0);
     EXPECT_TRUE(forced);
     EXPECT_FALSE(GetProgressSteps().empty());
+}
+
+// A data file replaced by a pipe after its index was built (with a date no later than the index's)
+// is not opened: the open does not wait for a writer, and the rebuild refuses the pipe by name.
+TEST_F(DataSourceOpen, ADataFileReplacedByAPipeIsRefusedWithoutWaiting) {
+    const std::string dataPath = WriteData("stock.csv", "a,apple,S\n");
+    RecordDefinition* definition = Define("Stock", dataPath);
+    ASSERT_TRUE(Open(definition));
+    ASSERT_EQ(CloseAllDataSources(0), 0);
+    struct stat info {};
+    ASSERT_EQ(stat(dataPath.c_str(), &info), 0);
+    ASSERT_EQ(::unlink(dataPath.c_str()), 0);
+    ASSERT_EQ(::mkfifo(dataPath.c_str(), 0600), 0);
+    utimbuf times{info.st_atime, info.st_mtime};
+    ASSERT_EQ(utime(dataPath.c_str(), &times), 0);
+
+    unsigned char param[256] = {0};
+    unsigned char* const engineParam = gEngineState.MessageParamText;
+    gEngineState.MessageParamText = param;
+    OpenDataSource* source = nullptr;
+    int16 answer = 0;
+    DataSourceOpenOptions options;
+    options.storedDataPath = definition->CString(kDefDatabaseFullPath);
+    EXPECT_EQ(OpenDefinitionDataSource(definition, options, &source, &answer, nullptr, nullptr, 0), kFileReadOpenError);
+    gEngineState.MessageParamText = engineParam;
+    EXPECT_NE(testing_helpers::Str(param).find("not a regular file"), std::string::npos) << testing_helpers::Str(param);
 }
 
 // An index file whose header is sound but whose tables are damaged on disk is no index: the next

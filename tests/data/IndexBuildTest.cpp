@@ -304,13 +304,13 @@ TEST_F(IndexBuild, ADataFileOf2GiBOrMoreIsRefusedBeforeTheBuild) {
     unsigned char param[256] = {0};
     unsigned char* const engineParam = gEngineState.MessageParamText;
     gEngineState.MessageParamText = param;
-    EXPECT_EQ(CheckDataFileSize(atLimit.c_str(), 0), 0);
+    EXPECT_EQ(CheckDataFileIndexable(atLimit.c_str(), 0), 0);
     EXPECT_EQ(param[0], 0);
-    EXPECT_EQ(CheckDataFileSize(past.c_str(), 0), 205);
+    EXPECT_EQ(CheckDataFileIndexable(past.c_str(), 0), 205);
     const std::string reason = testing_helpers::Str(gEngineState.MessageParamText);
     EXPECT_NE(reason.find("2147483648 bytes"), std::string::npos) << reason;
     EXPECT_NE(reason.find("at most 2,147,483,647 bytes"), std::string::npos) << reason;
-    EXPECT_EQ(CheckDataFileSize(past.c_str(), 31), 31);
+    EXPECT_EQ(CheckDataFileIndexable(past.c_str(), 31), 31);
     // The encoding check, which looks at a data file before a rebuild, refuses it the same way.
     param[0] = 0;
     int16 goOn = 1, encodingAnswer = 0;
@@ -330,6 +330,33 @@ TEST_F(IndexBuild, ADataFileOf2GiBOrMoreIsRefusedBeforeTheBuild) {
     EXPECT_NE(ProbeRecordIndexFile(fSource.indexPath), kIndexValid);
     for (const auto& entry : fs::directory_iterator(IndexFilesFolder()))
         EXPECT_EQ(entry.path().extension(), "") << entry.path();
+}
+
+// A data file that is not a regular file (a device that never ends, a pipe whose open waits for a
+// writer) is refused with the reason named before anything reads it, by the encoding check and by
+// the build, which leaves no temporary file.
+TEST_F(IndexBuild, ADataFileThatIsNotARegularFileIsRefusedBeforeItIsRead) {
+    const std::string pipe = (fs::path(WriteData("dir/placeholder", "")).parent_path() / "pipe.csv").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    unsigned char param[256] = {0};
+    unsigned char* const engineParam = gEngineState.MessageParamText;
+    gEngineState.MessageParamText = param;
+    for (const std::string& path : {std::string("/dev/zero"), pipe}) {
+        for (int16 checkEncoding : {int16(0), int16(1)}) {
+            SCOPED_TRACE(path + (checkEncoding ? ", encoding checked" : ""));
+            param[0] = 0;
+            fSource = OpenDataSource{};
+            RecordDefinition* definition = Define("Odd" + std::to_string(checkEncoding), path);
+            int16 answer = 0;
+            EXPECT_EQ(Build(definition, &answer, nullptr, 0, checkEncoding), kFileReadOpenError);
+            EXPECT_NE(testing_helpers::Str(param).find("not a regular file"), std::string::npos)
+                << testing_helpers::Str(param);
+            EXPECT_NE(ProbeRecordIndexFile(fSource.indexPath), kIndexValid);
+            for (const auto& entry : fs::directory_iterator(IndexFilesFolder()))
+                EXPECT_EQ(entry.path().extension(), "") << entry.path();
+        }
+    }
+    gEngineState.MessageParamText = engineParam;
 }
 
 // Without `useKeyfieldCase`, keys differing only in case form one group (sorted and merged
@@ -827,6 +854,37 @@ TEST_F(IndexScan, TheBlockScanFindsTheRecordsOfTheRecordScan) {
             }
         }
     }
+}
+
+// The scan's offsets are int32: a block that would carry the scan past 2 GiB less one byte (a file
+// that grew while it was read) stops it with the reason named; a block that ends at that offset
+// is scanned.
+TEST_F(IndexScan, TheScanStopsAtTheLargestOffset) {
+    ParseSettings settings;
+    CStrToPStr(settings.fieldDelimiter, ",");
+    CStrToPStr(settings.recordDelimiter, "\n");
+    settings.keyFieldNumber = 1;
+    unsigned char param[256] = {0};
+    unsigned char* const engineParam = gEngineState.MessageParamText;
+    gEngineState.MessageParamText = param;
+    const std::string block = "k,1\nm,2\n";
+    for (int32 past : {0, 1}) {
+        SCOPED_TRACE(past);
+        BlockScanState scan;
+        BeginBlockScan(&settings, &scan);
+        scan.atStart = false;
+        scan.fileOffset = INT32_MAX - int32(block.size()) + past;
+        CollectingSink sink;
+        int32 consumed = 0;
+        const int16 status = ScanBlock(&settings, &scan, reinterpret_cast<const uint8*>(block.data()),
+                                       int32(block.size()), true, &sink, &consumed, 0);
+        EXPECT_EQ(status, past ? kFileReadOpenError : 0);
+        EXPECT_EQ(sink.records.size(), past ? 0u : 2u);
+        if (past) {
+            EXPECT_NE(testing_helpers::Str(param).find("2,147,483,647"), std::string::npos);
+        }
+    }
+    gEngineState.MessageParamText = engineParam;
 }
 
 // A record longer than a block of the build (which scans slices of blocks on worker threads while
