@@ -366,13 +366,15 @@ TEST_F(IndexBuild, KeyCaseRuleGroupsKeys) {
         SCOPED_TRACE(int(exact));
         fSource = OpenDataSource{};
         RecordDefinition* definition =
-            Define("Case" + std::to_string(exact), WriteData("case.csv", "b,0\nB,1\na,2\n_,3\n"));
+            Define("Case" + std::to_string(exact), WriteData("case.csv", "b,0\nB,1\na,2\n_,3\nz,4\nZ,5\n"));
         definition->Set(kDefUseKeyfieldCase, exact);
         int16 answer = 0;
         ASSERT_EQ(Build(definition, &answer), 0);
         ASSERT_TRUE(Open(definition));
-        EXPECT_EQ(fHandle->header.KeyDirectorySize(), (exact ? 4 : 3) * kKeyDirectoryEntrySize);
+        EXPECT_EQ(fHandle->header.KeyDirectorySize(), (exact ? 6 : 4) * kKeyDirectoryEntrySize);
         EXPECT_EQ(GroupNumbers("b"), exact ? std::vector<int32>{0} : (std::vector<int32>{0, 1}));
+        // The last letter folds too: "z" and "Z" are one key, sorted before "_".
+        EXPECT_EQ(GroupNumbers("Z"), exact ? std::vector<int32>{5} : (std::vector<int32>{4, 5}));
         unsigned char key[256];
         bool found = false;
         // Upper-cased, "_" (0x5F) sorts after the letters; exact, "B" sorts before "_" and "a".
@@ -885,6 +887,36 @@ TEST_F(IndexScan, TheScanStopsAtTheLargestOffset) {
         }
     }
     gEngineState.MessageParamText = engineParam;
+}
+
+// A block that holds a qualifier is scanned whole by the calling thread: a line break or comma
+// inside a quoted field ends nothing, so the block cannot be cut into slices at its line breaks.
+// Every record here holds a quoted line break; under several sort threads, one block of the file
+// would otherwise be cut inside records.
+TEST_F(IndexBuild, AQuotedLineBreakKeepsItsRecordWhole) {
+    IndexBuildLimits limits;
+    limits.sortThreads = 3;
+    IndexBuildTuning() = limits;
+    std::string text;
+    // The quoted line break comes late in each record, so that a cut at the first line break after
+    // a place in the block mostly falls inside a record.
+    for (int i = 0; i < 300; ++i) text += "\"key" + std::to_string(i) + ", a longer first line\nx\",v" + std::to_string(i) + "\n";
+    RecordDefinition* definition = Define("Quoted", WriteData("quoted.csv", text));
+    int16 answer = 0;
+    ASSERT_EQ(Build(definition, &answer), 0);
+    ASSERT_TRUE(Open(definition));
+    int32 count = 0;
+    EXPECT_EQ(GetRecordCount(&fSource, false, &count, 0), 0);
+    EXPECT_EQ(count, 300);
+    for (int32 n : {0, 1, 150, 299}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(GroupNumbers("key" + std::to_string(n) + ", a longer first line\nx"), std::vector<int32>{n});
+        IndexedRecord record{};
+        bool found = false;
+        ASSERT_EQ(FetchIndexedRecord(fHandle, n, &record, &found, 0), 0);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(Field(record, 2), "v" + std::to_string(n));
+    }
 }
 
 // A record longer than a block of the build (which scans slices of blocks on worker threads while
