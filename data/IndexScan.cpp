@@ -456,11 +456,17 @@ int16 GetFieldSeparatorTexts(const RecordDefinition* definition, unsigned char* 
             break;
         default: CStrToPStr(delimiter, "\t"); break;
     }
-    if (definition->IsSet(kDefTextQualifierFlag)) {
-        CStrToPStr(qualifier, "\"");
-        if (definition->Text(kDefTextQualifier)[0] != 0) PStrCopyLimited(qualifier, definition->Text(kDefTextQualifier), 65);
-    }
+    GetQualifierText(definition->IsSet(kDefTextQualifierFlag), definition->Text(kDefTextQualifier), qualifier);
     return 0;
+}
+
+void GetQualifierText(bool flag, const unsigned char* text, unsigned char* qualifier) {
+    qualifier[0] = 0;
+    if (!flag) return;
+    if (text && text[0] != 0)
+        PStrCopyLimited(qualifier, text, 65);
+    else
+        CStrToPStr(qualifier, "\"");
 }
 
 // ---- Encoding check ------------------------------------------------------------------------------

@@ -134,6 +134,11 @@ private:
     bool fPending = false;
 };
 
+// The qualifier text of a definition's qualifier settings (length-prefixed, 65 bytes): empty when
+// the flag is clear, else the text, or the double quote when the text is empty. The scan cuts
+// fields by it and values are read by it.
+void GetQualifierText(bool flag, const unsigned char* text, unsigned char* qualifier);
+
 // Copies the field's value (FieldUnquoter) to `destination`; returns its length.
 int32 UnquoteField(uint8* destination, const uint8* field, int32 length, FieldUnquoter unquoter);
 

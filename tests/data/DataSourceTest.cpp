@@ -244,36 +244,44 @@ TEST_F(DataSourceFetch, KeySearchedWithTheCriteriasPrefixAndSuffix) {
     }
 }
 
+// Qualifiers are dropped from values and keys alike, also where the definition's qualifier text is
+// empty with its flag set (the double quote stands in, as it does for the scan).
 TEST_F(DataSourceFetch, QualifiersAndVerticalTabs) {
-    const std::string data = std::string("q,\"a\"\"b\",1\n") + "e,\"\",1\n" + "v,one\x0Btwo,1\n";
-    RecordDefinition* definition = Define("Quoted", WriteData("quoted.csv", data));
-    definition->Set(kDefTextQualifierFlag, uint8(1));
-    definition->SetText(kDefTextQualifier, P("\""));
-    definition->Set(kDefVtTranslationFlag, uint8(1));
-    definition->SetText(kDefVtTranslation, P("\\n"));
-    OpenDataSource* source = Open(definition);
-    ASSERT_TRUE(source);
-    ExtractionRecord* name = Extract("Name");
+    const std::string data =
+        std::string("q,\"a\"\"b\",1\n") + "e,\"\",1\n" + "v,one\x0Btwo,1\n" + "\"k\"\"1\",x,1\n";
+    for (const char* qualifier : {"\"", ""}) {
+        SCOPED_TRACE(std::string("qualifier text '") + qualifier + "'");
+        const std::string name = std::string("Quoted") + (qualifier[0] ? "" : " default");
+        RecordDefinition* definition = Define(name, WriteData(name + ".csv", data));
+        definition->Set(kDefTextQualifierFlag, uint8(1));
+        definition->SetText(kDefTextQualifier, P(qualifier));
+        definition->Set(kDefVtTranslationFlag, uint8(1));
+        definition->SetText(kDefVtTranslation, P("\\n"));
+        OpenDataSource* source = Open(definition);
+        ASSERT_TRUE(source);
+        ExtractionRecord* extraction = Extract("Name");
 
-    struct Case {
-        const char* key;
-        int16 kind;
-        std::string text;
-    };
-    const Case cases[] = {
-        {"q", kFetchFound, "a\"b"},
-        {"e", kFetchNoData, "NODATA"},
-        {"v", kFetchFound, "one\rtwo"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.key);
-        FetchRequest request;
-        const P keyText(c.key);
-        request.key = keyText;
-        request.extraction = name;
-        const Fetched got = Fetch(source, request);
-        EXPECT_EQ(got.kind, c.kind);
-        EXPECT_EQ(got.text, c.text);
+        struct Case {
+            const char* key;
+            int16 kind;
+            std::string text;
+        };
+        const Case cases[] = {
+            {"q", kFetchFound, "a\"b"},
+            {"e", kFetchNoData, "NODATA"},
+            {"v", kFetchFound, "one\rtwo"},
+            {"k\"1", kFetchFound, "x"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.key);
+            FetchRequest request;
+            const P keyText(c.key);
+            request.key = keyText;
+            request.extraction = extraction;
+            const Fetched got = Fetch(source, request);
+            EXPECT_EQ(got.kind, c.kind);
+            EXPECT_EQ(got.text, c.text);
+        }
     }
 
     // "\r" gives LF; another translation text keeps the vertical tab.
