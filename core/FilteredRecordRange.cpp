@@ -18,7 +18,6 @@
 #include "SetupDialogs.h"
 #include "TransTables.h"
 
-#include <cwctype>
 #include <string>
 
 namespace {
@@ -26,10 +25,13 @@ namespace {
 // The search's failures are shown in English, as they are written.
 void ShowFilterError(const char* text) { CAlert::ErrorAlert(PMString(text, PMString::kDontTranslateDuringCall)); }
 
-std::u16string LowerCase(const PMString& text) {
-    std::u16string units = text.GetUTF16String();
-    for (char16_t& unit : units) unit = static_cast<char16_t>(std::towlower(static_cast<wint_t>(unit)));
-    return units;
+// True when `value` holds `sought`, case disregarded as the host's own case-free comparison
+// disregards it (accented capitals included, whatever the process's locale).
+bool ContainsAnyCase(const PMString& value, const PMString& sought) {
+    const int32 length = sought.CharCount();
+    for (int32 at = 0; at + length <= value.CharCount(); ++at)
+        if (value.Substring(at, length).Compare(false, sought) == 0) return true;
+    return false;
 }
 
 // Runs the steps before the record loop; false (its alert shown) when one fails. *source, *dataType
@@ -128,7 +130,6 @@ uint16 VRQGetFilteredRecordRange(const char* linkName, int32 kind, const PMStrin
     int32 count = 0;
     if (!PrepareFilteredSearch(name, &definition, &extraction, &source, &dataType, &count, cancelled)) return 0;
 
-    const std::u16string sought = LowerCase(searchText);
     RecordNumberList matches;
     bool full = false;
     for (int32 i = skipFirst ? 1 : 0; i < count && !full; ++i) {
@@ -161,7 +162,7 @@ uint16 VRQGetFilteredRecordRange(const char* linkName, int32 kind, const PMStrin
         } else if (kind == kRecordFilterPresent) {
             match = outcome != kFetchNoData;
         } else if (kind == kRecordFilterContains && outcome != kFetchNoData) {
-            match = LowerCase(FetchedDataToPMString(data, length, dataType)).find(sought) != std::u16string::npos;
+            match = ContainsAnyCase(FetchedDataToPMString(data, length, dataType), searchText);
         }
         FreeMemoryBlock(data);
         if (match && !matches.Append(skipFirst ? i : i + 1)) full = true;  // the list's bound: stop reading

@@ -16,14 +16,50 @@ int32 MapSelectedRecordIndex(int32 position, int32 offset) {
     return entry == kEmptyLayoutSlot ? kEmptyLayoutSlot : entry + offset;
 }
 
+namespace {
+
+// True when the ascending list (of distinct numbers) holds every record from `from` to `to`: the
+// entry `to - from` places after `from` is then `to`.
+bool ListHoldsRun(const RecordNumberList& list, int32 from, int32 to) {
+    int32 low = 0, high = list.Count();
+    while (low < high) {
+        const int32 middle = low + (high - low) / 2;
+        if (list.At(middle) < from)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    const int64 end = int64{low} + (int64{to} - from);
+    return low < list.Count() && list.At(low) == from && end < list.Count() && list.At(static_cast<int32>(end)) == to;
+}
+
+}  // namespace
+
 int16 IsRecordRangeTextValid(const PMString& text, const int32* runFirst, const int32* runLast) {
     if (text.IsEmpty() || !runFirst || !runLast) return 0;
-    const bool selection = !RunSelectedRecords().IsEmpty();
-    const int16 listForm = selection ? 1 : 0;
+    // The text's own records: a plain range first .. last, or the list of a text with commas. A
+    // list's first and last are its first entry and its number of entries, which say nothing about
+    // which records it names.
     int32 first = 0, last = 0;
-    if (ParseRecordRange(text, &first, &last, nullptr, &listForm) != 0) return 0;
-    if (selection) return 1;
-    return first <= *runFirst && last >= *runLast ? 1 : 0;
+    RecordNumberList named;
+    if (ParseRecordRange(text, &first, &last, &named) != 0) return 0;
+    const bool plain = named.IsEmpty();
+    // Zero-based, as the lists hold them.
+    auto names = [&](int32 record) {
+        return plain ? record >= first - 1 && record <= last - 1 : ListHoldsRun(named, record, record);
+    };
+    const RecordNumberList& selected = RunSelectedRecords();
+    if (!selected.IsEmpty()) {
+        for (int32 i = 0; i < selected.Count(); ++i) {
+            const int32 record = selected.At(i);
+            if (record != kEmptyLayoutSlot && !names(record)) return 0;
+        }
+        return 1;
+    }
+    if (plain) return first <= *runFirst && last >= *runLast ? 1 : 0;
+    // A run of all records (0 to 0) or an empty one cannot be named by a list.
+    if (*runFirst < 1 || *runLast < *runFirst) return 0;
+    return ListHoldsRun(named, *runFirst - 1, *runLast - 1) ? 1 : 0;
 }
 
 void GetRecordRangeText(PMString& text) {

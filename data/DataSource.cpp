@@ -202,30 +202,12 @@ DataSourceNode* FindOpenSource(int16 mode, const RecordDefinition* definition, c
 
 // ---- Qualifier handling ------------------------------------------------------------------------
 
-bool OneCharacterQualifier(bool flag, const unsigned char* qualifier) {
-    return flag && qualifier && qualifier[0] == 1;
-}
-
-// Copies the field without its qualifier characters: the field's first qualifier is dropped, as is
-// the first of every later run; the second of a run is kept (a doubled qualifier is one character).
-int32 StripQualifiers(uint8* destination, const uint8* field, int32 length, bool strip, uint8 qualifier) {
-    int32 out = 0;
-    bool pending = false;
-    for (int32 i = 0; i < length; ++i) {
-        const uint8 byte = field[i];
-        if (strip && byte == qualifier) {
-            if (i == 0) continue;
-            if (!pending) {
-                pending = true;
-                continue;
-            }
-            pending = false;
-        } else {
-            pending = false;
-        }
-        destination[out++] = byte;
-    }
-    return out;
+// How a field's value reads under the definition's qualifier settings: the rule the index's keys
+// are read by.
+FieldUnquoter UnquoterOf(bool flag, const unsigned char* qualifier) {
+    unsigned char text[65];
+    GetQualifierText(flag, qualifier, text);
+    return FieldUnquoter::For(text);
 }
 
 // ---- Finding the record ------------------------------------------------------------------------
@@ -677,8 +659,7 @@ int16 CopyTextToBlock(const unsigned char* text, int16 utf8, uint8** block, int3
 
 int32 CopyFieldData(uint8* destination, const uint8* field, bool qualifierFlag, const unsigned char* qualifier,
                     bool vtFlag, const unsigned char* vtTranslation, int32 length) {
-    const bool strip = OneCharacterQualifier(qualifierFlag, qualifier);
-    int32 out = StripQualifiers(destination, field, length, strip, strip ? qualifier[1] : 0);
+    int32 out = UnquoteField(destination, field, length, UnquoterOf(qualifierFlag, qualifier));
     if (vtFlag && vtTranslation && vtTranslation[0] == 2 && vtTranslation[1] == '\\') {
         uint8 replacement = 0;
         if (vtTranslation[2] == 'n') replacement = 13;
@@ -694,9 +675,8 @@ int32 CopyFieldData(uint8* destination, const uint8* field, bool qualifierFlag, 
 
 int16 CompareFieldData(bool caseSensitive, const uint8* field, int32 fieldLength, const uint8* value,
                        int32 valueLength, bool qualifierFlag, const unsigned char* qualifier) {
-    const bool strip = OneCharacterQualifier(qualifierFlag, qualifier);
     std::vector<uint8> bytes(static_cast<size_t>(fieldLength > 0 ? fieldLength : 0) + 1);
-    const int32 length = StripQualifiers(bytes.data(), field, fieldLength, strip, strip ? qualifier[1] : 0);
+    const int32 length = UnquoteField(bytes.data(), field, fieldLength, UnquoterOf(qualifierFlag, qualifier));
     return CompareText(caseSensitive ? 1 : 0, bytes.data(), length, value, valueLength) == 0 ? 0 : 1;
 }
 

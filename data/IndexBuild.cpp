@@ -734,8 +734,9 @@ int16 BuildRecordIndex(RecordDefinition* definition, OpenDataSource* source, int
                             definition->CString(kDefDatabaseFullPath), status);
     std::memcpy(source->indexPath, indexPath, kPathBufferSize);
     gIndexScanState.noDialog = wasNoDialog;
-    // Offsets past 2 GiB would wrap in the index: such a file is refused before anything is built.
-    if (dataPath) status = CheckDataFileSize(dataPath, status);
+    // Offsets past 2 GiB would wrap in the index, and a device or pipe has no end to index: such a
+    // file is refused before anything reads it.
+    if (dataPath) status = CheckDataFileIndexable(dataPath, status);
     if (status != 0 || !dataPath) {
         FreeAllTrackedBlocks(&pool);
         return status;

@@ -80,6 +80,11 @@ int32 EnsureInput(ScanInput* in, int32 need, int16* status) {
             break;
         }
         if (count == 0 || osError == kOSErrorEndOfFile) in->endOfFile = true;
+        if (int64{in->fileOffset} + in->end - in->start + count > kMaxIndexedDataFileSize) {
+            *status = RefuseDataFileTooLong(int64{in->fileOffset} + in->end - in->start + count);
+            in->endOfFile = true;
+            break;
+        }
         in->end += count;
     }
     return in->end - in->start;
@@ -89,6 +94,12 @@ bool MatchesAt(const ScanInput* in, int32 available, const unsigned char* text) 
     const int32 n = text[0];
     if (n == 0 || n > available) return false;
     return std::memcmp(in->buffer + in->start, text + 1, static_cast<size_t>(n)) == 0;
+}
+
+// Takes the next byte of the key field into the key when the field's value holds it, while the key
+// is shorter than its limit.
+void TakeKeyByte(unsigned char* key, FieldUnquoter* unquoter, uint8 byte) {
+    if (unquoter->Keeps(byte) && key[0] < kMaxKeyLength) key[++key[0]] = byte;
 }
 
 void Advance(ScanInput* in, int32 count) {
@@ -320,15 +331,32 @@ int16 ReadFileIntoBuffer(const char* path, int32 count, int32* length, uint8** b
     return 0;
 }
 
-int16 CheckDataFileSize(const char* dataPath, int16 status) {
-    if (status != 0 || !dataPath) return status;
-    struct stat info;
-    if (::stat(dataPath, &info) != 0 || static_cast<int64>(info.st_size) <= kMaxIndexedDataFileSize) return 0;
+namespace {
+
+int16 RefuseDataFile(const std::string& reason) {
     // No message of its own: the one for a file that cannot be taken, with the reason spelled out.
-    const std::string reason = "the data file holds " + std::to_string(static_cast<long long>(info.st_size)) +
-                               " bytes; a record index can take at most 2,147,483,647 bytes (2 GiB less one byte)";
     if (gEngineState.MessageParamText) CStrToPStr(gEngineState.MessageParamText, reason.c_str());
     return kFileReadOpenError;
+}
+
+}  // namespace
+
+int16 RefuseDataFileTooLong(int64 size) {
+    return RefuseDataFile("the data file holds " + std::to_string(static_cast<long long>(size)) +
+                          " bytes; a record index can take at most 2,147,483,647 bytes (2 GiB less one byte)");
+}
+
+int16 CheckDataFileIndexable(const char* dataPath, int16 status) {
+    if (status != 0 || !dataPath) return status;
+    struct stat info;
+    if (::stat(dataPath, &info) != 0) return 0;
+    // A device may never end and a pipe's open waits for a writer: only a file of a fixed length
+    // can be cut into records and mapped by its offsets.
+    if (!S_ISREG(info.st_mode))
+        return RefuseDataFile("the data file is not a regular file (a device, pipe or socket cannot be indexed)");
+    if (static_cast<int64>(info.st_size) > kMaxIndexedDataFileSize)
+        return RefuseDataFileTooLong(static_cast<int64>(info.st_size));
+    return 0;
 }
 
 bool GetDataFileEncodingCode(const uint8* buffer, int32 length, int32* code) {
@@ -396,6 +424,16 @@ int16 DeleteScheduledIndexFiles(int16 status) {
     return 0;
 }
 
+// ---- How a field's value reads -------------------------------------------------------------------
+
+int32 UnquoteField(uint8* destination, const uint8* field, int32 length, FieldUnquoter unquoter) {
+    unquoter.Restart();
+    int32 out = 0;
+    for (int32 i = 0; i < length; ++i)
+        if (unquoter.Keeps(field[i])) destination[out++] = field[i];
+    return out;
+}
+
 // ---- Separators ----------------------------------------------------------------------------------
 
 bool HasUtf8ByteOrderMark(const uint8* start, const uint8* end) {
@@ -418,11 +456,17 @@ int16 GetFieldSeparatorTexts(const RecordDefinition* definition, unsigned char* 
             break;
         default: CStrToPStr(delimiter, "\t"); break;
     }
-    if (definition->IsSet(kDefTextQualifierFlag)) {
-        CStrToPStr(qualifier, "\"");
-        if (definition->Text(kDefTextQualifier)[0] != 0) PStrCopyLimited(qualifier, definition->Text(kDefTextQualifier), 65);
-    }
+    GetQualifierText(definition->IsSet(kDefTextQualifierFlag), definition->Text(kDefTextQualifier), qualifier);
     return 0;
+}
+
+void GetQualifierText(bool flag, const unsigned char* text, unsigned char* qualifier) {
+    qualifier[0] = 0;
+    if (!flag) return;
+    if (text && text[0] != 0)
+        PStrCopyLimited(qualifier, text, 65);
+    else
+        CStrToPStr(qualifier, "\"");
 }
 
 // ---- Encoding check ------------------------------------------------------------------------------
@@ -431,9 +475,9 @@ int16 CheckDataFileEncodingFor(const RecordDefinition* definition, const char* d
                                int16* answer, int16 status) {
     *continueFlag = 1;
     *answer = 0;
-    // A file too long to index is refused here already, with the limit named, rather than as a
-    // file that cannot be read.
-    status = CheckDataFileSize(dataPath, status);
+    // A file too long to index, or one that is not a regular file, is refused here already, with the
+    // reason named, before anything reads it.
+    status = CheckDataFileIndexable(dataPath, status);
     if (status != 0) {
         *continueFlag = 0;
         return status;
@@ -646,11 +690,14 @@ bool ScanOneRecord(const ParseSettings* s, ScanInput* in, uint8* out, int32* fie
     int32 flags = 0;
     bool insideQualifier = false;
     unsigned char key[kMaxKeyLength + 1] = {};
+    FieldUnquoter keyUnquoter = FieldUnquoter::For(s->qualifier);
     fieldLengths[0] = 0;
     while (*status == 0) {
         const int32 available = EnsureInput(in, kScanLookAhead, status);
         if (available == 0) break;
         if (MatchesAt(in, available, s->qualifier)) {
+            if (fieldCount == s->keyFieldNumber)
+                for (int32 i = 1; i <= s->qualifier[0]; ++i) TakeKeyByte(key, &keyUnquoter, s->qualifier[i]);
             fieldLengths[fieldCount - 1] += s->qualifier[0];
             dataLength = in->fileOffset + s->qualifier[0] - dataOffset;
             insideQualifier = !insideQualifier;
@@ -673,7 +720,7 @@ bool ScanOneRecord(const ParseSettings* s, ScanInput* in, uint8* out, int32* fie
             dataLength = in->fileOffset - dataOffset;
             continue;
         }
-        if (fieldCount == s->keyFieldNumber && key[0] < kMaxKeyLength) key[++key[0]] = in->buffer[in->start];
+        if (fieldCount == s->keyFieldNumber) TakeKeyByte(key, &keyUnquoter, in->buffer[in->start]);
         ++fieldLengths[fieldCount - 1];
         flags |= kRecordHasData;
         Advance(in, 1);
@@ -719,6 +766,7 @@ void BeginBlockScan(const ParseSettings* settings, BlockScanState* state) {
     state->inRecord = false;
     state->fieldLengths.assign(kMaxRecordFields, 0);
     state->record.assign(kScanRecordMaxSize, 0);
+    state->keyUnquoter = FieldUnquoter::For(settings->qualifier);
     std::fill(std::begin(state->mayBeginText), std::end(state->mayBeginText), false);
     state->longestText = 1;
     for (const unsigned char* text : {settings->qualifier, settings->recordDelimiter, settings->fieldDelimiter}) {
@@ -743,6 +791,7 @@ void StartBlockRecord(BlockScanState* s, int32 dataOffset) {
     s->delimiterLength = 0;
     s->flags = 0;
     s->key[0] = 0;
+    s->keyUnquoter.Restart();
     s->fieldLengths[0] = 0;
 }
 
@@ -768,6 +817,9 @@ int16 ScanBlock(const ParseSettings* settings, BlockScanState* s, const uint8* b
                 ScannedRecordSink* sink, int32* consumed, int16 status) {
     *consumed = 0;
     if (status != 0) return status;
+    // Offsets are int32: a file that grew past the limit while it was read is refused, not wrapped.
+    if (int64{s->fileOffset} + length > kMaxIndexedDataFileSize)
+        return RefuseDataFileTooLong(int64{s->fileOffset} + length);
     int32 at = 0;
     // Stops the scan where it stands; the unscanned bytes begin the next block.
     auto stop = [&](int16 result) {
@@ -802,6 +854,7 @@ int16 ScanBlock(const ParseSettings* settings, BlockScanState* s, const uint8* b
                 int32 end = at + 1;
                 while (end < length && !s->mayBeginText[block[end]]) ++end;
                 const int32 count = end - at;
+                if (s->fieldCount == keyField) s->keyUnquoter.TakePlain();
                 if (s->fieldCount == keyField && s->key[0] < kMaxKeyLength) {
                     const int32 take = std::min(count, kMaxKeyLength - int32(s->key[0]));
                     std::memcpy(s->key + 1 + s->key[0], block + at, static_cast<size_t>(take));
@@ -818,6 +871,8 @@ int16 ScanBlock(const ParseSettings* settings, BlockScanState* s, const uint8* b
             const int32 available = length - at;
             if (!endOfFile && available < s->longestText) return stop(0);
             if (TextAt(block + at, available, qualifier)) {
+                if (s->fieldCount == keyField)
+                    for (int32 i = 1; i <= qualifier[0]; ++i) TakeKeyByte(s->key, &s->keyUnquoter, qualifier[i]);
                 s->fieldLengths[s->fieldCount - 1] += qualifier[0];
                 s->dataLength = s->fileOffset + at + qualifier[0] - s->dataOffset;
                 s->insideQualifier = !s->insideQualifier;
@@ -839,7 +894,7 @@ int16 ScanBlock(const ParseSettings* settings, BlockScanState* s, const uint8* b
                 s->dataLength = s->fileOffset + at - s->dataOffset;
                 continue;
             }
-            if (s->fieldCount == keyField && s->key[0] < kMaxKeyLength) s->key[++s->key[0]] = block[at];
+            if (s->fieldCount == keyField) TakeKeyByte(s->key, &s->keyUnquoter, block[at]);
             ++s->fieldLengths[s->fieldCount - 1];
             s->flags |= kRecordHasData;
             ++at;

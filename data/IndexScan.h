@@ -87,6 +87,61 @@ inline ByteInt32 ScanFieldLengthField(const uint8* r, int32 field) {
     return ByteInt32{kScanKeyOffset + 9 + r[kScanKeyOffset] + 4 * field};
 }
 
+// ---- How a field's value reads -------------------------------------------------------------------
+//
+// With a one-character qualifier, a field's value leaves out the field's first qualifier and the
+// first of every later run of them, and keeps the second of a run (a doubled qualifier is one
+// character): '"12"" ruler"' reads as '12" ruler'. Other qualifiers are kept as they stand. The
+// field copy of a fetch and the scan's key both read a field through this one rule, so that a
+// record is found by its key as the key field's value shows it. Fed one byte at a time, because a
+// key field may run over several blocks of the scan.
+class FieldUnquoter {
+public:
+    FieldUnquoter() = default;
+    FieldUnquoter(bool strip, uint8 qualifier) : fStrip(strip), fQualifier(qualifier) {}
+    // A strip of qualifier `qualifier` (length-prefixed) when it is one character, else none.
+    static FieldUnquoter For(const unsigned char* qualifier) {
+        const bool one = qualifier && qualifier[0] == 1;
+        return FieldUnquoter(one, one ? qualifier[1] : 0);
+    }
+    // Starts a new field.
+    void Restart() {
+        fFirst = true;
+        fPending = false;
+    }
+    // True when the next byte of the field belongs to its value.
+    bool Keeps(uint8 byte) {
+        const bool first = fFirst;
+        fFirst = false;
+        if (!fStrip || byte != fQualifier) {
+            fPending = false;
+            return true;
+        }
+        if (first) return false;
+        fPending = !fPending;
+        return !fPending;
+    }
+    // Bytes that hold no qualifier: all of them belong to the value.
+    void TakePlain() {
+        fFirst = false;
+        fPending = false;
+    }
+
+private:
+    bool fStrip = false;
+    uint8 fQualifier = 0;
+    bool fFirst = true;
+    bool fPending = false;
+};
+
+// The qualifier text of a definition's qualifier settings (length-prefixed, 65 bytes): empty when
+// the flag is clear, else the text, or the double quote when the text is empty. The scan cuts
+// fields by it and values are read by it.
+void GetQualifierText(bool flag, const unsigned char* text, unsigned char* qualifier);
+
+// Copies the field's value (FieldUnquoter) to `destination`; returns its length.
+int32 UnquoteField(uint8* destination, const uint8* field, int32 length, FieldUnquoter unquoter);
+
 // ---- Parse settings ----------------------------------------------------------------------------
 
 // Built per build from the definition and the layout detection; lives in memory only.
@@ -194,10 +249,13 @@ int16 LocateDataFile(TrackedBlockPool* pool, const RecordDefinition* definition,
 int16 CreateIndexForDataFile(TrackedBlockPool* pool, const RecordDefinition* definition, char* indexPath,
                              char** dataPath, int16 queueOld, int16* cancelled, int16* answer,
                              const char* storedDataPath, int16 status);
-// 0 when the data file is at most kMaxIndexedDataFileSize bytes long (or cannot be looked at: the
-// scan reports that itself). A longer file gives 205 ("The file could not be opened (^1).") with
-// the message parameter naming the file's size and the limit.
-[[nodiscard]] int16 CheckDataFileSize(const char* dataPath, int16 status);
+// 0 when the data file is a regular file of at most kMaxIndexedDataFileSize bytes (or cannot be
+// looked at: the scan reports that itself). Anything else gives 205 ("The file could not be opened
+// (^1).") with the message parameter naming the reason: a file that is not a regular file (a
+// device, a pipe), or the file's size and the limit. Nothing is opened or read.
+[[nodiscard]] int16 CheckDataFileIndexable(const char* dataPath, int16 status);
+// 205 with the message parameter naming `size` and the limit.
+[[nodiscard]] int16 RefuseDataFileTooLong(int64 size);
 // Continue/Abort questions when the encoding disagrees with the definition; answers as below.
 // The definition is found by name in the global set (none: treated as data type 0).
 [[nodiscard]]
@@ -256,6 +314,7 @@ struct BlockScanState {
     int32 delimiterLength = 0;
     int32 flags = 0;
     unsigned char key[kMaxKeyLength + 1] = {};
+    FieldUnquoter keyUnquoter;        // the key is the key field's value
     std::vector<int32> fieldLengths;  // kMaxRecordFields
     std::vector<uint8> record;        // the finished record, kScanRecordMaxSize
     bool mayBeginText[256] = {};      // first bytes of the qualifier and the two delimiters

@@ -357,6 +357,11 @@ int16 ScanDataFileIntoRuns(TrackedBlockPool* pool, const ParseSettings& settings
             break;
         }
         if (count == 0 || osError == kOSErrorEndOfFile) endOfFile = true;
+        // Offsets are int32: a file that grew past the limit while it was read is refused.
+        if (int64{scan.fileOffset} + held + count > kMaxIndexedDataFileSize) {
+            status = RefuseDataFileTooLong(int64{scan.fileOffset} + held + count);
+            break;
+        }
         const int32 length = held + count;
         // The slices take the block up to the end of its last record; the rest begins the next.
         int32 end = 0;

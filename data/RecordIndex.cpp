@@ -361,7 +361,11 @@ int16 LoadSection(TrackedBlockPool* pool, FileDescriptor file, int32 offset, int
 [[nodiscard]] int16 LoadDataFile(TrackedBlockPool* pool, RecordIndexHandle* handle, int16 status) {
     if (status != 0) return status;
     FileDescriptor file = kNoFile;
-    // A data file that has gone away leaves the index without data; lookups still find entries.
+    // A data file that has gone away leaves the index without data; lookups still find entries. So
+    // does one that is no longer a regular file: a pipe's open would wait for a writer, and a
+    // device has no length to map. The index is then not current, and its rebuild says why.
+    struct stat info;
+    if (::stat(handle->header.DataPath(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
     if (FileOpen(handle->header.DataPath(), kFileReadOnly, &file, nullptr, 0) != 0) return 0;
     int32 length = -1;
     if (FileGetEOF(file, &length, nullptr, 0) != 0 || length < 0) {

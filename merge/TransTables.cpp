@@ -192,8 +192,10 @@ int16 GetTransTablePath(const char* name, char* path, bool* folderMade) {
     if (folderMade) *folderMade = false;
     if (!path) return kTransTablePathError;
     path[0] = 0;
-    // A table is a file of the folder, never a path leading out of it.
-    if (!name || !name[0] || std::strchr(name, '/') || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+    // A table is a file of the folder, never a path leading out of it. No name at all stands for
+    // the folder itself.
+    if (!name) name = "";
+    if (std::strchr(name, '/') || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
         return kTransTablePathError;
     std::string folder;
     std::error_code error;
@@ -202,7 +204,7 @@ int16 GetTransTablePath(const char* name, char* path, bool* folderMade) {
     const bool existed = std::filesystem::is_directory(before + "/" + kTransTableFolderName, error);
     if (GetPluginDataFolder(folder, kTransTableFolderName) != 0) return kTransTablePathError;
     if (folderMade) *folderMade = !existed;
-    const std::string full = folder + "/" + name;
+    const std::string full = name[0] ? folder + "/" + name : folder;
     if (full.size() >= static_cast<size_t>(kPathBufferSize)) return kTransTablePathError;
     std::memcpy(path, full.c_str(), full.size() + 1);
     return 0;

@@ -22,8 +22,8 @@ constexpr const char* kTransTableTemplateName = "Standard Template.txt";
 // The longest line a table file holds (the line end not counted).
 constexpr int32 kTransTableMaxLineLength = 255;
 
-// No path could be built for the table (its folder could not be made, or the name is empty or
-// holds a path separator).
+// No path could be built for the table (its folder could not be made, or the name leads out of
+// the folder).
 constexpr int16 kTransTablePathError = -1;
 // The table file could not be opened or read.
 constexpr int16 kTransTableReadError = -1;
@@ -48,9 +48,10 @@ void ResetImportTransTable();
 void ResetExportTransTable();
 
 // The path of the table `name` (a C string) in the "TransTable" folder of the plug-in's folder,
-// made when missing, as a UTF-8 C string into `path` (1,024 bytes); *folderMade tells whether this
-// call made the folder. 0 when the path is built (whether or not the file exists),
-// kTransTablePathError when it cannot be.
+// made when missing, as a UTF-8 C string into `path` (1,024 bytes); an empty name gives the
+// folder's own path. *folderMade tells whether this call made the folder. 0 when the path is built
+// (whether or not the file exists), kTransTablePathError when it cannot be (a name holding a path
+// separator, "." or "..").
 [[nodiscard]] int16 GetTransTablePath(const char* name, char* path, bool* folderMade);
 
 // Makes the "TransTable" folder and, only when this call made it, writes the template table into

@@ -561,6 +561,47 @@ TEST_F(LinkDataTest, FilteredRangeFailuresAreToldInEnglish) {
     AlertLog::Clear();
 }
 
+// "Contains" disregards case as the host's own comparison does, accented capitals included, in
+// UTF-8 data and in single-byte data alike.
+TEST_F(LinkDataTest, FilteredRangeContainsFoldsAccentedLetters) {
+    struct Case {
+        int16 dataType;
+        const char* data;
+        const char* search;
+        const char* range;
+    };
+    const Case cases[] = {
+        {kDataUTF8, "k1,,,M\xC3\x9CLLER,\nk2,,,m\xC3\xBCller,\nk3,,,Muller,\n", "m\xC3\xBCller", "1,2"},
+        {kDataUTF8, "k1,,,M\xC3\x9CLLER,\nk2,,,m\xC3\xBCller,\nk3,,,Muller,\n", "\xC3\x9Cll", "1,2"},
+        {kDataSingleByte, "k1,,,\xC9TAGE,\nk2,,,\xE9tage,\nk3,,,etage,\n", "\xC3\xA9TAGE", "1,2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.search);
+        ASSERT_EQ(OpenCommaData(fDefinition, c.search + std::string(".csv"), c.data, &fSource, c.dataType), 0);
+        fDefinition = RefreshCurrentDefinition();
+        PMString range;
+        int16 cancelled = 0;
+        EXPECT_EQ(VRQGetFilteredRecordRange("Val", kRecordFilterContains, PMString(c.search, PMString::kDontTranslateDuringCall), 0, range, &cancelled), 2);
+        EXPECT_EQ(range.GetUTF8String(), c.range);
+        EXPECT_EQ(CloseAllDataSources(0), 0);
+    }
+    EXPECT_TRUE(AlertLog::Entries().empty());
+}
+
+// An import table that cannot be loaded stops the search before any record is read.
+TEST_F(LinkDataTest, FilteredRangeStopsWhenTheImportTableFailsToLoad) {
+    AttachData("k1,,,a,\nk2,,,b,\n");
+    fDefinition->Set(kDefTransTableFlag1, uint8(1));
+    fDefinition->SetText(kDefTransTableName1, P("No Such Table"));
+    PMString range("stale");
+    int16 cancelled = 0;
+    EXPECT_EQ(VRQGetFilteredRecordRange("Val", kRecordFilterPresent, PMString(), 0, range, &cancelled), 0);
+    EXPECT_TRUE(range.IsEmpty()) << range.GetUTF8String();
+    ASSERT_EQ(AlertLog::Entries().size(), 1u);
+    EXPECT_EQ(AlertLog::Entries()[0].text, "Unable to load the import transtable.");
+    AlertLog::Clear();
+}
+
 TEST_F(LinkDataTest, RecordsToProcessAreTheSelectionOrAllLessTheSkipped) {
     std::string data;
     for (int i = 0; i < 100; ++i) data += "k" + std::to_string(i) + ",n,,,\n";

@@ -63,24 +63,52 @@ TEST_F(RunRangeTest, PositionsMapThroughTheSelectedRecordsOnlyInsideThem) {
         EXPECT_EQ(MapSelectedRecordIndex(c.position, c.offset), c.record) << c.position << " offset " << c.offset;
 }
 
-TEST_F(RunRangeTest, AStoredRangeTextIsValidWhenItCoversTheRun) {
+// A stored range text is valid when every record of the run is among the records it names: the
+// run's range 2 to 9, or its selected records (zero-based) when it has any.
+TEST_F(RunRangeTest, AStoredRangeTextIsValidWhenItNamesEveryRecordOfTheRun) {
     const int32 first = 2, last = 9;
-    EXPECT_EQ(IsRecordRangeTextValid(PMString("1-10"), &first, &last), 1);
-    EXPECT_EQ(IsRecordRangeTextValid(PMString("2-9"), &first, &last), 1);
-    EXPECT_EQ(IsRecordRangeTextValid(PMString("3-10"), &first, &last), 0);
-    EXPECT_EQ(IsRecordRangeTextValid(PMString("1-8"), &first, &last), 0);
-    EXPECT_EQ(IsRecordRangeTextValid(PMString(""), &first, &last), 0);
-    EXPECT_EQ(IsRecordRangeTextValid(PMString("1-10"), nullptr, &last), 0);
-    EXPECT_EQ(IsRecordRangeTextValid(PMString("1-10"), &first, nullptr), 0);
+    struct Case {
+        const char* text;
+        std::vector<int32> selected;
+        int16 valid;
+    };
+    const Case cases[] = {
+        {"1-10", {}, 1},
+        {"2-9", {}, 1},
+        {"3-10", {}, 0},
+        {"1-8", {}, 0},
+        {"", {}, 0},
+        // Texts with commas name their records, not as many records as they hold entries.
+        {"1-9,100", {}, 1},
+        {"2-8,100", {}, 0},
+        {"1-3,100", {}, 0},
+        {"1-3,100,200,300,400,500,600", {}, 0},
+        {"1,2-5,7-9,20,21", {}, 0},
+        {"1,2-5,6,7-9", {}, 1},
+        {"1-20,22", {}, 1},
+        // With selected records (1 and 3, zero-based 0 and 2) each must be named.
+        {"1,3", {0, 2}, 1},
+        {"1-3", {0, 2}, 1},
+        {"7-8", {0, 2}, 0},
+        {"1,4", {0, 2}, 0},
+        {"3", {0, 2}, 0},
+        // An empty slot of a build-document layout is no record.
+        {"5", {4, -2}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " over " + ::testing::PrintToString(c.selected));
+        Select(c.selected);
+        EXPECT_EQ(IsRecordRangeTextValid(PMString(c.text), &first, &last), c.valid);
+    }
     EXPECT_TRUE(AlertLog::Entries().empty()) << "a range that does not cover the run is no error";
 
+    Select({});
+    EXPECT_EQ(IsRecordRangeTextValid(PMString("1-10"), nullptr, &last), 0);
+    EXPECT_EQ(IsRecordRangeTextValid(PMString("1-10"), &first, nullptr), 0);
     EXPECT_EQ(IsRecordRangeTextValid(PMString("5-3"), &first, &last), 0);
     EXPECT_EQ(AlertLog::Entries().size(), 1u);
-
-    // With selected records the text only has to parse, in list form.
     Select({0, 2});
     AlertLog::Clear();
-    EXPECT_EQ(IsRecordRangeTextValid(PMString("7-8"), &first, &last), 1);
     EXPECT_EQ(IsRecordRangeTextValid(PMString("1,1"), &first, &last), 0);
     EXPECT_EQ(AlertLog::Entries().size(), 1u);
 }

@@ -4,7 +4,11 @@
 #include "ByteTranslation.h"
 #include "CAlert.h"
 #include "HostFixture.h"
+#include "FileLayer.h"
 #include "TransTables.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -115,7 +119,7 @@ TEST_F(TransTablesTest, TableLines) {
         {"< > 66", 0, 32, 66, 1},     {"65 66 67", -1, 0, 0, 0},
         {"$4", -1, 0, 0, 0},          {"$4G", -1, 0, 0, 0},        {"$414", -1, 0, 0, 0},
         {"1234", -1, 0, 0, 0},        {"256", -1, 0, 0, 0},        {"65 \t66", -1, 0, 0, 0},
-        {"65\t 66", -1, 0, 0, 0},     {"\t66", 0, 66, 0, 0},  // a leading TAB is a blank       {"   ", -1, 0, 0, 0},
+        {"65\t 66", -1, 0, 0, 0},     {"\t66", 0, 66, 0, 0} /* a leading TAB is a blank */, {"   ", -1, 0, 0, 0},
         {"<A\t1", -1, 0, 0, 0},       {"A\t1", -1, 0, 0, 0},       {"-1\t1", -1, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -197,6 +201,70 @@ TEST_F(TransTablesTest, ALineOfMoreThan255CharactersIsAnError) {
     ASSERT_EQ(AlertLog::Entries().size(), 1u);
     EXPECT_NE(AlertLog::Entries()[0].text.find("at line 2"), std::string::npos);
     AlertLog::Clear();
+}
+
+// A table file whose reading fails part-way is no table: neither the part read nor the table
+// loaded before stays in use, and the failure is the load's result. (The read fails in a child
+// process, whose file layer fails its second read of the table file.)
+TEST_F(TransTablesTest, AReadFailingPartWayLeavesNoTableInUse) {
+    WriteTable("Before", "65\t67\r\n");
+    std::string text;
+    while (text.size() < 3 * 4096) text += "65\t66\r\n";
+    WriteTable("Broken Read", text);
+    struct Seen {
+        int16 status = -99;
+        uint8 nameLength = 99;
+        char translated = 0;
+    };
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(channel[0]);
+        Seen seen;
+        if (Load("Before") == 0 && Translated("A") == "C") {
+            ::setenv(kFileFaultVariable, "enospc:read:2:Broken Read", 1);
+            seen.status = Load("Broken Read");
+            seen.nameLength = GetImportTransTable().name[0];
+            seen.translated = Translated("A")[0];
+        }
+        const bool put = ::write(channel[1], &seen, sizeof seen) == static_cast<ssize_t>(sizeof seen);
+        ::_exit(put ? 0 : 1);
+    }
+    ::close(channel[1]);
+    Seen seen;
+    const bool got = ::read(channel[0], &seen, sizeof seen) == static_cast<ssize_t>(sizeof seen);
+    ::close(channel[0]);
+    int childStatus = 0;
+    ::waitpid(child, &childStatus, 0);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(seen.status, kTransTableReadError);
+    EXPECT_EQ(seen.nameLength, 0);
+    EXPECT_EQ(seen.translated, 'A');
+    // Without the fault the same file loads whole.
+    EXPECT_EQ(Load("Broken Read"), 0);
+    EXPECT_EQ(Translated("A"), "B");
+}
+
+// An empty name gives the folder's own path, made when missing.
+TEST_F(TransTablesTest, AnEmptyNameGivesTheFoldersPath) {
+    fs::remove_all(TableFolder());
+    char path[kPathBufferSize] = "stale";
+    bool made = false;
+    ASSERT_EQ(GetTransTablePath("", path, &made), 0);
+    EXPECT_EQ(fs::path(path), TableFolder());
+    EXPECT_TRUE(made);
+    EXPECT_TRUE(fs::is_directory(TableFolder()));
+    ASSERT_EQ(GetTransTablePath("", path, &made), 0);
+    EXPECT_EQ(fs::path(path), TableFolder());
+    EXPECT_FALSE(made);
+    // A name that would lead out of the folder still gives no path.
+    for (const char* name : {"..", ".", "../Record Definitions"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(GetTransTablePath(name, path, &made), kTransTablePathError);
+        EXPECT_STREQ(path, "");
+    }
 }
 
 // The export table is its own: loading it leaves the import table, and it translates written data.

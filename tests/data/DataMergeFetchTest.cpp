@@ -108,4 +108,36 @@ TEST_F(DataMergeFetch, IndexDamagedOnDiskIsRebuiltByTheNextFetch) {
     EXPECT_EQ(Name("Stock", "c"), "cherry") << "the rebuilt index reads back";
 }
 
+// A catalog written by a standard CSV writer: a field holding a quote, a comma or a line break is
+// quoted, and a quote inside it is doubled. Each record is found by its key as its value reads
+// (one quote for two, the quotes around the field gone), and by no other spelling.
+TEST_F(DataMergeFetch, AQuotedKeyIsFoundAsItsValueReads) {
+    RestartWithDefinitions(Definition(
+        "Catalog", WriteData("catalog.csv", "\"12\"\" ruler\",ruler\n"
+                                            "\"Q\"\"8322\",clamp\n"
+                                            "\"\"\"boxed\"\"\",box\n"
+                                            "\"a,b\",comma\n"
+                                            "\"two\nlines\",break\n"
+                                            "plain,plain\n")));
+    struct Case {
+        std::string key, name;
+    };
+    const Case found[] = {
+        {"12\" ruler", "ruler"}, {"Q\"8322", "clamp"}, {"\"boxed\"", "box"},
+        {"a,b", "comma"},        {"two\nlines", "break"}, {"plain", "plain"},
+    };
+    for (const Case& c : found) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(Name("Catalog", c.key), c.name);
+    }
+    // The key field's own value reads as the key it is found by.
+    const ITestDataProbe::Fetched key = Probe()->Fetch("Catalog", "12\" ruler", -1, "Key");
+    EXPECT_EQ(key.kind, 0);
+    EXPECT_EQ(key.text, "12\" ruler");
+    for (const char* other : {"12 ruler", "12\"\" ruler", "\"12\"\" ruler\"", "Q8322", "boxed"}) {
+        SCOPED_TRACE(other);
+        EXPECT_EQ(Probe()->Fetch("Catalog", other, -1, "Name").kind, -2) << "not found";
+    }
+}
+
 }  // namespace

@@ -245,8 +245,13 @@ TEST_F(CurrentSourceInfo, TranslationTablePathsInTheSystemCodePage) {
     EXPECT_EQ(std::string(path), (PlugInFolder() / "TransTable").string() + "/Latin \xE9");
     EXPECT_TRUE(fs::is_directory(PlugInFolder() / "TransTable")) << "the folder is made";
     FreeMemoryBlock(path);
+    // No name gives the folder itself.
+    ASSERT_EQ(GetTransTablePathAsCStr("", &path, 0), 0);
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(std::string(path), (PlugInFolder() / "TransTable").string());
+    FreeMemoryBlock(path);
     // A name that would lead out of the folder gives no path.
-    for (const char* name : {"../Record Definitions", "", ".."}) {
+    for (const char* name : {"../Record Definitions", ".."}) {
         SCOPED_TRACE(name);
         ASSERT_EQ(GetTransTablePathAsCStr(name, &path, 0), 0);
         ASSERT_NE(path, nullptr);

@@ -4,6 +4,7 @@
 // Each case runs in a host session with the real plug-ins (memory service, string table).
 #include "DataSource.h"
 
+#include "EngineState.h"
 #include "MainPrefsBlock.h"
 #include "FileLayer.h"
 #include "DataEngineFixture.h"
@@ -243,36 +244,44 @@ TEST_F(DataSourceFetch, KeySearchedWithTheCriteriasPrefixAndSuffix) {
     }
 }
 
+// Qualifiers are dropped from values and keys alike, also where the definition's qualifier text is
+// empty with its flag set (the double quote stands in, as it does for the scan).
 TEST_F(DataSourceFetch, QualifiersAndVerticalTabs) {
-    const std::string data = std::string("q,\"a\"\"b\",1\n") + "e,\"\",1\n" + "v,one\x0Btwo,1\n";
-    RecordDefinition* definition = Define("Quoted", WriteData("quoted.csv", data));
-    definition->Set(kDefTextQualifierFlag, uint8(1));
-    definition->SetText(kDefTextQualifier, P("\""));
-    definition->Set(kDefVtTranslationFlag, uint8(1));
-    definition->SetText(kDefVtTranslation, P("\\n"));
-    OpenDataSource* source = Open(definition);
-    ASSERT_TRUE(source);
-    ExtractionRecord* name = Extract("Name");
+    const std::string data =
+        std::string("q,\"a\"\"b\",1\n") + "e,\"\",1\n" + "v,one\x0Btwo,1\n" + "\"k\"\"1\",x,1\n";
+    for (const char* qualifier : {"\"", ""}) {
+        SCOPED_TRACE(std::string("qualifier text '") + qualifier + "'");
+        const std::string name = std::string("Quoted") + (qualifier[0] ? "" : " default");
+        RecordDefinition* definition = Define(name, WriteData(name + ".csv", data));
+        definition->Set(kDefTextQualifierFlag, uint8(1));
+        definition->SetText(kDefTextQualifier, P(qualifier));
+        definition->Set(kDefVtTranslationFlag, uint8(1));
+        definition->SetText(kDefVtTranslation, P("\\n"));
+        OpenDataSource* source = Open(definition);
+        ASSERT_TRUE(source);
+        ExtractionRecord* extraction = Extract("Name");
 
-    struct Case {
-        const char* key;
-        int16 kind;
-        std::string text;
-    };
-    const Case cases[] = {
-        {"q", kFetchFound, "a\"b"},
-        {"e", kFetchNoData, "NODATA"},
-        {"v", kFetchFound, "one\rtwo"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.key);
-        FetchRequest request;
-        const P keyText(c.key);
-        request.key = keyText;
-        request.extraction = name;
-        const Fetched got = Fetch(source, request);
-        EXPECT_EQ(got.kind, c.kind);
-        EXPECT_EQ(got.text, c.text);
+        struct Case {
+            const char* key;
+            int16 kind;
+            std::string text;
+        };
+        const Case cases[] = {
+            {"q", kFetchFound, "a\"b"},
+            {"e", kFetchNoData, "NODATA"},
+            {"v", kFetchFound, "one\rtwo"},
+            {"k\"1", kFetchFound, "x"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.key);
+            FetchRequest request;
+            const P keyText(c.key);
+            request.key = keyText;
+            request.extraction = extraction;
+            const Fetched got = Fetch(source, request);
+            EXPECT_EQ(got.kind, c.kind);
+            EXPECT_EQ(got.text, c.text);
+        }
     }
 
     // "\r" gives LF; another translation text keeps the vertical tab.
@@ -322,6 +331,32 @@ TEST_F(DataSourceOpen, IndexRebuiltOnlyWhenDataFileChanges) {
     ASSERT_EQ(OpenDefinitionDataSource(definition, forcedOpen, &forced, &answer, nullptr, nullptr, 0), 0);
     EXPECT_TRUE(forced);
     EXPECT_FALSE(GetProgressSteps().empty());
+}
+
+// A data file replaced by a pipe after its index was built (with a date no later than the index's)
+// is not opened: the open does not wait for a writer, and the rebuild refuses the pipe by name.
+TEST_F(DataSourceOpen, ADataFileReplacedByAPipeIsRefusedWithoutWaiting) {
+    const std::string dataPath = WriteData("stock.csv", "a,apple,S\n");
+    RecordDefinition* definition = Define("Stock", dataPath);
+    ASSERT_TRUE(Open(definition));
+    ASSERT_EQ(CloseAllDataSources(0), 0);
+    struct stat info {};
+    ASSERT_EQ(stat(dataPath.c_str(), &info), 0);
+    ASSERT_EQ(::unlink(dataPath.c_str()), 0);
+    ASSERT_EQ(::mkfifo(dataPath.c_str(), 0600), 0);
+    utimbuf times{info.st_atime, info.st_mtime};
+    ASSERT_EQ(utime(dataPath.c_str(), &times), 0);
+
+    unsigned char param[256] = {0};
+    unsigned char* const engineParam = gEngineState.MessageParamText;
+    gEngineState.MessageParamText = param;
+    OpenDataSource* source = nullptr;
+    int16 answer = 0;
+    DataSourceOpenOptions options;
+    options.storedDataPath = definition->CString(kDefDatabaseFullPath);
+    EXPECT_EQ(OpenDefinitionDataSource(definition, options, &source, &answer, nullptr, nullptr, 0), kFileReadOpenError);
+    gEngineState.MessageParamText = engineParam;
+    EXPECT_NE(testing_helpers::Str(param).find("not a regular file"), std::string::npos) << testing_helpers::Str(param);
 }
 
 // An index file whose header is sound but whose tables are damaged on disk is no index: the next

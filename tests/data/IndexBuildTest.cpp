@@ -304,13 +304,13 @@ TEST_F(IndexBuild, ADataFileOf2GiBOrMoreIsRefusedBeforeTheBuild) {
     unsigned char param[256] = {0};
     unsigned char* const engineParam = gEngineState.MessageParamText;
     gEngineState.MessageParamText = param;
-    EXPECT_EQ(CheckDataFileSize(atLimit.c_str(), 0), 0);
+    EXPECT_EQ(CheckDataFileIndexable(atLimit.c_str(), 0), 0);
     EXPECT_EQ(param[0], 0);
-    EXPECT_EQ(CheckDataFileSize(past.c_str(), 0), 205);
+    EXPECT_EQ(CheckDataFileIndexable(past.c_str(), 0), 205);
     const std::string reason = testing_helpers::Str(gEngineState.MessageParamText);
     EXPECT_NE(reason.find("2147483648 bytes"), std::string::npos) << reason;
     EXPECT_NE(reason.find("at most 2,147,483,647 bytes"), std::string::npos) << reason;
-    EXPECT_EQ(CheckDataFileSize(past.c_str(), 31), 31);
+    EXPECT_EQ(CheckDataFileIndexable(past.c_str(), 31), 31);
     // The encoding check, which looks at a data file before a rebuild, refuses it the same way.
     param[0] = 0;
     int16 goOn = 1, encodingAnswer = 0;
@@ -332,6 +332,33 @@ TEST_F(IndexBuild, ADataFileOf2GiBOrMoreIsRefusedBeforeTheBuild) {
         EXPECT_EQ(entry.path().extension(), "") << entry.path();
 }
 
+// A data file that is not a regular file (a device that never ends, a pipe whose open waits for a
+// writer) is refused with the reason named before anything reads it, by the encoding check and by
+// the build, which leaves no temporary file.
+TEST_F(IndexBuild, ADataFileThatIsNotARegularFileIsRefusedBeforeItIsRead) {
+    const std::string pipe = (fs::path(WriteData("dir/placeholder", "")).parent_path() / "pipe.csv").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    unsigned char param[256] = {0};
+    unsigned char* const engineParam = gEngineState.MessageParamText;
+    gEngineState.MessageParamText = param;
+    for (const std::string& path : {std::string("/dev/zero"), pipe}) {
+        for (int16 checkEncoding : {int16(0), int16(1)}) {
+            SCOPED_TRACE(path + (checkEncoding ? ", encoding checked" : ""));
+            param[0] = 0;
+            fSource = OpenDataSource{};
+            RecordDefinition* definition = Define("Odd" + std::to_string(checkEncoding), path);
+            int16 answer = 0;
+            EXPECT_EQ(Build(definition, &answer, nullptr, 0, checkEncoding), kFileReadOpenError);
+            EXPECT_NE(testing_helpers::Str(param).find("not a regular file"), std::string::npos)
+                << testing_helpers::Str(param);
+            EXPECT_NE(ProbeRecordIndexFile(fSource.indexPath), kIndexValid);
+            for (const auto& entry : fs::directory_iterator(IndexFilesFolder()))
+                EXPECT_EQ(entry.path().extension(), "") << entry.path();
+        }
+    }
+    gEngineState.MessageParamText = engineParam;
+}
+
 // Without `useKeyfieldCase`, keys differing only in case form one group (sorted and merged
 // upper-cased); with it they stay apart.
 TEST_F(IndexBuild, KeyCaseRuleGroupsKeys) {
@@ -339,13 +366,15 @@ TEST_F(IndexBuild, KeyCaseRuleGroupsKeys) {
         SCOPED_TRACE(int(exact));
         fSource = OpenDataSource{};
         RecordDefinition* definition =
-            Define("Case" + std::to_string(exact), WriteData("case.csv", "b,0\nB,1\na,2\n_,3\n"));
+            Define("Case" + std::to_string(exact), WriteData("case.csv", "b,0\nB,1\na,2\n_,3\nz,4\nZ,5\n"));
         definition->Set(kDefUseKeyfieldCase, exact);
         int16 answer = 0;
         ASSERT_EQ(Build(definition, &answer), 0);
         ASSERT_TRUE(Open(definition));
-        EXPECT_EQ(fHandle->header.KeyDirectorySize(), (exact ? 4 : 3) * kKeyDirectoryEntrySize);
+        EXPECT_EQ(fHandle->header.KeyDirectorySize(), (exact ? 6 : 4) * kKeyDirectoryEntrySize);
         EXPECT_EQ(GroupNumbers("b"), exact ? std::vector<int32>{0} : (std::vector<int32>{0, 1}));
+        // The last letter folds too: "z" and "Z" are one key, sorted before "_".
+        EXPECT_EQ(GroupNumbers("Z"), exact ? std::vector<int32>{5} : (std::vector<int32>{4, 5}));
         unsigned char key[256];
         bool found = false;
         // Upper-cased, "_" (0x5F) sorts after the letters; exact, "B" sorts before "_" and "a".
@@ -794,6 +823,7 @@ TEST_F(IndexScan, TheBlockScanFindsTheRecordsOfTheRecordScan) {
     const Case cases[] = {
         {"plain", "b,1\na,2\n\nc,3", ",", "", "\n", 1, 0, 0},
         {"qualified, CR LF", "\"x,\r\ny\",2\r\nk,\"3\"\"\r\n\r\r\n\"open,4", ",", "\"", "\r\n", 1, 0, 0},
+        {"doubled qualifiers in the key", "\"12\"\" ruler\",1\n\"\"\"x\"\"\",2\n\"\"\"\"\n", ",", "\"", "\n", 1, 0, 0},
         {"lone CR", "a\tb\rc\r\nd\te\r", "\t", "", "\r", 2, 0, 0},
         {"long delimiters", "ab<|>cd<|\nef<|>gh\n<|><|>\n", "<|>", "''", "\n", 2, 0, 0},
         {"byte-order mark", "\xEF\xBB\xBFkey,1\nk2,2\n", ",", "", "\n", 1, 1, 0},
@@ -825,6 +855,67 @@ TEST_F(IndexScan, TheBlockScanFindsTheRecordsOfTheRecordScan) {
                 EXPECT_EQ(found, expected);
             }
         }
+    }
+}
+
+// The scan's offsets are int32: a block that would carry the scan past 2 GiB less one byte (a file
+// that grew while it was read) stops it with the reason named; a block that ends at that offset
+// is scanned.
+TEST_F(IndexScan, TheScanStopsAtTheLargestOffset) {
+    ParseSettings settings;
+    CStrToPStr(settings.fieldDelimiter, ",");
+    CStrToPStr(settings.recordDelimiter, "\n");
+    settings.keyFieldNumber = 1;
+    unsigned char param[256] = {0};
+    unsigned char* const engineParam = gEngineState.MessageParamText;
+    gEngineState.MessageParamText = param;
+    const std::string block = "k,1\nm,2\n";
+    for (int32 past : {0, 1}) {
+        SCOPED_TRACE(past);
+        BlockScanState scan;
+        BeginBlockScan(&settings, &scan);
+        scan.atStart = false;
+        scan.fileOffset = INT32_MAX - int32(block.size()) + past;
+        CollectingSink sink;
+        int32 consumed = 0;
+        const int16 status = ScanBlock(&settings, &scan, reinterpret_cast<const uint8*>(block.data()),
+                                       int32(block.size()), true, &sink, &consumed, 0);
+        EXPECT_EQ(status, past ? kFileReadOpenError : 0);
+        EXPECT_EQ(sink.records.size(), past ? 0u : 2u);
+        if (past) {
+            EXPECT_NE(testing_helpers::Str(param).find("2,147,483,647"), std::string::npos);
+        }
+    }
+    gEngineState.MessageParamText = engineParam;
+}
+
+// A block that holds a qualifier is scanned whole by the calling thread: a line break or comma
+// inside a quoted field ends nothing, so the block cannot be cut into slices at its line breaks.
+// Every record here holds a quoted line break; under several sort threads, one block of the file
+// would otherwise be cut inside records.
+TEST_F(IndexBuild, AQuotedLineBreakKeepsItsRecordWhole) {
+    IndexBuildLimits limits;
+    limits.sortThreads = 3;
+    IndexBuildTuning() = limits;
+    std::string text;
+    // The quoted line break comes late in each record, so that a cut at the first line break after
+    // a place in the block mostly falls inside a record.
+    for (int i = 0; i < 300; ++i) text += "\"key" + std::to_string(i) + ", a longer first line\nx\",v" + std::to_string(i) + "\n";
+    RecordDefinition* definition = Define("Quoted", WriteData("quoted.csv", text));
+    int16 answer = 0;
+    ASSERT_EQ(Build(definition, &answer), 0);
+    ASSERT_TRUE(Open(definition));
+    int32 count = 0;
+    EXPECT_EQ(GetRecordCount(&fSource, false, &count, 0), 0);
+    EXPECT_EQ(count, 300);
+    for (int32 n : {0, 1, 150, 299}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(GroupNumbers("key" + std::to_string(n) + ", a longer first line\nx"), std::vector<int32>{n});
+        IndexedRecord record{};
+        bool found = false;
+        ASSERT_EQ(FetchIndexedRecord(fHandle, n, &record, &found, 0), 0);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(Field(record, 2), "v" + std::to_string(n));
     }
 }
 
