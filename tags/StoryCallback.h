@@ -13,6 +13,9 @@
 // continues into the next thread is two tag runs. The tag attribute is looked up by the current
 // mode's class only, so the other mode's tags are never seen.
 //
+// A hook that changes the text leaves currentPos at the tag run's new end; the walk reads on from
+// there as the text now stands, not from what it read before the change.
+//
 // A walker whose showProgress is set owns the recorded progress display: the derived constructor
 // opens it at 0 % (OpenProgress), the walk updates it each time it has grown by ten points or
 // more, and the base destructor closes it with -1.
