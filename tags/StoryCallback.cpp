@@ -30,6 +30,8 @@ TGPXStoryCallback::~TGPXStoryCallback() {
 }
 
 void TGPXStoryCallback::OpenProgress() {
+    // Drivers hand a string key; the display shows its translation, from the opening step on.
+    (void)progressText.Translate();  // a text without translation is shown as it stands
     unsigned char text[256];
     PMStringGetPString(progressText, text, sizeof text, kPStrSystemEncoding);
     (void)UpdateProgressDialog(text, 0, 1, 0, 0, 0);  // given 0 it answers 0

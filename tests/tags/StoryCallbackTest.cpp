@@ -343,6 +343,17 @@ TEST_F(StoryCallbackTest, ProgressIsOpenedUpdatedInStepsOfTenAndClosedByTheWalke
         EXPECT_EQ(Percents(), (std::vector<int>{0, 50, -1}));
     }
     {
+        SCOPED_TRACE("a string key is shown as its translation, from the opening step on");
+        InitProgressState();
+        {
+            RecordingWalker walker(10, "0x1B9D00kTGPXPlexoraMergeResultsProofLinksKey");
+            EXPECT_EQ(WalkWhole(walker, story), 0);
+        }
+        ASSERT_GE(GetProgressSteps().size(), 2u);
+        EXPECT_EQ(GetProgressSteps()[0].text, "Proof Links");
+        EXPECT_EQ(GetProgressSteps()[1].text, "Proof Links");
+    }
+    {
         SCOPED_TRACE("a walker without the display records nothing");
         InitProgressState();
         { RecordingWalker walker; EXPECT_EQ(WalkWhole(walker, story), 0); }
