@@ -109,6 +109,9 @@ int32 MatchActionFrameText(const UIDRef& item, const std::vector<AttrItemRec>& c
 
     bool any = false;
     const std::vector<std::pair<int32, int32>> ranges = TextComposer::GetFrameTextRanges(frame);
+    // A frame that shows nothing (a thread's frame after all text fitted the ones before it) has
+    // no range, and its text is the empty text, which the criteria are tested on all the same.
+    if (ranges.empty()) any = MatchActionFrameText(PMString(), criteria);
     for (size_t n = 0; n < ranges.size() && !any; ++n) {
         // The frame's own span comes first; the cells of its tables keep their threads whole.
         const int32 end = n == 0 ? start + span : ranges[n].first + ranges[n].second;

@@ -69,10 +69,8 @@ int32 TGPXConvertStoryCallback::ProcessStory(ITextModel* story, int32* start, in
     doneCount += walked;
     if (showProgress) {
         percent = totalCount == 0 ? 100 : static_cast<int32>(static_cast<int64>(doneCount) * 100 / totalCount);
-        PMString shown(progressText);
-        shown.Translate();
-        unsigned char text[256];
-        PMStringGetPString(shown, text, sizeof text, kPStrSystemEncoding);
+        unsigned char text[256];  // translated once when the display was opened
+        PMStringGetPString(progressText, text, sizeof text, kPStrSystemEncoding);
         const int16 bar = percent > 100 ? int16(100) : static_cast<int16>(percent < 0 ? 0 : percent);
         (void)UpdateProgressDialog(text, bar, 1, 0, 0, 0);  // given 0 it answers 0
         lastPercent = percent;

@@ -45,10 +45,16 @@ struct TagRun {
     int32 ReportedLength() const { return end - start - (end == threadEnd ? 1 : 0); }
 };
 
+// Which tags a view of the text sees: the tag runs it reports, or every tag of the product, for
+// removal. A tag on nothing but its thread's closing character, or over an owned item, is no tag
+// run to report, but it is the product's tag all the same (the link checks see it), and untagging
+// a range must take it off.
+enum class TagsSeen { kTagRuns, kAllTags };
+
 // The text and the current mode's tag class, read once per operation.
 class TagText {
 public:
-    explicit TagText(ITextModel* model) : fModel(model) {
+    explicit TagText(ITextModel* model, TagsSeen seen = TagsSeen::kTagRuns) : fModel(model), fSeen(seen) {
         if (!model) return;
         fRuns.reset(static_cast<IAttributeStrand*>(model->QueryStrand(kCharAttrStrandBoss, IID_IATTRIBUTESTRAND)));
         fOwned.reset(static_cast<IOwnedItemStrand*>(model->QueryStrand(kOwnedItemStrandBoss, IID_IOWNEDITEMSTRAND)));
@@ -80,9 +86,11 @@ public:
         InterfacePtr<ITGPXDataTagTextAttr> tag(
             static_cast<ITGPXDataTagTextAttr*>(overrides->QueryByClassID(fClass, IID_ITGPXDATATAGTEXTATTR)));
         if (!tag || tag->GetTable() != fWord) return run;
-        // Only the closing return carries it: nothing the user could see is tagged.
-        if (run.end == run.threadEnd && run.end - run.start <= 1) return run;
-        if (fOwned && !fOwned->GetOwnedItems(run.start, run.end - run.start).empty()) return run;
+        if (fSeen == TagsSeen::kTagRuns) {
+            // Only the closing return carries it: nothing the user could see is tagged.
+            if (run.end == run.threadEnd && run.end - run.start <= 1) return run;
+            if (fOwned && !fOwned->GetOwnedItems(run.start, run.end - run.start).empty()) return run;
+        }
         run.tag = std::move(tag);
         return run;
     }
@@ -143,6 +151,7 @@ private:
     }
 
     ITextModel* fModel;
+    TagsSeen fSeen;
     InterfacePtr<IAttributeStrand> fRuns;
     InterfacePtr<IOwnedItemStrand> fOwned;
     ClassID fClass;
@@ -169,9 +178,10 @@ void Report(const TagRun& run, tagDataRec& names, int32& start, int32& length, v
     if (outLength) *outLength = length;
 }
 
-// Removes, whole, every tag run that holds a character of the range; stops at the first
-// removal that fails and answers its status.
-ErrorCode RemoveTagRunsInRange(ITextModel* model, const TagText& text, int32 start, int32 length) {
+// Removes, whole, every tag of the product that holds a character of the range; stops at the
+// first removal that fails and answers its status.
+ErrorCode RemoveTagRunsInRange(ITextModel* model, int32 start, int32 length) {
+    const TagText text(model, TagsSeen::kAllTags);
     const int32 end = start + length;
     for (int32 at = start; at < end;) {
         TagRun run = text.RunCovering(at);
@@ -294,7 +304,7 @@ ErrorCode TGPXDataTagManager::ApplyTagToText(ITextModel* model, const tagDataRec
         tag.reset(CreateTagRecord(names.table, names.key, names.field, names.value, block, CurrentMode()));
         if (!tag) return kFailure;
     }
-    const ErrorCode removed = RemoveTagRunsInRange(model, text, start, length);
+    const ErrorCode removed = RemoveTagRunsInRange(model, start, length);
     if (removed != kSuccess) {
         RemovalFailedAlert();
         return removed;
@@ -339,7 +349,7 @@ int16 TGPXDataTagManager::GetPreviousTagRun(ITextModel* model, tagDataRec& names
 }
 
 ErrorCode TGPXDataTagManager::RemoveTagRuns(ITextModel* model, int32& start, int32& length) const {
-    TagText text(model);
+    const TagText text(model, TagsSeen::kAllTags);
     if (!text.IsValid()) return kFailure;
     int32 from = start, count = length;
     if (count == 0) {
@@ -348,7 +358,7 @@ ErrorCode TGPXDataTagManager::RemoveTagRuns(ITextModel* model, int32& start, int
         from = run.start;
         count = run.end - run.start;
     }
-    const ErrorCode removed = RemoveTagRunsInRange(model, text, from, count);
+    const ErrorCode removed = RemoveTagRunsInRange(model, from, count);
     if (removed != kSuccess) {
         RemovalFailedAlert();
         return removed;

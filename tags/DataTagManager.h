@@ -10,6 +10,9 @@
 // id, even where other formatting splits the host's runs. A run holding an owned item (an inline
 // or anchored object) is never part of a tag run. When a tag run reaches its thread's closing
 // return the length reported is one less, so the closing character is never in a reported range.
+// Removal is wider than finding: untagging (and tagging anew) takes off every tag of the product
+// that the range touches, one over an owned item or on nothing but a closing character included,
+// so that no tag the link checks still see is left behind.
 #pragma once
 
 #include "DataTagTextAttr.h"
@@ -95,7 +98,7 @@ public:
     // The nearest tag run before the one GetTagRunAt finds (before the position when none).
     virtual int16 GetPreviousTagRun(ITextModel* model, tagDataRec& names, int32& start, int32& length,
                                     void** block, int32* outStart, int32* outLength) const = 0;
-    // Removes the tag runs the range touches, each whole; with length 0 the run covering `start`.
+    // Removes the tags the range touches, each whole; with length 0 the tag covering `start`.
     // The range is written back. 0, or the failing removal's status after its alert.
     [[nodiscard]] virtual ErrorCode RemoveTagRuns(ITextModel* model, int32& start, int32& length) const = 0;
     // Runs `walker` over the range widened to whole tag runs (with length 0: the tag run holding

@@ -196,13 +196,20 @@ int16 PrepareTextLinkRun(LinkStepState& state, ITextModel* story, TextLinkRun& r
             void* block = nullptr;
             int32 foundStart = -1;
             int32 foundLength = -1;
+            const int32 from = position;  // the manager writes the run it finds into position and span
             if (kind == 5)
                 (void)manager->GetTagRunAt(story, names, position, span, &block, &foundStart, &foundLength);
             else if (backward)
                 (void)manager->GetPreviousTagRun(story, names, position, span, &block, &foundStart, &foundLength);
             else
                 (void)manager->GetNextTagRun(story, names, position, span, &block, &foundStart, &foundLength);
-            if (foundStart < 0) break;
+            // Before the story's first run the manager finds only that run again: a run that
+            // lies no further than where the search stood means there is none left that way, and
+            // the search ends rather than meet the same run forever.
+            if (foundStart < 0 || (kind != 5 && (backward ? foundStart >= from : foundStart <= from))) {
+                if (block) FreeMemoryBlock(block);
+                break;
+            }
             ParsedLink parsed;
             const dbLinkRec& found = parsed.link;
             ExtractionRecord* foundExtraction = nullptr;

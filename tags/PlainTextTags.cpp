@@ -174,7 +174,8 @@ void ParseTag(const char* bytes, const char* open, const char* bound, int16 prod
     }
     const char* inlineText = SkipBlanks(colon + 1, closing);
     if (inlineText < closing) {
-        tag.textStart = static_cast<int32>(inlineText - bytes);
+        tag.openingEnd = static_cast<int32>(inlineText - bytes);
+        tag.textStart = tag.openingEnd;
         tag.textLength = static_cast<int32>(closing - inlineText);
         tag.consumed = static_cast<int32>(closing + 1 - open);
     } else {
@@ -187,6 +188,7 @@ void ParseTag(const char* bytes, const char* open, const char* bound, int16 prod
             tag.error = kPlainTagNoEndMarker;
             return;
         }
+        tag.openingEnd = static_cast<int32>(closing + 1 - bytes);
         tag.textStart = static_cast<int32>(text - bytes);
         tag.textLength = static_cast<int32>(end - text);
         tag.consumed = static_cast<int32>(end + 4 - open);
@@ -259,7 +261,9 @@ bool ConvertTag(ITextModel* model, const PlainTextTag& tag) {
         int32 closingAt = after;
         int32 openingAt = tag.tagStart;
         result = DeleteStoryText(model, &closingAt, closing);
-        if (result == kSuccess) result = DeleteStoryText(model, &openingAt, tag.textStart - tag.tagStart);
+        // The opening tag only: blanks between a block tag and its text are the story's (a link
+        // written out over " one" reads back with its blank in place).
+        if (result == kSuccess) result = DeleteStoryText(model, &openingAt, tag.openingEnd - tag.tagStart);
     }
     if (result != kSuccess && ErrorUtils::PMGetGlobalErrorCode() == kSuccess) ErrorUtils::PMSetGlobalErrorCode(result);
     if (CmdUtils::EndCommandSequence(sequence) != kSuccess) {  // rolled back when a step failed
@@ -397,6 +401,7 @@ ErrorCode ConvertPlainTextTags(ITextModel* model, int32 start, int32 end) {
     for (auto it = tags.rbegin(); it != tags.rend(); ++it) {
         PlainTextTag& tag = *it;
         tag.tagStart += start;
+        tag.openingEnd += start;
         tag.textStart += start;
         if (const char* message = TagMessage(tag)) {
             const PMString code(std::to_string(tag.error).c_str());

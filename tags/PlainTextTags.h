@@ -40,6 +40,9 @@ struct PlainTextTag {
     int32 error = 0;
     int32 tagStart = 0;   // offset of the opening marker in the scanned bytes
     int32 consumed = 0;   // characters the tag took (3 after a structural error)
+    // Just past the opening tag's characters: its closing character in the block form, the blanks
+    // after the ":" in the inline form.
+    int32 openingEnd = 0;
     int32 textStart = 0;  // the tagged text
     int32 textLength = 0;
     dbLinkRec link{};              // fields 1 to 8; the other fields empty
@@ -77,9 +80,10 @@ std::string EncodePlainTagField(const unsigned char* name);
                                           int32* openingLength, int32* endLength);
 
 // Finds the plain-text tags in [start, end) of the story and turns each valid one into a data tag
-// on its tagged text, deleting the tag characters; a faulty one is reported with Continue and
-// Abort and left as it stands. Visits from the last tag to the first. 0 when done (also after
-// Abort or a failed conversion, which leaves that tag as it was), 6 when the scan ran out of memory.
+// on its tagged text, deleting the tag characters (the blanks between a block tag and its text are
+// story text and stay); a faulty one is reported with Continue and Abort and left as it stands.
+// Visits from the last tag to the first. 0 when done (also after Abort or a failed conversion,
+// which leaves that tag as it was), 6 when the scan ran out of memory.
 [[nodiscard]] ErrorCode ConvertPlainTextTags(ITextModel* model, int32 start, int32 end);
 
 // ConvertPlainTextTags over the story a text frame shows, its final return excepted; 0 and nothing

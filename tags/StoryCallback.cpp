@@ -30,6 +30,8 @@ TGPXStoryCallback::~TGPXStoryCallback() {
 }
 
 void TGPXStoryCallback::OpenProgress() {
+    // Drivers hand a string key; the display shows its translation, from the opening step on.
+    (void)progressText.Translate();  // a text without translation is shown as it stands
     unsigned char text[256];
     PMStringGetPString(progressText, text, sizeof text, kPStrSystemEncoding);
     (void)UpdateProgressDialog(text, 0, 1, 0, 0, 0);  // given 0 it answers 0
@@ -94,8 +96,13 @@ int32 TGPXStoryCallback::ProcessStory(ITextModel* story, int32* start, int32* le
     closePending = 0;
     tagFrame = frame;
 
+    // A tag run a hook closed without moving past its start (its text gone, or a hook that changed
+    // nothing) is not opened again at that place: the walk cannot meet the same run forever.
+    int32 closedStart = -1;
+    int32 closedId = 0;
     while (currentPos < rangeEnd) {
         if (stopFlag && *stopFlag) break;
+        const int32 readAt = currentPos;
         InterfacePtr<ITGPXDataTagTextAttr> tag = ReadRun(story, strand.get(), tagClass);
         if (openTag) {
             closePending = !tag || tagStart + tagLength == ThreadEndAt(story, tagStart) ||
@@ -103,11 +110,23 @@ int32 TGPXStoryCallback::ProcessStory(ITextModel* story, int32* start, int32* le
             if (!closePending) {
                 tagLength += runLength;
             } else {
+                const int32 startBefore = tagStart;
+                const int32 idBefore = openTag->GetID();
                 const int32 result = CloseTagRun(story);
                 if (result != 0) return result;
+                // A hook that changed the text left currentPos at the tag run's new end: what was
+                // read at readAt may no longer lie there (a break trimmed out of the run now
+                // stands before it). The walk goes on from currentPos as the text now stands.
+                if (currentPos != readAt) {
+                    if (currentPos <= startBefore) {
+                        closedStart = startBefore;
+                        closedId = idBefore;
+                    }
+                    continue;
+                }
             }
         }
-        if (tag && !openTag) {
+        if (tag && !openTag && (currentPos > closedStart || tag->GetID() != closedId)) {
             if (OnTagRun(story, tag.get()) == 1) {
                 openTag = tag;
                 tagStart = currentPos;

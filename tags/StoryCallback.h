@@ -13,9 +13,13 @@
 // continues into the next thread is two tag runs. The tag attribute is looked up by the current
 // mode's class only, so the other mode's tags are never seen.
 //
+// A hook that changes the text leaves currentPos at the tag run's new end; the walk reads on from
+// there as the text now stands, not from what it read before the change.
+//
 // A walker whose showProgress is set owns the recorded progress display: the derived constructor
-// opens it at 0 % (OpenProgress), the walk updates it each time it has grown by ten points or
-// more, and the base destructor closes it with -1.
+// opens it at 0 % (OpenProgress, which translates progressText once: drivers hand a string key),
+// the walk updates it each time it has grown by ten points or more, and the base destructor
+// closes it with -1.
 #pragma once
 
 #include "DataTagTextAttr.h"
@@ -64,7 +68,8 @@ public:
     int32 ProcessTagRange(ITextModel* story) override;
 
 protected:
-    // For derived constructors: opens the progress display with progressText at 0 %.
+    // For derived constructors: translates progressText and opens the progress display with it at
+    // 0 %.
     void OpenProgress();
     // False when the current run (currentPos, runLength) is nothing but its thread's closing
     // character (a cell's or the story's last return) or holds an owned item (an inline or

@@ -110,7 +110,7 @@ ErrorCode AnchorItemAtTextPosition(const UIDRef& story, int32 position, const UI
     return ProcessOwned(cmd);
 }
 
-int32 ComparePageItemPositions(const UIDRef& a, const UIDRef& b, int32 direction, int32 axis) {
+int64 ComparePageItemPositions(const UIDRef& a, const UIDRef& b, int32 direction, int32 axis) {
     PMRect boundsA, boundsB;
     GetItemBoundsInSpread(&boundsA, a);
     GetItemBoundsInSpread(&boundsB, b);
@@ -122,7 +122,7 @@ int32 ComparePageItemPositions(const UIDRef& a, const UIDRef& b, int32 direction
         const double top = boundsB.Top() - boundsA.Top();
         difference = axis == 3 ? top : -top;
     }
-    return static_cast<int32>(std::floor(difference * 65536.0 + 0.5));
+    return static_cast<int64>(std::floor(difference * 65536.0 + 0.5));
 }
 
 int16 ShowItemSpreadInView(const UIDRef& pageItem, IPMUnknown* layoutView) {

@@ -37,8 +37,9 @@
 // The signed distance between two items' left edges (axis 0) or top edges (any other axis), in
 // spread coordinates, as 16.16 fixed point rounded to nearest (halves up). Axis 0: left(b) -
 // left(a) when `direction` is 1, else left(a) - left(b). Other axes: top(b) - top(a) when `axis`
-// is 3, else top(a) - top(b).
-int32 ComparePageItemPositions(const UIDRef& a, const UIDRef& b, int32 direction, int32 axis);
+// is 3, else top(a) - top(b). In 64 bits: items some 32,768 points apart (a wide spread, the
+// pasteboard) are past what 32 bits of 16.16 hold.
+int64 ComparePageItemPositions(const UIDRef& a, const UIDRef& b, int32 direction, int32 axis);
 
 // Tells the layout view (its ILayoutControlData) to show the spread that holds the item. 0 when
 // the spread was handed over, 1 when the item has no spread or the view cannot show it.

@@ -349,6 +349,12 @@ int16 TGPXToggleStoryCallback::OnTagRun(ITextModel*, ITGPXDataTagTextAttr* tag) 
 
 int32 TGPXToggleStoryCallback::ProcessTagRange(ITextModel* story) {
     const PMString shown = tagsDisplayed == 1 ? openTag->GetDescription() : openTag->GetValue();
+    // A tag without a value (a key change leaves none) has nothing to show in place of its text:
+    // replaced by nothing, the text would go and the tag with it. The run stays as it is.
+    if (shown.IsEmpty()) {
+        currentPos = tagStart + tagLength;
+        return 0;
+    }
     int32 from = tagStart;
     // The thread's closing character (a cell's or the story's last return) stays outside the edit.
     ErrorCode result = ReplaceStoryText(story, &from, tagLength - tagAtThreadEnd, WideString(shown));

@@ -161,6 +161,12 @@ TEST_F(ActionFrameRecordsTest, DecodingTakesOtherSpellingsAndReportsWhatIsMissin
          1, "found -1: [] []", "DecodeActionFrameAttrRec(): Cannot parse actionFrameAttrRec JSON buffer."},
         {R"({"actionFrameAttrRec":{"actionFrameCritList":[7],"actionFrameActionList":[]}})", 1, "found -1: [] []",
          "DecodeActionFrameAttrRec(): Cannot parse actionFrameAttrRec JSON buffer."},
+        // A list that fails after sound elements, or after a sound criteria list, leaves no criteria.
+        {R"({"actionFrameAttrRec":{"actionFrameCritList":[{"item":1,"arg":"","context":0},7],"actionFrameActionList":[]}})",
+         1, "found -1: [] []", "DecodeActionFrameAttrRec(): Cannot parse actionFrameAttrRec JSON buffer."},
+        {R"({"actionFrameAttrRec":{"actionFrameCritList":[{"item":1,"arg":"","context":0}],)"
+         R"("actionFrameActionList":[{"item":1,"arg":"","context":0},{"item":2}]}})",
+         1, "found -1: [] []", "DecodeActionFrameAttrRec(): Cannot parse actionFrameAttrRec JSON buffer."},
         // Invalid UTF-8 (a lone continuation byte, an overlong form) is a syntax error.
         {"{\"actionFrameAttrRec\":{\"actionFrameCritList\":[{\"item\":1,\"arg\":\"\x80\",\"context\":0}],\"actionFrameActionList\":[]}}",
          1, "found -1: [] []", "DecodeActionFrameAttrRec(): Cannot parse actionFrameAttrRec JSON buffer."},

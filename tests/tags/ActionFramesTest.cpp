@@ -175,6 +175,27 @@ TEST_F(ActionFramesTest, AFrameIsTestedOnWhatItShowsIncludingItsTablesCells) {
     EXPECT_EQ(MatchActionFrameText(kInvalidUIDRef, {Item(1)}, &passed), 1);
 }
 
+// The second frame of a thread whose text all fits the first shows nothing: its text is empty, so
+// it passes criterion 1 and leaves its page out; a frame with text left does not.
+TEST_F(ActionFramesTest, AThreadsFrameThatShowsNoTextPassesTheEmptyTextCriterion) {
+    const UIDRef first = ActionFrame(0, "all text here", Item(1), 1);
+    const UIDRef second = LayoutUtils::CreateFrame(LayoutUtils::GetNthPage(fDB, 2), PMRect(36, 36, 300, 300));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(second, TextUtils::GetStoryOfFrame(first)).IsValid());
+    ActionFrameAttrRec record;
+    record.critList = {Item(1)};
+    record.actionList = {Item(1)};
+    ASSERT_EQ(WriteActionFrameAttr(second, &record), 0);
+    ASSERT_EQ(RecomposeDocument(Document(), 0), 0);
+    bool passed = false;
+    EXPECT_EQ(MatchActionFrameText(second, {Item(1)}, &passed), 0);
+    EXPECT_TRUE(passed);
+
+    EXPECT_EQ(CollectAndKeep(first), 2);
+    EXPECT_EQ(ApplyActionFrames(Document()), 0);
+    EXPECT_EQ(Omitted(), "--o-");
+    EXPECT_TRUE(Alerts().empty());
+}
+
 TEST_F(ActionFramesTest, FramesOfAStoryAreCollectedOnceEachInFrameOrderAndOnlyRecordsCount) {
     const UIDRef one = LayoutUtils::CreateFrame(LayoutUtils::GetNthPage(fDB, 2), PMRect(36, 36, 300, 300));
     const UIDRef two = LayoutUtils::CreateFrame(LayoutUtils::GetNthPage(fDB, 0), PMRect(36, 36, 300, 300));

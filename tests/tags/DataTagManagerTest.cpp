@@ -179,6 +179,38 @@ TEST_F(DataTagManagerTest, ARunHoldingAnInlineItemIsNeverATagRun) {
     EXPECT_EQ(Found(story, Find::kNext, 0, 1), "3 2 B");
 }
 
+// A tag over an inline item, or on nothing but the closing return, is no tag run to report, but it
+// is the product's tag all the same (the link checks see it): untagging, or tagging anew, takes it
+// off whole.
+TEST_F(DataTagManagerTest, UntaggingTakesOffTagsThatAreNoTagRuns) {
+    const UIDRef story = NewStory("abcdef");  // "ab", the item, "cdef" and the closing return
+    ASSERT_EQ(AnchorItemAtTextPosition(story, 2, NewFrame()), kSuccess);
+    ASSERT_EQ(Tag(story, 0, 5, 'A'), kSuccess);
+    int32 start = 1, length = 1;
+    ASSERT_EQ(fManager.RemoveTagRuns(Model(story), start, length), kSuccess);
+    EXPECT_EQ(TagMap(story), "........");
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(length, 1);
+
+    ASSERT_EQ(Tag(story, 0, 5, 'A'), kSuccess);
+    start = 3, length = 0;  // the tag that covers the position, whole
+    ASSERT_EQ(fManager.RemoveTagRuns(Model(story), start, length), kSuccess);
+    EXPECT_EQ(TagMap(story), "........");
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(length, 5);
+
+    ASSERT_EQ(Tag(story, 0, 5, 'A'), kSuccess);
+    ASSERT_EQ(Tag(story, 4, 2, 'B'), kSuccess);
+    EXPECT_EQ(TagMap(story), "....BB..");
+
+    InterfacePtr<ITGPXDataTagTextAttr> closing = NewTag(kMerge, "Plexora", 99, "43");  // by hand
+    ASSERT_EQ(TextAttrUtils::ApplyAttribute(story, 7, 1, closing), kSuccess);
+    ASSERT_EQ(TagMap(story), "....BB.C");
+    start = 6, length = 2;
+    ASSERT_EQ(fManager.RemoveTagRuns(Model(story), start, length), kSuccess);
+    EXPECT_EQ(TagMap(story), "....BB..");
+}
+
 TEST_F(DataTagManagerTest, RemoveTagRunsTakesWholeRunsAndWritesTheRangeBack) {
     const UIDRef story = NewStory("abcdefghij");
     ASSERT_EQ(Tag(story, 0, 3, 'A'), kSuccess);

@@ -35,6 +35,7 @@ const char kDefinitions[] =
     "\t\"Top\" extractionRecord;\r\n\t\t1 0 0 \"\" magicKey;\r\n"
     "\t\"Spread\" extractionRecord;\r\n\t\t2 0 0 \"\" magicKey;\r\n"
     "\t\"Prev\" extractionRecord;\r\n\t\t3 0 0 \"\" magicKey;\r\n"
+    "\t\"PrevName\" extractionRecord;\r\n\t\t3 0 0 \"Name\" magicKey;\r\n"
     "\t\"Next\" extractionRecord;\r\n\t\t4 0 0 \"\" magicKey;\r\n"
     "\t\"Self\" extractionRecord;\r\n\t\t5 0 0 \"\" magicKey;\r\n"
     "\t\"NextKey\" extractionRecord;\r\n\t\t7 0 0 \"\" magicKey;\r\n"
@@ -298,6 +299,21 @@ TEST_F(LinkKeyStepsTest, TextLinksTakeTheirNeighboursTextOrKey) {
     EXPECT_EQ(PrepareRun(tracker, story, frame, 24, 70), std::string(64, 'x'));
     EXPECT_EQ(PrepareRun(tracker, story, frame, 20, 3), kNoLinkKey) << "nothing qualifies after it: Self's own run "
                                                                        "has a magicKey kind";
+}
+
+// A backward search ends where the story's tag runs end: a link whose only earlier run is passed
+// over (its extraction record is not the one asked for), or that is itself the first run, finds no
+// key.
+TEST_F(LinkKeyStepsTest, ABackwardSearchEndsAtTheFirstTagRun) {
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("AAA BBB CCC"));
+    const UIDRef frame =
+        TextUtils::CreateTextFrame(LayoutUtils::CreateFrame(Page(0), PMRect(20, 20, 500, 500)), story, 1);
+    ASSERT_TRUE(frame.IsValid());
+    TagText(story, 0, 3, "a", "Prev");
+    TagText(story, 4, 3, "b", "PrevName");
+    FirstOnLinkTracker tracker(UIDRef(fDB, fDB->GetRootUID()));
+    EXPECT_EQ(PrepareRun(tracker, story, frame, 4, 3), kNoLinkKey) << "the run at 0 is passed over";
+    EXPECT_EQ(PrepareRun(tracker, story, frame, 0, 3), kNoLinkKey) << "no run lies before the first";
 }
 
 TEST_F(LinkKeyStepsTest, FirstOnLinksWaitForTheSecondPassAndTakeThePagesFirstKey) {

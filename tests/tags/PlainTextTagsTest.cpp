@@ -124,6 +124,37 @@ TEST(PlainTextTokenizer, TheThirdFieldHoldsWhatItsFieldHolds) {
     }
 }
 
+// Each field's leading spaces and TABs are skipped, whatever the field; what follows them, blanks
+// inside and at the end included, is the field's. The tagged text loses its leading blanks too.
+TEST(PlainTextTokenizer, LeadingBlanksOfEveryFieldAreSkipped) {
+    const std::string text = "<!$ \t%4B 1 ;\t Na me; \tRule;  St; \tn1; n2 ;  n3; \t2; \t0A0B; \t1; \ta; b ;\t c: \tin line>"
+                             "[!$ K2;\tN2: ] \tw2 [!!]";
+    const std::vector<PlainTextTag> tags = Tokenize(text);
+    ASSERT_EQ(tags.size(), 2u);
+    const PlainTextTag& full = tags[0];
+    EXPECT_EQ(full.error, 0);
+    EXPECT_EQ(Str(full.link.searchKey), "K 1 ");
+    EXPECT_EQ(Str(full.link.extractionRecord), "Na me");
+    EXPECT_EQ(Str(full.link.ruleName), "Rule");
+    EXPECT_EQ(Str(full.link.styleRecord), "St");
+    EXPECT_EQ(Str(full.link.notes[0]), "n1");
+    EXPECT_EQ(Str(full.link.notes[1]), "n2 ");
+    EXPECT_EQ(Str(full.link.notes[2]), "n3");
+    EXPECT_EQ(full.link.linkKind, 2);
+    EXPECT_EQ(full.data, (std::vector<uint8>{0x0A, 0x0B}));
+    EXPECT_EQ(full.conversionFlag, kPlainTagLeaveAsText);
+    EXPECT_EQ(Str(full.names[0]), "a");
+    EXPECT_EQ(Str(full.names[1]), "b ");
+    EXPECT_EQ(Str(full.names[2]), "c");
+    EXPECT_EQ(text.substr(size_t(full.textStart), size_t(full.textLength)), "in line");
+
+    const PlainTextTag& block = tags[1];
+    EXPECT_EQ(block.error, 0);
+    EXPECT_EQ(Str(block.link.searchKey), "K2");
+    EXPECT_EQ(Str(block.link.extractionRecord), "N2");
+    EXPECT_EQ(text.substr(size_t(block.textStart), size_t(block.textLength)), "w2 ");
+}
+
 TEST(PlainTextTokenizer, AnUnclosedTagEndsBeforeTheNextOpeningMarker) {
     const std::vector<PlainTextTag> tags = Tokenize("<!$K; N; : [!$K2; N2: w]");
     ASSERT_EQ(tags.size(), 2u);
@@ -343,6 +374,29 @@ TEST_F(PlainTextTagsTest, NamesBeginningWithABlankReadBack) {
     EXPECT_EQ(Text(story), "ab word cd\r");
     EXPECT_EQ(Str(LinkAt(story, 3).searchKey), " 7");
     EXPECT_EQ(Str(LinkAt(story, 3).extractionRecord), " Name");
+}
+
+// The blanks that open a tagged run are story text: written out and read back, they stay where
+// they were, and the link comes back on the words after them.
+TEST_F(PlainTextTagsTest, BlanksOpeningTheTaggedTextStayInTheStory) {
+    const UIDRef story = NewStory("Buy one now");
+    dbLinkRec link{};
+    SetName(link.searchKey, "K1");
+    SetName(link.extractionRecord, "Name");
+    ASSERT_EQ(WritePlainTextTag(Model(story), 3, 4, link, nullptr, nullptr), kSuccess);  // " one"
+    ASSERT_EQ(Text(story), "Buy<!$K1; Name; ; ; : > one<!!> now\r");
+    ASSERT_EQ(ConvertPlainTextTags(Model(story), 0, TextUtils::GetTotalLength(story)), kSuccess);
+    EXPECT_EQ(Text(story), "Buy one now\r");
+    EXPECT_EQ(Str(LinkAt(story, 4).searchKey), "K1");
+    EXPECT_EQ(Str(LinkAt(story, 6).searchKey), "K1");
+    EXPECT_EQ(Str(LinkAt(story, 7).searchKey), "");
+
+    // The inline form's blanks after the colon belong to the tag and go with it.
+    const UIDRef inlined = NewStory("Buy[!$K1; Name: \t one] now");
+    ASSERT_EQ(ConvertPlainTextTags(Model(inlined), 0, TextUtils::GetTotalLength(inlined)), kSuccess);
+    EXPECT_EQ(Text(inlined), "Buyone now\r");
+    EXPECT_EQ(Str(LinkAt(inlined, 3).searchKey), "K1");
+    EXPECT_TRUE(AlertLog::Entries().empty());
 }
 
 TEST_F(PlainTextTagsTest, ATextFramesStoryIsConvertedAndOtherItemsAreLeftAlone) {

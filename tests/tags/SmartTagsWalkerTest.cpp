@@ -160,6 +160,27 @@ TEST_F(SmartTagsWalkerTest, ATagEndingAtACellsEndIsTrimmedWithoutTouchingTheCell
     EXPECT_EQ(count, 1) << "the closing return's own tag carries no text and is no tag run";
 }
 
+// After a run's trailing break is moved out, the walk goes on from the break: the closing return's
+// own tag after it is still nothing but the thread's closing character, and no tag run.
+TEST_F(SmartTagsWalkerTest, TheWalkGoesOnFromAMovedBreakAsTheTextNowStands) {
+    const UIDRef story = NewStory("abc");
+    ASSERT_TRUE(TextUtils::InsertTable(story, 3, 1, 1).IsValid());
+    InterfacePtr<ITextModel> model = Model(story);
+    int32 cellStart = 0, cellSpan = 0;
+    ASSERT_TRUE(model->GetNthThread(1, &cellStart, &cellSpan));
+    ASSERT_EQ(TextUtils::InsertText(story, cellStart, WideString("A\t")), kSuccess);
+    TagLink(story, cellStart, 2, "5", 5);
+    TagLink(story, cellStart + 2, 1, "99", 9);
+
+    int32 count = 0, highest = 0;
+    TGPXSmartTagsCallback walker(0, &count, &highest, PMString());
+    ASSERT_EQ(walker.GetStatus(), 0);
+    EXPECT_EQ(WalkWhole(walker, story), 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(highest, 5);
+    EXPECT_EQ(TagMap(story).substr(static_cast<size_t>(cellStart), 3), "5-9");
+}
+
 TEST_F(SmartTagsWalkerTest, ABlobThatDoesNotParseStopsTheWalkAndChangesNothing) {
     const UIDRef story = NewStory("\tab\t cd");
     InterfacePtr<ITGPXDataTagTextAttr> bad = NewTag(kMerge, "Plexora", 4, "00 01");

@@ -27,6 +27,8 @@ public:
     int16 takeTags = 1;              // OnTagRun's answer
     int16 runStatusOnTag = 0;        // the running status OnTagRun leaves
     int32 rangeResult = 0;           // ProcessTagRange's answer
+    int32 untagTail = 0;             // ProcessTagRange untags this many characters at the run's end
+    bool backToStart = false;        // ProcessTagRange leaves currentPos at the run's start
     int16* stopOnTag = nullptr;      // raised by OnTagRun when set
     std::vector<UIDRef> tagFrames;  // tagFrame at each ProcessTagRange
 
@@ -51,11 +53,15 @@ public:
         gEngineState.RunStatus = runStatusOnTag;
         return takeTags;
     }
-    int32 ProcessTagRange(ITextModel*) override {
+    int32 ProcessTagRange(ITextModel* story) override {
         calls.push_back("range " + std::to_string(tagStart) + " " + std::to_string(tagLength) +
                         (tagAtThreadEnd ? " end" : ""));
         tagFrames.push_back(tagFrame);
-        currentPos = tagStart + tagLength;
+        if (untagTail > 0)
+            EXPECT_EQ(TextAttrUtils::ClearAttributes(::GetUIDRef(story), tagStart + tagLength - untagTail, untagTail,
+                                                     {kMerge}),
+                      kSuccess);
+        currentPos = backToStart ? tagStart : tagStart + tagLength - untagTail;
         return rangeResult;
     }
     int32 OnStoryDone(ITextModel*) override {
@@ -154,6 +160,29 @@ TEST_F(StoryCallbackTest, TagRunsJoinAcrossFormattingAndSplitAtIdsAndOnlyTheCurr
         RecordingWalker walker;
         EXPECT_EQ(WalkWhole(walker, story), 0);
         EXPECT_EQ(walker.calls, c.expected);
+    }
+}
+
+// A hook that changed the text leaves currentPos at its run's new end, and the walk reads on from
+// there as the text now stands: a character untagged at the run's end is passed, and the next tag
+// is offered where it lies. A hook that leaves currentPos at its run's start does not have the same
+// run offered again there.
+TEST_F(StoryCallbackTest, TheWalkReadsOnFromWhereTheHookLeftIt) {
+    const struct {
+        const char* name;
+        int32 untagTail;
+        bool backToStart;
+    } cases[] = {{"last character untagged", 1, false}, {"back to the start", 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const UIDRef story = NewStory("abcdefghij");
+        Tag(story, 0, 3, 5);
+        Tag(story, 3, 3, 6);
+        RecordingWalker walker;
+        walker.untagTail = c.untagTail;
+        walker.backToStart = c.backToStart;
+        EXPECT_EQ(WalkWhole(walker, story), 0);
+        EXPECT_EQ(walker.calls, (Calls{"can 0 11", "tag 5 at 0", "range 0 3", "tag 6 at 3", "range 3 3", "done"}));
     }
 }
 
@@ -312,6 +341,17 @@ TEST_F(StoryCallbackTest, ProgressIsOpenedUpdatedInStepsOfTenAndClosedByTheWalke
             EXPECT_EQ(WalkWhole(walker, story), 0);
         }
         EXPECT_EQ(Percents(), (std::vector<int>{0, 50, -1}));
+    }
+    {
+        SCOPED_TRACE("a string key is shown as its translation, from the opening step on");
+        InitProgressState();
+        {
+            RecordingWalker walker(10, "0x1B9D00kTGPXPlexoraMergeResultsProofLinksKey");
+            EXPECT_EQ(WalkWhole(walker, story), 0);
+        }
+        ASSERT_GE(GetProgressSteps().size(), 2u);
+        EXPECT_EQ(GetProgressSteps()[0].text, "Proof Links");
+        EXPECT_EQ(GetProgressSteps()[1].text, "Proof Links");
     }
     {
         SCOPED_TRACE("a walker without the display records nothing");

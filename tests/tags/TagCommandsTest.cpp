@@ -96,14 +96,20 @@ TEST_F(TagCommandsTest, PositionsCompareInFixedPointRoundedHalfUp) {
     const UIDRef a = NewFrame(PMRect(36, 36, 100, 100));
     const UIDRef b = NewFrame(PMRect(36.5, 36.5, 100, 100));
     const UIDRef c = NewFrame(PMRect(36.5 + 1.0 / 131072, 36, 100, 100));  // half a unit further
+    // 32,768 points further along both axes (a wide spread, the pasteboard): 2^31 in 16.16, the
+    // first distance past what 32 bits hold.
+    const UIDRef far = NewFrame(PMRect(32804, 32804, 32900, 32900));
     struct Case {
         UIDRef first, second;
-        int32 direction, axis, expected;
+        int32 direction, axis;
+        int64 expected;
     };
+    const int64 farApart = int64(32768) * 65536;
     const Case cases[] = {
         {a, b, 1, 0, 32768},  {a, b, 0, 0, -32768}, {a, b, 0, 3, 32768},
         {a, b, 1, 1, -32768}, {b, a, 1, 0, -32768}, {a, c, 1, 0, 32769},
-        {a, a, 1, 0, 0},
+        {a, a, 1, 0, 0},      {a, far, 1, 0, farApart}, {far, a, 1, 0, -farApart},
+        {a, far, 0, 3, farApart}, {a, far, 0, 1, -farApart},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.direction << " " << k.axis << " " << k.expected);

@@ -431,6 +431,25 @@ TEST_F(TextWalkersTest, ToggleShowsEachTagsValueUnderTheTag) {
     EXPECT_EQ(TagAt(story, 16).id, second);
 }
 
+// A key change leaves a tag without a value; hiding tags then has nothing to show in the run's
+// place, and the run keeps its text and its tag.
+TEST_F(TextWalkersTest, ToggleKeepsTheTextAndTagOfALinkWithoutAValue) {
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("ab one cd"));
+    TagText(story, 3, 3, "1", "Name");
+    TGPXChangeKeysTextCallback keys(0, 0, PMString());
+    keys.SetNewKey(P("2"));
+    ASSERT_EQ(Walk(keys, story), 0);
+    const int32 id = TagAt(story, 3).id;
+    ASSERT_NE(id, 0);
+
+    TGPXToggleStoryCallback walker;
+    EXPECT_EQ(Walk(walker, story), 0);
+    EXPECT_EQ(TextUtils::GetText(story).GetUTF8String(), "ab one cd\r");
+    EXPECT_EQ(TagAt(story, 3).id, id);
+    EXPECT_EQ(TagAt(story, 5).id, id);
+    EXPECT_EQ(TagAt(story, 5).key, "2");
+}
+
 // A tag that runs to a cell's end, its closing character included, has only the cell's text
 // replaced: the cell keeps its closing return and the story its other text.
 TEST_F(TextWalkersTest, ToggleOfATagEndingAtACellsEndKeepsTheCellsClosingReturn) {

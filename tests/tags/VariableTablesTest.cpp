@@ -74,6 +74,30 @@ TEST_F(VariableTablesTest, RowsWithAnEmptyCellAreDeletedByTheirPlaceAndAction) {
     }
 }
 
+// A cell's text is what the cell shows, without the closing return of its thread: a compare text
+// that ends in a return is never found in it.
+TEST_F(VariableTablesTest, ACellsTextLeavesItsClosingReturnOut) {
+    struct Case {
+        const char* arg;
+        std::string rows;
+    };
+    for (const Case& c : {Case{"1", "r0 r2"}, Case{"1\r", "r0 r1 r2"}}) {
+        SCOPED_TRACE(c.arg);
+        const UIDRef story = NewStory("x");
+        const UIDRef table = NewVarTable(story, 3, 4, 4);
+        VarTableAttrRec record;
+        record.critList.resize(1);
+        record.critList[0].item = 4;  // a cell of the row contains the argument
+        record.critList[0].arg = PMString(c.arg, PMString::kDontTranslateDuringCall);
+        record.actionList.resize(1);
+        record.actionList[0].item = 4;
+        InterfacePtr<ITableModel> model(table, UseDefaultIID());
+        ASSERT_EQ(WriteVarTableAttr(model, &record), 0);
+        EXPECT_EQ(EvaluateVariableTables(story), 0);
+        EXPECT_EQ(Rows(table), c.rows);
+    }
+}
+
 TEST_F(VariableTablesTest, ATableWhoseEveryBodyRowQualifiesIsDeletedWholeAndHeadersAreNotTested) {
     const UIDRef story = NewStory("x");
     // Criterion 3 with an empty compare text never passes; criterion 1 (every cell empty) on a
