@@ -57,10 +57,11 @@ public:
         calls.push_back("range " + std::to_string(tagStart) + " " + std::to_string(tagLength) +
                         (tagAtThreadEnd ? " end" : ""));
         tagFrames.push_back(tagFrame);
-        if (untagTail > 0)
+        if (untagTail > 0) {
             EXPECT_EQ(TextAttrUtils::ClearAttributes(::GetUIDRef(story), tagStart + tagLength - untagTail, untagTail,
                                                      {kMerge}),
                       kSuccess);
+        }
         currentPos = backToStart ? tagStart : tagStart + tagLength - untagTail;
         return rangeResult;
     }
