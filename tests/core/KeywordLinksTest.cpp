@@ -10,6 +10,7 @@
 #include "HostSettings.h"
 #include "KeywordLinks.h"
 #include "LinkFieldData.h"
+#include "LinkSteps.h"
 #include "MainPrefs.h"
 #include "MainPrefsBlock.h"
 #include "MemoryShims.h"
@@ -323,6 +324,30 @@ TEST_F(KeywordLinksTest, TwoDBarcodeDataComesFromTheModuleAndAFailureLeavesTheLi
     EXPECT_EQ(failed.result, -5);
     EXPECT_EQ(failed.value, "");
     EXPECT_EQ(failed.fetchStatus, -3);
+}
+
+// The merge walkers' data finishing takes a failing keyword as an empty link, not as a failure of
+// the walk: the module's status goes no further, so that one failing barcode never stops a merge.
+// The descriptor fetch, which answers with the keyword's status, is the other caller.
+TEST_F(KeywordLinksTest, TheWalkersFinishingTakesAFailingKeywordAsAnEmptyLink) {
+    InterfacePtr<ITestOutsideModules> modules(Session(), UseDefaultIID());
+    ASSERT_TRUE(modules);
+    modules->SetAnswer(1338, 0, -5);
+    SetPStr(fExtraction->dataFunction, "_2D_CODE_DATA");
+    fExtraction->prefixFlag = 1;
+    SetPStr(fExtraction->prefix, "P");
+    LinkStepState state;
+    state.extractionRecord = fExtraction.get();
+    state.item = FrameOn(0);
+    state.recordNumber = 0;
+    state.data = static_cast<uint8*>(AllocateMemoryBlock(3));
+    ASSERT_NE(state.data, nullptr);
+    std::memcpy(state.data, "old", 3);
+    state.dataLength = 3;
+    EXPECT_EQ(FinishLinkStepData(state, 0), 0);
+    EXPECT_EQ(state.dataLength, 0) << "the link stays empty, without its prefix";
+    EXPECT_EQ(state.fetchStatus, kFetchFound);
+    FreeLinkStepData(state);
 }
 
 // No keyword text holds the barcode marker, and no barcode keyword begins with a keyword text:
