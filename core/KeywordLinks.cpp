@@ -182,16 +182,18 @@ struct PlacePage {
 
 PlacePage FindPlacePage(const UIDRef& item, const UIDRef& page) {
     PlacePage place;
-    unsigned char pageName[256] = {}, documentName[256] = {};
+    // The page name as a host string: a length-prefixed platform text would lose the characters
+    // outside the code page that a UTF-8 link can hold.
+    PMString pageName;
     IDataBase* db = nullptr;
     if (page.GetDataBase() && page.GetUID() != kInvalidUID) {
-        place.found = GetPageInfoOfPage(page, &place.index, nullptr, pageName, documentName, 1, 0, 1, nullptr);
+        place.found = GetPageNameOfPage(page, &place.index, &pageName, 1, 0, 1);
         db = page.GetDataBase();
     } else {
-        place.found = GetPageInfoOfItem(item, &place.index, nullptr, pageName, documentName, 1, 0, 1, nullptr);
+        place.found = GetPageNameOfItem(item, &place.index, &pageName);
         db = item.GetDataBase();
     }
-    place.name = PStrAsUTF8(pageName);
+    place.name = pageName.GetUTF8String();
     IDocument* document = db ? db->GetDocument() : nullptr;
     place.documentName = document ? CutOnCharacter(document->GetName().GetUTF8String(), kStampLimit) : std::string();
     place.documentPages = db ? LayoutUtils::GetPageCount(db) : 0;
@@ -233,7 +235,6 @@ int16 TwoDBarcodeData(const UIDRef& item, int32 position, std::string& value) {
     return 0;
 }
 
-// The value (UTF-8) in the encoding of the link's data, so that one block never holds two.
 // The page count of the place's page set: the non-omitted rows of its page set in the build page
 // table; without a table, the page count of the document holding a page the caller named. False
 // (no value) when a table does not hold the page, or when no page was named and no table row
@@ -252,15 +253,9 @@ bool PageSetPageCount(const UIDRef& item, const UIDRef& page, std::string& value
     return true;
 }
 
+// The value (UTF-8) in the encoding of the link's data, so that one block never holds two.
 bool ReplaceData(void** data, int32* length, const std::string& utf8Value, int16 utf8) {
-    const std::string value = utf8 != 0 ? utf8Value : UTF16ToWindows1252(UTF8ToWide(utf8Value));
-    void* fresh = AllocateMemoryBlock(static_cast<int32>(value.size()));
-    if (!fresh) return false;
-    if (!value.empty()) std::memcpy(fresh, value.data(), value.size());
-    FreeMemoryBlock(*data);
-    *data = fresh;
-    *length = static_cast<int32>(value.size());
-    return true;
+    return ReplaceMemoryBlockBytes(data, length, utf8 != 0 ? utf8Value : UTF16ToWindows1252(UTF8ToWide(utf8Value)));
 }
 
 }  // namespace

@@ -38,7 +38,8 @@ void StampDateTimeVariables(const UIDRef& document);
 void ClearKeywordStamps();
 
 // The consecutive-numbering settings of the main preferences: start number (a text), prefix,
-// suffix, minimum width and fill character.
+// suffix, minimum width and fill character. The texts are UTF-8, as every keyword value is made
+// (the value then goes into the link in its data's encoding); the fill character is ASCII.
 struct ConsecutiveNumberSettings {
     std::string start = "1";
     std::string prefix;

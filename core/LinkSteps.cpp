@@ -159,7 +159,9 @@ int16 FinishLinkStepData(LinkStepState& state, int16 status) {
                                                &block, &state.dataLength, state.item, 1, nullptr, 0,
                                                state.recordNumber, 0);
     state.data = static_cast<uint8*>(block);
-    if (result != 0) return result;
+    // A keyword that fails (the 2-D barcode module, its placeholders) leaves the link empty and the
+    // walk goes on: one failing keyword never stops a merge. Running out of memory does.
+    if (result == kLinkValueMemoryError) return result;
     ExpandDataPlaceholders(state);
     return 0;
 }

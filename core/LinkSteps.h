@@ -73,8 +73,9 @@ void FreeLinkStepData(LinkStepState& state);
 // no-data link found), the prefix and suffix are added when their flags are on, the link was
 // found and either the preference to add them with a style record is on or no style record
 // applies (converted to UTF-8 for a UTF-8 source). Either way the placeholders the data holds are
-// then expanded for the record. kLinkValueMemoryError when memory for the finished data runs out; the
-// data is then as the step before left it.
+// then expanded for the record. A keyword that fails leaves the link empty and is no failure of
+// the step. kLinkValueMemoryError when memory for the finished data runs out; the data is then as
+// the step before left it.
 [[nodiscard]] int16 FinishLinkStepData(LinkStepState& state, int16 status);
 
 // The link's rule, when the walk updates content, rules are on and the link names a rule; not for

@@ -7,6 +7,7 @@
 // frame's content type.
 #pragma once
 
+#include "PMString.h"
 #include "PMTypes.h"
 #include "UIDRef.h"
 
@@ -27,6 +28,13 @@ bool GetPageInfoOfItem(const UIDRef& item, int32* pageIndex, int32* ordinal, uns
 bool GetPageInfoOfPage(const UIDRef& page, int32* pageIndex, int32* spare, unsigned char* pageName,
                        unsigned char* documentName, int16 sectionPrefix, int16 absoluteNumber, int16 masterPrefix,
                        int32* spreadIndex);
+
+// The page index and page name of GetPageInfoOfItem and GetPageInfoOfPage as a host string, whole
+// and in every character it holds (the length-prefixed names are cut to 255 platform characters):
+// for a caller that writes the name in another encoding. The name is empty when there is none.
+bool GetPageNameOfItem(const UIDRef& item, int32* pageIndex, PMString* pageName);
+bool GetPageNameOfPage(const UIDRef& page, int32* pageIndex, PMString* pageName, int16 sectionPrefix,
+                       int16 absoluteNumber, int16 masterPrefix);
 
 // True for a frame that is neither a text frame nor a graphic frame (its content is not assigned
 // yet): any kind of data can go into it.

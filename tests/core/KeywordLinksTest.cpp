@@ -10,6 +10,7 @@
 #include "HostSettings.h"
 #include "KeywordLinks.h"
 #include "LinkFieldData.h"
+#include "LinkSteps.h"
 #include "MainPrefs.h"
 #include "MainPrefsBlock.h"
 #include "MemoryShims.h"
@@ -165,12 +166,15 @@ TEST_F(KeywordLinksTest, PageKeywordsReadThePageOfTheItemOrTheGivenPage) {
 
 // Every value goes into the link in the encoding of the data it replaces: a platform-encoded
 // value and a UTF-8 one never share a block. The document name and the stack pad text come from
-// sources of either encoding.
+// sources of either encoding; a page name keeps every character UTF-8 data can hold (a section
+// prefix outside the platform code page).
 TEST_F(KeywordLinksTest, ValuesAreInTheEncodingOfTheLinksData) {
     IDocument* document = DocumentManager::NewDocument(PMString("Caf\xC3\xA9"));
     ASSERT_NE(document, nullptr);
     IDataBase* db = document->GetDocDataBase();
-    const UIDRef frame = LayoutUtils::CreateFrame(LayoutUtils::GetNthPage(db, 0), PMRect(10, 10, 50, 50), FrameContent::kGraphic);
+    const UIDRef page = LayoutUtils::GetNthPage(db, 0);
+    ASSERT_TRUE(LayoutUtils::AddSection(page, PMString("\xCE\xA9-")).GetDataBase());  // an omega
+    const UIDRef frame = LayoutUtils::CreateFrame(page, PMRect(10, 10, 50, 50), FrameContent::kGraphic);
     ASSERT_TRUE(RunSelectedRecords().Append(-2));  // the first position is a blank of a stacked layout
     const PrefText pad = DefaultText(0, kDefaultTextStackPad);
     unsigned char oldPad[256] = {}, newPad[256] = {};
@@ -184,10 +188,12 @@ TEST_F(KeywordLinksTest, ValuesAreInTheEncodingOfTheLinksData) {
     } cases[] = {
         {"_DOC_NAME", 1, "Caf\xC3\xA9"},   {"_DOC_NAME", 0, "Caf\xE9"},
         {"_RECORD_NUM", 1, "L\xC3\xBC" "cke"}, {"_RECORD_NUM", 0, "L\xFC" "cke"},
+        {"_PAGE_NAME", 1, "\xCE\xA9-1"},     {"_PAGE_NAME", 0, "?-1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.keyword) + (c.utf8 ? " UTF-8" : " platform"));
         EXPECT_EQ(Evaluate(c.keyword, frame, 0, 0, UIDRef(), 0, c.utf8).value, c.value);
+        EXPECT_EQ(Evaluate(c.keyword, frame, 0, 0, page, 0, c.utf8).value, c.value) << "the page named";
     }
     MainPrefs.SetText(pad, oldPad);
     (void)DocumentManager::CloseDocument(document);
@@ -323,6 +329,30 @@ TEST_F(KeywordLinksTest, TwoDBarcodeDataComesFromTheModuleAndAFailureLeavesTheLi
     EXPECT_EQ(failed.result, -5);
     EXPECT_EQ(failed.value, "");
     EXPECT_EQ(failed.fetchStatus, -3);
+}
+
+// The merge walkers' data finishing takes a failing keyword as an empty link, not as a failure of
+// the walk: the module's status goes no further, so that one failing barcode never stops a merge.
+// The descriptor fetch, which answers with the keyword's status, is the other caller.
+TEST_F(KeywordLinksTest, TheWalkersFinishingTakesAFailingKeywordAsAnEmptyLink) {
+    InterfacePtr<ITestOutsideModules> modules(Session(), UseDefaultIID());
+    ASSERT_TRUE(modules);
+    modules->SetAnswer(1338, 0, -5);
+    SetPStr(fExtraction->dataFunction, "_2D_CODE_DATA");
+    fExtraction->prefixFlag = 1;
+    SetPStr(fExtraction->prefix, "P");
+    LinkStepState state;
+    state.extractionRecord = fExtraction.get();
+    state.item = FrameOn(0);
+    state.recordNumber = 0;
+    state.data = static_cast<uint8*>(AllocateMemoryBlock(3));
+    ASSERT_NE(state.data, nullptr);
+    std::memcpy(state.data, "old", 3);
+    state.dataLength = 3;
+    EXPECT_EQ(FinishLinkStepData(state, 0), 0);
+    EXPECT_EQ(state.dataLength, 0) << "the link stays empty, without its prefix";
+    EXPECT_EQ(state.fetchStatus, kFetchFound);
+    FreeLinkStepData(state);
 }
 
 // No keyword text holds the barcode marker, and no barcode keyword begins with a keyword text:
