@@ -5,6 +5,7 @@
 #include "EngineState.h"
 
 #include "FileLayer.h"
+#include "LineLengthTest.h"
 #include "Messages.h"
 #include "OutputFormats.h"
 
@@ -44,6 +45,7 @@ void InitEngineState() {
     // else starts from the struct's reset values, so that no field is forgotten.
     ReleaseBuffers(s);
     ClearOutputJobParameters();
+    ClearLineTestResults();
     const int16 uiIsEnglish = s.UIIsEnglish;
     s = EngineState{};
     s.UIIsEnglish = uiIsEnglish;
@@ -75,6 +77,7 @@ void FreeEngineState() {
     EngineState& s = gEngineState;
     ReleaseBuffers(s);
     ClearOutputJobParameters();
+    ClearLineTestResults();
     std::memset(s.CurrentSetupRecord, 0, sizeof s.CurrentSetupRecord);
     // The definitions were freed before this runs: a pointer kept would dangle.
     ClearCurrentDefinition();

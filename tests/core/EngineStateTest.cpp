@@ -2,6 +2,7 @@
 // the real plug-ins (the memory blocks come from the session's memory service, the month names
 // and the alert text from the data-merge plug-in's string table).
 #include "EngineState.h"
+#include "LineLengthTest.h"
 #include "OutputFormats.h"
 #include "EngineStateReset.h"
 
@@ -64,6 +65,7 @@ TEST_F(EngineStateTest, InitResetsEveryFieldAndTwiceKeepsTwelveMonths) {
     job.jobString = PMString("job");
     job.thirdValue = 3;
     SetOutputJobParameters(job);
+    SetLineTestResults({LineTestEntry{PMString("Name"), 120, 7}});
     ASSERT_EQ(SetErrorFilePath((fRoot / "errors.txt").c_str()), 0);
 
     AlertLog::Clear();
@@ -89,6 +91,8 @@ TEST_F(EngineStateTest, InitResetsEveryFieldAndTwiceKeepsTwelveMonths) {
     // The output-module request's job parameters go with the run state.
     EXPECT_FALSE(GetOutputJobParameters().jobString.has_value());
     EXPECT_EQ(GetOutputJobParameters().thirdValue, 0);
+    // So do the results of a line-length test.
+    EXPECT_EQ(FindLineTestRecord(PStr("Name").data()), -1);
     // The language flag is start-up's to decide, not the reset's.
     EXPECT_EQ(s.UIIsEnglish, 0);
     // This host has no import providers.
