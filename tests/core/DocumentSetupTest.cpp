@@ -397,6 +397,44 @@ TEST_F(DocumentSetupTest, OpeningAgainWithAnotherFileChosenUsesAndKeepsThatFile)
 }
 
 
+// The user picks other.csv on a reopen, but its index is never built: the user answers Abort at
+// the layout question, or the build fails. The definition keeps first.csv, whose records the next
+// open counts again.
+TEST_F(DocumentSetupTest, AReopenWhoseBuildIsAbortedOrFailsKeepsTheDataFileItHad) {
+    const std::string first = WriteData("first.csv", "a1,Apple\nb2,Pear\n");
+    StartEngine(TextDefinition("Shop"));
+    SelectCurrentDefinition(P("Shop"));
+    int16 failed = 9;
+    ASSERT_EQ(OpenCurrentDataSource(&failed, 0, first.c_str()), 0);
+    struct Case {
+        const char* what;
+        std::string data;
+        bool checkLayout;
+        int16 status;
+    };
+    const Case cases[] = {
+        {"Abort at the layout question", "x1\tFig\ny2\tKiwi\nz3\tPlum\n", true, 0},
+        {"a record of too many fields", "x1" + std::string(1500, ',') + "\n", false, kTooManyFields},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string other = WriteData("other.csv", c.data);
+        MainPrefs.Set(kPrefCheckDataFileLayout, uint8(c.checkLayout ? 1 : 0));
+        if (c.checkLayout) AlertLog::QueueAnswer(2);
+        FileChoosers::QueueChoice(other);
+        EXPECT_EQ(OpenCurrentDataSource(&failed, 0, nullptr), c.status);
+        EXPECT_EQ(failed, 1);
+        EXPECT_EQ(std::string(Find("Shop")->CString(kDefDatabaseFullPath)), first);
+        AlertLog::Clear();
+        MainPrefs.Set(kPrefCheckDataFileLayout, uint8(0));
+        int32 count = -1;
+        int16 answer = 9;
+        EXPECT_EQ(GetDataSourceRecordCount(true, &count, &answer, nullptr), 0);
+        EXPECT_EQ(count, 2);
+        EXPECT_EQ(std::string(Find("Shop")->CString(kDefDatabaseFullPath)), first);
+    }
+}
+
 // A file that cannot be indexed (a device, a pipe), offered on a reopen by a requester's path or
 // picked in the chooser, is refused with the reason named before anything changes: the
 // definition keeps its data file and its index, and still counts its records.
