@@ -385,6 +385,11 @@ int16 OpenSourceOfDefinition(RecordDefinition* definition, const DataSourceOpenO
         return definition->CString(kDefDatabasePath)[0] == 0;
     };
 
+    // The data file the definition named before the user chose another: it goes back when the
+    // chosen file's index is not built (an Abort, a failed build), so that the definition keeps
+    // the data it works with.
+    std::string dataFileBeforeChoice;
+    bool dataFileChosen = false;
     if (!options.noDialog && (identityEmpty() || options.force)) {
         if (mode == kAccessTextFile) {
             TrackedBlockPool pool = nullptr;
@@ -402,6 +407,8 @@ int16 OpenSourceOfDefinition(RecordDefinition* definition, const DataSourceOpenO
             }
             // The file chosen is the definition's data file from now on: the build below takes
             // the definition's data file, and would otherwise index the one it named before.
+            dataFileBeforeChoice = definition->CString(kDefDatabaseFullPath);
+            dataFileChosen = true;
             definition->SetCString(kDefDatabasePath, indexPath);
             definition->SetCString(kDefDatabaseFullPath, dataPath);
             FreeAllTrackedBlocks(&pool);
@@ -444,6 +451,8 @@ int16 OpenSourceOfDefinition(RecordDefinition* definition, const DataSourceOpenO
 
     if (mode == kAccessTextFile) {
         status = RefreshTextSource(node, definition, options, answer, report, status);
+        if (dataFileChosen && (status != 0 || *answer < 0))
+            definition->SetCString(kDefDatabaseFullPath, dataFileBeforeChoice.c_str());
     } else {
         status = RefreshModuleSource(&node->pool, node->source, definition, mode, options.force ? 1 : 0, answer, report,
                                      status);

@@ -112,7 +112,8 @@ struct DataSourceOpenOptions {
 // data type; `report` (may be null) collects the index build's warnings. A text source's index
 // file and data file, as the open settles them (the data file chosen or proposed, an index built
 // under a new name), are written into the definition; when that changes a definition of the set,
-// the set is marked for the next save.
+// the set is marked for the next save. A data file chosen whose index is not built (the user's
+// Abort, a failed build) is not kept: the definition names the data file it named before.
 [[nodiscard]]
 int16 OpenDefinitionDataSource(RecordDefinition* definition, const DataSourceOpenOptions& options,
                                OpenDataSource** source, int16* answer, int16* dataType, unsigned char* report,

@@ -946,6 +946,12 @@ int16 CreateIndexForDataFile(TrackedBlockPool* pool, const RecordDefinition* def
         int16 goOn = 1;
         status = CheckDataFileEncodingFor(definition, path.c_str(), &goOn, answer, status);
         if (status != 0 || !goOn) return status;
+    } else {
+        // A path that skipped the encoding check (a caller's, or one picked while a caller's was
+        // given) is still refused when it cannot be indexed, before the old index goes and the
+        // new one names it: the definition keeps the data it works with.
+        status = CheckDataFileIndexable(path.c_str(), status);
+        if (status != 0) return status;
     }
     *cancelled = 0;
     if (storedOrDialog && queueOld && indexPath[0]) {

@@ -244,7 +244,8 @@ int16 LocateDataFile(TrackedBlockPool* pool, const RecordDefinition* definition,
 // Chooses the data file (the path a module-requested run supplied; else the stored data path
 // when it names an existing file, also without dialogs; else, with dialogs, the user's choice),
 // makes a new index file for it in "Index Files" (its path written into `indexPath`, 1,024 bytes)
-// holding only the data path, then refreshes and prunes the folder.
+// holding only the data path, then refreshes and prunes the folder. A chosen file that cannot be
+// indexed (CheckDataFileIndexable) is refused before the old index is queued for deletion.
 [[nodiscard]]
 int16 CreateIndexForDataFile(TrackedBlockPool* pool, const RecordDefinition* definition, char* indexPath,
                              char** dataPath, int16 queueOld, int16* cancelled, int16* answer,

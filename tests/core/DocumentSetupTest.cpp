@@ -29,6 +29,8 @@
 #include "TestHelpers.h"
 #include "VendorFolder.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -394,6 +396,90 @@ TEST_F(DocumentSetupTest, OpeningAgainWithAnotherFileChosenUsesAndKeepsThatFile)
     EXPECT_EQ(count, 3);
 }
 
+
+// The user picks other.csv on a reopen, but its index is never built: the user answers Abort at
+// the layout question, or the build fails. The definition keeps first.csv, whose records the next
+// open counts again.
+TEST_F(DocumentSetupTest, AReopenWhoseBuildIsAbortedOrFailsKeepsTheDataFileItHad) {
+    const std::string first = WriteData("first.csv", "a1,Apple\nb2,Pear\n");
+    StartEngine(TextDefinition("Shop"));
+    SelectCurrentDefinition(P("Shop"));
+    int16 failed = 9;
+    ASSERT_EQ(OpenCurrentDataSource(&failed, 0, first.c_str()), 0);
+    struct Case {
+        const char* what;
+        std::string data;
+        bool checkLayout;
+        int16 status;
+    };
+    const Case cases[] = {
+        {"Abort at the layout question", "x1\tFig\ny2\tKiwi\nz3\tPlum\n", true, 0},
+        {"a record of too many fields", "x1" + std::string(1500, ',') + "\n", false, kTooManyFields},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string other = WriteData("other.csv", c.data);
+        MainPrefs.Set(kPrefCheckDataFileLayout, uint8(c.checkLayout ? 1 : 0));
+        if (c.checkLayout) AlertLog::QueueAnswer(2);
+        FileChoosers::QueueChoice(other);
+        EXPECT_EQ(OpenCurrentDataSource(&failed, 0, nullptr), c.status);
+        EXPECT_EQ(failed, 1);
+        EXPECT_EQ(std::string(Find("Shop")->CString(kDefDatabaseFullPath)), first);
+        AlertLog::Clear();
+        MainPrefs.Set(kPrefCheckDataFileLayout, uint8(0));
+        int32 count = -1;
+        int16 answer = 9;
+        EXPECT_EQ(GetDataSourceRecordCount(true, &count, &answer, nullptr), 0);
+        EXPECT_EQ(count, 2);
+        EXPECT_EQ(std::string(Find("Shop")->CString(kDefDatabaseFullPath)), first);
+    }
+}
+
+// A file that cannot be indexed (a device, a pipe), offered on a reopen by a requester's path or
+// picked in the chooser, is refused with the reason named before anything changes: the
+// definition keeps its data file and its index, and still counts its records.
+TEST_F(DocumentSetupTest, AReopenWithAFileThatCannotBeIndexedLeavesTheWorkingSourceAlone) {
+    const std::string first = WriteData("first.csv", "a1,Apple\nb2,Pear\n");
+    const std::string pipe = (fs::path(first).parent_path() / "pipe.csv").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    StartEngine(TextDefinition("Shop"));
+    SelectCurrentDefinition(P("Shop"));
+    int16 failed = 9;
+    ASSERT_EQ(OpenCurrentDataSource(&failed, 0, first.c_str()), 0);
+    const std::string index = Find("Shop")->CString(kDefDatabasePath);
+    ASSERT_TRUE(fs::is_regular_file(index));
+
+    unsigned char param[256] = {0};
+    unsigned char* const engineParam = gEngineState.MessageParamText;
+    gEngineState.MessageParamText = param;
+    struct Case {
+        const char* what;
+        std::string given;   // the requester's path
+        std::string chosen;  // picked in the chooser (asked for when the given path is missing)
+    };
+    const Case cases[] = {
+        {"a requester's pipe", pipe, ""},
+        {"a requester's device", "/dev/zero", ""},
+        {"a pipe picked in the chooser", (fs::path(first).parent_path() / "gone.csv").string(), pipe},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        param[0] = 0;
+        if (!c.chosen.empty()) FileChoosers::QueueChoice(c.chosen);
+        EXPECT_EQ(OpenCurrentDataSource(&failed, 0, c.given.c_str()), kFileReadOpenError);
+        EXPECT_EQ(failed, 1);
+        EXPECT_NE(Str(param).find("not a regular file"), std::string::npos) << Str(param);
+        EXPECT_EQ(std::string(Find("Shop")->CString(kDefDatabaseFullPath)), first);
+        EXPECT_EQ(std::string(Find("Shop")->CString(kDefDatabasePath)), index);
+        EXPECT_TRUE(fs::is_regular_file(index));
+        int32 count = -1;
+        int16 answer = 9;
+        EXPECT_EQ(GetDataSourceRecordCount(true, &count, &answer, nullptr), 0);
+        EXPECT_EQ(count, 2);
+    }
+    gEngineState.MessageParamText = engineParam;
+    AlertLog::Clear();
+}
 // A rules edit request (2021, as the rules plug-in sends it) stores the setup with the front
 // document: the data-merge plug-in's current definition's setup record and text land in it.
 TEST_F(DocumentSetupTest, ARulesEditRequestStoresTheSetupWithTheFrontDocument) {
