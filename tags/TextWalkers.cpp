@@ -361,7 +361,9 @@ int32 TGPXToggleStoryCallback::ProcessTagRange(ITextModel* story) {
     if (result != kSuccess) return result;
     result = ApplyTagAttributeToRange(story, tagStart, shown.CharCount(), openTag.get());
     if (result != kSuccess) return result;
-    currentPos = tagStart + shown.CharCount();
+    // The run's new end lies past the closing character it kept: left at that character, the walk
+    // would read it as a tag run of its own and fill it with the text again.
+    currentPos = tagStart + shown.CharCount() + tagAtThreadEnd;
     rangeEnd = story->TotalLength();
     return 0;
 }
