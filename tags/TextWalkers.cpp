@@ -350,8 +350,10 @@ int16 TGPXToggleStoryCallback::OnTagRun(ITextModel*, ITGPXDataTagTextAttr* tag) 
 int32 TGPXToggleStoryCallback::ProcessTagRange(ITextModel* story) {
     const PMString shown = tagsDisplayed == 1 ? openTag->GetDescription() : openTag->GetValue();
     // A tag without a value (a key change leaves none) has nothing to show in place of its text:
-    // replaced by nothing, the text would go and the tag with it. The run stays as it is.
-    if (shown.IsEmpty()) {
+    // replaced by nothing, the text would go and the tag with it. A tag on nothing but its
+    // thread's closing character has no text to show anything in place of: the shown text would
+    // be put into the cell or story from nowhere. Either run stays as it is.
+    if (shown.IsEmpty() || tagLength - tagAtThreadEnd <= 0) {
         currentPos = tagStart + tagLength;
         return 0;
     }

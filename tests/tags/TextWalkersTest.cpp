@@ -480,6 +480,33 @@ TEST_F(TextWalkersTest, ToggleOfATagEndingAtACellsEndKeepsTheCellsClosingReturn)
     }
 }
 
+// A tag on nothing but a closing return (a cell's, the story's: what is left of a tag once its
+// text is deleted or its trailing breaks trimmed off) has no text to show its description or value
+// in place of: the toggle leaves it as it stands and puts no text into the cell or story.
+TEST_F(TextWalkersTest, ToggleLeavesATagOnNothingButAClosingReturnAlone) {
+    for (const bool inCell : {true, false}) {
+        SCOPED_TRACE(inCell ? "a cell's closing return" : "the story's closing return");
+        const UIDRef story = TextUtils::CreateStory(fDB, WideString(inCell ? "x" : "ab"));
+        if (inCell) {
+            const UIDRef table = TextUtils::InsertTable(story, 0, 1, 2);
+            ASSERT_TRUE(table.IsValid());
+            ASSERT_EQ(TextUtils::SetCellText(table, 0, 0, WideString("ab")), kSuccess);
+            ASSERT_EQ(TextUtils::SetCellText(table, 0, 1, WideString("next")), kSuccess);
+        }
+        const std::string before = TextUtils::GetText(story).GetUTF8String();
+        const size_t found = before.find("ab");
+        ASSERT_NE(found, std::string::npos);
+        const int32 closing = inCell ? static_cast<int32>(found) + 2 : TextUtils::GetTotalLength(story) - 1;
+        TagText(story, closing, 1, "1", "Name", nullptr, true);
+        const int32 id = TagAt(story, closing).id;
+        ASSERT_NE(id, 0);
+        TGPXToggleStoryCallback walker;
+        EXPECT_EQ(Walk(walker, story), 0);
+        EXPECT_EQ(TextUtils::GetText(story).GetUTF8String(), before);
+        EXPECT_EQ(TagAt(story, closing).id, id);
+    }
+}
+
 // A page item walk reaches the text of a frame inside a group.
 TEST_F(TextWalkersTest, PageItemWalkReachesTheTextOfGroupedFrames) {
     const UIDRef story = TextUtils::CreateStory(fDB, WideString("one two"));
