@@ -350,8 +350,10 @@ int16 TGPXToggleStoryCallback::OnTagRun(ITextModel*, ITGPXDataTagTextAttr* tag) 
 int32 TGPXToggleStoryCallback::ProcessTagRange(ITextModel* story) {
     const PMString shown = tagsDisplayed == 1 ? openTag->GetDescription() : openTag->GetValue();
     // A tag without a value (a key change leaves none) has nothing to show in place of its text:
-    // replaced by nothing, the text would go and the tag with it. The run stays as it is.
-    if (shown.IsEmpty()) {
+    // replaced by nothing, the text would go and the tag with it. A tag on nothing but its
+    // thread's closing character has no text to show anything in place of: the shown text would
+    // be put into the cell or story from nowhere. Either run stays as it is.
+    if (shown.IsEmpty() || tagLength - tagAtThreadEnd <= 0) {
         currentPos = tagStart + tagLength;
         return 0;
     }
@@ -361,7 +363,9 @@ int32 TGPXToggleStoryCallback::ProcessTagRange(ITextModel* story) {
     if (result != kSuccess) return result;
     result = ApplyTagAttributeToRange(story, tagStart, shown.CharCount(), openTag.get());
     if (result != kSuccess) return result;
-    currentPos = tagStart + shown.CharCount();
+    // The run's new end lies past the closing character it kept: left at that character, the walk
+    // would read it as a tag run of its own and fill it with the text again.
+    currentPos = tagStart + shown.CharCount() + tagAtThreadEnd;
     rangeEnd = story->TotalLength();
     return 0;
 }

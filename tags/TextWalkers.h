@@ -172,7 +172,8 @@ public:
 
 // Shows every tag's text as the document's tags-displayed setting now says: the tag's description
 // when tags are displayed, else its value; the tag is applied again over the new text. A tag
-// without a value keeps its text: a toggle never deletes a link's text or tag.
+// without a value keeps its text: a toggle never deletes a link's text or tag. A tag on nothing
+// but its thread's closing character has no text to replace and is left as it is.
 class TGPXToggleStoryCallback : public TGPXTextWalker {
 public:
     TGPXToggleStoryCallback() = default;

@@ -33,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         last = tag.tagStart;
         if (tag.error != 0) continue;
         Check(tag.textStart >= tag.tagStart && tag.textLength >= 0 && tag.textStart + tag.textLength <= length);
+        // The reader deletes [tagStart, openingEnd): it must hold the opening tag and no tagged text.
+        Check(tag.openingEnd > tag.tagStart && tag.openingEnd <= tag.textStart);
         const unsigned char* third = mode == kProductModeCatalog ? tag.link.searchCriteria : tag.link.ruleName;
         const std::string again = "<!$" + EncodePlainTagField(tag.link.searchKey) + "; " +
                                   EncodePlainTagField(tag.link.extractionRecord) + "; " + EncodePlainTagField(third) +

@@ -451,24 +451,60 @@ TEST_F(TextWalkersTest, ToggleKeepsTheTextAndTagOfALinkWithoutAValue) {
 }
 
 // A tag that runs to a cell's end, its closing character included, has only the cell's text
-// replaced: the cell keeps its closing return and the story its other text.
+// replaced: the cell keeps its closing return, still under the tag, and the story its other text.
+// The walk goes on past the closing return whether the new text is shorter, as long as or longer
+// than the old: left at the return, it would take it for a tag run of its own and fill it again
+// without end.
 TEST_F(TextWalkersTest, ToggleOfATagEndingAtACellsEndKeepsTheCellsClosingReturn) {
-    const UIDRef story = TextUtils::CreateStory(fDB, WideString("x"));
-    const UIDRef table = TextUtils::InsertTable(story, 0, 1, 2);
-    ASSERT_TRUE(table.IsValid());
-    ASSERT_EQ(TextUtils::SetCellText(table, 0, 0, WideString("cell")), kSuccess);
-    ASSERT_EQ(TextUtils::SetCellText(table, 0, 1, WideString("next")), kSuccess);
-    const size_t at = TextUtils::GetText(story).GetUTF16String().find(u"cell");
-    ASSERT_NE(at, std::u16string::npos);
-    const int32 before = TextUtils::GetTotalLength(story);
-    TagText(story, static_cast<int32>(at), 5, "1", "Name", nullptr, true);
-    const int32 id = TagAt(story, static_cast<int32>(at)).id;
-    TGPXToggleStoryCallback walker;
-    EXPECT_EQ(Walk(walker, story), 0);
-    EXPECT_EQ(TextUtils::GetCellText(table, 0, 0), "Spare");
-    EXPECT_EQ(TextUtils::GetCellText(table, 0, 1), "next");
-    EXPECT_EQ(TextUtils::GetTotalLength(story), before + 1);
-    EXPECT_EQ(TagAt(story, static_cast<int32>(at) + 4).id, id);
+    for (const char* old : {"cell", "ce", "cellar"}) {
+        SCOPED_TRACE(old);
+        const UIDRef story = TextUtils::CreateStory(fDB, WideString("x"));
+        const UIDRef table = TextUtils::InsertTable(story, 0, 1, 2);
+        ASSERT_TRUE(table.IsValid());
+        ASSERT_EQ(TextUtils::SetCellText(table, 0, 0, WideString(old)), kSuccess);
+        ASSERT_EQ(TextUtils::SetCellText(table, 0, 1, WideString("next")), kSuccess);
+        const size_t found = TextUtils::GetText(story).GetUTF16String().find(u"next");
+        ASSERT_NE(found, std::u16string::npos);
+        const int32 oldLength = static_cast<int32>(std::strlen(old));
+        const int32 at = static_cast<int32>(found) - oldLength - 1;  // the first cell's text
+        const int32 before = TextUtils::GetTotalLength(story);
+        TagText(story, at, oldLength + 1, "1", "Name", nullptr, true);
+        const int32 id = TagAt(story, at).id;
+        TGPXToggleStoryCallback walker;
+        EXPECT_EQ(Walk(walker, story), 0);
+        EXPECT_EQ(TextUtils::GetCellText(table, 0, 0), "Spare");
+        EXPECT_EQ(TextUtils::GetCellText(table, 0, 1), "next");
+        EXPECT_EQ(TextUtils::GetTotalLength(story), before + 5 - oldLength);
+        EXPECT_EQ(TagAt(story, at + 4).id, id);
+        EXPECT_EQ(TagAt(story, at + 5).id, id);  // the closing return
+    }
+}
+
+// A tag on nothing but a closing return (a cell's, the story's: what is left of a tag once its
+// text is deleted or its trailing breaks trimmed off) has no text to show its description or value
+// in place of: the toggle leaves it as it stands and puts no text into the cell or story.
+TEST_F(TextWalkersTest, ToggleLeavesATagOnNothingButAClosingReturnAlone) {
+    for (const bool inCell : {true, false}) {
+        SCOPED_TRACE(inCell ? "a cell's closing return" : "the story's closing return");
+        const UIDRef story = TextUtils::CreateStory(fDB, WideString(inCell ? "x" : "ab"));
+        if (inCell) {
+            const UIDRef table = TextUtils::InsertTable(story, 0, 1, 2);
+            ASSERT_TRUE(table.IsValid());
+            ASSERT_EQ(TextUtils::SetCellText(table, 0, 0, WideString("ab")), kSuccess);
+            ASSERT_EQ(TextUtils::SetCellText(table, 0, 1, WideString("next")), kSuccess);
+        }
+        const std::string before = TextUtils::GetText(story).GetUTF8String();
+        const size_t found = before.find("ab");
+        ASSERT_NE(found, std::string::npos);
+        const int32 closing = inCell ? static_cast<int32>(found) + 2 : TextUtils::GetTotalLength(story) - 1;
+        TagText(story, closing, 1, "1", "Name", nullptr, true);
+        const int32 id = TagAt(story, closing).id;
+        ASSERT_NE(id, 0);
+        TGPXToggleStoryCallback walker;
+        EXPECT_EQ(Walk(walker, story), 0);
+        EXPECT_EQ(TextUtils::GetText(story).GetUTF8String(), before);
+        EXPECT_EQ(TagAt(story, closing).id, id);
+    }
 }
 
 // A page item walk reaches the text of a frame inside a group.
