@@ -115,8 +115,6 @@ int16 ReindexAttachedDataIfNeeded(const unsigned char* name, RecordDefinition** 
     // The open may rewrite the definition's paths: the data file to use is copied first.
     char dataPath[kRecordPathSize] = {};
     std::strncpy(dataPath, d->CString(kDefDatabaseFullPath), kRecordPathSize - 1);
-    char oldIndexPath[kRecordPathSize] = {};
-    std::strncpy(oldIndexPath, d->CString(kDefDatabasePath), kRecordPathSize - 1);
     DataSourceOpenOptions options;
     options.force = true;
     options.storedDataPath = dataPath;
@@ -124,16 +122,15 @@ int16 ReindexAttachedDataIfNeeded(const unsigned char* name, RecordDefinition** 
     int16 answer = 0;
     status = OpenDefinitionDataSource(d, options, &source, &answer, nullptr, nullptr, status);
     if (status != 0 || !source) return status;
-    // The open names the new index in the definition it was given (and marks the set for saving):
-    // the old path goes back, so that the write-back below sees the change and also stores the
-    // setup with the front document.
-    d->SetCString(kDefDatabasePath, oldIndexPath);
     return SyncDefinitionWithDataSource(name, source, definition, status);
 }
 
 int16 SyncDefinitionWithDataSource(const unsigned char* name, OpenDataSource* source, RecordDefinition** definition,
                                    int16 status) {
     if (status != 0) return status;
+    // The open wrote the paths it settled into the definition itself: the comparison below cannot
+    // see them, but the front document's setup still has to take them.
+    const bool openChangedPaths = TakeOpenChangedDefinitionPaths();
     if (!name || name[0] == 0 || !source) return 0;
     auto edit = std::make_unique<DefinitionEdit>();
     PStrCopyLimited(edit->name, name, kRecordNameSize);
@@ -144,10 +141,8 @@ int16 SyncDefinitionWithDataSource(const unsigned char* name, OpenDataSource* so
     DefinitionBody& body = edit->body;
     bool changed = false;
     if (source->index) {
-        // The open itself may have put the new index path into the definition already; the data
-        // file it was built from is then the only difference left.
         const char* dataFile = gDataSourceState.currentDataFilePath;
-        if (std::strcmp(body.CString(kDefDatabasePath), source->indexPath) != 0 ||
+        if (openChangedPaths || std::strcmp(body.CString(kDefDatabasePath), source->indexPath) != 0 ||
             (dataFile[0] != 0 && std::strcmp(body.CString(kDefDatabaseFullPath), dataFile) != 0)) {
             body.SetCString(kDefDatabasePath, source->indexPath);
             body.SetCString(kDefDatabaseFullPath, dataFile);

@@ -30,7 +30,8 @@ struct RecordDefinition;
                                                 int16 status);
 
 // Writes back into the named stored definition what `source` opened: for a text source the index
-// path and the engine's current data-file path when either differs; for an ODBC or HTTP source the
+// path and the engine's current data-file path when either differs, or when the open before it
+// rewrote the definition's paths itself (a file chosen, an index built anew); for an ODBC or HTTP source the
 // data-source name, user id and password when any of them differs. A write-back also stores the
 // setup with the front document. `definition` (may be null) receives the definition of that name
 // as it is now. 0 with nothing done for no name, no source, or a definition the store does not hold

@@ -23,6 +23,12 @@
 
 void InitDataSourceState() { gDataSourceState = DataSourceState{}; }
 
+bool TakeOpenChangedDefinitionPaths() {
+    const bool changed = gDataSourceState.openChangedDefinitionPaths;
+    gDataSourceState.openChangedDefinitionPaths = false;
+    return changed;
+}
+
 // Shut-down closes every source whatever one of them answers.
 void FreeDataSourceState() { (void)ShutDownDataSources(0); }
 
@@ -481,6 +487,7 @@ int16 OpenSourceOfDefinition(RecordDefinition* definition, const DataSourceOpenO
 int16 OpenDefinitionDataSource(RecordDefinition* definition, const DataSourceOpenOptions& options,
                                OpenDataSource** sourceOut, int16* answer, int16* dataType, unsigned char* report,
                                int16 status) {
+    gDataSourceState.openChangedDefinitionPaths = false;
     if (status != 0 || !definition)
         return OpenSourceOfDefinition(definition, options, sourceOut, answer, dataType, report, status);
     // The open settles the definition's index file and data file in the definition itself (a data
@@ -493,6 +500,7 @@ int16 OpenDefinitionDataSource(RecordDefinition* definition, const DataSourceOpe
     status = OpenSourceOfDefinition(definition, options, sourceOut, answer, dataType, report, status);
     const bool pathsChanged = indexBefore != definition->CString(kDefDatabasePath) ||
                               dataBefore != definition->CString(kDefDatabaseFullPath);
+    gDataSourceState.openChangedDefinitionPaths = pathsChanged;
     DefinitionSet* set = GetDefinitionSet();
     if (pathsChanged && SetHoldsDefinition(set, definition)) MarkDefinitionSetDirty(set);
     return status;

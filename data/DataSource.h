@@ -56,10 +56,16 @@ struct DataSourceState {
     uint8* indexHeaderBuffer = nullptr;   // kIndexHeaderSize bytes between start-up and shut-down
     bool indexHeaderBufferAllocated = false;
     char currentDataFilePath[kPathBufferSize] = {};  // data file of the last opened text source
+    bool openChangedDefinitionPaths = false;          // the last open rewrote its definition's paths
 };
 inline DataSourceState gDataSourceState;
 
 void InitDataSourceState();
+// Whether the last open of a definition's source rewrote that definition's index or data path (a
+// file the user chose, an index built under a new name); the note is cleared. The write-back that
+// follows an open asks it: the definition already holds the new paths, so comparing them with the
+// source finds no difference, yet the change is one the front document's setup must take.
+[[nodiscard]] bool TakeOpenChangedDefinitionPaths();
 // Closes every source and frees the header buffer.
 void FreeDataSourceState();
 

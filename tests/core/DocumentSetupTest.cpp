@@ -370,10 +370,16 @@ TEST_F(DocumentSetupTest, OpeningAgainWithAnotherFileChosenUsesAndKeepsThatFile)
     ASSERT_EQ(GetDataSourceRecordCount(true, &count, &answer, nullptr), 0);
     ASSERT_EQ(count, 2);
 
+    // The front document carries the setup: it takes the file chosen too.
+    MainPrefs.Set(kPrefStoreDefinitionText, uint8(1));
+    IDocument* front = NewBareDocument();
+    ASSERT_EQ(DocumentManager::GetFrontDocument(), front);
     FileChoosers::QueueChoice(other);
     EXPECT_EQ(OpenCurrentDataSource(&failed, 0, nullptr), 0);
     EXPECT_EQ(failed, 0);
     EXPECT_EQ(std::string(Find("Shop")->CString(kDefDatabaseFullPath)), other);
+    EXPECT_NE(StoredText(front).find(other), std::string::npos) << StoredText(front);
+    EXPECT_EQ(StoredText(front).find(first), std::string::npos) << StoredText(front);
     ASSERT_EQ(GetDataSourceRecordCount(true, &count, &answer, nullptr), 0);
     EXPECT_EQ(count, 3);
     EXPECT_TRUE(AlertLog::Entries().empty());
