@@ -157,6 +157,22 @@ TEST_F(ScriptingTest, ScriptReachesHostObjectsThroughProviders) {
     EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps + 3) << "XXsd, XXvl set, XXvl removed";
 }
 
+// A number a script holds that is no finite number is refused before any provider sees it, alone
+// or inside a list; the document keeps its value and gains no undo step.
+TEST_F(ScriptingTest, SetsOfNumbersThatAreNotFiniteAreRefused) {
+    const std::string range = "app.activeDocument.item(" + std::to_string(fStory.GetUID().Get()) + ").text(1, 3)";
+    ASSERT_EQ(Run("script " + WriteScript("seven.jsx", range + ".set('XXvl', 7);")), kSuccess) << Out();
+    const std::size_t steps = UndoManager::UndoNames(fDB).size();
+    for (const char* value : {"NaN", "Infinity", "-Infinity", "[1, [2, 0 / 0]]"}) {
+        SCOPED_TRACE(value);
+        EXPECT_NE(Run("script " + WriteScript("bad.jsx", range + ".set('XXvl', " + value + ");")), kSuccess);
+        EXPECT_NE(Out().find("the value holds a number that is not finite"), std::string::npos) << Out();
+    }
+    ASSERT_EQ(Run("script " + WriteScript("get.jsx", range + ".get('XXvl');")), kSuccess) << Out();
+    EXPECT_NE(Out().find("result \"7\""), std::string::npos) << Out();
+    EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps);
+}
+
 TEST_F(ScriptingTest, FailingScriptsAreReportedAndTheHostGoesOn) {
     ScriptHost::SetLimits({200, 4 * 1024 * 1024});
     struct Case {
