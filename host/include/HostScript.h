@@ -46,9 +46,12 @@ public:
     // The most host-clock time one `advance` line moves on: an hour, each idle task running as
     // often as it falls due.
     static constexpr int64 kMaxAdvanceMs = 3600000;
+    // The largest command file read: sixteen MiB of commands is far more than any job holds.
+    static constexpr int64 kMaxCommandFileBytes = int64(16) << 20;
 
     // Runs every line of the file; stops at the first failing command and reports its line. A
-    // file that cannot be read (a folder, a read error) runs nothing and fails.
+    // file that cannot be read (a folder, a pipe, a device, one larger than kMaxCommandFileBytes,
+    // a read error) runs nothing and fails.
     HOST_API static ErrorCode RunFile(const std::string& path, std::ostream& out);
     HOST_API static ErrorCode RunText(const std::string& text, std::ostream& out);
     HOST_API static ErrorCode RunLine(const std::string& line, std::ostream& out);
