@@ -89,6 +89,12 @@ const char* NotAFileKind(mode_t mode) {
 
 }  // namespace
 
+const char* NotARegularFile(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return nullptr;
+    return NotAFileKind(info.st_mode);
+}
+
 // Only a regular file is read, and only up to `maxBytes`: a pipe would block the host until
 // someone writes to it, and a device such as /dev/zero never ends. The kind is asked of the path
 // (stat) before anything is opened, since opening a pipe already waits; the file opened is then

@@ -23,6 +23,10 @@ constexpr uint64 kMaxWorkspaceFileBytes = uint64(16) << 20;
 // a pipe"). A pipe is refused without being opened, so it never blocks.
 [[nodiscard]] ErrorCode ReadWholeFile(const std::string& path, std::vector<uint8>& bytes, std::string& message,
                                       uint64 maxBytes);
+// What `path` names when it exists and is no regular file ("it is a folder", "it is a pipe", "it is
+// a device"), else null. Asked of the path without opening it: writing into a pipe would wait for
+// a reader, and writing a device would not make a file.
+const char* NotARegularFile(const std::string& path);
 // Every host file is framed alike: an 8-byte magic, a 32-bit big-endian format version, the body,
 // and the CRC-32 of everything before it.
 enum class FileFrame { kSound, kForeign, kDamaged, kOtherVersion };
