@@ -29,16 +29,21 @@ std::string NumberProblem(PMReal value, PMReal least, PMReal most, const std::st
     return text;
 }
 
-std::string LayoutParamsProblem(const LayoutCmdParams& p) {
-    const std::pair<PMReal, const char*> coordinates[] = {
-        {p.bounds.Left(), "the left edge"},       {p.bounds.Top(), "the top edge"},
-        {p.bounds.Right(), "the right edge"},     {p.bounds.Bottom(), "the bottom edge"},
-        {p.offset.X(), "the horizontal offset"}, {p.offset.Y(), "the vertical offset"}};
-    for (const auto& c : coordinates) {
-        std::string problem = CoordinateProblem(c.first, c.second);
+std::string RectProblem(const PMRect& r) {
+    const std::pair<PMReal, const char*> edges[] = {
+        {r.Left(), "the left edge"}, {r.Top(), "the top edge"}, {r.Right(), "the right edge"}, {r.Bottom(), "the bottom edge"}};
+    for (const auto& e : edges) {
+        std::string problem = CoordinateProblem(e.first, e.second);
         if (!problem.empty()) return problem;
     }
     return std::string();
+}
+
+std::string LayoutParamsProblem(const LayoutCmdParams& p) {
+    std::string problem = RectProblem(p.bounds);
+    if (problem.empty()) problem = CoordinateProblem(p.offset.X(), "the horizontal offset");
+    if (problem.empty()) problem = CoordinateProblem(p.offset.Y(), "the vertical offset");
+    return problem;
 }
 
 std::string GraphicAttributesProblem(const GraphicAttributes& a, uint32 mask) {

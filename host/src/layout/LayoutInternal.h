@@ -111,6 +111,8 @@ std::string NumberProblem(PMReal value, PMReal least, PMReal most, const std::st
 inline std::string CoordinateProblem(PMReal value, const std::string& what) {
     return NumberProblem(value, -kMaxLayoutCoordinate, kMaxLayoutCoordinate, what);
 }
+// The first problem of a rectangle's edges, or empty.
+std::string RectProblem(const PMRect& r);
 // The first problem of the coordinates a layout command takes (its bounds and offset), or empty.
 // Every layout command checks this before it runs.
 std::string LayoutParamsProblem(const LayoutCmdParams& p);

@@ -411,6 +411,8 @@ TEST_F(LayoutItems, GeometryNumbersAreRefusedPastTheirBounds) {
         {"move just past the bound", [&] { return move(past, 0); }, false},
         {"move by the bound and back", [&] { return move(-edge, 0) && move(edge, 0); }, true},
         {"frame with a NaN edge", [&] { return newFrame(PMRect(0, 0, nan, 10)); }, false},
+        {"frame on a page with a NaN edge",
+         [&] { return LayoutUtils::CreateFrame(Page(1), PMRect(0, 0, nan, 10)).IsValid(); }, false},
         {"frame with an infinite edge", [&] { return newFrame(PMRect(-inf, 0, 10, 10)); }, false},
         {"frame just past the bound", [&] { return newFrame(PMRect(0, 0, 10, past)); }, false},
         {"duplicate offset NaN", [&] { return duplicate(nan); }, false},
