@@ -1,6 +1,7 @@
 // The host command file: a small line-based language that drives a session from outside, so
-// that whole jobs can run without a user. One command per line; "#" starts a comment; words are
-// separated by blanks, and a word in double quotes may hold blanks.
+// that whole jobs can run without a user. One command per line (a line ends at LF, CR LF or a
+// lone CR); "#" starts a comment; words are separated by blanks, and a word in double quotes may
+// hold blanks. A number word is the number and nothing else (a NUL inside it included).
 //
 //   tick [N]                 run N idle ticks (each advances the clock to the next due task)
 //   advance MS               move the clock MS milliseconds, running tasks as they fall due
