@@ -32,6 +32,7 @@ struct Launch {
     fs::path userData;
     std::string options;            // after the folders, e.g. `--script "job.txt"`
     bool withErrorOutput = true;    // collect what it writes to its error stream as well
+    int killAfterSeconds = 0;       // when not 0, a run still going then is killed (status 137)
 };
 
 // Runs pubhost as `launch` says and fills `output`; answers its exit status as the shell gives
@@ -39,6 +40,7 @@ struct Launch {
 // Answers -1 when the program could not be started.
 inline int Run(const Launch& launch, std::string& output) {
     std::string command = std::string("\"") + VRQ_PUBHOST + "\"";
+    if (launch.killAfterSeconds > 0) command = "timeout -s KILL " + std::to_string(launch.killAfterSeconds) + " " + command;
     for (const std::string& folder : launch.plugInFolders) command += " --plugins \"" + folder + "\"";
     command += " --app-folder \"" + launch.appFolder.string() + "\" --user-data \"" + launch.userData.string() +
                "\" " + launch.options;

@@ -189,6 +189,10 @@ rebuild = bytearray(SIZE)
 rebuild[0:15] = b'\x0ePX Tag Display'
 struct.pack_into('<i', rebuild, 32, -1)
 write('main_prefs', 'rebuild', bytes(rebuild))
+# 'S' and the block's fields after the header (MainPrefsFuzzer.cpp puts the current header first):
+# the defaults the session wrote, so that mutations start from a block the engine reads.
+with open(os.path.join(SEEDS, 'main_prefs', 'default.prf'), 'rb') as f:
+    write('main_prefs', 'fields-default', b'S' + f.read()[36:])
 
 # ---- Field inputs: byte 0 even a range text, odd a data-frame values block ---------------------
 

@@ -1,6 +1,7 @@
 // The host command file: a small line-based language that drives a session from outside, so
-// that whole jobs can run without a user. One command per line; "#" starts a comment; words are
-// separated by blanks, and a word in double quotes may hold blanks.
+// that whole jobs can run without a user. One command per line (a line ends at LF, CR LF or a
+// lone CR); "#" starts a comment; words are separated by blanks, and a word in double quotes may
+// hold blanks. A number word is the number and nothing else (a NUL inside it included).
 //
 //   tick [N]                 run N idle ticks (each advances the clock to the next due task)
 //   advance MS               move the clock MS milliseconds, running tasks as they fall due
@@ -46,9 +47,12 @@ public:
     // The most host-clock time one `advance` line moves on: an hour, each idle task running as
     // often as it falls due.
     static constexpr int64 kMaxAdvanceMs = 3600000;
+    // The largest command file read: sixteen MiB of commands is far more than any job holds.
+    static constexpr int64 kMaxCommandFileBytes = int64(16) << 20;
 
     // Runs every line of the file; stops at the first failing command and reports its line. A
-    // file that cannot be read (a folder, a read error) runs nothing and fails.
+    // file that cannot be read (a folder, a pipe, a device, one larger than kMaxCommandFileBytes,
+    // a read error) runs nothing and fails.
     HOST_API static ErrorCode RunFile(const std::string& path, std::ostream& out);
     HOST_API static ErrorCode RunText(const std::string& text, std::ostream& out);
     HOST_API static ErrorCode RunLine(const std::string& line, std::ostream& out);

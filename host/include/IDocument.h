@@ -92,6 +92,10 @@ public:
 
 class DocumentManager {
 public:
+    // The largest document file opened or reverted: far past any document the host makes, and a
+    // bound on what a damaged file can make it hold. Only regular files are read: a folder, a
+    // pipe or a device is a failed open (kIOError) with a message, and a pipe is never waited on.
+    static constexpr uint64 kMaxFileBytes = uint64(1) << 30;
     // A new document with one spread of one page, made front after the after-new signal.
     // Responders hear the new-document signals but cannot refuse them. An empty name gives the
     // next "DocN" of the session.

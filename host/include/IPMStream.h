@@ -156,7 +156,8 @@ private:
 };
 
 // Reads a whole file through std::FILE. Open() returns kFileNotFoundError for a missing file
-// and kIOError for other failures; a stream that is not open fails every read.
+// and kIOError for other failures (a folder, a pipe or a device included, refused without
+// waiting); a stream that is not open fails every read.
 class HOST_API FileReadStream : public IPMStream {
 public:
     FileReadStream();
@@ -182,7 +183,8 @@ private:
     uint64 fPos = 0;
 };
 
-// Creates (or truncates) a file and writes through std::FILE. Close() flushes and reports the
+// Creates (or truncates) a file and writes through std::FILE; a path naming a pipe or a device
+// is refused (kIOError) rather than waited on or written into. Close() flushes and reports the
 // stream's error state, including a failed flush; the destructor closes silently.
 class HOST_API FileWriteStream : public IPMStream {
 public:

@@ -205,7 +205,7 @@ std::vector<uint8> Serialise(HostDataBase* db) {
 }
 
 ErrorCode LoadFileBytes(const std::string& path, std::vector<uint8>& bytes, std::string& message) {
-    return ReadWholeFile(path, bytes, message);
+    return ReadWholeFile(path, bytes, message, DocumentManager::kMaxFileBytes);
 }
 
 // Reads a document file's bytes (as LoadFileBytes gave them) into the database; `path` only

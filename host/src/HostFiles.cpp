@@ -76,33 +76,74 @@ bool SyncFolder(const fs::path& folder) {
 
 }  // namespace
 
-ErrorCode ReadWholeFile(const std::string& path, std::vector<uint8>& bytes, std::string& message) {
+namespace {
+
+// What a path names when it is no regular file, for the message that refuses it.
+const char* NotAFileKind(mode_t mode) {
+    if (S_ISDIR(mode)) return "it is a folder";
+    if (S_ISFIFO(mode)) return "it is a pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device";
+    if (S_ISSOCK(mode)) return "it is a socket";
+    return "it is not a regular file";
+}
+
+}  // namespace
+
+const char* NotARegularFile(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return nullptr;
+    return NotAFileKind(info.st_mode);
+}
+
+// Only a regular file is read, and only up to `maxBytes`: a pipe would block the host until
+// someone writes to it, and a device such as /dev/zero never ends. The kind is asked of the path
+// (stat) before anything is opened, since opening a pipe already waits; the file opened is then
+// checked again, so that one swapped in between is refused as well.
+ErrorCode ReadWholeFile(const std::string& path, std::vector<uint8>& bytes, std::string& message, uint64 maxBytes) {
     bytes.clear();
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         message = "the file " + path + " cannot be opened";
         return errno == ENOENT || errno == ENOTDIR ? kFileNotFoundError : kIOError;
     }
-    if (S_ISDIR(info.st_mode)) {
-        message = "the file " + path + " cannot be read: it is a folder";
+    auto refuse = [&](const std::string& why) {
+        bytes.clear();
+        message = "the file " + path + " cannot be read: " + why;
         return kIOError;
-    }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
+    };
+    if (!S_ISREG(info.st_mode)) return refuse(NotAFileKind(info.st_mode));
+    const std::string tooLarge = "it is larger than " + std::to_string(maxBytes) + " bytes";
+    if (static_cast<uint64>(info.st_size) > maxBytes) return refuse(tooLarge);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         message = "the file " + path + " cannot be opened: " + std::strerror(errno);
         return kIOError;
     }
-    char buffer[65536];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-    const bool failed = std::ferror(file) != 0;
-    const int error = errno;
-    std::fclose(file);
-    if (failed) {
-        bytes.clear();
-        message = "the file " + path + " cannot be read: " + std::strerror(error);
-        return kIOError;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != info.st_dev ||
+        opened.st_ino != info.st_ino) {
+        ::close(fd);
+        return refuse("it changed while it was opened");
     }
+    bytes.reserve(static_cast<size_t>(opened.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            return refuse(std::strerror(error));
+        }
+        if (n == 0) break;
+        // A file that grows while it is read is held to the same bound.
+        if (static_cast<uint64>(n) > maxBytes - bytes.size()) {
+            ::close(fd);
+            return refuse(tooLarge);
+        }
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    ::close(fd);
     return kSuccess;
 }
 

@@ -14,9 +14,19 @@ uint32 Crc32(const uint8* data, size_t size);
 // flushes the folder, so a failed write leaves the old file whole and no temporary file behind,
 // and a crash after a successful save cannot leave the file empty.
 [[nodiscard]] ErrorCode WriteFileReplacing(const std::vector<uint8>& bytes, const std::string& path);
-// Reads the whole file at `path` into `bytes`. A missing file answers kFileNotFoundError, a folder
-// or a failed read kIOError; `message` then says why ("the file X cannot be read: it is a folder").
-[[nodiscard]] ErrorCode ReadWholeFile(const std::string& path, std::vector<uint8>& bytes, std::string& message);
+// The most bytes the host reads of its session workspace file (documents: DocumentManager::
+// kMaxFileBytes; command files: HostScript::kMaxCommandFileBytes).
+constexpr uint64 kMaxWorkspaceFileBytes = uint64(16) << 20;
+// Reads the whole regular file at `path` into `bytes`. A missing file answers kFileNotFoundError;
+// anything that is no regular file (a folder, a pipe, a device), a file of more than `maxBytes`
+// and a failed read answer kIOError, with `message` saying why ("the file X cannot be read: it is
+// a pipe"). A pipe is refused without being opened, so it never blocks.
+[[nodiscard]] ErrorCode ReadWholeFile(const std::string& path, std::vector<uint8>& bytes, std::string& message,
+                                      uint64 maxBytes);
+// What `path` names when it exists and is no regular file ("it is a folder", "it is a pipe", "it is
+// a device"), else null. Asked of the path without opening it: writing into a pipe would wait for
+// a reader, and writing a device would not make a file.
+const char* NotARegularFile(const std::string& path);
 // Every host file is framed alike: an 8-byte magic, a 32-bit big-endian format version, the body,
 // and the CRC-32 of everything before it.
 enum class FileFrame { kSound, kForeign, kDamaged, kOtherVersion };

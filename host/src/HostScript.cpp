@@ -13,6 +13,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -30,11 +31,14 @@ const char* KindName(CAlert::Kind kind) {
     return "?";
 }
 
+// The whole word must be the number: a NUL inside it ends the C string the conversion reads,
+// so the word's end, not the first NUL, is where the number must end.
 bool ParseNumber(const std::string& text, int64& value) {
     if (text.empty()) return false;
     char* end = nullptr;
+    errno = 0;
     value = std::strtoll(text.c_str(), &end, 0);
-    return end && *end == '\0';
+    return end == text.c_str() + text.size() && errno != ERANGE;
 }
 
 std::string Rest(const std::vector<std::string>& args, size_t from) {
@@ -270,10 +274,17 @@ ErrorCode HostScript::RunLine(const std::string& rawLine, std::ostream& out) {
 }
 
 ErrorCode HostScript::RunText(const std::string& text, std::ostream& out) {
-    std::istringstream in(text);
-    std::string line;
     LastOutput().clear();
-    for (int lineNo = 1; std::getline(in, line); ++lineNo) {
+    // A line ends at LF, CR LF or a lone CR (files written on any system run the same).
+    size_t at = 0;
+    for (int lineNo = 1; at < text.size(); ++lineNo) {
+        const size_t stop = text.find_first_of("\r\n", at);
+        const std::string line = text.substr(at, stop == std::string::npos ? std::string::npos : stop - at);
+        if (stop == std::string::npos) {
+            at = text.size();
+        } else {
+            at = stop + (text[stop] == '\r' && stop + 1 < text.size() && text[stop + 1] == '\n' ? 2 : 1);
+        }
         ErrorCode err = RunLine(line, out);
         if (err == kSuccess) continue;
         out << "command file stopped at line " << lineNo << ": " << line << "\n";
@@ -287,7 +298,7 @@ ErrorCode HostScript::RunFile(const std::string& path, std::ostream& out) {
     // command file it never read for one that ran.
     std::vector<uint8> bytes;
     std::string why;
-    const ErrorCode err = hostimpl::ReadWholeFile(path, bytes, why);
+    const ErrorCode err = hostimpl::ReadWholeFile(path, bytes, why, static_cast<uint64>(kMaxCommandFileBytes));
     if (err != kSuccess) {
         out << "cannot read command file " << path << " (" << why << ")\n";
         return err;
@@ -308,7 +319,7 @@ bool HostScript::ParseReal(const std::string& text, double& value) {
     if (text.empty()) return false;
     char* end = nullptr;
     value = std::strtod(text.c_str(), &end);
-    return end && *end == '\0';
+    return end == text.c_str() + text.size();
 }
 
 bool HostScript::ParseUID(const std::string& text, UID& uid) {

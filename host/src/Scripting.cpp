@@ -239,8 +239,28 @@ ErrorCode ScriptHost::GetProperty(const ScriptObject& object, ScriptID property,
     return result;
 }
 
+namespace {
+
+// NaN and the infinities are numbers to a script, but nothing a document keeps can take them:
+// a provider would store them (the file could then not be read back) or convert them to an
+// integer, which is undefined.
+bool HoldsNonFiniteNumber(const ScriptValue& value) {
+    if (value.GetType() == ScriptValue::Type::kNumber) return !std::isfinite(value.GetNumber());
+    if (value.GetType() != ScriptValue::Type::kList) return false;
+    for (const ScriptValue& item : value.GetList()) {
+        if (HoldsNonFiniteNumber(item)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 ErrorCode ScriptHost::SetProperty(const ScriptObject& object, ScriptID property, const ScriptValue& value,
                                   std::string* why) {
+    if (HoldsNonFiniteNumber(value)) {
+        if (why) *why = "the value holds a number that is not finite";
+        return kScriptRequestRefused;
+    }
     ScriptRequest request;
     request.kind = ScriptRequest::Kind::kSet;
     request.property = property;
@@ -269,6 +289,9 @@ ErrorCode ScriptHost::SetProperty(const ScriptObject& object, ScriptID property,
 ErrorCode ScriptHost::CallMethod(const ScriptObject& object, ScriptID method, const std::vector<ScriptValue>& args,
                                  ScriptValue& result) {
     if (!IsAlive(object)) return kScriptObjectGone;
+    for (const ScriptValue& arg : args) {
+        if (HoldsNonFiniteNumber(arg)) return kScriptRequestRefused;
+    }
     const ClassID cls = FindProvider(object.kind, method, true);
     if (cls == kInvalidClass) return BaseHandleMethod(object, method, args, result);
     InterfacePtr<IScriptProvider> provider(CreateProvider(cls));

@@ -1,6 +1,8 @@
 // The persistence stream: typed transfers over raw byte moves, and the memory and file streams.
 #include "IPMStream.h"
 
+#include "HostFiles.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -184,6 +186,12 @@ FileReadStream::~FileReadStream() { Close(); }
 ErrorCode FileReadStream::Open(const std::string& path) {
     Close();
     SetError(kSuccess);
+    // A pipe or a device is no file: opening a pipe already waits for a writer, and a device
+    // such as /dev/zero never ends. Asked of the path before anything is opened.
+    if (hostimpl::NotARegularFile(path)) {
+        SetError(kIOError);
+        return kIOError;
+    }
     fFile = std::fopen(path.c_str(), "rb");
     if (!fFile) {
         const ErrorCode error = errno == ENOENT ? kFileNotFoundError : kIOError;
@@ -243,6 +251,12 @@ ErrorCode FileWriteStream::Open(const std::string& path) {
     if (fFile) std::fclose(fFile);
     fSize = fPos = 0;
     SetError(kSuccess);
+    // Writing into a pipe would wait for a reader; writing a device would make no file.
+    if (hostimpl::NotARegularFile(path)) {
+        fFile = nullptr;
+        SetError(kIOError);
+        return kIOError;
+    }
     fFile = std::fopen(path.c_str(), "wb");
     if (!fFile) {
         const ErrorCode error = errno == ENOENT ? kFileNotFoundError : kIOError;

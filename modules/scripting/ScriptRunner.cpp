@@ -471,6 +471,8 @@ duk_ret_t DescribeError(duk_context* ctx, void* udata) {
 int VrqScriptTimeoutCheck(void* udata) {
     auto* state = static_cast<HeapState*>(udata);
     if (!state) return 0;
+    // Outside the run (reading its error, tearing down) only a run that timed out answers so.
+    if (!state->enforced) return state->timedOut ? 1 : 0;
     // Once past the deadline every check answers so, so that no catch in the script outlives it.
     if (!state->timedOut && Clock::now() >= state->deadline) state->timedOut = true;
     return state->timedOut ? 1 : 0;

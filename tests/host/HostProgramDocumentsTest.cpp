@@ -1,7 +1,10 @@
 // The host program running command files against documents across two launches: names that
 // follow the files, one document per file, failing expectations and requests, and the session
 // workspace file left in the user data folder.
+#include "HostScript.h"
 #include "PubhostRun.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -25,7 +28,8 @@ protected:
     }
     // Runs pubhost with `options` after the folders; answers its exit status.
     int RunWith(const std::string& options, std::string& output) {
-        return pubhost_run::Run({{VRQ_PLUGINS_DIR}, fDir / "App", fDir / "UserData", options, true}, output);
+        // A launch that would wait for ever (a regression on a pipe) is killed and fails.
+        return pubhost_run::Run({{VRQ_PLUGINS_DIR}, fDir / "App", fDir / "UserData", options, true, 30}, output);
     }
     std::string Report() const { return (fDir / "Report.pmh").string(); }
 
@@ -96,6 +100,41 @@ TEST_F(HostProgramDocuments, FoldersAndBadCountsFailWithAMessage) {
     EXPECT_NE(out.find("ran\n"), std::string::npos) << out;
     EXPECT_NE(out.find("cannot be opened"), std::string::npos) << out;
     EXPECT_TRUE(fs::is_directory(fDir / "UserData" / "Host Defaults.pmhws"));
+}
+
+// A command file must be a regular file of at most 16 MiB; anything else fails with a message
+// before it is read (a pipe is never waited on, a device never read to its end).
+TEST_F(HostProgramDocuments, CommandFilesThatAreNoRegularFileOrTooLargeFailWithAMessage) {
+    ASSERT_EQ(::mkfifo((fDir / "pipe.txt").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", fDir / "zero.txt");
+    const auto limit = static_cast<size_t>(HostScript::kMaxCommandFileBytes);
+    // At the bound: one command, then comment up to the last byte.
+    const std::string command = "echo at the bound\n#";
+    std::ofstream(fDir / "at.txt", std::ios::binary) << command << std::string(limit - command.size(), 'x');
+    std::ofstream(fDir / "past.txt", std::ios::binary) << command << std::string(limit - command.size() + 1, 'x');
+    const struct {
+        fs::path file;
+        const char* why;
+    } cases[] = {
+        {fDir / "pipe.txt", "pipe.txt cannot be read: it is a pipe"},
+        {"/dev/zero", "/dev/zero cannot be read: it is a device"},
+        {fDir / "zero.txt", "zero.txt cannot be read: it is a device"},
+        {fDir / "past.txt", "past.txt cannot be read: it is larger than 16777216 bytes"},
+    };
+    std::string out;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        EXPECT_EQ(RunWith("--script \"" + c.file.string() + "\"", out), 1);
+        EXPECT_NE(out.find("cannot read command file"), std::string::npos) << out;
+        EXPECT_NE(out.find(c.why), std::string::npos) << out;
+    }
+    EXPECT_EQ(RunWith("--script \"" + (fDir / "at.txt").string() + "\"", out), 0) << out;
+    EXPECT_NE(out.find("at the bound\n"), std::string::npos) << out;
+
+    // `open` in a command file meets the same refusal for a pipe.
+    EXPECT_EQ(Run("open \"" + (fDir / "pipe.txt").string() + "\"\necho not reached\n", out), 1);
+    EXPECT_NE(out.find("it is a pipe"), std::string::npos) << out;
+    EXPECT_EQ(out.find("not reached"), std::string::npos) << out;
 }
 
 }  // namespace

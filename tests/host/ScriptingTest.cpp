@@ -157,6 +157,22 @@ TEST_F(ScriptingTest, ScriptReachesHostObjectsThroughProviders) {
     EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps + 3) << "XXsd, XXvl set, XXvl removed";
 }
 
+// A number a script holds that is no finite number is refused before any provider sees it, alone
+// or inside a list; the document keeps its value and gains no undo step.
+TEST_F(ScriptingTest, SetsOfNumbersThatAreNotFiniteAreRefused) {
+    const std::string range = "app.activeDocument.item(" + std::to_string(fStory.GetUID().Get()) + ").text(1, 3)";
+    ASSERT_EQ(Run("script " + WriteScript("seven.jsx", range + ".set('XXvl', 7);")), kSuccess) << Out();
+    const std::size_t steps = UndoManager::UndoNames(fDB).size();
+    for (const char* value : {"NaN", "Infinity", "-Infinity", "[1, [2, 0 / 0]]"}) {
+        SCOPED_TRACE(value);
+        EXPECT_NE(Run("script " + WriteScript("bad.jsx", range + ".set('XXvl', " + value + ");")), kSuccess);
+        EXPECT_NE(Out().find("the value holds a number that is not finite"), std::string::npos) << Out();
+    }
+    ASSERT_EQ(Run("script " + WriteScript("get.jsx", range + ".get('XXvl');")), kSuccess) << Out();
+    EXPECT_NE(Out().find("result \"7\""), std::string::npos) << Out();
+    EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps);
+}
+
 TEST_F(ScriptingTest, FailingScriptsAreReportedAndTheHostGoesOn) {
     ScriptHost::SetLimits({200, 4 * 1024 * 1024});
     struct Case {
@@ -169,7 +185,7 @@ TEST_F(ScriptingTest, FailingScriptsAreReportedAndTheHostGoesOn) {
         {"throws.jsx", "var a = 1;\n\nthrow new Error('boom');\n", -12005, "throws.jsx line 3: Error: boom"},
         {"loops.jsx", "while (true) {}\n", -12006, "time limit of 200 ms"},
         {"catches.jsx", "while (true) { try { while (true) {} } catch (e) {} }\n", -12006, "time limit"},
-        {"grows.jsx", "var a = []; for (;;) a.push(new Array(1000).join('x') + a.length);\n", -12007,
+        {"grows.jsx", "var a = ['x']; for (;;) a.push(a[a.length - 1] + a[a.length - 1]);\n", -12007,
          "memory limit of 4194304 bytes"},
         {"host.jsx", "app.activeDocument.item(1).get('XXsd');\n", -12005, "cannot get 'XXsd' of the document"},
         // Lists handed to the host: at most 65536 items in all, whatever the array's length says.
@@ -202,6 +218,26 @@ TEST_F(ScriptingTest, FailingScriptsAreReportedAndTheHostGoesOn) {
     // After all that, a script still runs.
     ASSERT_EQ(Run("script " + WriteScript("fine.jsx", "1 + 1")), kSuccess) << Out();
     EXPECT_NE(Out().find("result \"2\""), std::string::npos) << Out();
+}
+
+// Built-ins that loop inside the interpreter's own code (no script statement runs meanwhile) stop
+// at the time limit too: a backtracking regular expression, sorting and joining large arrays.
+// Each would otherwise run for minutes.
+TEST_F(ScriptingTest, BuiltInsThatLoopForLongStopAtTheTimeLimit) {
+    ScriptHost::SetLimits({200, 64 * 1024 * 1024});
+    const char* const scripts[] = {
+        "/(a+)+b/.test('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa');\n",
+        "var a = new Array(1000001).join('9,').split(',');\na.sort(); a.reverse(); a.sort();\n",
+        "new Array(100000000).join('').length;\n",
+    };
+    for (const char* text : scripts) {
+        SCOPED_TRACE(text);
+        EXPECT_NE(Run("script " + WriteScript("long.jsx", text)), kSuccess);
+        EXPECT_NE(Out().find("status -12006"), std::string::npos) << Out();
+        EXPECT_NE(Out().find("stopped after the time limit of 200 ms"), std::string::npos) << Out();
+    }
+    ASSERT_EQ(Run("script " + WriteScript("fine.jsx", "6 * 7")), kSuccess) << Out();
+    EXPECT_NE(Out().find("result \"42\""), std::string::npos) << Out();
 }
 
 TEST_F(ScriptingTest, ScriptFileLargerThanTheMemoryLimitIsNotRead) {

@@ -165,6 +165,38 @@ TEST_F(SessionServicesTest, CommandFileDrivesTicksAlertsAndRequests) {
         << out.str();
 }
 
+// A line ends at LF, CR LF or a lone CR, so a file from any system runs line by line; a number
+// word is the whole word, so a NUL inside it does not end it early.
+TEST_F(SessionServicesTest, CommandFileLineEndsAndNumberWords) {
+    std::ostringstream out;
+    ASSERT_EQ(HostScript::RunText("echo one\recho two\r\necho three\n\recho four", out), kSuccess) << out.str();
+    EXPECT_EQ(out.str(), "one\ntwo\nthree\nfour\n");
+
+    out.str("");
+    EXPECT_NE(HostScript::RunText("echo a\rfrobnicate\recho not reached\r", out), kSuccess);
+    EXPECT_NE(out.str().find("command file stopped at line 2: frobnicate\n"), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("not reached"), std::string::npos) << out.str();
+
+    using namespace std::string_literals;
+    const struct {
+        std::string line;
+        const char* usage;
+    } cases[] = {
+        {"tick 1\0"s "0", "usage: tick"},
+        {"advance 5\0"s, "usage: advance"},
+        {"answer 1\0"s "2", "usage: answer"},
+        {"dialog-open 10\0"s "0", "usage: dialog-open"},
+        {"answer 99999999999999999999", "usage: answer"},  // past 64 bits, not clamped
+    };
+    for (const auto& c : cases) {
+        out.str("");
+        EXPECT_NE(HostScript::RunLine(c.line, out), kSuccess) << c.usage;
+        EXPECT_NE(out.str().find(c.usage), std::string::npos) << out.str();
+    }
+    EXPECT_EQ(Runs(), std::vector<std::string>{});
+    EXPECT_EQ(AlertLog::PendingAnswers(), 0);
+}
+
 TEST_F(SessionServicesTest, CommandFileHistoryAndFrontVerbsTakeOnlyACountOrAnIndex) {
     std::ostringstream out;
     ASSERT_EQ(HostScript::RunText("new-document One\nnew-document Two\nlayer A\nlayer B\n", out), kSuccess) << out.str();

@@ -1,6 +1,8 @@
 // The persistence stream: byte layout, round trips of every value type, damaged and truncated
 // input, and files.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -354,6 +356,17 @@ TEST_F(StreamFileTest, OpenReportsMissingFiles) {
     FileWriteStream out;
     EXPECT_NE(kSuccess, out.Open((fDir / "no-such-dir" / "x.bin").string()));
     EXPECT_FALSE(out.IsOpen());
+
+    // A pipe (which would block the opening) and a device are refused both ways.
+    const std::string pipe = (fDir / "pipe.bin").string();
+    ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+    for (const std::string& path : {pipe, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(kIOError, in.Open(path));
+        EXPECT_FALSE(in.IsOpen());
+        EXPECT_EQ(kIOError, out.Open(path));
+        EXPECT_FALSE(out.IsOpen());
+    }
 }
 
 }  // namespace

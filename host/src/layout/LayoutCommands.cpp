@@ -14,11 +14,47 @@
 #include "LayoutCmds.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <set>
 #include <tuple>
 
 namespace hostimpl {
 namespace layout {
+
+std::string NumberProblem(PMReal value, PMReal least, PMReal most, const std::string& what) {
+    if (std::isfinite(value) && value >= least && value <= most) return std::string();
+    char text[160];
+    std::snprintf(text, sizeof text, "%s %g is not a finite number from %g to %g", what.c_str(), value, least, most);
+    return text;
+}
+
+std::string RectProblem(const PMRect& r) {
+    const std::pair<PMReal, const char*> edges[] = {
+        {r.Left(), "the left edge"}, {r.Top(), "the top edge"}, {r.Right(), "the right edge"}, {r.Bottom(), "the bottom edge"}};
+    for (const auto& e : edges) {
+        std::string problem = CoordinateProblem(e.first, e.second);
+        if (!problem.empty()) return problem;
+    }
+    return std::string();
+}
+
+std::string LayoutParamsProblem(const LayoutCmdParams& p) {
+    std::string problem = RectProblem(p.bounds);
+    if (problem.empty()) problem = CoordinateProblem(p.offset.X(), "the horizontal offset");
+    if (problem.empty()) problem = CoordinateProblem(p.offset.Y(), "the vertical offset");
+    return problem;
+}
+
+std::string GraphicAttributesProblem(const GraphicAttributes& a, uint32 mask) {
+    std::string problem;
+    if (mask & GraphicAttributes::kFill) problem = NumberProblem(a.fillTint, 0, kMaxTint, "the fill tint");
+    if (problem.empty() && (mask & GraphicAttributes::kStroke))
+        problem = NumberProblem(a.strokeTint, 0, kMaxTint, "the stroke tint");
+    if (problem.empty() && (mask & GraphicAttributes::kStrokeWeight))
+        problem = NumberProblem(a.strokeWeight, 0, kMaxStrokeWeight, "the stroke weight");
+    return problem;
+}
 
 namespace {
 
@@ -27,6 +63,13 @@ public:
     explicit LayoutCommand(BossObject* boss) : Command(boss) {}
 
 protected:
+    // Coordinates from outside are checked before anything changes, for every layout command
+    // alike: a value the document keeps must be one its file can be read back with.
+    void Do() final {
+        if (!LayoutParamsProblem(Params()).empty()) return Fail();
+        DoLayout();
+    }
+    virtual void DoLayout() = 0;
     const LayoutCmdParams& Params() const {
         static const LayoutCmdParams kNone;
         InterfacePtr<ILayoutCmdData> data(static_cast<const ICommand*>(this), UseDefaultIID());
@@ -180,7 +223,7 @@ public:
     using LayoutCommand::LayoutCommand;
 
 protected:
-    void Do() override {
+    void DoLayout() override {
         IDataBase* db = DB();
         const LayoutCmdParams& p = Params();
         InterfacePtr<ISpreadList> spreads = GetDocList<ISpreadList>(db);
@@ -203,7 +246,7 @@ public:
     using LayoutCommand::LayoutCommand;
 
 protected:
-    void Do() override {
+    void DoLayout() override {
         IDataBase* db = DB();
         InterfacePtr<ISpreadList> spreads = GetDocList<ISpreadList>(db);
         std::set<UID> unique(fItemList.begin(), fItemList.end());
@@ -240,7 +283,7 @@ public:
     using LayoutCommand::LayoutCommand;
 
 protected:
-    void Do() override {
+    void DoLayout() override {
         IDataBase* db = DB();
         InterfacePtr<ISpreadList> spreads = GetDocList<ISpreadList>(db);
         const LayoutCmdParams& p = Params();
@@ -272,7 +315,7 @@ public:
     using LayoutCommand::LayoutCommand;
 
 protected:
-    void Do() override {
+    void DoLayout() override {
         IDataBase* db = DB();
         const LayoutCmdParams& p = Params();
         const UID spread = p.target;
@@ -305,7 +348,7 @@ public:
     using LayoutCommand::LayoutCommand;
 
 protected:
-    void Do() override {
+    void DoLayout() override {
         IDataBase* db = DB();
         const std::set<UID> pages(fItemList.begin(), fItemList.end());
         auto listedPage = [&](UID uid) {
@@ -356,7 +399,7 @@ public:
     using LayoutCommand::LayoutCommand;
 
 protected:
-    void Do() override {
+    void DoLayout() override {
         IDataBase* db = DB();
         const LayoutCmdParams& p = Params();
         InterfacePtr<IMasterSpreadList> masters = GetDocList<IMasterSpreadList>(db);
@@ -381,7 +424,7 @@ public:
     using LayoutCommand::LayoutCommand;
 
 protected:
-    void Do() override {
+    void DoLayout() override {
         IDataBase* db = DB();
         const LayoutCmdParams& p = Params();
         if (fItemList.Length() != 1 || !IsListedMaster(db, fItemList[0])) return Fail();
@@ -403,7 +446,7 @@ public:
     using LayoutCommand::LayoutCommand;
 
 protected:
-    void Do() override {
+    void DoLayout() override {
         IDataBase* db = DB();
         InterfacePtr<IMasterSpreadList> masters = GetDocList<IMasterSpreadList>(db);
         if (!masters || !ItemsAre([&](UID uid) { return IsListedMaster(db, uid); })) return Fail();
@@ -429,7 +472,7 @@ public:
     using LayoutCommand::LayoutCommand;
 
 protected:
-    void Do() override {
+    void DoLayout() override {
         IDataBase* db = DB();
         const UID master = Params().other;
         if (master.IsValid() && !IsListedMaster(db, master)) return Fail();
@@ -481,7 +524,7 @@ public:
     using LayoutCommand::LayoutCommand;
 
 protected:
-    void Do() override {
+    void DoLayout() override {
         IDataBase* db = DB();
         const LayoutCmdParams& p = Params();
         InterfacePtr<ILayerList> layers = GetDocList<ILayerList>(db);
@@ -511,7 +554,7 @@ public:
     using LayoutCommand::LayoutCommand;
 
 protected:
-    void Do() override {
+    void DoLayout() override {
         IDataBase* db = DB();
         const LayoutCmdParams& p = Params();
         if (!ItemsAre([&](UID uid) { return IsUserLayer(db, uid); })) return Fail();
@@ -535,7 +578,7 @@ public:
     using LayoutCommand::LayoutCommand;
 
 protected:
-    void Do() override {
+    void DoLayout() override {
         IDataBase* db = DB();
         InterfacePtr<ILayerList> layers = GetDocList<ILayerList>(db);
         const std::set<UID> doomed(fItemList.begin(), fItemList.end());
@@ -566,7 +609,7 @@ public:
     using LayoutCommand::LayoutCommand;
 
 protected:
-    void Do() override {
+    void DoLayout() override {
         IDataBase* db = DB();
         const LayoutCmdParams& p = Params();
         InterfacePtr<ISectionList> sections = GetDocList<ISectionList>(db);
@@ -597,7 +640,7 @@ public:
     using LayoutCommand::LayoutCommand;
 
 protected:
-    void Do() override {
+    void DoLayout() override {
         IDataBase* db = DB();
         InterfacePtr<ISectionList> sections = GetDocList<ISectionList>(db);
         auto listed = [&](UID uid) {
@@ -620,7 +663,7 @@ public:
     using LayoutCommand::LayoutCommand;
 
 protected:
-    void Do() override {
+    void DoLayout() override {
         IDataBase* db = DB();
         const LayoutCmdParams& p = Params();
         const bool parentOk = (IsItemLayer(db, p.target) && !IsLayerLocked(db, p.target)) ||
@@ -647,7 +690,7 @@ public:
     using LayoutCommand::LayoutCommand;
 
 protected:
-    void Do() override {
+    void DoLayout() override {
         IDataBase* db = DB();
         const LayoutCmdParams& p = Params();
         if (fItemList.Length() != 1 || !IsA(db, fItemList[0], kSplineItemBoss) || p.name.IsEmpty() || p.number < 1 ||
@@ -679,7 +722,7 @@ public:
     using LayoutCommand::LayoutCommand;
 
 protected:
-    void Do() override {
+    void DoLayout() override {
         IDataBase* db = DB();
         if (!ItemsAre([&](UID uid) { return EditablePageItem(db, uid); })) return Fail();
         for (UID uid : fItemList) {
@@ -694,7 +737,7 @@ public:
     using LayoutCommand::LayoutCommand;
 
 protected:
-    void Do() override {
+    void DoLayout() override {
         IDataBase* db = DB();
         const LayoutCmdParams& p = Params();
         const UID target = p.other;
@@ -728,7 +771,7 @@ public:
     using LayoutCommand::LayoutCommand;
 
 protected:
-    void Do() override {
+    void DoLayout() override {
         IDataBase* db = DB();
         if (!ItemsAre([&](UID uid) { return EditablePageItem(db, uid); })) return Fail();
         const std::set<UID> unique(fItemList.begin(), fItemList.end());
@@ -744,7 +787,7 @@ public:
     using LayoutCommand::LayoutCommand;
 
 protected:
-    void Do() override {
+    void DoLayout() override {
         IDataBase* db = DB();
         const PMRect bounds = Params().bounds;
         // A group scales its children into the new bounds, which therefore need an area.
@@ -771,7 +814,7 @@ public:
     using LayoutCommand::LayoutCommand;
 
 protected:
-    void Do() override {
+    void DoLayout() override {
         IDataBase* db = DB();
         if (!ItemsAre([&](UID uid) { return EditablePageItem(db, uid); })) return Fail();
         const UID parent = ParentOf(db, fItemList[0]);
@@ -801,7 +844,7 @@ public:
     using LayoutCommand::LayoutCommand;
 
 protected:
-    void Do() override {
+    void DoLayout() override {
         IDataBase* db = DB();
         auto ok = [&](UID uid) {
             return IsA(db, uid, kGroupItemBoss) && IsEditable(db, uid) && ParentOf(db, uid).IsValid();
@@ -834,7 +877,7 @@ public:
     using LayoutCommand::LayoutCommand;
 
 protected:
-    void Do() override {
+    void DoLayout() override {
         IDataBase* db = DB();
         if (!ItemsAre([&](UID uid) { return IsPageItem(db, uid); })) return Fail();
         for (UID uid : fItemList) Get<IItemLockData>(db, uid)->SetLocked(Params().flag);
@@ -847,10 +890,13 @@ public:
     using LayoutCommand::LayoutCommand;
 
 protected:
-    void Do() override {
+    void DoLayout() override {
         IDataBase* db = DB();
         const LayoutCmdParams& p = Params();
-        if (p.mask == 0 || !ItemsAre([&](UID uid) { return IsPageItem(db, uid); })) return Fail();
+        if (p.mask == 0 || !GraphicAttributesProblem(p.attributes, p.mask).empty() ||
+            !ItemsAre([&](UID uid) { return IsPageItem(db, uid); })) {
+            return Fail();
+        }
         // A fill or stroke names no swatch or one of the document's swatches.
         if (((p.mask & GraphicAttributes::kFill) && !IsNoneOrSwatch(db, p.attributes.fillSwatch)) ||
             ((p.mask & GraphicAttributes::kStroke) && !IsNoneOrSwatch(db, p.attributes.strokeSwatch))) {
@@ -866,7 +912,7 @@ public:
     using LayoutCommand::LayoutCommand;
 
 protected:
-    void Do() override {
+    void DoLayout() override {
         IDataBase* db = DB();
         const int32 kind = Params().kind;
         auto ok = [&](UID uid) {
@@ -884,7 +930,7 @@ public:
     using LayoutCommand::LayoutCommand;
 
 protected:
-    void Do() override {
+    void DoLayout() override {
         IDataBase* db = DB();
         const UID docLayer = Params().other;
         InterfacePtr<IDocumentLayer> layer = Get<IDocumentLayer>(db, docLayer);
@@ -951,7 +997,7 @@ public:
     using LayoutCommand::LayoutCommand;
 
 protected:
-    void Do() override {
+    void DoLayout() override {
         IDataBase* db = DB();
         const UID page = Params().target;
         if (!IsDocumentPage(db, page)) return Fail();
@@ -999,7 +1045,7 @@ public:
     using LayoutCommand::LayoutCommand;
 
 protected:
-    void Do() override {
+    void DoLayout() override {
         IDataBase* db = DB();
         if (!ItemsAre([&](UID uid) { return PageOverriding(db, uid, nullptr).IsValid(); })) return Fail();
         for (UID item : fItemList) {
@@ -1016,7 +1062,7 @@ public:
     using LayoutCommand::LayoutCommand;
 
 protected:
-    void Do() override {
+    void DoLayout() override {
         IDataBase* db = DB();
         auto copiesOf = [&](UID page) {
             std::vector<UID> copies;

@@ -5,10 +5,12 @@
 #include "IDataBase.h"
 #include "IHierarchy.h"
 #include "ISectionList.h"
+#include "LayoutCmds.h"
 #include "LayoutIDs.h"
 #include "PMGeometry.h"
 
 #include <map>
+#include <string>
 #include <vector>
 
 namespace hostimpl {
@@ -93,6 +95,30 @@ void XferUIDList(IPMStream* s, std::vector<UID>& uids);
 
 // `number` in a section numbering style (empty below 1).
 PMString FormatPageNumber(int32 number, SectionNumbering style);
+
+// --- Numbers taken from outside ------------------------------------------------------------------
+
+// Every coordinate, offset and size the layout takes (from a command's data, the command file or a
+// plug-in) is a finite number within these bounds, checked where it comes in: a value past them
+// would be kept, saved, and make the file unreadable, or overflow the geometry computed from it.
+// A million points (about 350 metres) is far past any pasteboard.
+constexpr PMReal kMaxLayoutCoordinate = 1.0e6;
+constexpr PMReal kMaxTint = 100;             // percent
+constexpr PMReal kMaxStrokeWeight = 1000;    // points
+// Empty when `value` is a finite number from `least` to `most`; otherwise says so, naming `what`
+// ("the move's horizontal offset nan is not a finite number from -1000000 to 1000000").
+std::string NumberProblem(PMReal value, PMReal least, PMReal most, const std::string& what);
+inline std::string CoordinateProblem(PMReal value, const std::string& what) {
+    return NumberProblem(value, -kMaxLayoutCoordinate, kMaxLayoutCoordinate, what);
+}
+// The first problem of a rectangle's edges, or empty.
+std::string RectProblem(const PMRect& r);
+// The first problem of the coordinates a layout command takes (its bounds and offset), or empty.
+// Every layout command checks this before it runs.
+std::string LayoutParamsProblem(const LayoutCmdParams& p);
+// The first problem of the graphic attributes `mask` names (tints 0 to 100, stroke weight 0 to
+// 1000 points), or empty.
+std::string GraphicAttributesProblem(const GraphicAttributes& a, uint32 mask);
 
 // --- Access -------------------------------------------------------------------------------------
 

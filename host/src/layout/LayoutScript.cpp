@@ -194,14 +194,34 @@ void ForgetNames(IDataBase* db) { Names().erase(db); }
 
 using Args = std::vector<std::string>;
 
-bool ParseRect(const Args& a, size_t from, PMRect& r) {
+// A number word read for a layout value: false when it is no number; `problem` says when it is
+// one the layout does not take (not finite, or out of its bounds), as the commands would refuse it.
+bool ParseNumber(const std::string& word, PMReal least, PMReal most, const char* what, PMReal& value,
+                 std::string& problem) {
+    if (!HostScript::ParseReal(word, value)) return false;
+    if (problem.empty()) problem = hostimpl::layout::NumberProblem(value, least, most, what);
+    return true;
+}
+bool ParseCoordinate(const std::string& word, const char* what, PMReal& value, std::string& problem) {
+    using hostimpl::layout::kMaxLayoutCoordinate;
+    return ParseNumber(word, -kMaxLayoutCoordinate, kMaxLayoutCoordinate, what, value, problem);
+}
+
+bool ParseRect(const Args& a, size_t from, PMRect& r, std::string& problem) {
+    static const char* const kEdges[4] = {"LEFT", "TOP", "RIGHT", "BOTTOM"};
     PMReal v[4];
     if (a.size() < from + 4) return false;
     for (size_t i = 0; i < 4; ++i) {
-        if (!HostScript::ParseReal(a[from + i], v[i])) return false;
+        if (!ParseCoordinate(a[from + i], kEdges[i], v[i], problem)) return false;
     }
     r = PMRect(v[0], v[1], v[2], v[3]);
     return true;
+}
+
+// A verb's number that parsed but cannot be taken: the line fails with the reason.
+ErrorCode Refuse(const Args& a, const std::string& problem, std::ostream& out) {
+    out << a[0] << ": " << problem << "\n";
+    return kFailure;
 }
 
 PMString Text(const std::string& s) {
@@ -398,9 +418,11 @@ void RegisterLayoutVerbs() {
                                                                 {"graphic", FrameContent::kGraphic},
                                                                 {"unassigned", FrameContent::kUnassigned}};
              PMRect bounds;
-             if (!kinds.count(a[2]) || !ParseRect(a, 4, bounds)) {
+             std::string problem;
+             if (!kinds.count(a[2]) || !ParseRect(a, 4, bounds, problem)) {
                  return HostScript::Usage(out, "frame NAME text|graphic|unassigned PAGE LEFT TOP RIGHT BOTTOM [LAYER]");
              }
+             if (!problem.empty()) return Refuse(a, problem, out);
              UID layer;
              if (a.size() > 8 && !(layer = LayoutUtils::FindLayer(db, Text(a[8])).GetUID()).IsValid()) {
                  return Check(kFailure, out, a);
@@ -428,9 +450,12 @@ void RegisterLayoutVerbs() {
     });
     Verb("duplicate", 2, "duplicate NAME ITEM [DX DY] [LAYER]", [](IDataBase* db, const Args& a, std::ostream& out) {
         PMReal dx = 0, dy = 0;
-        if (a.size() > 3 && (a.size() < 5 || !HostScript::ParseReal(a[3], dx) || !HostScript::ParseReal(a[4], dy))) {
+        std::string problem;
+        if (a.size() > 3 &&
+            (a.size() < 5 || !ParseCoordinate(a[3], "DX", dx, problem) || !ParseCoordinate(a[4], "DY", dy, problem))) {
             return HostScript::Usage(out, "duplicate NAME ITEM [DX DY] [LAYER]");
         }
+        if (!problem.empty()) return Refuse(a, problem, out);
         const UID item = Item(db, a[2]);
         UID target;
         if (a.size() > 5) {
@@ -444,12 +469,18 @@ void RegisterLayoutVerbs() {
     });
     Verb("move", 3, "move ITEM DX DY", [](IDataBase* db, const Args& a, std::ostream& out) {
         PMReal dx = 0, dy = 0;
-        if (!HostScript::ParseReal(a[2], dx) || !HostScript::ParseReal(a[3], dy)) return HostScript::Usage(out, "move ITEM DX DY");
+        std::string problem;
+        if (!ParseCoordinate(a[2], "DX", dx, problem) || !ParseCoordinate(a[3], "DY", dy, problem)) {
+            return HostScript::Usage(out, "move ITEM DX DY");
+        }
+        if (!problem.empty()) return Refuse(a, problem, out);
         return Check(LayoutUtils::MoveItems(UIDList(UIDRef(db, Item(db, a[1]))), PMPoint(dx, dy)), out, a);
     });
     Verb("resize", 5, "resize ITEM LEFT TOP RIGHT BOTTOM", [](IDataBase* db, const Args& a, std::ostream& out) {
         PMRect bounds;
-        if (!ParseRect(a, 2, bounds)) return HostScript::Usage(out, "resize ITEM LEFT TOP RIGHT BOTTOM");
+        std::string problem;
+        if (!ParseRect(a, 2, bounds, problem)) return HostScript::Usage(out, "resize ITEM LEFT TOP RIGHT BOTTOM");
+        if (!problem.empty()) return Refuse(a, problem, out);
         return Check(LayoutUtils::ResizeItem(UIDRef(db, Item(db, a[1])), bounds), out, a);
     });
     Verb("delete", 1, "delete ITEM [ITEM ...]", [](IDataBase* db, const Args& a, std::ostream& out) {
@@ -465,6 +496,7 @@ void RegisterLayoutVerbs() {
          [](IDataBase* db, const Args& a, std::ostream& out) {
              GraphicAttributes attr;
              uint32 mask = 0;
+             std::string problem;
              for (size_t i = 2; i < a.size(); ++i) {
                  const size_t eq = a[i].find('=');
                  const std::string key = a[i].substr(0, eq), value = eq == std::string::npos ? "" : a[i].substr(eq + 1);
@@ -473,12 +505,14 @@ void RegisterLayoutVerbs() {
                  PMReal number = 0;
                  bool ok = false;
                  if ((key == "fill" || key == "stroke") && slash != std::string::npos) {
-                     ok = HostScript::ParseInt(value.substr(0, slash), swatch) && HostScript::ParseReal(value.substr(slash + 1), number);
+                     ok = HostScript::ParseInt(value.substr(0, slash), swatch) &&
+                          ParseNumber(value.substr(slash + 1), 0, kMaxTint, key == "fill" ? "the fill tint" : "the stroke tint",
+                                      number, problem);
                      (key == "fill" ? attr.fillSwatch : attr.strokeSwatch) = UID(static_cast<uint32>(swatch));
                      (key == "fill" ? attr.fillTint : attr.strokeTint) = number;
                      mask |= key == "fill" ? GraphicAttributes::kFill : GraphicAttributes::kStroke;
                  } else if (key == "weight") {
-                     ok = HostScript::ParseReal(value, attr.strokeWeight);
+                     ok = ParseNumber(value, 0, kMaxStrokeWeight, "the stroke weight", attr.strokeWeight, problem);
                      mask |= GraphicAttributes::kStrokeWeight;
                  } else if (key == "nonprinting") {
                      ok = value == "on" || value == "off";
@@ -490,6 +524,7 @@ void RegisterLayoutVerbs() {
                          out,
                          "attributes ITEM [fill=SWATCH/TINT] [stroke=SWATCH/TINT] [weight=PT] [nonprinting=on|off]");
              }
+             if (!problem.empty()) return Refuse(a, problem, out);
              return Check(LayoutUtils::SetGraphicAttributes(UIDList(UIDRef(db, Item(db, a[1]))), attr, mask), out, a);
          });
     for (const char* verb : {"adorn", "unadorn"}) {

@@ -421,6 +421,9 @@ UIDRef LayoutUtils::CreateFrame(const UIDRef& where, const PMRect& bounds, Frame
     const UID uid = where.GetUID();
     UID parent = uid;
     PMRect parentBounds = bounds;
+    // Checked as given: taken into the parent's space, a NaN edge would vanish in the bounds of
+    // the corners instead of being refused.
+    if (!RectProblem(bounds).empty()) return UIDRef(db, kInvalidUID);
     if (IsA(db, uid, kPageBoss) || IsSpread(db, uid)) {
         InterfacePtr<ILayerList> layers = GetDocList<ILayerList>(db);
         InterfacePtr<ISpread> spread = Get<ISpread>(db, SpreadOf(db, uid));

@@ -2,6 +2,7 @@
 // through a port.
 #include "GraphicsPort.h"
 
+#include "../HostFiles.h"
 #include "../layout/LayoutInternal.h"
 #include "../text/TextInternal.h"
 #include "FontManager.h"
@@ -118,6 +119,7 @@ ErrorCode RecordingPort::RenderPNG(const PMRect& area, PMReal scale, const std::
         return kFailure;
     };
     if (area.IsEmpty() || !(scale > 0)) return fail("the area to render is empty");
+    if (const char* kind = hostimpl::NotARegularFile(path)) return fail("cannot write " + path + ": " + kind);
     const PMReal w = std::ceil(area.Width() * scale), h = std::ceil(area.Height() * scale);
     if (w > kMaxRenderPixels || h > kMaxRenderPixels) {
         return fail("the picture would be " + Number(w) + " by " + Number(h) + " pixels, more than " +

@@ -173,7 +173,8 @@ public:
         const double v = std::strtod(begin, &end);
         if (end == begin) return false;
         while (*end == ' ') ++end;
-        if (*end != '\0' || !std::isfinite(v)) return false;
+        // The number ends the text: a NUL inside it is not the end.
+        if (end != begin + s.size() || !std::isfinite(v)) return false;
         value = v;
         return true;
     }

@@ -105,7 +105,7 @@ void LoadSessionWorkspace() {
     if (path.empty() || !fs::exists(path, ec)) return;
     std::vector<uint8> bytes;
     std::string cause;
-    if (ReadWholeFile(path, bytes, cause) != kSuccess) {
+    if (ReadWholeFile(path, bytes, cause, kMaxWorkspaceFileBytes) != kSuccess) {
         State().keepFile = true;
         Warn("The saved application defaults in " + path +
              " cannot be opened. The defaults are used; the file will not be overwritten.");

@@ -8,6 +8,8 @@
 #include "ISubject.h"
 #include "host/testplugin/TestPlugInInterfaces.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -258,6 +260,46 @@ TEST_F(DocumentTest, AFolderOpensOrRevertsAsAFailureWithAMessage) {
     EXPECT_EQ(NumberOf(db, item), 50);
     EXPECT_TRUE(db->IsModified());
     EXPECT_EQ(DocumentManager::GetFrontDocument(), doc);
+}
+
+// What is no regular file, or is larger than a document file may be, is refused by what the path
+// names, before anything is read: a pipe would block the host and a device never ends.
+TEST_F(DocumentTest, PipesDevicesAndOversizedFilesOpenAsFailuresWithoutBeingRead) {
+    ASSERT_EQ(::mkfifo(Path("pipe.pmd").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", Path("zero.pmd"));
+    std::ofstream(Path("huge.pmd")) << "PMHDOC";
+    std::filesystem::resize_file(Path("huge.pmd"), DocumentManager::kMaxFileBytes + 1);  // sparse: no disk used
+    const struct {
+        std::string path;
+        const char* why;
+    } cases[] = {
+        {Path("pipe.pmd"), "pipe.pmd cannot be read: it is a pipe"},
+        {"/dev/zero", "/dev/zero cannot be read: it is a device"},
+        {Path("zero.pmd"), "zero.pmd cannot be read: it is a device"},
+        {Path("huge.pmd"), "huge.pmd cannot be read: it is larger than 1073741824 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ErrorCode err = kSuccess;
+        EXPECT_EQ(DocumentManager::OpenDocument(c.path, &err), nullptr);
+        EXPECT_EQ(err, kIOError);
+        EXPECT_NE(DocumentManager::GetLastErrorText().find(c.why), std::string::npos)
+            << DocumentManager::GetLastErrorText();
+        EXPECT_EQ(DocumentManager::GetDocumentList()->GetDocCount(), 0);
+    }
+
+    // The file of an open document replaced by a pipe: the revert fails and the document stays.
+    IDocument* doc = DocumentManager::NewDocument(PMString("Kept"));
+    IDataBase* db = doc->GetDocDataBase();
+    const UID item = NewItem(db, 5, "kept");
+    ASSERT_EQ(DocumentManager::SaveAsDocument(doc, Path("kept.pmd")), kSuccess);
+    ASSERT_EQ(SetNumber(db, {item}, 50), kSuccess);
+    std::filesystem::remove(Path("kept.pmd"));
+    ASSERT_EQ(::mkfifo(Path("kept.pmd").c_str(), 0600), 0);
+    EXPECT_EQ(DocumentManager::RevertDocument(doc), kIOError);
+    EXPECT_NE(DocumentManager::GetLastErrorText().find("it is a pipe"), std::string::npos)
+        << DocumentManager::GetLastErrorText();
+    EXPECT_EQ(NumberOf(db, item), 50);
 }
 
 TEST_F(DocumentTest, DocumentOfAPlugInThatIsNotLoadedIsRefusedClearly) {

@@ -465,4 +465,38 @@ TEST_F(LayoutScript, VerbsBuildAndPrintALayout) {
     EXPECT_EQ(HostScript::RunLine("ungroup g", out), kSuccess);
 }
 
+// Numbers the layout does not take fail their line with the reason and change nothing; a number
+// at the bound is taken.
+TEST_F(LayoutScript, VerbsRefuseGeometryNumbersPastTheirBounds) {
+    std::ostringstream out;
+    ASSERT_EQ(HostScript::RunText("frame f text 1 0 0 100 100\nmove f 1000000 -1000000\nmove f -1000000 1000000\n"
+                                  "attributes f weight=1000 fill=0/100\n",
+                                  out),
+              kSuccess)
+        << out.str();
+    const std::string before = Describe();
+    const struct {
+        const char* line;
+        const char* reason;
+    } cases[] = {
+        {"move f nan 0", "DX nan is not a finite number from -1e+06 to 1e+06"},
+        {"move f 0 -inf", "DY -inf is not a finite number"},
+        {"move f 1000000.0000000001 0", "DX 1e+06 is not a finite number"},  // the next double past the bound
+        {"move f 1e999 0", "DX inf is not"},
+        {"duplicate g f 0 NaN", "DY nan is not"},
+        {"frame h text 1 0 0 infinity 10", "RIGHT inf is not"},
+        {"resize f 0 0 10 1000000.0000000002", "BOTTOM 1e+06 is not"},
+        {"attributes f weight=nan", "the stroke weight nan is not a finite number from 0 to 1000"},
+        {"attributes f weight=1000.0000000000001", "the stroke weight 1000 is not"},
+        {"attributes f weight=-1e-9", "the stroke weight -1e-09 is not"},
+        {"attributes f stroke=0/inf", "the stroke tint inf is not a finite number from 0 to 100"},
+    };
+    for (const auto& c : cases) {
+        out.str("");
+        EXPECT_NE(HostScript::RunLine(c.line, out), kSuccess) << c.line;
+        EXPECT_NE(out.str().find(c.reason), std::string::npos) << c.line << ": " << out.str();
+        EXPECT_EQ(Describe(), before) << c.line;
+    }
+}
+
 }  // namespace

@@ -9,7 +9,9 @@
 #include "WorkspaceUtils.h"
 #include "TestHelpers.h"
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -372,6 +374,76 @@ TEST_F(LayoutItems, BadInputIsRefusedWithoutChangingAnything) {
     EXPECT_TRUE(m.IsIdentity());
     EXPECT_EQ(LayoutUtils::TransformItemRect(text, PMRect(1, 2, 3, 4), static_cast<CoordinateSpace>(9), kSpread),
               PMRect(1, 2, 3, 4));
+}
+
+// Numbers a document could not be read back with are refused where they come in, at the exact
+// edge of their bounds: coordinates and offsets within a million points, tints 0 to 100, stroke
+// weights 0 to 1000 points.
+TEST_F(LayoutItems, GeometryNumbersAreRefusedPastTheirBounds) {
+    const UIDRef frame = Frame(PMRect(0, 0, 100, 100));
+    ASSERT_TRUE(frame.IsValid());
+    const PMReal nan = std::numeric_limits<PMReal>::quiet_NaN(), inf = std::numeric_limits<PMReal>::infinity();
+    const PMReal edge = 1.0e6, past = std::nextafter(edge, inf);
+    auto weight = [&](PMReal w) {
+        GraphicAttributes a;
+        a.strokeWeight = w;
+        return LayoutUtils::SetGraphicAttributes(List({frame}), a, GraphicAttributes::kStrokeWeight) == kSuccess;
+    };
+    auto fillTint = [&](PMReal t) {
+        GraphicAttributes a;
+        a.fillTint = t;
+        return LayoutUtils::SetGraphicAttributes(List({frame}), a, GraphicAttributes::kFill) == kSuccess;
+    };
+    auto move = [&](PMReal dx, PMReal dy) { return LayoutUtils::MoveItems(List({frame}), PMPoint(dx, dy)) == kSuccess; };
+    auto newFrame = [&](const PMRect& r) { return LayoutUtils::CreateFrame(Spread(0), r).IsValid(); };
+    auto duplicate = [&](PMReal dx) { return !LayoutUtils::Duplicate(List({frame}), PMPoint(dx, 0)).IsEmpty(); };
+    auto resize = [&](PMReal right) { return LayoutUtils::ResizeItem(frame, PMRect(0, 0, right, 10)) == kSuccess; };
+    auto spread = [&](PMReal width) { return LayoutUtils::AddSpread(fDB, 1, -1, PMPoint(width, 792)).IsValid(); };
+
+    struct Case {
+        const char* what;
+        std::function<bool()> taken;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"move by NaN", [&] { return move(nan, 0); }, false},
+        {"move by infinity", [&] { return move(0, -inf); }, false},
+        {"move just past the bound", [&] { return move(past, 0); }, false},
+        {"move by the bound and back", [&] { return move(-edge, 0) && move(edge, 0); }, true},
+        {"frame with a NaN edge", [&] { return newFrame(PMRect(0, 0, nan, 10)); }, false},
+        {"frame on a page with a NaN edge",
+         [&] { return LayoutUtils::CreateFrame(Page(1), PMRect(0, 0, nan, 10)).IsValid(); }, false},
+        {"frame with an infinite edge", [&] { return newFrame(PMRect(-inf, 0, 10, 10)); }, false},
+        {"frame just past the bound", [&] { return newFrame(PMRect(0, 0, 10, past)); }, false},
+        {"duplicate offset NaN", [&] { return duplicate(nan); }, false},
+        {"duplicate offset just past the bound", [&] { return duplicate(-past); }, false},
+        {"resize to an infinite edge", [&] { return resize(inf); }, false},
+        {"resize just past the bound", [&] { return resize(past); }, false},
+        {"page width infinite", [&] { return spread(inf); }, false},
+        {"stroke weight NaN", [&] { return weight(nan); }, false},
+        {"stroke weight infinite", [&] { return weight(inf); }, false},
+        {"stroke weight below 0", [&] { return weight(-0.001); }, false},
+        {"stroke weight just past 1000", [&] { return weight(std::nextafter(1000.0, inf)); }, false},
+        {"stroke weight 1000", [&] { return weight(1000); }, true},
+        {"fill tint NaN", [&] { return fillTint(nan); }, false},
+        {"fill tint just past 100", [&] { return fillTint(std::nextafter(100.0, inf)); }, false},
+    };
+    for (const Case& c : cases) {
+        const std::string before = Describe();
+        EXPECT_EQ(c.taken(), c.expected) << c.what;
+        EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), kSuccess) << c.what;
+        if (!c.expected) EXPECT_EQ(Describe(), before) << c.what;
+    }
+
+    // What was taken saves and reads back.
+    const std::string path = (fRoot / "bounds.pmh").string();
+    ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, path), kSuccess);
+    const std::string saved = Describe();
+    RestartSession();
+    fDoc = DocumentManager::OpenDocument(path);
+    ASSERT_NE(fDoc, nullptr) << DocumentManager::GetLastErrorText();
+    fDB = fDoc->GetDocDataBase();
+    EXPECT_EQ(Describe(), saved);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "ITextFrame.h"
 #include "TextComposer.h"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -365,6 +367,13 @@ TEST_F(Composition, ARenderedPictureIsAtMost4096PixelsASide) {
     EXPECT_EQ(port.RenderPNG(PMRect(0, 0, 0, 1), 1, png, &problem), kFailure);
     EXPECT_EQ(port.RenderPNG(PMRect(0, 0, 5, 5), 1, (fRoot / "no/such/folder/x.png").string(), &problem), kFailure);
     EXPECT_NE(problem.find("cannot write"), std::string::npos) << problem;
+    // A pipe is not written into (nobody reads it: the host would wait), nor a device.
+    const std::string pipe = (fRoot / "pipe.png").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(port.RenderPNG(PMRect(0, 0, 5, 5), 1, pipe, &problem), kFailure);
+    EXPECT_NE(problem.find("pipe.png: it is a pipe"), std::string::npos) << problem;
+    EXPECT_EQ(port.RenderPNG(PMRect(0, 0, 5, 5), 1, "/dev/null", &problem), kFailure);
+    EXPECT_NE(problem.find("/dev/null: it is a device"), std::string::npos) << problem;
 }
 
 }  // namespace

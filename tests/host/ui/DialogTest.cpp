@@ -84,10 +84,11 @@ TEST_F(DialogTest, ValidationNamingAWidgetKeepsTheDialogOpenWithTheFocusThere) {
 // The base validation takes a numeric box's range with both ends included.
 TEST_F(DialogTest, BaseValidationRefusesNumbersOutsideTheRangeAtItsEdges) {
     const struct {
-        const char* text;
+        std::string text;
         bool accepted;
-    } cases[] = {{"1", true}, {"10", true}, {" 5", true}, {"0.999", false}, {"10.001", false},
-                 {"0", false}, {"", false},  {"5x", false}, {"nan", false}};
+    } cases[] = {{"1", true},      {"10", true}, {" 5", true},  {"0.999", false},
+                 {"10.001", false}, {"0", false}, {"", false},   {"5x", false},
+                 {"nan", false},    {std::string("5\0" "0", 3), false}};  // a NUL does not end the number
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         WidgetID focus;

@@ -1,0 +1,2 @@
+open fx/pipe
+echo not reached

@@ -1,0 +1,2 @@
+#!fx/device
+echo not reached

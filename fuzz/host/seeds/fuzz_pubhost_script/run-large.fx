@@ -1,0 +1,2 @@
+#!fx/large
+echo not reached

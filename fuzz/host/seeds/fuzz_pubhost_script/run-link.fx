@@ -1,0 +1,2 @@
+#!fx/link
+echo not reached

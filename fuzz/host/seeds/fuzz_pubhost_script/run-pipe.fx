@@ -1,0 +1,2 @@
+#!fx/pipe
+echo not reached

@@ -1,0 +1,2 @@
+var a = new Array(300001).join('9,').split(',');
+for (;;) { a.sort(); a.reverse(); }
