@@ -432,7 +432,9 @@ TEST_F(LayoutItems, GeometryNumbersAreRefusedPastTheirBounds) {
         const std::string before = Describe();
         EXPECT_EQ(c.taken(), c.expected) << c.what;
         EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), kSuccess) << c.what;
-        if (!c.expected) EXPECT_EQ(Describe(), before) << c.what;
+        if (!c.expected) {
+            EXPECT_EQ(Describe(), before) << c.what;
+        }
     }
 
     // What was taken saves and reads back.
