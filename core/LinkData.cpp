@@ -33,14 +33,6 @@ void ClearData(uint8** data, int32* length) {
     *length = 0;
 }
 
-// A copy of default text `entry` of `slot`; with `always`, whatever the text's flag says.
-int16 CopyDefaultText(int16 slot, int32 entry, bool always, int16 utf8, uint8** data, int32* length, int16 status) {
-    if (status != 0) return status;
-    if (slot < 0 || slot >= kDefaultTextGroupCount) return 0;
-    if (!always && MainPrefs.Get(DefaultTextUsedFlag(slot, entry)) == 0) return 0;
-    return CopyTextToBlock(MainPrefs.Text(DefaultText(slot, entry)), utf8, data, length, status);
-}
-
 // The page information a page item gives the request; kept alive for the fetch.
 struct PageTexts {
     unsigned char documentName[256] = {};
@@ -91,11 +83,11 @@ int16 RunLinkFetch(RecordDefinition* definition, OpenDataSource* source, const d
         // A name the definition lacks never reaches the data source.
         ClearData(data, length);
         *kind = kFetchBadTag;
-        return CopyDefaultText(slot, kDefaultTextBadTag, false, utf8, data, length, status);
+        return CopyStandInText(*kind, slot, extraction, utf8, data, length, status);
     }
     if (*kind != kFetchFound) return status;
     if (recordIndex == kPadRecordIndex)
-        return CopyDefaultText(slot, kDefaultTextStackPad, true, utf8, data, length, status);
+        return CopyStackPadText(slot, utf8, data, length, status);
     return FetchRecordData(source, &request, utf8, data, length, kind, status);
 }
 

@@ -37,16 +37,6 @@ bool IsSlotNumber(const unsigned char* key) {
     return digits;
 }
 
-bool ReplaceData(LinkStepState& state, const unsigned char* text, int16 utf8) {
-    uint8* block = nullptr;
-    int32 length = 0;
-    if (CopyTextToBlock(text, utf8, &block, &length, 0) != 0) return false;
-    FreeMemoryBlock(state.data);
-    state.data = block;
-    state.dataLength = length;
-    return true;
-}
-
 std::string DataBytes(const uint8* data, int32 length) {
     return data && length > 0 ? std::string(reinterpret_cast<const char*>(data), size_t(length)) : std::string();
 }
@@ -127,9 +117,9 @@ int16 FetchLinkStepData(LinkStepState& state, int16 status) {
     state.styleRecord = nullptr;
     if (recordStatus == kFetchNoMatch) {
         // No record for the slot: the no-match text stands in, as for a key that finds none.
-        if (MainPrefs.Get(DefaultTextUsedFlag(state.linkKind, kDefaultTextNoMatch)) != 0 &&
-            !ReplaceData(state, MainPrefs.Text(DefaultText(state.linkKind, kDefaultTextNoMatch)), state.sourceIsUTF8))
-            return kFetchTextNoMemory;
+        status = CopyStandInText(kFetchNoMatch, state.linkKind, state.extractionRecord, state.sourceIsUTF8,
+                                 &state.data, &state.dataLength, status);
+        if (status != 0) return status;
     } else {
         bool updatable = true;
         status = FetchLinkDataForRecord(state.definition, state.dataSource, state.linkRecord, state.sourceIsUTF8,
@@ -239,15 +229,9 @@ int16 ApplyLinkRuleOutcome(LinkStepState& state, int16 ruleError, const uint8* r
     if (state.fetchStatus != kFetchNoData && !produced) {
         state.fetchStatus = kFetchNoData;
         FreeLinkStepData(state);
-        const ExtractionRecord* extraction = state.extractionRecord;
-        if (extraction != nullptr && extraction->nodata == kNoDataUseString) {
-            if (!ReplaceData(state, extraction->nodatastring, state.sourceIsUTF8)) return kFetchTextNoMemory;
-        } else if (MainPrefs.Get(DefaultTextUsedFlag(kDefaultTextGroupText, kDefaultTextNoData)) != 0) {
-            if (!ReplaceData(state, MainPrefs.Text(DefaultText(kDefaultTextGroupText, kDefaultTextNoData)),
-                             state.sourceIsUTF8))
-                return kFetchTextNoMemory;
-        }
-        return 0;
+        // A rule's no-data text is the text links' default, for a picture link too.
+        return CopyStandInText(state.fetchStatus, kDefaultTextGroupText, state.extractionRecord, state.sourceIsUTF8,
+                               &state.data, &state.dataLength, 0);
     }
     if (produced) {
         int32 length = state.dataLength;
