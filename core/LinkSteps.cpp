@@ -100,8 +100,7 @@ int16 FetchLinkStepData(LinkStepState& state, int16 status) {
     int32 record = -1;
     int16 recordStatus = kFetchFound;
     if (state.mergeKind == kMergeKindMerge) {
-        int32 pageIndex = -1;
-        (void)GetPageInfoOfItem(state.item, &pageIndex, nullptr, nullptr, nullptr, 0, 0, 0, nullptr);
+        const int32 pageIndex = PageIndexOfItem(state.item);
         recordStatus = SlotKeyRecord(pageIndex, state.linkRecord ? state.linkRecord->searchKey : nullptr, &record);
         if (recordStatus == 0) recordStatus = RegisterPageRecord(pageIndex < 0 ? 0 : pageIndex, record, 0);
     } else if (state.mergeKind == kMergeKindLineTest) {
@@ -121,11 +120,22 @@ int16 FetchLinkStepData(LinkStepState& state, int16 status) {
                                  &state.data, &state.dataLength, status);
         if (status != 0) return status;
     } else {
-        bool updatable = true;
-        status = FetchLinkDataForRecord(state.definition, state.dataSource, state.linkRecord, state.sourceIsUTF8,
-                                        state.linkKind, state.labelTree, &state.data, &state.dataLength,
-                                        &state.fetchStatus, &updatable, &state.extractionRecord, &state.styleRecord,
-                                        record, state.item, 0);
+        LinkFetch fetch;
+        fetch.definition = state.definition;
+        fetch.source = state.dataSource;
+        fetch.link = state.linkRecord;
+        fetch.utf8 = state.sourceIsUTF8;
+        fetch.slot = state.linkKind;
+        fetch.labelTree = state.labelTree;
+        fetch.pageItem = state.item;
+        fetch.extraction = state.extractionRecord;
+        fetch.kind = state.fetchStatus;
+        status = FetchLinkDataForRecord(fetch, record, 0);
+        state.data = fetch.data;
+        state.dataLength = fetch.length;
+        state.fetchStatus = fetch.kind;
+        state.extractionRecord = fetch.extraction;
+        state.styleRecord = fetch.style;
         state.recordNumber = record;
         if (status != 0) return status;
     }

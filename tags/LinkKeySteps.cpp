@@ -30,8 +30,7 @@ void SetNoLinkKey(unsigned char* key) {
 void TakeFirstOnKey(const LinkStepState& state, FirstOnLinkTracker& tracker, int16 kind, unsigned char* key) {
     const ExtractionRecord* extraction = state.extractionRecord;
     SetNoLinkKey(key);
-    int32 pageIndex = -1;
-    (void)GetPageInfoOfItem(state.item, &pageIndex, nullptr, nullptr, nullptr, 0, 0, 0, nullptr);
+    const int32 pageIndex = PageIndexOfItem(state.item);
     if (pageIndex < 0) return;
     dbLinkRec first{};
     bool found = false;
