@@ -143,12 +143,16 @@ int16 GetExtractionValueAt(int32* index, unsigned char* name, unsigned char* fie
     int32 position = current - 1 + offset;
     int16 dataType = kDataSingleByte;
     (void)GetDataSourceDataType(definition, source, &dataType);  // the open source has a known type
-    uint8* data = nullptr;
-    int32 length = 0;
-    int16 kind = kFetchFound;
-    ExtractionRecord* cached = extraction;
-    status = FetchLinkDataForRecord(definition, source, &link, dataType == kDataUTF8 ? 1 : 0, 0, nullptr, &data,
-                                    &length, &kind, nullptr, &cached, nullptr, position, kInvalidUIDRef, status);
+    LinkFetch fetch;
+    fetch.definition = definition;
+    fetch.source = source;
+    fetch.link = &link;
+    fetch.utf8 = dataType == kDataUTF8 ? 1 : 0;
+    fetch.extraction = extraction;
+    status = FetchLinkDataForRecord(fetch, position, status);
+    uint8* data = fetch.data;
+    const int32 length = fetch.length;
+    const int16 kind = fetch.kind;
     if (value && data && length > 0) {
         const std::string bytes(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
         *value = dataType == kDataUTF8 ? PMString(bytes) : PMString(Windows1252ToUTF16(bytes));

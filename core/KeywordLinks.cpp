@@ -187,7 +187,10 @@ PlacePage FindPlacePage(const UIDRef& item, const UIDRef& page) {
     PMString pageName;
     IDataBase* db = nullptr;
     if (page.GetDataBase() && page.GetUID() != kInvalidUID) {
-        place.found = GetPageNameOfPage(page, &place.index, &pageName, 1, 0, 1);
+        PageNameOptions options;
+        options.sectionPrefix = true;
+        options.masterPrefix = true;
+        place.found = GetPageNameOfPage(page, &place.index, &pageName, options);
         db = page.GetDataBase();
     } else {
         place.found = GetPageNameOfItem(item, &place.index, &pageName);

@@ -33,28 +33,19 @@ void ClearData(uint8** data, int32* length) {
     *length = 0;
 }
 
-// A copy of default text `entry` of `slot`; with `always`, whatever the text's flag says.
-int16 CopyDefaultText(int16 slot, int32 entry, bool always, int16 utf8, uint8** data, int32* length, int16 status) {
-    if (status != 0) return status;
-    if (slot < 0 || slot >= kDefaultTextGroupCount) return 0;
-    if (!always && MainPrefs.Get(DefaultTextUsedFlag(slot, entry)) == 0) return 0;
-    return CopyTextToBlock(MainPrefs.Text(DefaultText(slot, entry)), utf8, data, length, status);
-}
-
-// The page information a page item gives the request; kept alive for the fetch.
+// The page texts a page item gives the request; kept alive for the fetch.
 struct PageTexts {
-    unsigned char documentName[256] = {};
-    unsigned char pageName[256] = {};
+    PageInfo info;
     unsigned char pageNumber[16] = {};
 };
 
 // Steps shared by every fetch of a link: the request built from the link, its records resolved
-// (the cached ones first), then the bad-tag text, the stack-pad text or the record's field.
-int16 RunLinkFetch(RecordDefinition* definition, OpenDataSource* source, const dbLinkRec& link, int16 utf8,
-                   int16 slot, MemoryHandle labelTree, uint8** data, int32* length, int16* kind,
-                   ExtractionRecord** extractionOut, ExtractionRecord* cachedExtraction, StyleRecord** cachedStyle,
-                   int32 recordIndex, const PageTexts* page, int16 status) {
+// (the ones the fetch holds first), then the bad-tag text, the stack-pad text or the record's
+// field.
+int16 RunLinkFetch(LinkFetch& fetch, int32 recordIndex, const PageTexts* page, int16 status) {
     if (status != 0) return status;
+    const dbLinkRec& link = *fetch.link;
+    RecordDefinition* definition = fetch.definition;
     FetchRequest request;
     request.definitionName = definition ? definition->Name() : nullptr;
     request.extractionName = link.extractionRecord;
@@ -62,41 +53,45 @@ int16 RunLinkFetch(RecordDefinition* definition, OpenDataSource* source, const d
     request.styleName = link.styleRecord;
     request.key = link.searchKey;
     for (int32 i = 0; i < 3; ++i) request.noteTexts[i] = link.notes[i];
-    request.labelNodes = labelTree;
+    request.labelNodes = fetch.labelTree;
     if (page) {
-        request.documentName = page->documentName;
-        request.pageName = page->pageName;
+        request.documentName = page->info.documentName;
+        request.pageName = page->info.pageName;
         request.pageNumberText = page->pageNumber;
     }
     request.recordNumber = recordIndex;
-    request.defaultTextSlot = slot;
+    request.defaultTextSlot = fetch.slot;
 
-    ExtractionRecord* extraction = cachedExtraction;
+    ExtractionRecord* extraction = fetch.extraction;
     if (!extraction) status = FindExtractionRecord(definition, link.extractionRecord, &extraction, status);
     SearchCriteria* criteria = nullptr;
     uint8 criteriaNamed = 0;
     status = FindSearchCriteria(definition, link.searchCriteria, &criteria, &criteriaNamed, status);
-    StyleRecord* style = cachedStyle && *cachedStyle ? *cachedStyle : nullptr;
+    StyleRecord* style = fetch.style;
     if (!style) status = FindStyleRecord(definition, link.styleRecord, &style, status);
-    if (status != 0) return status;
-    if (cachedStyle) *cachedStyle = style;
+    if (status != 0) {
+        // A lookup that failed resolves nothing.
+        fetch.extraction = nullptr;
+        return status;
+    }
+    fetch.style = style;
+    fetch.extraction = extraction;
     request.extraction = extraction;
     request.wantSearchCriteria = criteriaNamed;
     request.searchCriteria = criteria;
-    if (extractionOut) *extractionOut = extraction;
 
     const bool missing = (link.extractionRecord[0] && !extraction) || (criteriaNamed && !criteria) ||
                          (link.styleRecord[0] && !style);
     if (missing) {
         // A name the definition lacks never reaches the data source.
-        ClearData(data, length);
-        *kind = kFetchBadTag;
-        return CopyDefaultText(slot, kDefaultTextBadTag, false, utf8, data, length, status);
+        ClearData(&fetch.data, &fetch.length);
+        fetch.kind = kFetchBadTag;
+        return CopyStandInText(fetch.kind, fetch.slot, extraction, fetch.utf8, &fetch.data, &fetch.length, status);
     }
-    if (*kind != kFetchFound) return status;
+    if (fetch.kind != kFetchFound) return status;
     if (recordIndex == kPadRecordIndex)
-        return CopyDefaultText(slot, kDefaultTextStackPad, true, utf8, data, length, status);
-    return FetchRecordData(source, &request, utf8, data, length, kind, status);
+        return CopyStackPadText(fetch.slot, fetch.utf8, &fetch.data, &fetch.length, status);
+    return FetchRecordData(fetch.source, &request, fetch.utf8, &fetch.data, &fetch.length, &fetch.kind, status);
 }
 
 // A link record holding only an extraction record's name (cut to a name field).
@@ -108,30 +103,16 @@ dbLinkRec NamedLink(const unsigned char* extractionName) {
 
 }  // namespace
 
-int16 FetchLinkDataForRecord(RecordDefinition* definition, OpenDataSource* source, const dbLinkRec* link,
-                             int16 utf8, int16 slot, MemoryHandle labelTree, uint8** data, int32* length,
-                             int16* kind, bool* updatable, ExtractionRecord** cachedExtraction,
-                             StyleRecord** cachedStyle, int32& position, const UIDRef& pageItem, int16 status) {
+int16 FetchLinkDataForRecord(LinkFetch& fetch, int32 position, int16 status) {
     if (status != 0) return status;
-    if (!link || !data || !length || !kind) return 0;
+    if (!fetch.link) return 0;
 
     PageTexts page;
-    bool withPage = false;
-    if (pageItem.IsValid()) {
-        int32 pageIndex = -1;
-        int16 result = 0;
-        // The page-name options are the engine's to apply; the host's page name stands.
-        if (GetPageInfoOfItem(pageItem, &pageIndex, nullptr, page.pageName, page.documentName, 0, 0, 0, &result)) {
-            NumToPStr(pageIndex + 1, page.pageNumber);
-            withPage = true;
-        }
-    }
-    ExtractionRecord* extraction = nullptr;
-    status = RunLinkFetch(definition, source, *link, utf8, slot, labelTree, data, length, kind, &extraction,
-                          cachedExtraction ? *cachedExtraction : nullptr, cachedStyle,
-                          RecordIndexOfPosition(position), withPage ? &page : nullptr, status);
-    if (updatable) *updatable = !link->locked && !(extraction && extraction->locked);
-    if (cachedExtraction) *cachedExtraction = extraction;
+    const bool withPage = fetch.pageItem.IsValid() && GetPageInfoOfItem(fetch.pageItem, &page.info);
+    if (withPage) NumToPStr(page.info.ordinal, page.pageNumber);
+    status = RunLinkFetch(fetch, RecordIndexOfPosition(position), withPage ? &page : nullptr, status);
+    const ExtractionRecord* extraction = fetch.extraction;
+    fetch.updatable = !fetch.link->locked && !(extraction && extraction->locked);
     return status;
 }
 
@@ -140,8 +121,19 @@ int16 FetchNamedLinkValue(RecordDefinition* definition, OpenDataSource* source, 
     if (status != 0) return status;
     if (!data || !length || !kind) return 0;
     const dbLinkRec link = NamedLink(extractionName);
-    return RunLinkFetch(definition, source, link, utf8, 0, nullptr, data, length, kind, nullptr, nullptr, nullptr,
-                        RecordIndexOfPosition(position), nullptr, 0);
+    LinkFetch fetch;
+    fetch.definition = definition;
+    fetch.source = source;
+    fetch.link = &link;
+    fetch.utf8 = utf8;
+    fetch.data = *data;
+    fetch.length = *length;
+    fetch.kind = *kind;
+    status = RunLinkFetch(fetch, RecordIndexOfPosition(position), nullptr, 0);
+    *data = fetch.data;
+    *length = fetch.length;
+    *kind = fetch.kind;
+    return status;
 }
 
 int16 FetchLinkDescriptorData(dbLinkRec* link, int32& position, int32* length, uint8** data, uint8* formatting,
@@ -168,12 +160,18 @@ int16 FetchLinkDescriptorData(dbLinkRec* link, int32& position, int32* length, u
     }
     status = SyncDefinitionWithDataSource(GetCurrentDefinitionName(), source, &definition, status);
 
-    int16 kind = kFetchFound;
-    ExtractionRecord* extraction = nullptr;
-    StyleRecord* style = nullptr;
     const int16 utf8 = type == kDataUTF8 ? 1 : 0;
-    status = RunLinkFetch(definition, source, *link, utf8, 0, nullptr, data, length, &kind, &extraction, nullptr,
-                          &style, RecordIndexOfPosition(position), nullptr, status);
+    LinkFetch fetch;
+    fetch.definition = definition;
+    fetch.source = source;
+    fetch.link = link;
+    fetch.utf8 = utf8;
+    status = RunLinkFetch(fetch, RecordIndexOfPosition(position), nullptr, status);
+    *data = fetch.data;
+    *length = fetch.length;
+    int16 kind = fetch.kind;
+    ExtractionRecord* extraction = fetch.extraction;
+    StyleRecord* style = fetch.style;
 
     if (formatting) std::memset(formatting, 0, kLinkFormattingAreaSize);
     const UIDRef place = item ? *item : UIDRef();
@@ -251,11 +249,15 @@ bool GetFieldValueAsNumber(RecordDefinition* definition, OpenDataSource* source,
     unsigned char linkName[kLinkNameSize] = {};
     PMStringToPStrLimited(name, linkName, kLinkNameSize - 1);
     const dbLinkRec link = NamedLink(linkName);
-    uint8* data = nullptr;
-    int32 length = 0;
+    LinkFetch fetch;
+    fetch.definition = definition;
+    fetch.source = source;
+    fetch.link = &link;
     const int32 record = RecordIndexOfPosition(nextRecord ? position + 1 : position);
-    gEngineState.RunStatus = RunLinkFetch(definition, source, link, 0, 0, nullptr, &data, &length, &outcome,
-                                          nullptr, nullptr, nullptr, record, nullptr, 0);
+    gEngineState.RunStatus = RunLinkFetch(fetch, record, nullptr, 0);
+    uint8* data = fetch.data;
+    const int32 length = fetch.length;
+    outcome = fetch.kind;
     if (kind) *kind = outcome;
     bool none = true;
     if (data && gEngineState.RunStatus == 0 && outcome == kFetchFound) {

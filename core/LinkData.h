@@ -10,6 +10,7 @@
 
 #include "DataSource.h"
 #include "LinkRecord.h"
+#include "MainPrefsBlock.h"
 #include "PMString.h"
 #include "PMTypes.h"
 #include "RecordDefinition.h"
@@ -20,19 +21,35 @@
 // The record index of a blank pad slot of a build-document layout.
 constexpr int32 kPadRecordIndex = -2;
 
-// Builds the fetch request of `link` (its extraction record, search criteria and style record
-// found in `definition`, the cached ones first) and fetches the record at run position `position`
-// when `*kind` is kFetchFound on entry. A link naming a record the definition lacks gives
-// kFetchBadTag, and the bad-tag text of `slot` when that text's flag is on; a pad slot gives the
-// slot's stack-pad text whatever its flag says. `pageItem` (when valid) puts its document, page
-// name and page number into the request. `data`, `length` and `kind` are required; without them,
-// or without a link, nothing is done and 0 returned. `updatable` (may be null) is true when
-// neither the link nor its extraction record is locked.
-[[nodiscard]] int16 FetchLinkDataForRecord(RecordDefinition* definition, OpenDataSource* source,
-                                           const dbLinkRec* link, int16 utf8, int16 slot, MemoryHandle labelTree,
-                                           uint8** data, int32* length, int16* kind, bool* updatable,
-                                           ExtractionRecord** cachedExtraction, StyleRecord** cachedStyle,
-                                           int32& position, const UIDRef& pageItem, int16 status);
+// One fetch of a link's data: what it is asked, the records it resolves (kept between fetches of
+// the same link as a cache), and what it gives back.
+struct LinkFetch {
+    // Asked.
+    RecordDefinition* definition = nullptr;
+    OpenDataSource* source = nullptr;
+    const dbLinkRec* link = nullptr;
+    int16 utf8 = 0;                        // the source's data is UTF-8: so are the default texts
+    int16 slot = kDefaultTextGroupText;    // whose default texts stand in: text or picture links
+    MemoryHandle labelTree = nullptr;      // label-tree nodes for a module source's query, or none
+    UIDRef pageItem = kInvalidUIDRef;      // its document, page name and page number go into the
+                                           // request; none names no page
+    // Resolved: a record given here is taken as found; otherwise found by the link's name.
+    ExtractionRecord* extraction = nullptr;
+    StyleRecord* style = nullptr;
+    // Given back. `kind` is read on entry too: the record is fetched only when it is kFetchFound.
+    uint8* data = nullptr;  // the caller frees it; a block held on entry is freed on a bad tag
+    int32 length = 0;
+    int16 kind = kFetchFound;
+    bool updatable = false;  // neither the link nor its extraction record is locked
+};
+
+// Builds the fetch request of the link (its extraction record, search criteria and style record
+// found in the definition, the resolved ones first) and fetches the record at run position
+// `position` when the fetch's kind is kFetchFound on entry. A link naming a record the definition
+// lacks gives kFetchBadTag, and the bad-tag text of the fetch's slot when that text's flag is on;
+// a pad slot gives the slot's stack-pad text whatever its flag says. Without a link nothing is
+// done and 0 returned.
+[[nodiscard]] int16 FetchLinkDataForRecord(LinkFetch& fetch, int32 position, int16 status);
 
 // The same for a link given only by its extraction record's name (slot 0, no key, criteria,
 // style or page item).

@@ -37,16 +37,6 @@ bool IsSlotNumber(const unsigned char* key) {
     return digits;
 }
 
-bool ReplaceData(LinkStepState& state, const unsigned char* text, int16 utf8) {
-    uint8* block = nullptr;
-    int32 length = 0;
-    if (CopyTextToBlock(text, utf8, &block, &length, 0) != 0) return false;
-    FreeMemoryBlock(state.data);
-    state.data = block;
-    state.dataLength = length;
-    return true;
-}
-
 std::string DataBytes(const uint8* data, int32 length) {
     return data && length > 0 ? std::string(reinterpret_cast<const char*>(data), size_t(length)) : std::string();
 }
@@ -110,8 +100,7 @@ int16 FetchLinkStepData(LinkStepState& state, int16 status) {
     int32 record = -1;
     int16 recordStatus = kFetchFound;
     if (state.mergeKind == kMergeKindMerge) {
-        int32 pageIndex = -1;
-        (void)GetPageInfoOfItem(state.item, &pageIndex, nullptr, nullptr, nullptr, 0, 0, 0, nullptr);
+        const int32 pageIndex = PageIndexOfItem(state.item);
         recordStatus = SlotKeyRecord(pageIndex, state.linkRecord ? state.linkRecord->searchKey : nullptr, &record);
         if (recordStatus == 0) recordStatus = RegisterPageRecord(pageIndex < 0 ? 0 : pageIndex, record, 0);
     } else if (state.mergeKind == kMergeKindLineTest) {
@@ -127,15 +116,26 @@ int16 FetchLinkStepData(LinkStepState& state, int16 status) {
     state.styleRecord = nullptr;
     if (recordStatus == kFetchNoMatch) {
         // No record for the slot: the no-match text stands in, as for a key that finds none.
-        if (MainPrefs.Get(DefaultTextUsedFlag(state.linkKind, kDefaultTextNoMatch)) != 0 &&
-            !ReplaceData(state, MainPrefs.Text(DefaultText(state.linkKind, kDefaultTextNoMatch)), state.sourceIsUTF8))
-            return kFetchTextNoMemory;
+        status = CopyStandInText(kFetchNoMatch, state.linkKind, state.extractionRecord, state.sourceIsUTF8,
+                                 &state.data, &state.dataLength, status);
+        if (status != 0) return status;
     } else {
-        bool updatable = true;
-        status = FetchLinkDataForRecord(state.definition, state.dataSource, state.linkRecord, state.sourceIsUTF8,
-                                        state.linkKind, state.labelTree, &state.data, &state.dataLength,
-                                        &state.fetchStatus, &updatable, &state.extractionRecord, &state.styleRecord,
-                                        record, state.item, 0);
+        LinkFetch fetch;
+        fetch.definition = state.definition;
+        fetch.source = state.dataSource;
+        fetch.link = state.linkRecord;
+        fetch.utf8 = state.sourceIsUTF8;
+        fetch.slot = state.linkKind;
+        fetch.labelTree = state.labelTree;
+        fetch.pageItem = state.item;
+        fetch.extraction = state.extractionRecord;
+        fetch.kind = state.fetchStatus;
+        status = FetchLinkDataForRecord(fetch, record, 0);
+        state.data = fetch.data;
+        state.dataLength = fetch.length;
+        state.fetchStatus = fetch.kind;
+        state.extractionRecord = fetch.extraction;
+        state.styleRecord = fetch.style;
         state.recordNumber = record;
         if (status != 0) return status;
     }
@@ -239,15 +239,9 @@ int16 ApplyLinkRuleOutcome(LinkStepState& state, int16 ruleError, const uint8* r
     if (state.fetchStatus != kFetchNoData && !produced) {
         state.fetchStatus = kFetchNoData;
         FreeLinkStepData(state);
-        const ExtractionRecord* extraction = state.extractionRecord;
-        if (extraction != nullptr && extraction->nodata == kNoDataUseString) {
-            if (!ReplaceData(state, extraction->nodatastring, state.sourceIsUTF8)) return kFetchTextNoMemory;
-        } else if (MainPrefs.Get(DefaultTextUsedFlag(kDefaultTextGroupText, kDefaultTextNoData)) != 0) {
-            if (!ReplaceData(state, MainPrefs.Text(DefaultText(kDefaultTextGroupText, kDefaultTextNoData)),
-                             state.sourceIsUTF8))
-                return kFetchTextNoMemory;
-        }
-        return 0;
+        // A rule's no-data text is the text links' default, for a picture link too.
+        return CopyStandInText(state.fetchStatus, kDefaultTextGroupText, state.extractionRecord, state.sourceIsUTF8,
+                               &state.data, &state.dataLength, 0);
     }
     if (produced) {
         int32 length = state.dataLength;

@@ -36,8 +36,7 @@ bool OverhangsNotSmaller(const PMRect& recorded, const PMRect& now) {
 
 // The frame's place among the pages of the build-document template.
 bool SamePagePosition(const UIDRef& frame, int32 recorded) {
-    int32 pageIndex = -1;
-    (void)GetPageInfoOfItem(frame, &pageIndex, nullptr, nullptr, nullptr, 0, 0, 0, nullptr);  // -1 when off page
+    const int32 pageIndex = PageIndexOfItem(frame);  // -1 when off page
     int32 templatePages = 0;
     (void)GetTemplatePageCount(&templatePages);  // always answers 1
     const int32 position = templatePages > 0 ? pageIndex % templatePages : pageIndex;

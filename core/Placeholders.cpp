@@ -134,7 +134,7 @@ int16 ExpandPlaceholders(PMString& text, int32 record, int16 fetch, int32* count
         int16 dataStatus = 0;
         if (RegisterPageRecord(-1, wanted, 0) == kFetchNoMatch) {
             // Beyond the run's records: the pad text of the default texts goes in its place.
-            result = CopyTextToBlock(MainPrefs.Text(DefaultText(0, kDefaultTextStackPad)), 0, &data, &length, 0);
+            result = CopyStackPadText(kDefaultTextGroupText, 0, &data, &length, 0);
             dataStatus = result == 0 ? int16(kFetchFound) : result;
             if (result == 0) result = kFetchNoMatch;
         } else {

@@ -197,15 +197,6 @@ DataSourceNode* FindOpenSource(int16 mode, const RecordDefinition* definition, c
     return nullptr;
 }
 
-// ---- Default texts -----------------------------------------------------------------------------
-
-[[nodiscard]] int16 DefaultTextToBlock(int16 slot, int32 entry, int16 utf8, uint8** data, int32* length, int16 status) {
-    if (status != 0) return status;
-    if (slot < 0 || slot >= kDefaultTextGroupCount) return 0;
-    if (MainPrefs.Get(DefaultTextUsedFlag(slot, entry)) == 0) return 0;
-    return CopyTextToBlock(MainPrefs.Text(DefaultText(slot, entry)), utf8, data, length, status);
-}
-
 // ---- Qualifier handling ------------------------------------------------------------------------
 
 // How a field's value reads under the definition's qualifier settings: the rule the index's keys
@@ -293,12 +284,12 @@ int16 ReadRecordField(RecordIndexHandle* handle, const FetchRequest* request, co
     const int16 slot = request->defaultTextSlot;
     if (!record) {
         *kind = kFetchNoMatch;
-        return DefaultTextToBlock(slot, kDefaultTextNoMatch, utf8, data, length, status);
+        return CopyStandInText(*kind, slot, request->extraction, utf8, data, length, status);
     }
     const ExtractionRecord* extraction = request->extraction;
     if (!extraction) {
         *kind = kFetchBadTag;
-        return DefaultTextToBlock(slot, kDefaultTextBadTag, utf8, data, length, status);
+        return CopyStandInText(*kind, slot, extraction, utf8, data, length, status);
     }
     const uint8* bytes = nullptr;
     int32 fieldLength = 0;
@@ -318,8 +309,7 @@ int16 ReadRecordField(RecordIndexHandle* handle, const FetchRequest* request, co
         FreeMemoryBlock(block);
     }
     *kind = kFetchNoData;
-    if (extraction->nodata == kNoDataUseString) return CopyTextToBlock(extraction->nodatastring, utf8, data, length, 0);
-    return DefaultTextToBlock(slot, kDefaultTextNoData, utf8, data, length, status);
+    return CopyStandInText(*kind, slot, extraction, utf8, data, length, status);
 }
 
 }  // namespace
@@ -519,7 +509,7 @@ int16 FetchRecordData(OpenDataSource* source, FetchRequest* request, int16 utf8,
     if (request->recordNumber < 0 && (!request->key || request->key[0] == 0)) return 0;
     if (request->wantSearchCriteria && !request->searchCriteria) {
         *kind = kFetchBadTag;
-        return DefaultTextToBlock(request->defaultTextSlot, kDefaultTextBadTag, utf8, data, length, status);
+        return CopyStandInText(*kind, request->defaultTextSlot, request->extraction, utf8, data, length, status);
     }
     if (!source->index) {
         status = FetchModuleRecord(source, request, data, length, kind, status);
@@ -533,13 +523,7 @@ int16 FetchRecordData(OpenDataSource* source, FetchRequest* request, int16 utf8,
             *kind = kFetchNoData;
         }
         if (status != 0 || *kind == kFetchFound || *kind == kFetchModuleFailure) return status;
-        if (*kind == kFetchBadTag)
-            return DefaultTextToBlock(request->defaultTextSlot, kDefaultTextBadTag, utf8, data, length, status);
-        if (*kind == kFetchNoMatch)
-            return DefaultTextToBlock(request->defaultTextSlot, kDefaultTextNoMatch, utf8, data, length, status);
-        if (request->extraction && request->extraction->nodata == kNoDataUseString)
-            return CopyTextToBlock(request->extraction->nodatastring, utf8, data, length, status);
-        return DefaultTextToBlock(request->defaultTextSlot, kDefaultTextNoData, utf8, data, length, status);
+        return CopyStandInText(*kind, request->defaultTextSlot, request->extraction, utf8, data, length, status);
     }
     IndexedRecord record{};
     bool hit = false;
@@ -672,6 +656,51 @@ int16 CopyTextToBlock(const unsigned char* text, int16 utf8, uint8** block, int3
     *block = out;
     *length = static_cast<int32>(bytes.size());
     return 0;
+}
+
+// ---- Default texts -----------------------------------------------------------------------------
+
+namespace {
+
+bool IsDefaultTextSlot(int16 slot) { return slot >= 0 && slot < kDefaultTextGroupCount; }
+
+}  // namespace
+
+int16 CopyDefaultText(int16 slot, int32 entry, int16 utf8, uint8** data, int32* length, int16 status) {
+    *data = nullptr;
+    *length = 0;
+    if (status != 0) return status;
+    if (!IsDefaultTextSlot(slot) || MainPrefs.Get(DefaultTextUsedFlag(slot, entry)) == 0) return 0;
+    return CopyTextToBlock(MainPrefs.Text(DefaultText(slot, entry)), utf8, data, length, status);
+}
+
+int16 CopyStackPadText(int16 slot, int16 utf8, uint8** data, int32* length, int16 status) {
+    *data = nullptr;
+    *length = 0;
+    if (status != 0) return status;
+    if (!IsDefaultTextSlot(slot)) return 0;
+    return CopyTextToBlock(MainPrefs.Text(DefaultText(slot, kDefaultTextStackPad)), utf8, data, length, status);
+}
+
+int16 CopyStandInText(int16 kind, int16 slot, const ExtractionRecord* extraction, int16 utf8, uint8** data,
+                      int32* length, int16 status) {
+    *data = nullptr;
+    *length = 0;
+    if (status != 0) return status;
+    switch (kind) {
+        case kFetchBadTag: return CopyDefaultText(slot, kDefaultTextBadTag, utf8, data, length, status);
+        case kFetchNoMatch: return CopyDefaultText(slot, kDefaultTextNoMatch, utf8, data, length, status);
+        case kFetchNoData: {
+            if (!extraction || extraction->nodata != kNoDataUseString)
+                return CopyDefaultText(slot, kDefaultTextNoData, utf8, data, length, status);
+            // The text as far as its field holds: a record another plug-in stored may give a
+            // length beyond it.
+            unsigned char text[kRecordNameSize];
+            PStrCopyLimited(text, extraction->nodatastring, kRecordNameSize);
+            return CopyTextToBlock(text, utf8, data, length, status);
+        }
+        default: return 0;
+    }
 }
 
 int32 CopyFieldData(uint8* destination, const uint8* field, bool qualifierFlag, const unsigned char* qualifier,

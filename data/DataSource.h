@@ -150,6 +150,27 @@ int16 ProbeDataSource(const RecordDefinition* definition, bool* configured, bool
 
 [[nodiscard]] int16 CopyTextToBlock(const unsigned char* text, int16 utf8, uint8** block, int32* length, int16 status);
 
+// ---- Default texts -----------------------------------------------------------------------------
+//
+// Each returns a new block (CopyTextToBlock, with the caller's UTF-8 flag) in *data, or no block
+// (null and length 0) when no text applies; a block *data held before is not freed.
+
+// Default text `entry` of default-text slot `slot` (kDefaultTextGroupText for text links,
+// kDefaultTextGroupPicture for picture links), while that text's flag is on.
+[[nodiscard]] int16 CopyDefaultText(int16 slot, int32 entry, int16 utf8, uint8** data, int32* length, int16 status);
+
+// The stack-pad text of `slot`, whatever its flag says: a blank pad slot of a build-document
+// layout always shows it.
+[[nodiscard]] int16 CopyStackPadText(int16 slot, int16 utf8, uint8** data, int32* length, int16 status);
+
+// The text that stands in for a field a fetch could not give, by the fetch's outcome `kind`: a
+// bad tag or a key without a match takes the slot's default text for it; no data takes the
+// extraction record's own no-data text when its `nodata` asks for it (kNoDataUseString), else the
+// slot's no-data default text. Found data and a module failure have no stand-in. Every fetch that
+// ends without data, and a link rule that empties a link's data, takes its text from here.
+[[nodiscard]] int16 CopyStandInText(int16 kind, int16 slot, const ExtractionRecord* extraction, int16 utf8,
+                                    uint8** data, int32* length, int16 status);
+
 // Field copy and compare of a delimited record's field bytes. The copy drops qualifiers, maps
 // vertical tabs and passes the bytes through the import translation table; it returns the length
 // left.

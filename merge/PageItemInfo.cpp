@@ -27,22 +27,24 @@ bool GetPageNameOfItem(const UIDRef& item, int32* pageIndex, PMString* pageName)
     return onPage;
 }
 
-bool GetPageInfoOfItem(const UIDRef& item, int32* pageIndex, int32* ordinal, unsigned char* pageName,
-                       unsigned char* documentName, int16, int16, int16, int16* result) {
-    if (result) *result = 0;
-    int32 index = -1;
+bool GetPageInfoOfItem(const UIDRef& item, PageInfo* info, const PageNameOptions&) {
+    *info = PageInfo();
     PMString name;
-    const bool onPage = GetPageNameOfItem(item, &index, &name);
-    if (pageIndex) *pageIndex = index;
-    if (ordinal) *ordinal = onPage ? index + 1 : 0;
-    SetPStr(pageName, name);
+    const bool onPage = GetPageNameOfItem(item, &info->pageIndex, &name);
+    info->ordinal = onPage ? info->pageIndex + 1 : 0;
+    SetPStr(info->pageName, name);
     IDocument* document = item.GetDataBase() ? item.GetDataBase()->GetDocument() : nullptr;
-    SetPStr(documentName, document ? document->GetName() : PMString());
+    SetPStr(info->documentName, document ? document->GetName() : PMString());
     return onPage;
 }
 
-bool GetPageNameOfPage(const UIDRef& page, int32* pageIndex, PMString* pageName, int16 sectionPrefix,
-                       int16 absoluteNumber, int16 masterPrefix) {
+int32 PageIndexOfItem(const UIDRef& item) {
+    int32 pageIndex = -1;
+    (void)GetPageNameOfItem(item, &pageIndex, nullptr);  // an item on no page leaves -1
+    return pageIndex;
+}
+
+bool GetPageNameOfPage(const UIDRef& page, int32* pageIndex, PMString* pageName, const PageNameOptions& options) {
     if (pageIndex) *pageIndex = -1;
     if (pageName) *pageName = PMString();
     IDataBase* db = page.GetDataBase();
@@ -51,23 +53,22 @@ bool GetPageNameOfPage(const UIDRef& page, int32* pageIndex, PMString* pageName,
     if (index < 0) return false;
     if (pageIndex) *pageIndex = index;
     PMString name;
-    if (pageName && pages->GetPageString(page.GetUID(), name, sectionPrefix != 0, absoluteNumber != 0, masterPrefix != 0))
+    if (pageName && pages->GetPageString(page.GetUID(), name, options.sectionPrefix, options.absoluteNumber,
+                                         options.masterPrefix))
         *pageName = name;
     return true;
 }
 
-bool GetPageInfoOfPage(const UIDRef& page, int32* pageIndex, int32* spare, unsigned char* pageName,
-                       unsigned char* documentName, int16 sectionPrefix, int16 absoluteNumber, int16 masterPrefix,
-                       int32* spreadIndex) {
-    if (spare) *spare = -1;
-    if (spreadIndex) *spreadIndex = -1;
+bool GetPageInfoOfPage(const UIDRef& page, PageInfo* info, const PageNameOptions& options) {
+    *info = PageInfo();
     IDataBase* db = page.GetDataBase();
     IDocument* document = db ? db->GetDocument() : nullptr;
-    SetPStr(documentName, document ? document->GetName() : PMString());
+    SetPStr(info->documentName, document ? document->GetName() : PMString());
     PMString name;
-    const bool onPage = GetPageNameOfPage(page, pageIndex, &name, sectionPrefix, absoluteNumber, masterPrefix);
-    SetPStr(pageName, name);
-    if (onPage && spreadIndex) *spreadIndex = LayoutUtils::GetSpreadIndex(LayoutUtils::GetSpread(page));
+    const bool onPage = GetPageNameOfPage(page, &info->pageIndex, &name, options);
+    info->ordinal = onPage ? info->pageIndex + 1 : 0;
+    SetPStr(info->pageName, name);
+    if (onPage) info->spreadIndex = LayoutUtils::GetSpreadIndex(LayoutUtils::GetSpread(page));
     return onPage;
 }
 

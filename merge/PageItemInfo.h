@@ -11,30 +11,41 @@
 #include "PMTypes.h"
 #include "UIDRef.h"
 
-// The page that owns `item`: its index in the document's page list (-1 when none: a master page,
-// the pasteboard, an invalid item), its ordinal (the index plus 1, 0 when none), its name and the
-// document's name (length-prefixed strings of at most 255 characters, 256-byte destinations,
-// empty when none). Every output may be null; `*result` (when given) is set to 0. Answers true
-// when the item lies on a document page.
-bool GetPageInfoOfItem(const UIDRef& item, int32* pageIndex, int32* ordinal, unsigned char* pageName,
-                       unsigned char* documentName, int16 nameOption1, int16 nameOption2, int16 nameOption3,
-                       int16* result);
+// How a document's page list writes a page's name: with its section prefix, as its absolute
+// number, with its master's prefix.
+struct PageNameOptions {
+    bool sectionPrefix = false;
+    bool absoluteNumber = false;
+    bool masterPrefix = false;
+};
 
-// The same for a page of a document: its index in the document's page list (-1 when it is no page
-// of it, a master page), the page string that the document's page list gives with the three
-// options (section prefix, absolute number, master prefix; not 0 is on), the document's name and
-// the index of the spread that holds the page. Every output may be null and is preset to -1 or
-// empty. Answers true for a document page.
-bool GetPageInfoOfPage(const UIDRef& page, int32* pageIndex, int32* spare, unsigned char* pageName,
-                       unsigned char* documentName, int16 sectionPrefix, int16 absoluteNumber, int16 masterPrefix,
-                       int32* spreadIndex);
+// What the page information functions tell about a page. The names are length-prefixed strings
+// of at most 255 characters, empty when there is none.
+struct PageInfo {
+    int32 pageIndex = -1;  // in the document's page list; -1 when none (a master page, the pasteboard)
+    int32 ordinal = 0;     // the page index plus 1; 0 when none
+    int32 spreadIndex = -1;  // the spread that holds the page (GetPageInfoOfPage only)
+    unsigned char pageName[256] = {};
+    unsigned char documentName[256] = {};
+};
+
+// The page that owns `item` and the document's name into *info (an invalid item lies on no page).
+// `options` are for the engine to apply to the name: the host's page name, with its section
+// prefix, stands for now. Answers true when the item lies on a document page.
+bool GetPageInfoOfItem(const UIDRef& item, PageInfo* info, const PageNameOptions& options = {});
+// The page index alone of GetPageInfoOfItem: -1 when the item lies on no document page.
+int32 PageIndexOfItem(const UIDRef& item);
+
+// The same for a page of a document: its index (-1 when it is no page of it, a master page), the
+// page string that the document's page list gives under `options`, the document's name and the
+// index of the spread that holds the page. Answers true for a document page.
+bool GetPageInfoOfPage(const UIDRef& page, PageInfo* info, const PageNameOptions& options);
 
 // The page index and page name of GetPageInfoOfItem and GetPageInfoOfPage as a host string, whole
 // and in every character it holds (the length-prefixed names are cut to 255 platform characters):
 // for a caller that writes the name in another encoding. The name is empty when there is none.
 bool GetPageNameOfItem(const UIDRef& item, int32* pageIndex, PMString* pageName);
-bool GetPageNameOfPage(const UIDRef& page, int32* pageIndex, PMString* pageName, int16 sectionPrefix,
-                       int16 absoluteNumber, int16 masterPrefix);
+bool GetPageNameOfPage(const UIDRef& page, int32* pageIndex, PMString* pageName, const PageNameOptions& options);
 
 // True for a frame that is neither a text frame nor a graphic frame (its content is not assigned
 // yet): any kind of data can go into it.

@@ -143,8 +143,7 @@ int32 ApplyActionFrames(const UIDRef& document) {
             break;
         }
         if (!entry.item.IsValid() || FirstActionCode(entry.record) != 1) continue;
-        int32 pageIndex = -1;
-        (void)GetPageInfoOfItem(entry.item, &pageIndex, nullptr, nullptr, nullptr, 0, 0, 0, nullptr);
+        const int32 pageIndex = PageIndexOfItem(entry.item);
         if (pageIndex < 0) continue;  // on no page: nothing to leave out
         ActionFramePage& page = PageEntry(pages, pageIndex);
         if (passed) page.matched = true;

@@ -26,16 +26,20 @@ void SetNoLinkKey(unsigned char* key) {
     std::memcpy(key + 1, kNoLinkKey, length);
 }
 
-// The key of the first link on the item's page (kind 1) or spread (kind 2), else "<No Link>".
+bool IsFirstOnKind(int16 kind) { return kind == kLinkKeyFirstOnPage || kind == kLinkKeyFirstOnSpread; }
+bool IsTagRunKind(int16 kind) { return kind >= kLinkKeyPreviousRunText && kind <= kLinkKeyNextRunKey; }
+bool SearchesBackward(int16 kind) { return kind == kLinkKeyPreviousRunText || kind == kLinkKeyPreviousRunKey; }
+bool TakesRunKey(int16 kind) { return kind == kLinkKeyPreviousRunKey || kind == kLinkKeyNextRunKey; }
+
+// The key of the first link on the item's page or spread, by the first-on kind, else "<No Link>".
 void TakeFirstOnKey(const LinkStepState& state, FirstOnLinkTracker& tracker, int16 kind, unsigned char* key) {
     const ExtractionRecord* extraction = state.extractionRecord;
     SetNoLinkKey(key);
-    int32 pageIndex = -1;
-    (void)GetPageInfoOfItem(state.item, &pageIndex, nullptr, nullptr, nullptr, 0, 0, 0, nullptr);
+    const int32 pageIndex = PageIndexOfItem(state.item);
     if (pageIndex < 0) return;
     dbLinkRec first{};
     bool found = false;
-    if (kind == 1) {
+    if (kind == kLinkKeyFirstOnPage) {
         found = tracker.FindFirstOnPageLink(pageIndex, extraction->magicKey[1], extraction->magicKey[2],
                                             extraction->magicKeyText, &first);
     } else {
@@ -49,10 +53,10 @@ void TakeFirstOnKey(const LinkStepState& state, FirstOnLinkTracker& tracker, int
     if (found) std::memcpy(key, first.searchKey, kLinkKeySize);
 }
 
-// Which passes of a catalog processing merge a link of `kind`: kinds 1 and 2 are counted and left
-// for the second pass, every other kind is merged in the first pass only.
+// Which passes of a catalog processing merge a link of `kind`: the first-on kinds are counted and
+// left for the second pass, every other kind is merged in the first pass only.
 bool MergedInThisPass(int16 kind) {
-    const bool firstOn = kind == 1 || kind == 2;
+    const bool firstOn = IsFirstOnKind(kind);
     if (GetSecondPassFlag() == 0) {
         if (firstOn) CountFirstOnLink();
         return !firstOn;
@@ -113,27 +117,49 @@ bool FrameTakesText(const UIDRef& frame, const ExtractionRecord* extraction) {
     return type == kExtractionTypeData;
 }
 
-}  // namespace
+// A frame brings an asset when it takes its link's value as a file to place.
+bool FrameBringsAsset(const LinkStepState& state) { return !FrameTakesText(state.item, state.extractionRecord); }
+// A text link brings an asset when its value names a file.
+bool TextLinkBringsAsset(const LinkStepState& state) {
+    return state.extractionRecord != nullptr && state.extractionRecord->type == kExtractionTypeFile;
+}
 
-int16 PrepareFrameLinkRun(LinkStepState& state, FirstOnLinkTracker& tracker, bool* process, int16 status) {
+// The start of both walkers' run preparation: the link's extraction record is found (a failure
+// status is returned). While a merge-mode job collects its assets with the asset-links-only
+// option on, `bringsAsset` decides whether the link is merged; outside catalog processing, and
+// without an extraction record, it is merged as it stands. Otherwise *byKeyKind is set: the
+// extraction record's key kind decides.
+[[nodiscard]] int16 StartLinkRun(LinkStepState& state, bool (*bringsAsset)(const LinkStepState&), bool* process,
+                                 bool* byKeyKind, int16 status) {
     *process = false;
+    *byKeyKind = false;
     if (status != 0) return status;
     if (state.linkRecord == nullptr) return 0;
     state.extractionRecord = nullptr;
     status = FindExtractionRecord(state.definition, state.linkRecord->extractionRecord, &state.extractionRecord, 0);
     if (status != 0) return status;
-    const ExtractionRecord* extraction = state.extractionRecord;
     if (AssetLinksOnly(state.mergeKind)) {
-        *process = !FrameTakesText(state.item, extraction);
+        *process = bringsAsset(state);
         return 0;
     }
-    if (state.mergeKind != kMergeKindCatalog || extraction == nullptr) {
+    if (state.mergeKind != kMergeKindCatalog || state.extractionRecord == nullptr) {
         *process = true;
         return 0;
     }
-    const int16 kind = extraction->magicKey[0];
-    const bool firstOn = kind == 1 || kind == 2;
-    *process = MergedInThisPass(firstOn ? kind : 0);
+    *byKeyKind = true;
+    return 0;
+}
+
+}  // namespace
+
+int16 PrepareFrameLinkRun(LinkStepState& state, FirstOnLinkTracker& tracker, bool* process, int16 status) {
+    bool byKeyKind = false;
+    status = StartLinkRun(state, FrameBringsAsset, process, &byKeyKind, status);
+    if (status != 0 || !byKeyKind) return status;
+    // The frame walker knows only the first-on kinds: every other kind counts as the link's own key.
+    const int16 kind = state.extractionRecord->magicKey[0];
+    const bool firstOn = IsFirstOnKind(kind);
+    *process = MergedInThisPass(firstOn ? kind : int16(kLinkKeyOwn));
     if (!*process || !firstOn) return 0;
     TakeFirstOnKey(state, tracker, kind, state.linkRecord->searchKey);
     dbLinkRec& link = *state.linkRecord;
@@ -158,18 +184,10 @@ int16 PrepareTextLinkRun(LinkStepState& state, ITextModel* story, TextLinkRun& r
         if (trimmed != kSuccess) return static_cast<int16>(trimmed);
         if (moved > 0 && run.length - run.atThreadEnd <= 0) return 0;
     }
-    state.extractionRecord = nullptr;
-    status = FindExtractionRecord(state.definition, state.linkRecord->extractionRecord, &state.extractionRecord, 0);
-    if (status != 0) return status;
+    bool byKeyKind = false;
+    status = StartLinkRun(state, TextLinkBringsAsset, process, &byKeyKind, status);
+    if (status != 0 || !byKeyKind) return status;
     const ExtractionRecord* extraction = state.extractionRecord;
-    if (AssetLinksOnly(state.mergeKind)) {
-        *process = extraction != nullptr && extraction->type == kExtractionTypeFile;
-        return 0;
-    }
-    if (state.mergeKind != kMergeKindCatalog || extraction == nullptr) {
-        *process = true;
-        return 0;
-    }
     const int16 kind = extraction->magicKey[0];
     if (!MergedInThisPass(kind)) return 0;
     const int32 start = run.start;
@@ -179,16 +197,16 @@ int16 PrepareTextLinkRun(LinkStepState& state, ITextModel* story, TextLinkRun& r
     // thread's closing one.
     const int32 tagged = moved > 0 ? length - run.atThreadEnd : length;
     *process = true;
-    if (kind == 0) return 0;  // the link's own key: nothing to write back
+    if (kind == kLinkKeyOwn) return 0;  // nothing to write back
 
     InterfacePtr<ITGPXDataTagManager> manager(GetExecutionContextSession(), UseDefaultIID());
     if (!manager) return 0;
     unsigned char key[kLinkKeySize] = {};
     SetNoLinkKey(key);
-    if (kind == 1 || kind == 2) {
+    if (IsFirstOnKind(kind)) {
         TakeFirstOnKey(state, tracker, kind, key);
-    } else if (kind >= 3 && kind <= 7) {
-        const bool backward = kind == 3 || kind == 6;
+    } else if (IsTagRunKind(kind)) {
+        const bool backward = SearchesBackward(kind);
         int32 position = start;
         int32 span = length;
         for (;;) {
@@ -197,7 +215,7 @@ int16 PrepareTextLinkRun(LinkStepState& state, ITextModel* story, TextLinkRun& r
             int32 foundStart = -1;
             int32 foundLength = -1;
             const int32 from = position;  // the manager writes the run it finds into position and span
-            if (kind == 5)
+            if (kind == kLinkKeyRunText)
                 (void)manager->GetTagRunAt(story, names, position, span, &block, &foundStart, &foundLength);
             else if (backward)
                 (void)manager->GetPreviousTagRun(story, names, position, span, &block, &foundStart, &foundLength);
@@ -206,7 +224,7 @@ int16 PrepareTextLinkRun(LinkStepState& state, ITextModel* story, TextLinkRun& r
             // Before the story's first run the manager finds only that run again: a run that
             // lies no further than where the search stood means there is none left that way, and
             // the search ends rather than meet the same run forever.
-            if (foundStart < 0 || (kind != 5 && (backward ? foundStart >= from : foundStart <= from))) {
+            if (foundStart < 0 || (kind != kLinkKeyRunText && (backward ? foundStart >= from : foundStart <= from))) {
                 if (block) FreeMemoryBlock(block);
                 break;
             }
@@ -214,9 +232,9 @@ int16 PrepareTextLinkRun(LinkStepState& state, ITextModel* story, TextLinkRun& r
             const dbLinkRec& found = parsed.link;
             ExtractionRecord* foundExtraction = nullptr;
             if (!QualifyingRun(state, names, block, &parsed.link, &foundExtraction)) break;
-            if (kind != 5) {
+            if (kind != kLinkKeyRunText) {
                 const bool passOver =
-                    (!backward && foundExtraction->magicKey[0] != 0) ||
+                    (!backward && foundExtraction->magicKey[0] != kLinkKeyOwn) ||
                     (extraction->magicKeyText[0] != 0 && !SameName(foundExtraction->name, extraction->magicKeyText));
                 if (passOver) {
                     position = foundStart;
@@ -224,7 +242,7 @@ int16 PrepareTextLinkRun(LinkStepState& state, ITextModel* story, TextLinkRun& r
                     continue;
                 }
             }
-            if (kind == 6 || kind == 7)
+            if (TakesRunKey(kind))
                 std::memcpy(key, found.searchKey, kLinkKeySize);
             else
                 CutTextToLinkKey(story->GetText(foundStart, foundLength).GetUTF8String(), state.sourceIsUTF8, key);

@@ -13,9 +13,22 @@ class ITGPXDataTagTextAttr;
 // The key of a link whose source gives none.
 constexpr const char* kNoLinkKey = "<No Link>";
 
+// Where a link's search key comes from in catalog processing: the kind, the first number of its
+// extraction record's magicKey. A kind above the last has no source: its key is "<No Link>".
+enum LinkKeyKind : int16 {
+    kLinkKeyOwn = 0,                             // the link's own key
+    kLinkKeyFirstOnPage = kFirstOnKindPage,      // the key of the first link on the item's page
+    kLinkKeyFirstOnSpread = kFirstOnKindSpread,  // the key of the first link on the item's spread
+    kLinkKeyPreviousRunText = 3,                 // the text of the tag run before
+    kLinkKeyNextRunText = 4,                     // the text of the tag run after
+    kLinkKeyRunText = 5,                         // the text of the tag run itself
+    kLinkKeyPreviousRunKey = 6,                  // the key of the tag run before
+    kLinkKeyNextRunKey = 7,                      // the key of the tag run after
+};
+
 // Finds the link's extraction record (a failure status ends the step and is returned). In
-// catalog processing a link that takes the first link's key on its page (magicKey kind 1) or
-// spread (kind 2) is counted and left out in the first pass, and only such links are merged in
+// catalog processing a link that takes the first link's key on its page (kLinkKeyFirstOnPage) or
+// spread (kLinkKeyFirstOnSpread) is counted and left out in the first pass, and only such links are merged in
 // the second pass (a link without an extraction record is merged in both); every other kind counts
 // as the link's own key. In the second pass the link's key becomes the first link's key, or
 // "<No Link>", and is written back to the frame. While a merge-mode job collects assets with the
@@ -37,15 +50,13 @@ struct TextLinkRun {
 // The same for a tag run of `story` in the text walker. First, with the smart-tags option of the
 // main preferences on while the run has not passed the document through the smart-tags walker,
 // the tabs, returns and line feeds at the run's two ends are moved out of its tag (a run with no
-// tag given is taken as it stands); a run left without text is not merged. Then the
-// extraction record's magicKey kind names where the key comes from: 0 the link's own key, 1 and 2
-// the first link of the page or spread (second pass only), 3 and 6 the previous tag run, 4 and 7
-// the next one, 5 the run itself, 8 and above no source ("<No Link>"); kinds other than 1 and 2
-// are merged in the first pass only. A neighbour qualifies when it is a tag of this product with a
-// link whose extraction record the definition has, and, when the magicKey text is not empty, of
-// that extraction record; a forward search also passes over runs whose own record takes its key
-// from elsewhere. Kinds 3 to 5 take the run's text (CutTextToLinkKey), 6 and 7 its key. A new key
-// is written back as the run's tag.
+// tag given is taken as it stands); a run left without text is not merged. Then the extraction
+// record's magicKey kind (LinkKeyKind) names where the key comes from; the first-on kinds are
+// merged in the second pass only, every other kind in the first pass only. A neighbour qualifies
+// when it is a tag of this product with a link whose extraction record the definition has, and,
+// when the magicKey text is not empty, of that extraction record; a forward search also passes
+// over runs whose own record takes its key from elsewhere. The text kinds take the run's text
+// (CutTextToLinkKey), the key kinds its key. A new key is written back as the run's tag.
 // While a merge-mode job collects assets with the asset-links-only option of the main preferences
 // on, only links whose value names a file (extraction record type 2) are merged.
 [[nodiscard]] int16 PrepareTextLinkRun(LinkStepState& state, ITextModel* story, TextLinkRun& run,

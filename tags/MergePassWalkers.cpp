@@ -13,6 +13,8 @@
 #include "TagCommands.h"
 #include "TextUtils.h"
 
+#include <cstring>
+
 // ---- Optimize ----------------------------------------------------------------------------------
 
 TGPXOptimizeStoryCallback::TGPXOptimizeStoryCallback(int16 show, int32 total, PMString text)
@@ -62,9 +64,12 @@ int16 TGPXVarLnkRptTextCallback::OnTagRun(ITextModel* story, ITGPXDataTagTextAtt
 
 int32 TGPXVarLnkRptTextCallback::ProcessTagRange(ITextModel*) {
     if (gEngineState.RunStatus == 0) {
+        PageInfo page;
+        (void)GetPageInfoOfItem(tagFrame, &page);  // an item on no page gives index -1 and no name
         VariableLinkPlace place;
         place.item = tagFrame;
-        (void)GetPageInfoOfItem(tagFrame, &place.pageIndex, nullptr, place.pageName, nullptr, 0, 0, 0, nullptr);
+        place.pageIndex = page.pageIndex;
+        std::memcpy(place.pageName, page.pageName, sizeof place.pageName);
         gEngineState.RunStatus =
             AddVariableLinkReportEntry(definition, linkRecord, place, tagStart, tagLength, nullptr, gEngineState.RunStatus);
     }

@@ -211,10 +211,9 @@ int32 TGPXCheckRsrcsTextCallback::OnStoryDone(ITextModel* story) {
     int16 overset = 0;
     const int16 checked = CheckStoryOverset(::GetUIDRef(story), 0, &overset, tagFrame);
     if (checked == 0 && overset) {
-        int32 pageIndex = -1;
-        unsigned char pageName[256] = {};
-        (void)GetPageInfoOfItem(tagFrame, &pageIndex, nullptr, pageName, nullptr, 0, 0, 0, nullptr);
-        AddOversetTextEntry(pageIndex, pageName);
+        PageInfo page;
+        (void)GetPageInfoOfItem(tagFrame, &page);  // an item on no page gives index -1 and no name
+        AddOversetTextEntry(page.pageIndex, page.pageName);
     }
     if (checkSpecial && !specialFound) {
         const int32 last = story->TotalLength() - 1;

@@ -7,6 +7,8 @@
 #include "DefinitionSet.h"
 #include "EngineState.h"
 #include "FilteredRecordRange.h"
+#include "IDocument.h"
+#include "LayoutUtils.h"
 #include "LinkData.h"
 #include "MainPrefs.h"
 #include "MergeRunState.h"
@@ -94,20 +96,22 @@ protected:
         std::string data;  // "<none>" without a block
         bool updatable;
     };
-    Fetched Fetch(const dbLinkRec& link, int32 position, int16 kindOnEntry = kFetchFound, int16 slot = 0) {
-        uint8* data = nullptr;
-        int32 length = 0;
-        int16 kind = kindOnEntry;
-        bool updatable = true;
-        ExtractionRecord* cached = nullptr;
-        StyleRecord* style = nullptr;
+    Fetched Fetch(const dbLinkRec& link, int32 position, int16 kindOnEntry = kFetchFound, int16 slot = 0,
+                  const UIDRef& pageItem = kInvalidUIDRef) {
+        LinkFetch fetch;
+        fetch.definition = fDefinition;
+        fetch.source = fSource;
+        fetch.link = &link;
+        fetch.slot = slot;
+        fetch.pageItem = pageItem;
+        fetch.kind = kindOnEntry;
+        fetch.updatable = true;
         Fetched f{};
-        f.status = FetchLinkDataForRecord(fDefinition, fSource, &link, 0, slot, nullptr, &data, &length, &kind,
-                                          &updatable, &cached, &style, position, kInvalidUIDRef, 0);
-        f.kind = kind;
-        f.data = data ? std::string(reinterpret_cast<const char*>(data), size_t(length)) : "<none>";
-        f.updatable = updatable;
-        FreeMemoryBlock(data);
+        f.status = FetchLinkDataForRecord(fetch, position, 0);
+        f.kind = fetch.kind;
+        f.data = fetch.data ? std::string(reinterpret_cast<const char*>(fetch.data), size_t(fetch.length)) : "<none>";
+        f.updatable = fetch.updatable;
+        FreeMemoryBlock(fetch.data);
         return f;
     }
     static dbLinkRec Link(const char* extraction, const char* style = "") {
@@ -225,6 +229,48 @@ TEST_F(LinkDataTest, TheDescriptorFetchOpensTheSourceAndLeavesTheOutcomeInTheLin
     EXPECT_EQ(formatting[0], 0);
     EXPECT_EQ(formatting[kLinkFormattingAreaSize - 1], 0);
     FreeMemoryBlock(data);
+}
+
+// The same definition reading an ODBC source, whose query may name the page of the item a link is
+// fetched for.
+class LinkDataOdbcTest : public LinkDataTest {
+protected:
+    std::vector<std::string> PlugInFiles() const override {
+        return {PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel"), Module("VRQ ODBC Data Module")};
+    }
+};
+
+TEST_F(LinkDataOdbcTest, AFetchForAPageItemNamesItsDocumentPageAndPageNumber) {
+    fDefinition->Set(kDefDataAccessMode, int16(kAccessODBC));
+    fDefinition->SetText(kDefOdbcDataSourceName, P((fRoot / "shop.sqlite").string()));
+    DataSourceOpenOptions options;
+    options.noDialog = true;
+    int16 answer = 0;
+    ASSERT_EQ(OpenDefinitionDataSource(fDefinition, options, &fSource, &answer, nullptr, nullptr, 0), 0);
+    ASSERT_NE(fSource, nullptr);
+    ExtractionRecord* name = nullptr;
+    ASSERT_EQ(FindExtractionRecord(fDefinition, P("Name"), &name, 0), 0);
+    ASSERT_NE(name, nullptr);
+    name->sqlFragmentFlag = 1;
+    PStrCopy(name->sqlFragment, P("SELECT <PAGE_NUMBER>, <PAGE_NAME>, <DOC_NAME>"));
+
+    IDocument* document = DocumentManager::NewDocument(PMString("Flyer"));
+    ASSERT_NE(document, nullptr);
+    IDataBase* db = document->GetDocDataBase();
+    ASSERT_TRUE(LayoutUtils::AddSpread(db, 1).IsValid());
+    const UIDRef page = LayoutUtils::GetNthPage(db, 1);
+    const UIDRef frame = LayoutUtils::CreateFrame(page, PMRect(10, 10, 50, 50), FrameContent::kGraphic);
+    ASSERT_TRUE(frame.IsValid());
+    const std::string expected =
+        "2\t" + LayoutUtils::GetPageName(page).GetUTF8String() + "\t" + document->GetName().GetUTF8String();
+
+    dbLinkRec link = Link("Name");
+    PStrCopy(link.searchKey, P("k1"));
+    const Fetched onPage = Fetch(link, 0, kFetchFound, 0, frame);
+    EXPECT_EQ(onPage.kind, kFetchFound);
+    EXPECT_EQ(onPage.data, expected);
+    // Without an item the request gives no page: the query names what it lacks, a bad tag.
+    EXPECT_EQ(Fetch(link, 0).kind, kFetchBadTag);
 }
 
 TEST_F(LinkDataTest, LinkTextsAreJoinedPerRecordUntilALinkFails) {

@@ -116,6 +116,12 @@ TEST_F(LinkStepsTest, NoMatchHandlingOptionDecidesWhetherTheLinkCountsUnmatched)
         GetLinkFailureCounts(nullptr, nullptr, &unmatched);
         EXPECT_EQ(unmatched, 1) << "only the pass with the option on counts";
     }
+    // A frame's link takes the picture links' own no-match text.
+    MainPrefs.Set(DefaultTextUsedFlag(kDefaultTextGroupPicture, kDefaultTextNoMatch), uint8(1));
+    MainPrefs.SetText(DefaultText(kDefaultTextGroupPicture, kDefaultTextNoMatch), "PICTURE NOMATCH");
+    fState.linkKind = 1;
+    ASSERT_EQ(FetchLinkStepData(fState, 0), 0);
+    EXPECT_EQ(Data(), "PICTURE NOMATCH");
     EXPECT_EQ(FetchLinkStepData(fState, 7), 7) << "a running status passes through";
 }
 
@@ -135,6 +141,15 @@ TEST_F(LinkStepsTest, RuleOutcomes) {
     fState.fetchStatus = kFetchFound;
     ASSERT_EQ(ApplyLinkRuleOutcome(fState, 0, nullptr, 0, 0), 0);
     EXPECT_EQ(Data(), "NODATA");
+    // A frame's link takes the text links' no-data default too, not the picture links' own.
+    MainPrefs.Set(DefaultTextUsedFlag(kDefaultTextGroupPicture, kDefaultTextNoData), uint8(1));
+    MainPrefs.SetText(DefaultText(kDefaultTextGroupPicture, kDefaultTextNoData), "PICTURE NODATA");
+    fState.linkKind = 1;
+    fState.fetchStatus = kFetchFound;
+    SetData("Ann");
+    ASSERT_EQ(ApplyLinkRuleOutcome(fState, 0, nullptr, 0, 0), 0);
+    EXPECT_EQ(Data(), "NODATA");
+    fState.linkKind = 0;
     MainPrefs.Set(DefaultTextUsedFlag(kDefaultTextGroupText, kDefaultTextNoData), uint8(0));
     fState.fetchStatus = kFetchFound;
     ASSERT_EQ(ApplyLinkRuleOutcome(fState, 0, nullptr, 0, 0), 0);

@@ -209,6 +209,12 @@ TEST_F(DataConnectionOdbc, FetchMapsModuleResultsToOutcomes) {
     EXPECT_EQ(Fetch(source, name, "A1"), std::make_pair(int16(kFetchFound), std::string("Apple")));
     EXPECT_EQ(Fetch(source, name, "B2"), std::make_pair(int16(kFetchNoData), std::string("NODATA")));
     EXPECT_EQ(Fetch(source, name, "Z9"), std::make_pair(int16(kFetchNoMatch), std::string("NOMATCH")));
+    // An empty field takes the extraction record's own no-data text, as a data file's does.
+    name->nodata = kNoDataUseString;
+    PStrCopy(name->nodatastring, P("n/a"));
+    EXPECT_EQ(Fetch(source, name, "B2"), std::make_pair(int16(kFetchNoData), std::string("n/a")));
+    EXPECT_EQ(Fetch(source, name, "Z9"), std::make_pair(int16(kFetchNoMatch), std::string("NOMATCH")));
+    name->nodata = 0;
     // A key that would end the statement if it were spliced in is only ever a value.
     EXPECT_EQ(Fetch(source, name, "'; DROP TABLE x; --"), std::make_pair(int16(kFetchFound), std::string("Sneaky")));
     EXPECT_EQ(Sql("SELECT a FROM x"), "keep");

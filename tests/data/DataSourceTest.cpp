@@ -104,6 +104,14 @@ TEST_F(DataSourceFetch, ByKeyAndByNumberWithOutcomeKinds) {
     ExtractionRecord* ownText = Extract("Name");
     ownText->nodata = kNoDataUseString;
     PStrCopy(ownText->nodatastring, P("n/a"));
+    // A length one past what the field holds (a record another plug-in stored): the text is the
+    // field's characters, never the bytes of the fields after it.
+    ExtractionRecord* overlong = Extract("Name");
+    overlong->nodata = kNoDataUseString;
+    const std::string fieldFull(size_t(kRecordNameSize - 1), 'x');
+    std::memcpy(overlong->nodatastring + 1, fieldFull.data(), fieldFull.size());
+    overlong->nodatastring[0] = static_cast<unsigned char>(kRecordNameSize);
+    overlong->deleteline = 0x2121;
     SearchCriteria* none = nullptr;
 
     struct Case {
@@ -127,6 +135,7 @@ TEST_F(DataSourceFetch, ByKeyAndByNumberWithOutcomeKinds) {
         {"empty field", -1, "b", name, 0, kFetchNoData, "NODATA", 1},
         {"unknown field", -1, "a", unknown, 0, kFetchNoData, "NODATA", 0},
         {"own no-data text", 1, nullptr, ownText, 0, kFetchNoData, "n/a", 1},
+        {"own no-data text overlong", 1, nullptr, overlong, 0, kFetchNoData, fieldFull.c_str(), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

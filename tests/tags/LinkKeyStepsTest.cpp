@@ -39,6 +39,8 @@ const char kDefinitions[] =
     "\t\"Next\" extractionRecord;\r\n\t\t4 0 0 \"\" magicKey;\r\n"
     "\t\"Self\" extractionRecord;\r\n\t\t5 0 0 \"\" magicKey;\r\n"
     "\t\"NextKey\" extractionRecord;\r\n\t\t7 0 0 \"\" magicKey;\r\n"
+    "\t\"PrevKey\" extractionRecord;\r\n\t\t6 0 0 \"\" magicKey;\r\n"
+    "\t\"Nowhere\" extractionRecord;\r\n\t\t8 0 0 \"\" magicKey;\r\n"
     "\t\"File\" extractionRecord;\r\n\t\t\"Name\" field;\r\n\t\t2 type;\r\n";
 
 class LinkKeyStepsTest : public LayoutFixture {
@@ -299,6 +301,19 @@ TEST_F(LinkKeyStepsTest, TextLinksTakeTheirNeighboursTextOrKey) {
     EXPECT_EQ(PrepareRun(tracker, story, frame, 24, 70), std::string(64, 'x'));
     EXPECT_EQ(PrepareRun(tracker, story, frame, 20, 3), kNoLinkKey) << "nothing qualifies after it: Self's own run "
                                                                        "has a magicKey kind";
+}
+
+TEST_F(LinkKeyStepsTest, ALinkTakesThePreviousRunsKeyAndAKindWithoutASourceTakesNone) {
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("AAA BBB CCC"));
+    const UIDRef frame =
+        TextUtils::CreateTextFrame(LayoutUtils::CreateFrame(Page(0), PMRect(20, 20, 500, 500)), story, 1);
+    ASSERT_TRUE(frame.IsValid());
+    TagText(story, 0, 3, "a-key", "Name");
+    TagText(story, 4, 3, "b", "PrevKey");
+    TagText(story, 8, 3, "c", "Nowhere");
+    FirstOnLinkTracker tracker(UIDRef(fDB, fDB->GetRootUID()));
+    EXPECT_EQ(PrepareRun(tracker, story, frame, 4, 3), "a-key");
+    EXPECT_EQ(PrepareRun(tracker, story, frame, 8, 3), kNoLinkKey);
 }
 
 // A backward search ends where the story's tag runs end: a link whose only earlier run is passed
