@@ -1,7 +1,6 @@
 // The definitions a set is given whole; see DefinitionBuilder.h.
 #include "DefinitionBuilder.h"
 
-#include "CurrentDefinitionState.h"
 #include "DefinitionEdits.h"
 #include "Messages.h"
 #include "PStrings.h"

@@ -119,7 +119,7 @@ Outcome Leave() { return Outcome{0, Take::kLeave, 0}; }
 Outcome Discard() { return Outcome{}; }
 Outcome Failed(int16 status) { return Outcome{status, Take::kDiscard, 0}; }
 
-// The tokenizer below, the statements' context above it.
+// The tokenizer's state, and beside it the context the statements act on.
 struct Reader : DefinitionText::Tokenizer {
     DefinitionSet* set = nullptr;
 
@@ -1026,7 +1026,7 @@ const Statement* FindStatement(const Token& keyword) {
     return nullptr;
 }
 
-// ---- Running a statement ---------------------------------------------------------------------
+// ---- Running a statement ------------------------------------------------------------------------
 
 [[nodiscard]] int16 RunStatement(Reader& r) {
     if (!r.top) return 0;

@@ -48,7 +48,9 @@ struct Bytes {
 // marks are one pair around the whole token, else the token as it stands.
 Bytes TextOf(const Token& token);
 
-// The tokenizer's state: the value stack, the token being read and where the text stands.
+// The tokenizer's state: the value stack, the token being read and where the text stands. Its
+// owner frees what is left when the text is read: the stack (ClearStack), then `token` and `marks`
+// (FreeMemoryBlock).
 struct Tokenizer {
     // The stack of values.
     StackNode* top = nullptr;
