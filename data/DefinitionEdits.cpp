@@ -2,6 +2,7 @@
 #include "DefinitionEdits.h"
 
 #include "CurrentDefinitionState.h"
+#include "DefinitionBuilder.h"
 #include "DefinitionSet.h"
 #include "MemoryShims.h"
 #include "PStrings.h"

@@ -1,6 +1,7 @@
 // The record definitions text reader; see DefinitionsReader.h.
 #include "DefinitionsReader.h"
 
+#include "DefinitionsTokenizer.h"
 #include "EngineState.h"
 #include "DataProtection.h"
 #include "DefinitionSet.h"
@@ -16,44 +17,11 @@ namespace {
 
 // ---- Values ------------------------------------------------------------------------------------
 
-// One token on the stack: a memory block of this head, the token's bytes and then one mark byte
-// per token byte, 1 for a quoting mark and 0 for an ordinary character (an escaped quote is
-// ordinary). The marks are what tell a quoted text from a text that holds quote characters.
-struct StackNode {
-    StackNode* below;
-    int32 length;
-    int32 line;  // the line the token began on
-};
-
-struct Token {
-    const unsigned char* bytes = nullptr;
-    const unsigned char* marks = nullptr;
-    int32 length = 0;
-    int32 line = 0;
-};
-
-Token TokenOf(const StackNode* node) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(node + 1);
-    return Token{bytes, bytes + node->length, node->length, node->line};
-}
-
-// A run of bytes: a text value after its quotes came off, or a part of a token.
-struct Bytes {
-    const unsigned char* data = nullptr;
-    int32 length = 0;
-};
-
-// The text a token stands for: the characters between its quoting marks when the only quoting
-// marks are one pair around the whole token, else the token as it stands.
-Bytes TextOf(const Token& token) {
-    const int32 n = token.length;
-    if (n >= 2 && token.marks[0] && token.marks[n - 1]) {
-        bool inner = false;
-        for (int32 i = 1; i < n - 1 && !inner; ++i) inner = token.marks[i] != 0;
-        if (!inner) return Bytes{token.bytes + 1, n - 2};
-    }
-    return Bytes{token.bytes, n};
-}
+using DefinitionText::Bytes;
+using DefinitionText::StackNode;
+using DefinitionText::TextOf;
+using DefinitionText::Token;
+using DefinitionText::TokenOf;
 
 bool EqualsNoCase(Bytes text, const char* word) {
     const int32 n = static_cast<int32>(std::strlen(word));
@@ -151,35 +119,9 @@ Outcome Leave() { return Outcome{0, Take::kLeave, 0}; }
 Outcome Discard() { return Outcome{}; }
 Outcome Failed(int16 status) { return Outcome{status, Take::kDiscard, 0}; }
 
-struct Reader {
+// The tokenizer's state, and beside it the context the statements act on.
+struct Reader : DefinitionText::Tokenizer {
     DefinitionSet* set = nullptr;
-
-    // The stack of values.
-    StackNode* top = nullptr;
-
-    // The token being read: its bytes and marks in two memory blocks grown in steps of the buffer
-    // size.
-    unsigned char* token = nullptr;
-    unsigned char* marks = nullptr;
-    int32 tokenLength = 0;
-    int32 tokenCapacity = 0;
-    int32 tokenLine = 0;
-    bool quoting = false;
-    bool escape = false;
-    int32 line = 1;
-    bool lastWasCR = false;
-    // Where the source stands: the offset of the character being fed, counted from where the
-    // reading began.
-    int32 position = 0;
-    // The quote that opened the quoting under way, and the token as it stood just before it: a
-    // quote still open at the end of the text is read again from here as an ordinary character.
-    struct OpenQuote {
-        int32 position = 0;
-        int32 line = 0;
-        int32 tokenLength = 0;
-        int32 tokenLine = 0;
-        unsigned char mark = 0;
-    } openQuote;
 
     // The reader context.
     RecordDefinition* definition = nullptr;
@@ -196,36 +138,7 @@ struct Reader {
     bool pictureSearchOpened = false;
     bool signatureSeen = false;
 
-    DefinitionTextDamage damage;
-
     TrackedBlockPool* Pool() { return &set->pool; }
-
-    // The value `depth` places below the keyword (0 is the last one written), or false.
-    bool Value(int32 depth, Token* value) const {
-        const StackNode* node = top;
-        for (int32 i = 0; node && i < depth; ++i) node = node->below;
-        if (!node) return false;
-        *value = TokenOf(node);
-        return true;
-    }
-
-    void Pop() {
-        StackNode* node = top;
-        if (!node) return;
-        top = node->below;
-        FreeMemoryBlock(node);
-    }
-    void ClearStack() {
-        while (top) Pop();
-    }
-
-    void NoteDamage(int16 status, int32 atLine) {
-        if (damage.count == 0) {
-            damage.status = status;
-            damage.line = atLine;
-        }
-        ++damage.count;
-    }
 
     void CloseRecords() {
         criteria = nullptr;
@@ -1113,55 +1026,7 @@ const Statement* FindStatement(const Token& keyword) {
     return nullptr;
 }
 
-// ---- Tokenizer -----------------------------------------------------------------------------------
-
-[[nodiscard]] int16 GrowToken(Reader& r) {
-    const int32 capacity = r.tokenCapacity + kDefinitionTextBufferSize;
-    auto* token = static_cast<unsigned char*>(AllocateMemoryBlock(capacity));
-    auto* marks = static_cast<unsigned char*>(AllocateMemoryBlock(capacity));
-    if (!token || !marks) {
-        FreeMemoryBlock(token);
-        FreeMemoryBlock(marks);
-        return kDefTextNoMemoryForToken;
-    }
-    if (r.tokenLength > 0) {
-        std::memcpy(token, r.token, static_cast<size_t>(r.tokenLength));
-        std::memcpy(marks, r.marks, static_cast<size_t>(r.tokenLength));
-    }
-    FreeMemoryBlock(r.token);
-    FreeMemoryBlock(r.marks);
-    r.token = token;
-    r.marks = marks;
-    r.tokenCapacity = capacity;
-    return 0;
-}
-
-[[nodiscard]] int16 Append(Reader& r, unsigned char c, unsigned char mark) {
-    if (r.tokenLength == r.tokenCapacity) {
-        const int16 status = GrowToken(r);
-        if (status) return status;
-    }
-    if (r.tokenLength == 0) r.tokenLine = r.line;
-    r.token[r.tokenLength] = c;
-    r.marks[r.tokenLength] = mark;
-    ++r.tokenLength;
-    return 0;
-}
-
-[[nodiscard]] int16 PushToken(Reader& r) {
-    const int32 n = r.tokenLength;
-    auto* node = static_cast<StackNode*>(AllocateMemoryBlock(static_cast<int32>(sizeof(StackNode)) + 2 * n));
-    if (!node) return kDefTextNoMemoryForValue;
-    node->below = r.top;
-    node->length = n;
-    node->line = r.tokenLine;
-    auto* bytes = reinterpret_cast<unsigned char*>(node + 1);
-    std::memcpy(bytes, r.token, static_cast<size_t>(n));
-    std::memcpy(bytes + n, r.marks, static_cast<size_t>(n));
-    r.top = node;
-    r.tokenLength = 0;
-    return 0;
-}
+// ---- Running a statement ------------------------------------------------------------------------
 
 [[nodiscard]] int16 RunStatement(Reader& r) {
     if (!r.top) return 0;
@@ -1174,56 +1039,6 @@ const Statement* FindStatement(const Token& keyword) {
     if (outcome.take == Take::kCount)
         for (int32 i = 0; i < outcome.count; ++i) r.Pop();
     return outcome.status;
-}
-
-[[nodiscard]] int16 Feed(Reader& r, unsigned char c) {
-    // Line ends stand between statements in the writer's layout, and inside values that earlier
-    // writers let run over several lines (a SQL statement, a note): either way they are no part of
-    // the text.
-    if (c == '\r' || c == '\n') {
-        r.escape = false;
-        if (!(c == '\n' && r.lastWasCR)) ++r.line;
-        r.lastWasCR = c == '\r';
-        return 0;
-    }
-    r.lastWasCR = false;
-    if (r.escape) {
-        r.escape = false;
-        return Append(r, c, 0);
-    }
-    if (c == '\\') {
-        r.escape = true;
-        return 0;
-    }
-    if (c == '"' || c == '\'') {
-        if (!r.quoting) r.openQuote = Reader::OpenQuote{r.position, r.line, r.tokenLength, r.tokenLine, c};
-        r.quoting = !r.quoting;
-        return Append(r, c, 1);
-    }
-    if (!r.quoting && (c == '\t' || c == ' ' || c == ',' || c == ';')) {
-        int16 status = 0;
-        if (r.tokenLength > 0) status = PushToken(r);
-        if (!status && c == ';') status = RunStatement(r);
-        return status;
-    }
-    return Append(r, c, 0);
-}
-
-// The text ended inside quotes: that quote has no partner, so everything after it was swallowed
-// into one token and no statement ran since. The damage is noted at the quote's line and the
-// reader is put back as it stood there, with the quote taken as an ordinary character; the caller
-// feeds the text again from the character after it. Nothing after the quote is lost, and as the
-// quote was the last one open, the text after it holds no quote that could pair differently.
-[[nodiscard]] int16 ReopenAfterStrayQuote(Reader& r) {
-    const Reader::OpenQuote quote = r.openQuote;
-    r.NoteDamage(kDefTextUnreadable, quote.line);
-    r.quoting = false;
-    r.escape = false;
-    r.lastWasCR = false;
-    r.line = quote.line;
-    r.tokenLength = quote.tokenLength;
-    r.tokenLine = quote.tokenLine;
-    return Append(r, quote.mark, 0);
 }
 
 // Leaves the line number in the message parameter text, the "^1" of the status message.
@@ -1247,7 +1062,7 @@ int16 ReadDefinitionText(FileDescriptor file, MemoryHandle handle, DefinitionSet
     int32 handleOffset = 0;
     int32 fileStart = 0;
     int16 osError = 0;
-    int16 result = GrowToken(r);
+    int16 result = DefinitionText::GrowToken(r);
     if (!result && file != kNoFile && FileGetPos(file, &fileStart, &osError, 0) != 0) result = kDefTextReadFailed;
     while (!result) {
         if (total >= kDefinitionTextBufferSize && !r.signatureSeen) {
@@ -1269,7 +1084,7 @@ int16 ReadDefinitionText(FileDescriptor file, MemoryHandle handle, DefinitionSet
         if (count <= 0) {
             if (!r.quoting) break;
             // Read on from the character after the quote that never closed.
-            result = ReopenAfterStrayQuote(r);
+            result = DefinitionText::ReopenAfterStrayQuote(r);
             total = r.openQuote.position + 1;
             if (!result && file != kNoFile && FileSetPos(file, kFileFromStart, fileStart + total, &osError, 0) != 0)
                 result = kDefTextReadFailed;
@@ -1278,7 +1093,9 @@ int16 ReadDefinitionText(FileDescriptor file, MemoryHandle handle, DefinitionSet
         }
         for (int32 i = 0; i < count && !result; ++i) {
             r.position = total + i;
-            result = Feed(r, buffer[i]);
+            bool statementEnds = false;
+            result = DefinitionText::FeedCharacter(r, buffer[i], &statementEnds);
+            if (!result && statementEnds) result = RunStatement(r);
         }
         total += count;
     }

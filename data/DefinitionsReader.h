@@ -11,6 +11,8 @@
 // quoting on or off and stays in the token as a quoting mark; a backslash makes the next character
 // ordinary (an escaped quote is an ordinary character, not a quoting mark). A text value is the
 // characters between one pair of quoting marks around the whole token, or else the token itself.
+// The tokenizer (DefinitionsTokenizer.h) applies these rules; the reader gives the statements
+// their meaning.
 //
 // CR and LF belong to no token, inside quotes as much as outside: a value that earlier writers let
 // run over several lines (a SQL statement, a note typed over lines) reads as one value with the

@@ -1,5 +1,6 @@
 #include "IndexBuild.h"
 
+#include "DataFileChecks.h"
 #include "MainPrefsBlock.h"
 #include "IndexScan.h"
 #include "IndexSort.h"

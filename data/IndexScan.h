@@ -1,6 +1,6 @@
-// The front half of the record index build: which data file an index is for, whether the file's
-// encoding and layout agree with the record definition, the scanner that cuts the file into
-// records, fields and keys, and the upkeep of the "Index Files" folder.
+// The front half of the record index build: which data file an index is for, the scanner that
+// cuts the file into records, fields and keys, and the upkeep of the "Index Files" folder. Whether
+// the file can be indexed and agrees with the record definition is DataFileChecks.h.
 //
 // All functions that take a status take it last and return it unchanged when it is not 0.
 // Module-level state (the request's data path, the no-dialog state, the index file list) lives in
@@ -168,6 +168,11 @@ struct ScanInput {
     bool atStart = true;
 };
 constexpr int32 kScanInputBufferSize = 32768;
+// Makes at least `need` unread bytes available unless the file ends first; returns the number
+// available. A failed read sets *status to 16, a file grown past kMaxIndexedDataFileSize 205.
+int32 EnsureScanInput(ScanInput* in, int32 need, int16* status);
+// Moves past `count` bytes the caller has looked at.
+void AdvanceScanInput(ScanInput* in, int32 count);
 
 // One run of scanned records: a byte buffer and the addresses of the records in it.
 struct ScanRun {
@@ -212,13 +217,6 @@ void FreeIndexScanState();
 [[nodiscard]] bool GetIndexFilesFolder(std::string& folder);
 // The current time in milliseconds, decimal, into a buffer of at least 21 bytes.
 void FormatTimeMillis(char* buffer);
-// Reads the whole file (count 0 or below) or its first `count` bytes into a new memory block
-// (FreeMemoryBlock). 205 with the system's error text as the message parameter when the file
-// cannot be opened, 16 on a read error, 30 when memory runs out.
-[[nodiscard]] int16 ReadFileIntoBuffer(const char* path, int32 count, int32* length, uint8** block, int16 status);
-// Classifies the bytes: -1 unreadable (binary), 0 ASCII, 1 UTF-8 with or without byte-order mark,
-// 2 UTF-16, 4 other 8-bit text. False when nothing can be classified (no bytes given).
-[[nodiscard]] bool GetDataFileEncodingCode(const uint8* buffer, int32 length, int32* code);
 // Deletes every queued index path that still exists inside the "Index Files" folder and carries
 // the index signature; anything else is dropped from the queue untouched. 60 when a deletion
 // fails (that entry stays queued).
@@ -250,33 +248,6 @@ int16 LocateDataFile(TrackedBlockPool* pool, const RecordDefinition* definition,
 int16 CreateIndexForDataFile(TrackedBlockPool* pool, const RecordDefinition* definition, char* indexPath,
                              char** dataPath, int16 queueOld, int16* cancelled, int16* answer,
                              const char* storedDataPath, int16 status);
-// 0 when the data file is a regular file of at most kMaxIndexedDataFileSize bytes (or cannot be
-// looked at: the scan reports that itself). Anything else gives 205 ("The file could not be opened
-// (^1).") with the message parameter naming the reason: a file that is not a regular file (a
-// device, a pipe), or the file's size and the limit. Nothing is opened or read.
-[[nodiscard]] int16 CheckDataFileIndexable(const char* dataPath, int16 status);
-// 205 with the message parameter naming `size` and the limit.
-[[nodiscard]] int16 RefuseDataFileTooLong(int64 size);
-// Continue/Abort questions when the encoding disagrees with the definition; answers as below.
-// The definition is found by name in the global set (none: treated as data type 0).
-[[nodiscard]]
-int16 CheckDataFileEncoding(const unsigned char* definitionName, const char* dataPath, int16* continueFlag,
-                            int16* answer, int16 status);
-[[nodiscard]]
-int16 CheckDataFileEncodingFor(const RecordDefinition* definition, const char* dataPath, int16* continueFlag,
-                               int16* answer, int16 status);
-// Builds the parse settings for the data file; the encoding flag is the definition's data type,
-// or the detected one when that is 2 (detect).
-[[nodiscard]]
-int16 DetectDataFileLayout(TrackedBlockPool* pool, const RecordDefinition* definition, const char* dataPath,
-                           ParseSettings* settings, int16* encodingFlag, int16 status);
-// Compares the file's detected layout with the definition when the preferences ask for it; with
-// alerts, each difference is a Continue/Abort question. Answer 1 (differences, continued), -4
-// (aborted) or 0; report texts of the differences are appended to `report` when given.
-[[nodiscard]]
-int16 CheckDataFileLayout(TrackedBlockPool* pool, const RecordDefinition* definition, int16 alerts,
-                          const char* dataPath, int16* continueFlag, int16* answer, unsigned char* report,
-                          int16 status);
 // Opens the data file for scanning with a buffer from the pool (13 when it cannot be opened, 14
 // when memory is short); CloseScanInput closes it.
 [[nodiscard]] int16 OpenScanInput(TrackedBlockPool* pool, const char* dataPath, ScanInput* input, int16 status);
@@ -348,17 +319,3 @@ void PruneIndexFiles(const char* justCreated = nullptr);
 // The definition's own data file (`databaseFullPath`) when it is set and names an existing file,
 // else null. An index built for another data file is not this definition's.
 const char* StoredDataFilePath(const RecordDefinition* definition);
-
-// ---- Layout detection (exposed for the build's report and for tests) ---------------------------
-
-struct DetectedLayout {
-    int16 recordDelimiter = -1;  // 0 CR, 1 CR LF, 2 LF, -1 unknown
-    int16 fieldDelimiterKind = -1;
-    int32 fieldCount = 0;
-    bool reachedEnd = false;
-    int16 encodingFlag = 0;
-};
-// Scans the file (up to its length) and decides the layout as the definition's copy would get it.
-[[nodiscard]]
-int16 DetectLayoutOfFile(const RecordDefinition* definition, const char* dataPath, DetectedLayout* layout,
-                         int16 status);

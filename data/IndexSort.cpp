@@ -1,5 +1,7 @@
 #include "IndexSort.h"
 
+#include "DataFileChecks.h"
+
 #include <algorithm>
 #include <cstring>
 #include <deque>

@@ -6,6 +6,7 @@
 // plug-in's own definitions. The engine compiled into this test program keeps a set of its own,
 // which the cases drive directly; both read and write the same "Record Definitions" file.
 #include "DefinitionSet.h"
+#include "DefinitionBuilder.h"
 #include "DefinitionNames.h"
 #include "DefinitionsReader.h"
 

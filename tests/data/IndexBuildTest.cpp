@@ -6,6 +6,7 @@
 // plug-in's string table); the engine compiled into this test program does the build. An index
 // of 1,000,000 records is left to bench/index_bench, which shows its time and peak memory.
 #include "IndexBuild.h"
+#include "DataFileChecks.h"
 #include "IndexScan.h"
 
 #include "EngineState.h"

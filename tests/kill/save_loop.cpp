@@ -29,6 +29,7 @@
 #include "EngineState.h"
 #include "../../core/MainPrefs.h"
 #include "Messages.h"
+#include "../../data/DefinitionBuilder.h"
 #include "../../data/DefinitionSet.h"
 #include "../../data/IndexBuild.h"
 #include "../../data/IndexScan.h"
