@@ -10,7 +10,7 @@
 // "fx/large" (a sparse file past every bound on what the host reads). Paths are kept inside the
 // folder: an input may hold a '/' only right after a word "fx", and no "..".
 //
-// An input whose first line is "#!" and a path runs through HostScript::RunFile instead: the path
+// An input whose first line is "#!" and a path runs through CommandFile::RunFile instead: the path
 // names the command file (one of the fixtures, or "job.cmd", which holds the input itself). A
 // fixture must be refused without being read, and nothing of it may run.
 #include "FuzzSession.h"
@@ -18,7 +18,7 @@
 #include "CAlert.h"
 #include "ErrorUtils.h"
 #include "FileChoosers.h"
-#include "HostScript.h"
+#include "CommandFile.h"
 #include "HostSettings.h"
 #include "IDocument.h"
 #include "ILayoutView.h"
@@ -90,14 +90,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (text.compare(0, 2, "#!") == 0) {
         const std::string file = text.substr(2, text.find_first_of("\r\n") - 2);
         fuzzhost::WriteFile(fuzzhost::ScratchPath("job.cmd"), data, size);
-        const ErrorCode ran = HostScript::RunFile(file, out);  // any outcome, but for the fixtures
+        const ErrorCode ran = CommandFile::RunFile(file, out);  // any outcome, but for the fixtures
         for (const char* fixture : kFixtures) {
             if (file != fixture) continue;
             if (ran == kSuccess || out.str().find("cannot read command file") == std::string::npos)
                 fuzzhost::Trap(std::string(fixture) + " was taken for a command file: " + out.str());
         }
     } else {
-        (void)HostScript::RunText(text, out);  // any outcome
+        (void)CommandFile::RunText(text, out);  // any outcome
     }
 
     ErrorUtils::PMSetGlobalErrorCode(kSuccess);

@@ -6,7 +6,7 @@
 #include "FuzzSession.h"
 
 #include "ErrorUtils.h"
-#include "HostScript.h"
+#include "CommandFile.h"
 #include "ICommand.h"
 #include "LayoutUtils.h"
 #include "ScriptUtils.h"
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzzhost::ScratchPath("input.jsx");
     fuzzhost::WriteFile(path, data, size);
     std::ostringstream out;
-    (void)HostScript::RunLine("script \"" + path + "\"", out);  // any status
+    (void)CommandFile::RunLine("script \"" + path + "\"", out);  // any status
     const ScriptHost::RunReport report = ScriptHost::GetLastRun();
     if (!(report.script == "input.jsx")) fuzzhost::Trap("the module reported the run");
     if (!(ErrorUtils::PMGetGlobalErrorCode() == kSuccess)) fuzzhost::Trap("no global error is left set");
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The host goes on: the next script runs.
     fuzzhost::WriteFile(path, reinterpret_cast<const uint8_t*>("6 * 7"), 5);
     std::ostringstream again;
-    if (!(HostScript::RunLine("script \"" + path + "\"", again) == kSuccess)) fuzzhost::Trap("a plain script runs after the input");
+    if (!(CommandFile::RunLine("script \"" + path + "\"", again) == kSuccess)) fuzzhost::Trap("a plain script runs after the input");
     if (!(ScriptHost::GetLastRun().result == "42")) fuzzhost::Trap("the plain script's result");
 
     ScriptArguments::Clear();

@@ -11,7 +11,7 @@
 
 #include "CAlert.h"
 #include "FileChoosers.h"
-#include "HostScript.h"
+#include "CommandFile.h"
 #include "IDocument.h"
 #include "ISession.h"
 
@@ -157,7 +157,7 @@ inline void StartSession(const SessionSetup& setup) {
     FileChoosers::Reset();
     AlertLog::Clear();
     std::ostringstream ignored;
-    (void)HostScript::RunText("", ignored);
+    (void)CommandFile::RunText("", ignored);
     std::atexit(StopSessionAtExit);
 }
 

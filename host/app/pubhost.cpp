@@ -1,7 +1,7 @@
 // pubhost: the host program of the stand-in. It starts a session with the plug-ins of its
 // plug-ins folder, runs start-up, runs idle tasks or a command file, and shuts down.
 #include "CAlert.h"
-#include "HostScript.h"
+#include "CommandFile.h"
 #include "HostSettings.h"
 #include "IIdleTask.h"
 #include "ISession.h"
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
         else if (arg == "--app-folder") options.applicationFolder = value("--app-folder");
         else if (arg == "--user-data") options.userDataFolder = value("--user-data");
         else if (arg == "--language") options.uiLanguage = value("--language");
-        else if (arg == "--ticks") ticks = Count(value("--ticks"), "--ticks", HostScript::kMaxTicks);
+        else if (arg == "--ticks") ticks = Count(value("--ticks"), "--ticks", CommandFile::kMaxTicks);
         else if (arg == "--run-ms") runMs = Count(value("--run-ms"), "--run-ms", kMaxRunMs);
         else if (arg == "--script") script = value("--script");
         else if (arg == "--report") report = true;
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    if (!script.empty() && HostScript::RunFile(script, std::cout) != kSuccess) status = 1;
+    if (!script.empty() && CommandFile::RunFile(script, std::cout) != kSuccess) status = 1;
 
     for (const AlertRecord& r : AlertLog::Entries()) std::cout << "alert: " << r.text << "\n";
     HostSession::Stop();

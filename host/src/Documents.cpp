@@ -6,7 +6,7 @@
 #include "workspace/WorkspaceInternal.h"
 
 #include "ErrorUtils.h"
-#include "HostScript.h"
+#include "CommandFile.h"
 #include "ICommand.h"
 #include "IDocument.h"
 #include "IPMStream.h"
@@ -500,7 +500,7 @@ void StopDocuments() {
 
 namespace {
 
-IDocument* FrontOrComplain(std::ostream& out) { return GetDocument(HostScript::FrontDataBase(out)); }
+IDocument* FrontOrComplain(std::ostream& out) { return GetDocument(CommandFile::FrontDataBase(out)); }
 
 ErrorCode Report(ErrorCode err, std::ostream& out) {
     if (err != kSuccess) out << DocumentManager::GetLastErrorText() << "\n";
@@ -514,7 +514,7 @@ ErrorCode StepHistory(const std::vector<std::string>& a, std::ostream& out, cons
     IDocument* doc = FrontOrComplain(out);
     if (!doc) return kFailure;
     int32 n = 1;
-    if (a.size() > 2 || (a.size() == 2 && (!HostScript::ParseInt(a[1], n) || n < 1))) {
+    if (a.size() > 2 || (a.size() == 2 && (!CommandFile::ParseInt(a[1], n) || n < 1))) {
         out << "usage: " << verb << " [COUNT]\n";
         return kFailure;
     }
@@ -525,34 +525,34 @@ ErrorCode StepHistory(const std::vector<std::string>& a, std::ostream& out, cons
 }
 
 void RegisterDocumentVerbs() {
-    HostScript::Register("new-document", [](const std::vector<std::string>& a, std::ostream&) {
+    CommandFile::Register("new-document", [](const std::vector<std::string>& a, std::ostream&) {
         return DocumentManager::NewDocument(a.size() > 1 ? PMString(a[1].c_str()) : PMString()) ? kSuccess : kFailure;
     });
-    HostScript::Register("open", [](const std::vector<std::string>& a, std::ostream& out) {
+    CommandFile::Register("open", [](const std::vector<std::string>& a, std::ostream& out) {
         if (a.size() != 2) return Report(kFailure, out << "usage: open PATH\n");
         ErrorCode err = kSuccess;
         DocumentManager::OpenDocument(a[1], &err);
         return Report(err, out);
     });
-    HostScript::Register("save", [](const std::vector<std::string>&, std::ostream& out) {
+    CommandFile::Register("save", [](const std::vector<std::string>&, std::ostream& out) {
         IDocument* doc = FrontOrComplain(out);
         return doc ? Report(DocumentManager::SaveDocument(doc), out) : kFailure;
     });
-    HostScript::Register("save-as", [](const std::vector<std::string>& a, std::ostream& out) {
+    CommandFile::Register("save-as", [](const std::vector<std::string>& a, std::ostream& out) {
         IDocument* doc = FrontOrComplain(out);
         if (!doc || a.size() != 2) return kFailure;
         return Report(DocumentManager::SaveAsDocument(doc, a[1]), out);
     });
-    HostScript::Register("save-copy", [](const std::vector<std::string>& a, std::ostream& out) {
+    CommandFile::Register("save-copy", [](const std::vector<std::string>& a, std::ostream& out) {
         IDocument* doc = FrontOrComplain(out);
         if (!doc || a.size() != 2) return kFailure;
         return Report(DocumentManager::SaveACopy(doc, a[1]), out);
     });
-    HostScript::Register("revert", [](const std::vector<std::string>&, std::ostream& out) {
+    CommandFile::Register("revert", [](const std::vector<std::string>&, std::ostream& out) {
         IDocument* doc = FrontOrComplain(out);
         return doc ? Report(DocumentManager::RevertDocument(doc), out) : kFailure;
     });
-    HostScript::Register("close", [](const std::vector<std::string>& a, std::ostream& out) {
+    CommandFile::Register("close", [](const std::vector<std::string>& a, std::ostream& out) {
         const bool all = a.size() > 1 && a[1] == "all";
         do {
             IDocument* doc = DocumentManager::GetFrontDocument();
@@ -561,22 +561,22 @@ void RegisterDocumentVerbs() {
         } while (all);
         return kSuccess;
     });
-    HostScript::Register("front", [](const std::vector<std::string>& a, std::ostream& out) {
+    CommandFile::Register("front", [](const std::vector<std::string>& a, std::ostream& out) {
         IDocumentList* list = DocumentManager::GetDocumentList();
         int32 n = -1;
-        if (a.size() != 2 || !HostScript::ParseInt(a[1], n)) n = -1;
+        if (a.size() != 2 || !CommandFile::ParseInt(a[1], n)) n = -1;
         IDocument* doc = list ? list->GetNthDoc(n) : nullptr;
         if (!doc) return Report(kFailure, out << "usage: front INDEX (0 is the oldest open document)\n");
         DocumentManager::SetFrontDocument(doc);
         return kSuccess;
     });
-    HostScript::Register("undo", [](const std::vector<std::string>& a, std::ostream& out) {
+    CommandFile::Register("undo", [](const std::vector<std::string>& a, std::ostream& out) {
         return StepHistory(a, out, "undo", &UndoManager::Undo);
     });
-    HostScript::Register("redo", [](const std::vector<std::string>& a, std::ostream& out) {
+    CommandFile::Register("redo", [](const std::vector<std::string>& a, std::ostream& out) {
         return StepHistory(a, out, "redo", &UndoManager::Redo);
     });
-    HostScript::Register("undo-to", [](const std::vector<std::string>& a, std::ostream& out) {
+    CommandFile::Register("undo-to", [](const std::vector<std::string>& a, std::ostream& out) {
         IDocument* doc = FrontOrComplain(out);
         if (!doc || a.size() != 2) return kFailure;
         if (UndoManager::UndoTo(doc->GetDocDataBase(), PMString(a[1].c_str())) == 0) {
@@ -584,7 +584,7 @@ void RegisterDocumentVerbs() {
         }
         return kSuccess;
     });
-    HostScript::Register("print-document-list", [](const std::vector<std::string>&, std::ostream& out) {
+    CommandFile::Register("print-document-list", [](const std::vector<std::string>&, std::ostream& out) {
         IDocumentList* list = DocumentManager::GetDocumentList();
         for (int32 i = 0; list && i < list->GetDocCount(); ++i) {
             IDocument* doc = list->GetNthDoc(i);
@@ -592,7 +592,7 @@ void RegisterDocumentVerbs() {
         }
         return kSuccess;
     });
-    HostScript::Register("print-documents", [](const std::vector<std::string>&, std::ostream& out) {
+    CommandFile::Register("print-documents", [](const std::vector<std::string>&, std::ostream& out) {
         IDocumentList* list = DocumentManager::GetDocumentList();
         for (int32 i = 0; list && i < list->GetDocCount(); ++i) {
             IDocument* doc = list->GetNthDoc(i);

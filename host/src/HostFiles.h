@@ -15,7 +15,7 @@ uint32 Crc32(const uint8* data, size_t size);
 // and a crash after a successful save cannot leave the file empty.
 [[nodiscard]] ErrorCode WriteFileReplacing(const std::vector<uint8>& bytes, const std::string& path);
 // The most bytes the host reads of its session workspace file (documents: DocumentManager::
-// kMaxFileBytes; command files: HostScript::kMaxCommandFileBytes).
+// kMaxFileBytes; command files: CommandFile::kMaxCommandFileBytes).
 constexpr uint64 kMaxWorkspaceFileBytes = uint64(16) << 20;
 // Reads the whole regular file at `path` into `bytes`. A missing file answers kFileNotFoundError;
 // anything that is no regular file (a folder, a pipe, a device), a file of more than `maxBytes`

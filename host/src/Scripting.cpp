@@ -3,7 +3,7 @@
 // verbs `script`, `script-get` and `script-set`.
 #include "ErrorUtils.h"
 #include "HostInternal.h"
-#include "HostScript.h"
+#include "CommandFile.h"
 #include "ICommand.h"
 #include "IDataBase.h"
 #include "IDocument.h"
@@ -199,7 +199,7 @@ bool ScriptHost::ResolveObject(const std::string& word, ScriptObject& object, st
     std::stringstream in(word);
     for (std::string part; std::getline(in, part, ':');) parts.push_back(part);
     UID uid;
-    if ((parts.size() != 1 && parts.size() != 3) || !HostScript::ParseUID(parts[0], uid)) {
+    if ((parts.size() != 1 && parts.size() != 3) || !CommandFile::ParseUID(parts[0], uid)) {
         why = "\"" + word + "\" names no object (app, document, #UID or #UID:START:LENGTH)";
         return false;
     }
@@ -210,8 +210,8 @@ bool ScriptHost::ResolveObject(const std::string& word, ScriptObject& object, st
     }
     if (parts.size() == 1) return true;
     int32 start = 0, length = 0;
-    if (object.kind != ScriptObjectKind::kStory || !HostScript::ParseInt(parts[1], start) ||
-        !HostScript::ParseInt(parts[2], length)) {
+    if (object.kind != ScriptObjectKind::kStory || !CommandFile::ParseInt(parts[1], start) ||
+        !CommandFile::ParseInt(parts[2], length)) {
         why = "\"" + word + "\" names no text range of a story";
         return false;
     }
@@ -442,11 +442,11 @@ constexpr std::size_t kBlockSize = 24, kStatusRecordSize = 368, kArgRecordSize =
 
 ErrorCode RunScriptVerb(const std::vector<std::string>& a, std::ostream& out) {
     static const char* const kUsage = "script FILE [NAME=VALUE...]";
-    if (a.size() < 2) return HostScript::Usage(out, kUsage);
+    if (a.size() < 2) return CommandFile::Usage(out, kUsage);
     std::vector<std::pair<std::string, std::string>> arguments;
     for (std::size_t i = 2; i < a.size(); ++i) {
         const std::size_t eq = a[i].find('=');
-        if (eq == std::string::npos || eq == 0) return HostScript::Usage(out, kUsage);
+        if (eq == std::string::npos || eq == 0) return CommandFile::Usage(out, kUsage);
         arguments.emplace_back(a[i].substr(0, eq), a[i].substr(eq + 1));
     }
     namespace fs = std::filesystem;
@@ -503,7 +503,7 @@ ErrorCode ScriptGetVerb(const std::vector<std::string>& a, std::ostream& out) {
     ScriptObject object;
     ScriptID id = 0;
     std::string why;
-    if (a.size() != 3 || !ScriptHost::ParseScriptID(a[2], id)) return HostScript::Usage(out, "script-get OBJECT PROPERTY");
+    if (a.size() != 3 || !ScriptHost::ParseScriptID(a[2], id)) return CommandFile::Usage(out, "script-get OBJECT PROPERTY");
     if (!ScriptHost::ResolveObject(a[1], object, why)) {
         out << "script-get: " << why << "\n";
         return kFailure;
@@ -525,7 +525,7 @@ ErrorCode ScriptSetVerb(const std::vector<std::string>& a, std::ostream& out) {
     ScriptID id = 0;
     std::string why;
     if (a.size() != 4 || !ScriptHost::ParseScriptID(a[2], id)) {
-        return HostScript::Usage(out, "script-set OBJECT PROPERTY VALUE");
+        return CommandFile::Usage(out, "script-set OBJECT PROPERTY VALUE");
     }
     if (!ScriptHost::ResolveObject(a[1], object, why)) {
         out << "script-set: " << why << "\n";
@@ -545,8 +545,8 @@ ErrorCode ScriptSetVerb(const std::vector<std::string>& a, std::ostream& out) {
 
 namespace hostimpl {
 void RegisterScriptingVerbs() {
-    HostScript::Register("script", &RunScriptVerb);
-    HostScript::Register("script-get", &ScriptGetVerb);
-    HostScript::Register("script-set", &ScriptSetVerb);
+    CommandFile::Register("script", &RunScriptVerb);
+    CommandFile::Register("script-get", &ScriptGetVerb);
+    CommandFile::Register("script-set", &ScriptSetVerb);
 }
 }  // namespace hostimpl

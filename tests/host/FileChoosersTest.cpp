@@ -2,7 +2,7 @@
 // refusals, where a save chooser puts a name, the records tests read, and the command-file verbs.
 #include "FileChoosers.h"
 #include "HostFixture.h"
-#include "HostScript.h"
+#include "CommandFile.h"
 
 #include <fstream>
 #include <sstream>
@@ -107,7 +107,7 @@ TEST_F(FileChoosersTest, SaveChooserPlacesBareNamesAndFoldersAndAddsTheFiltersEx
 
 TEST_F(FileChoosersTest, CommandFileQueuesAnswersAndPrintsTheChoosersShown) {
     std::ostringstream out;
-    ASSERT_EQ(HostScript::RunText("choose /data/prices.csv 1\ncancel-chooser\nchoose /data\n", out), kSuccess)
+    ASSERT_EQ(CommandFile::RunText("choose /data/prices.csv 1\ncancel-chooser\nchoose /data\n", out), kSuccess)
         << out.str();
     int32 filter = 0;
     std::string path;
@@ -122,11 +122,11 @@ TEST_F(FileChoosersTest, CommandFileQueuesAnswersAndPrintsTheChoosersShown) {
         "cancelled by the user\n"
         "expect chooser folder \"Folder\" -> /data\n"
         "choosers\n";
-    ASSERT_EQ(HostScript::RunText(script, out), kSuccess) << out.str();
+    ASSERT_EQ(CommandFile::RunText(script, out), kSuccess) << out.str();
     EXPECT_TRUE(FileChoosers::Shown().empty());  // printed and forgotten
 
     for (const char* bad : {"choose", "choose a -1", "choose a x", "choose a 1 2", "cancel-chooser now"}) {
-        EXPECT_NE(HostScript::RunLine(bad, out), kSuccess) << bad;
+        EXPECT_NE(CommandFile::RunLine(bad, out), kSuccess) << bad;
     }
     EXPECT_EQ(FileChoosers::PendingChoices(), 0);
 }

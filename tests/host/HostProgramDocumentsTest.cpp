@@ -1,7 +1,7 @@
 // The host program running command files against documents across two launches: names that
 // follow the files, one document per file, failing expectations and requests, and the session
 // workspace file left in the user data folder.
-#include "HostScript.h"
+#include "CommandFile.h"
 #include "PubhostRun.h"
 
 #include <sys/stat.h>
@@ -107,7 +107,7 @@ TEST_F(HostProgramDocuments, FoldersAndBadCountsFailWithAMessage) {
 TEST_F(HostProgramDocuments, CommandFilesThatAreNoRegularFileOrTooLargeFailWithAMessage) {
     ASSERT_EQ(::mkfifo((fDir / "pipe.txt").c_str(), 0600), 0);
     fs::create_symlink("/dev/zero", fDir / "zero.txt");
-    const auto limit = static_cast<size_t>(HostScript::kMaxCommandFileBytes);
+    const auto limit = static_cast<size_t>(CommandFile::kMaxCommandFileBytes);
     // At the bound: one command, then comment up to the last byte.
     const std::string command = "echo at the bound\n#";
     std::ofstream(fDir / "at.txt", std::ios::binary) << command << std::string(limit - command.size(), 'x');

@@ -4,7 +4,7 @@
 #include "HostFixture.h"
 #include "PubhostRun.h"
 
-#include "HostScript.h"
+#include "CommandFile.h"
 #include "IDocument.h"
 #include "LayoutUtils.h"
 #include "ScriptUtils.h"
@@ -38,7 +38,7 @@ protected:
     // Runs one command line; the output lands in fOut.
     ErrorCode Run(const std::string& line) {
         fOut.str("");
-        return HostScript::RunLine(line, fOut);
+        return CommandFile::RunLine(line, fOut);
     }
     std::string Out() const { return fOut.str(); }
     std::string ItemWord() const { return "#" + std::to_string(fItem.GetUID().Get()); }
@@ -288,7 +288,7 @@ protected:
 
 TEST_F(ScriptingWithoutModuleTest, ScriptVerbSaysTheModuleIsMissing) {
     std::ostringstream out;
-    EXPECT_NE(HostScript::RunLine("script a.jsx", out), kSuccess);
+    EXPECT_NE(CommandFile::RunLine("script a.jsx", out), kSuccess);
     EXPECT_NE(out.str().find("the scripting-support module is not loaded"), std::string::npos) << out.str();
 }
 

@@ -2,7 +2,7 @@
 // their answers, string tables, the global error code, subjects and the host command file.
 #include "ErrorUtils.h"
 #include "HostFixture.h"
-#include "HostScript.h"
+#include "CommandFile.h"
 #include "ICommand.h"
 #include "IDocument.h"
 #include "IIdleTask.h"
@@ -125,7 +125,7 @@ TEST_F(SessionServicesTest, CommandFileDrivesTicksAlertsAndRequests) {
         "echo \"two words\"\n"
         "expect two words\n"
         "expect two\n";  // expect leaves the output it checked for the next expect
-    ASSERT_EQ(HostScript::RunText(script, out), kSuccess) << out.str();
+    ASSERT_EQ(CommandFile::RunText(script, out), kSuccess) << out.str();
     EXPECT_EQ(Runs(), (std::vector<std::string>{"A", "B", "request 5"}));
     EXPECT_EQ(AlertLog::PendingAnswers(), 1);
 
@@ -155,12 +155,12 @@ TEST_F(SessionServicesTest, CommandFileDrivesTicksAlertsAndRequests) {
     };
     for (const Case& c : cases) {
         std::ostringstream bad;
-        EXPECT_NE(HostScript::RunText(c.script, bad), kSuccess) << c.script;
+        EXPECT_NE(CommandFile::RunText(c.script, bad), kSuccess) << c.script;
         EXPECT_NE(bad.str().find(c.says), std::string::npos) << bad.str();
         EXPECT_NE(bad.str().find("stopped at line"), std::string::npos) << bad.str();
     }
     // Each bound itself is taken.
-    ASSERT_EQ(HostScript::RunText("tick 100000\nadvance 3600000\nnew-document\nadd-spread 100\nmaster B Wide 100\n", out),
+    ASSERT_EQ(CommandFile::RunText("tick 100000\nadvance 3600000\nnew-document\nadd-spread 100\nmaster B Wide 100\n", out),
               kSuccess)
         << out.str();
 }
@@ -169,11 +169,11 @@ TEST_F(SessionServicesTest, CommandFileDrivesTicksAlertsAndRequests) {
 // word is the whole word, so a NUL inside it does not end it early.
 TEST_F(SessionServicesTest, CommandFileLineEndsAndNumberWords) {
     std::ostringstream out;
-    ASSERT_EQ(HostScript::RunText("echo one\recho two\r\necho three\n\recho four", out), kSuccess) << out.str();
+    ASSERT_EQ(CommandFile::RunText("echo one\recho two\r\necho three\n\recho four", out), kSuccess) << out.str();
     EXPECT_EQ(out.str(), "one\ntwo\nthree\nfour\n");
 
     out.str("");
-    EXPECT_NE(HostScript::RunText("echo a\rfrobnicate\recho not reached\r", out), kSuccess);
+    EXPECT_NE(CommandFile::RunText("echo a\rfrobnicate\recho not reached\r", out), kSuccess);
     EXPECT_NE(out.str().find("command file stopped at line 2: frobnicate\n"), std::string::npos) << out.str();
     EXPECT_EQ(out.str().find("not reached"), std::string::npos) << out.str();
 
@@ -190,7 +190,7 @@ TEST_F(SessionServicesTest, CommandFileLineEndsAndNumberWords) {
     };
     for (const auto& c : cases) {
         out.str("");
-        EXPECT_NE(HostScript::RunLine(c.line, out), kSuccess) << c.usage;
+        EXPECT_NE(CommandFile::RunLine(c.line, out), kSuccess) << c.usage;
         EXPECT_NE(out.str().find(c.usage), std::string::npos) << out.str();
     }
     EXPECT_EQ(Runs(), std::vector<std::string>{});
@@ -199,23 +199,23 @@ TEST_F(SessionServicesTest, CommandFileLineEndsAndNumberWords) {
 
 TEST_F(SessionServicesTest, CommandFileHistoryAndFrontVerbsTakeOnlyACountOrAnIndex) {
     std::ostringstream out;
-    ASSERT_EQ(HostScript::RunText("new-document One\nnew-document Two\nlayer A\nlayer B\n", out), kSuccess) << out.str();
+    ASSERT_EQ(CommandFile::RunText("new-document One\nnew-document Two\nlayer A\nlayer B\n", out), kSuccess) << out.str();
     IDocument* two = DocumentManager::GetFrontDocument();
     ASSERT_NE(two, nullptr);
     IDataBase* db = two->GetDocDataBase();
     ASSERT_EQ(UndoManager::UndoNames(db).size(), 2u);
 
     for (const char* line : {"undo x", "undo 0", "undo -1", "undo 1 2", "redo x", "front x", "front 2", "front"}) {
-        EXPECT_NE(HostScript::RunLine(line, out), kSuccess) << line;
+        EXPECT_NE(CommandFile::RunLine(line, out), kSuccess) << line;
         EXPECT_EQ(UndoManager::UndoNames(db).size(), 2u) << line;
         EXPECT_EQ(DocumentManager::GetFrontDocument(), two) << line;
     }
 
-    ASSERT_EQ(HostScript::RunLine("undo 2", out), kSuccess) << out.str();
+    ASSERT_EQ(CommandFile::RunLine("undo 2", out), kSuccess) << out.str();
     EXPECT_TRUE(UndoManager::UndoNames(db).empty());
-    ASSERT_EQ(HostScript::RunLine("redo", out), kSuccess) << out.str();
+    ASSERT_EQ(CommandFile::RunLine("redo", out), kSuccess) << out.str();
     EXPECT_EQ(UndoManager::RedoNames(db).size(), 1u);
-    ASSERT_EQ(HostScript::RunLine("front 0", out), kSuccess) << out.str();
+    ASSERT_EQ(CommandFile::RunLine("front 0", out), kSuccess) << out.str();
     EXPECT_EQ(DocumentManager::GetFrontDocument()->GetName().GetUTF8String(), "One");
 }
 

@@ -31,7 +31,7 @@ void DeclarePlugInMenus(const PluginResources& resources);
 void ViewsFollowFrontDocument(IDataBase* front);
 
 // Registration, one function per file (ActionManager.cpp, MenuManager.cpp, LayoutView.cpp,
-// MenuScript.cpp).
+// MenuVerbs.cpp).
 void RegisterActionManager(Registry& reg);
 void RegisterMenuManager(Registry& reg);
 void RegisterLayoutViews(Registry& reg);

@@ -2,7 +2,7 @@
 // kind adding the data a person changes. Every change tells the widget's subject once.
 #include "DialogInternal.h"
 #include "HostIDs.h"
-#include "HostScript.h"
+#include "CommandFile.h"
 #include "../HostInternal.h"
 #include "ISubject.h"
 
@@ -679,7 +679,7 @@ void Describe(const IControlView* view, const std::string& indent, std::string& 
     for (int32 i = 0; panel && i < panel->Length(); ++i) Describe(panel->GetWidget(i), indent + "  ", out);
 }
 
-bool ParseNumber(const std::string& text, int32& value) { return HostScript::ParseInt(text, value); }
+bool ParseNumber(const std::string& text, int32& value) { return CommandFile::ParseInt(text, value); }
 
 }  // namespace
 

@@ -31,6 +31,6 @@ public:
 void RegisterWorkspaceObjects();   // Workspaces.cpp
 void RegisterWorkspaceCommands();  // WorkspaceCommands.cpp
 void RegisterSelection();          // Selection.cpp
-void RegisterWorkspaceVerbs();     // WorkspaceScript.cpp
+void RegisterWorkspaceVerbs();     // WorkspaceVerbs.cpp
 
 }  // namespace hostimpl

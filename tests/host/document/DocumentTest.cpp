@@ -2,7 +2,7 @@
 // session, document signals and refusals, damaged files, commands, sequences and undo.
 #include "ErrorUtils.h"
 #include "HostFixture.h"
-#include "HostScript.h"
+#include "CommandFile.h"
 #include "ICommand.h"
 #include "IDocument.h"
 #include "ISubject.h"
@@ -242,7 +242,7 @@ TEST_F(DocumentTest, AFolderOpensOrRevertsAsAFailureWithAMessage) {
         << DocumentManager::GetLastErrorText();
     EXPECT_EQ(DocumentManager::GetDocumentList()->GetDocCount(), 0);
     std::ostringstream out;
-    EXPECT_NE(HostScript::RunText("open \"" + Path("folder.pmd") + "\"\necho not reached\n", out), kSuccess);
+    EXPECT_NE(CommandFile::RunText("open \"" + Path("folder.pmd") + "\"\necho not reached\n", out), kSuccess);
     EXPECT_NE(out.str().find("it is a folder"), std::string::npos) << out.str();
     EXPECT_EQ(out.str().find("not reached"), std::string::npos) << out.str();
 
@@ -488,7 +488,7 @@ TEST_F(DocumentTest, CommandFileBuildsSavesAndReopensDocuments) {
                                "print-documents\n"
                                "close all\n"
                                "open \"" + Path("nothing-here.pmd") + "\"\n";
-    EXPECT_NE(HostScript::RunText(script, out), kSuccess);
+    EXPECT_NE(CommandFile::RunText(script, out), kSuccess);
     EXPECT_NE(out.str().find("0: scripted (front)"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("cannot be opened"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("line 7"), std::string::npos) << out.str();
@@ -615,7 +615,7 @@ TEST_F(DocumentTest, CommandFileListsDocumentsByTheirFiles) {
                                "expect \"* Report\"\n"
                                "front 1\n"
                                "save-as \"" + report + "\"\n";
-    EXPECT_NE(HostScript::RunText(script, out), kSuccess);
+    EXPECT_NE(CommandFile::RunText(script, out), kSuccess);
     EXPECT_NE(out.str().find("* Report\n  Doc2\n"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("belongs to the open document \"Report\""), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("stopped at line 16"), std::string::npos) << out.str();

@@ -2,7 +2,7 @@
 // layout saved and reopened in a new session; the command-file verbs.
 #include "LayoutFixture.h"
 
-#include "HostScript.h"
+#include "CommandFile.h"
 #include "IGeometry.h"
 #include "ILayerList.h"
 #include "IMasterSpreadList.h"
@@ -414,11 +414,11 @@ TEST_F(LayoutRoundTrip, SavedLayoutReopensEqualInANewSession) {
 
 // --- Command file -------------------------------------------------------------------------------
 
-class LayoutScript : public LayoutFixture {};
+class LayoutVerbs : public LayoutFixture {};
 
-TEST_F(LayoutScript, VerbsBuildAndPrintALayout) {
+TEST_F(LayoutVerbs, VerbsBuildAndPrintALayout) {
     std::ostringstream out;
-    const ErrorCode err = HostScript::RunText(
+    const ErrorCode err = CommandFile::RunText(
         "add-spread 2\n"
         "master B Wide 1 A\n"
         "apply-master 2 B\n"
@@ -439,7 +439,7 @@ TEST_F(LayoutScript, VerbsBuildAndPrintALayout) {
     EXPECT_NE(out.str().find("line 13"), std::string::npos) << out.str();
 
     out.str("");
-    ASSERT_EQ(HostScript::RunText("duplicate f4 f1 10 10\n"
+    ASSERT_EQ(CommandFile::RunText("duplicate f4 f1 10 10\n"
                                   "group g f1 f4\n"
                                   "move g 5 0\n"
                                   "lock f2 on\n"
@@ -459,17 +459,17 @@ TEST_F(LayoutScript, VerbsBuildAndPrintALayout) {
     EXPECT_EQ(printed, Describe());
 
     out.str("");
-    EXPECT_NE(HostScript::RunLine("frame f9 round 1 0 0 1 1", out), kSuccess);
+    EXPECT_NE(CommandFile::RunLine("frame f9 round 1 0 0 1 1", out), kSuccess);
     EXPECT_NE(out.str().find("usage: frame"), std::string::npos);
-    EXPECT_NE(HostScript::RunLine("ungroup f2", out), kSuccess);
-    EXPECT_EQ(HostScript::RunLine("ungroup g", out), kSuccess);
+    EXPECT_NE(CommandFile::RunLine("ungroup f2", out), kSuccess);
+    EXPECT_EQ(CommandFile::RunLine("ungroup g", out), kSuccess);
 }
 
 // Numbers the layout does not take fail their line with the reason and change nothing; a number
 // at the bound is taken.
-TEST_F(LayoutScript, VerbsRefuseGeometryNumbersPastTheirBounds) {
+TEST_F(LayoutVerbs, VerbsRefuseGeometryNumbersPastTheirBounds) {
     std::ostringstream out;
-    ASSERT_EQ(HostScript::RunText("frame f text 1 0 0 100 100\nmove f 1000000 -1000000\nmove f -1000000 1000000\n"
+    ASSERT_EQ(CommandFile::RunText("frame f text 1 0 0 100 100\nmove f 1000000 -1000000\nmove f -1000000 1000000\n"
                                   "attributes f weight=1000 fill=0/100\n",
                                   out),
               kSuccess)
@@ -493,7 +493,7 @@ TEST_F(LayoutScript, VerbsRefuseGeometryNumbersPastTheirBounds) {
     };
     for (const auto& c : cases) {
         out.str("");
-        EXPECT_NE(HostScript::RunLine(c.line, out), kSuccess) << c.line;
+        EXPECT_NE(CommandFile::RunLine(c.line, out), kSuccess) << c.line;
         EXPECT_NE(out.str().find(c.reason), std::string::npos) << c.line << ": " << out.str();
         EXPECT_EQ(Describe(), before) << c.line;
     }

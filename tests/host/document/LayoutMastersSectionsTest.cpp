@@ -3,7 +3,7 @@
 // like their neighbour; each through undo, the document file and the command file.
 #include "LayoutFixture.h"
 
-#include "HostScript.h"
+#include "CommandFile.h"
 #include "IGeometry.h"
 #include "ILayerList.h"
 #include "IPageList.h"
@@ -383,7 +383,7 @@ TEST_F(LayoutMasters, NewPagesTakeSizeAndMasterOfTheirNeighbour) {
 
 TEST_F(LayoutMasters, VerbsForSectionsOverridesAndLayers) {
     std::ostringstream out;
-    ASSERT_EQ(HostScript::RunText("add-spread 2\n"
+    ASSERT_EQ(CommandFile::RunText("add-spread 2\n"
                                   "section 1 F- 1 style=lower-roman marker=Front prefix=off\n"
                                   "section 3 B- continue style=upper-letters\n"
                                   "frame m unassigned A:1 10 10 50 50\n"
@@ -411,10 +411,10 @@ TEST_F(LayoutMasters, VerbsForSectionsOverridesAndLayers) {
     for (const char* line : {"section 1 F- 1 style=greek", "section 1 F- 1 prefix=maybe", "move-to-layer Nowhere f",
                              "override d 1 f", "detach f", "remove-overrides A:1", "master-items A:1"}) {
         out.str("");
-        EXPECT_NE(HostScript::RunLine(line, out), kSuccess) << line;
+        EXPECT_NE(CommandFile::RunLine(line, out), kSuccess) << line;
         EXPECT_FALSE(out.str().empty()) << line;
     }
-    EXPECT_EQ(HostScript::RunLine("remove-overrides 2", out), kSuccess);
+    EXPECT_EQ(CommandFile::RunLine("remove-overrides 2", out), kSuccess);
 }
 
 }  // namespace

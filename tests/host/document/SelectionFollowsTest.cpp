@@ -3,7 +3,7 @@
 // it; a rolled-back command or sequence puts it back; undo and redo carry it along. Each change
 // that moves the selection is heard once by the extension of its kind.
 #include "ErrorUtils.h"
-#include "HostScript.h"
+#include "CommandFile.h"
 #include "ICommand.h"
 #include "ITableModel.h"
 #include "SelectionFixture.h"
@@ -306,7 +306,7 @@ TEST_F(SelectionTest, CellSelectionFollowsItsRowsAndColumns) {
 TEST_F(SelectionTest, CommandFilePrintsTheSelectionAfterEdits) {
     const std::string story = std::to_string(fStory.GetUID().Get());
     std::ostringstream out;
-    ASSERT_EQ(HostScript::RunText("select-text " + story + " 6 5\n"
+    ASSERT_EQ(CommandFile::RunText("select-text " + story + " 6 5\n"
                                   "insert-text " + story + " 0 XYZ\n"
                                   "selection\n"
                                   "delete-text " + story + " 0 5\n"

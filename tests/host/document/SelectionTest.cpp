@@ -3,7 +3,7 @@
 // notices a selection extension hears, the front-document rule, closing, and the command-file
 // verbs. How the selection follows edits, deletions, rollback and undo: SelectionFollowsTest.cpp.
 #include "ErrorUtils.h"
-#include "HostScript.h"
+#include "CommandFile.h"
 #include "ICommand.h"
 #include "ITableModel.h"
 #include "SelectionFixture.h"
@@ -218,7 +218,7 @@ TEST_F(SelectionTest, CommandFileSelectsAndReports) {
     const UIDRef table = TextUtils::InsertTable(fStory, 0, 2, 3);
     auto run = [](const std::string& line, ErrorCode expected = kSuccess) {
         std::ostringstream out;
-        EXPECT_EQ(HostScript::RunText(line, out), expected) << line << ": " << out.str();
+        EXPECT_EQ(CommandFile::RunText(line, out), expected) << line << ": " << out.str();
         return out.str();
     };
     const std::string a = std::to_string(fA.Get()), b = std::to_string(fB.Get());

@@ -4,7 +4,7 @@
 // changed and the lengths and checksum made right again (DocumentFile).
 #include "TextFixture.h"
 
-#include "HostScript.h"
+#include "CommandFile.h"
 #include "IPMStream.h"
 #include "IStyleTable.h"
 #include "ITextAttributes.h"
@@ -154,12 +154,12 @@ TEST_F(StoredFormCheckTest, ThreadSpansThatDisagreeWithTheTextRefuseTheFile) {
 
     std::ostringstream out;
     const std::string script = "open \"" + Path("forged.pmd") + "\"\n";
-    EXPECT_EQ(HostScript::RunText(script, out), kDocumentDamagedError);
+    EXPECT_EQ(CommandFile::RunText(script, out), kDocumentDamagedError);
     EXPECT_NE(out.str().find("the story's thread spans add up to 40, not its text length 4"), std::string::npos)
         << out.str();
     EXPECT_EQ(DocumentManager::GetDocumentList()->GetDocCount(), 0);
     std::ostringstream edit;
-    EXPECT_NE(HostScript::RunText("insert-text " + std::to_string(fStory.GetUID().Get()) + " 1 xyz\n", edit),
+    EXPECT_NE(CommandFile::RunText("insert-text " + std::to_string(fStory.GetUID().Get()) + " 1 xyz\n", edit),
               kSuccess);
     fDoc = nullptr;
 }

@@ -5,7 +5,7 @@
 
 #include "FontManager.h"
 #include "GraphicsPort.h"
-#include "HostScript.h"
+#include "CommandFile.h"
 #include "IAdornmentList.h"
 #include "IGeometry.h"
 #include "ITextAttributes.h"
@@ -346,13 +346,13 @@ TEST_F(Composition, APageOfTextDrawsItsLinesAndRendersToPNG) {
 
     const std::string png = (fRoot / "page.png").string();
     std::ostringstream out;
-    ASSERT_EQ(HostScript::RunText("render 1 " + png, out), kSuccess) << out.str();
+    ASSERT_EQ(CommandFile::RunText("render 1 " + png, out), kSuccess) << out.str();
     std::ifstream in(png, std::ios::binary);
     std::string head(8, '\0');
     in.read(&head[0], 8);
     EXPECT_EQ(head, std::string("\x89PNG\r\n\x1a\n", 8));
     std::ostringstream bad;
-    EXPECT_NE(HostScript::RunText("render 99 " + png, bad), kSuccess);
+    EXPECT_NE(CommandFile::RunText("render 99 " + png, bad), kSuccess);
     EXPECT_NE(bad.str().find("the document has no page 99"), std::string::npos);
 }
 

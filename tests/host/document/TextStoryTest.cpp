@@ -2,7 +2,7 @@
 // edits and their refusals, owned items, undo of every text command, and the command file.
 #include "TextFixture.h"
 
-#include "HostScript.h"
+#include "CommandFile.h"
 #include "IHierarchy.h"
 #include "IStyleTable.h"
 #include "ITextAttributes.h"
@@ -367,7 +367,7 @@ TEST_F(TextStory, EveryTextCommandUndoesAndRedoesExactly) {
 TEST_F(TextStory, VerbsBuildAStoryWithAFrameAttributesAndATable) {
     const UIDRef frame = NewFrame();
     std::ostringstream out;
-    ASSERT_EQ(HostScript::RunText("new-story \"Hello world\\rSecond\"\n", out), kSuccess) << out.str();
+    ASSERT_EQ(CommandFile::RunText("new-story \"Hello world\\rSecond\"\n", out), kSuccess) << out.str();
     const UIDRef story = TextUtils::GetNthStory(fDB, 0);
     ASSERT_TRUE(story.IsValid());
     const std::string s = std::to_string(story.GetUID().Get());
@@ -376,12 +376,12 @@ TEST_F(TextStory, VerbsBuildAStoryWithAFrameAttributesAndATable) {
                                "apply-attr " + s + " 0 5 size=18 font=Times underline=1 align=center\n" +
                                "clear-attr " + s + " 0 2 underline\n" +
                                "table " + s + " end 2 3\n";
-    ASSERT_EQ(HostScript::RunText(script, out), kSuccess) << out.str();
+    ASSERT_EQ(CommandFile::RunText(script, out), kSuccess) << out.str();
     const UIDRef table = TextUtils::GetNthTable(story, 0);
     ASSERT_TRUE(table.IsValid());
     EXPECT_NE(out.str().find("table " + std::to_string(table.GetUID().Get())), std::string::npos);
     const std::string t = std::to_string(table.GetUID().Get());
-    ASSERT_EQ(HostScript::RunText(
+    ASSERT_EQ(CommandFile::RunText(
                   "cell-text " + t + " 0 1 \"a\\u00E9\"\nmerge-cells " + t + " 1 0 1 2\nprint-story " + s + "\n", out),
               kSuccess)
         << out.str();
@@ -397,7 +397,7 @@ TEST_F(TextStory, VerbsBuildAStoryWithAFrameAttributesAndATable) {
 
     // A text frame made on a page, threaded after the first one.
     std::ostringstream made;
-    ASSERT_EQ(HostScript::RunText("text-frame " + s + " 1 0 0 100 100\n", made), kSuccess) << made.str();
+    ASSERT_EQ(CommandFile::RunText("text-frame " + s + " 1 0 0 100 100\n", made), kSuccess) << made.str();
     ASSERT_EQ(made.str().rfind("frame ", 0), 0u) << made.str();
     const UIDRef second = Ref(UID(static_cast<uint32>(std::stoul(made.str().substr(6)))));
     EXPECT_EQ(TextUtils::GetStoryOfFrame(second), story);
@@ -405,9 +405,9 @@ TEST_F(TextStory, VerbsBuildAStoryWithAFrameAttributesAndATable) {
 
     // A bad line stops the file and says why.
     std::ostringstream bad;
-    EXPECT_NE(HostScript::RunText("delete-text " + s + " 0 999\n", bad), kSuccess);
+    EXPECT_NE(CommandFile::RunText("delete-text " + s + " 0 999\n", bad), kSuccess);
     EXPECT_NE(bad.str().find("delete-text failed"), std::string::npos) << bad.str();
-    EXPECT_NE(HostScript::RunText("apply-attr " + s + " 0 1 colour=red\n", bad), kSuccess);
+    EXPECT_NE(CommandFile::RunText("apply-attr " + s + " 0 1 colour=red\n", bad), kSuccess);
     EXPECT_NE(bad.str().find("usage: apply-attr"), std::string::npos) << bad.str();
 }
 

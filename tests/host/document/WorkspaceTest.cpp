@@ -4,7 +4,7 @@
 #include "DocumentFileForms.h"
 #include "ErrorUtils.h"
 #include "HostFixture.h"
-#include "HostScript.h"
+#include "CommandFile.h"
 #include "ICommand.h"
 #include "IDocument.h"
 #include "WorkspaceUtils.h"
@@ -52,7 +52,7 @@ protected:
     }
     std::string Run(const std::string& script, ErrorCode expected = kSuccess) {
         std::ostringstream out;
-        EXPECT_EQ(HostScript::RunText(script, out), expected) << out.str();
+        EXPECT_EQ(CommandFile::RunText(script, out), expected) << out.str();
         return out.str();
     }
     std::string Path(const char* name) const { return (fRoot / name).string(); }

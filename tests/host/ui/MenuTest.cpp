@@ -2,7 +2,7 @@
 // resources, a dynamic menu rebuilt when shown, action states asked of its component, and
 // choosing entries from tests and from the command file.
 #include "HostFixture.h"
-#include "HostScript.h"
+#include "CommandFile.h"
 #include "IActionManager.h"
 #include "IDocument.h"
 #include "../testplugin/TestPlugInMenus.h"
@@ -21,7 +21,7 @@ protected:
     // Runs command-file text; answers its output, failing the test when it fails unless told.
     std::string Run(const std::string& text, ErrorCode expected = kSuccess) {
         std::ostringstream out;
-        EXPECT_EQ(HostScript::RunText(text, out), expected) << out.str();
+        EXPECT_EQ(CommandFile::RunText(text, out), expected) << out.str();
         return out.str();
     }
     std::vector<std::string> TakeLog() { return std::exchange(Control()->Log(), {}); }

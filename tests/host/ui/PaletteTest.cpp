@@ -4,7 +4,7 @@
 #include "../testplugin/TestPlugInDialogs.h"
 #include "../testplugin/TestPlugInInterfaces.h"
 
-#include "HostScript.h"
+#include "CommandFile.h"
 #include "Palettes.h"
 
 #include <sstream>
@@ -19,7 +19,7 @@ protected:
     }
     ErrorCode Run(const std::string& text, std::string& out) {
         std::ostringstream stream;
-        const ErrorCode result = HostScript::RunText(text, stream);
+        const ErrorCode result = CommandFile::RunText(text, stream);
         out = stream.str();
         return result;
     }

@@ -1,7 +1,7 @@
 // Progress runs: what they record, their bounds, and Cancel pressed by a test or the command file
 // while the plug-in's work runs.
 #include "HostFixture.h"
-#include "HostScript.h"
+#include "CommandFile.h"
 #include "ProgressRun.h"
 #include "../testplugin/TestPlugInMenus.h"
 
@@ -15,7 +15,7 @@ class ProgressRunTest : public HostFixture {
 protected:
     std::string Run(const std::string& text) {
         std::ostringstream out;
-        EXPECT_EQ(HostScript::RunText(text, out), kSuccess) << out.str();
+        EXPECT_EQ(CommandFile::RunText(text, out), kSuccess) << out.str();
         return out.str();
     }
 };
@@ -92,7 +92,7 @@ TEST_F(ProgressRunTest, APlugInsWorkSeesCancelPressedAtAGivenUpdate) {
 TEST_F(ProgressRunTest, ProgressCancelTakesOnlyACountOfUpdates) {
     for (const char* line : {"progress-cancel -1\n", "progress-cancel x\n", "progress-cancel 1 2\n"}) {
         std::ostringstream out;
-        EXPECT_EQ(HostScript::RunText(line, out), kFailure) << line;
+        EXPECT_EQ(CommandFile::RunText(line, out), kFailure) << line;
         EXPECT_NE(out.str().find("usage: progress-cancel [UPDATES]"), std::string::npos) << out.str();
     }
 }

@@ -1,7 +1,7 @@
 // Layout views follow the documents: one per open document, the front view, the active context
 // and what a view shows, scrolls to and refreshes.
 #include "HostFixture.h"
-#include "HostScript.h"
+#include "CommandFile.h"
 #include "IDocument.h"
 #include "ILayoutView.h"
 #include "ISelectionManager.h"
@@ -53,7 +53,7 @@ protected:
     }
     std::string Run(const std::string& text) {
         std::ostringstream out;
-        EXPECT_EQ(HostScript::RunText(text, out), kSuccess) << out.str();
+        EXPECT_EQ(CommandFile::RunText(text, out), kSuccess) << out.str();
         return out.str();
     }
 

@@ -10,7 +10,7 @@
 #include "MenuInternal.h"
 
 #include "HostIDs.h"
-#include "HostScript.h"
+#include "CommandFile.h"
 #include "ILayoutView.h"
 #include "ProgressRun.h"
 
@@ -30,8 +30,8 @@ ErrorCode PrintLines(const std::vector<std::string>& lines, std::ostream& out) {
 namespace hostimpl {
 
 void RegisterMenuVerbs() {
-    HostScript::Register("menu-dump", [](const Args& a, std::ostream& out) {
-        if (a.size() > 2) return HostScript::Usage(out, "menu-dump [PATH]");
+    CommandFile::Register("menu-dump", [](const Args& a, std::ostream& out) {
+        if (a.size() > 2) return CommandFile::Usage(out, "menu-dump [PATH]");
         const PMString path(a.size() > 1 ? a[1] : std::string());
         if (a.size() > 1 && !GetMenuManager()->HasMenu(path)) {
             out << "no menu \"" << a[1] << "\"\n";
@@ -40,8 +40,8 @@ void RegisterMenuVerbs() {
         out << DescribeMenus(path);
         return kSuccess;
     });
-    HostScript::Register("menu-choose", [](const Args& a, std::ostream& out) {
-        if (a.size() != 2) return HostScript::Usage(out, "menu-choose MENU-PATH:ENTRY");
+    CommandFile::Register("menu-choose", [](const Args& a, std::ostream& out) {
+        if (a.size() != 2) return CommandFile::Usage(out, "menu-choose MENU-PATH:ENTRY");
         std::string why;
         if (GetMenuManager()->ChooseMenuItem(PMString(a[1]), &why) != kSuccess) {
             out << why << "\n";
@@ -49,9 +49,9 @@ void RegisterMenuVerbs() {
         }
         return kSuccess;
     });
-    HostScript::Register("action", [](const Args& a, std::ostream& out) {
+    CommandFile::Register("action", [](const Args& a, std::ostream& out) {
         int32 id = 0;
-        if (a.size() != 2 || !HostScript::ParseInt(a[1], id)) return HostScript::Usage(out, "action ID");
+        if (a.size() != 2 || !CommandFile::ParseInt(a[1], id)) return CommandFile::Usage(out, "action ID");
         std::string why;
         if (GetActionManager()->PerformAction(ActionID(static_cast<uint32>(id)), &why) != kSuccess) {
             out << why << "\n";
@@ -59,25 +59,25 @@ void RegisterMenuVerbs() {
         }
         return kSuccess;
     });
-    HostScript::Register("progress-log", [](const Args& a, std::ostream& out) {
-        if (a.size() != 1) return HostScript::Usage(out, "progress-log");
+    CommandFile::Register("progress-log", [](const Args& a, std::ostream& out) {
+        if (a.size() != 1) return CommandFile::Usage(out, "progress-log");
         return PrintLines(ProgressLog::Take(), out);
     });
-    HostScript::Register("progress-cancel", [](const Args& a, std::ostream& out) {
+    CommandFile::Register("progress-cancel", [](const Args& a, std::ostream& out) {
         int32 updates = 0;
-        if (a.size() > 2 || (a.size() == 2 && (!HostScript::ParseInt(a[1], updates) || updates < 0))) {
-            return HostScript::Usage(out, "progress-cancel [UPDATES]");
+        if (a.size() > 2 || (a.size() == 2 && (!CommandFile::ParseInt(a[1], updates) || updates < 0))) {
+            return CommandFile::Usage(out, "progress-cancel [UPDATES]");
         }
         ProgressLog::PressCancelAt(updates);
         return kSuccess;
     });
-    HostScript::Register("views", [](const Args& a, std::ostream& out) {
-        if (a.size() != 1) return HostScript::Usage(out, "views");
+    CommandFile::Register("views", [](const Args& a, std::ostream& out) {
+        if (a.size() != 1) return CommandFile::Usage(out, "views");
         out << LayoutViews::Describe();
         return kSuccess;
     });
-    HostScript::Register("view-log", [](const Args& a, std::ostream& out) {
-        if (a.size() != 1) return HostScript::Usage(out, "view-log");
+    CommandFile::Register("view-log", [](const Args& a, std::ostream& out) {
+        if (a.size() != 1) return CommandFile::Usage(out, "view-log");
         return PrintLines(LayoutViews::TakeLog(), out);
     });
 }

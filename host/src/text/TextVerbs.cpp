@@ -3,7 +3,7 @@
 // paragraph), \n (forced line break), \t, \\ and \uXXXX.
 #include "TextInternal.h"
 
-#include "HostScript.h"
+#include "CommandFile.h"
 #include "IDocument.h"
 #include "ITextAttributes.h"
 #include "IStyleTable.h"
@@ -58,7 +58,7 @@ ErrorCode Done(ErrorCode err, std::ostream& out, const std::string& verb) {
 // An object of the front document named by the word `text`: its UID number, with or without '#'.
 bool Ref(IDataBase* db, const std::string& text, UIDRef& ref) {
     UID uid;
-    if (!HostScript::ParseUID(text, uid)) return false;
+    if (!CommandFile::ParseUID(text, uid)) return false;
     ref = UIDRef(db, uid);
     return true;
 }
@@ -71,7 +71,7 @@ bool ParseIndex(const UIDRef& story, const std::string& text, int32& index) {
         index = model->GetPrimaryStoryThreadSpan() - 1;
         return true;
     }
-    return HostScript::ParseInt(text, index);
+    return CommandFile::ParseInt(text, index);
 }
 
 // apply-attr NAME=VALUE: the host attribute it names, added to the character or paragraph list.
@@ -81,9 +81,9 @@ bool AddNamedAttr(IDataBase* db, const std::string& word, AttributeBossList& cha
     const std::string name = word.substr(0, eq), value = word.substr(eq + 1);
     PMReal r = 0;
     int32 i = 0;
-    if (name == "size") return HostScript::ParseReal(value, r) && TextAttrUtils::AddReal(chars, kTextAttrPointSizeBoss, r);
-    if (name == "shift") return HostScript::ParseReal(value, r) && TextAttrUtils::AddReal(chars, kTextAttrBaselineShiftBoss, r);
-    if (name == "indent") return HostScript::ParseReal(value, r) && TextAttrUtils::AddReal(paras, kTextAttrLeftIndentBoss, r);
+    if (name == "size") return CommandFile::ParseReal(value, r) && TextAttrUtils::AddReal(chars, kTextAttrPointSizeBoss, r);
+    if (name == "shift") return CommandFile::ParseReal(value, r) && TextAttrUtils::AddReal(chars, kTextAttrBaselineShiftBoss, r);
+    if (name == "indent") return CommandFile::ParseReal(value, r) && TextAttrUtils::AddReal(paras, kTextAttrLeftIndentBoss, r);
     if (name == "font") return TextAttrUtils::AddString(chars, kTextAttrFontFamilyBoss, PMString(value));
     if (name == "font-style") return TextAttrUtils::AddString(chars, kTextAttrFontStyleBoss, PMString(value));
     if (name == "underline") {
@@ -91,7 +91,7 @@ bool AddNamedAttr(IDataBase* db, const std::string& word, AttributeBossList& cha
     }
     if (name == "color") {
         UID swatch;
-        if (!HostScript::ParseUID(value, swatch)) swatch = WorkspaceUtils::FindSwatch(db, PMString(value));
+        if (!CommandFile::ParseUID(value, swatch)) swatch = WorkspaceUtils::FindSwatch(db, PMString(value));
         return swatch.IsValid() && TextAttrUtils::AddUID(chars, kTextAttrFillColorBoss, swatch);
     }
     if (name == "position") {
@@ -129,13 +129,13 @@ bool NamedClass(const std::string& name, ClassID& cls, bool& para) {
 
 // Verbs taking a story and a range: STORY START LENGTH.
 bool StoryRange(IDataBase* db, const Args& a, UIDRef& story, int32& start, int32& length) {
-    return a.size() >= 4 && Ref(db, a[1], story) && HostScript::ParseInt(a[2], start) && HostScript::ParseInt(a[3], length);
+    return a.size() >= 4 && Ref(db, a[1], story) && CommandFile::ParseInt(a[2], start) && CommandFile::ParseInt(a[3], length);
 }
 
 ErrorCode NewStory(const Args& a, std::ostream& out) {
-    IDataBase* db = HostScript::FrontDataBase(out);
+    IDataBase* db = CommandFile::FrontDataBase(out);
     if (!db) return kFailure;
-    if (a.size() > 2) return HostScript::Usage(out, "new-story [TEXT]");
+    if (a.size() > 2) return CommandFile::Usage(out, "new-story [TEXT]");
     const UIDRef story = TextUtils::CreateStory(db, a.size() == 2 ? Unescape(a[1]) : WideString());
     if (!story.IsValid()) return Done(kFailure, out, "new-story");
     out << "story " << story.GetUID().Get() << "\n";
@@ -149,7 +149,7 @@ ErrorCode TextFrame(const Args& a, std::ostream& out) {
     static const char* usage =
         "text-frame STORY FRAME [COLUMNS [CAPACITY]] or text-frame STORY PAGE LEFT TOP RIGHT BOTTOM [COLUMNS "
         "[CAPACITY]]";
-    IDataBase* db = HostScript::FrontDataBase(out);
+    IDataBase* db = CommandFile::FrontDataBase(out);
     if (!db) return kFailure;
     UIDRef story, frame;
     const bool make = a.size() >= 7;
@@ -158,14 +158,14 @@ ErrorCode TextFrame(const Args& a, std::ostream& out) {
     PMReal box[4] = {0, 0, 0, 0};
     bool ok = a.size() >= 3 && a.size() <= rest + 2 && Ref(db, a[1], story);
     if (ok && make) {
-        ok = HostScript::ParseInt(a[2], page);
-        for (size_t i = 0; ok && i < 4; ++i) ok = HostScript::ParseReal(a[3 + i], box[i]);
+        ok = CommandFile::ParseInt(a[2], page);
+        for (size_t i = 0; ok && i < 4; ++i) ok = CommandFile::ParseReal(a[3 + i], box[i]);
     } else if (ok) {
         ok = Ref(db, a[2], frame);
     }
-    if (ok && a.size() > rest) ok = HostScript::ParseInt(a[rest], columns);
-    if (ok && a.size() > rest + 1) ok = HostScript::ParseInt(a[rest + 1], capacity);
-    if (!ok) return HostScript::Usage(out, usage);
+    if (ok && a.size() > rest) ok = CommandFile::ParseInt(a[rest], columns);
+    if (ok && a.size() > rest + 1) ok = CommandFile::ParseInt(a[rest + 1], capacity);
+    if (!ok) return CommandFile::Usage(out, usage);
     ICommandSequence* sequence = CmdUtils::BeginCommandSequence();  // one undo step for both
     if (sequence) sequence->SetName(PMString("New Text Frame"));
     if (make) {
@@ -181,18 +181,18 @@ ErrorCode TextFrame(const Args& a, std::ostream& out) {
 }
 
 ErrorCode InsertText(const Args& a, std::ostream& out) {
-    IDataBase* db = HostScript::FrontDataBase(out);
+    IDataBase* db = CommandFile::FrontDataBase(out);
     UIDRef story;
     int32 index = 0;
     if (!db) return kFailure;
     if (a.size() != 4 || !Ref(db, a[1], story) || !ParseIndex(story, a[2], index)) {
-        return HostScript::Usage(out, "insert-text STORY INDEX|end TEXT");
+        return CommandFile::Usage(out, "insert-text STORY INDEX|end TEXT");
     }
     return Done(TextUtils::InsertText(story, index, Unescape(a[3])), out, "insert-text");
 }
 
 ErrorCode ApplyAttr(const Args& a, std::ostream& out) {
-    IDataBase* db = HostScript::FrontDataBase(out);
+    IDataBase* db = CommandFile::FrontDataBase(out);
     UIDRef story;
     int32 start = 0, length = 0;
     AttributeBossList chars, paras;
@@ -200,7 +200,7 @@ ErrorCode ApplyAttr(const Args& a, std::ostream& out) {
     bool ok = StoryRange(db, a, story, start, length) && a.size() > 4;
     for (size_t i = 4; ok && i < a.size(); ++i) ok = AddNamedAttr(db, a[i], chars, paras);
     if (!ok) {
-        return HostScript::Usage(out, "apply-attr STORY START LENGTH NAME=VALUE... (size font font-style color underline shift "
+        return CommandFile::Usage(out, "apply-attr STORY START LENGTH NAME=VALUE... (size font font-style color underline shift "
                           "position align indent)");
     }
     ErrorCode err = kSuccess;
@@ -212,7 +212,7 @@ ErrorCode ApplyAttr(const Args& a, std::ostream& out) {
 }
 
 ErrorCode ClearAttr(const Args& a, std::ostream& out) {
-    IDataBase* db = HostScript::FrontDataBase(out);
+    IDataBase* db = CommandFile::FrontDataBase(out);
     UIDRef story;
     int32 start = 0, length = 0;
     std::vector<ClassID> chars, paras;
@@ -224,7 +224,7 @@ ErrorCode ClearAttr(const Args& a, std::ostream& out) {
         ok = NamedClass(a[i], cls, para);
         (para ? paras : chars).push_back(cls);
     }
-    if (!ok) return HostScript::Usage(out, "clear-attr STORY START LENGTH [NAME...]");
+    if (!ok) return CommandFile::Usage(out, "clear-attr STORY START LENGTH [NAME...]");
     ErrorCode err = kSuccess;
     if (a.size() == 4 || !chars.empty()) err = TextAttrUtils::ClearAttributes(story, start, length, chars);
     if (err == kSuccess && (a.size() == 4 || !paras.empty())) {
@@ -234,12 +234,12 @@ ErrorCode ClearAttr(const Args& a, std::ostream& out) {
 }
 
 ErrorCode ApplyStyle(const Args& a, std::ostream& out) {
-    IDataBase* db = HostScript::FrontDataBase(out);
+    IDataBase* db = CommandFile::FrontDataBase(out);
     UIDRef story;
     int32 start = 0, length = 0;
     if (!db) return kFailure;
     if (a.size() != 6 || !StoryRange(db, a, story, start, length) || (a[4] != "char" && a[4] != "para")) {
-        return HostScript::Usage(out, "apply-style STORY START LENGTH char|para NAME");
+        return CommandFile::Usage(out, "apply-style STORY START LENGTH char|para NAME");
     }
     const bool para = a[4] == "para";
     const UID style =
@@ -251,14 +251,14 @@ ErrorCode ApplyStyle(const Args& a, std::ostream& out) {
 }
 
 ErrorCode Table(const Args& a, std::ostream& out) {
-    IDataBase* db = HostScript::FrontDataBase(out);
+    IDataBase* db = CommandFile::FrontDataBase(out);
     UIDRef story;
     int32 index = 0, rows = 0, cols = 0, header = 0, footer = 0;
     if (!db) return kFailure;
     if (a.size() < 5 || a.size() > 7 || !Ref(db, a[1], story) || !ParseIndex(story, a[2], index) ||
-        !HostScript::ParseInt(a[3], rows) || !HostScript::ParseInt(a[4], cols) || (a.size() > 5 && !HostScript::ParseInt(a[5], header)) ||
-        (a.size() > 6 && !HostScript::ParseInt(a[6], footer))) {
-        return HostScript::Usage(out, "table STORY INDEX|end ROWS COLUMNS [HEADER [FOOTER]]");
+        !CommandFile::ParseInt(a[3], rows) || !CommandFile::ParseInt(a[4], cols) || (a.size() > 5 && !CommandFile::ParseInt(a[5], header)) ||
+        (a.size() > 6 && !CommandFile::ParseInt(a[6], footer))) {
+        return CommandFile::Usage(out, "table STORY INDEX|end ROWS COLUMNS [HEADER [FOOTER]]");
     }
     const UIDRef table = TextUtils::InsertTable(story, index, rows, cols, header, footer);
     if (!table.IsValid()) return Done(kFailure, out, "table");
@@ -270,60 +270,60 @@ ErrorCode Table(const Args& a, std::ostream& out) {
 template <size_t kCount>
 ErrorCode TableVerb(const Args& a, std::ostream& out, const char* usage,
                     ErrorCode (*run)(const UIDRef&, const int32 (&)[kCount])) {
-    IDataBase* db = HostScript::FrontDataBase(out);
+    IDataBase* db = CommandFile::FrontDataBase(out);
     UIDRef table;
     int32 n[kCount] = {};
     if (!db) return kFailure;
     bool ok = a.size() == kCount + 2 && Ref(db, a[1], table);
-    for (size_t i = 0; ok && i < kCount; ++i) ok = HostScript::ParseInt(a[i + 2], n[i]);
-    if (!ok) return HostScript::Usage(out, usage);
+    for (size_t i = 0; ok && i < kCount; ++i) ok = CommandFile::ParseInt(a[i + 2], n[i]);
+    if (!ok) return CommandFile::Usage(out, usage);
     return Done(run(table, n), out, a[0]);
 }
 
 void RegisterTableVerbs() {
-    HostScript::Register("cell-text", [](const Args& a, std::ostream& out) {
-        IDataBase* db = HostScript::FrontDataBase(out);
+    CommandFile::Register("cell-text", [](const Args& a, std::ostream& out) {
+        IDataBase* db = CommandFile::FrontDataBase(out);
         UIDRef table;
         int32 row = 0, col = 0;
         if (!db) return kFailure;
-        if (a.size() != 5 || !Ref(db, a[1], table) || !HostScript::ParseInt(a[2], row) || !HostScript::ParseInt(a[3], col)) {
-            return HostScript::Usage(out, "cell-text TABLE ROW COLUMN TEXT");
+        if (a.size() != 5 || !Ref(db, a[1], table) || !CommandFile::ParseInt(a[2], row) || !CommandFile::ParseInt(a[3], col)) {
+            return CommandFile::Usage(out, "cell-text TABLE ROW COLUMN TEXT");
         }
         return Done(TextUtils::SetCellText(table, row, col, Unescape(a[4])), out, "cell-text");
     });
-    HostScript::Register("merge-cells", [](const Args& a, std::ostream& out) {
+    CommandFile::Register("merge-cells", [](const Args& a, std::ostream& out) {
         return TableVerb<4>(
             a, out, "merge-cells TABLE ROW COLUMN ROWS COLUMNS",
             [](const UIDRef& t, const int32(&n)[4]) { return TextUtils::MergeCells(t, n[0], n[1], n[2], n[3]); });
     });
-    HostScript::Register("insert-rows", [](const Args& a, std::ostream& out) {
+    CommandFile::Register("insert-rows", [](const Args& a, std::ostream& out) {
         return TableVerb<2>(a, out, "insert-rows TABLE AT COUNT",
                             [](const UIDRef& t, const int32(&n)[2]) { return TextUtils::InsertRows(t, n[0], n[1]); });
     });
-    HostScript::Register("delete-rows", [](const Args& a, std::ostream& out) {
+    CommandFile::Register("delete-rows", [](const Args& a, std::ostream& out) {
         return TableVerb<2>(a, out, "delete-rows TABLE AT COUNT",
                             [](const UIDRef& t, const int32(&n)[2]) { return TextUtils::DeleteRows(t, n[0], n[1]); });
     });
-    HostScript::Register("insert-columns", [](const Args& a, std::ostream& out) {
+    CommandFile::Register("insert-columns", [](const Args& a, std::ostream& out) {
         return TableVerb<2>(a, out, "insert-columns TABLE AT COUNT", [](const UIDRef& t, const int32(&n)[2]) {
             return TextUtils::InsertColumns(t, n[0], n[1]);
         });
     });
-    HostScript::Register("delete-columns", [](const Args& a, std::ostream& out) {
+    CommandFile::Register("delete-columns", [](const Args& a, std::ostream& out) {
         return TableVerb<2>(a, out, "delete-columns TABLE AT COUNT", [](const UIDRef& t, const int32(&n)[2]) {
             return TextUtils::DeleteColumns(t, n[0], n[1]);
         });
     });
-    HostScript::Register("header-footer", [](const Args& a, std::ostream& out) {
+    CommandFile::Register("header-footer", [](const Args& a, std::ostream& out) {
         return TableVerb<2>(a, out, "header-footer TABLE HEADER FOOTER", [](const UIDRef& t, const int32(&n)[2]) {
             return TextUtils::SetHeaderFooterRows(t, n[0], n[1]);
         });
     });
-    HostScript::Register("delete-table", [](const Args& a, std::ostream& out) {
-        IDataBase* db = HostScript::FrontDataBase(out);
+    CommandFile::Register("delete-table", [](const Args& a, std::ostream& out) {
+        IDataBase* db = CommandFile::FrontDataBase(out);
         UIDRef table;
         if (!db) return kFailure;
-        if (a.size() != 2 || !Ref(db, a[1], table)) return HostScript::Usage(out, "delete-table TABLE");
+        if (a.size() != 2 || !Ref(db, a[1], table)) return CommandFile::Usage(out, "delete-table TABLE");
         return Done(TextUtils::DeleteTable(table), out, "delete-table");
     });
 }
@@ -332,11 +332,11 @@ void RegisterTableVerbs() {
 
 // Where text falls: lines of a frame, overset, autoflow and the fonts in use.
 void RegisterComposerVerbs() {
-    HostScript::Register("lines", [](const Args& a, std::ostream& out) {
-        IDataBase* db = HostScript::FrontDataBase(out);
+    CommandFile::Register("lines", [](const Args& a, std::ostream& out) {
+        IDataBase* db = CommandFile::FrontDataBase(out);
         UIDRef frame;
         if (!db) return kFailure;
-        if (a.size() != 2 || !Ref(db, a[1], frame)) return HostScript::Usage(out, "lines FRAME|COLUMN");
+        if (a.size() != 2 || !Ref(db, a[1], frame)) return CommandFile::Usage(out, "lines FRAME|COLUMN");
         if (!TextUtils::GetMultiColumnItem(frame).IsValid()) return Done(kFailure, out << "not a text frame\n", "lines");
         for (const ComposedLine& line : TextComposer::GetLines(frame)) {
             char text[160];
@@ -346,38 +346,38 @@ void RegisterComposerVerbs() {
         }
         return kSuccess;
     });
-    HostScript::Register("overset", [](const Args& a, std::ostream& out) {
-        IDataBase* db = HostScript::FrontDataBase(out);
+    CommandFile::Register("overset", [](const Args& a, std::ostream& out) {
+        IDataBase* db = CommandFile::FrontDataBase(out);
         UIDRef story;
         if (!db) return kFailure;
-        if (a.size() != 2 || !Ref(db, a[1], story)) return HostScript::Usage(out, "overset STORY");
+        if (a.size() != 2 || !Ref(db, a[1], story)) return CommandFile::Usage(out, "overset STORY");
         if (TextUtils::GetTotalLength(story) < 0) return Done(kFailure, out << "not a story: " << a[1] << "\n", "overset");
         const int32 at = TextComposer::GetOversetIndex(story);
         out << (at < 0 ? std::string("overset none") : "overset from " + std::to_string(at)) << "\n";
         return kSuccess;
     });
-    HostScript::Register("autoflow", [](const Args& a, std::ostream& out) {
-        IDataBase* db = HostScript::FrontDataBase(out);
+    CommandFile::Register("autoflow", [](const Args& a, std::ostream& out) {
+        IDataBase* db = CommandFile::FrontDataBase(out);
         UIDRef story;
         if (!db) return kFailure;
-        if (a.size() != 2 || !Ref(db, a[1], story)) return HostScript::Usage(out, "autoflow STORY");
+        if (a.size() != 2 || !Ref(db, a[1], story)) return CommandFile::Usage(out, "autoflow STORY");
         int32 added = 0;
         if (TextComposer::Autoflow(story, &added) != kSuccess) return Done(kFailure, out, "autoflow");
         out << "frames added " << added << "\n";
         return kSuccess;
     });
-    HostScript::Register("path-text", [](const Args& a, std::ostream& out) {
-        IDataBase* db = HostScript::FrontDataBase(out);
+    CommandFile::Register("path-text", [](const Args& a, std::ostream& out) {
+        IDataBase* db = CommandFile::FrontDataBase(out);
         UIDRef frame;
         if (!db) return kFailure;
-        if (a.size() != 3 || !Ref(db, a[1], frame)) return HostScript::Usage(out, "path-text FRAME TEXT");
+        if (a.size() != 3 || !Ref(db, a[1], frame)) return CommandFile::Usage(out, "path-text FRAME TEXT");
         const UIDRef story = TextComposer::CreatePathText(frame, Unescape(a[2]));
         if (!story.IsValid()) return Done(kFailure, out, "path-text");
         out << "story " << story.GetUID().Get() << "\n";
         return kSuccess;
     });
-    HostScript::Register("fonts", [](const Args&, std::ostream& out) {
-        IDataBase* db = HostScript::FrontDataBase(out);
+    CommandFile::Register("fonts", [](const Args&, std::ostream& out) {
+        IDataBase* db = CommandFile::FrontDataBase(out);
         if (!db) return kFailure;
         for (const UsedFont& f : FontManager::GetUsedFonts(db)) {
             out << "font \"" << f.family.GetUTF8String() << "\" " << f.style.GetUTF8String();
@@ -389,76 +389,76 @@ void RegisterComposerVerbs() {
 }
 
 void RegisterTextVerbs() {
-    HostScript::Register("new-story", &NewStory);
-    HostScript::Register("text-frame", &TextFrame);
-    HostScript::Register("link-frames", [](const Args& a, std::ostream& out) {
-        IDataBase* db = HostScript::FrontDataBase(out);
+    CommandFile::Register("new-story", &NewStory);
+    CommandFile::Register("text-frame", &TextFrame);
+    CommandFile::Register("link-frames", [](const Args& a, std::ostream& out) {
+        IDataBase* db = CommandFile::FrontDataBase(out);
         UIDRef first, second;
         if (!db) return kFailure;
         if (a.size() != 3 || !Ref(db, a[1], first) || !Ref(db, a[2], second))
-            return HostScript::Usage(out, "link-frames FIRST SECOND");
+            return CommandFile::Usage(out, "link-frames FIRST SECOND");
         return Done(TextUtils::ThreadFrames(first, second), out, "link-frames");
     });
-    HostScript::Register("capacity", [](const Args& a, std::ostream& out) {
-        IDataBase* db = HostScript::FrontDataBase(out);
+    CommandFile::Register("capacity", [](const Args& a, std::ostream& out) {
+        IDataBase* db = CommandFile::FrontDataBase(out);
         UIDRef item;
         int32 capacity = 0;
         if (!db) return kFailure;
-        if (a.size() != 3 || !Ref(db, a[1], item) || !HostScript::ParseInt(a[2], capacity)) {
-            return HostScript::Usage(out, "capacity FRAME|COLUMN CHARACTERS (-1: unlimited, -2: composed)");
+        if (a.size() != 3 || !Ref(db, a[1], item) || !CommandFile::ParseInt(a[2], capacity)) {
+            return CommandFile::Usage(out, "capacity FRAME|COLUMN CHARACTERS (-1: unlimited, -2: composed)");
         }
         return Done(TextUtils::SetColumnCapacity(item, capacity), out, "capacity");
     });
-    HostScript::Register("insert-text", &InsertText);
-    HostScript::Register("delete-text", [](const Args& a, std::ostream& out) {
-        IDataBase* db = HostScript::FrontDataBase(out);
+    CommandFile::Register("insert-text", &InsertText);
+    CommandFile::Register("delete-text", [](const Args& a, std::ostream& out) {
+        IDataBase* db = CommandFile::FrontDataBase(out);
         UIDRef story;
         int32 start = 0, length = 0;
         if (!db) return kFailure;
         if (a.size() != 4 || !StoryRange(db, a, story, start, length))
-            return HostScript::Usage(out, "delete-text STORY START LENGTH");
+            return CommandFile::Usage(out, "delete-text STORY START LENGTH");
         return Done(TextUtils::DeleteText(story, start, length), out, "delete-text");
     });
-    HostScript::Register("replace-text", [](const Args& a, std::ostream& out) {
-        IDataBase* db = HostScript::FrontDataBase(out);
+    CommandFile::Register("replace-text", [](const Args& a, std::ostream& out) {
+        IDataBase* db = CommandFile::FrontDataBase(out);
         UIDRef story;
         int32 start = 0, length = 0;
         if (!db) return kFailure;
         if (a.size() != 5 || !StoryRange(db, a, story, start, length)) {
-            return HostScript::Usage(out, "replace-text STORY START LENGTH TEXT");
+            return CommandFile::Usage(out, "replace-text STORY START LENGTH TEXT");
         }
         return Done(TextUtils::ReplaceText(story, start, length, Unescape(a[4])), out, "replace-text");
     });
-    HostScript::Register("apply-attr", &ApplyAttr);
-    HostScript::Register("clear-attr", &ClearAttr);
-    HostScript::Register("apply-style", &ApplyStyle);
-    HostScript::Register("anchor", [](const Args& a, std::ostream& out) {
-        IDataBase* db = HostScript::FrontDataBase(out);
+    CommandFile::Register("apply-attr", &ApplyAttr);
+    CommandFile::Register("clear-attr", &ClearAttr);
+    CommandFile::Register("apply-style", &ApplyStyle);
+    CommandFile::Register("anchor", [](const Args& a, std::ostream& out) {
+        IDataBase* db = CommandFile::FrontDataBase(out);
         UIDRef story, item;
         int32 index = 0;
         if (!db) return kFailure;
         if (a.size() != 4 || !Ref(db, a[1], story) || !ParseIndex(story, a[2], index) || !Ref(db, a[3], item)) {
-            return HostScript::Usage(out, "anchor STORY INDEX|end ITEM");
+            return CommandFile::Usage(out, "anchor STORY INDEX|end ITEM");
         }
         const UIDRef inlineItem = TextUtils::AnchorItem(story, index, item);
         if (!inlineItem.IsValid()) return Done(kFailure, out, "anchor");
         out << "inline " << inlineItem.GetUID().Get() << "\n";
         return kSuccess;
     });
-    HostScript::Register("table", &Table);
+    CommandFile::Register("table", &Table);
     RegisterTableVerbs();
-    HostScript::Register("print-story", [](const Args& a, std::ostream& out) {
-        IDataBase* db = HostScript::FrontDataBase(out);
+    CommandFile::Register("print-story", [](const Args& a, std::ostream& out) {
+        IDataBase* db = CommandFile::FrontDataBase(out);
         UIDRef story;
         if (!db) return kFailure;
-        if (a.size() != 2 || !Ref(db, a[1], story)) return HostScript::Usage(out, "print-story STORY");
+        if (a.size() != 2 || !Ref(db, a[1], story)) return CommandFile::Usage(out, "print-story STORY");
         const std::string text = TextUtils::DescribeStory(story);
         if (text.empty()) return Done(kFailure, out << "not a story: " << a[1] << "\n", "print-story");
         out << text;
         return kSuccess;
     });
-    HostScript::Register("print-stories", [](const Args&, std::ostream& out) {
-        IDataBase* db = HostScript::FrontDataBase(out);
+    CommandFile::Register("print-stories", [](const Args&, std::ostream& out) {
+        IDataBase* db = CommandFile::FrontDataBase(out);
         if (!db) return kFailure;
         for (int32 i = 0; i < TextUtils::GetStoryCount(db); ++i) {
             const UIDRef story = TextUtils::GetNthStory(db, i);

@@ -1,5 +1,5 @@
 // The host command file interpreter.
-#include "HostScript.h"
+#include "CommandFile.h"
 
 #include "HostFiles.h"
 
@@ -85,14 +85,14 @@ std::string& LastOutput() {
     return text;
 }
 
-std::map<std::string, HostScript::Command>& Commands() {
-    static std::map<std::string, HostScript::Command> commands = {
+std::map<std::string, CommandFile::Command>& Commands() {
+    static std::map<std::string, CommandFile::Command> commands = {
         {"tick",
          [](const std::vector<std::string>& a, std::ostream& out) {
              int64 n = 1;
-             if (a.size() > 2 || (a.size() > 1 && (!ParseNumber(a[1], n) || n < 0 || n > HostScript::kMaxTicks))) {
-                 static const std::string usage = "tick [N] (N from 0 to " + std::to_string(HostScript::kMaxTicks) + ")";
-                 return HostScript::Usage(out, usage.c_str());
+             if (a.size() > 2 || (a.size() > 1 && (!ParseNumber(a[1], n) || n < 0 || n > CommandFile::kMaxTicks))) {
+                 static const std::string usage = "tick [N] (N from 0 to " + std::to_string(CommandFile::kMaxTicks) + ")";
+                 return CommandFile::Usage(out, usage.c_str());
              }
              for (int64 i = 0; i < n; ++i) IdleTaskManager::TickOnce();
              return kSuccess;
@@ -100,20 +100,20 @@ std::map<std::string, HostScript::Command>& Commands() {
         {"advance",
          [](const std::vector<std::string>& a, std::ostream& out) {
              int64 ms = 0;
-             if (a.size() != 2 || !ParseNumber(a[1], ms) || ms < 0 || ms > HostScript::kMaxAdvanceMs) {
+             if (a.size() != 2 || !ParseNumber(a[1], ms) || ms < 0 || ms > CommandFile::kMaxAdvanceMs) {
                  static const std::string usage =
-                     "advance MS (MS from 0 to " + std::to_string(HostScript::kMaxAdvanceMs) + ")";
-                 return HostScript::Usage(out, usage.c_str());
+                     "advance MS (MS from 0 to " + std::to_string(CommandFile::kMaxAdvanceMs) + ")";
+                 return CommandFile::Usage(out, usage.c_str());
              }
              IdleTaskManager::Advance(static_cast<uint64>(ms));
              return kSuccess;
          }},
         {"answer",
          [](const std::vector<std::string>& a, std::ostream& out) {
-             if (a.size() < 2) return HostScript::Usage(out, "answer B [B ...]");
+             if (a.size() < 2) return CommandFile::Usage(out, "answer B [B ...]");
              for (size_t i = 1; i < a.size(); ++i) {
                  int64 b = 0;
-                 if (!ParseNumber(a[i], b)) return HostScript::Usage(out, "answer B [B ...]");
+                 if (!ParseNumber(a[i], b)) return CommandFile::Usage(out, "answer B [B ...]");
                  AlertLog::QueueAnswer(static_cast<int32>(b));
              }
              return kSuccess;
@@ -140,7 +140,7 @@ std::map<std::string, HostScript::Command>& Commands() {
         {"expect",
          [](const std::vector<std::string>& a, std::ostream& out) {
              const std::string wanted = Rest(a, 1);
-             if (wanted.empty()) return HostScript::Usage(out, "expect TEXT");
+             if (wanted.empty()) return CommandFile::Usage(out, "expect TEXT");
              if (LastOutput().find(wanted) != std::string::npos) return kSuccess;
              out << "the last output does not contain \"" << wanted << "\"\n";
              return kFailure;
@@ -150,14 +150,14 @@ std::map<std::string, HostScript::Command>& Commands() {
              int64 iid = 0, opcode = 0, preset = -1018;
              if (a.size() < 3 || a.size() > 4 || !ParseNumber(a[1], iid) || !ParseNumber(a[2], opcode) ||
                  (a.size() == 4 && !ParseNumber(a[3], preset))) {
-                 return HostScript::Usage(out, "request IID OPCODE [PRESET]");
+                 return CommandFile::Usage(out, "request IID OPCODE [PRESET]");
              }
              // A bare request block: result, opcode, and two null record pointers.
              alignas(8) unsigned char block[24] = {};
              const int32 result32 = static_cast<int32>(preset), opcode32 = static_cast<int32>(opcode);
              std::memcpy(block, &result32, 4);
              std::memcpy(block + 4, &opcode32, 4);
-             if (iid < 0 || iid > UINT32_MAX) return HostScript::Usage(out, "request IID OPCODE [PRESET]");
+             if (iid < 0 || iid > UINT32_MAX) return CommandFile::Usage(out, "request IID OPCODE [PRESET]");
              ISession* session = GetExecutionContextSession();
              InterfacePtr<IPMUnknown> answer(session, InterfaceID(static_cast<uint32>(iid)));
              if (!answer) {
@@ -185,7 +185,7 @@ std::map<std::string, HostScript::Command>& Commands() {
          }},
         {"language",
          [](const std::vector<std::string>& a, std::ostream& out) {
-             if (a.size() != 2) return HostScript::Usage(out, "language NAME");
+             if (a.size() != 2) return CommandFile::Usage(out, "language NAME");
              HostSettings::SetUILanguageName(a[1]);
              return kSuccess;
          }},
@@ -197,16 +197,16 @@ std::map<std::string, HostScript::Command>& Commands() {
         {"choose",
          [](const std::vector<std::string>& a, std::ostream& out) {
              int32 filter = -1;
-             const bool badFilter = a.size() == 3 && (!HostScript::ParseInt(a[2], filter) || filter < 0);
+             const bool badFilter = a.size() == 3 && (!CommandFile::ParseInt(a[2], filter) || filter < 0);
              if (a.size() < 2 || a.size() > 3 || badFilter) {
-                 return HostScript::Usage(out, "choose PATH [FILTER-INDEX]");
+                 return CommandFile::Usage(out, "choose PATH [FILTER-INDEX]");
              }
              FileChoosers::QueueChoice(a[1], filter);
              return kSuccess;
          }},
         {"cancel-chooser",
          [](const std::vector<std::string>& a, std::ostream& out) {
-             if (a.size() != 1) return HostScript::Usage(out, "cancel-chooser");
+             if (a.size() != 1) return CommandFile::Usage(out, "cancel-chooser");
              FileChoosers::QueueCancel();
              return kSuccess;
          }},
@@ -227,7 +227,7 @@ std::map<std::string, HostScript::Command>& Commands() {
 
 }  // namespace
 
-std::vector<std::string> HostScript::SplitWords(const std::string& line) {
+std::vector<std::string> CommandFile::SplitWords(const std::string& line) {
     std::vector<std::string> words;
     size_t i = 0;
     while (i < line.size()) {
@@ -245,7 +245,7 @@ std::vector<std::string> HostScript::SplitWords(const std::string& line) {
     return words;
 }
 
-ErrorCode HostScript::RunLine(const std::string& rawLine, std::ostream& out) {
+ErrorCode CommandFile::RunLine(const std::string& rawLine, std::ostream& out) {
     std::string line = rawLine;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const size_t first = line.find_first_not_of(" \t");
@@ -273,7 +273,7 @@ ErrorCode HostScript::RunLine(const std::string& rawLine, std::ostream& out) {
     return err;
 }
 
-ErrorCode HostScript::RunText(const std::string& text, std::ostream& out) {
+ErrorCode CommandFile::RunText(const std::string& text, std::ostream& out) {
     LastOutput().clear();
     // A line ends at LF, CR LF or a lone CR (files written on any system run the same).
     size_t at = 0;
@@ -293,7 +293,7 @@ ErrorCode HostScript::RunText(const std::string& text, std::ostream& out) {
     return kSuccess;
 }
 
-ErrorCode HostScript::RunFile(const std::string& path, std::ostream& out) {
+ErrorCode CommandFile::RunFile(const std::string& path, std::ostream& out) {
     // A folder or a file that cannot be read runs nothing and fails: the caller must not take a
     // command file it never read for one that ran.
     std::vector<uint8> bytes;
@@ -306,23 +306,23 @@ ErrorCode HostScript::RunFile(const std::string& path, std::ostream& out) {
     return RunText(std::string(bytes.begin(), bytes.end()), out);
 }
 
-void HostScript::Register(const std::string& verb, Command command) { Commands()[verb] = std::move(command); }
+void CommandFile::Register(const std::string& verb, Command command) { Commands()[verb] = std::move(command); }
 
-bool HostScript::ParseInt(const std::string& text, int32& value) {
+bool CommandFile::ParseInt(const std::string& text, int32& value) {
     int64 parsed = 0;
     if (!ParseNumber(text, parsed) || parsed < INT32_MIN || parsed > INT32_MAX) return false;
     value = static_cast<int32>(parsed);
     return true;
 }
 
-bool HostScript::ParseReal(const std::string& text, double& value) {
+bool CommandFile::ParseReal(const std::string& text, double& value) {
     if (text.empty()) return false;
     char* end = nullptr;
     value = std::strtod(text.c_str(), &end);
     return end == text.c_str() + text.size();
 }
 
-bool HostScript::ParseUID(const std::string& text, UID& uid) {
+bool CommandFile::ParseUID(const std::string& text, UID& uid) {
     int32 value = 0;
     const std::string digits = !text.empty() && text[0] == '#' ? text.substr(1) : text;
     if (!ParseInt(digits, value) || value <= 0) return false;
@@ -330,12 +330,12 @@ bool HostScript::ParseUID(const std::string& text, UID& uid) {
     return true;
 }
 
-ErrorCode HostScript::Usage(std::ostream& out, const char* usage) {
+ErrorCode CommandFile::Usage(std::ostream& out, const char* usage) {
     out << "usage: " << usage << "\n";
     return kFailure;
 }
 
-IDataBase* HostScript::FrontDataBase(std::ostream& out) {
+IDataBase* CommandFile::FrontDataBase(std::ostream& out) {
     IDocument* doc = DocumentManager::GetFrontDocument();
     if (!doc) out << "no document is open\n";
     return doc ? doc->GetDocDataBase() : nullptr;

@@ -12,7 +12,7 @@
 #include "DialogInternal.h"
 #include "GraphicsPort.h"
 #include "LayoutUtils.h"
-#include "HostScript.h"
+#include "CommandFile.h"
 #include "Palettes.h"
 
 #include <cstdio>
@@ -31,14 +31,14 @@ std::string Hex(uint32 v) {
 bool ParseDialogID(const std::string& text, PluginID& plugin, int32& rsrcID) {
     const size_t colon = text.find(':');
     int32 p = 0;
-    if (colon != std::string::npos && !HostScript::ParseInt(text.substr(0, colon), p)) return false;
+    if (colon != std::string::npos && !CommandFile::ParseInt(text.substr(0, colon), p)) return false;
     plugin = PluginID(static_cast<uint32>(p));
-    return HostScript::ParseInt(colon == std::string::npos ? text : text.substr(colon + 1), rsrcID);
+    return CommandFile::ParseInt(colon == std::string::npos ? text : text.substr(colon + 1), rsrcID);
 }
 
 bool ParseWidget(const std::string& text, WidgetID& id) {
     int32 v = 0;
-    if (!HostScript::ParseInt(text, v) || v == 0) return false;
+    if (!CommandFile::ParseInt(text, v) || v == 0) return false;
     id = WidgetID(static_cast<uint32>(v));
     return true;
 }
@@ -68,14 +68,14 @@ std::string RecordLine(const DialogRecord& r) {
 }  // namespace
 
 void RegisterUiVerbs() {
-    HostScript::Register("render", [](const Args& a, std::ostream& out) {
-        IDataBase* db = HostScript::FrontDataBase(out);
+    CommandFile::Register("render", [](const Args& a, std::ostream& out) {
+        IDataBase* db = CommandFile::FrontDataBase(out);
         if (!db) return kFailure;
         int32 page = 0;
         double scale = 1;
-        if ((a.size() != 3 && a.size() != 4) || !HostScript::ParseInt(a[1], page) ||
-            (a.size() == 4 && (!HostScript::ParseReal(a[3], scale) || !(scale > 0)))) {
-            return HostScript::Usage(out, "render PAGE FILE.png [SCALE] (PAGE from 1; SCALE pixels a point, 1 unless told)");
+        if ((a.size() != 3 && a.size() != 4) || !CommandFile::ParseInt(a[1], page) ||
+            (a.size() == 4 && (!CommandFile::ParseReal(a[3], scale) || !(scale > 0)))) {
+            return CommandFile::Usage(out, "render PAGE FILE.png [SCALE] (PAGE from 1; SCALE pixels a point, 1 unless told)");
         }
         if (page < 1 || page > LayoutUtils::GetPageCount(db)) {
             out << "render: the document has no page " << page << "\n";
@@ -89,22 +89,22 @@ void RegisterUiVerbs() {
         out << "rendered page " << page << " to " << a[2] << "\n";
         return kSuccess;
     });
-    HostScript::Register("dialog-answer", [](const Args& a, std::ostream& out) {
+    CommandFile::Register("dialog-answer", [](const Args& a, std::ostream& out) {
         const char* usage = "dialog-answer ID WIDGET=VALUE... ok|cancel";
         PluginID plugin;
         int32 rsrcID = 0;
         DialogAnswer answer;
         bool closes = false;
         if (a.size() < 3 || !ParseDialogID(a[1], plugin, rsrcID) || !ParseSettings(a, 2, answer, closes) || !closes)
-            return HostScript::Usage(out, usage);
+            return CommandFile::Usage(out, usage);
         DialogManager::QueueAnswer(plugin, rsrcID, answer);
         return kSuccess;
     });
-    HostScript::Register("dialog-open", [](const Args& a, std::ostream& out) {
+    CommandFile::Register("dialog-open", [](const Args& a, std::ostream& out) {
         PluginID plugin;
         int32 rsrcID = 0;
         if (a.size() < 2 || a.size() > 3 || !ParseDialogID(a[1], plugin, rsrcID) || (a.size() == 3 && a[2] != "modeless"))
-            return HostScript::Usage(out, "dialog-open ID [modeless]");
+            return CommandFile::Usage(out, "dialog-open ID [modeless]");
         const bool modal = a.size() == 2;
         InterfacePtr<IDialog> dialog(
             DialogManager::CreateNewDialog(plugin, rsrcID, modal ? DialogModality::kModal : DialogModality::kModeless));
@@ -116,11 +116,11 @@ void RegisterUiVerbs() {
         if (modal) out << "dialog " << a[1] << (dialog->WasCancelled() ? " cancelled" : " ok") << "\n";
         return kSuccess;
     });
-    HostScript::Register("dialog-set", [](const Args& a, std::ostream& out) {
+    CommandFile::Register("dialog-set", [](const Args& a, std::ostream& out) {
         DialogAnswer answer;
         bool closes = false;
         if (a.size() < 2 || !ParseSettings(a, 1, answer, closes))
-            return HostScript::Usage(out, "dialog-set WIDGET=VALUE... [ok|cancel]");
+            return CommandFile::Usage(out, "dialog-set WIDGET=VALUE... [ok|cancel]");
         IDialog* front = DialogManager::GetFrontDialog();
         if (!front) {
             out << "no dialog is open\n";
@@ -140,12 +140,12 @@ void RegisterUiVerbs() {
         if (closes && front->IsOpen()) out << "the dialog stays open: focus " << Hex(front->GetFocus().Get()) << "\n";
         return kSuccess;
     });
-    HostScript::Register("dialogs", [](const Args&, std::ostream& out) {
+    CommandFile::Register("dialogs", [](const Args&, std::ostream& out) {
         for (const DialogRecord& r : DialogManager::Shown()) out << RecordLine(r) << "\n";
         DialogManager::ForgetShown();
         return kSuccess;
     });
-    HostScript::Register("widgets", [](const Args&, std::ostream& out) {
+    CommandFile::Register("widgets", [](const Args&, std::ostream& out) {
         IDialog* front = DialogManager::GetFrontDialog();
         if (!front) {
             out << "no dialog is open\n";
@@ -155,10 +155,10 @@ void RegisterUiVerbs() {
         out << WidgetUtils::DescribeWidgets(root);
         return kSuccess;
     });
-    HostScript::Register("palette", [](const Args& a, std::ostream& out) {
+    CommandFile::Register("palette", [](const Args& a, std::ostream& out) {
         const char* usage = "palette show|hide|dump PANEL";
         WidgetID panel;
-        if (a.size() != 3 || !ParseWidget(a[2], panel)) return HostScript::Usage(out, usage);
+        if (a.size() != 3 || !ParseWidget(a[2], panel)) return CommandFile::Usage(out, usage);
         bool known = false;
         if (a[1] == "show") {
             known = PaletteManager::ShowPalette(panel);
@@ -169,12 +169,12 @@ void RegisterUiVerbs() {
             known = root != nullptr;
             if (root) out << WidgetUtils::DescribeWidgets(root);
         } else {
-            return HostScript::Usage(out, usage);
+            return CommandFile::Usage(out, usage);
         }
         if (!known) out << "no loaded plug-in has palette " << Hex(panel.Get()) << "\n";
         return known ? kSuccess : kFailure;
     });
-    HostScript::Register("palettes", [](const Args&, std::ostream& out) {
+    CommandFile::Register("palettes", [](const Args&, std::ostream& out) {
         for (const PaletteInfo& p : PaletteManager::ListPalettes()) {
             out << "palette " << Hex(p.panelID.Get()) << " " << Hex(p.plugin.Get()) << ":" << p.rsrcID
                 << (p.shown ? " shown" : " hidden") << "\n";

@@ -2,7 +2,7 @@
 // document. Objects are named by their UID number as other verbs print it.
 #include "WorkspaceInternal.h"
 
-#include "HostScript.h"
+#include "CommandFile.h"
 #include "IDocument.h"
 
 #include <cstdlib>
@@ -26,14 +26,14 @@ ErrorCode MakeStyle(StyleKind kind, const Args& a, std::ostream& out) {
                             ? "char-style NAME [based-on=NAME] [font=FAMILY] [face=STYLE] [size=PT] [color=SWATCH]"
                             : "para-style NAME [based-on=NAME] [font=FAMILY] [face=STYLE] [size=PT] [color=SWATCH] "
                               "[align=left|center|right|justify]";
-    if (a.size() < 2) return HostScript::Usage(out, usage);
-    IDataBase* db = HostScript::FrontDataBase(out);
+    if (a.size() < 2) return CommandFile::Usage(out, usage);
+    IDataBase* db = CommandFile::FrontDataBase(out);
     if (!db) return kFailure;
     UID basedOn;
     StyleAttributes attrs;
     for (size_t i = 2; i < a.size(); ++i) {
         const size_t eq = a[i].find('=');
-        if (eq == std::string::npos) return HostScript::Usage(out, usage);
+        if (eq == std::string::npos) return CommandFile::Usage(out, usage);
         const std::string key = a[i].substr(0, eq), value = a[i].substr(eq + 1);
         if (key == "based-on") {
             basedOn = WorkspaceUtils::FindStyle(db, kind, PMString(value));
@@ -43,7 +43,7 @@ ErrorCode MakeStyle(StyleKind kind, const Args& a, std::ostream& out) {
         } else if (key == "face") {
             attrs.fontStyle = PMString(value);
         } else if (key == "size") {
-            if (!HostScript::ParseReal(value, attrs.pointSize)) return HostScript::Usage(out, usage);
+            if (!CommandFile::ParseReal(value, attrs.pointSize)) return CommandFile::Usage(out, usage);
         } else if (key == "color") {
             attrs.fillColor = WorkspaceUtils::FindSwatch(db, PMString(value));
             if (!attrs.fillColor.IsValid()) return out << KindWord(kind) << ": no swatch named " << value << "\n", kFailure;
@@ -52,9 +52,9 @@ ErrorCode MakeStyle(StyleKind kind, const Args& a, std::ostream& out) {
             for (int32 n = 0; n < 4; ++n) {
                 if (value == kWords[n]) attrs.alignment = static_cast<ParagraphAlignment>(n);
             }
-            if (attrs.alignment == ParagraphAlignment::kUnset) return HostScript::Usage(out, usage);
+            if (attrs.alignment == ParagraphAlignment::kUnset) return CommandFile::Usage(out, usage);
         } else {
-            return HostScript::Usage(out, usage);
+            return CommandFile::Usage(out, usage);
         }
     }
     const UID style = WorkspaceUtils::CreateStyle(db, kind, PMString(a[1]), basedOn, attrs);
@@ -67,8 +67,8 @@ ErrorCode MakeStyle(StyleKind kind, const Args& a, std::ostream& out) {
 }
 
 ErrorCode PrintStyles(const Args& a, std::ostream& out) {
-    if (a.size() != 2 || (a[1] != "char" && a[1] != "para")) return HostScript::Usage(out, "styles char|para");
-    IDataBase* db = HostScript::FrontDataBase(out);
+    if (a.size() != 2 || (a[1] != "char" && a[1] != "para")) return CommandFile::Usage(out, "styles char|para");
+    IDataBase* db = CommandFile::FrontDataBase(out);
     if (!db) return kFailure;
     InterfacePtr<IStyleTable> table(
         WorkspaceUtils::QueryStyleTable(db, a[1] == "char" ? StyleKind::kCharacter : StyleKind::kParagraph));
@@ -83,7 +83,7 @@ ErrorCode PrintStyles(const Args& a, std::ostream& out) {
 }
 
 ErrorCode PrintSwatches(const Args&, std::ostream& out) {
-    IDataBase* db = HostScript::FrontDataBase(out);
+    IDataBase* db = CommandFile::FrontDataBase(out);
     if (!db) return kFailure;
     InterfacePtr<ISwatchList> list(WorkspaceUtils::QuerySwatchList(db));
     for (int32 i = 0; list && i < list->GetSwatchCount(); ++i) {
@@ -100,11 +100,11 @@ ErrorCode PrintSwatches(const Args&, std::ostream& out) {
 ErrorCode MakeSwatch(const Args& a, std::ostream& out) {
     const char* usage = "swatch C M Y K [NAME]  (percentages 0..100)";
     CMYKValues cmyk;
-    if (a.size() < 5 || a.size() > 6 || !HostScript::ParseReal(a[1], cmyk.cyan) || !HostScript::ParseReal(a[2], cmyk.magenta) ||
-        !HostScript::ParseReal(a[3], cmyk.yellow) || !HostScript::ParseReal(a[4], cmyk.black) || !cmyk.IsValid()) {
-        return HostScript::Usage(out, usage);
+    if (a.size() < 5 || a.size() > 6 || !CommandFile::ParseReal(a[1], cmyk.cyan) || !CommandFile::ParseReal(a[2], cmyk.magenta) ||
+        !CommandFile::ParseReal(a[3], cmyk.yellow) || !CommandFile::ParseReal(a[4], cmyk.black) || !cmyk.IsValid()) {
+        return CommandFile::Usage(out, usage);
     }
-    IDataBase* db = HostScript::FrontDataBase(out);
+    IDataBase* db = CommandFile::FrontDataBase(out);
     if (!db) return kFailure;
     const PMString name(a.size() == 6 ? a[5] : std::string());
     const UID swatch = WorkspaceUtils::CreateProcessSwatch(db, cmyk, name);
@@ -121,10 +121,10 @@ ErrorCode Refused(std::ostream& out, const char* what) {
 ErrorCode SelectText(const Args& a, std::ostream& out) {
     UID story;
     int32 start = 0, length = 0;
-    if (a.size() != 4 || !HostScript::ParseUID(a[1], story) || !HostScript::ParseInt(a[2], start) || !HostScript::ParseInt(a[3], length)) {
-        return HostScript::Usage(out, "select-text STORY START LENGTH");
+    if (a.size() != 4 || !CommandFile::ParseUID(a[1], story) || !CommandFile::ParseInt(a[2], start) || !CommandFile::ParseInt(a[3], length)) {
+        return CommandFile::Usage(out, "select-text STORY START LENGTH");
     }
-    IDataBase* db = HostScript::FrontDataBase(out);
+    IDataBase* db = CommandFile::FrontDataBase(out);
     if (!db) return kFailure;
     ISelectionManager* manager = GetSelectionManager();
     return manager && manager->SelectText(UIDRef(db, story), start, length) ? kSuccess : Refused(out, "select-text");
@@ -133,25 +133,25 @@ ErrorCode SelectText(const Args& a, std::ostream& out) {
 ErrorCode SelectCells(const Args& a, std::ostream& out) {
     UID table;
     GridArea cells{0, 0, 1, 1};
-    if ((a.size() != 4 && a.size() != 6) || !HostScript::ParseUID(a[1], table) || !HostScript::ParseInt(a[2], cells.firstRow) ||
-        !HostScript::ParseInt(a[3], cells.firstColumn) ||
-        (a.size() == 6 && (!HostScript::ParseInt(a[4], cells.rowCount) || !HostScript::ParseInt(a[5], cells.columnCount)))) {
-        return HostScript::Usage(out, "select-cells TABLE ROW COLUMN [ROWS COLUMNS]");
+    if ((a.size() != 4 && a.size() != 6) || !CommandFile::ParseUID(a[1], table) || !CommandFile::ParseInt(a[2], cells.firstRow) ||
+        !CommandFile::ParseInt(a[3], cells.firstColumn) ||
+        (a.size() == 6 && (!CommandFile::ParseInt(a[4], cells.rowCount) || !CommandFile::ParseInt(a[5], cells.columnCount)))) {
+        return CommandFile::Usage(out, "select-cells TABLE ROW COLUMN [ROWS COLUMNS]");
     }
-    IDataBase* db = HostScript::FrontDataBase(out);
+    IDataBase* db = CommandFile::FrontDataBase(out);
     if (!db) return kFailure;
     ISelectionManager* manager = GetSelectionManager();
     return manager && manager->SelectTableCells(UIDRef(db, table), cells) ? kSuccess : Refused(out, "select-cells");
 }
 
 ErrorCode SelectItems(const Args& a, std::ostream& out) {
-    if (a.size() < 2) return HostScript::Usage(out, "select-items ITEM [ITEM ...]");
-    IDataBase* db = HostScript::FrontDataBase(out);
+    if (a.size() < 2) return CommandFile::Usage(out, "select-items ITEM [ITEM ...]");
+    IDataBase* db = CommandFile::FrontDataBase(out);
     if (!db) return kFailure;
     UIDList items(db);
     for (size_t i = 1; i < a.size(); ++i) {
         UID uid;
-        if (!HostScript::ParseUID(a[i], uid)) return HostScript::Usage(out, "select-items ITEM [ITEM ...]");
+        if (!CommandFile::ParseUID(a[i], uid)) return CommandFile::Usage(out, "select-items ITEM [ITEM ...]");
         items.Append(uid);
     }
     ISelectionManager* manager = GetSelectionManager();
@@ -181,19 +181,19 @@ ErrorCode PrintSelection(const Args&, std::ostream& out) {
 }  // namespace
 
 void RegisterWorkspaceVerbs() {
-    HostScript::Register("swatch", &MakeSwatch);
-    HostScript::Register("swatches", &PrintSwatches);
-    HostScript::Register("char-style", [](const Args& a, std::ostream& out) { return MakeStyle(StyleKind::kCharacter, a, out); });
-    HostScript::Register("para-style", [](const Args& a, std::ostream& out) { return MakeStyle(StyleKind::kParagraph, a, out); });
-    HostScript::Register("styles", &PrintStyles);
-    HostScript::Register("select-text", &SelectText);
-    HostScript::Register("select-cells", &SelectCells);
-    HostScript::Register("select-items", &SelectItems);
-    HostScript::Register("deselect", [](const Args&, std::ostream&) {
+    CommandFile::Register("swatch", &MakeSwatch);
+    CommandFile::Register("swatches", &PrintSwatches);
+    CommandFile::Register("char-style", [](const Args& a, std::ostream& out) { return MakeStyle(StyleKind::kCharacter, a, out); });
+    CommandFile::Register("para-style", [](const Args& a, std::ostream& out) { return MakeStyle(StyleKind::kParagraph, a, out); });
+    CommandFile::Register("styles", &PrintStyles);
+    CommandFile::Register("select-text", &SelectText);
+    CommandFile::Register("select-cells", &SelectCells);
+    CommandFile::Register("select-items", &SelectItems);
+    CommandFile::Register("deselect", [](const Args&, std::ostream&) {
         SelectionManager::DeselectAll();
         return kSuccess;
     });
-    HostScript::Register("selection", &PrintSelection);
+    CommandFile::Register("selection", &PrintSelection);
 }
 
 }  // namespace hostimpl

@@ -37,7 +37,7 @@
 #include <string>
 #include <vector>
 
-class HostScript {
+class CommandFile {
 public:
     using Command = std::function<ErrorCode(const std::vector<std::string>& args, std::ostream& out)>;
 

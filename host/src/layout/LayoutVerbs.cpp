@@ -5,7 +5,7 @@
 // page positions ("3") or master pages ("A:1", prefix and 1-based position).
 #include "LayoutUtils.h"
 
-#include "HostScript.h"
+#include "CommandFile.h"
 #include "IAdornmentList.h"
 #include "IDocument.h"
 #include "IGeometry.h"
@@ -198,7 +198,7 @@ using Args = std::vector<std::string>;
 // one the layout does not take (not finite, or out of its bounds), as the commands would refuse it.
 bool ParseNumber(const std::string& word, PMReal least, PMReal most, const char* what, PMReal& value,
                  std::string& problem) {
-    if (!HostScript::ParseReal(word, value)) return false;
+    if (!CommandFile::ParseReal(word, value)) return false;
     if (problem.empty()) problem = hostimpl::layout::NumberProblem(value, least, most, what);
     return true;
 }
@@ -232,7 +232,7 @@ PMString Text(const std::string& s) {
 
 UID Item(IDataBase* db, const std::string& name) {
     int32 number = 0;
-    if (name.size() > 1 && name[0] == '#' && HostScript::ParseInt(name.substr(1), number)) {
+    if (name.size() > 1 && name[0] == '#' && CommandFile::ParseInt(name.substr(1), number)) {
         return db->IsValidUID(UID(static_cast<uint32>(number))) ? UID(static_cast<uint32>(number)) : kInvalidUID;
     }
     auto& names = Names()[db];
@@ -242,17 +242,17 @@ UID Item(IDataBase* db, const std::string& name) {
 
 UID Spread(IDataBase* db, const std::string& ref) {
     int32 n = 0;
-    if (HostScript::ParseInt(ref, n)) return LayoutUtils::GetNthSpread(db, n - 1).GetUID();
+    if (CommandFile::ParseInt(ref, n)) return LayoutUtils::GetNthSpread(db, n - 1).GetUID();
     return LayoutUtils::FindMasterSpread(db, Text(ref)).GetUID();
 }
 
 UID Page(IDataBase* db, const std::string& ref) {
     const size_t colon = ref.find(':');
     int32 n = 0;
-    if (colon == std::string::npos) return HostScript::ParseInt(ref, n) ? LayoutUtils::GetNthPage(db, n - 1).GetUID() : kInvalidUID;
+    if (colon == std::string::npos) return CommandFile::ParseInt(ref, n) ? LayoutUtils::GetNthPage(db, n - 1).GetUID() : kInvalidUID;
     InterfacePtr<ISpread> master =
         Get<ISpread>(db, LayoutUtils::FindMasterSpread(db, Text(ref.substr(0, colon))).GetUID());
-    return (master && HostScript::ParseInt(ref.substr(colon + 1), n)) ? master->GetNthPageUID(n - 1) : kInvalidUID;
+    return (master && CommandFile::ParseInt(ref.substr(colon + 1), n)) ? master->GetNthPageUID(n - 1) : kInvalidUID;
 }
 
 UID Master(IDataBase* db, const std::string& ref, bool& ok) {
@@ -278,9 +278,9 @@ ErrorCode Made(IDataBase* db, UID uid, const std::string& name, std::ostream& ou
 // A verb that needs the front document and at least `minArgs` words after the verb.
 void Verb(const char* verb, size_t minArgs, const char* usage,
           std::function<ErrorCode(IDataBase*, const Args&, std::ostream&)> body) {
-    HostScript::Register(verb, [=](const Args& a, std::ostream& out) {
-        if (a.size() < minArgs + 1) return HostScript::Usage(out, usage);
-        IDataBase* db = HostScript::FrontDataBase(out);
+    CommandFile::Register(verb, [=](const Args& a, std::ostream& out) {
+        if (a.size() < minArgs + 1) return CommandFile::Usage(out, usage);
+        IDataBase* db = CommandFile::FrontDataBase(out);
         return db ? body(db, a, out) : kFailure;
     });
 }
@@ -296,9 +296,9 @@ void RegisterLayoutVerbs() {
 
     Verb("add-spread", 0, "add-spread [PAGES] [POSITION]", [](IDataBase* db, const Args& a, std::ostream& out) {
         int32 pages = 1, position = 0;
-        if ((a.size() > 1 && !HostScript::ParseInt(a[1], pages)) || (a.size() > 2 && !HostScript::ParseInt(a[2], position)) ||
+        if ((a.size() > 1 && !CommandFile::ParseInt(a[1], pages)) || (a.size() > 2 && !CommandFile::ParseInt(a[2], position)) ||
             pages > kMaxSpreadPages) {
-            return HostScript::Usage(out, "add-spread [PAGES] [POSITION]");
+            return CommandFile::Usage(out, "add-spread [PAGES] [POSITION]");
         }
         return Made(db, LayoutUtils::AddSpread(db, pages, position - 1).GetUID(), "", out, a);
     });
@@ -310,7 +310,7 @@ void RegisterLayoutVerbs() {
     });
     Verb("add-page", 1, "add-page SPREAD [POSITION]", [](IDataBase* db, const Args& a, std::ostream& out) {
         int32 position = 0;
-        if (a.size() > 2 && !HostScript::ParseInt(a[2], position)) return HostScript::Usage(out, "add-page SPREAD [POSITION]");
+        if (a.size() > 2 && !CommandFile::ParseInt(a[2], position)) return CommandFile::Usage(out, "add-page SPREAD [POSITION]");
         return Made(db, LayoutUtils::AddPage(UIDRef(db, Spread(db, a[1])), position - 1).GetUID(), "", out, a);
     });
     Verb("delete-page", 1, "delete-page PAGE", [](IDataBase* db, const Args& a, std::ostream& out) {
@@ -320,8 +320,8 @@ void RegisterLayoutVerbs() {
         int32 pages = 1;
         bool ok = true;
         const UID basedOn = a.size() > 4 ? Master(db, a[4], ok) : kInvalidUID;
-        if ((a.size() > 3 && !HostScript::ParseInt(a[3], pages)) || pages > kMaxSpreadPages || !ok)
-            return HostScript::Usage(out, "master PREFIX [NAME] [PAGES] [BASED-ON]");
+        if ((a.size() > 3 && !CommandFile::ParseInt(a[3], pages)) || pages > kMaxSpreadPages || !ok)
+            return CommandFile::Usage(out, "master PREFIX [NAME] [PAGES] [BASED-ON]");
         const PMString name = a.size() > 2 ? Text(a[2]) : PMString();
         return Made(db, LayoutUtils::CreateMasterSpread(db, Text(a[1]), name, pages, basedOn).GetUID(), "", out, a);
     });
@@ -354,7 +354,7 @@ void RegisterLayoutVerbs() {
     Verb("section", 3, kSectionUsage, [](IDataBase* db, const Args& a, std::ostream& out) {
         int32 start = 1;
         const bool cont = a[3] == "continue";
-        if (!cont && !HostScript::ParseInt(a[3], start)) return HostScript::Usage(out, kSectionUsage);
+        if (!cont && !CommandFile::ParseInt(a[3], start)) return CommandFile::Usage(out, kSectionUsage);
         SectionNumbering style = SectionNumbering::kArabic;
         PMString marker;
         bool includePrefix = true;
@@ -376,7 +376,7 @@ void RegisterLayoutVerbs() {
                 includePrefix = value == "on";
                 ok = true;
             }
-            if (!ok) return HostScript::Usage(out, kSectionUsage);
+            if (!ok) return CommandFile::Usage(out, kSectionUsage);
         }
         const UIDRef section =
             LayoutUtils::AddSection(UIDRef(db, Page(db, a[1])), Text(a[2]), start, cont, style, marker, includePrefix);
@@ -420,7 +420,7 @@ void RegisterLayoutVerbs() {
              PMRect bounds;
              std::string problem;
              if (!kinds.count(a[2]) || !ParseRect(a, 4, bounds, problem)) {
-                 return HostScript::Usage(out, "frame NAME text|graphic|unassigned PAGE LEFT TOP RIGHT BOTTOM [LAYER]");
+                 return CommandFile::Usage(out, "frame NAME text|graphic|unassigned PAGE LEFT TOP RIGHT BOTTOM [LAYER]");
              }
              if (!problem.empty()) return Refuse(a, problem, out);
              UID layer;
@@ -433,7 +433,7 @@ void RegisterLayoutVerbs() {
     Verb("place-graphic", 2, "place-graphic FRAME PATH [PDF-PAGE]",
          [](IDataBase* db, const Args& a, std::ostream& out) {
              int32 page = 1;
-             if (a.size() > 3 && !HostScript::ParseInt(a[3], page)) return HostScript::Usage(out, "place-graphic FRAME PATH [PDF-PAGE]");
+             if (a.size() > 3 && !CommandFile::ParseInt(a[3], page)) return CommandFile::Usage(out, "place-graphic FRAME PATH [PDF-PAGE]");
              const bool pdf = a[2].size() >= 4 && (a[2].compare(a[2].size() - 4, 4, ".pdf") == 0 ||
                                                    a[2].compare(a[2].size() - 4, 4, ".PDF") == 0);
              const UIDRef graphic = LayoutUtils::PlaceGraphic(UIDRef(db, Item(db, a[1])), Text(a[2]),
@@ -453,7 +453,7 @@ void RegisterLayoutVerbs() {
         std::string problem;
         if (a.size() > 3 &&
             (a.size() < 5 || !ParseCoordinate(a[3], "DX", dx, problem) || !ParseCoordinate(a[4], "DY", dy, problem))) {
-            return HostScript::Usage(out, "duplicate NAME ITEM [DX DY] [LAYER]");
+            return CommandFile::Usage(out, "duplicate NAME ITEM [DX DY] [LAYER]");
         }
         if (!problem.empty()) return Refuse(a, problem, out);
         const UID item = Item(db, a[2]);
@@ -471,7 +471,7 @@ void RegisterLayoutVerbs() {
         PMReal dx = 0, dy = 0;
         std::string problem;
         if (!ParseCoordinate(a[2], "DX", dx, problem) || !ParseCoordinate(a[3], "DY", dy, problem)) {
-            return HostScript::Usage(out, "move ITEM DX DY");
+            return CommandFile::Usage(out, "move ITEM DX DY");
         }
         if (!problem.empty()) return Refuse(a, problem, out);
         return Check(LayoutUtils::MoveItems(UIDList(UIDRef(db, Item(db, a[1]))), PMPoint(dx, dy)), out, a);
@@ -479,7 +479,7 @@ void RegisterLayoutVerbs() {
     Verb("resize", 5, "resize ITEM LEFT TOP RIGHT BOTTOM", [](IDataBase* db, const Args& a, std::ostream& out) {
         PMRect bounds;
         std::string problem;
-        if (!ParseRect(a, 2, bounds, problem)) return HostScript::Usage(out, "resize ITEM LEFT TOP RIGHT BOTTOM");
+        if (!ParseRect(a, 2, bounds, problem)) return CommandFile::Usage(out, "resize ITEM LEFT TOP RIGHT BOTTOM");
         if (!problem.empty()) return Refuse(a, problem, out);
         return Check(LayoutUtils::ResizeItem(UIDRef(db, Item(db, a[1])), bounds), out, a);
     });
@@ -489,7 +489,7 @@ void RegisterLayoutVerbs() {
         return Check(LayoutUtils::DeleteItems(items), out, a);
     });
     Verb("lock", 2, "lock ITEM on|off", [](IDataBase* db, const Args& a, std::ostream& out) {
-        if (a[2] != "on" && a[2] != "off") return HostScript::Usage(out, "lock ITEM on|off");
+        if (a[2] != "on" && a[2] != "off") return CommandFile::Usage(out, "lock ITEM on|off");
         return Check(LayoutUtils::SetLocked(UIDList(UIDRef(db, Item(db, a[1]))), a[2] == "on"), out, a);
     });
     Verb("attributes", 2, "attributes ITEM [fill=SWATCH/TINT] [stroke=SWATCH/TINT] [weight=PT] [nonprinting=on|off]",
@@ -505,7 +505,7 @@ void RegisterLayoutVerbs() {
                  PMReal number = 0;
                  bool ok = false;
                  if ((key == "fill" || key == "stroke") && slash != std::string::npos) {
-                     ok = HostScript::ParseInt(value.substr(0, slash), swatch) &&
+                     ok = CommandFile::ParseInt(value.substr(0, slash), swatch) &&
                           ParseNumber(value.substr(slash + 1), 0, kMaxTint, key == "fill" ? "the fill tint" : "the stroke tint",
                                       number, problem);
                      (key == "fill" ? attr.fillSwatch : attr.strokeSwatch) = UID(static_cast<uint32>(swatch));
@@ -520,7 +520,7 @@ void RegisterLayoutVerbs() {
                      mask |= GraphicAttributes::kNonPrinting;
                  }
                  if (!ok)
-                     return HostScript::Usage(
+                     return CommandFile::Usage(
                          out,
                          "attributes ITEM [fill=SWATCH/TINT] [stroke=SWATCH/TINT] [weight=PT] [nonprinting=on|off]");
              }
@@ -532,7 +532,7 @@ void RegisterLayoutVerbs() {
         Verb(verb, 2, add ? "adorn ITEM CLASS" : "unadorn ITEM CLASS",
              [add](IDataBase* db, const Args& a, std::ostream& out) {
                  int32 cls = 0;
-                 if (!HostScript::ParseInt(a[2], cls)) return HostScript::Usage(out, add ? "adorn ITEM CLASS" : "unadorn ITEM CLASS");
+                 if (!CommandFile::ParseInt(a[2], cls)) return CommandFile::Usage(out, add ? "adorn ITEM CLASS" : "unadorn ITEM CLASS");
                  const UIDList items(UIDRef(db, Item(db, a[1])));
                  const ClassID adornment(static_cast<uint32>(cls));
                  return Check(
