@@ -178,7 +178,7 @@ bool GetPlacedPictureIndex(const UIDRef& item, int32* index, int16* flag) {
     // read there too.
     void* block = nullptr;
     int32 length = 0;
-    if (GetItemDataBlock(item, kItemDataPageItem, kPlacedPictureTagKey, &block, &length, kProductModeMerge) != 1)
+    if (!GetItemDataBlock(item, kItemDataPageItem, kPlacedPictureTagKey, &block, &length, kProductModeMerge))
         return false;
     const bool isMark = block && length == kPlacedPictureMarkSize;
     if (isMark) {

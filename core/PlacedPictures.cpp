@@ -39,7 +39,7 @@ bool SamePagePosition(const UIDRef& frame, int32 recorded) {
     int32 pageIndex = -1;
     (void)GetPageInfoOfItem(frame, &pageIndex, nullptr, nullptr, nullptr, 0, 0, 0, nullptr);  // -1 when off page
     int32 templatePages = 0;
-    (void)GetTemplatePageCount(&templatePages);  // always answers 1
+    GetTemplatePageCount(&templatePages);
     const int32 position = templatePages > 0 ? pageIndex % templatePages : pageIndex;
     return position == recorded;
 }
@@ -63,9 +63,9 @@ bool SameGraphic(const UIDRef& frame, const PMRect& frameBounds, const PlacedPic
 
 }  // namespace
 
-int16 SetPlacedPictureIndex(const UIDRef& frame, int32 index, int16 flag) {
+bool SetPlacedPictureIndex(const UIDRef& frame, int32 index, int16 flag) {
     auto* block = static_cast<unsigned char*>(AllocateMemoryBlock(kPlacedPictureMarkSize));
-    if (!block) return 0;
+    if (!block) return false;
     std::memset(block, 0, kPlacedPictureMarkSize);
     std::memcpy(block + kPlacedPictureMarkIndex, &index, sizeof index);
     std::memcpy(block + kPlacedPictureMarkFlag, &flag, sizeof flag);

@@ -33,9 +33,9 @@ static_assert(kPlacedPictureMarkSize == kPlacedPictureMarkPadding + 2, "the mark
 constexpr int16 kPlacedPictureReused = 0;    // the frame uses entry i again
 constexpr int16 kPlacedPictureRecorded = 1;  // the frame's own placement is entry i
 
-// Marks the frame with its entry (in the merge-mode tag data, one undo step). 1 when stored, 0
-// when not (no such page item, no memory, the command failed).
-[[nodiscard]] int16 SetPlacedPictureIndex(const UIDRef& frame, int32 index, int16 flag);
+// Marks the frame with its entry (in the merge-mode tag data, one undo step). True when stored,
+// false when not (no such page item, no memory, the command failed).
+[[nodiscard]] bool SetPlacedPictureIndex(const UIDRef& frame, int32 index, int16 flag);
 
 // ---- The lookup -----------------------------------------------------------------------------------
 

@@ -209,7 +209,7 @@ TEST_F(PageItemGeometryTest, PlacedPictureMarkIsMergeModeDataOfExactlyEightBytes
     EXPECT_EQ(flag, 77);
 
     // Written in merge mode, read back in either mode.
-    ASSERT_EQ(SetPlacedPictureIndex(frame, 123456, kPlacedPictureRecorded), 1);
+    ASSERT_TRUE(SetPlacedPictureIndex(frame, 123456, kPlacedPictureRecorded));
     for (int16 mode : {kProductModeMerge, kProductModeCatalog}) {
         SCOPED_TRACE(mode);
         gEngineState.ProductMode = mode;
@@ -222,7 +222,7 @@ TEST_F(PageItemGeometryTest, PlacedPictureMarkIsMergeModeDataOfExactlyEightBytes
     // Its bytes: the index and the flag in machine order, two zero bytes.
     void* block = nullptr;
     int32 length = 0;
-    ASSERT_EQ(GetItemDataBlock(frame, kItemDataPageItem, kPlacedPictureTagKey, &block, &length, kProductModeMerge), 1);
+    ASSERT_TRUE(GetItemDataBlock(frame, kItemDataPageItem, kPlacedPictureTagKey, &block, &length, kProductModeMerge));
     ASSERT_EQ(length, kPlacedPictureMarkSize);
     unsigned char expected[kPlacedPictureMarkSize] = {};
     const int32 wantIndex = 123456;
@@ -237,7 +237,7 @@ TEST_F(PageItemGeometryTest, PlacedPictureMarkIsMergeModeDataOfExactlyEightBytes
         SCOPED_TRACE(size);
         void* bytes = AllocateMemoryBlock(size > 0 ? size : 1);
         std::memset(bytes, 1, static_cast<size_t>(size > 0 ? size : 1));
-        ASSERT_EQ(SetItemDataBlock(frame, kItemDataPageItem, kPlacedPictureTagKey, bytes, size, kProductModeMerge), 1);
+        ASSERT_TRUE(SetItemDataBlock(frame, kItemDataPageItem, kPlacedPictureTagKey, bytes, size, kProductModeMerge));
         index = flag = 55;
         EXPECT_FALSE(GetPlacedPictureIndex(frame, &index, &flag));
         EXPECT_EQ(index, 55);
@@ -246,9 +246,8 @@ TEST_F(PageItemGeometryTest, PlacedPictureMarkIsMergeModeDataOfExactlyEightBytes
     const UIDRef other = Frame(0, PMRect(200, 10, 300, 110));
     void* mark = AllocateMemoryBlock(kPlacedPictureMarkSize);
     std::memset(mark, 0, kPlacedPictureMarkSize);
-    ASSERT_EQ(SetItemDataBlock(other, kItemDataPageItem, kPlacedPictureTagKey, mark, kPlacedPictureMarkSize,
-                               kProductModeCatalog),
-              1);
+    ASSERT_TRUE(SetItemDataBlock(other, kItemDataPageItem, kPlacedPictureTagKey, mark, kPlacedPictureMarkSize,
+                               kProductModeCatalog));
     gEngineState.ProductMode = kProductModeCatalog;
     EXPECT_FALSE(GetPlacedPictureIndex(other, nullptr, nullptr));
 }
@@ -315,7 +314,7 @@ protected:
         int32 pageIndex = -1;
         (void)LayoutUtils::GetOwnerPage(frame, &pageIndex);
         int32 templatePages = 0;
-        (void)GetTemplatePageCount(&templatePages);
+        GetTemplatePageCount(&templatePages);
         entry.pagePosition = templatePages > 0 ? pageIndex % templatePages : pageIndex;
         entry.frameClass = static_cast<int32>(fDB->GetClass(frame.GetUID()).Get());
         Query<IItemTransform>(frame)->GetTransformValues(entry.frameTransform.values);
