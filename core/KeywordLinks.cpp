@@ -355,7 +355,7 @@ int16 EvaluateKeywordLink(const ExtractionRecord* extraction, void** data, int32
         case kConsecutiveNumber: value = ConsecutiveNumber(current); break;
         case kPageSetPageNumber: {
             int32 where = 0, offset = 0;
-            (void)GetPageSetPosition(FindPlacePage(item, page).index, &where, &offset);
+            GetPageSetPosition(FindPlacePage(item, page).index, &where, &offset);
             if (where == -2)
                 value = "OMITTED(" + std::to_string(offset + 1) + ")";
             else if (where == -1)

@@ -122,11 +122,11 @@ bool OfferLinkPosition(LinkPositionEntry* entry, const ExtractionRecord* record,
     return true;
 }
 
-int16 PickFirstLink(const LinkPositionEntry& entry, int32 type, int32 axis, const unsigned char* value,
-                    dbLinkRec* out) {
+bool PickFirstLink(const LinkPositionEntry& entry, int32 type, int32 axis, const unsigned char* value,
+                   dbLinkRec* out) {
     if (out) std::memset(out, 0, sizeof *out);
     const int32 slot = FirstOnRuleSlot(type, axis);
-    if (slot < 0) return 0;
+    if (slot < 0) return false;
     const LinkKeyEntry* winner = nullptr;
     if (value && value[0] > 0) {
         for (const LinkKeyEntry& keyEntry : entry.keyEntries) {
@@ -141,9 +141,9 @@ int16 PickFirstLink(const LinkPositionEntry& entry, int32 type, int32 axis, cons
                 winner = &keyEntry;
         }
     }
-    if (!winner) return 0;
+    if (!winner) return false;
     if (out) CopyLinkRecord(out, &winner->slots[slot].link);
-    return 1;
+    return true;
 }
 
 void AppendLinkKey(PMString* list, const PMString& separator, const PMString& key, bool allowDuplicates) {
@@ -323,7 +323,7 @@ bool FirstOnLinkTracker::FindFirstLink(std::vector<LinkPositionEntry>* entries, 
         entries->push_back(std::move(fresh));
         found = &entries->back();
     }
-    return PickFirstLink(*found, type, axis, value, out) == 1;
+    return PickFirstLink(*found, type, axis, value, out);
 }
 
 bool FirstOnLinkTracker::CollectPageLinkPositions(LinkPositionEntry* entry) {

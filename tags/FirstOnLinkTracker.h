@@ -81,9 +81,9 @@ void CopyLinkRecord(dbLinkRec* destination, const dbLinkRec* source);
 
 // The first link of the entry under (type, axis). With a non-empty value (length-prefixed), the key
 // entry of that name; without, the key entry whose slot wins over the others' (ties keep the
-// earlier). `out`, when given, is zeroed first and then takes the found link. Returns 1 when found.
-[[nodiscard]] int16 PickFirstLink(const LinkPositionEntry& entry, int32 type, int32 axis, const unsigned char* value,
-                                  dbLinkRec* out);
+// earlier). `out`, when given, is zeroed first and then takes the found link. True when found.
+[[nodiscard]] bool PickFirstLink(const LinkPositionEntry& entry, int32 type, int32 axis, const unsigned char* value,
+                                 dbLinkRec* out);
 
 // The key collectors' append: with duplicates off, a key already in the list as a whole piece
 // between separators is skipped (a key that is only part of a listed key is still added). The

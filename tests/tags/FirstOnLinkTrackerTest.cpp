@@ -42,7 +42,7 @@ std::string Pick(const LinkPositionEntry& entry, int32 type, int32 axis, const c
         std::memcpy(pascal + 1, value, pascal[0]);
     }
     dbLinkRec out = Link("stale");
-    if (PickFirstLink(entry, type, axis, value ? pascal : nullptr, &out) != 1) {
+    if (!PickFirstLink(entry, type, axis, value ? pascal : nullptr, &out)) {
         EXPECT_EQ(out.searchKey[0], 0) << "the out buffer is zeroed when nothing is found";
         return "<none>";
     }
