@@ -381,10 +381,10 @@ const unsigned char* GetActiveDDFName() {
     return active;
 }
 
-int16 WarnIfDataPreviewActive(int16 warn) {
-    if (!IsDataPreviewOpen()) return 0;
+bool WarnIfDataPreviewActive(int16 warn) {
+    if (!IsDataPreviewOpen()) return false;
     if (warn) CAlert::WarningAlert(PMString(kPreviewOpenKey));
-    return 1;
+    return true;
 }
 
 bool IsCatalogBatchRun() { return false; }

@@ -17,12 +17,12 @@ class IDocument;
 // preference is off or block or length is missing.
 void TrimFieldDataSpaces(char* block, int32* length);
 
-// 1 when the text equals the no-data, end-of-file or stack-pad text of the text links' default
-// texts; else 0.
-int16 IsNoDataPlaceholderText(const PMString& text);
+// True when the text equals the no-data, end-of-file or stack-pad text of the text links' default
+// texts.
+[[nodiscard]] bool IsNoDataPlaceholderText(const PMString& text);
 
-// 1 when the text, lower-cased, begins with "http:" or "https:"; else 0.
-int16 IsHttpUrl(PMString text);
+// True when the text, lower-cased, begins with "http:" or "https:".
+[[nodiscard]] bool IsHttpUrl(PMString text);
 
 // The largest file ReadFileToString reads.
 constexpr int32 kMaxTextFileSize = 4 * 1024 * 1024;

@@ -563,7 +563,7 @@ TEST_F(DocumentSetupTest, DelimiterChangeOfTheCurrentDefinitionAndImportFromAPat
     EXPECT_NE(Find("Imported"), nullptr);
     EXPECT_EQ(gEngineState.PaletteReloadPending, 1);
     EXPECT_EQ(Str(GetActiveDDFName()), CurrentName());
-    EXPECT_EQ(WarnIfDataPreviewActive(1), 0);
+    EXPECT_FALSE(WarnIfDataPreviewActive(1));
     EXPECT_TRUE(AlertLog::Entries().empty());
 }
 

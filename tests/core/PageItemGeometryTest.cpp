@@ -146,25 +146,25 @@ TEST_F(PageItemGeometryTest, SameContentPlacementComparesTheFirstChildren) {
     const UIDRef a = Frame(0, PMRect(10, 10, 110, 110));
     const UIDRef b = Frame(1, PMRect(200, 300, 300, 400));
     // Neither frame holds anything: alike.
-    EXPECT_EQ(HaveSameContentPlacement(a, b), 1);
+    EXPECT_TRUE(HaveSameContentPlacement(a, b));
     (void)LayoutUtils::PlaceGraphic(a, PMString("/p/one.jpg"));
-    EXPECT_EQ(HaveSameContentPlacement(a, b), 0);
+    EXPECT_FALSE(HaveSameContentPlacement(a, b));
     (void)LayoutUtils::PlaceGraphic(b, PMString("/p/one.jpg"));
-    EXPECT_EQ(HaveSameContentPlacement(a, b), 1);
+    EXPECT_TRUE(HaveSameContentPlacement(a, b));
 
     // The picture moved by a point inside its frame.
     ASSERT_EQ(LayoutUtils::MoveItems(List({FirstChild(b)}), PMPoint(1, 0)), kSuccess);
-    EXPECT_EQ(HaveSameContentPlacement(a, b), 0);
+    EXPECT_FALSE(HaveSameContentPlacement(a, b));
     ASSERT_EQ(LayoutUtils::MoveItems(List({FirstChild(b)}), PMPoint(-1, 0)), kSuccess);
-    EXPECT_EQ(HaveSameContentPlacement(a, b), 1);
+    EXPECT_TRUE(HaveSameContentPlacement(a, b));
 
     // Rotated, or of another class (a PDF page).
     PMMatrix rotated = Query<IGeometry>(FirstChild(b))->GetInnerToParentMatrix();
     rotated.Rotate(90);
     SetMatrix(FirstChild(b), rotated);
-    EXPECT_EQ(HaveSameContentPlacement(a, b), 0);
+    EXPECT_FALSE(HaveSameContentPlacement(a, b));
     (void)LayoutUtils::PlaceGraphic(b, PMString("/p/one.pdf"), PlacedKind::kPDF);
-    EXPECT_EQ(HaveSameContentPlacement(a, b), 0);
+    EXPECT_FALSE(HaveSameContentPlacement(a, b));
 }
 
 // ---- Placed content ---------------------------------------------------------------------------
@@ -332,8 +332,8 @@ protected:
     }
     int32 Find(const UIDRef& frame, const char* path, int32 kind, int32 option = 0) {
         int32 index = 99;
-        const int16 found = FindPlacedPictureEntryByPath(frame, path, kind, &index, option);
-        EXPECT_EQ(found, index >= 0 ? 1 : 0);
+        const bool found = FindPlacedPictureEntryByPath(frame, path, kind, &index, option);
+        EXPECT_EQ(found, index >= 0);
         return index;
     }
 };
@@ -342,9 +342,9 @@ TEST_F(PlacedPictureReuseTest, EmptyTableFindsNothing) {
     const UIDRef frame = Frame(0, PMRect(10, 10, 110, 110));
     EXPECT_EQ(Find(frame, "/p/one.jpg", kPlacementGraphic), -1);
     int32 index = 99;
-    EXPECT_EQ(FindPlacedPictureEntry(frame, "/p/one.jpg", 3, &index, 0), 0);
+    EXPECT_FALSE(FindPlacedPictureEntry(frame, "/p/one.jpg", 3, &index, 0));
     EXPECT_EQ(index, -1);
-    EXPECT_EQ(MatchesPlacedPicture(0, frame, PMString("/p/one.jpg"), kPlacementGraphic, 0), 0);
+    EXPECT_FALSE(MatchesPlacedPicture(0, frame, PMString("/p/one.jpg"), kPlacementGraphic, 0));
 }
 
 TEST_F(PlacedPictureReuseTest, WithoutGeometryMatchingOnlyTheSamePlaceOfTheTemplateMatches) {
@@ -425,7 +425,7 @@ TEST_F(PlacedPictureReuseTest, KindFourComparesThePlacedGraphicAndTheLowerIndexW
     const UIDRef target = Frame(0, PMRect(300, 400, 400, 500));
     (void)LayoutUtils::PlaceGraphic(target, PMString("/p/group.pdf"), PlacedKind::kPDF);
     EXPECT_EQ(Find(target, "/p/group.pdf", kPlacementWithGraphic), 0);
-    EXPECT_EQ(MatchesPlacedPicture(1, target, PMString("/p/group.pdf"), kPlacementWithGraphic, 0), 1);
+    EXPECT_TRUE(MatchesPlacedPicture(1, target, PMString("/p/group.pdf"), kPlacementWithGraphic, 0));
 
     // The picture at another offset inside its frame.
     ASSERT_EQ(LayoutUtils::MoveItems(List({FirstChild(target)}), PMPoint(0, 1)), kSuccess);

@@ -73,15 +73,15 @@ TEST_F(FieldDataTest, PlaceholderTextsAndUrls) {
     MainPrefs.SetText(DefaultText(kDefaultTextGroupText, kDefaultTextStackPad), P("Pad \xE9"));
     MainPrefs.SetText(DefaultText(kDefaultTextGroupText, kDefaultTextNoMatch), P("No Match"));
     MainPrefs.SetText(DefaultText(kDefaultTextGroupPicture, kDefaultTextMissing), P("Missing Picture"));
-    EXPECT_EQ(IsNoDataPlaceholderText(PMString("No Data")), 1);
-    EXPECT_EQ(IsNoDataPlaceholderText(PMString("End of File")), 1);
-    EXPECT_EQ(IsNoDataPlaceholderText(PMString("Pad \xC3\xA9")), 1);  // compared as text, not bytes
-    EXPECT_EQ(IsNoDataPlaceholderText(PMString("No Match")), 0);
-    EXPECT_EQ(IsNoDataPlaceholderText(PMString("Missing Picture")), 0);
-    EXPECT_EQ(IsNoDataPlaceholderText(PMString("no data")), 0);
+    EXPECT_TRUE(IsNoDataPlaceholderText(PMString("No Data")));
+    EXPECT_TRUE(IsNoDataPlaceholderText(PMString("End of File")));
+    EXPECT_TRUE(IsNoDataPlaceholderText(PMString("Pad \xC3\xA9")));  // compared as text, not bytes
+    EXPECT_FALSE(IsNoDataPlaceholderText(PMString("No Match")));
+    EXPECT_FALSE(IsNoDataPlaceholderText(PMString("Missing Picture")));
+    EXPECT_FALSE(IsNoDataPlaceholderText(PMString("no data")));
 
-    for (const char* url : {"HTTPS://x", "http:", "Http://a/b.jpg", "https:"}) EXPECT_EQ(IsHttpUrl(PMString(url)), 1) << url;
-    for (const char* url : {"ftp://x", "", "http", " http://x", "file:///http:"}) EXPECT_EQ(IsHttpUrl(PMString(url)), 0) << url;
+    for (const char* url : {"HTTPS://x", "http:", "Http://a/b.jpg", "https:"}) EXPECT_TRUE(IsHttpUrl(PMString(url))) << url;
+    for (const char* url : {"ftp://x", "", "http", " http://x", "file:///http:"}) EXPECT_FALSE(IsHttpUrl(PMString(url))) << url;
 
     EXPECT_EQ(PStrNotEqual(P("abc"), P("abc")), 0);
     EXPECT_EQ(PStrNotEqual(P("abc"), P("abC")), 1);
