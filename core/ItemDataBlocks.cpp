@@ -236,10 +236,10 @@ bool IsTagged(IDataBase* db, UID uid) {
 }
 }  // namespace
 
-int16 TGPXFrameTagHelper::HasTaggedItems(const UIDList& items) const {
+bool TGPXFrameTagHelper::HasTaggedItems(const UIDList& items) const {
     for (UID uid : items)
-        if (IsTagged(items.GetDataBase(), uid)) return 1;
-    return 0;
+        if (IsTagged(items.GetDataBase(), uid)) return true;
+    return false;
 }
 
 int32 TGPXFrameTagHelper::CollectItemTagNames(const UIDList& items, std::vector<PMString>& names) const {

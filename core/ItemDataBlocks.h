@@ -104,8 +104,8 @@ constexpr int32 kSetupRecordDefinitionNameSize = 48;
 class TGPXFrameTagHelper {
 public:
     virtual ~TGPXFrameTagHelper() = default;
-    // 1 when any item of the list carries the tag data, else 0 (0 for an empty list).
-    [[nodiscard]] virtual int16 HasTaggedItems(const UIDList& items) const;
+    // True when any item of the list carries the tag data (false for an empty list).
+    [[nodiscard]] virtual bool HasTaggedItems(const UIDList& items) const;
     // Appends the label of each item that carries the tag data, unless `names` holds it already
     // (exact comparison), in item order; answers the list's length.
     virtual int32 CollectItemTagNames(const UIDList& items, std::vector<PMString>& names) const;

@@ -389,9 +389,9 @@ TEST_F(ItemDataBlocksTest, FrameTagHelperAppliesTheLabelAndLinksSurvive) {
     TGPXFrameTagHelper helper;
     UIDList items = List({fWorkspace, fFrame, fWorkspace, fOther});
     UIDList untagged = List({fWorkspace});
-    EXPECT_EQ(helper.HasTaggedItems(items), 1);
-    EXPECT_EQ(helper.HasTaggedItems(untagged), 0);
-    EXPECT_EQ(helper.HasTaggedItems(UIDList(fDB)), 0);
+    EXPECT_TRUE(helper.HasTaggedItems(items));
+    EXPECT_FALSE(helper.HasTaggedItems(untagged));
+    EXPECT_FALSE(helper.HasTaggedItems(UIDList(fDB)));
     helper.RemoveUntaggedItems(items);
     EXPECT_EQ(items, List({fFrame, fOther}));
 
