@@ -105,7 +105,7 @@ PMString ReadFileToString(const char* path) {
     return text;
 }
 
-int16 PStrNotEqual(const unsigned char* a, const unsigned char* b) { return PStrCompare(a, b) != 0 ? 1 : 0; }
+bool PStrNotEqual(const unsigned char* a, const unsigned char* b) { return PStrCompare(a, b) != 0; }
 
 void NoteSelfOpenedDocument(const char* path) {
     gSelfOpened.path = path ? path : "";
@@ -114,7 +114,7 @@ void NoteSelfOpenedDocument(const char* path) {
 
 void ForgetSelfOpenedDocument() { gSelfOpened.marked = false; }
 
-int16 IsSelfOpenedDocument(const IDocument* document) {
-    if (!gSelfOpened.marked || !document) return 0;
-    return SameFile(document->GetFilePath(), gSelfOpened.path) ? 1 : 0;
+bool IsSelfOpenedDocument(const IDocument* document) {
+    if (!gSelfOpened.marked || !document) return false;
+    return SameFile(document->GetFilePath(), gSelfOpened.path);
 }
