@@ -124,5 +124,5 @@ void RefreshDocumentViews(IDocument* document) {
 
 bool IsDocumentShownInWindow(IDocument* document) {
     if (!document) return false;
-    return LayoutViews::GetView(document->GetDocDataBase());
+    return LayoutViews::GetView(document->GetDocDataBase()) != nullptr;
 }

@@ -324,5 +324,5 @@ bool GetRecentRecordRangeText(int32 n, PMString& text, const MainPrefsBlock& pre
     const RecordRangeSetting setting = GetRecentRecordRange(prefs, n);
     if (!setting.used) return false;
     DescribeRecordRangeSetting(setting, text);
-    return text.IsEmpty() ? 0 : 1;
+    return !text.IsEmpty();
 }
