@@ -55,16 +55,16 @@ bool IsInstalled(const unsigned char* name, int16* status) {
     return definition != nullptr;
 }
 
-// Writes CurrentSetupRecord into the document inside a sequence; 1 when stored.
-int16 WriteSetupRecord(IDocument* document, int16 productMode) {
+// Writes CurrentSetupRecord into the document inside a sequence; true when stored.
+[[nodiscard]] bool WriteSetupRecord(IDocument* document, int16 productMode) {
     ICommandSequence* sequence = BeginNamedCommandSequence(kStoreSetupSequenceKey);
-    const int16 stored = AccessDocumentSetupRecord(document, kItemDataWrite, gEngineState.CurrentSetupRecord, productMode);
-    if (EndCommandSequenceIfAny(sequence) != kSuccess) return 0;
+    const bool stored = AccessDocumentSetupRecord(document, kItemDataWrite, gEngineState.CurrentSetupRecord, productMode);
+    if (EndCommandSequenceIfAny(sequence) != kSuccess) return false;
     return stored;
 }
 
-// Reads the document's setup record into CurrentSetupRecord; 1 when it has one.
-int16 ReadSetupRecord(IDocument* document, int16 productMode) {
+// Reads the document's setup record into CurrentSetupRecord; true when it has one.
+[[nodiscard]] bool ReadSetupRecord(IDocument* document, int16 productMode) {
     return AccessDocumentSetupRecord(document, kItemDataRead, gEngineState.CurrentSetupRecord, productMode);
 }
 
@@ -381,10 +381,10 @@ const unsigned char* GetActiveDDFName() {
     return active;
 }
 
-int16 WarnIfDataPreviewActive(int16 warn) {
-    if (!IsDataPreviewOpen()) return 0;
+bool WarnIfDataPreviewActive(int16 warn) {
+    if (!IsDataPreviewOpen()) return false;
     if (warn) CAlert::WarningAlert(PMString(kPreviewOpenKey));
-    return 1;
+    return true;
 }
 
 bool IsCatalogBatchRun() { return false; }

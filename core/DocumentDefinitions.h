@@ -68,9 +68,9 @@ void FollowFrontDocumentDefinition(IDocument* document);
 // else the name at 19663.
 const unsigned char* GetActiveDDFName();
 
-// 1 while the data preview dialog is open (after the warning alert when `warn` is set), else 0:
-// the current definition must not change under the preview.
-[[nodiscard]] int16 WarnIfDataPreviewActive(int16 warn);
+// True while the data preview dialog is open (after the warning alert when `warn` is set): the
+// current definition must not change under the preview.
+[[nodiscard]] bool WarnIfDataPreviewActive(int16 warn);
 
 // Writes the user's saved definitions (the "Record Definitions" file as it is on disk, not the
 // set in memory) to `path`, which a requester gives: -1 for an empty or missing path; 48 when

@@ -33,33 +33,33 @@ void NameCurrentDefinitionInSetupRecord() {
     PStrCopyLimited(SetupRecordName(), GetCurrentDefinitionName(), kSetupRecordDefinitionNameSize);
 }
 
-// The setup record stored with the document, inside a sequence of its own when none runs; 1 when
-// it was stored.
-int16 StoreSetupRecord(IDocument* document) {
+// The setup record stored with the document, inside a sequence of its own when none runs; true
+// when it was stored.
+[[nodiscard]] bool StoreSetupRecord(IDocument* document) {
     // A record the document holds already is not written again: a save would otherwise leave an
     // undo step that changes nothing (and drop the redo side).
     unsigned char held[kSetupRecordSize];
     if (AccessDocumentSetupRecord(document, kItemDataRead, held, gEngineState.ProductMode) &&
         std::memcmp(held, gEngineState.CurrentSetupRecord, kSetupRecordSize) == 0)
-        return 1;
+        return true;
     ICommandSequence* sequence = BeginNamedCommandSequence(kStoreSetupSequenceKey);
-    const int16 stored =
+    const bool stored =
         AccessDocumentSetupRecord(document, kItemDataWrite, gEngineState.CurrentSetupRecord, gEngineState.ProductMode);
-    if (EndCommandSequenceIfAny(sequence) != kSuccess) return 0;
+    if (EndCommandSequenceIfAny(sequence) != kSuccess) return false;
     return stored;
 }
 
-// The definition text stored with the document (a null handle removes it); 1 when stored.
-int16 StoreDefinitionText(IDocument* document, MemoryHandle text) {
+// The definition text stored with the document (a null handle removes it); true when stored.
+[[nodiscard]] bool StoreDefinitionText(IDocument* document, MemoryHandle text) {
     MemoryHandle held = nullptr;
     const bool holds = AccessDocumentDefinitionText(document, kItemDataRead, &held, gEngineState.ProductMode) && held;
     const bool same = holds && text && GetMemoryHandleSize(held) == GetMemoryHandleSize(text) &&
                       (GetMemoryHandleSize(text) == 0 || std::memcmp(*held, *text, size_t(GetMemoryHandleSize(text))) == 0);
     FreeMemoryHandle(held);
-    if (same) return 1;
+    if (same) return true;
     ICommandSequence* sequence = BeginNamedCommandSequence(kStoreSetupSequenceKey);
-    const int16 stored = AccessDocumentDefinitionText(document, kItemDataWrite, &text, gEngineState.ProductMode);
-    if (EndCommandSequenceIfAny(sequence) != kSuccess) return 0;
+    const bool stored = AccessDocumentDefinitionText(document, kItemDataWrite, &text, gEngineState.ProductMode);
+    if (EndCommandSequenceIfAny(sequence) != kSuccess) return false;
     return stored;
 }
 

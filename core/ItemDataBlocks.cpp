@@ -14,8 +14,8 @@ namespace {
 
 // Looks up `key` in a copy of a stored tag block, freeing the copy.
 [[nodiscard]]
-int16 FindInBlockCopy(void* copy, uint32 key, void** block, int32* length) {
-    const int16 found = FindTagRecord(copy, key, block, length);
+bool FindInBlockCopy(void* copy, uint32 key, void** block, int32* length) {
+    const bool found = FindTagRecord(copy, key, block, length);
     FreeMemoryBlock(copy);
     return found;
 }
@@ -38,16 +38,16 @@ void ClearOutputs(void** block, int32* length) {
 }
 
 [[nodiscard]]
-int16 GetDocumentRecord(IDataBase* db, uint32 key, void** block, int32* length, int16 productMode) {
+bool GetDocumentRecord(IDataBase* db, uint32 key, void** block, int32* length, int16 productMode) {
     void* data = nullptr;
     int32 dataLength = 0;
-    int16 found = 0;
+    bool found = false;
     {
         InterfacePtr<ITGPXDocPrefs> prefs(
             static_cast<ITGPXDocPrefs*>(WorkspaceUtils::QueryDocWorkspace(db, IID_ITGPXDOCPREFS)));
         if (prefs) found = FindInBlockCopy(prefs->CopyBlock(), key, &data, &dataLength);
     }
-    if (found != 1 || dataLength == 0) {
+    if (!found || dataLength == 0) {
         // Not there, or there without data: a document of an older build keeps it in the older
         // interface of the mode. Without it there, a record of no data is still the record.
         const InterfaceID older = productMode == kFrameTagMergeMode ? IID_ITGPXOLDERDOCDATA : IID_ITGOLDERDOCDATA;
@@ -55,36 +55,35 @@ int16 GetDocumentRecord(IDataBase* db, uint32 key, void** block, int32* length, 
             static_cast<ITGPXOlderDocData*>(WorkspaceUtils::QueryDocWorkspace(db, older)));
         void* olderCopy = nullptr;
         int32 olderLength = 0;
-        if (olderData && FindInBlockCopy(olderData->CopyBlock(), key, &olderCopy, &olderLength) == 1) {
+        if (olderData && FindInBlockCopy(olderData->CopyBlock(), key, &olderCopy, &olderLength)) {
             FreeMemoryBlock(data);
             data = olderCopy;
             dataLength = olderLength;
-            found = 1;
+            found = true;
         }
     }
-    if (found == 1 && block) *block = data;
+    if (found && block) *block = data;
     else FreeMemoryBlock(data);
-    if (found == 1 && length) *length = dataLength;
+    if (found && length) *length = dataLength;
     return found;
 }
 
 [[nodiscard]]
-int16 GetPageItemRecord(const UIDRef& item, uint32 key, void** block, int32* length, int16 productMode) {
+bool GetPageItemRecord(const UIDRef& item, uint32 key, void** block, int32* length, int16 productMode) {
     InterfacePtr<ITGPXFrameTagData> tag(item, FrameTagDataIID(productMode));
-    if (!tag) return 0;
+    if (!tag) return false;
     return FindInBlockCopy(tag->CopyBlock(), key, block, length);
 }
 
 // Kind 0: the edited copy replaces the document data block; the interface keeps its own copy.
 [[nodiscard]]
-int16 SetDocumentRecord(IDataBase* db, uint32 key, const void* data, int32 length) {
+bool SetDocumentRecord(IDataBase* db, uint32 key, const void* data, int32 length) {
     InterfacePtr<ITGPXDocPrefs> prefs(static_cast<ITGPXDocPrefs*>(WorkspaceUtils::QueryDocWorkspace(db, IID_ITGPXDOCPREFS)));
-    if (!prefs) return 0;
+    if (!prefs) return false;
     bool failed = false;
     void* edited = CopyForEdit(prefs->CopyBlock(), prefs->GetBlockLength() > 0, &failed);
-    if (failed) return 0;
-    int16 done = PutTagRecord(&edited, key, data, length);
-    if (done == 1 && !prefs->SetBlock(edited)) done = 0;
+    if (failed) return false;
+    const bool done = PutTagRecord(&edited, key, data, length) && prefs->SetBlock(edited);
     FreeMemoryBlock(edited);
     return done;
 }
@@ -92,26 +91,26 @@ int16 SetDocumentRecord(IDataBase* db, uint32 key, const void* data, int32 lengt
 // Kind 1: the edited copy goes to the item through the mode's set-data command, which copies it
 // into the item's tag data of that mode only.
 [[nodiscard]]
-int16 SetPageItemRecord(const UIDRef& item, uint32 key, const void* data, int32 length, int16 productMode) {
+bool SetPageItemRecord(const UIDRef& item, uint32 key, const void* data, int32 length, int16 productMode) {
     InterfacePtr<ITGPXFrameTagData> tag(item, FrameTagDataIID(productMode));
-    if (!tag) return 0;
+    if (!tag) return false;
     bool failed = false;
     void* edited = CopyForEdit(tag->CopyBlock(), tag->GetBlockLength() > 0, &failed);
-    if (failed) return 0;
-    if (PutTagRecord(&edited, key, data, length) != 1) {
+    if (failed) return false;
+    if (!PutTagRecord(&edited, key, data, length)) {
         FreeMemoryBlock(edited);
-        return 0;
+        return false;
     }
     InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(FrameTagSetDataCmdClass(productMode)));
     InterfacePtr<ITGPXFrameTagData> cmdData(cmd, IID_ITGPXFRAMETAGDATA);
     if (!cmdData) {
         FreeMemoryBlock(edited);
-        return 0;
+        return false;
     }
     cmdData->SetTable(PMString(productMode == kFrameTagMergeMode ? kPlexoraProductWord : kTarrigoProductWord));
     cmdData->SetBlock(edited);  // the command's data owns it now
     cmd->SetItemList(UIDList(item));
-    return CmdUtils::ProcessCommand(cmd) == kSuccess ? 1 : 0;
+    return CmdUtils::ProcessCommand(cmd) == kSuccess;
 }
 
 IDataBase* DocumentDataBase(IDocument* document) { return document ? document->GetDocDataBase() : nullptr; }
@@ -153,16 +152,16 @@ void SetupRecordToStored(const unsigned char* record, unsigned char* stored) {
 
 }  // namespace
 
-int16 GetItemDataBlock(const UIDRef& item, int16 kind, uint32 key, void** block, int32* length, int16 productMode) {
+bool GetItemDataBlock(const UIDRef& item, int16 kind, uint32 key, void** block, int32* length, int16 productMode) {
     ClearOutputs(block, length);
-    if (!item.GetDataBase()) return 0;
+    if (!item.GetDataBase()) return false;
     if (kind == kItemDataDocument) return GetDocumentRecord(item.GetDataBase(), key, block, length, productMode);
     if (kind == kItemDataPageItem && item.IsValid()) return GetPageItemRecord(item, key, block, length, productMode);
-    return 0;
+    return false;
 }
 
-int16 SetItemDataBlock(const UIDRef& item, int16 kind, uint32 key, void* block, int32 length, int16 productMode) {
-    int16 done = 0;
+bool SetItemDataBlock(const UIDRef& item, int16 kind, uint32 key, void* block, int32 length, int16 productMode) {
+    bool done = false;
     const bool sized = !block || (length >= 0 && length <= GetMemoryBlockSize(block));
     if (sized && item.GetDataBase()) {
         const int32 dataLength = block ? length : 0;
@@ -174,58 +173,58 @@ int16 SetItemDataBlock(const UIDRef& item, int16 kind, uint32 key, void* block, 
     return done;
 }
 
-int16 AccessDocumentSetupRecord(IDocument* document, int16 operation, unsigned char* record, int16 productMode) {
+bool AccessDocumentSetupRecord(IDocument* document, int16 operation, unsigned char* record, int16 productMode) {
     IDataBase* db = DocumentDataBase(document);
-    if (!db || !record) return 0;
+    if (!db || !record) return false;
     const UIDRef ref(db, document->GetDocWorkSpace());
     if (operation == kItemDataRead) {
         void* stored = nullptr;
         int32 length = 0;
-        if (GetItemDataBlock(ref, kItemDataDocument, kCurrentSetupTagKey, &stored, &length, productMode) != 1) return 0;
+        if (!GetItemDataBlock(ref, kItemDataDocument, kCurrentSetupTagKey, &stored, &length, productMode)) return false;
         const bool whole = length >= kSetupRecordSize;
         if (whole) SetupRecordToHost(static_cast<const unsigned char*>(stored), record);
         FreeMemoryBlock(stored);
-        return whole ? 1 : 0;
+        return whole;
     }
     if (operation == kItemDataWrite) {
         void* stored = AllocateMemoryBlock(kSetupRecordSize);
-        if (!stored) return 0;
+        if (!stored) return false;
         SetupRecordToStored(record, static_cast<unsigned char*>(stored));
         return SetItemDataBlock(ref, kItemDataDocument, kCurrentSetupTagKey, stored, kSetupRecordSize, productMode);
     }
-    return 0;
+    return false;
 }
 
-int16 AccessDocumentDefinitionText(IDocument* document, int16 operation, MemoryHandle* handle, int16 productMode) {
+bool AccessDocumentDefinitionText(IDocument* document, int16 operation, MemoryHandle* handle, int16 productMode) {
     IDataBase* db = DocumentDataBase(document);
-    if (!db) return 0;
+    if (!db) return false;
     const UIDRef ref(db, document->GetDocWorkSpace());
     if (operation == kItemDataRead) {
-        if (!handle) return 0;
+        if (!handle) return false;
         *handle = nullptr;
         void* stored = nullptr;
         int32 length = 0;
-        if (GetItemDataBlock(ref, kItemDataDocument, kRecordDefinitionTagKey, &stored, &length, productMode) != 1 ||
+        if (!GetItemDataBlock(ref, kItemDataDocument, kRecordDefinitionTagKey, &stored, &length, productMode) ||
             length <= 0) {
             FreeMemoryBlock(stored);
-            return 0;
+            return false;
         }
         MemoryHandle text = AllocateClearedMemoryHandle(length);
         if (text) std::memcpy(*text, stored, static_cast<size_t>(length));
         FreeMemoryBlock(stored);
         *handle = text;
-        return text ? 1 : 0;
+        return text != nullptr;
     }
     if (operation == kItemDataWrite) {
         const int32 length = handle ? GetMemoryHandleSize(*handle) : 0;
         if (length <= 0)
             return SetItemDataBlock(ref, kItemDataDocument, kRecordDefinitionTagKey, nullptr, 0, productMode);
         void* text = AllocateClearedMemoryBlock(length);
-        if (!text) return 0;
+        if (!text) return false;
         std::memcpy(text, **handle, static_cast<size_t>(length));
         return SetItemDataBlock(ref, kItemDataDocument, kRecordDefinitionTagKey, text, length, productMode);
     }
-    return 0;
+    return false;
 }
 
 // ---- Frame tag helper --------------------------------------------------------------------------
@@ -237,10 +236,10 @@ bool IsTagged(IDataBase* db, UID uid) {
 }
 }  // namespace
 
-int16 TGPXFrameTagHelper::HasTaggedItems(const UIDList& items) const {
+bool TGPXFrameTagHelper::HasTaggedItems(const UIDList& items) const {
     for (UID uid : items)
-        if (IsTagged(items.GetDataBase(), uid)) return 1;
-    return 0;
+        if (IsTagged(items.GetDataBase(), uid)) return true;
+    return false;
 }
 
 int32 TGPXFrameTagHelper::CollectItemTagNames(const UIDList& items, std::vector<PMString>& names) const {

@@ -12,10 +12,10 @@
 // | 1 page item | 0 merge      | ITGPXFrameTagData 0xC3B00 on the item                  | set-data command 0xC3B03      |
 // | 1 page item | 1 catalog    | ITGPXFrameTagData 0xC3800 on the item                  | set-data command 0xC3803      |
 //
-// Any mode other than 0 is catalog mode. No call shows an alert: every failure answers 0 and
+// Any mode other than 0 is catalog mode. No call shows an alert: every failure answers false and
 // leaves the stored data as it was. A stored block that is not sound (its size disagrees with its
 // header, its records do not add up, a key is there twice) yields only the records before the
-// damage on reading and is never edited: a set answers 0 and keeps its bytes, so that no record
+// damage on reading and is never edited: a set answers false and keeps its bytes, so that no record
 // is lost behind the user's back.
 #pragma once
 
@@ -49,23 +49,23 @@ constexpr int16 kItemDataPageItem = 1;
 
 // Looks up the record of `key` (MakeTagKey) with the item: for kind 0 in the document of
 // `item`'s database (any object of it names the document), for kind 1 in the tag data of the
-// page item `item` of the product mode. Answers 1 when it is found, else 0. On 1, `*block` (when
+// page item `item` of the product mode. Answers whether it is found. When found, `*block` (when
 // asked for) is a new memory block with a copy of the data, which the caller frees, and `*length`
-// (when asked for) its length; on 0 they are null and 0. Kind 0 takes the older interface of the
+// (when asked for) its length; else they are null and 0. Kind 0 takes the older interface of the
 // mode when the document data block holds no record of the key, or one of no data.
-[[nodiscard]] int16 GetItemDataBlock(const UIDRef& item, int16 kind, uint32 key, void** block, int32* length,
-                                     int16 productMode);
+[[nodiscard]] bool GetItemDataBlock(const UIDRef& item, int16 kind, uint32 key, void** block, int32* length,
+                                    int16 productMode);
 
 // Puts the record of `key` with the item: any record of the key is removed and, with `block`, its
 // first `length` bytes become the record at the end of the tag block; without `block` the record
 // is only removed. `block` (a memory block of the service, or null) is taken over and freed in
 // every case. Kind 0 replaces the document data block inside the caller's command or sequence;
 // kind 1 runs the mode's set-data command on the one page item, one undo step that changes only
-// that mode's tag data. Answers 1 when the record was stored; 0 when nothing changed: a missing
-// item or interface, a length outside 0 to the block's size, a stored block that is not sound,
-// memory running out, or a command that cannot be made or fails.
-[[nodiscard]] int16 SetItemDataBlock(const UIDRef& item, int16 kind, uint32 key, void* block, int32 length,
-                                     int16 productMode);
+// that mode's tag data. Answers true when the record was stored; false when nothing changed: a
+// missing item or interface, a length outside 0 to the block's size, a stored block that is not
+// sound, memory running out, or a command that cannot be made or fails.
+[[nodiscard]] bool SetItemDataBlock(const UIDRef& item, int16 kind, uint32 key, void* block, int32 length,
+                                    int16 productMode);
 
 // ---- Document records --------------------------------------------------------------------------
 
@@ -82,18 +82,19 @@ constexpr int32 kSetupRecordDefinitionNameSize = 48;
 
 // Reads (kItemDataRead) the document's record into the 620 bytes at `record`, or writes
 // (kItemDataWrite) them into it. A read answers 0 when the document holds no record of at least
-// 620 bytes (a shorter one counts as absent) and then leaves `record` alone. A write answers 0
-// when the record could not be stored (see SetItemDataBlock). Writes go inside the caller's
+// 620 bytes (a shorter one counts as absent) and then leaves `record` alone. A write answers
+// false when the record could not be stored (see SetItemDataBlock). Writes go inside the caller's
 // command or sequence.
-[[nodiscard]] int16 AccessDocumentSetupRecord(IDocument* document, int16 operation, unsigned char* record,
-                                              int16 productMode);
+[[nodiscard]] bool AccessDocumentSetupRecord(IDocument* document, int16 operation, unsigned char* record,
+                                             int16 productMode);
 
 // The text of the document's record definition ("AQMg"), raw bytes without a terminator. Read:
 // `*handle` is set to a new memory handle with a copy of the text (the caller frees it), or to
-// null and 0 is answered when there is no text. Write: the text of `*handle` (which stays the
-// caller's) replaces the stored one; a missing handle, or one without data, removes it.
-[[nodiscard]] int16 AccessDocumentDefinitionText(IDocument* document, int16 operation, MemoryHandle* handle,
-                                                 int16 productMode);
+// null and false is answered when there is no text. Write: the text of `*handle` (which stays
+// the caller's) replaces the stored one; a missing handle, or one without data, removes it;
+// false when that could not be stored.
+[[nodiscard]] bool AccessDocumentDefinitionText(IDocument* document, int16 operation, MemoryHandle* handle,
+                                                int16 productMode);
 
 // ---- Frame tag helper --------------------------------------------------------------------------
 
@@ -103,8 +104,8 @@ constexpr int32 kSetupRecordDefinitionNameSize = 48;
 class TGPXFrameTagHelper {
 public:
     virtual ~TGPXFrameTagHelper() = default;
-    // 1 when any item of the list carries the tag data, else 0 (0 for an empty list).
-    [[nodiscard]] virtual int16 HasTaggedItems(const UIDList& items) const;
+    // True when any item of the list carries the tag data (false for an empty list).
+    [[nodiscard]] virtual bool HasTaggedItems(const UIDList& items) const;
     // Appends the label of each item that carries the tag data, unless `names` holds it already
     // (exact comparison), in item order; answers the list's length.
     virtual int32 CollectItemTagNames(const UIDList& items, std::vector<PMString>& names) const;

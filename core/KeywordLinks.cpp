@@ -213,8 +213,8 @@ std::string StackPadText() { return PStrAsUTF8(MainPrefs.Text(DefaultText(0, kDe
 std::string ConsecutiveNumber(int32 position) {
     const ConsecutiveNumberSettings& settings = ConsecutiveNumberPrefs();
     int32 offset = 0, rangeStart = 0;
-    (void)GetFirstRecordOffset(&offset);
-    (void)GetCurrentDataRecordPosition(&rangeStart);
+    GetFirstRecordOffset(&offset);
+    GetCurrentDataRecordPosition(&rangeStart);
     const int32 current = MapSelectedRecordIndex(position, offset);
     if (current == -2) return StackPadText();
     const int32 start = static_cast<int32>(std::strtol(settings.start.c_str(), nullptr, 10));
@@ -231,7 +231,7 @@ int16 TwoDBarcodeData(const UIDRef& item, int32 position, std::string& value) {
     int16 result = TwoDBarcodeQueryKeyword(item, &text);
     if (result != 0) return result;
     int32 offset = 0;
-    (void)GetFirstRecordOffset(&offset);
+    GetFirstRecordOffset(&offset);
     result = ExpandPlaceholders(text, MapSelectedRecordIndex(position, offset), 1, nullptr, &item);
     if (result != 0) return result;
     value = text.GetUTF8String();
@@ -324,7 +324,7 @@ int16 EvaluateKeywordLink(const ExtractionRecord* extraction, void** data, int32
     if (position)
         current = *position;
     else
-        (void)GetCurrentDataRecordPosition(&current);
+        GetCurrentDataRecordPosition(&current);
     const KeywordStamps& stamps = Stamps();
     const HostDateTime now = Now();
     const int16 duplex = extraction->dataFunctionNumber;
@@ -350,7 +350,7 @@ int16 EvaluateKeywordLink(const ExtractionRecord* extraction, void** data, int32
         case kPageNum: value = std::to_string(FindPlacePage(item, page).index + 1); break;
         case kRecordNum: {
             int32 offset = 0;
-            (void)GetFirstRecordOffset(&offset);
+            GetFirstRecordOffset(&offset);
             const int32 record = MapSelectedRecordIndex(current, offset);
             value = record == -2 ? StackPadText() : std::to_string(record);
             break;
@@ -358,7 +358,7 @@ int16 EvaluateKeywordLink(const ExtractionRecord* extraction, void** data, int32
         case kConsecutiveNumber: value = ConsecutiveNumber(current); break;
         case kPageSetPageNumber: {
             int32 where = 0, offset = 0;
-            (void)GetPageSetPosition(FindPlacePage(item, page).index, &where, &offset);
+            GetPageSetPosition(FindPlacePage(item, page).index, &where, &offset);
             if (where == -2)
                 value = "OMITTED(" + std::to_string(offset + 1) + ")";
             else if (where == -1)

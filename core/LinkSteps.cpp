@@ -259,10 +259,10 @@ int16 AnalyseLinkStatus(LinkStepState& state, int16 status) {
     state.fetchedData = state.data != nullptr;
     state.deleteLink = false;
     const ExtractionRecord* extraction = state.extractionRecord;
-    if (state.fetchStatus == kFetchNoMatch) (void)CountUnmatchedLinks();
+    if (state.fetchStatus == kFetchNoMatch) CountUnmatchedLinks();
     if (state.fetchStatus == kFetchNoData && extraction != nullptr) {
         switch (extraction->nodata) {
-            case 0: (void)CountLinksWithoutData(); break;
+            case 0: CountLinksWithoutData(); break;
             case 1: state.fetchedData = false; break;
             case 2: state.deleteLink = true; break;
             default: break;
@@ -275,12 +275,12 @@ int16 AnalyseLinkStatus(LinkStepState& state, int16 status) {
     if (state.fetchStatus == kFetchBadTag) {
         if (state.mergeKind == kMergeKindMerge) {
             (void)ReportError(nullptr, kMissingDefinitionRecordMessage);
-            (void)SetRunResultCode(kMissingDefinitionResultCode);
+            SetRunResultCode(kMissingDefinitionResultCode);
             state.stopFlag |= 1;
         } else {
             SetRunDefinitionError(true);
         }
-        (void)CountLinkDefinitionErrors();
+        CountLinkDefinitionErrors();
     }
     if (state.fetchStatus == kFetchModuleFailure) state.stopFlag |= 1;
     return 0;

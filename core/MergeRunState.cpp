@@ -18,9 +18,9 @@ MergeRunRecord gMergeRun;
 
 const MergeRunRecord& Run() { return gMergeRun; }
 
-int16 Put(int32* out, int32 value) {
+template <typename T>
+void Put(T* out, T value) {
     if (out) *out = value;
-    return 1;
 }
 
 int32 EntryCount() { return static_cast<int32>(Run().recordSetEntries.size()); }
@@ -88,20 +88,9 @@ void SetRecordNumberOffset(bool on) { gMergeRun.recordNumberOffset = on; }
 void SetGeometryMatching(bool on) { gMergeRun.geometryMatching = on; }
 bool IsGeometryMatchingOn() { return gMergeRun.geometryMatching; }
 
-int16 SetStackSubsetFirst(int32 value) {
-    gMergeRun.stackSubsetFirst = value;
-    return 1;
-}
-
-int16 SetStackSubsetLast(int32 value) {
-    gMergeRun.stackSubsetLast = value;
-    return 1;
-}
-
-int16 SetRunResultCode(int16 code) {
-    gMergeRun.runResultCode = code;
-    return 1;
-}
+void SetStackSubsetFirst(int32 value) { gMergeRun.stackSubsetFirst = value; }
+void SetStackSubsetLast(int32 value) { gMergeRun.stackSubsetLast = value; }
+void SetRunResultCode(int16 code) { gMergeRun.runResultCode = code; }
 
 int16 GetRunResultCode() { return gMergeRun.runResultCode; }
 
@@ -113,54 +102,46 @@ void ResetLinkFailureCounters() {
 
 // ---- Accessors ---------------------------------------------------------------------------------
 
-int16 GetCurrentDataRecordPosition(int32* position) {
-    return Put(position, Run().rangeStartIndex + Run().firstRecordOffset);
+void GetCurrentDataRecordPosition(int32* position) {
+    Put(position, Run().rangeStartIndex + Run().firstRecordOffset);
 }
-int16 GetStackSubsetLast(int32* value) { return Put(value, Run().stackSubsetLast); }
-int16 GetStackSubsetFirst(int32* value) { return Put(value, Run().stackSubsetFirst); }
+void GetStackSubsetLast(int32* value) { Put(value, Run().stackSubsetLast); }
+void GetStackSubsetFirst(int32* value) { Put(value, Run().stackSubsetFirst); }
 
 void GetSequenceCopies(int32* copies) {
     // Only the copies mode prints a record several times in a row; the stacking modes spread the
     // copies over the stacks and count each record once here.
-    if (copies) *copies = Run().sequencingMode == kSequenceCopies ? Run().copies : 1;
+    Put(copies, Run().sequencingMode == kSequenceCopies ? Run().copies : 1);
 }
 
-int16 GetLastRangeRecord(int32* record) { return Put(record, Run().lastRangeRecord); }
-int16 GetFirstRangeRecord(int32* record) { return Put(record, Run().firstRangeRecord); }
-
-int16 GetRunOverflowFlag(int16* flag) {
-    if (flag) *flag = Run().overflowFlag;
-    return 1;
-}
-
-int16 GetRunOverflowWarningFlag(int16* flag) {
-    if (flag) *flag = Run().overflowWarningFlag;
-    return 1;
-}
+void GetLastRangeRecord(int32* record) { Put(record, Run().lastRangeRecord); }
+void GetFirstRangeRecord(int32* record) { Put(record, Run().firstRangeRecord); }
+void GetRunOverflowFlag(int16* flag) { Put(flag, Run().overflowFlag); }
+void GetRunOverflowWarningFlag(int16* flag) { Put(flag, Run().overflowWarningFlag); }
 
 int32 GetPassRepeatCount() { return Run().passRepeatCount; }
 int32 GetPageRuleCount() { return Run().pageRuleCount; }
 
-int16 GetMissingFontCount(int32* count) { return Put(count, static_cast<int32>(Run().missingFonts.size())); }
+void GetMissingFontCount(int32* count) { Put(count, static_cast<int32>(Run().missingFonts.size())); }
 
-int16 GetLinkProblemEntry(int32 index, unsigned char* name, unsigned char* secondName, int32* value, int32* kind) {
-    if (index < 0 || index >= static_cast<int32>(Run().linkProblems.size())) return 0;
+bool GetLinkProblemEntry(int32 index, unsigned char* name, unsigned char* secondName, int32* value, int32* kind) {
+    if (index < 0 || index >= static_cast<int32>(Run().linkProblems.size())) return false;
     const LinkProblemEntry& entry = Run().linkProblems[static_cast<size_t>(index)];
     if (name) PMStringToPStrLimited(entry.name, name, 255);
     if (secondName) PMStringToPStrLimited(entry.secondName, secondName, 255);
     if (value) *value = entry.value;
     if (kind) *kind = entry.kind;
-    return 1;
+    return true;
 }
 
-int16 GetLinkProblemCount(int32* count) { return Put(count, static_cast<int32>(Run().linkProblems.size())); }
-int16 GetOversetTextCount(int32* count) { return Put(count, static_cast<int32>(Run().oversetTexts.size())); }
-int16 GetOversetTextEntry(int32 index, int32* pageIndex, unsigned char* pageName) {
-    if (index < 0 || index >= static_cast<int32>(Run().oversetTexts.size())) return 0;
+void GetLinkProblemCount(int32* count) { Put(count, static_cast<int32>(Run().linkProblems.size())); }
+void GetOversetTextCount(int32* count) { Put(count, static_cast<int32>(Run().oversetTexts.size())); }
+bool GetOversetTextEntry(int32 index, int32* pageIndex, unsigned char* pageName) {
+    if (index < 0 || index >= static_cast<int32>(Run().oversetTexts.size())) return false;
     const OversetTextEntry& entry = Run().oversetTexts[static_cast<size_t>(index)];
     if (pageIndex) *pageIndex = entry.pageIndex;
     if (pageName) PMStringToPStrLimited(entry.pageName, pageName, 255);
-    return 1;
+    return true;
 }
 
 void AddOversetTextEntry(int32 pageIndex, const unsigned char* pageName) {
@@ -170,77 +151,64 @@ void AddOversetTextEntry(int32 pageIndex, const unsigned char* pageName) {
     gMergeRun.oversetTexts.push_back(std::move(entry));
 }
 
-int16 GetRecordSetCount(int32* count) { return Put(count, Run().recordSets); }
-int16 GetTemplatePageCount(int32* count) { return Put(count, Run().templatePages); }
-int16 GetTotalRecordCount(int32* count) { return Put(count, Run().totalRecords); }
-int16 GetCurrentRecordNumber(int32* number) { return Put(number, Run().currentRecordIndex + 1); }
-int16 GetRunProgress(int32* progress) { return Put(progress, Run().runProgress); }
-int16 GetRunRecordCount(int32* count) { return Put(count, Run().runRecordCount); }
-
-int16 GetProcessedDocumentRef(UIDRef* document) {
-    if (document) *document = Run().processedDocument;
-    return 1;
-}
-
+void GetRecordSetCount(int32* count) { Put(count, Run().recordSets); }
+void GetTemplatePageCount(int32* count) { Put(count, Run().templatePages); }
+void GetTotalRecordCount(int32* count) { Put(count, Run().totalRecords); }
+void GetCurrentRecordNumber(int32* number) { Put(number, Run().currentRecordIndex + 1); }
+void GetRunProgress(int32* progress) { Put(progress, Run().runProgress); }
+void GetRunRecordCount(int32* count) { Put(count, Run().runRecordCount); }
+void GetProcessedDocumentRef(UIDRef* document) { Put(document, Run().processedDocument); }
 int32 GetRunState() { return Run().runState; }
-int16 GetFirstRecordOffset(int32* offset) { return Put(offset, Run().firstRecordOffset); }
-int16 GetRunCopies(int32* copies) { return Put(copies, Run().copies); }
-int16 GetSequencingMode(int32* mode) { return Put(mode, Run().sequencingMode); }
+void GetFirstRecordOffset(int32* offset) { Put(offset, Run().firstRecordOffset); }
+void GetRunCopies(int32* copies) { Put(copies, Run().copies); }
+void GetSequencingMode(int32* mode) { Put(mode, Run().sequencingMode); }
+void GetRunDocumentRef(UIDRef* document) { Put(document, Run().runDocument); }
 
-int16 GetRunDocumentRef(UIDRef* document) {
-    if (document) *document = Run().runDocument;
-    return 1;
-}
-
-int16 GetResourceCheckCounts(int32* itemsChecked, int32* itemsWithLinks) {
+void GetResourceCheckCounts(int32* itemsChecked, int32* itemsWithLinks) {
     Put(itemsChecked, Run().itemsChecked);
-    return Put(itemsWithLinks, Run().itemsWithLinks);
+    Put(itemsWithLinks, Run().itemsWithLinks);
 }
 
 // The pass offsets belong to the engine's run state (reset with it at start-up).
 int32 GetRecordSetRecordSum(int32 setIndex) { return RecordSetSum(setIndex, gEngineState.PagePassOffset); }
 int32 GetRecordSetRecordSumForFrames(int32 setIndex) { return RecordSetSum(setIndex, gEngineState.FramePassOffset); }
 
-int16 GetRecordSetPosition(int32 index, int32* count) {
-    if (!Run().hasRecordSetTable || index < 0 || index >= EntryCount()) return 0;
+bool GetRecordSetPosition(int32 index, int32* count) {
+    if (!Run().hasRecordSetTable || index < 0 || index >= EntryCount()) return false;
     const int32 start = GroupStart(index);
     const int32 end = std::min(EntryCount(), start + std::max(Run().templatePages, 0));
     int32 kept = 0;
     for (int32 i = start; i < end; ++i)
         if (!Run().recordSetEntries[static_cast<size_t>(i)].skip) ++kept;
     Put(count, kept);
-    return 1;
+    return true;
 }
 
-int16 GetRecordSetIndexInfo(int32 index, int32* position, int32* backOffset) {
+void GetRecordSetIndexInfo(int32 index, int32* position, int32* backOffset) {
     if (!Run().hasRecordSetTable) {
         Put(position, index);
-        return Put(backOffset, index);
+        Put(backOffset, index);
+        return;
     }
-    if (index < 0 || index >= EntryCount()) return Put(position, -1);
+    if (index < 0 || index >= EntryCount()) {
+        Put(position, -1);
+        return;
+    }
     const RecordSetEntry& entry = Run().recordSetEntries[static_cast<size_t>(index)];
     Put(backOffset, entry.backOffset);
-    if (entry.skip) return Put(position, -2);
+    if (entry.skip) {
+        Put(position, -2);
+        return;
+    }
     int32 kept = 0;
     for (int32 i = GroupStart(index); i < index; ++i)
         if (!Run().recordSetEntries[static_cast<size_t>(i)].skip) ++kept;
-    return Put(position, kept);
+    Put(position, kept);
 }
 
-int16 CountLinkDefinitionErrors() {
-    ++gMergeRun.linkDefinitionErrors;
-    return 1;
-}
-
-int16 CountLinksWithoutData() {
-    ++gMergeRun.linksWithoutData;
-    return 1;
-}
-
-int16 CountUnmatchedLinks() {
-    ++gMergeRun.unmatchedLinks;
-    return 1;
-}
+void CountLinkDefinitionErrors() { ++gMergeRun.linkDefinitionErrors; }
+void CountLinksWithoutData() { ++gMergeRun.linksWithoutData; }
+void CountUnmatchedLinks() { ++gMergeRun.unmatchedLinks; }
 
 void GetLinkFailureCounts(int32* definitionErrors, int32* withoutData, int32* unmatched) {
     Put(definitionErrors, Run().linkDefinitionErrors);

@@ -125,11 +125,11 @@ void SetSequencingMode(int32 mode);
 void SetRecordNumberOffset(bool on);
 void SetGeometryMatching(bool on);
 bool IsGeometryMatchingOn();
-// The stack subset of sequencing mode 5 (the first record minus 1, the last record); return 1.
-int16 SetStackSubsetFirst(int32 value);
-int16 SetStackSubsetLast(int32 value);
-// Stores the merge run's result code; returns 1.
-int16 SetRunResultCode(int16 code);
+// The stack subset of sequencing mode 5 (the first record minus 1, the last record).
+void SetStackSubsetFirst(int32 value);
+void SetStackSubsetLast(int32 value);
+// Stores the merge run's result code, which the run reports when it ends.
+void SetRunResultCode(int16 code);
 int16 GetRunResultCode();
 // The run's list of distinct sequence numbers holds this many; a full list takes no more.
 constexpr int32 kUsedSequenceNumberSlots = 2002;
@@ -143,46 +143,48 @@ const std::vector<int32>& GetUsedSequenceNumbers();
 void ResetLinkFailureCounters();
 
 // ---- Accessors ------------------------------------------------------------------------------
-// Each takes an out pointer (a missing one is skipped) and returns 1, unless said otherwise.
+// Each takes an out pointer (a missing one is skipped). The ones that always find their value
+// return nothing; the entry lookups return whether the entry was there.
 
-int16 GetCurrentDataRecordPosition(int32* position);  // range start index + first-record offset
-int16 GetStackSubsetLast(int32* value);
-int16 GetStackSubsetFirst(int32* value);               // the subset's first record minus 1
-// The copies per record in sequencing mode 1, else 1; returns nothing.
+void GetCurrentDataRecordPosition(int32* position);  // range start index + first-record offset
+void GetStackSubsetLast(int32* value);
+void GetStackSubsetFirst(int32* value);               // the subset's first record minus 1
+// The copies per record in sequencing mode 1, else 1.
 void GetSequenceCopies(int32* copies);
-int16 GetLastRangeRecord(int32* record);
-int16 GetFirstRangeRecord(int32* record);
-int16 GetRunOverflowFlag(int16* flag);
-int16 GetRunOverflowWarningFlag(int16* flag);
+void GetLastRangeRecord(int32* record);
+void GetFirstRangeRecord(int32* record);
+void GetRunOverflowFlag(int16* flag);
+void GetRunOverflowWarningFlag(int16* flag);
 int32 GetPassRepeatCount();
 int32 GetPageRuleCount();
-int16 GetMissingFontCount(int32* count);
+void GetMissingFontCount(int32* count);
 // The link-problem entry at `index`: its two texts as length-prefixed strings of at most 255
-// characters (256-byte destinations) and its two values; any output may be null. 0, with every
-// output left alone, when the index is negative or not below the count.
-int16 GetLinkProblemEntry(int32 index, unsigned char* name, unsigned char* secondName, int32* value, int32* kind);
-int16 GetLinkProblemCount(int32* count);
-int16 GetOversetTextCount(int32* count);
+// characters (256-byte destinations) and its two values; any output may be null. False, with
+// every output left alone, when the index is negative or not below the count.
+[[nodiscard]] bool GetLinkProblemEntry(int32 index, unsigned char* name, unsigned char* secondName, int32* value,
+                                       int32* kind);
+void GetLinkProblemCount(int32* count);
+void GetOversetTextCount(int32* count);
 // The overset entry at `index`: its page index and its page name as a length-prefixed string of at
-// most 255 characters (a 256-byte destination); either output may be null. 0, outputs left alone,
-// when the index is negative or not below the count.
-int16 GetOversetTextEntry(int32 index, int32* pageIndex, unsigned char* pageName);
+// most 255 characters (a 256-byte destination); either output may be null. False, outputs left
+// alone, when the index is negative or not below the count.
+[[nodiscard]] bool GetOversetTextEntry(int32 index, int32* pageIndex, unsigned char* pageName);
 // The resource check of a document's text adds an overset story's page (`pageName` a
 // length-prefixed string, null for none).
 void AddOversetTextEntry(int32 pageIndex, const unsigned char* pageName);
-int16 GetRecordSetCount(int32* count);
-int16 GetTemplatePageCount(int32* count);
-int16 GetTotalRecordCount(int32* count);
-int16 GetCurrentRecordNumber(int32* number);  // current record index + 1
-int16 GetRunProgress(int32* progress);
-int16 GetRunRecordCount(int32* count);
-int16 GetProcessedDocumentRef(UIDRef* document);
+void GetRecordSetCount(int32* count);
+void GetTemplatePageCount(int32* count);
+void GetTotalRecordCount(int32* count);
+void GetCurrentRecordNumber(int32* number);  // current record index + 1
+void GetRunProgress(int32* progress);
+void GetRunRecordCount(int32* count);
+void GetProcessedDocumentRef(UIDRef* document);
 int32 GetRunState();
-int16 GetFirstRecordOffset(int32* offset);
-int16 GetRunCopies(int32* copies);
-int16 GetSequencingMode(int32* mode);
-int16 GetRunDocumentRef(UIDRef* document);
-int16 GetResourceCheckCounts(int32* itemsChecked, int32* itemsWithLinks);
+void GetFirstRecordOffset(int32* offset);
+void GetRunCopies(int32* copies);
+void GetSequencingMode(int32* mode);
+void GetRunDocumentRef(UIDRef* document);
+void GetResourceCheckCounts(int32* itemsChecked, int32* itemsWithLinks);
 
 // Records of the record sets up to and including `setIndex` that the run does not skip, plus the
 // text-pass offset (the frame-pass offset for the frame form); the offset alone without a table
@@ -190,18 +192,18 @@ int16 GetResourceCheckCounts(int32* itemsChecked, int32* itemsWithLinks);
 int32 GetRecordSetRecordSum(int32 setIndex);
 int32 GetRecordSetRecordSumForFrames(int32 setIndex);
 // The entries of `index`'s group, from the group's first entry up to that entry plus the
-// template pages, that the run does not skip; 0 without a table or for an index outside it, else
-// 1.
-int16 GetRecordSetPosition(int32 index, int32* count);
+// template pages, that the run does not skip; false, `count` left alone, without a table or for
+// an index outside it.
+[[nodiscard]] bool GetRecordSetPosition(int32 index, int32* count);
 // The position of entry `index` among the entries of its group the run does not skip (-2 when
 // the entry itself is skipped, -1 outside the table) and its back offset; without a table both
-// are the index. Returns 1.
-int16 GetRecordSetIndexInfo(int32 index, int32* position, int32* backOffset);
+// are the index.
+void GetRecordSetIndexInfo(int32 index, int32* position, int32* backOffset);
 
-// The pull walkers count a link whose fetch failed; each returns 1.
-int16 CountLinkDefinitionErrors();
-int16 CountLinksWithoutData();
-int16 CountUnmatchedLinks();
+// The pull walkers count a link whose fetch failed.
+void CountLinkDefinitionErrors();
+void CountLinksWithoutData();
+void CountUnmatchedLinks();
 // The three counters (any output may be null).
 void GetLinkFailureCounts(int32* definitionErrors, int32* withoutData, int32* unmatched);
 

@@ -168,15 +168,15 @@ int16 HandOffOutputJob(int32 formatCode) {
     alignas(8) unsigned char job[OutputJob::kSize] = {};
     UIDRef document = kInvalidUIDRef;
     int32 current = 0, count = 0, copies = 0, mode = 0, offset = 0, subsetFirst = 0, subsetLast = 0, sets = 0;
-    (void)GetProcessedDocumentRef(&document);  // the accessors always answer 1
-    (void)GetCurrentRecordNumber(&current);
-    (void)GetRunRecordCount(&count);
-    (void)GetRunCopies(&copies);
-    (void)GetSequencingMode(&mode);
-    (void)GetFirstRecordOffset(&offset);
-    (void)GetStackSubsetFirst(&subsetFirst);
-    (void)GetStackSubsetLast(&subsetLast);
-    (void)GetRecordSetCount(&sets);
+    GetProcessedDocumentRef(&document);
+    GetCurrentRecordNumber(&current);
+    GetRunRecordCount(&count);
+    GetRunCopies(&copies);
+    GetSequencingMode(&mode);
+    GetFirstRecordOffset(&offset);
+    GetStackSubsetFirst(&subsetFirst);
+    GetStackSubsetLast(&subsetLast);
+    GetRecordSetCount(&sets);
     RecordBytes::SetUIDRef(job, OutputJob::kDocument, document);
     Set<int32>(job, OutputJob::kCurrentRecord, current);
     Set<int32>(job, OutputJob::kRecordEnd, count + current);

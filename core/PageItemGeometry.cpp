@@ -147,14 +147,14 @@ void MeasureItemOverhangBeyondCenteredBox(PMRect* overhang, const UIDRef& item) 
     MeasureOverhang(overhang, bounds, box);
 }
 
-int32 HaveSameContentPlacement(const UIDRef& frameA, const UIDRef& frameB) {
+bool HaveSameContentPlacement(const UIDRef& frameA, const UIDRef& frameB) {
     const ContentPlacement a = ReadContentPlacement(frameA);
     const ContentPlacement b = ReadContentPlacement(frameB);
-    if (!a.found && !b.found) return 1;
-    if (!a.found || !b.found || a.cls != b.cls) return 0;
+    if (!a.found && !b.found) return true;
+    if (!a.found || !b.found || a.cls != b.cls) return false;
     for (int32 i = 0; i < kTransformValueCount; ++i)
-        if (!Near(a.transform[i], b.transform[i])) return 0;
-    return Near(a.offset.X(), b.offset.X()) && Near(a.offset.Y(), b.offset.Y()) ? 1 : 0;
+        if (!Near(a.transform[i], b.transform[i])) return false;
+    return Near(a.offset.X(), b.offset.X()) && Near(a.offset.Y(), b.offset.Y());
 }
 
 int32 GetPlacedContentInfo(const UIDRef& frame, uint8* flag) {
@@ -178,7 +178,7 @@ bool GetPlacedPictureIndex(const UIDRef& item, int32* index, int16* flag) {
     // read there too.
     void* block = nullptr;
     int32 length = 0;
-    if (GetItemDataBlock(item, kItemDataPageItem, kPlacedPictureTagKey, &block, &length, kProductModeMerge) != 1)
+    if (!GetItemDataBlock(item, kItemDataPageItem, kPlacedPictureTagKey, &block, &length, kProductModeMerge))
         return false;
     const bool isMark = block && length == kPlacedPictureMarkSize;
     if (isMark) {

@@ -31,10 +31,10 @@ void MeasureItemOverhangBeyondMargins(PMRect* overhang, const UIDRef& item);
 // The same against a box of the overhang parameters' width and height centred on the item's page.
 void MeasureItemOverhangBeyondCenteredBox(PMRect* overhang, const UIDRef& item);
 
-// 1 when the placed contents (first children) of two frames are placed alike: of the same class,
-// with the same transform, at the same offset from their frame's top-left corner; also when
-// neither frame has a child with a transform. Else 0.
-int32 HaveSameContentPlacement(const UIDRef& frameA, const UIDRef& frameB);
+// True when the placed contents (first children) of two frames are placed alike: of the same
+// class, with the same transform, at the same offset from their frame's top-left corner; also when
+// neither frame has a child with a transform.
+[[nodiscard]] bool HaveSameContentPlacement(const UIDRef& frameA, const UIDRef& frameB);
 
 // The first value of the placed-content attributes of the frame's first child, and (when asked
 // for) their first flag; 0 when the frame has no child or the child no such attributes. The merge

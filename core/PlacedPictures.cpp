@@ -38,7 +38,7 @@ bool OverhangsNotSmaller(const PMRect& recorded, const PMRect& now) {
 bool SamePagePosition(const UIDRef& frame, int32 recorded) {
     const int32 pageIndex = PageIndexOfItem(frame);  // -1 when off page
     int32 templatePages = 0;
-    (void)GetTemplatePageCount(&templatePages);  // always answers 1
+    GetTemplatePageCount(&templatePages);
     const int32 position = templatePages > 0 ? pageIndex % templatePages : pageIndex;
     return position == recorded;
 }
@@ -62,9 +62,9 @@ bool SameGraphic(const UIDRef& frame, const PMRect& frameBounds, const PlacedPic
 
 }  // namespace
 
-int16 SetPlacedPictureIndex(const UIDRef& frame, int32 index, int16 flag) {
+bool SetPlacedPictureIndex(const UIDRef& frame, int32 index, int16 flag) {
     auto* block = static_cast<unsigned char*>(AllocateMemoryBlock(kPlacedPictureMarkSize));
-    if (!block) return 0;
+    if (!block) return false;
     std::memset(block, 0, kPlacedPictureMarkSize);
     std::memcpy(block + kPlacedPictureMarkIndex, &index, sizeof index);
     std::memcpy(block + kPlacedPictureMarkFlag, &flag, sizeof flag);
@@ -73,52 +73,52 @@ int16 SetPlacedPictureIndex(const UIDRef& frame, int32 index, int16 flag) {
                             kProductModeMerge);
 }
 
-int16 MatchesPlacedPicture(int32 index, const UIDRef& frame, PMString path, int32 kind, int32 option) {
+bool MatchesPlacedPicture(int32 index, const UIDRef& frame, PMString path, int32 kind, int32 option) {
     const PlacedPictureEntry* entry = GetPlacedPictureEntry(index);
     // Paths compare as the file system names files: on a case-sensitive one "A.jpg" and "a.jpg"
     // are two files, and neither may take the other's placement.
-    if (!entry || entry->option != option || entry->filePath.Compare(true, path) != 0) return 0;
+    if (!entry || entry->option != option || entry->filePath.Compare(true, path) != 0) return false;
     IDataBase* db = frame.GetDataBase();
     InterfacePtr<IItemTransform> transform(frame, UseDefaultIID());
-    if (!db || !transform) return 0;
+    if (!db || !transform) return false;
     PMRect bounds;
     GetItemBoundsInSpread(&bounds, frame);
 
     if (!IsGeometryMatchingOn()) return bounds == entry->frameBounds && SamePagePosition(frame, entry->pagePosition);
 
     if (!Near(bounds.Width(), entry->frameBounds.Width()) || !Near(bounds.Height(), entry->frameBounds.Height()))
-        return 0;
+        return false;
     PMRect margins;
     PMRect box;
     MeasureItemOverhangBeyondMargins(&margins, frame);
     MeasureItemOverhangBeyondCenteredBox(&box, frame);
     if (!OverhangsNotSmaller(entry->marginOverhang, margins) || !OverhangsNotSmaller(entry->boxOverhang, box))
-        return 0;
+        return false;
     PMReal values[kTransformValueCount];
     transform->GetTransformValues(values);
     if (db->GetClass(frame.GetUID()).Get() != static_cast<uint32>(entry->frameClass) ||
         !SameTransform(values, entry->frameTransform) || entry->kind != kind)
-        return 0;
-    if (kind != kPlacementWithGraphic) return 1;
-    return SameGraphic(frame, bounds, *entry) ? 1 : 0;
+        return false;
+    if (kind != kPlacementWithGraphic) return true;
+    return SameGraphic(frame, bounds, *entry);
 }
 
-int16 FindPlacedPictureEntryByPath(const UIDRef& frame, const char* path, int32 kind, int32* index, int32 option) {
+bool FindPlacedPictureEntryByPath(const UIDRef& frame, const char* path, int32 kind, int32* index, int32 option) {
     *index = -1;
-    if (!path) return 0;
+    if (!path) return false;
     PMString text;
     text.SetUTF8String(path);
     text.SetTranslatable(false);
     for (int32 i = 0; i < GetPlacedPictureCount(); ++i) {
         if (MatchesPlacedPicture(i, frame, text, kind, option)) {
             *index = i;
-            return 1;
+            return true;
         }
     }
-    return 0;
+    return false;
 }
 
-int16 FindPlacedPictureEntry(const UIDRef& frame, const std::filesystem::path& file, int32 kind, int32* index,
-                             int32 option) {
+bool FindPlacedPictureEntry(const UIDRef& frame, const std::filesystem::path& file, int32 kind, int32* index,
+                            int32 option) {
     return FindPlacedPictureEntryByPath(frame, file.string().c_str(), kind, index, option);
 }

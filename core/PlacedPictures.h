@@ -33,14 +33,14 @@ static_assert(kPlacedPictureMarkSize == kPlacedPictureMarkPadding + 2, "the mark
 constexpr int16 kPlacedPictureReused = 0;    // the frame uses entry i again
 constexpr int16 kPlacedPictureRecorded = 1;  // the frame's own placement is entry i
 
-// Marks the frame with its entry (in the merge-mode tag data, one undo step). 1 when stored, 0
-// when not (no such page item, no memory, the command failed).
-[[nodiscard]] int16 SetPlacedPictureIndex(const UIDRef& frame, int32 index, int16 flag);
+// Marks the frame with its entry (in the merge-mode tag data, one undo step). True when stored,
+// false when not (no such page item, no memory, the command failed).
+[[nodiscard]] bool SetPlacedPictureIndex(const UIDRef& frame, int32 index, int16 flag);
 
 // ---- The lookup -----------------------------------------------------------------------------------
 
-// 1 when entry `index` of the table is equivalent to placing `path` into `frame` with placement
-// kind `kind` and option `option`, else 0 (also for an index outside the table).
+// True when entry `index` of the table is equivalent to placing `path` into `frame` with placement
+// kind `kind` and option `option` (false for an index outside the table).
 //
 // Equivalent means: the same file (paths compared byte for byte, as the case-sensitive file
 // system names files) with the same option, and a frame with a transform that, with geometry matching off (IsGeometryMatchingOn), has the
@@ -48,11 +48,12 @@ constexpr int16 kPlacedPictureRecorded = 1;  // the frame's own placement is ent
 // the same width, height, class and transform, overhangs (both measurements, each side) no smaller
 // than the entry's, and the same kind; for kind kPlacementWithGraphic also a first child of the
 // entry's graphic class and transform at the entry's offset in the frame.
-int16 MatchesPlacedPicture(int32 index, const UIDRef& frame, PMString path, int32 kind, int32 option);
+[[nodiscard]] bool MatchesPlacedPicture(int32 index, const UIDRef& frame, PMString path, int32 kind, int32 option);
 
-// The first equivalent entry for placing `file` into `frame`: 1 with `*index` its index, or 0 with
-// `*index` -1 when none is. The group-picture placement uses it.
-int16 FindPlacedPictureEntry(const UIDRef& frame, const std::filesystem::path& file, int32 kind, int32* index,
-                             int32 option);
+// The first equivalent entry for placing `file` into `frame`: true with `*index` its index, or
+// false with `*index` -1 when none is. The group-picture placement uses it.
+[[nodiscard]] bool FindPlacedPictureEntry(const UIDRef& frame, const std::filesystem::path& file, int32 kind,
+                                          int32* index, int32 option);
 // The same with the path as text (UTF-8); the graphic placement uses it with kPlacementGraphic.
-int16 FindPlacedPictureEntryByPath(const UIDRef& frame, const char* path, int32 kind, int32* index, int32 option);
+[[nodiscard]] bool FindPlacedPictureEntryByPath(const UIDRef& frame, const char* path, int32 kind, int32* index,
+                                                int32 option);

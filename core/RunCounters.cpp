@@ -120,7 +120,7 @@ void ClearBuildPageTable() {
 
 bool HasBuildPageTable() { return Counters().hasTable; }
 
-int16 GetPageSetPosition(int32 pageIndex, int32* position, int32* offset) {
+void GetPageSetPosition(int32 pageIndex, int32* position, int32* offset) {
     int32 where = pageIndex, within = pageIndex;
     if (Counters().hasTable) {
         if (!InTable(pageIndex)) {
@@ -138,7 +138,6 @@ int16 GetPageSetPosition(int32 pageIndex, int32* position, int32* offset) {
     }
     if (position) *position = where;
     if (offset) *offset = within;
-    return 1;
 }
 
 bool CountPageSetPages(int32 pageIndex, int32* count) {

@@ -30,8 +30,8 @@ bool HasBuildPageTable();
 // The page's number within its page set, counted from 0 over the set's rows that are not omitted
 // before it: -2 when the page's own row is omitted, -1 for a page outside the table; without a
 // table the page index itself. *offset is the row's offset within its set (the index without a
-// table, 0 outside it). Returns 1.
-int16 GetPageSetPosition(int32 pageIndex, int32* position, int32* offset);
+// table, 0 outside it).
+void GetPageSetPosition(int32 pageIndex, int32* position, int32* offset);
 // The rows of the page's set that are not omitted. False without a table or for a page beyond it.
 bool CountPageSetPages(int32 pageIndex, int32* count);
 

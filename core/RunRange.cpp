@@ -35,14 +35,14 @@ bool ListHoldsRun(const RecordNumberList& list, int32 from, int32 to) {
 
 }  // namespace
 
-int16 IsRecordRangeTextValid(const PMString& text, const int32* runFirst, const int32* runLast) {
-    if (text.IsEmpty() || !runFirst || !runLast) return 0;
+bool IsRecordRangeTextValid(const PMString& text, const int32* runFirst, const int32* runLast) {
+    if (text.IsEmpty() || !runFirst || !runLast) return false;
     // The text's own records: a plain range first .. last, or the list of a text with commas. A
     // list's first and last are its first entry and its number of entries, which say nothing about
     // which records it names.
     int32 first = 0, last = 0;
     RecordNumberList named;
-    if (ParseRecordRange(text, &first, &last, &named) != 0) return 0;
+    if (ParseRecordRange(text, &first, &last, &named) != 0) return false;
     const bool plain = named.IsEmpty();
     // Zero-based, as the lists hold them.
     auto names = [&](int32 record) {
@@ -52,14 +52,14 @@ int16 IsRecordRangeTextValid(const PMString& text, const int32* runFirst, const 
     if (!selected.IsEmpty()) {
         for (int32 i = 0; i < selected.Count(); ++i) {
             const int32 record = selected.At(i);
-            if (record != kEmptyLayoutSlot && !names(record)) return 0;
+            if (record != kEmptyLayoutSlot && !names(record)) return false;
         }
-        return 1;
+        return true;
     }
-    if (plain) return first <= *runFirst && last >= *runLast ? 1 : 0;
+    if (plain) return first <= *runFirst && last >= *runLast;
     // A run of all records (0 to 0) or an empty one cannot be named by a list.
-    if (*runFirst < 1 || *runLast < *runFirst) return 0;
-    return ListHoldsRun(named, *runFirst - 1, *runLast - 1) ? 1 : 0;
+    if (*runFirst < 1 || *runLast < *runFirst) return false;
+    return ListHoldsRun(named, *runFirst - 1, *runLast - 1);
 }
 
 void GetRecordRangeText(PMString& text) {

@@ -14,12 +14,12 @@
 // `offset` is 1 when the data's first record holds the field names, else 0.
 int32 MapSelectedRecordIndex(int32 position, int32 offset);
 
-// 1 when `text` parses and names every record of the run: each of the run's selected records
+// True when `text` parses and names every record of the run: each of the run's selected records
 // when it has any, else every record from *runFirst to *runLast (a run of all records, 0 to 0, is
 // never named). The records are those the text names ('1-3,100': 1, 2, 3 and 100), never a count of
-// its entries. 0 for an empty text, a missing bound, a parse error (the parser shows its alert) or
-// a text that leaves a record of the run out (no alert).
-int16 IsRecordRangeTextValid(const PMString& text, const int32* runFirst, const int32* runLast);
+// its entries. False for an empty text, a missing bound, a parse error (the parser shows its alert)
+// or a text that leaves a record of the run out (no alert).
+[[nodiscard]] bool IsRecordRangeTextValid(const PMString& text, const int32* runFirst, const int32* runLast);
 
 // The run's range as text: the text the run carries, else first "-" last.
 void GetRecordRangeText(PMString& text);

@@ -59,7 +59,7 @@ void TGPXFrameTagSetDataCmd::Do() {
     }
 
     int32 linkLength = 0;
-    const bool hasLink = FindTagRecord(data->GetBlock(), kFrameLinkTagKey, nullptr, &linkLength) == 1;
+    const bool hasLink = FindTagRecord(data->GetBlock(), kFrameLinkTagKey, nullptr, &linkLength);
     const ClassID adornment = FrameTagAdornmentClass(mode);
 
     UIDList adornItems(db);

@@ -5,24 +5,24 @@
 
 #include <cstring>
 
-int16 FindTagRecord(const void* block, uint32 key, void** data, int32* length) {
+bool FindTagRecord(const void* block, uint32 key, void** data, int32* length) {
     if (data) *data = nullptr;
     if (length) *length = 0;
 
     TagRecordLocation where;
-    if (LocateTagRecord(block, key, &where) != TagRecordWalk::kFound) return 0;
+    if (LocateTagRecord(block, key, &where) != TagRecordWalk::kFound) return false;
     if (data) {
         void* copy = AllocateMemoryBlock(where.dataLength);
-        if (!copy) return 0;
+        if (!copy) return false;
         const uint8* record = static_cast<const uint8*>(block) + where.offset;
         if (where.dataLength > 0)
             std::memcpy(copy, record + kTagBlockRecordHeaderSize, static_cast<size_t>(where.dataLength));
         *data = copy;
     }
     if (length) *length = where.dataLength;
-    return 1;
+    return true;
 }
 
-int16 PutTagRecord(void** blockVar, uint32 key, const void* data, int32 length) {
-    return EditTagBlock(blockVar, key, data, length) == 0 ? 1 : 0;
+bool PutTagRecord(void** blockVar, uint32 key, const void* data, int32 length) {
+    return EditTagBlock(blockVar, key, data, length) == 0;
 }

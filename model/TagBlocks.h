@@ -31,25 +31,25 @@ constexpr uint32 kRuleDataTagKey = MakeTagKey("AQMf");
 
 // ---- Operations --------------------------------------------------------------------------------
 
-// Looks up the record of `key` in `block` (null, or a memory block of the service). Returns 1 when
-// it is found, else 0: for a null block, a missing key, a block that is not valid (its memory size
-// is not its total + 8), a key that lies behind damage (a record head without room or a data
+// Looks up the record of `key` in `block` (null, or a memory block of the service). Returns
+// whether it is found; not for a null block, a missing key, a block that is not valid (its memory
+// size is not its total + 8), a key that lies behind damage (a record head without room or a data
 // length outside 0 to what remains: the walk stops there), and a key with two records (neither
 // can be told to be the current one). Nothing outside the block is read.
-// On 1, `*data` (when asked for) is a new memory block of exactly the data's length holding a copy
-// of it, which the caller frees, and `*length` (when asked for) the data's length; with only the
-// length asked for nothing is allocated. When the copy cannot be allocated the result is 0. On 0,
-// `*data` is null and `*length` 0.
-[[nodiscard]] int16 FindTagRecord(const void* block, uint32 key, void** data, int32* length);
+// When found, `*data` (when asked for) is a new memory block of exactly the data's length holding
+// a copy of it, which the caller frees, and `*length` (when asked for) the data's length; with
+// only the length asked for nothing is allocated. When the copy cannot be allocated the result is
+// false. When not found, `*data` is null and `*length` 0.
+[[nodiscard]] bool FindTagRecord(const void* block, uint32 key, void** data, int32* length);
 
 // Puts the record of `key` into the block held by `*blockVar` (which may hold null): any record of
 // the key is removed, and with `data` (even of length 0) a copy of the `length` bytes goes at the
 // end of the block, which then lives in a new memory block (the old one is freed). With `data`
 // null the record is only removed (the block shrinks in place); a variable holding null gets an
-// empty block either way. Returns 1 when the variable holds the edited block. Returns 0, with the
+// empty block either way. Returns true when the variable holds the edited block; false, with the
 // variable and the block's bytes exactly as they were, when memory runs out, when `blockVar` is
 // missing or the length negative, and when the block is not sound: an invalid or damaged block is
 // never replaced or edited, since that would silently lose the records it holds. CheckTagBlock
 // tells a caller which it was (kTagBlockDamagedError), and the caller decides whether to discard
 // the block.
-[[nodiscard]] int16 PutTagRecord(void** blockVar, uint32 key, const void* data, int32 length);
+[[nodiscard]] bool PutTagRecord(void** blockVar, uint32 key, const void* data, int32 length);

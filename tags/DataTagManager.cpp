@@ -216,19 +216,23 @@ int32 EndWalkSequence(ICommandSequence* sequence, int32 walked) {
 // Page-item records: which tag data holds each.
 int16 CurrentMode() { return gEngineState.ProductMode; }
 
+// The manager's record slots answer a status: 0 when stored or found, 1 when not.
+constexpr int16 kRecordSlotDone = 0;
+constexpr int16 kRecordSlotNotDone = 1;
+
 int16 SetRecord(const UIDRef& item, uint32 key, void* block, int16 mode) {
     const int32 length = block ? GetMemoryBlockSize(block) : 0;
-    return SetItemDataBlock(item, kItemDataPageItem, key, block, length, mode) == 1 ? 0 : 1;
+    return SetItemDataBlock(item, kItemDataPageItem, key, block, length, mode) ? kRecordSlotDone : kRecordSlotNotDone;
 }
 
 int16 GetRecord(const UIDRef& item, uint32 key, void** block, int16 mode) {
     void* copy = nullptr;
-    const int16 found = GetItemDataBlock(item, kItemDataPageItem, key, &copy, nullptr, mode);
+    const bool found = GetItemDataBlock(item, kItemDataPageItem, key, &copy, nullptr, mode);
     if (block)
         *block = copy;
     else
         FreeMemoryBlock(copy);
-    return found == 1 ? 0 : 1;
+    return found ? kRecordSlotDone : kRecordSlotNotDone;
 }
 
 }  // namespace

@@ -91,13 +91,13 @@ void CopyLinkRecord(dbLinkRec* destination, const dbLinkRec* source) {
     destination->auxiliaryKeys = nullptr;
 }
 
-int16 FindOrAddKeyEntry(std::vector<LinkKeyEntry>* entries, const ExtractionRecord* record, LinkKeyEntry** entry) {
-    if (!entries || !record || !entry) return 0;
+bool FindOrAddKeyEntry(std::vector<LinkKeyEntry>* entries, const ExtractionRecord* record, LinkKeyEntry** entry) {
+    if (!entries || !record || !entry) return false;
     *entry = nullptr;
     for (LinkKeyEntry& existing : *entries) {
         if (SameKey(existing.key, record->name)) {
             *entry = &existing;
-            return 1;
+            return true;
         }
     }
     LinkKeyEntry added{};  // zero key and link records
@@ -105,28 +105,28 @@ int16 FindOrAddKeyEntry(std::vector<LinkKeyEntry>* entries, const ExtractionReco
     for (int32 slot = 0; slot < kFirstOnRuleCount; ++slot) added.slots[slot].bounds = InitialSlotBounds(slot);
     entries->push_back(added);
     *entry = &entries->back();
-    return 1;
+    return true;
 }
 
-int16 OfferLinkPosition(LinkPositionEntry* entry, const ExtractionRecord* record, const PMRect& bounds,
-                        const dbLinkRec* link) {
-    if (!entry || !link) return 0;
+bool OfferLinkPosition(LinkPositionEntry* entry, const ExtractionRecord* record, const PMRect& bounds,
+                       const dbLinkRec* link) {
+    if (!entry || !link) return false;
     LinkKeyEntry* keyEntry = nullptr;
-    if (FindOrAddKeyEntry(&entry->keyEntries, record, &keyEntry) != 1) return 0;
+    if (!FindOrAddKeyEntry(&entry->keyEntries, record, &keyEntry)) return false;
     for (int32 slot = 0; slot < kFirstOnRuleCount; ++slot) {
         RuleSlot& held = keyEntry->slots[slot];
         if (!FirstOnRuleWins(slot, bounds, held.bounds)) continue;
         held.bounds = bounds;
         CopyLinkRecord(&held.link, link);
     }
-    return 1;
+    return true;
 }
 
-int16 PickFirstLink(const LinkPositionEntry& entry, int32 type, int32 axis, const unsigned char* value,
-                    dbLinkRec* out) {
+bool PickFirstLink(const LinkPositionEntry& entry, int32 type, int32 axis, const unsigned char* value,
+                   dbLinkRec* out) {
     if (out) std::memset(out, 0, sizeof *out);
     const int32 slot = FirstOnRuleSlot(type, axis);
-    if (slot < 0) return 0;
+    if (slot < 0) return false;
     const LinkKeyEntry* winner = nullptr;
     if (value && value[0] > 0) {
         for (const LinkKeyEntry& keyEntry : entry.keyEntries) {
@@ -141,9 +141,9 @@ int16 PickFirstLink(const LinkPositionEntry& entry, int32 type, int32 axis, cons
                 winner = &keyEntry;
         }
     }
-    if (!winner) return 0;
+    if (!winner) return false;
     if (out) CopyLinkRecord(out, &winner->slots[slot].link);
-    return 1;
+    return true;
 }
 
 void AppendLinkKey(PMString* list, const PMString& separator, const PMString& key, bool allowDuplicates) {
@@ -323,7 +323,7 @@ bool FirstOnLinkTracker::FindFirstLink(std::vector<LinkPositionEntry>* entries, 
         entries->push_back(std::move(fresh));
         found = &entries->back();
     }
-    return PickFirstLink(*found, type, axis, value, out) == 1;
+    return PickFirstLink(*found, type, axis, value, out);
 }
 
 bool FirstOnLinkTracker::CollectPageLinkPositions(LinkPositionEntry* entry) {

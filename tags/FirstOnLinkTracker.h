@@ -70,20 +70,20 @@ bool IsFirstOnCandidate(const ExtractionRecord* record);
 void CopyLinkRecord(dbLinkRec* destination, const dbLinkRec* source);
 
 // The key entry named as the extraction record (byte compare, first match), or a new one appended
-// with every slot at its far start and zero link records. Returns 1; 0 for a null record or out.
-[[nodiscard]] int16 FindOrAddKeyEntry(std::vector<LinkKeyEntry>* entries, const ExtractionRecord* record,
-                                      LinkKeyEntry** entry);
+// with every slot at its far start and zero link records. False for a null list, record or out.
+[[nodiscard]] bool FindOrAddKeyEntry(std::vector<LinkKeyEntry>* entries, const ExtractionRecord* record,
+                                     LinkKeyEntry** entry);
 
 // Offers a candidate link at `bounds` to the entry: each of the key entry's eight slots takes it
-// when it wins under that slot's rule. Returns 1; 0 when the key entry could not be had.
-[[nodiscard]] int16 OfferLinkPosition(LinkPositionEntry* entry, const ExtractionRecord* record,
-                                      const PMRect& bounds, const dbLinkRec* link);
+// when it wins under that slot's rule. False when the key entry could not be had.
+[[nodiscard]] bool OfferLinkPosition(LinkPositionEntry* entry, const ExtractionRecord* record,
+                                     const PMRect& bounds, const dbLinkRec* link);
 
 // The first link of the entry under (type, axis). With a non-empty value (length-prefixed), the key
 // entry of that name; without, the key entry whose slot wins over the others' (ties keep the
-// earlier). `out`, when given, is zeroed first and then takes the found link. Returns 1 when found.
-[[nodiscard]] int16 PickFirstLink(const LinkPositionEntry& entry, int32 type, int32 axis, const unsigned char* value,
-                                  dbLinkRec* out);
+// earlier). `out`, when given, is zeroed first and then takes the found link. True when found.
+[[nodiscard]] bool PickFirstLink(const LinkPositionEntry& entry, int32 type, int32 axis, const unsigned char* value,
+                                 dbLinkRec* out);
 
 // The key collectors' append: with duplicates off, a key already in the list as a whole piece
 // between separators is skipped (a key that is only part of a listed key is still added). The

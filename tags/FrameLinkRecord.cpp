@@ -13,7 +13,7 @@ int16 ReadFrameLinkRecord(const UIDRef& item, dbLinkRec* link, int16 status) {
     link->foundFlag = -1;
     void* block = nullptr;
     int32 length = 0;
-    if (GetItemDataBlock(item, kItemDataPageItem, kFrameLinkTagKey, &block, &length, gEngineState.ProductMode) != 1)
+    if (!GetItemDataBlock(item, kItemDataPageItem, kFrameLinkTagKey, &block, &length, gEngineState.ProductMode))
         return 0;
     // The reader sets the found flag only when the record read.
     return ParseLinkRecord(block, true, link, 0);
@@ -25,7 +25,7 @@ int16 WriteFrameLinkRecord(const UIDRef& item, const dbLinkRec* link, int16 stat
     if (!link || SerializeLinkRecord(link, &block, 0) != 0 || !block) return kFrameLinkNotStored;
     // The item's record takes the block over, stored or not.
     const int32 length = GetMemoryBlockSize(block);
-    if (SetItemDataBlock(item, kItemDataPageItem, kFrameLinkTagKey, block, length, gEngineState.ProductMode) != 1)
+    if (!SetItemDataBlock(item, kItemDataPageItem, kFrameLinkTagKey, block, length, gEngineState.ProductMode))
         return kFrameLinkNotStored;
     return 0;
 }

@@ -25,7 +25,7 @@ void* CopyFrameTagRecord(const UIDRef& item, uint32 key, int16 productMode) {
     InterfacePtr<ITGPXFrameTagData> tagData(item, FrameTagDataIID(productMode));
     if (!tagData) return nullptr;
     void* data = nullptr;
-    if (FindTagRecord(tagData->GetBlock(), key, &data, nullptr) != 1) return nullptr;
+    if (!FindTagRecord(tagData->GetBlock(), key, &data, nullptr)) return nullptr;
     return data;
 }
 

@@ -54,17 +54,17 @@ void TrimFieldDataSpaces(char* block, int32* length) {
     ResizeMemoryBlock(block, *length);
 }
 
-int16 IsNoDataPlaceholderText(const PMString& text) {
+bool IsNoDataPlaceholderText(const PMString& text) {
     for (int32 entry : {kDefaultTextEndOfFile, kDefaultTextStackPad, kDefaultTextNoData})
-        if (text == DefaultTextOfTextLinks(entry)) return 1;
-    return 0;
+        if (text == DefaultTextOfTextLinks(entry)) return true;
+    return false;
 }
 
-int16 IsHttpUrl(PMString text) {
+bool IsHttpUrl(PMString text) {
     std::u16string lower = text.GetUTF16String();
     for (char16_t& c : lower)
         if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    return lower.rfind(u"http:", 0) == 0 || lower.rfind(u"https:", 0) == 0 ? 1 : 0;
+    return lower.rfind(u"http:", 0) == 0 || lower.rfind(u"https:", 0) == 0;
 }
 
 PMString ReadFileToString(const char* path) {
@@ -105,7 +105,7 @@ PMString ReadFileToString(const char* path) {
     return text;
 }
 
-int16 PStrNotEqual(const unsigned char* a, const unsigned char* b) { return PStrCompare(a, b) != 0 ? 1 : 0; }
+bool PStrNotEqual(const unsigned char* a, const unsigned char* b) { return PStrCompare(a, b) != 0; }
 
 void NoteSelfOpenedDocument(const char* path) {
     gSelfOpened.path = path ? path : "";
@@ -114,7 +114,7 @@ void NoteSelfOpenedDocument(const char* path) {
 
 void ForgetSelfOpenedDocument() { gSelfOpened.marked = false; }
 
-int16 IsSelfOpenedDocument(const IDocument* document) {
-    if (!gSelfOpened.marked || !document) return 0;
-    return SameFile(document->GetFilePath(), gSelfOpened.path) ? 1 : 0;
+bool IsSelfOpenedDocument(const IDocument* document) {
+    if (!gSelfOpened.marked || !document) return false;
+    return SameFile(document->GetFilePath(), gSelfOpened.path);
 }

@@ -17,12 +17,12 @@ class IDocument;
 // preference is off or block or length is missing.
 void TrimFieldDataSpaces(char* block, int32* length);
 
-// 1 when the text equals the no-data, end-of-file or stack-pad text of the text links' default
-// texts; else 0.
-int16 IsNoDataPlaceholderText(const PMString& text);
+// True when the text equals the no-data, end-of-file or stack-pad text of the text links' default
+// texts.
+[[nodiscard]] bool IsNoDataPlaceholderText(const PMString& text);
 
-// 1 when the text, lower-cased, begins with "http:" or "https:"; else 0.
-int16 IsHttpUrl(PMString text);
+// True when the text, lower-cased, begins with "http:" or "https:".
+[[nodiscard]] bool IsHttpUrl(PMString text);
 
 // The largest file ReadFileToString reads.
 constexpr int32 kMaxTextFileSize = 4 * 1024 * 1024;
@@ -31,12 +31,12 @@ constexpr int32 kMaxTextFileSize = 4 * 1024 * 1024;
 // kMaxTextFileSize is not read: the user is told so and the text is empty.
 PMString ReadFileToString(const char* path);
 
-// 1 when the two length-prefixed strings differ (PStrCompare), else 0.
-int16 PStrNotEqual(const unsigned char* a, const unsigned char* b);
+// True when the two length-prefixed strings differ (PStrCompare).
+[[nodiscard]] bool PStrNotEqual(const unsigned char* a, const unsigned char* b);
 
 // Remembers the file the plug-in is about to open itself and sets the self-opened mark.
 void NoteSelfOpenedDocument(const char* path);
 // Clears the self-opened mark.
 void ForgetSelfOpenedDocument();
-// 1 while the mark is set and the document was read from the remembered file; else 0.
-int16 IsSelfOpenedDocument(const IDocument* document);
+// True while the mark is set and the document was read from the remembered file.
+[[nodiscard]] bool IsSelfOpenedDocument(const IDocument* document);

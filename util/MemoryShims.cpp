@@ -148,8 +148,8 @@ int16 GetMemoryError() { return State().memoryError; }
 
 // ---- Tag blocks ------------------------------------------------------------------------------
 
-int16 SetTagBlockRecord(void** blockVar, int32 key, const void* data, int32 length) {
-    return EditTagBlock(blockVar, static_cast<uint32>(key), data, length) == 0 ? 1 : 0;
+bool SetTagBlockRecord(void** blockVar, int32 key, const void* data, int32 length) {
+    return EditTagBlock(blockVar, static_cast<uint32>(key), data, length) == 0;
 }
 
 bool ReplaceMemoryBlockBytes(void** data, int32* length, const std::string& bytes) {

@@ -78,9 +78,9 @@ int16 GetMemoryError();
 // Sets the record of `key` in the tag block held by `*blockVar`: an existing record of the key is
 // removed, and with data (even of length 0) a new record goes at the end of the block, which is
 // then a new memory block. With `data` null the record is only removed. A missing block is made.
-// Returns 1 when done; 0 when memory ran out, when `blockVar` is missing or the length negative,
+// True when done; false when memory ran out, when `blockVar` is missing or the length negative,
 // and when the block is not sound (its memory size disagrees with its header, or its records do
 // not add up): such a block is neither freed nor changed, so no record is lost behind the
-// caller's back (CheckTagBlock tells the cases apart). On 0 the variable and the block's bytes are
-// as they were.
-[[nodiscard]] int16 SetTagBlockRecord(void** blockVar, int32 key, const void* data, int32 length);
+// caller's back (CheckTagBlock tells the cases apart). On false the variable and the block's bytes
+// are as they were.
+[[nodiscard]] bool SetTagBlockRecord(void** blockVar, int32 key, const void* data, int32 length);

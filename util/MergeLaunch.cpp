@@ -122,7 +122,7 @@ void RefreshDocumentViews(IDocument* document) {
     if (layoutView) layoutView->Invalidate();
 }
 
-int16 IsDocumentShownInWindow(IDocument* document) {
-    if (!document) return 0;
-    return LayoutViews::GetView(document->GetDocDataBase()) ? 1 : 0;
+bool IsDocumentShownInWindow(IDocument* document) {
+    if (!document) return false;
+    return LayoutViews::GetView(document->GetDocDataBase()) != nullptr;
 }

@@ -59,5 +59,5 @@ int32 GetLinkTypeIconID(int32 type, bool hasDataFormat);
 void RefreshAllDocumentViews();
 // The same for one document; nothing for none.
 void RefreshDocumentViews(IDocument* document);
-// 1 when the document has a window (a layout view), else 0.
-int16 IsDocumentShownInWindow(IDocument* document);
+// True when the document has a window (a layout view).
+[[nodiscard]] bool IsDocumentShownInWindow(IDocument* document);

@@ -354,15 +354,15 @@ int16 ParseDecimalText(const unsigned char* text, int32 length, int32* result) {
     return 0;
 }
 
-int16 IsInOptionalRange(int32 value, int32 lower, int32 upper) {
-    if (lower != 0 && lower > value) return 0;
-    if (upper != 0 && upper < value) return 0;
-    return 1;
+bool IsInOptionalRange(int32 value, int32 lower, int32 upper) {
+    if (lower != 0 && lower > value) return false;
+    if (upper != 0 && upper < value) return false;
+    return true;
 }
 
-int16 AreAllCharsAllowed(const unsigned char* bytes, int32 count, int32 classes, const char* alsoAllowed) {
-    if (count <= 0) return 1;
-    if (!bytes) return 0;
+bool AreAllCharsAllowed(const unsigned char* bytes, int32 count, int32 classes, const char* alsoAllowed) {
+    if (count <= 0) return true;
+    if (!bytes) return false;
     const size_t extraLength = alsoAllowed ? std::strlen(alsoAllowed) + 1 : 0;  // the terminator matches NUL
     for (int32 i = 0; i < count; ++i) {
         const unsigned char c = bytes[i];
@@ -371,9 +371,9 @@ int16 AreAllCharsAllowed(const unsigned char* bytes, int32 count, int32 classes,
         if ((classes & kAllowPrintable) && c >= 0x20 && c <= 0x7E) continue;
         if ((classes & kAllowHighBytes) && c >= 0x80) continue;
         if (alsoAllowed && std::memchr(alsoAllowed, c, extraLength)) continue;
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 bool IsInvalidNameChar(unsigned char c) {

@@ -117,8 +117,8 @@ constexpr int16 kParseDecimalUnusable = 32;
 [[nodiscard]] inline int16 ParseDecimalText(const char* text, int32 length, int32* result) {
     return ParseDecimalText(reinterpret_cast<const unsigned char*>(text), length, result);
 }
-// 1 unless a non-zero lower bound is above the value or a non-zero upper bound below it.
-int16 IsInOptionalRange(int32 value, int32 lower, int32 upper);
+// True unless a non-zero lower bound is above the value or a non-zero upper bound below it.
+[[nodiscard]] bool IsInOptionalRange(int32 value, int32 lower, int32 upper);
 // Character classes of AreAllCharsAllowed.
 enum : int32 {
     kAllowDigits = 1,      // 0 to 9
@@ -126,9 +126,10 @@ enum : int32 {
     kAllowPrintable = 4,   // 0x20 to 0x7E
     kAllowHighBytes = 8,   // 0x80 and above
 };
-// 1 when every byte is in one of the classes or in the optional C string (whose terminator lets
+// True when every byte is in one of the classes or in the optional C string (whose terminator lets
 // NUL bytes pass); also for a count of 0 or less.
-int16 AreAllCharsAllowed(const unsigned char* bytes, int32 count, int32 classes, const char* alsoAllowed);
+[[nodiscard]] bool AreAllCharsAllowed(const unsigned char* bytes, int32 count, int32 classes,
+                                      const char* alsoAllowed);
 // True for the characters a name must not hold: CR ! & / : ; < > ^
 bool IsInvalidNameChar(unsigned char c);
 // Copies byte by byte from the first byte on, so a copy to a lower address inside one buffer is

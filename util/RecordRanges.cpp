@@ -318,11 +318,11 @@ void DescribeRecordRangeSetting(const RecordRangeSetting& setting, PMString& tex
     text.SetTranslatable(false);
 }
 
-int16 GetRecentRecordRangeText(int32 n, PMString& text, const MainPrefsBlock& prefs) {
+bool GetRecentRecordRangeText(int32 n, PMString& text, const MainPrefsBlock& prefs) {
     text.Clear();
-    if (n < 0 || n >= kRecentRangeCount) return 0;
+    if (n < 0 || n >= kRecentRangeCount) return false;
     const RecordRangeSetting setting = GetRecentRecordRange(prefs, n);
-    if (!setting.used) return 0;
+    if (!setting.used) return false;
     DescribeRecordRangeSetting(setting, text);
-    return text.IsEmpty() ? 0 : 1;
+    return !text.IsEmpty();
 }

@@ -122,6 +122,6 @@ void SetRecentRecordRange(MainPrefsBlock& prefs, int32 index, const RecordRangeS
 void AddRecentRecordRange(const RecordRangeSetting& setting, MainPrefsBlock& prefs);
 // The description of a setting: its range, its layout and whether the first record is skipped.
 void DescribeRecordRangeSetting(const RecordRangeSetting& setting, PMString& text);
-// Clears `text`; for a used entry n (0 to 9) sets its description and returns 1 when that is not
-// empty; else 0.
-int16 GetRecentRecordRangeText(int32 n, PMString& text, const MainPrefsBlock& prefs);
+// Clears `text`; for a used entry n (0 to 9) sets its description and returns true when that is
+// not empty.
+[[nodiscard]] bool GetRecentRecordRangeText(int32 n, PMString& text, const MainPrefsBlock& prefs);

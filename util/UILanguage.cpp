@@ -28,10 +28,10 @@ int16 GetUILocaleName(unsigned char* name) {
     return 0;
 }
 
-int16 IsCurrentUILocale(const char* locale) {
-    if (!locale) return 0;
+bool IsCurrentUILocale(const char* locale) {
+    if (!locale) return false;
     const int32 languageID = HostSettings::GetUILanguageID();
     const std::string current = languageID == 0 ? std::string() : HostSettings::GetLocaleNameOfLanguage(languageID);
-    if (current.empty()) return 0;
-    return PMString(locale).Compare(false, PMString(current)) == 0 ? 1 : 0;
+    if (current.empty()) return false;
+    return PMString(locale).Compare(false, PMString(current)) == 0;
 }

@@ -9,5 +9,5 @@
 // Writes the locale name of the user-interface language ("en-US", ...) as a length-prefixed string
 // into a 256-byte field; the name is cleared first. Returns 0, or 1 when the host gives none.
 [[nodiscard]] int16 GetUILocaleName(unsigned char* name);
-// 1 when `locale` equals the user-interface locale name, ignoring case; else 0.
-int16 IsCurrentUILocale(const char* locale);
+// True when `locale` equals the user-interface locale name, ignoring case.
+[[nodiscard]] bool IsCurrentUILocale(const char* locale);

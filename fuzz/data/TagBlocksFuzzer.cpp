@@ -180,9 +180,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (op == kFind) {
             void* copy = nullptr;
             int32 length = -1;
-            const int16 found = FindTagRecord(block, key, &copy, &length);
+            const bool found = FindTagRecord(block, key, &copy, &length);
             const Record* expected = OnlyOf(before.records, key);
-            FUZZ_CHECK(found == (expected ? 1 : 0), "a find disagrees with the walk of the records before any damage");
+            FUZZ_CHECK(found == (expected != nullptr), "a find disagrees with the walk of the records before any damage");
             if (expected) {
                 FUZZ_CHECK(length == static_cast<int32>(expected->data.size()), "a found record's length");
                 FUZZ_CHECK(GetMemoryBlockSize(copy) == length, "the copy is a block of exactly the data's length");
@@ -210,9 +210,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         void* const blockBefore = block;
         bool done = false;
         if (op == kPut)
-            done = PutTagRecord(&block, key, source, length) == 1;
+            done = PutTagRecord(&block, key, source, length);
         else if (op == kEnginePut || op == kEngineRemove)
-            done = SetTagBlockRecord(&block, static_cast<int32>(key), source, length) == 1;
+            done = SetTagBlockRecord(&block, static_cast<int32>(key), source, length);
         else
             done = EditTagBlock(&block, key, nullptr, 0) == 0;
 

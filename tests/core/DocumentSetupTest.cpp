@@ -150,12 +150,12 @@ protected:
                       if (!name.empty()) {
                           unsigned char record[kSetupRecordSize] = {};
                           PStrCopyLimited(record + kSetupRecordDefinitionName, P(name), kSetupRecordDefinitionNameSize);
-                          EXPECT_EQ(AccessDocumentSetupRecord(document, kItemDataWrite, record, kProductModeMerge), 1);
+                          EXPECT_TRUE(AccessDocumentSetupRecord(document, kItemDataWrite, record, kProductModeMerge));
                       }
                       if (!text.empty()) {
                           MemoryHandle handle = AllocateMemoryHandle(0);
                           ASSERT_EQ(AppendToMemoryHandle(text.data(), handle, int32(text.size())), 0);
-                          EXPECT_EQ(AccessDocumentDefinitionText(document, kItemDataWrite, &handle, kProductModeMerge), 1);
+                          EXPECT_TRUE(AccessDocumentDefinitionText(document, kItemDataWrite, &handle, kProductModeMerge));
                           FreeMemoryHandle(handle);
                       }
                   }),
@@ -563,7 +563,7 @@ TEST_F(DocumentSetupTest, DelimiterChangeOfTheCurrentDefinitionAndImportFromAPat
     EXPECT_NE(Find("Imported"), nullptr);
     EXPECT_EQ(gEngineState.PaletteReloadPending, 1);
     EXPECT_EQ(Str(GetActiveDDFName()), CurrentName());
-    EXPECT_EQ(WarnIfDataPreviewActive(1), 0);
+    EXPECT_FALSE(WarnIfDataPreviewActive(1));
     EXPECT_TRUE(AlertLog::Entries().empty());
 }
 

@@ -65,11 +65,11 @@ protected:
         ASSERT_EQ(InSequence([&] {
                       unsigned char record[kSetupRecordSize] = {};
                       PStrCopyLimited(record + kSetupRecordDefinitionName, P(name), kSetupRecordDefinitionNameSize);
-                      EXPECT_EQ(AccessDocumentSetupRecord(document, kItemDataWrite, record, kProductModeMerge), 1);
+                      EXPECT_TRUE(AccessDocumentSetupRecord(document, kItemDataWrite, record, kProductModeMerge));
                       if (text.empty()) return;
                       MemoryHandle handle = AllocateMemoryHandle(0);
                       ASSERT_EQ(AppendToMemoryHandle(text.data(), handle, int32(text.size())), 0);
-                      EXPECT_EQ(AccessDocumentDefinitionText(document, kItemDataWrite, &handle, kProductModeMerge), 1);
+                      EXPECT_TRUE(AccessDocumentDefinitionText(document, kItemDataWrite, &handle, kProductModeMerge));
                       FreeMemoryHandle(handle);
                   }),
                   kSuccess);

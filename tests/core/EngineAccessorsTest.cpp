@@ -73,27 +73,27 @@ TEST_F(RunStateAccessors, RunFieldsReadBackAsTheEngineWroteThem) {
     run.itemsWithLinks = 5;
     run.missingFonts = {PMString("Gill Sans"), PMString("Futura")};
     int32 value = 0;
-    EXPECT_EQ(GetCurrentDataRecordPosition(&value), 1);
+    GetCurrentDataRecordPosition(&value);
     EXPECT_EQ(value, 10);
-    EXPECT_EQ(GetCurrentRecordNumber(&value), 1);
+    GetCurrentRecordNumber(&value);
     EXPECT_EQ(value, 5);
-    EXPECT_EQ(GetFirstRangeRecord(&value), 1);
+    GetFirstRangeRecord(&value);
     EXPECT_EQ(value, 10);
-    EXPECT_EQ(GetLastRangeRecord(&value), 1);
+    GetLastRangeRecord(&value);
     EXPECT_EQ(value, 30);
-    EXPECT_EQ(GetMissingFontCount(&value), 1);
+    GetMissingFontCount(&value);
     EXPECT_EQ(value, 2);
-    EXPECT_EQ(GetMissingFontCount(nullptr), 1);
+    GetMissingFontCount(nullptr);  // a missing output is skipped
     int16 flag = 0;
-    EXPECT_EQ(GetRunOverflowFlag(&flag), 1);
+    GetRunOverflowFlag(&flag);
     EXPECT_EQ(flag, 1);
     int32 linked = 0;
-    EXPECT_EQ(GetResourceCheckCounts(nullptr, &linked), 1);
+    GetResourceCheckCounts(nullptr, &linked);
     EXPECT_EQ(linked, 5);
 
     // The stack subset as request 504 stores it and the run reads it back.
-    EXPECT_EQ(SetStackSubsetFirst(19), 1);
-    EXPECT_EQ(SetStackSubsetLast(40), 1);
+    SetStackSubsetFirst(19);
+    SetStackSubsetLast(40);
     int32 first = 0, last = 0;
     GetStackSubsetFirst(&first);
     GetStackSubsetLast(&last);
@@ -118,29 +118,29 @@ TEST_F(RunStateAccessors, LinkProblemEntriesAreReadOnlyInsideTheList) {
     EditMergeRunState().linkProblems = {{PMString("logo.eps"), PMString("Page 2"), 7, 3},
                                         {PMString(longName), PMString(""), -1, 1}};
     int32 count = 0;
-    EXPECT_EQ(GetLinkProblemCount(&count), 1);
+    GetLinkProblemCount(&count);
     ASSERT_EQ(count, 2);
 
     unsigned char name[256], second[256];
     int32 value = 0, kind = 0;
-    ASSERT_EQ(GetLinkProblemEntry(0, name, second, &value, &kind), 1);
+    ASSERT_TRUE(GetLinkProblemEntry(0, name, second, &value, &kind));
     EXPECT_EQ(Str(name), "logo.eps");
     EXPECT_EQ(Str(second), "Page 2");
     EXPECT_EQ(value, 7);
     EXPECT_EQ(kind, 3);
     // A text longer than a length-prefixed string holds is cut to 255 characters; any output may
     // be left out.
-    ASSERT_EQ(GetLinkProblemEntry(1, name, nullptr, nullptr, nullptr), 1);
+    ASSERT_TRUE(GetLinkProblemEntry(1, name, nullptr, nullptr, nullptr));
     EXPECT_EQ(Str(name), std::string(255, 'x'));
 
-    // Index = count and a negative index: 0, every output as it was.
+    // Index = count and a negative index: not found, every output as it was.
     for (int32 index : {2, -1}) {
         SCOPED_TRACE(index);
         std::memset(name, 0xA5, sizeof name);
         std::memset(second, 0x5A, sizeof second);
         value = 11;
         kind = 12;
-        EXPECT_EQ(GetLinkProblemEntry(index, name, second, &value, &kind), 0);
+        EXPECT_FALSE(GetLinkProblemEntry(index, name, second, &value, &kind));
         EXPECT_EQ(std::vector<unsigned char>(name, name + sizeof name), std::vector<unsigned char>(256, 0xA5));
         EXPECT_EQ(std::vector<unsigned char>(second, second + sizeof second), std::vector<unsigned char>(256, 0x5A));
         EXPECT_EQ(value, 11);
@@ -157,10 +157,10 @@ TEST_F(RunStateAccessors, RecordSetTableSumsAndPositions) {
     // Without a table: the offsets alone, and the index stands for itself.
     EXPECT_EQ(GetRecordSetRecordSum(0), 100);
     int32 position = 0, back = 0, count = -1;
-    EXPECT_EQ(GetRecordSetIndexInfo(3, &position, &back), 1);
+    GetRecordSetIndexInfo(3, &position, &back);
     EXPECT_EQ(position, 3);
     EXPECT_EQ(back, 3);
-    EXPECT_EQ(GetRecordSetPosition(0, &count), 0);
+    EXPECT_FALSE(GetRecordSetPosition(0, &count));
     EXPECT_EQ(count, -1);
 
     MergeRunRecord& run = EditMergeRunState();
@@ -185,19 +185,19 @@ TEST_F(RunStateAccessors, RecordSetTableSumsAndPositions) {
     EXPECT_EQ(GetRecordSetRecordSum(5), 100 + 2 + 2 + 5 + 5 + 5);
 
     // The group of entry 3 (set 1) keeps one page of two.
-    ASSERT_EQ(GetRecordSetPosition(3, &count), 1);
+    ASSERT_TRUE(GetRecordSetPosition(3, &count));
     EXPECT_EQ(count, 1);
-    ASSERT_EQ(GetRecordSetPosition(5, &count), 1);
+    ASSERT_TRUE(GetRecordSetPosition(5, &count));
     EXPECT_EQ(count, 2);
-    EXPECT_EQ(GetRecordSetPosition(6, &count), 0);
+    EXPECT_FALSE(GetRecordSetPosition(6, &count));
 
-    EXPECT_EQ(GetRecordSetIndexInfo(5, &position, &back), 1);
+    GetRecordSetIndexInfo(5, &position, &back);
     EXPECT_EQ(position, 1);
     EXPECT_EQ(back, 1);
-    EXPECT_EQ(GetRecordSetIndexInfo(3, &position, &back), 1);
+    GetRecordSetIndexInfo(3, &position, &back);
     EXPECT_EQ(position, -2);
     back = 77;
-    EXPECT_EQ(GetRecordSetIndexInfo(6, &position, &back), 1);
+    GetRecordSetIndexInfo(6, &position, &back);
     EXPECT_EQ(position, -1);
 }
 

@@ -42,9 +42,9 @@ void* Block(const std::string& bytes) {
 // The bytes of a tag block holding these records in order.
 std::string TagBlockBytes(const std::vector<std::pair<uint32, std::string>>& records) {
     void* block = nullptr;
-    EXPECT_EQ(PutTagRecord(&block, kChartTagKey, nullptr, 0), 1);
+    EXPECT_TRUE(PutTagRecord(&block, kChartTagKey, nullptr, 0));
     for (const auto& [key, data] : records)
-        EXPECT_EQ(PutTagRecord(&block, key, data.data(), static_cast<int32>(data.size())), 1);
+        EXPECT_TRUE(PutTagRecord(&block, key, data.data(), static_cast<int32>(data.size())));
     const std::string bytes(static_cast<const char*>(block), static_cast<size_t>(GetMemoryBlockSize(block)));
     FreeMemoryBlock(block);
     return bytes;
@@ -91,15 +91,15 @@ protected:
         for (uint32 key : {kAQMs, kAQMg}) (void)SetDoc(key, nullptr);  // removal; none may be there
     }
     // Kind 0 set of `block` (taken over; none: removal) in a sequence of its own.
-    int16 SetDocBlock(uint32 key, void* block, int32 length, int16 mode = kFrameTagMergeMode) {
-        int16 done = -1;
+    bool SetDocBlock(uint32 key, void* block, int32 length, int16 mode = kFrameTagMergeMode) {
+        bool done = false;
         EXPECT_EQ(InSequence([&] { done = SetItemDataBlock(fWorkspace, kItemDataDocument, key, block, length, mode); }),
                   kSuccess);
         return done;
     }
     // Kind 0 set of a copy of the text `data` (none: removal); `length` defaults to the text's.
     static constexpr int32 kWholeText = INT32_MIN;
-    int16 SetDoc(uint32 key, const char* data, int32 length = kWholeText) {
+    bool SetDoc(uint32 key, const char* data, int32 length = kWholeText) {
         const std::string text = data ? data : "";
         return SetDocBlock(key, data ? Block(text) : nullptr,
                            length == kWholeText ? static_cast<int32>(text.size()) : length);
@@ -108,7 +108,7 @@ protected:
     std::string Get(const UIDRef& item, int16 kind, uint32 key, int16 mode = kFrameTagMergeMode) const {
         void* block = nullptr;
         int32 length = -1;
-        if (GetItemDataBlock(item, kind, key, &block, &length, mode) != 1) {
+        if (!GetItemDataBlock(item, kind, key, &block, &length, mode)) {
             EXPECT_EQ(block, nullptr);
             EXPECT_EQ(length, 0);
             return "absent";
@@ -129,17 +129,17 @@ protected:
 }  // namespace
 
 TEST_F(ItemDataBlocksTest, DocumentRecordsAreSetMovedToTheEndAndRemoved) {
-    ASSERT_EQ(SetDoc(kAQMs, "setup"), 1);
-    ASSERT_EQ(SetDoc(kAQMg, "text"), 1);
-    ASSERT_EQ(SetDoc(kZazN, "sort"), 1);
+    ASSERT_TRUE(SetDoc(kAQMs, "setup"));
+    ASSERT_TRUE(SetDoc(kAQMg, "text"));
+    ASSERT_TRUE(SetDoc(kZazN, "sort"));
     // Setting a key that exists moves its record to the end, with data of another length.
-    ASSERT_EQ(SetDoc(kAQMs, "new setup"), 1);
+    ASSERT_TRUE(SetDoc(kAQMs, "new setup"));
     EXPECT_EQ(PrefsHex(), "00 00 00 29 00 00 00 01 "
                           "00 00 00 04 41 51 4D 67 74 65 78 74 "
                           "00 00 00 04 7A 61 7A 4E 73 6F 72 74 "
                           "00 00 00 09 41 51 4D 73 6E 65 77 20 73 65 74 75 70");
     // No data removes the record; the others keep their order.
-    ASSERT_EQ(SetDoc(kAQMg, nullptr), 1);
+    ASSERT_TRUE(SetDoc(kAQMg, nullptr));
     EXPECT_EQ(PrefsHex(), "00 00 00 1D 00 00 00 01 "
                           "00 00 00 04 7A 61 7A 4E 73 6F 72 74 "
                           "00 00 00 09 41 51 4D 73 6E 65 77 20 73 65 74 75 70");
@@ -150,22 +150,22 @@ TEST_F(ItemDataBlocksTest, DocumentRecordsAreSetMovedToTheEndAndRemoved) {
 
     // Only the length is asked for: nothing is allocated.
     int32 length = 0;
-    EXPECT_EQ(GetItemDataBlock(fWorkspace, kItemDataDocument, kAQMs, nullptr, &length, 0), 1);
+    EXPECT_TRUE(GetItemDataBlock(fWorkspace, kItemDataDocument, kAQMs, nullptr, &length, 0));
     EXPECT_EQ(length, 9);
 
     // The length handed in is bounded by the block: its size is accepted, one byte more is not.
-    ASSERT_EQ(SetDoc(kAQMg, "abc", 3), 1);
-    EXPECT_EQ(SetDoc(kAQMg, "xyz", 4), 0);
-    EXPECT_EQ(SetDoc(kAQMg, "xyz", -2), 0);
+    ASSERT_TRUE(SetDoc(kAQMg, "abc", 3));
+    EXPECT_FALSE(SetDoc(kAQMg, "xyz", 4));
+    EXPECT_FALSE(SetDoc(kAQMg, "xyz", -2));
     EXPECT_EQ(Get(fWorkspace, kItemDataDocument, kAQMg), "abc");
 
     // Kinds other than 0 and 1, and a missing database, do nothing (the block is freed all the same).
     for (int16 kind : {int16(-1), int16(2)}) {
         SCOPED_TRACE(kind);
-        EXPECT_EQ(GetItemDataBlock(fWorkspace, kind, kAQMg, nullptr, nullptr, 0), 0);
-        EXPECT_EQ(SetItemDataBlock(fWorkspace, kind, kAQMg, Block("x"), 1, 0), 0);
+        EXPECT_FALSE(GetItemDataBlock(fWorkspace, kind, kAQMg, nullptr, nullptr, 0));
+        EXPECT_FALSE(SetItemDataBlock(fWorkspace, kind, kAQMg, Block("x"), 1, 0));
     }
-    EXPECT_EQ(SetItemDataBlock(UIDRef(), kItemDataDocument, kAQMg, Block("x"), 1, 0), 0);
+    EXPECT_FALSE(SetItemDataBlock(UIDRef(), kItemDataDocument, kAQMg, Block("x"), 1, 0));
     EXPECT_EQ(Get(UIDRef(), kItemDataDocument, kAQMg), "absent");
     EXPECT_EQ(Get(fWorkspace, kItemDataDocument, kAQMg), "abc");
 }
@@ -182,13 +182,13 @@ TEST_F(ItemDataBlocksTest, ADamagedBlockIsRefusedAndKeptByteForByte) {
         FreeMemoryBlock(bytes);
         const std::string before = PrefsHex();
 
-        EXPECT_EQ(SetDoc(kAQMg, "text"), 0);
+        EXPECT_FALSE(SetDoc(kAQMg, "text"));
         unsigned char record[kSetupRecordSize] = {};
-        EXPECT_EQ(InSequence([&] { EXPECT_EQ(AccessDocumentSetupRecord(fDoc, kItemDataWrite, record, 0), 0); }),
+        EXPECT_EQ(InSequence([&] { EXPECT_FALSE(AccessDocumentSetupRecord(fDoc, kItemDataWrite, record, 0)); }),
                   kSuccess);
         EXPECT_EQ(PrefsHex(), before);
         EXPECT_EQ(Get(fWorkspace, kItemDataDocument, kZazN), "absent");
-        EXPECT_EQ(AccessDocumentSetupRecord(fDoc, kItemDataRead, record, 0), 0);
+        EXPECT_FALSE(AccessDocumentSetupRecord(fDoc, kItemDataRead, record, 0));
     }
 
     // The same on a page item: no command runs, no undo step is made.
@@ -196,7 +196,7 @@ TEST_F(ItemDataBlocksTest, ADamagedBlockIsRefusedAndKeptByteForByte) {
     ASSERT_EQ(InSequence([&] { Tag(fFrame, kFrameTagMergeMode)->SetBlock(bytes); }), kSuccess);
     const std::string before = TagHex(fFrame, kFrameTagMergeMode);
     const size_t steps = UndoManager::UndoNames(fDB).size();
-    EXPECT_EQ(SetItemDataBlock(fFrame, kItemDataPageItem, kAQMp, Block("link"), 4, kFrameTagMergeMode), 0);
+    EXPECT_FALSE(SetItemDataBlock(fFrame, kItemDataPageItem, kAQMp, Block("link"), 4, kFrameTagMergeMode));
     EXPECT_EQ(TagHex(fFrame, kFrameTagMergeMode), before);
     EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps);
 }
@@ -211,7 +211,7 @@ TEST_F(ItemDataBlocksTest, SetupRecordIsBigEndianInTheDocumentAndWholeOrAbsent) 
     const char name[] = "\x07" "Catalog";
     std::memcpy(record + kSetupRecordDefinitionName, name, 8);
 
-    ASSERT_EQ(InSequence([&] { EXPECT_EQ(AccessDocumentSetupRecord(fDoc, kItemDataWrite, record, 0), 1); }), kSuccess);
+    ASSERT_EQ(InSequence([&] { EXPECT_TRUE(AccessDocumentSetupRecord(fDoc, kItemDataWrite, record, 0)); }), kSuccess);
     const std::string stored = Get(fWorkspace, kItemDataDocument, kAQMs);
     ASSERT_EQ(stored.size(), 620u);
     EXPECT_EQ(Hex(reinterpret_cast<const uint8*>(stored.data()), 12), "01 02 FF FE 7F FF 00 00 0A 0B 0C 0D");
@@ -219,16 +219,16 @@ TEST_F(ItemDataBlocksTest, SetupRecordIsBigEndianInTheDocumentAndWholeOrAbsent) 
     EXPECT_EQ(stored.substr(12), std::string(reinterpret_cast<const char*>(record + 12), 608));
 
     unsigned char back[kSetupRecordSize] = {};
-    ASSERT_EQ(AccessDocumentSetupRecord(fDoc, kItemDataRead, back, 0), 1);
+    ASSERT_TRUE(AccessDocumentSetupRecord(fDoc, kItemDataRead, back, 0));
     EXPECT_EQ(std::memcmp(back, record, kSetupRecordSize), 0);
 
     // A record shorter than 620 bytes is absent (the caller's record is left alone); a longer one
     // gives its first 620 bytes.
-    for (const auto& [length, found] : {std::pair<size_t, int16>{619, 0}, {620, 1}, {621, 1}}) {
+    for (const auto& [length, found] : {std::pair<size_t, bool>{619, false}, {620, true}, {621, true}}) {
         SCOPED_TRACE(length);
         std::string bytes = stored;
         bytes.resize(length, 'z');
-        ASSERT_EQ(SetDocBlock(kAQMs, Block(bytes), static_cast<int32>(length)), 1);
+        ASSERT_TRUE(SetDocBlock(kAQMs, Block(bytes), static_cast<int32>(length)));
         std::memset(back, 0xEE, sizeof back);
         EXPECT_EQ(AccessDocumentSetupRecord(fDoc, kItemDataRead, back, 0), found);
         if (found) EXPECT_EQ(std::memcmp(back, record, kSetupRecordSize), 0);
@@ -236,31 +236,31 @@ TEST_F(ItemDataBlocksTest, SetupRecordIsBigEndianInTheDocumentAndWholeOrAbsent) 
     }
 
     // Operations other than read and write, and no document, answer 0.
-    EXPECT_EQ(AccessDocumentSetupRecord(fDoc, 3, back, 0), 0);
-    EXPECT_EQ(AccessDocumentSetupRecord(nullptr, kItemDataRead, back, 0), 0);
+    EXPECT_FALSE(AccessDocumentSetupRecord(fDoc, 3, back, 0));
+    EXPECT_FALSE(AccessDocumentSetupRecord(nullptr, kItemDataRead, back, 0));
 }
 
 TEST_F(ItemDataBlocksTest, DefinitionTextTravelsAsAHandleAndNoTextRemovesIt) {
     const std::string text = "Name=Catalog\r\nFields=3\r\n";
     MemoryHandle handle = AllocateMemoryHandle(static_cast<int32>(text.size()));
     std::memcpy(*handle, text.data(), text.size());
-    ASSERT_EQ(InSequence([&] { EXPECT_EQ(AccessDocumentDefinitionText(fDoc, kItemDataWrite, &handle, 0), 1); }),
+    ASSERT_EQ(InSequence([&] { EXPECT_TRUE(AccessDocumentDefinitionText(fDoc, kItemDataWrite, &handle, 0)); }),
               kSuccess);
     FreeMemoryHandle(handle);
 
     MemoryHandle read = nullptr;
-    ASSERT_EQ(AccessDocumentDefinitionText(fDoc, kItemDataRead, &read, 0), 1);
+    ASSERT_TRUE(AccessDocumentDefinitionText(fDoc, kItemDataRead, &read, 0));
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(std::string(static_cast<const char*>(*read), static_cast<size_t>(GetMemoryHandleSize(read))), text);
     FreeMemoryHandle(read);
 
     // A handle without data removes the text; the read then gives no handle.
     MemoryHandle empty = AllocateMemoryHandle(0);
-    ASSERT_EQ(InSequence([&] { EXPECT_EQ(AccessDocumentDefinitionText(fDoc, kItemDataWrite, &empty, 0), 1); }),
+    ASSERT_EQ(InSequence([&] { EXPECT_TRUE(AccessDocumentDefinitionText(fDoc, kItemDataWrite, &empty, 0)); }),
               kSuccess);
     FreeMemoryHandle(empty);
     read = reinterpret_cast<MemoryHandle>(&empty);
-    EXPECT_EQ(AccessDocumentDefinitionText(fDoc, kItemDataRead, &read, 0), 0);
+    EXPECT_FALSE(AccessDocumentDefinitionText(fDoc, kItemDataRead, &read, 0));
     EXPECT_EQ(read, nullptr);
     EXPECT_EQ(Get(fWorkspace, kItemDataDocument, kAQMg), "absent");
 }
@@ -290,22 +290,22 @@ TEST_F(ItemDataBlocksTest, RecordsOfOlderBuildsAreReadAndNeverWritten) {
     ForgetStoredSetup();
 
     unsigned char record[kSetupRecordSize] = {};
-    ASSERT_EQ(AccessDocumentSetupRecord(fDoc, kItemDataRead, record, kFrameTagMergeMode), 1);
+    ASSERT_TRUE(AccessDocumentSetupRecord(fDoc, kItemDataRead, record, kFrameTagMergeMode));
     EXPECT_EQ(testing_helpers::Str(record + kSetupRecordDefinitionName), "Old");
     int16 first = 0;
     std::memcpy(&first, record, 2);
     EXPECT_EQ(first, 5);
-    EXPECT_EQ(AccessDocumentSetupRecord(fDoc, kItemDataRead, record, kFrameTagCatalogMode), 0);
+    EXPECT_FALSE(AccessDocumentSetupRecord(fDoc, kItemDataRead, record, kFrameTagCatalogMode));
     EXPECT_EQ(Get(fWorkspace, kItemDataDocument, kAQMg, kFrameTagMergeMode), "Name=Old");
     EXPECT_EQ(Get(fWorkspace, kItemDataDocument, kAQMg, kFrameTagCatalogMode), "Name=Catalog");
 
     // A write lands in the document data block, which is read first from then on; a record of no
     // data there still leaves the older one to be read.
-    ASSERT_EQ(SetDoc(kAQMg, "Name=New"), 1);
+    ASSERT_TRUE(SetDoc(kAQMg, "Name=New"));
     EXPECT_EQ(Get(fWorkspace, kItemDataDocument, kAQMg, kFrameTagCatalogMode), "Name=New");
-    ASSERT_EQ(SetDoc(kAQMg, "", 0), 1);
+    ASSERT_TRUE(SetDoc(kAQMg, "", 0));
     EXPECT_EQ(Get(fWorkspace, kItemDataDocument, kAQMg, kFrameTagCatalogMode), "Name=Catalog");
-    ASSERT_EQ(SetDoc(kZazN, "", 0), 1);
+    ASSERT_TRUE(SetDoc(kZazN, "", 0));
     EXPECT_EQ(Get(fWorkspace, kItemDataDocument, kZazN), "");
     for (const auto& [iid, bytes] : {std::pair<InterfaceID, std::string>{IID_ITGPXOLDERDOCDATA, merge},
                                      {IID_ITGOLDERDOCDATA, catalog}}) {
@@ -328,12 +328,12 @@ TEST_F(ItemDataBlocksTest, PageItemRecordsGoThroughTheModesCommandOneUndoStepEac
     for (const Mode& m : {Mode{kFrameTagMergeMode, kFrameTagCatalogMode, "Plexora"},
                           Mode{kFrameTagCatalogMode, kFrameTagMergeMode, "Tarrigo"}}) {
         SCOPED_TRACE(m.word);
-        ASSERT_EQ(SetItemDataBlock(fFrame, kItemDataPageItem, kChartTagKey, Block("chart"), 5, m.other), 1);
+        ASSERT_TRUE(SetItemDataBlock(fFrame, kItemDataPageItem, kChartTagKey, Block("chart"), 5, m.other));
         const std::string otherHex = TagHex(fFrame, m.other);
         const size_t steps = UndoManager::UndoNames(fDB).size();
 
-        ASSERT_EQ(SetItemDataBlock(fFrame, kItemDataPageItem, kZazN, Block("sort"), 4, m.mode), 1);
-        ASSERT_EQ(SetItemDataBlock(fFrame, kItemDataPageItem, kAQMp, Block("link!"), 5, m.mode), 1);
+        ASSERT_TRUE(SetItemDataBlock(fFrame, kItemDataPageItem, kZazN, Block("sort"), 4, m.mode));
+        ASSERT_TRUE(SetItemDataBlock(fFrame, kItemDataPageItem, kAQMp, Block("link!"), 5, m.mode));
         EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps + 2);
         EXPECT_EQ(Get(fFrame, kItemDataPageItem, kAQMp, m.mode), "link!");
         EXPECT_EQ(Get(fFrame, kItemDataPageItem, kZazN, m.mode), "sort");
@@ -353,7 +353,7 @@ TEST_F(ItemDataBlocksTest, PageItemRecordsGoThroughTheModesCommandOneUndoStepEac
         EXPECT_EQ(TagHex(fFrame, m.other), otherHex);
 
         // No data removes the record.
-        ASSERT_EQ(SetItemDataBlock(fFrame, kItemDataPageItem, kZazN, nullptr, 0, m.mode), 1);
+        ASSERT_TRUE(SetItemDataBlock(fFrame, kItemDataPageItem, kZazN, nullptr, 0, m.mode));
         EXPECT_EQ(Get(fFrame, kItemDataPageItem, kZazN, m.mode), "absent");
         EXPECT_EQ(Get(fFrame, kItemDataPageItem, kAQMp, m.mode), "link!");
     }
@@ -362,36 +362,36 @@ TEST_F(ItemDataBlocksTest, PageItemRecordsGoThroughTheModesCommandOneUndoStepEac
 // A command that fails (here refused while an operation is failing) is reported: the set answers
 // 0 and nothing changes. So does an object that carries no tag data.
 TEST_F(ItemDataBlocksTest, AFailingSetDataCommandAnswersZero) {
-    ASSERT_EQ(SetItemDataBlock(fFrame, kItemDataPageItem, kAQMp, Block("link"), 4, kFrameTagMergeMode), 1);
+    ASSERT_TRUE(SetItemDataBlock(fFrame, kItemDataPageItem, kAQMp, Block("link"), 4, kFrameTagMergeMode));
     const std::string before = TagHex(fFrame, kFrameTagMergeMode);
     const size_t steps = UndoManager::UndoNames(fDB).size();
 
     ErrorUtils::PMSetGlobalErrorCode(kFailure);
-    const int16 done = SetItemDataBlock(fFrame, kItemDataPageItem, kAQMp, Block("other"), 5, kFrameTagMergeMode);
+    const bool done = SetItemDataBlock(fFrame, kItemDataPageItem, kAQMp, Block("other"), 5, kFrameTagMergeMode);
     ErrorUtils::PMSetGlobalErrorCode(kSuccess);
-    EXPECT_EQ(done, 0);
+    EXPECT_FALSE(done);
     EXPECT_EQ(TagHex(fFrame, kFrameTagMergeMode), before);
     EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps);
 
-    EXPECT_EQ(SetItemDataBlock(fWorkspace, kItemDataPageItem, kAQMp, Block("link"), 4, kFrameTagMergeMode), 0);
+    EXPECT_FALSE(SetItemDataBlock(fWorkspace, kItemDataPageItem, kAQMp, Block("link"), 4, kFrameTagMergeMode));
     EXPECT_EQ(Get(fWorkspace, kItemDataPageItem, kAQMp), "absent");
-    EXPECT_EQ(SetItemDataBlock(UIDRef(fDB, kInvalidUID), kItemDataPageItem, kAQMp, Block("l"), 1, 0), 0);
+    EXPECT_FALSE(SetItemDataBlock(UIDRef(fDB, kInvalidUID), kItemDataPageItem, kAQMp, Block("l"), 1, 0));
 }
 
 // The helper names items by the label of their merge-mode tag data. Applying a tag sets only the
 // labels: the items' names and tag blocks, and so their links, stay as they were.
 TEST_F(ItemDataBlocksTest, FrameTagHelperAppliesTheLabelAndLinksSurvive) {
-    ASSERT_EQ(SetItemDataBlock(fFrame, kItemDataPageItem, kAQMp, Block("link one"), 8, kFrameTagMergeMode), 1);
-    ASSERT_EQ(SetItemDataBlock(fOther, kItemDataPageItem, kAQMp, Block("link two"), 8, kFrameTagMergeMode), 1);
+    ASSERT_TRUE(SetItemDataBlock(fFrame, kItemDataPageItem, kAQMp, Block("link one"), 8, kFrameTagMergeMode));
+    ASSERT_TRUE(SetItemDataBlock(fOther, kItemDataPageItem, kAQMp, Block("link two"), 8, kFrameTagMergeMode));
     const std::string frameHex = TagHex(fFrame, kFrameTagMergeMode);
     const std::string otherHex = TagHex(fOther, kFrameTagMergeMode);
 
     TGPXFrameTagHelper helper;
     UIDList items = List({fWorkspace, fFrame, fWorkspace, fOther});
     UIDList untagged = List({fWorkspace});
-    EXPECT_EQ(helper.HasTaggedItems(items), 1);
-    EXPECT_EQ(helper.HasTaggedItems(untagged), 0);
-    EXPECT_EQ(helper.HasTaggedItems(UIDList(fDB)), 0);
+    EXPECT_TRUE(helper.HasTaggedItems(items));
+    EXPECT_FALSE(helper.HasTaggedItems(untagged));
+    EXPECT_FALSE(helper.HasTaggedItems(UIDList(fDB)));
     helper.RemoveUntaggedItems(items);
     EXPECT_EQ(items, List({fFrame, fOther}));
 
@@ -445,7 +445,7 @@ TEST_F(ItemDataBlocksTest, DefinitionNamesRequestReadsTheFrontDocumentsSetup) {
         record[kSetupRecordDefinitionName] = static_cast<unsigned char>(lengthByte);
         std::memset(record + kSetupRecordDefinitionName + 1, 'n', 47);
         if (lengthByte == 7) std::memcpy(record + kSetupRecordDefinitionName + 1, "Catalog", 7);
-        ASSERT_EQ(InSequence([&] { EXPECT_EQ(AccessDocumentSetupRecord(fDoc, kItemDataWrite, record, 0), 1); }),
+        ASSERT_EQ(InSequence([&] { EXPECT_TRUE(AccessDocumentSetupRecord(fDoc, kItemDataWrite, record, 0)); }),
                   kSuccess);
         std::memset(buffer, 0xCC, sizeof buffer);
         send(buffer);
@@ -471,7 +471,7 @@ TEST_F(ItemDataBlocksTest, AnUntaggedItemOfAReopenedDocumentTakesItsFirstRecord)
     for (int16 mode : {kFrameTagMergeMode, kFrameTagCatalogMode}) {
         SCOPED_TRACE(mode);
         EXPECT_EQ(Get(fFrame, kItemDataPageItem, kAQMp, mode), "absent");
-        ASSERT_EQ(SetItemDataBlock(fFrame, kItemDataPageItem, kAQMp, Block("link"), 4, mode), 1);
+        ASSERT_TRUE(SetItemDataBlock(fFrame, kItemDataPageItem, kAQMp, Block("link"), 4, mode));
         EXPECT_EQ(Get(fFrame, kItemDataPageItem, kAQMp, mode), "link");
     }
 }

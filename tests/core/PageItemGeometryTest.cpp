@@ -146,25 +146,25 @@ TEST_F(PageItemGeometryTest, SameContentPlacementComparesTheFirstChildren) {
     const UIDRef a = Frame(0, PMRect(10, 10, 110, 110));
     const UIDRef b = Frame(1, PMRect(200, 300, 300, 400));
     // Neither frame holds anything: alike.
-    EXPECT_EQ(HaveSameContentPlacement(a, b), 1);
+    EXPECT_TRUE(HaveSameContentPlacement(a, b));
     (void)LayoutUtils::PlaceGraphic(a, PMString("/p/one.jpg"));
-    EXPECT_EQ(HaveSameContentPlacement(a, b), 0);
+    EXPECT_FALSE(HaveSameContentPlacement(a, b));
     (void)LayoutUtils::PlaceGraphic(b, PMString("/p/one.jpg"));
-    EXPECT_EQ(HaveSameContentPlacement(a, b), 1);
+    EXPECT_TRUE(HaveSameContentPlacement(a, b));
 
     // The picture moved by a point inside its frame.
     ASSERT_EQ(LayoutUtils::MoveItems(List({FirstChild(b)}), PMPoint(1, 0)), kSuccess);
-    EXPECT_EQ(HaveSameContentPlacement(a, b), 0);
+    EXPECT_FALSE(HaveSameContentPlacement(a, b));
     ASSERT_EQ(LayoutUtils::MoveItems(List({FirstChild(b)}), PMPoint(-1, 0)), kSuccess);
-    EXPECT_EQ(HaveSameContentPlacement(a, b), 1);
+    EXPECT_TRUE(HaveSameContentPlacement(a, b));
 
     // Rotated, or of another class (a PDF page).
     PMMatrix rotated = Query<IGeometry>(FirstChild(b))->GetInnerToParentMatrix();
     rotated.Rotate(90);
     SetMatrix(FirstChild(b), rotated);
-    EXPECT_EQ(HaveSameContentPlacement(a, b), 0);
+    EXPECT_FALSE(HaveSameContentPlacement(a, b));
     (void)LayoutUtils::PlaceGraphic(b, PMString("/p/one.pdf"), PlacedKind::kPDF);
-    EXPECT_EQ(HaveSameContentPlacement(a, b), 0);
+    EXPECT_FALSE(HaveSameContentPlacement(a, b));
 }
 
 // ---- Placed content ---------------------------------------------------------------------------
@@ -209,7 +209,7 @@ TEST_F(PageItemGeometryTest, PlacedPictureMarkIsMergeModeDataOfExactlyEightBytes
     EXPECT_EQ(flag, 77);
 
     // Written in merge mode, read back in either mode.
-    ASSERT_EQ(SetPlacedPictureIndex(frame, 123456, kPlacedPictureRecorded), 1);
+    ASSERT_TRUE(SetPlacedPictureIndex(frame, 123456, kPlacedPictureRecorded));
     for (int16 mode : {kProductModeMerge, kProductModeCatalog}) {
         SCOPED_TRACE(mode);
         gEngineState.ProductMode = mode;
@@ -222,7 +222,7 @@ TEST_F(PageItemGeometryTest, PlacedPictureMarkIsMergeModeDataOfExactlyEightBytes
     // Its bytes: the index and the flag in machine order, two zero bytes.
     void* block = nullptr;
     int32 length = 0;
-    ASSERT_EQ(GetItemDataBlock(frame, kItemDataPageItem, kPlacedPictureTagKey, &block, &length, kProductModeMerge), 1);
+    ASSERT_TRUE(GetItemDataBlock(frame, kItemDataPageItem, kPlacedPictureTagKey, &block, &length, kProductModeMerge));
     ASSERT_EQ(length, kPlacedPictureMarkSize);
     unsigned char expected[kPlacedPictureMarkSize] = {};
     const int32 wantIndex = 123456;
@@ -237,7 +237,7 @@ TEST_F(PageItemGeometryTest, PlacedPictureMarkIsMergeModeDataOfExactlyEightBytes
         SCOPED_TRACE(size);
         void* bytes = AllocateMemoryBlock(size > 0 ? size : 1);
         std::memset(bytes, 1, static_cast<size_t>(size > 0 ? size : 1));
-        ASSERT_EQ(SetItemDataBlock(frame, kItemDataPageItem, kPlacedPictureTagKey, bytes, size, kProductModeMerge), 1);
+        ASSERT_TRUE(SetItemDataBlock(frame, kItemDataPageItem, kPlacedPictureTagKey, bytes, size, kProductModeMerge));
         index = flag = 55;
         EXPECT_FALSE(GetPlacedPictureIndex(frame, &index, &flag));
         EXPECT_EQ(index, 55);
@@ -246,9 +246,8 @@ TEST_F(PageItemGeometryTest, PlacedPictureMarkIsMergeModeDataOfExactlyEightBytes
     const UIDRef other = Frame(0, PMRect(200, 10, 300, 110));
     void* mark = AllocateMemoryBlock(kPlacedPictureMarkSize);
     std::memset(mark, 0, kPlacedPictureMarkSize);
-    ASSERT_EQ(SetItemDataBlock(other, kItemDataPageItem, kPlacedPictureTagKey, mark, kPlacedPictureMarkSize,
-                               kProductModeCatalog),
-              1);
+    ASSERT_TRUE(SetItemDataBlock(other, kItemDataPageItem, kPlacedPictureTagKey, mark, kPlacedPictureMarkSize,
+                               kProductModeCatalog));
     gEngineState.ProductMode = kProductModeCatalog;
     EXPECT_FALSE(GetPlacedPictureIndex(other, nullptr, nullptr));
 }
@@ -315,7 +314,7 @@ protected:
         int32 pageIndex = -1;
         (void)LayoutUtils::GetOwnerPage(frame, &pageIndex);
         int32 templatePages = 0;
-        (void)GetTemplatePageCount(&templatePages);
+        GetTemplatePageCount(&templatePages);
         entry.pagePosition = templatePages > 0 ? pageIndex % templatePages : pageIndex;
         entry.frameClass = static_cast<int32>(fDB->GetClass(frame.GetUID()).Get());
         Query<IItemTransform>(frame)->GetTransformValues(entry.frameTransform.values);
@@ -333,8 +332,8 @@ protected:
     }
     int32 Find(const UIDRef& frame, const char* path, int32 kind, int32 option = 0) {
         int32 index = 99;
-        const int16 found = FindPlacedPictureEntryByPath(frame, path, kind, &index, option);
-        EXPECT_EQ(found, index >= 0 ? 1 : 0);
+        const bool found = FindPlacedPictureEntryByPath(frame, path, kind, &index, option);
+        EXPECT_EQ(found, index >= 0);
         return index;
     }
 };
@@ -343,9 +342,9 @@ TEST_F(PlacedPictureReuseTest, EmptyTableFindsNothing) {
     const UIDRef frame = Frame(0, PMRect(10, 10, 110, 110));
     EXPECT_EQ(Find(frame, "/p/one.jpg", kPlacementGraphic), -1);
     int32 index = 99;
-    EXPECT_EQ(FindPlacedPictureEntry(frame, "/p/one.jpg", 3, &index, 0), 0);
+    EXPECT_FALSE(FindPlacedPictureEntry(frame, "/p/one.jpg", 3, &index, 0));
     EXPECT_EQ(index, -1);
-    EXPECT_EQ(MatchesPlacedPicture(0, frame, PMString("/p/one.jpg"), kPlacementGraphic, 0), 0);
+    EXPECT_FALSE(MatchesPlacedPicture(0, frame, PMString("/p/one.jpg"), kPlacementGraphic, 0));
 }
 
 TEST_F(PlacedPictureReuseTest, WithoutGeometryMatchingOnlyTheSamePlaceOfTheTemplateMatches) {
@@ -426,7 +425,7 @@ TEST_F(PlacedPictureReuseTest, KindFourComparesThePlacedGraphicAndTheLowerIndexW
     const UIDRef target = Frame(0, PMRect(300, 400, 400, 500));
     (void)LayoutUtils::PlaceGraphic(target, PMString("/p/group.pdf"), PlacedKind::kPDF);
     EXPECT_EQ(Find(target, "/p/group.pdf", kPlacementWithGraphic), 0);
-    EXPECT_EQ(MatchesPlacedPicture(1, target, PMString("/p/group.pdf"), kPlacementWithGraphic, 0), 1);
+    EXPECT_TRUE(MatchesPlacedPicture(1, target, PMString("/p/group.pdf"), kPlacementWithGraphic, 0));
 
     // The picture at another offset inside its frame.
     ASSERT_EQ(LayoutUtils::MoveItems(List({FirstChild(target)}), PMPoint(0, 1)), kSuccess);

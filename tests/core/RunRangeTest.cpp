@@ -70,30 +70,30 @@ TEST_F(RunRangeTest, AStoredRangeTextIsValidWhenItNamesEveryRecordOfTheRun) {
     struct Case {
         const char* text;
         std::vector<int32> selected;
-        int16 valid;
+        bool valid;
     };
     const Case cases[] = {
-        {"1-10", {}, 1},
-        {"2-9", {}, 1},
-        {"3-10", {}, 0},
-        {"1-8", {}, 0},
-        {"", {}, 0},
+        {"1-10", {}, true},
+        {"2-9", {}, true},
+        {"3-10", {}, false},
+        {"1-8", {}, false},
+        {"", {}, false},
         // Texts with commas name their records, not as many records as they hold entries.
-        {"1-9,100", {}, 1},
-        {"2-8,100", {}, 0},
-        {"1-3,100", {}, 0},
-        {"1-3,100,200,300,400,500,600", {}, 0},
-        {"1,2-5,7-9,20,21", {}, 0},
-        {"1,2-5,6,7-9", {}, 1},
-        {"1-20,22", {}, 1},
+        {"1-9,100", {}, true},
+        {"2-8,100", {}, false},
+        {"1-3,100", {}, false},
+        {"1-3,100,200,300,400,500,600", {}, false},
+        {"1,2-5,7-9,20,21", {}, false},
+        {"1,2-5,6,7-9", {}, true},
+        {"1-20,22", {}, true},
         // With selected records (1 and 3, zero-based 0 and 2) each must be named.
-        {"1,3", {0, 2}, 1},
-        {"1-3", {0, 2}, 1},
-        {"7-8", {0, 2}, 0},
-        {"1,4", {0, 2}, 0},
-        {"3", {0, 2}, 0},
+        {"1,3", {0, 2}, true},
+        {"1-3", {0, 2}, true},
+        {"7-8", {0, 2}, false},
+        {"1,4", {0, 2}, false},
+        {"3", {0, 2}, false},
         // An empty slot of a build-document layout is no record.
-        {"5", {4, -2}, 1},
+        {"5", {4, -2}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " over " + ::testing::PrintToString(c.selected));
@@ -103,13 +103,13 @@ TEST_F(RunRangeTest, AStoredRangeTextIsValidWhenItNamesEveryRecordOfTheRun) {
     EXPECT_TRUE(AlertLog::Entries().empty()) << "a range that does not cover the run is no error";
 
     Select({});
-    EXPECT_EQ(IsRecordRangeTextValid(PMString("1-10"), nullptr, &last), 0);
-    EXPECT_EQ(IsRecordRangeTextValid(PMString("1-10"), &first, nullptr), 0);
-    EXPECT_EQ(IsRecordRangeTextValid(PMString("5-3"), &first, &last), 0);
+    EXPECT_FALSE(IsRecordRangeTextValid(PMString("1-10"), nullptr, &last));
+    EXPECT_FALSE(IsRecordRangeTextValid(PMString("1-10"), &first, nullptr));
+    EXPECT_FALSE(IsRecordRangeTextValid(PMString("5-3"), &first, &last));
     EXPECT_EQ(AlertLog::Entries().size(), 1u);
     Select({0, 2});
     AlertLog::Clear();
-    EXPECT_EQ(IsRecordRangeTextValid(PMString("1,1"), &first, &last), 0);
+    EXPECT_FALSE(IsRecordRangeTextValid(PMString("1,1"), &first, &last));
     EXPECT_EQ(AlertLog::Entries().size(), 1u);
 }
 

@@ -105,7 +105,7 @@ TEST_F(DocDataBlockTest, SettersChangeOnlyTheirBitAndOnlyForANewValue) {
     loose->SetTagsHighlighted(0);
     loose->SetTagDisplayValue(1);
     void* block = nullptr;
-    ASSERT_EQ(PutTagRecord(&block, kLabelSortTagKey, "12345678901234567890", 20), 1);
+    ASSERT_TRUE(PutTagRecord(&block, kLabelSortTagKey, "12345678901234567890", 20));
     EXPECT_FALSE(loose->SetBlock(block));
     EXPECT_EQ(Settings(loose), "displayed=0 highlighted=1 chart=1");
     EXPECT_EQ(loose->CopyBlock(), nullptr);
@@ -115,8 +115,8 @@ TEST_F(DocDataBlockTest, SettersChangeOnlyTheirBitAndOnlyForANewValue) {
 TEST_F(DocDataBlockTest, SetBlockKeepsItsOwnCopyAndUndoRestoresTheOldOne) {
     InterfacePtr<ITGPXDocPrefs> prefs = Prefs(fDB);
     void* block = nullptr;
-    ASSERT_EQ(PutTagRecord(&block, kCurrentSetupTagKey, std::string(620, 's').data(), 620), 1);
-    ASSERT_EQ(PutTagRecord(&block, kRecordDefinitionTagKey, "Name=Catalog", 12), 1);
+    ASSERT_TRUE(PutTagRecord(&block, kCurrentSetupTagKey, std::string(620, 's').data(), 620));
+    ASSERT_TRUE(PutTagRecord(&block, kRecordDefinitionTagKey, "Name=Catalog", 12));
     const std::string first = BlockHex(block);
 
     ICommandSequence* sequence = CmdUtils::BeginCommandSequence();
@@ -148,8 +148,8 @@ TEST_F(DocDataBlockTest, SetBlockKeepsItsOwnCopyAndUndoRestoresTheOldOne) {
 TEST_F(DocDataBlockTest, TheBlockAndSettingsSurviveASavedDocumentReopenedInAFreshSession) {
     InterfacePtr<ITGPXDocPrefs> prefs = Prefs(fDB);
     void* block = nullptr;
-    ASSERT_EQ(PutTagRecord(&block, kCurrentSetupTagKey, std::string(620, '\x01').data(), 620), 1);
-    ASSERT_EQ(PutTagRecord(&block, kPreflightInfoTagKey, "pre-flight \xC3\xA9", 13), 1);
+    ASSERT_TRUE(PutTagRecord(&block, kCurrentSetupTagKey, std::string(620, '\x01').data(), 620));
+    ASSERT_TRUE(PutTagRecord(&block, kPreflightInfoTagKey, "pre-flight \xC3\xA9", 13));
     ASSERT_EQ(InSequence([&] {
                   ASSERT_TRUE(prefs->SetBlock(block));
                   prefs->SetTagDisplayValue(1);

@@ -30,9 +30,9 @@ std::string BlockHex(const void* block) {
 // A tag block holding the records in order.
 void* MakeBlock(const std::vector<std::pair<uint32, std::string>>& records) {
     void* block = nullptr;
-    EXPECT_EQ(PutTagRecord(&block, kControlBoxTagKey, nullptr, 0), 1);
+    EXPECT_TRUE(PutTagRecord(&block, kControlBoxTagKey, nullptr, 0));
     for (const auto& [key, data] : records)
-        EXPECT_EQ(PutTagRecord(&block, key, data.data(), static_cast<int32>(data.size())), 1);
+        EXPECT_TRUE(PutTagRecord(&block, key, data.data(), static_cast<int32>(data.size())));
     return block;
 }
 

@@ -56,19 +56,19 @@ constexpr uint32 kAQMs = MakeTagKey("AQMs");
 TEST_F(TagBlocksTest, PutBuildsTheBlockByteForByte) {
     // Nothing to put into no block: an empty block, total 0 and version 1.
     void* empty = nullptr;
-    ASSERT_EQ(PutTagRecord(&empty, kAQMp, nullptr, 0), 1);
+    ASSERT_TRUE(PutTagRecord(&empty, kAQMp, nullptr, 0));
     EXPECT_EQ(BlockHex(empty), "00 00 00 00 00 00 00 01");
     FreeMemoryBlock(empty);
 
     // Total 9, version 1, then the record: data length 1, "AQMp", AB.
     void* block = nullptr;
     const uint8 ab = 0xAB;
-    ASSERT_EQ(PutTagRecord(&block, kAQMp, &ab, 1), 1);
+    ASSERT_TRUE(PutTagRecord(&block, kAQMp, &ab, 1));
     EXPECT_EQ(BlockHex(block), "00 00 00 09 00 00 00 01 00 00 00 01 41 51 4D 70 AB");
 
     // A second key goes behind it; the caller's data is copied, not kept.
     char xy[] = "xy";
-    ASSERT_EQ(PutTagRecord(&block, kZazP, xy, 2), 1);
+    ASSERT_TRUE(PutTagRecord(&block, kZazP, xy, 2));
     xy[0] = '!';
     EXPECT_EQ(BlockHex(block),
               "00 00 00 13 00 00 00 01 "
@@ -77,7 +77,7 @@ TEST_F(TagBlocksTest, PutBuildsTheBlockByteForByte) {
 
     // Putting a present key moves its record, with the new data, to the end.
     const uint8 cdef[] = {0xCD, 0xEF};
-    ASSERT_EQ(PutTagRecord(&block, kAQMp, cdef, 2), 1);
+    ASSERT_TRUE(PutTagRecord(&block, kAQMp, cdef, 2));
     EXPECT_EQ(BlockHex(block),
               "00 00 00 14 00 00 00 01 "
               "00 00 00 02 7A 61 7A 50 78 79 "
@@ -85,21 +85,21 @@ TEST_F(TagBlocksTest, PutBuildsTheBlockByteForByte) {
 
     // Removing shrinks the block in place; removing a key that is not there changes nothing.
     void* const before = block;
-    ASSERT_EQ(PutTagRecord(&block, kZazP, nullptr, 0), 1);
+    ASSERT_TRUE(PutTagRecord(&block, kZazP, nullptr, 0));
     EXPECT_EQ(block, before);
     EXPECT_EQ(BlockHex(block), "00 00 00 0A 00 00 00 01 00 00 00 02 41 51 4D 70 CD EF");
-    ASSERT_EQ(PutTagRecord(&block, kAQMs, nullptr, 0), 1);
+    ASSERT_TRUE(PutTagRecord(&block, kAQMs, nullptr, 0));
     EXPECT_EQ(BlockHex(block), "00 00 00 0A 00 00 00 01 00 00 00 02 41 51 4D 70 CD EF");
 
     // Data of length 0 is a record of its own.
-    ASSERT_EQ(PutTagRecord(&block, kAQMs, "", 0), 1);
+    ASSERT_TRUE(PutTagRecord(&block, kAQMs, "", 0));
     EXPECT_EQ(BlockHex(block), "00 00 00 12 00 00 00 01 00 00 00 02 41 51 4D 70 CD EF 00 00 00 00 41 51 4D 73");
     FreeMemoryBlock(block);
 
     // The version word is the writer's business: edits keep whatever a block carries, and removing
     // the only record leaves the bare header.
     void* versioned = MakeBlock("00 00 00 09 00 00 00 07 00 00 00 01 41 51 4D 70 AB");
-    ASSERT_EQ(PutTagRecord(&versioned, kAQMp, nullptr, 0), 1);
+    ASSERT_TRUE(PutTagRecord(&versioned, kAQMp, nullptr, 0));
     EXPECT_EQ(BlockHex(versioned), "00 00 00 00 00 00 00 07");
     FreeMemoryBlock(versioned);
 }
@@ -119,9 +119,9 @@ TEST_F(TagBlocksTest, FindCopiesTheDataOfTheWholeKey) {
 
     // A record of length 0 is found, with or without a copy; with only the length nothing is made.
     int32 length = -1;
-    EXPECT_EQ(FindTagRecord(block, kZazP, nullptr, &length), 1);
+    EXPECT_TRUE(FindTagRecord(block, kZazP, nullptr, &length));
     EXPECT_EQ(length, 0);
-    EXPECT_EQ(FindTagRecord(block, MakeTagKey("AQMq"), nullptr, nullptr), 1);
+    EXPECT_TRUE(FindTagRecord(block, MakeTagKey("AQMq"), nullptr, nullptr));
     EXPECT_EQ(FoundHex(block, kZazP), "");
     FreeMemoryBlock(block);
 
@@ -182,9 +182,9 @@ TEST_F(TagBlocksTest, BlocksThatAreNotSoundAreReadSafelyAndNeverEdited) {
 
         void* var = block;
         const uint8 ab = 0xAB;
-        EXPECT_EQ(PutTagRecord(&var, kZazP, &ab, 1), 0);
-        EXPECT_EQ(PutTagRecord(&var, kAQMp, &ab, 1), 0);
-        EXPECT_EQ(PutTagRecord(&var, kAQMp, nullptr, 0), 0);
+        EXPECT_FALSE(PutTagRecord(&var, kZazP, &ab, 1));
+        EXPECT_FALSE(PutTagRecord(&var, kAQMp, &ab, 1));
+        EXPECT_FALSE(PutTagRecord(&var, kAQMp, nullptr, 0));
         EXPECT_EQ(var, block);
         EXPECT_EQ(BlockHex(block), before);
         FreeMemoryBlock(block);
@@ -195,22 +195,22 @@ TEST_F(TagBlocksTest, BlocksThatAreNotSoundAreReadSafelyAndNeverEdited) {
     uint8 foreign[17] = {0, 0, 0, 9, 0, 0, 0, 1, 0, 0, 0, 1, 'A', 'Q', 'M', 'p', 0xAB};
     EXPECT_EQ(FoundHex(foreign, kAQMp), "absent");
     void* var = foreign;
-    EXPECT_EQ(PutTagRecord(&var, kAQMp, nullptr, 0), 0);
+    EXPECT_FALSE(PutTagRecord(&var, kAQMp, nullptr, 0));
     EXPECT_EQ(var, static_cast<void*>(foreign));
     EXPECT_EQ(Hex(foreign, 17), "00 00 00 09 00 00 00 01 00 00 00 01 41 51 4D 70 AB");
 }
 
 TEST_F(TagBlocksTest, RefusedPutsLeaveTheBlockAsItWas) {
     void* block = nullptr;
-    ASSERT_EQ(PutTagRecord(&block, kAQMp, "a", 1), 1);
+    ASSERT_TRUE(PutTagRecord(&block, kAQMp, "a", 1));
     void* const before = block;
     const std::string bytes = BlockHex(block);
 
     // No variable, a negative length, and a record the 32-bit sizes cannot hold (refused before
     // any byte of the data is read).
-    EXPECT_EQ(PutTagRecord(nullptr, kAQMp, "a", 1), 0);
-    EXPECT_EQ(PutTagRecord(&block, kZazP, "a", -1), 0);
-    EXPECT_EQ(PutTagRecord(&block, kAQMp, "a", INT32_MAX - 8), 0);
+    EXPECT_FALSE(PutTagRecord(nullptr, kAQMp, "a", 1));
+    EXPECT_FALSE(PutTagRecord(&block, kZazP, "a", -1));
+    EXPECT_FALSE(PutTagRecord(&block, kAQMp, "a", INT32_MAX - 8));
     EXPECT_EQ(block, before);
     EXPECT_EQ(BlockHex(block), bytes);
     FreeMemoryBlock(block);
@@ -224,7 +224,7 @@ protected:
 
 TEST_F(TagBlocksWithoutServiceTest, PutReportsMemoryRunningOut) {
     void* block = nullptr;
-    EXPECT_EQ(PutTagRecord(&block, kAQMp, "a", 1), 0);
-    EXPECT_EQ(PutTagRecord(&block, kAQMp, nullptr, 0), 0);
+    EXPECT_FALSE(PutTagRecord(&block, kAQMp, "a", 1));
+    EXPECT_FALSE(PutTagRecord(&block, kAQMp, nullptr, 0));
     EXPECT_EQ(block, nullptr);
 }

@@ -242,7 +242,7 @@ TEST_F(ActionFrameRecordsTest, AFrameKeepsItsRecordInMergeModeTagDataAlsoAfterRe
     ASSERT_EQ(WriteActionFrameAttr(frame, &record), 0);
     EXPECT_EQ(record.foundFlag, 0);
     void* stored = nullptr;
-    ASSERT_EQ(GetItemDataBlock(frame, kItemDataPageItem, kActionFrameTagKey, &stored, nullptr, kProductModeMerge), 1);
+    ASSERT_TRUE(GetItemDataBlock(frame, kItemDataPageItem, kActionFrameTagKey, &stored, nullptr, kProductModeMerge));
     EXPECT_EQ(BlockText(stored), R"({"version":1,"actionFrameAttrRec":{"actionFrameCritList":[{"item":3,"arg":"a \"b\"","context":0}],)"
                             R"("actionFrameActionList":[{"item":1,"arg":"","context":0}]}})");
     gEngineState.ProductMode = kProductModeMerge;

@@ -83,7 +83,7 @@ protected:
         std::string rows;
         for (int32 i = 0; i < 4; ++i) {
             int32 position = 0;
-            (void)GetPageSetPosition(i, &position, nullptr);
+            GetPageSetPosition(i, &position, nullptr);
             rows += position == -2 ? 'o' : '-';
         }
         return rows;
@@ -298,7 +298,7 @@ TEST_F(ActionFramesTest, APageThatCannotBeLeftOutIsReportedAndStopsTheOmissions)
     EXPECT_EQ(Alerts(), std::vector<std::string>{"Page 4 could not be left out of the output."})
         << "the fifth page, after the refused one, is not tried";
     int32 position = 0;
-    (void)GetPageSetPosition(0, &position, nullptr);
+    GetPageSetPosition(0, &position, nullptr);
     EXPECT_EQ(position, -2) << "the page before the refused one is left out";
 }
 

@@ -410,9 +410,8 @@ TEST_F(ConvertWalkersTest, AGroupStopsAtTheFirstChildThatFailsFromTheLast) {
         for (const UIDRef& item : {second, third}) ASSERT_EQ(WriteFrameLinkRecord(item, &link, 0), 0);
         // A record whose type code (7) no link has.
         void* bad = NewBlock("00 00 00 08 00 01 00 07");
-        ASSERT_EQ(SetItemDataBlock(children[damaged], kItemDataPageItem, kFrameLinkTagKey, bad, 8,
-                                   gEngineState.ProductMode),
-                  1);
+        ASSERT_TRUE(SetItemDataBlock(children[damaged], kItemDataPageItem, kFrameLinkTagKey, bad, 8,
+                                   gEngineState.ProductMode));
         const UIDRef group = LayoutUtils::CreateGroup(List({first, second, third}));
         ASSERT_TRUE(group.IsValid());
 

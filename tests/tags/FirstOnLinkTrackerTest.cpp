@@ -42,7 +42,7 @@ std::string Pick(const LinkPositionEntry& entry, int32 type, int32 axis, const c
         std::memcpy(pascal + 1, value, pascal[0]);
     }
     dbLinkRec out = Link("stale");
-    if (PickFirstLink(entry, type, axis, value ? pascal : nullptr, &out) != 1) {
+    if (!PickFirstLink(entry, type, axis, value ? pascal : nullptr, &out)) {
         EXPECT_EQ(out.searchKey[0], 0) << "the out buffer is zeroed when nothing is found";
         return "<none>";
     }
@@ -57,7 +57,7 @@ TEST(FirstOnLinkTrackerTest, EachOrderPicksItsCornerAndBreaksTiesOnTheOtherAxis)
         {"TL", 0, 0}, {"TR", 100, 0}, {"BL", 0, 100}, {"BR", 100, 100}};
     for (const auto& l : links) {
         const dbLinkRec link = Link(l.key);
-        ASSERT_EQ(OfferLinkPosition(&entry, &record, At(l.left, l.top), &link), 1);
+        ASSERT_TRUE(OfferLinkPosition(&entry, &record, At(l.left, l.top), &link));
     }
     ASSERT_EQ(entry.keyEntries.size(), 1u);
     const struct { int32 type, axis; const char* expected; } cases[] = {
@@ -87,8 +87,8 @@ TEST(FirstOnLinkTrackerTest, TopsWithinTheToleranceTieAndTheLeftDecides) {
         SCOPED_TRACE(c.name);
         LinkPositionEntry entry;
         const dbLinkRec first = Link("first"), second = Link("second");
-        ASSERT_EQ(OfferLinkPosition(&entry, &record, c.first, &first), 1);
-        ASSERT_EQ(OfferLinkPosition(&entry, &record, c.second, &second), 1);
+        ASSERT_TRUE(OfferLinkPosition(&entry, &record, c.first, &first));
+        ASSERT_TRUE(OfferLinkPosition(&entry, &record, c.second, &second));
         EXPECT_EQ(Pick(entry, 0, 0), c.expected);
     }
 }
@@ -100,7 +100,7 @@ TEST(FirstOnLinkTrackerTest, EverySlotOfANewKeyEntryTakesItsFirstCandidate) {
         LinkPositionEntry entry;
         const ExtractionRecord record = Record("Price");
         const dbLinkRec link = Link("only");
-        ASSERT_EQ(OfferLinkPosition(&entry, &record, place, &link), 1);
+        ASSERT_TRUE(OfferLinkPosition(&entry, &record, place, &link));
         for (int32 slot = 0; slot < kFirstOnRuleCount; ++slot) {
             EXPECT_EQ(Key(entry.keyEntries[0].slots[slot].link), "only") << "slot " << slot;
             EXPECT_EQ(entry.keyEntries[0].slots[slot].bounds.Left(), place.Left());
@@ -114,7 +114,7 @@ TEST(FirstOnLinkTrackerTest, SlotsHoldACopyWithoutTheAuxiliaryKeyHandle) {
     dbLinkRec link = Link("k");
     MemoryHandle notOwned = reinterpret_cast<MemoryHandle>(&link);  // never freed: only its clearing is checked
     link.auxiliaryKeys = notOwned;
-    ASSERT_EQ(OfferLinkPosition(&entry, &record, At(1, 1), &link), 1);
+    ASSERT_TRUE(OfferLinkPosition(&entry, &record, At(1, 1), &link));
     EXPECT_EQ(entry.keyEntries[0].slots[0].link.auxiliaryKeys, nullptr);
     EXPECT_EQ(link.auxiliaryKeys, notOwned);
 }
@@ -133,9 +133,9 @@ TEST(FirstOnLinkTrackerTest, LookupsByValueAndAcrossKeyEntries) {
     LinkPositionEntry entry;
     const ExtractionRecord price = Record("Price"), name = Record("Name"), pri = Record("Pri");
     const dbLinkRec top = Link("name-top"), below = Link("price-below"), third = Link("pri");
-    ASSERT_EQ(OfferLinkPosition(&entry, &name, At(10, 10), &top), 1);
-    ASSERT_EQ(OfferLinkPosition(&entry, &price, At(10, 300), &below), 1);
-    ASSERT_EQ(OfferLinkPosition(&entry, &pri, At(10, 10), &third), 1);
+    ASSERT_TRUE(OfferLinkPosition(&entry, &name, At(10, 10), &top));
+    ASSERT_TRUE(OfferLinkPosition(&entry, &price, At(10, 300), &below));
+    ASSERT_TRUE(OfferLinkPosition(&entry, &pri, At(10, 10), &third));
     // Without a value the first on the page wins over all key entries; a tie keeps the earlier entry.
     EXPECT_EQ(Pick(entry, 0, 0), "name-top");
     EXPECT_EQ(Pick(entry, 2, 0), "price-below");
@@ -154,7 +154,7 @@ TEST(FirstOnLinkTrackerTest, AnEmptyEntryAndOrdersOutsideTheEightSlotsFindNothin
     LinkPositionEntry entry;
     const ExtractionRecord record = Record("Price");
     const dbLinkRec link = Link("k");
-    ASSERT_EQ(OfferLinkPosition(&entry, &record, At(1, 1), &link), 1);
+    ASSERT_TRUE(OfferLinkPosition(&entry, &record, At(1, 1), &link));
     const struct { int32 type, axis; } bad[] = {{-1, 0}, {4, 0}, {3, 2}, {0, -1}, {32767, 1}};
     for (const auto& b : bad) {
         SCOPED_TRACE(testing::Message() << "type " << b.type << " axis " << b.axis);
@@ -172,12 +172,12 @@ TEST(FirstOnLinkTrackerTest, KeyEntriesAreFoundByTheWholeName) {
     LinkKeyEntry* first = nullptr;
     LinkKeyEntry* second = nullptr;
     LinkKeyEntry* third = nullptr;
-    ASSERT_EQ(FindOrAddKeyEntry(&entries, &a, &first), 1);
-    ASSERT_EQ(FindOrAddKeyEntry(&entries, &b, &second), 1);
-    ASSERT_EQ(FindOrAddKeyEntry(&entries, &again, &third), 1);
+    ASSERT_TRUE(FindOrAddKeyEntry(&entries, &a, &first));
+    ASSERT_TRUE(FindOrAddKeyEntry(&entries, &b, &second));
+    ASSERT_TRUE(FindOrAddKeyEntry(&entries, &again, &third));
     EXPECT_EQ(entries.size(), 2u);
     EXPECT_EQ(third, &entries[0]);
-    EXPECT_EQ(FindOrAddKeyEntry(&entries, nullptr, &third), 0);
+    EXPECT_FALSE(FindOrAddKeyEntry(&entries, nullptr, &third));
 }
 
 TEST(FirstOnLinkTrackerTest, KeyListsCompareWholeKeysBetweenSeparators) {

@@ -40,9 +40,9 @@ protected:
     }
     bool HasRecord(int16 mode) const {
         void* block = nullptr;
-        const int16 found = GetItemDataBlock(fFrame, kItemDataPageItem, kFrameLinkTagKey, &block, nullptr, mode);
+        const bool found = GetItemDataBlock(fFrame, kItemDataPageItem, kFrameLinkTagKey, &block, nullptr, mode);
         FreeMemoryBlock(block);
-        return found == 1;
+        return found;
     }
 
     UIDRef fFrame;
@@ -89,7 +89,7 @@ TEST_F(FrameLinkRecordTest, ADamagedRecordOrAnItemWithoutTagDataIsReported) {
     const char bytes[] = "\x00\x00\x00\x0A\x00\x01\x00\x00\x00\x09";
     void* damaged = AllocateMemoryBlock(10);
     std::memcpy(damaged, bytes, 10);
-    ASSERT_EQ(SetItemDataBlock(fFrame, kItemDataPageItem, kFrameLinkTagKey, damaged, 10, kProductModeMerge), 1);
+    ASSERT_TRUE(SetItemDataBlock(fFrame, kItemDataPageItem, kFrameLinkTagKey, damaged, 10, kProductModeMerge));
     dbLinkRec read = Link("");
     EXPECT_EQ(ReadFrameLinkRecord(fFrame, &read, 0), kLinkRecordBadEntry);
     EXPECT_EQ(read.foundFlag, -1);

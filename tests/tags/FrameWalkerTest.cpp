@@ -88,7 +88,7 @@ protected:
     void Tag(const UIDRef& item, int16 mode, const std::vector<std::pair<uint32, std::string>>& records) {
         void* block = nullptr;
         for (const auto& [key, data] : records)
-            ASSERT_EQ(PutTagRecord(&block, key, data.data(), static_cast<int32>(data.size())), 1);
+            ASSERT_TRUE(PutTagRecord(&block, key, data.data(), static_cast<int32>(data.size())));
         InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(FrameTagSetDataCmdClass(mode)));
         ASSERT_TRUE(cmd);
         InterfacePtr<ITGPXFrameTagData> data(cmd, UseDefaultIID());

@@ -47,7 +47,7 @@ protected:
     // The record of `key` in the tag data of `mode`, read past the manager.
     std::string Stored(uint32 key, int16 mode) const {
         void* block = nullptr;
-        if (GetItemDataBlock(fFrame, kItemDataPageItem, key, &block, nullptr, mode) != 1) return "absent";
+        if (!GetItemDataBlock(fFrame, kItemDataPageItem, key, &block, nullptr, mode)) return "absent";
         return Text(block);
     }
 

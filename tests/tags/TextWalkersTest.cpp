@@ -267,15 +267,15 @@ TEST_F(TextWalkersTest, ResourceCheckListsOversetStoriesWithoutLinksWithTheirPag
         ASSERT_EQ(walker.GetStatus(), 0);
         EXPECT_EQ(walker.WalkPageItem(fDB, frame.GetUID(), &walker, nullptr), 0);
         int32 count = -1;
-        (void)GetOversetTextCount(&count);
+        GetOversetTextCount(&count);
         ASSERT_EQ(count, c.entries);
         if (c.entries == 0) continue;
         int32 pageIndex = -1;
         unsigned char pageName[256] = {};
-        ASSERT_EQ(GetOversetTextEntry(0, &pageIndex, pageName), 1);
+        ASSERT_TRUE(GetOversetTextEntry(0, &pageIndex, pageName));
         EXPECT_EQ(pageIndex, 1);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(pageName + 1), pageName[0]), "2");
-        EXPECT_EQ(GetOversetTextEntry(1, &pageIndex, pageName), 0) << "one entry only";
+        EXPECT_FALSE(GetOversetTextEntry(1, &pageIndex, pageName)) << "one entry only";
     }
     ResetMergeRunState();
 }

@@ -73,19 +73,19 @@ TEST_F(FieldDataTest, PlaceholderTextsAndUrls) {
     MainPrefs.SetText(DefaultText(kDefaultTextGroupText, kDefaultTextStackPad), P("Pad \xE9"));
     MainPrefs.SetText(DefaultText(kDefaultTextGroupText, kDefaultTextNoMatch), P("No Match"));
     MainPrefs.SetText(DefaultText(kDefaultTextGroupPicture, kDefaultTextMissing), P("Missing Picture"));
-    EXPECT_EQ(IsNoDataPlaceholderText(PMString("No Data")), 1);
-    EXPECT_EQ(IsNoDataPlaceholderText(PMString("End of File")), 1);
-    EXPECT_EQ(IsNoDataPlaceholderText(PMString("Pad \xC3\xA9")), 1);  // compared as text, not bytes
-    EXPECT_EQ(IsNoDataPlaceholderText(PMString("No Match")), 0);
-    EXPECT_EQ(IsNoDataPlaceholderText(PMString("Missing Picture")), 0);
-    EXPECT_EQ(IsNoDataPlaceholderText(PMString("no data")), 0);
+    EXPECT_TRUE(IsNoDataPlaceholderText(PMString("No Data")));
+    EXPECT_TRUE(IsNoDataPlaceholderText(PMString("End of File")));
+    EXPECT_TRUE(IsNoDataPlaceholderText(PMString("Pad \xC3\xA9")));  // compared as text, not bytes
+    EXPECT_FALSE(IsNoDataPlaceholderText(PMString("No Match")));
+    EXPECT_FALSE(IsNoDataPlaceholderText(PMString("Missing Picture")));
+    EXPECT_FALSE(IsNoDataPlaceholderText(PMString("no data")));
 
-    for (const char* url : {"HTTPS://x", "http:", "Http://a/b.jpg", "https:"}) EXPECT_EQ(IsHttpUrl(PMString(url)), 1) << url;
-    for (const char* url : {"ftp://x", "", "http", " http://x", "file:///http:"}) EXPECT_EQ(IsHttpUrl(PMString(url)), 0) << url;
+    for (const char* url : {"HTTPS://x", "http:", "Http://a/b.jpg", "https:"}) EXPECT_TRUE(IsHttpUrl(PMString(url))) << url;
+    for (const char* url : {"ftp://x", "", "http", " http://x", "file:///http:"}) EXPECT_FALSE(IsHttpUrl(PMString(url))) << url;
 
-    EXPECT_EQ(PStrNotEqual(P("abc"), P("abc")), 0);
-    EXPECT_EQ(PStrNotEqual(P("abc"), P("abC")), 1);
-    EXPECT_EQ(PStrNotEqual(P("ab"), P("abc")), 1);
+    EXPECT_FALSE(PStrNotEqual(P("abc"), P("abc")));
+    EXPECT_TRUE(PStrNotEqual(P("abc"), P("abC")));
+    EXPECT_TRUE(PStrNotEqual(P("ab"), P("abc")));
 }
 
 // A range text imported from a file: read whole up to the bound, in the platform encoding, up to a
@@ -131,25 +131,25 @@ TEST_F(FieldDataTest, SelfOpenedDocumentsAreKnownByTheirFileWhileMarked) {
         ASSERT_EQ(DocumentManager::SaveAsDocument(doc, file), kSuccess);
         ASSERT_EQ(DocumentManager::CloseDocument(doc), kSuccess);
     }
-    EXPECT_EQ(IsSelfOpenedDocument(nullptr), 0);
+    EXPECT_FALSE(IsSelfOpenedDocument(nullptr));
 
     NoteSelfOpenedDocument((fRoot / "." / "Job.pmd").string().c_str());
     IDocument* job = DocumentManager::OpenDocument(path);
     IDocument* second = DocumentManager::OpenDocument(other);
     ASSERT_NE(job, nullptr);
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(IsSelfOpenedDocument(job), 1);
-    EXPECT_EQ(IsSelfOpenedDocument(second), 0);
+    EXPECT_TRUE(IsSelfOpenedDocument(job));
+    EXPECT_FALSE(IsSelfOpenedDocument(second));
     IDocument* fresh = DocumentManager::NewDocument();
-    EXPECT_EQ(IsSelfOpenedDocument(fresh), 0);
+    EXPECT_FALSE(IsSelfOpenedDocument(fresh));
 
     ForgetSelfOpenedDocument();
-    EXPECT_EQ(IsSelfOpenedDocument(job), 0);
+    EXPECT_FALSE(IsSelfOpenedDocument(job));
     for (IDocument* doc : {job, second, fresh}) EXPECT_EQ(DocumentManager::CloseDocument(doc), kSuccess);
 
     // Opened by the user from the remembered file after the mark was cleared: not the plug-in's.
     job = DocumentManager::OpenDocument(path);
     ASSERT_NE(job, nullptr);
-    EXPECT_EQ(IsSelfOpenedDocument(job), 0);
+    EXPECT_FALSE(IsSelfOpenedDocument(job));
     EXPECT_EQ(DocumentManager::CloseDocument(job), kSuccess);
 }

@@ -148,7 +148,7 @@ TEST_F(MemoryShimsWithoutServiceTest, AllocationsGiveNull) {
     int local = 0;
     EXPECT_EQ(GetMemoryBlockSize(&local), 0);
     void* block = nullptr;
-    EXPECT_EQ(SetTagBlockRecord(&block, Key("AQMs"), "ab", 2), 0);
+    EXPECT_FALSE(SetTagBlockRecord(&block, Key("AQMs"), "ab", 2));
     EXPECT_EQ(block, nullptr);
 }
 
@@ -157,39 +157,39 @@ TEST_F(MemoryShimsWithoutServiceTest, AllocationsGiveNull) {
 TEST_F(MemoryShimsTest, TagBlockRecordsAreSetReplacedAndRemoved) {
     void* block = nullptr;
     // Header (total 10, version 1), then the record: length 2, "AQMs", "ab".
-    ASSERT_EQ(SetTagBlockRecord(&block, Key("AQMs"), "ab", 2), 1);
+    ASSERT_TRUE(SetTagBlockRecord(&block, Key("AQMs"), "ab", 2));
     EXPECT_EQ(TagBlockHex(block), "00 00 00 0A 00 00 00 01 00 00 00 02 41 51 4D 73 61 62");
 
-    ASSERT_EQ(SetTagBlockRecord(&block, Key("AQMg"), "xyz", 3), 1);
+    ASSERT_TRUE(SetTagBlockRecord(&block, Key("AQMg"), "xyz", 3));
     EXPECT_EQ(TagBlockHex(block),
               "00 00 00 15 00 00 00 01 "
               "00 00 00 02 41 51 4D 73 61 62 "
               "00 00 00 03 41 51 4D 67 78 79 7A");
 
     // Setting a present key moves its record to the end with the new data.
-    ASSERT_EQ(SetTagBlockRecord(&block, Key("AQMs"), "C", 1), 1);
+    ASSERT_TRUE(SetTagBlockRecord(&block, Key("AQMs"), "C", 1));
     EXPECT_EQ(TagBlockHex(block),
               "00 00 00 14 00 00 00 01 "
               "00 00 00 03 41 51 4D 67 78 79 7A "
               "00 00 00 01 41 51 4D 73 43");
 
     // No data: the record is only removed, and the block shrinks to match its header.
-    ASSERT_EQ(SetTagBlockRecord(&block, Key("AQMg"), nullptr, 0), 1);
+    ASSERT_TRUE(SetTagBlockRecord(&block, Key("AQMg"), nullptr, 0));
     EXPECT_EQ(TagBlockHex(block), "00 00 00 09 00 00 00 01 00 00 00 01 41 51 4D 73 43");
-    ASSERT_EQ(SetTagBlockRecord(&block, Key("none"), nullptr, 0), 1);
+    ASSERT_TRUE(SetTagBlockRecord(&block, Key("none"), nullptr, 0));
     EXPECT_EQ(TagBlockHex(block), "00 00 00 09 00 00 00 01 00 00 00 01 41 51 4D 73 43");
 
     // Data of length 0 is a record of its own.
-    ASSERT_EQ(SetTagBlockRecord(&block, Key("AQMs"), "", 0), 1);
+    ASSERT_TRUE(SetTagBlockRecord(&block, Key("AQMs"), "", 0));
     EXPECT_EQ(TagBlockHex(block), "00 00 00 08 00 00 00 01 00 00 00 00 41 51 4D 73");
     FreeMemoryBlock(block);
 
     // Removing from no block at all leaves an empty block.
     void* none = nullptr;
-    ASSERT_EQ(SetTagBlockRecord(&none, Key("AQMs"), nullptr, 0), 1);
+    ASSERT_TRUE(SetTagBlockRecord(&none, Key("AQMs"), nullptr, 0));
     EXPECT_EQ(TagBlockHex(none), "00 00 00 00 00 00 00 01");
     FreeMemoryBlock(none);
-    EXPECT_EQ(SetTagBlockRecord(nullptr, Key("AQMs"), "ab", 2), 0);
+    EXPECT_FALSE(SetTagBlockRecord(nullptr, Key("AQMs"), "ab", 2));
 }
 
 TEST_F(MemoryShimsTest, TagBlockThatIsNotSoundIsRefusedAndKept) {
@@ -201,8 +201,8 @@ TEST_F(MemoryShimsTest, TagBlockThatIsNotSoundIsRefusedAndKept) {
     block[3] = 4;
     const std::string before = Hex(block, 20);
     void* var = block;
-    EXPECT_EQ(SetTagBlockRecord(&var, Key("AQMs"), "ab", 2), 0);
-    EXPECT_EQ(SetTagBlockRecord(&var, Key("AQMs"), nullptr, 0), 0);
+    EXPECT_FALSE(SetTagBlockRecord(&var, Key("AQMs"), "ab", 2));
+    EXPECT_FALSE(SetTagBlockRecord(&var, Key("AQMs"), nullptr, 0));
     EXPECT_EQ(var, block);
     EXPECT_EQ(GetMemoryBlockSize(var), 20);
     EXPECT_EQ(Hex(var, 20), before);
@@ -216,7 +216,7 @@ TEST_F(MemoryShimsTest, TagBlockThatIsNotSoundIsRefusedAndKept) {
     const unsigned char image[16] = {0, 0, 0, 8, 0, 0, 0, 1, 0x7F, 0, 0, 0, 'A', 'Q', 'M', 's'};
     std::memcpy(broken, image, 16);
     var = broken;
-    EXPECT_EQ(SetTagBlockRecord(&var, Key("AQMs"), "z", 1), 0);
+    EXPECT_FALSE(SetTagBlockRecord(&var, Key("AQMs"), "z", 1));
     EXPECT_EQ(var, broken);
     EXPECT_EQ(TagBlockHex(var), "00 00 00 08 00 00 00 01 7F 00 00 00 41 51 4D 73");
     FreeMemoryBlock(var);

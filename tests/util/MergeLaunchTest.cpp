@@ -123,8 +123,8 @@ TEST_F(MergeLaunchTest, ViewsOfOpenDocumentsRedraw) {
     RefreshDocumentViews(nullptr);
     EXPECT_EQ(LayoutViews::TakeLog(), std::vector<std::string>{"Second: refresh"});
 
-    EXPECT_EQ(IsDocumentShownInWindow(first), 1);
-    EXPECT_EQ(IsDocumentShownInWindow(nullptr), 0);
+    EXPECT_TRUE(IsDocumentShownInWindow(first));
+    EXPECT_FALSE(IsDocumentShownInWindow(nullptr));
     ASSERT_EQ(DocumentManager::CloseDocument(first), kSuccess);
     (void)LayoutViews::TakeLog();
     RefreshAllDocumentViews();

@@ -346,26 +346,26 @@ TEST(PStringsNumbers, ParseDecimalText) {
 }
 
 TEST(PStringsNumbers, RangesAndCharacterClasses) {
-    EXPECT_EQ(IsInOptionalRange(5, 0, 4), 0);
-    EXPECT_EQ(IsInOptionalRange(5, 6, 0), 0);
-    EXPECT_EQ(IsInOptionalRange(5, 0, 0), 1);
-    EXPECT_EQ(IsInOptionalRange(5, 5, 5), 1);
-    EXPECT_EQ(IsInOptionalRange(-5, -6, 0), 1);
+    EXPECT_FALSE(IsInOptionalRange(5, 0, 4));
+    EXPECT_FALSE(IsInOptionalRange(5, 6, 0));
+    EXPECT_TRUE(IsInOptionalRange(5, 0, 0));
+    EXPECT_TRUE(IsInOptionalRange(5, 5, 5));
+    EXPECT_TRUE(IsInOptionalRange(-5, -6, 0));
 
     auto U = [](const char* s) { return reinterpret_cast<const unsigned char*>(s); };
-    EXPECT_EQ(AreAllCharsAllowed(U("0123"), 4, kAllowDigits, nullptr), 1);
-    EXPECT_EQ(AreAllCharsAllowed(U("01A3"), 4, kAllowDigits, nullptr), 0);
-    EXPECT_EQ(AreAllCharsAllowed(U("01A3"), 4, kAllowDigits | kAllowUpperCase, nullptr), 1);
-    EXPECT_EQ(AreAllCharsAllowed(U("01a3"), 4, kAllowDigits | kAllowUpperCase, nullptr), 0);
-    EXPECT_EQ(AreAllCharsAllowed(U("a b~"), 4, kAllowPrintable, nullptr), 1);
-    EXPECT_EQ(AreAllCharsAllowed(U("a\tb"), 3, kAllowPrintable, nullptr), 0);
-    EXPECT_EQ(AreAllCharsAllowed(U("a\tb"), 3, kAllowPrintable, "\t"), 1);
-    EXPECT_EQ(AreAllCharsAllowed(U("\xE9\x80"), 2, kAllowHighBytes, nullptr), 1);
-    EXPECT_EQ(AreAllCharsAllowed(U("\xE9\x7F"), 2, kAllowHighBytes, nullptr), 0);
-    EXPECT_EQ(AreAllCharsAllowed(U("1\0" "2"), 3, kAllowDigits, nullptr), 0);
-    EXPECT_EQ(AreAllCharsAllowed(U("1\0" "2"), 3, kAllowDigits, ""), 1);  // the terminator lets NUL pass
-    EXPECT_EQ(AreAllCharsAllowed(U("x"), 0, 0, nullptr), 1);
-    EXPECT_EQ(AreAllCharsAllowed(nullptr, -3, 0, nullptr), 1);
+    EXPECT_TRUE(AreAllCharsAllowed(U("0123"), 4, kAllowDigits, nullptr));
+    EXPECT_FALSE(AreAllCharsAllowed(U("01A3"), 4, kAllowDigits, nullptr));
+    EXPECT_TRUE(AreAllCharsAllowed(U("01A3"), 4, kAllowDigits | kAllowUpperCase, nullptr));
+    EXPECT_FALSE(AreAllCharsAllowed(U("01a3"), 4, kAllowDigits | kAllowUpperCase, nullptr));
+    EXPECT_TRUE(AreAllCharsAllowed(U("a b~"), 4, kAllowPrintable, nullptr));
+    EXPECT_FALSE(AreAllCharsAllowed(U("a\tb"), 3, kAllowPrintable, nullptr));
+    EXPECT_TRUE(AreAllCharsAllowed(U("a\tb"), 3, kAllowPrintable, "\t"));
+    EXPECT_TRUE(AreAllCharsAllowed(U("\xE9\x80"), 2, kAllowHighBytes, nullptr));
+    EXPECT_FALSE(AreAllCharsAllowed(U("\xE9\x7F"), 2, kAllowHighBytes, nullptr));
+    EXPECT_FALSE(AreAllCharsAllowed(U("1\0" "2"), 3, kAllowDigits, nullptr));
+    EXPECT_TRUE(AreAllCharsAllowed(U("1\0" "2"), 3, kAllowDigits, ""));  // the terminator lets NUL pass
+    EXPECT_TRUE(AreAllCharsAllowed(U("x"), 0, 0, nullptr));
+    EXPECT_TRUE(AreAllCharsAllowed(nullptr, -3, 0, nullptr));
 
     const std::string invalid = "\r!&/:;<>^";
     for (int c = 0; c < 256; ++c)

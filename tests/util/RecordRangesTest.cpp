@@ -271,11 +271,11 @@ TEST_F(RecordRangesTest, SettingsAreDescribedByTheirRangeLayoutAndFirstRecord) {
     prefs.Clear();
     AddRecentRecordRange({0, 0, 0, 1, 0, 1}, prefs);
     PMString text("stale");
-    EXPECT_EQ(GetRecentRecordRangeText(0, text, prefs), 1);
+    EXPECT_TRUE(GetRecentRecordRangeText(0, text, prefs));
     EXPECT_EQ(text.GetUTF8String(), "All records, step by 1, include first record");
     for (int32 n : {1, 10, -1}) {
         text = PMString("stale");
-        EXPECT_EQ(GetRecentRecordRangeText(n, text, prefs), 0) << n;
+        EXPECT_FALSE(GetRecentRecordRangeText(n, text, prefs)) << n;
         EXPECT_TRUE(text.IsEmpty()) << n;
     }
 }

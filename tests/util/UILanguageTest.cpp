@@ -34,22 +34,22 @@ TEST_F(UILanguageTest, TheLanguageAndLocaleNamesFollowTheHostsLanguage) {
         unsigned char locale[256] = {0};
         ASSERT_EQ(GetUILocaleName(locale), 0);
         EXPECT_EQ(Str(locale), c.locale);
-        EXPECT_EQ(IsCurrentUILocale(c.locale), 1);
+        EXPECT_TRUE(IsCurrentUILocale(c.locale));
     }
 }
 
 TEST_F(UILanguageTest, TheLocaleIsComparedWithoutRegardToCase) {
     HostSettings::SetUILanguageName("English");
-    EXPECT_EQ(IsCurrentUILocale("en-US"), 1);
-    EXPECT_EQ(IsCurrentUILocale("EN-us"), 1);
-    EXPECT_EQ(IsCurrentUILocale("en-GB"), 0);
-    EXPECT_EQ(IsCurrentUILocale("en"), 0);
-    EXPECT_EQ(IsCurrentUILocale("de-DE"), 0);
-    EXPECT_EQ(IsCurrentUILocale(""), 0);
-    EXPECT_EQ(IsCurrentUILocale(nullptr), 0);
+    EXPECT_TRUE(IsCurrentUILocale("en-US"));
+    EXPECT_TRUE(IsCurrentUILocale("EN-us"));
+    EXPECT_FALSE(IsCurrentUILocale("en-GB"));
+    EXPECT_FALSE(IsCurrentUILocale("en"));
+    EXPECT_FALSE(IsCurrentUILocale("de-DE"));
+    EXPECT_FALSE(IsCurrentUILocale(""));
+    EXPECT_FALSE(IsCurrentUILocale(nullptr));
     HostSettings::SetUILanguageName("German");
-    EXPECT_EQ(IsCurrentUILocale("en-US"), 0);
-    EXPECT_EQ(IsCurrentUILocale("de-de"), 1);
+    EXPECT_FALSE(IsCurrentUILocale("en-US"));
+    EXPECT_TRUE(IsCurrentUILocale("de-de"));
 }
 
 TEST_F(UILanguageTest, AHostWithoutALanguageLeavesTheNameAndAnswersOne) {
@@ -60,7 +60,7 @@ TEST_F(UILanguageTest, AHostWithoutALanguageLeavesTheNameAndAnswersOne) {
     P locale("kept");
     EXPECT_EQ(GetUILocaleName(locale.bytes), 1);
     EXPECT_EQ(Str(locale), "");  // the locale name is cleared before the host is asked
-    EXPECT_EQ(IsCurrentUILocale(""), 0);
+    EXPECT_FALSE(IsCurrentUILocale(""));
 }
 
 TEST_F(UILanguageTest, ALanguageTheHostHasNoLocaleForGivesNoLocale) {
@@ -71,7 +71,7 @@ TEST_F(UILanguageTest, ALanguageTheHostHasNoLocaleForGivesNoLocale) {
     P locale("kept");
     EXPECT_EQ(GetUILocaleName(locale.bytes), 1);
     EXPECT_EQ(Str(locale), "");
-    EXPECT_EQ(IsCurrentUILocale("en-US"), 0);
+    EXPECT_FALSE(IsCurrentUILocale("en-US"));
 }
 
 }  // namespace
