@@ -40,7 +40,7 @@ cases=(
   'util|util/LayerProbe.h|#include "MainPrefs.h"'
   'data|data/LayerProbe.cpp|#include "StartupShutdown.h"'
   'merge|merge/LayerProbe.cpp|#include "DefinitionSet.h"'
-  'model|model/LayerProbe.cpp|#include "../merge/MergeEngine.h"'
+  'model|model/LayerProbe.cpp|#include "../merge/Barcodes.h"'
   'host|host/src/LayerProbe.cpp|#include "MemoryShims.h"'
   'core|core/LayerProbe.cpp|#include "../tags/DataTagManager.h"'
   'core|core/LayerProbe.cpp|#include "../reports/walk/DocumentWalk.h"'
