@@ -1,4 +1,4 @@
-// The text tests of action frames and variable tables: Unicode white space, the frame criteria,
+// The criteria of action frames and variable tables: Unicode white space, the frame criteria,
 // a row's qualification over its cells and the actions on a run of qualifying rows.
 #include <gtest/gtest.h>
 
