@@ -2,10 +2,10 @@
 #include "EngineStateReset.h"
 
 #include "CurrentDefinitionState.h"
+#include "EngineHooks.h"
 #include "EngineState.h"
 
 #include "FileLayer.h"
-#include "LineLengthTest.h"
 #include "Messages.h"
 #include "OutputFormats.h"
 
@@ -45,7 +45,7 @@ void InitEngineState() {
     // else starts from the struct's reset values, so that no field is forgotten.
     ReleaseBuffers(s);
     ClearOutputJobParameters();
-    ClearLineTestResults();
+    EngineHook::ClearLineTestResults();
     const int16 uiIsEnglish = s.UIIsEnglish;
     s = EngineState{};
     s.UIIsEnglish = uiIsEnglish;
@@ -77,7 +77,7 @@ void FreeEngineState() {
     EngineState& s = gEngineState;
     ReleaseBuffers(s);
     ClearOutputJobParameters();
-    ClearLineTestResults();
+    EngineHook::ClearLineTestResults();
     std::memset(s.CurrentSetupRecord, 0, sizeof s.CurrentSetupRecord);
     // The definitions were freed before this runs: a pointer kept would dangle.
     ClearCurrentDefinition();

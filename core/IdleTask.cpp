@@ -3,7 +3,7 @@
 
 #include "../data/DefinitionSet.h"
 #include "../data/IndexScan.h"
-#include "../merge/MergeEngine.h"
+#include "EngineHooks.h"
 #include "EngineState.h"
 #include "MainPrefs.h"
 #include "MergeLaunch.h"
@@ -62,8 +62,8 @@ uint32 TGPXIdleTask::RunTask(uint32) {
     ShowPendingRunStatus();
 
     // The two runners; a status they leave is shown by the next tick.
-    state.RunStatus = RunPendingMerge(state.RunStatus);
-    state.RunStatus = RunPostMergeSteps(state.RunStatus);
+    state.RunStatus = EngineHook::RunPendingMerge(state.RunStatus);
+    state.RunStatus = EngineHook::RunPostMergeSteps(state.RunStatus);
 
     QueryCopyFitModuleOnce();
 

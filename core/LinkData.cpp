@@ -5,7 +5,7 @@
 #include "DocumentSetup.h"
 #include "EngineState.h"
 #include "LinkFieldData.h"
-#include "LinkSteps.h"
+#include "EngineHooks.h"
 #include "MainPrefs.h"
 #include "MainPrefsBlock.h"
 #include "MemoryShims.h"
@@ -196,7 +196,7 @@ int16 FetchLinkDescriptorData(dbLinkRec* link, int32& position, int32* length, u
     rule.dataLength = *length;
     rule.fetchStatus = kind;
     rule.recordNumber = position;
-    status = ApplyLinkRule(rule, status);
+    status = EngineHook::ApplyLinkRule(rule, status);
     *data = rule.data;
     *length = rule.dataLength;
     kind = rule.fetchStatus;

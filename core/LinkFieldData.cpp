@@ -4,7 +4,7 @@
 #include "../data/RecordDefinition.h"
 #include "DataSource.h"
 #include "FrameTaggingClient.h"
-#include "KeywordLinks.h"
+#include "EngineHooks.h"
 #include "MainPrefsBlock.h"
 #include "Messages.h"
 #include "MemoryShims.h"
@@ -98,7 +98,7 @@ int16 ApplyLinkPrefixSuffix(const ExtractionRecord* extraction, const StyleRecor
     int16 found = kFetchFound;
     int16* fetchStatus = outcome ? outcome : &found;
     const int16 result =
-        EvaluateKeywordLink(extraction, data, length, &recordPosition, item, UIDRef(), fetchStatus, utf8, 0);
+        EngineHook::EvaluateKeywordLink(extraction, data, length, &recordPosition, item, UIDRef(), fetchStatus, utf8, 0);
     if (result != 0 || !*data) return result;
     // The outcome after the keyword: a keyword's value over no data is found data.
     const bool affixAllowed = *fetchStatus == kFetchFound && (MainPrefs.IsSet(kPrefAffixWithStyleRecord) || !style);

@@ -5,7 +5,7 @@
 #include "EngineState.h"
 #include "IDialog.h"
 #include "MainPrefsBlock.h"
-#include "MergeEngine.h"
+#include "EngineHooks.h"
 #include "Messages.h"
 #include "Reports.h"
 
@@ -46,6 +46,6 @@ void RunVarLinkReport() {
     if (!document) return;
     EngineState& state = gEngineState;
     ClearVariableLinkReport();
-    state.RunStatus = CollectVariableLinkUsage(document, state.VarLinkReportPass, state.RunStatus);
+    state.RunStatus = EngineHook::CollectVariableLinkUsage(document, state.VarLinkReportPass, state.RunStatus);
     (void)OpenModelessPluginDialog(kVarLinkReportDialogRsrcID, 0, 0);  // the plug-in's view table always holds it
 }

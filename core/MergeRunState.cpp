@@ -1,7 +1,6 @@
 #include "MergeRunState.h"
 
-#include "KeywordLinks.h"
-#include "RunCounters.h"
+#include "EngineHooks.h"
 
 #include "EngineState.h"
 #include "PlacedPictureTable.h"
@@ -57,9 +56,7 @@ void ResetMergeRunState() {
     gMergeRun = MergeRunRecord();
     ResetRunRange();
     ResetPlacedPictureTable();
-    ClearBuildPageTable();
-    ResetRunCounters();
-    ClearKeywordStamps();
+    EngineHook::ResetRunState();
     SetPageTable({}, 0);
     SetCollectingAssets(false);
 }

@@ -7,6 +7,12 @@
 
 class PMString;
 
+// The keywords (string-table keys) of the three barcodes built here, as barcode links name them;
+// the merge-parameters count reads them too, to tell the barcode module's formats from these.
+constexpr const char* kBarcodePostnetKeywordKey = "0x1B9D00kTGPXKeywordLinksBarcodePostnetKeywordStringKey";
+constexpr const char* kBarcodeUSPSIMKeywordKey = "0x1B9D00kTGPXKeywordLinksBarcodeUSPSIMKeywordStringKey";
+constexpr const char* kBarcodeFontPostnetKeywordKey = "0x1B9D00kTGPXKeywordLinksBarcodeVRQPostnetKeywordStringKey";
+
 // Barcode statuses.
 constexpr int16 kBarcodeBadLength = -6300;
 constexpr int16 kBarcodeInvalidData = -6301;

@@ -21,6 +21,21 @@ the tree (system and third-party headers) are not checked.
 
 The tests, fuzz targets, benchmarks and plug-ins may include any engine folder: they are not
 checked.
+
+The picture of the floors that opens docs/architecture.md (the first `text` block under "## Floors")
+is held to the same declarations: it must show every library that the CMake files define outside
+the tests, fuzz targets, benchmarks, plug-ins and outside modules, each once, in the folder whose
+CMakeLists defines it, with exactly the libraries it links ("uses:", the host library left out)
+and the folders it puts on the include path ("headers:"); and a library may use only libraries
+drawn below it. A box of the picture is
+
+     <library>   <folder>/
+       <what it holds, any number of lines>
+       uses: <library> ... | nothing         (continued on more deeply indented lines)
+       headers: <folder>/ ...                (only when there are any)
+     ----------------------------------------
+
+and lines before the first box (the plug-ins above the floors) are free text.
 """
 
 import os
@@ -28,6 +43,11 @@ import re
 import sys
 
 EXEMPT_UNITS = {"tests", "fuzz", "bench", "plugins"}
+# Units whose libraries the picture does not draw as floors: the exempt ones, and the outside
+# modules, which are plug-ins of their own.
+UNDRAWN_UNITS = EXEMPT_UNITS | {"modules"}
+PICTURE_FILE = os.path.join("docs", "architecture.md")
+PICTURE_HEADING = "## Floors"
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")
 HOST_LIBRARY = "pmhost"
 
@@ -81,6 +101,8 @@ class Tree:
         self.units += self.nested_units()
         self.lib_unit = {}       # library -> unit that defines it
         self.lib_deps = {}       # library -> libraries it links
+        self.lib_headers = {}    # library -> units it puts on the include path (not its own)
+        self.drawn_libs = set()  # libraries the picture must show
         self.unit_libs = {u: set() for u in self.units}
         self.unit_folders = {u: set() for u in self.units}  # units named by include directories
         self.include_dirs = set()
@@ -129,31 +151,39 @@ class Tree:
                 lists = keyword_lists(args, {"INCLUDES", "LIBS"})
                 self.define(lib, unit, [HOST_LIBRARY] + lists.get("LIBS", []))
                 self.add_include_dirs(unit, [cmake_dir] + [
-                    folder_of_dir_arg(a, cmake_dir, self.root) for a in lists.get("INCLUDES", [])])
+                    folder_of_dir_arg(a, cmake_dir, self.root) for a in lists.get("INCLUDES", [])], lib)
+                self.draw(lib, unit)
             elif name == "vrq_add_plugin":
                 self.define(lib, unit, [HOST_LIBRARY] + keyword_lists(args, {"LIBS", "SOURCES"}).get("LIBS", []))
             elif name == "add_library":
                 self.define(lib, unit, [])
+                self.draw(lib, unit)
             elif name == "target_link_libraries":
                 self.lib_deps.setdefault(lib, set()).update(a for a in args[1:] if a not in SCOPE_WORDS)
             elif name == "target_include_directories":
                 owner = self.lib_unit.get(lib, unit)
                 self.add_include_dirs(owner, [folder_of_dir_arg(a, cmake_dir, self.root)
-                                              for a in args[1:] if a not in SCOPE_WORDS])
+                                              for a in args[1:] if a not in SCOPE_WORDS], lib)
 
     def define(self, lib, unit, deps):
         self.lib_unit[lib] = unit
         self.unit_libs[unit].add(lib)
         self.lib_deps.setdefault(lib, set()).update(deps)
 
-    def add_include_dirs(self, unit, folders):
+    def draw(self, lib, unit):
+        if unit not in UNDRAWN_UNITS:
+            self.drawn_libs.add(lib)
+
+    def add_include_dirs(self, unit, folders, lib=None):
         for folder in folders:
             if folder is None:
                 continue
             self.include_dirs.add(folder)
-            named = self.unit_of(folder)
+            named = self.unit_of(os.path.join(folder, "x"))  # the unit of a file in the folder
             if named and named != unit:
                 self.unit_folders[unit].add(named)
+                if lib:
+                    self.lib_headers.setdefault(lib, set()).add(named)
 
     def dependencies(self, unit):
         """Every unit `unit` depends on, itself included: the units of the libraries it links,
@@ -207,16 +237,132 @@ class Tree:
                            f"({target}), but {unit}/ depends only on: {', '.join(sorted(allowed))}")
 
 
+class Picture:
+    """The boxes of the floors picture, top to bottom: library -> (line, folder, uses, headers)."""
+
+    SEPARATOR_RE = re.compile(r"^\s*[-=]{10,}\s*$")
+    BOX_RE = re.compile(r"^ ([A-Za-z_][A-Za-z0-9_]*)\s{2,}([A-Za-z0-9_./]+/)\s*$")
+
+    def __init__(self, path):
+        self.path = path
+        self.boxes = {}
+        self.order = []
+        self.problems = []
+        try:
+            with open(path, encoding="utf-8") as f:
+                lines = f.read().split("\n")
+        except OSError:
+            self.problems.append(f"{PICTURE_FILE}: missing: it must open with the picture of the floors")
+            return
+        block = self.block(lines)
+        if block is None:
+            self.problems.append(f"{PICTURE_FILE}: no ```text block under \"{PICTURE_HEADING}\"")
+            return
+        self.read(block)
+        if not self.boxes:
+            self.problems.append(f"{PICTURE_FILE}: the picture under \"{PICTURE_HEADING}\" shows no library")
+
+    @staticmethod
+    def block(lines):
+        """The (line number, text) lines of the first ```text block under the heading."""
+        try:
+            at = lines.index(PICTURE_HEADING)
+        except ValueError:
+            return None
+        while at < len(lines) and lines[at].strip() != "```text":
+            if at > 0 and lines[at].startswith("## ") and lines[at] != PICTURE_HEADING:
+                return None
+            at += 1
+        found = []
+        for number in range(at + 1, len(lines)):
+            if lines[number].strip() == "```":
+                return found
+            found.append((number + 1, lines[number]))
+        return None
+
+    def read(self, block):
+        box, key = None, None
+        for number, line in block:
+            match = self.BOX_RE.match(line)
+            if match:
+                lib, folder = match.groups()
+                if lib in self.boxes:
+                    self.problems.append(f"{PICTURE_FILE}:{number}: {lib} is drawn twice")
+                box = {"line": number, "folder": folder.rstrip("/"), "uses": [], "headers": [], "keys": set()}
+                self.boxes[lib] = box
+                self.order.append(lib)
+                key = None
+                continue
+            if box is None:
+                continue  # the free text above the floors
+            if self.SEPARATOR_RE.match(line):
+                box, key = None, None
+                continue
+            text = line.strip()
+            word = text.split(":", 1)[0]
+            if word in ("uses", "headers") and ":" in text:
+                key = word
+                if key in box["keys"]:
+                    self.problems.append(f"{PICTURE_FILE}:{number}: a second \"{key}:\" line")
+                box["keys"].add(key)
+                box[key].extend(text.split(":", 1)[1].split())
+            elif key and line.startswith("     "):
+                box[key].extend(text.split())
+            elif key:
+                self.problems.append(f"{PICTURE_FILE}:{number}: text after \"{key}:\" in the box of a library")
+
+    def compare(self, tree):
+        problems = list(self.problems)
+        if not self.boxes:
+            return problems
+        where = lambda lib: f"{PICTURE_FILE}:{self.boxes[lib]['line']}"
+        for lib in sorted(tree.drawn_libs - set(self.boxes)):
+            problems.append(f"{PICTURE_FILE}: the picture does not show {lib} ({tree.lib_unit[lib]}/)")
+        for lib in self.order:
+            box = self.boxes[lib]
+            if lib not in tree.drawn_libs:
+                problems.append(f"{where(lib)}: the picture shows {lib}, which no CMakeLists of a floor defines")
+                continue
+            unit = tree.lib_unit[lib]
+            if box["folder"] != unit.replace(os.sep, "/"):
+                problems.append(f"{where(lib)}: {lib} is drawn in {box['folder']}/, but {unit}/ defines it")
+            if "uses" not in box["keys"]:
+                problems.append(f"{where(lib)}: the box of {lib} has no \"uses:\" line")
+            drawn = set(box["uses"]) - {"nothing"}
+            if "nothing" in box["uses"] and drawn:
+                problems.append(f"{where(lib)}: {lib} uses \"nothing\" and libraries besides")
+            declared = {d for d in tree.lib_deps.get(lib, ())
+                        if d in tree.drawn_libs and d not in (lib, HOST_LIBRARY)}
+            for dep in sorted(declared - drawn):
+                problems.append(f"{where(lib)}: {lib} links {dep}, but the picture has no such arrow")
+            for dep in sorted(drawn - declared):
+                problems.append(f"{where(lib)}: the picture has {lib} use {dep}, but its CMakeLists does not link it")
+            for dep in sorted(drawn & declared):
+                if dep in self.boxes and self.order.index(dep) < self.order.index(lib):
+                    problems.append(f"{where(lib)}: {lib} uses {dep}, which is drawn above it")
+            headers = {h.rstrip("/") for h in box["headers"]}
+            declared_headers = {u.replace(os.sep, "/") for u in tree.lib_headers.get(lib, ())}
+            for folder in sorted(declared_headers - headers):
+                problems.append(f"{where(lib)}: {lib} puts {folder}/ on its include path, but the picture does not show it")
+            for folder in sorted(headers - declared_headers):
+                problems.append(f"{where(lib)}: the picture gives {lib} the headers of {folder}/, but its CMakeLists does not")
+        return problems
+
+
 def main(argv):
     root = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
     tree = Tree(root)
-    problems = list(tree.violations())
-    for problem in problems:
+    picture = Picture(os.path.join(tree.root, PICTURE_FILE)).compare(tree)
+    includes = list(tree.violations())
+    for problem in picture + includes:
         print(problem)
-    if problems:
-        print(f"{len(problems)} include(s) against the libraries CMake declares")
+    if picture:
+        print(f"{len(picture)} difference(s) between the picture of the floors and the CMake files")
+    if includes:
+        print(f"{len(includes)} include(s) against the libraries CMake declares")
+    if picture or includes:
         return 1
-    print("includes follow the libraries CMake declares")
+    print("the picture of the floors matches the CMake files, and includes follow the libraries they declare")
     return 0
 
 

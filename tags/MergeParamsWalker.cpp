@@ -1,10 +1,10 @@
 // The merge-parameters walker; see MergeParamsWalker.h.
 #include "MergeParamsWalker.h"
 
-#include "ActionFrames.h"
-#include "BarcodeLinks.h"
+#include "Barcodes.h"
 #include "DefinitionSet.h"
 #include "DocumentDefinitions.h"
+#include "EngineHooks.h"
 #include "MergeRunState.h"
 #include "PStrings.h"
 #include "RecordDefinition.h"
@@ -83,6 +83,6 @@ int32 TGPXGetPxTextParamsCallback::ProcessTagRange(ITextModel*) {
 
 int32 TGPXGetPxTextParamsCallback::OnStoryDone(ITextModel* story) {
     // A frame whose record cannot be read was reported by the reader; the count goes on without it.
-    if (story) (void)EvaluateActionFrames(::GetUIDRef(story), 0, actionFrameCount);
+    if (story) (void)EngineHook::EvaluateActionFrames(::GetUIDRef(story), 0, actionFrameCount);
     return 0;
 }

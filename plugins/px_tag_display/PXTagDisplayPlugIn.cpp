@@ -2,6 +2,8 @@
 #include "AppPrefs.h"
 #include "DataTagManager.h"
 #include "DocumentWatch.h"
+#include "EngineHooks.h"
+#include "EngineRegistration.h"
 #include "IdleTask.h"
 #include "ISession.h"
 #include "ModuleRequestService.h"
@@ -14,9 +16,29 @@
 
 VRQ_PLUGIN_ENTRY_WITH_VIEWS(kPXTagDisplayPluginID, kPXTagDisplayPluginName)
 
+namespace {
+
+// The plug-in's start-up: the merge engine hands the core and the tag layer its hooks before the
+// core starts (the start-up already frees and runs through them), and takes them back after the
+// core has shut down.
+class TGPXEngineStartupShutdown : public TGPXStartupShutdown {
+public:
+    using TGPXStartupShutdown::TGPXStartupShutdown;
+    void Startup() override {
+        RegisterMergeEngine();
+        TGPXStartupShutdown::Startup();
+    }
+    void Shutdown() override {
+        TGPXStartupShutdown::Shutdown();
+        ClearEngineHooks();
+    }
+};
+
+}  // namespace
+
 std::vector<ImplementationDef> ImplementationTable() {
     std::vector<ImplementationDef> table = {
-        Impl<TGPXStartupShutdown>(kTGPXStartupShutdownImpl),
+        Impl<TGPXEngineStartupShutdown>(kTGPXStartupShutdownImpl),
         Impl<TGPXIdleTask>(kTGPXIdleTaskImpl),
         Impl<TGPXPlexoraModule>(kTGPXPlexoraModuleImpl),
         Impl<TGPXTarrigoModule>(kTGPXTarrigoModuleImpl),

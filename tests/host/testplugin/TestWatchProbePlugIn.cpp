@@ -5,6 +5,7 @@
 #include "../../../core/DataPreview.h"
 #include "../../../core/DocumentWatch.h"
 #include "../../../core/EngineStateReset.h"
+#include "EngineRegistration.h"
 #include "../../../core/MainPrefs.h"
 #include "../../../core/ModuleRequestService.h"
 #include "../../../core/RequesterBookkeeping.h"
@@ -84,7 +85,8 @@ public:
 class TestWatchProbeStartup : public CPMUnknown<IStartupShutdownService> {
 public:
     explicit TestWatchProbeStartup(BossObject* boss) : CPMUnknown<IStartupShutdownService>(boss) {}
-    void Startup() override {}
+    // The engine compiled in starts as the data-merge plug-in's does.
+    void Startup() override { RegisterMergeEngine(); }
     void Shutdown() override {
         (void)FreeRecordDefinitions(0);  // given 0 it answers 0
         FreeEngineState();

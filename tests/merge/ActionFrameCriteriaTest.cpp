@@ -1,8 +1,8 @@
-// The text tests of action frames and variable tables: Unicode white space, the frame criteria,
+// The criteria of action frames and variable tables: Unicode white space, the frame criteria,
 // a row's qualification over its cells and the actions on a run of qualifying rows.
 #include <gtest/gtest.h>
 
-#include "ActionFrameTests.h"
+#include "ActionFrameCriteria.h"
 
 #include <string>
 
@@ -21,7 +21,7 @@ std::vector<AttrItemRec> Criteria(std::initializer_list<std::pair<int32, const c
     return list;
 }
 
-TEST(ActionFrameTestsTest, WhiteSpaceIsTheUnicodeClass) {
+TEST(ActionFrameCriteriaTest, WhiteSpaceIsTheUnicodeClass) {
     for (const char16_t* text : {u"", u" \t\r\n\v\f", u"\u0085\u00A0\u1680\u2000\u200A\u2028\u2029\u202F\u205F\u3000"}) {
         SCOPED_TRACE(PMString(text).GetUTF8String());
         EXPECT_TRUE(IsWhiteSpaceText(Utf16(text)));
@@ -34,7 +34,7 @@ TEST(ActionFrameTestsTest, WhiteSpaceIsTheUnicodeClass) {
     }
 }
 
-TEST(ActionFrameTestsTest, AFramePassesWhenAnyCriterionPasses) {
+TEST(ActionFrameCriteriaTest, AFramePassesWhenAnyCriterionPasses) {
     struct Case {
         std::u16string text;
         std::vector<AttrItemRec> criteria;
@@ -57,7 +57,7 @@ TEST(ActionFrameTestsTest, AFramePassesWhenAnyCriterionPasses) {
     }
 }
 
-TEST(ActionFrameTestsTest, ARowQualifiesByItsCellsAndTheCriterionsMode) {
+TEST(ActionFrameCriteriaTest, ARowQualifiesByItsCellsAndTheCriterionsMode) {
     struct Case {
         int32 code;
         const char* arg;
@@ -86,7 +86,7 @@ TEST(ActionFrameTestsTest, ARowQualifiesByItsCellsAndTheCriterionsMode) {
     }
 }
 
-TEST(ActionFrameTestsTest, ActionsDeleteRunsByTheirPlaceInTheRowRange) {
+TEST(ActionFrameCriteriaTest, ActionsDeleteRunsByTheirPlaceInTheRowRange) {
     // Rows 0 to 5: runs at the start (0-1), in the middle (2-3) and at the end (4-5), and all (0-5).
     struct Case {
         int32 action;

@@ -1,7 +1,7 @@
 // Keyword links: the values of the merge that a link can take instead of a field.
 #include "KeywordLinks.h"
 
-#include "../data/RecordDefinition.h"
+#include "../../data/RecordDefinition.h"
 #include "EngineState.h"
 #include "HostSettings.h"
 #include "IDataBase.h"

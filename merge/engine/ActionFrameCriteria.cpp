@@ -1,5 +1,5 @@
-// The text tests of action frames and variable tables; see ActionFrameTests.h.
-#include "ActionFrameTests.h"
+// The criteria of action frames and variable tables; see ActionFrameCriteria.h.
+#include "ActionFrameCriteria.h"
 
 #include "TextUtils.h"
 

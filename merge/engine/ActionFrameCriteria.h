@@ -1,4 +1,4 @@
-// The text tests of action frames and variable tables: a frame's or a cell's merged text against
+// The criteria of action frames and variable tables: a frame's or a cell's merged text against
 // the criteria of its record, and whether a run of qualifying table rows is deleted by an action.
 #pragma once
 

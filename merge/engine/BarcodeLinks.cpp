@@ -4,7 +4,7 @@
 
 #include "KeywordLinks.h"
 
-#include "../data/RecordDefinition.h"
+#include "../../data/RecordDefinition.h"
 #include "Barcodes.h"
 #include "MemoryShims.h"
 #include "Messages.h"

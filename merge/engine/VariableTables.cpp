@@ -1,7 +1,7 @@
 // The evaluation of variable tables; see VariableTables.h.
 #include "VariableTables.h"
 
-#include "ActionFrameTests.h"
+#include "ActionFrameCriteria.h"
 #include "ITableModel.h"
 #include "ITextModel.h"
 #include "StoryText.h"

@@ -18,7 +18,7 @@
 #include "RunStateHelpers.h"
 #include "RunFlags.h"
 #include "TestHelpers.h"
-#include "TagTestSupport.h"
+#include "tags/TagTestSupport.h"
 
 #include <cstring>
 #include <string>

@@ -3,14 +3,12 @@
 // variable-link dialog's barcode-format popup maps to and from the stored keyword.
 #pragma once
 
+#include "Barcodes.h"
 #include "PMTypes.h"
 
 class PMString;
 struct ExtractionRecord;
 
-constexpr const char* kBarcodePostnetKeywordKey = "0x1B9D00kTGPXKeywordLinksBarcodePostnetKeywordStringKey";
-constexpr const char* kBarcodeUSPSIMKeywordKey = "0x1B9D00kTGPXKeywordLinksBarcodeUSPSIMKeywordStringKey";
-constexpr const char* kBarcodeFontPostnetKeywordKey = "0x1B9D00kTGPXKeywordLinksBarcodeVRQPostnetKeywordStringKey";
 constexpr const char* kBarcodePopupItemKeys[3] = {"0x1B9B00kTGPXVariableLinksBarcodeFormatPopupItem0Key",
                                                   "0x1B9B00kTGPXVariableLinksBarcodeFormatPopupItem1Key",
                                                   "0x1B9B00kTGPXVariableLinksBarcodeFormatPopupItem2Key"};

@@ -1,7 +1,7 @@
 // Action frames during a merge; see ActionFrames.h.
 #include "ActionFrames.h"
 
-#include "ActionFrameTests.h"
+#include "ActionFrameCriteria.h"
 #include "DocumentUtilities.h"
 #include "IHierarchy.h"
 #include "ITextFrame.h"

@@ -1,0 +1,61 @@
+// The hooks through which the core and the tag layer start work that the merge engine owns. The
+// engine (merge/engine) sits above both, so they never include it: the engine fills these hooks
+// once, from the data-merge plug-in's start-up (RegisterMergeEngine), and the callers go through
+// the functions of EngineHook, each named for the engine service it reaches.
+//
+// Until the engine has registered, a hook that answers a status answers kModuleAbsentResult, as
+// any absent module does, so that a plug-in built without its engine says so instead of passing
+// data on unfinished; a hook that only clears engine state does nothing, there being none.
+#pragma once
+
+#include "LinkStepState.h"
+#include "PMTypes.h"
+#include "UIDRef.h"
+
+class IDocument;
+struct ExtractionRecord;
+
+struct EngineHooks {
+    // Start-up, shut-down and the idle task: the build tables and the runners.
+    int16 (*allocBuildDocumentTables)(int16 status) = nullptr;
+    int16 (*freeBuildDocumentTables)(int16 status) = nullptr;
+    int16 (*runPendingMerge)(int16 status) = nullptr;
+    int16 (*runPostMergeSteps)(int16 status) = nullptr;
+    // The variable-link report's passes over a document.
+    int16 (*collectVariableLinkUsage)(IDocument* document, int16 passChoice, int16 status) = nullptr;
+    // Clears what the engine keeps for a run (build page table, run counters, keyword stamps)
+    // when the run state is reset.
+    void (*resetRunState)() = nullptr;
+    // Clears the line test's results when the engine state is reset.
+    void (*clearLineTestResults)() = nullptr;
+    // The keyword value of a keyword link (the core's prefix and suffix step starts with it).
+    int16 (*evaluateKeywordLink)(const ExtractionRecord* extraction, void** data, int32* length,
+                                 const int32* position, const UIDRef& item, const UIDRef& page,
+                                 int16* fetchStatus, int16 utf8, int16 status) = nullptr;
+    // A link's rule over fetched data, as the merge walkers run it.
+    int16 (*applyLinkRule)(LinkStepState& state, int16 status) = nullptr;
+    // Counts (and with `collect` set, collects) the action frames of a story.
+    int32 (*evaluateActionFrames)(const UIDRef& story, int16 collect, int32* counter) = nullptr;
+};
+
+// Installs the engine's hooks, replacing any before; ClearEngineHooks removes them all.
+void SetEngineHooks(const EngineHooks& hooks);
+void ClearEngineHooks();
+// True once SetEngineHooks has installed hooks.
+bool EngineHooksRegistered();
+
+// The calls through the hooks, with the engine's signatures.
+namespace EngineHook {
+[[nodiscard]] int16 AllocBuildDocumentTables(int16 status);
+[[nodiscard]] int16 FreeBuildDocumentTables(int16 status);
+[[nodiscard]] int16 RunPendingMerge(int16 status);
+[[nodiscard]] int16 RunPostMergeSteps(int16 status);
+[[nodiscard]] int16 CollectVariableLinkUsage(IDocument* document, int16 passChoice, int16 status);
+void ResetRunState();
+void ClearLineTestResults();
+[[nodiscard]] int16 EvaluateKeywordLink(const ExtractionRecord* extraction, void** data, int32* length,
+                                        const int32* position, const UIDRef& item, const UIDRef& page,
+                                        int16* fetchStatus, int16 utf8, int16 status);
+[[nodiscard]] int16 ApplyLinkRule(LinkStepState& state, int16 status);
+[[nodiscard]] int32 EvaluateActionFrames(const UIDRef& story, int16 collect, int32* counter);
+}  // namespace EngineHook

@@ -1,0 +1,35 @@
+#include "EngineRegistration.h"
+
+#include "ActionFrames.h"
+#include "EngineHooks.h"
+#include "KeywordLinks.h"
+#include "LineLengthTest.h"
+#include "LinkSteps.h"
+#include "MergeEngine.h"
+#include "RunCounters.h"
+
+namespace {
+
+// What the engine keeps for a run and forgets with the run state.
+void ResetEngineRunState() {
+    ClearBuildPageTable();
+    ResetRunCounters();
+    ClearKeywordStamps();
+}
+
+}  // namespace
+
+void RegisterMergeEngine() {
+    EngineHooks hooks;
+    hooks.allocBuildDocumentTables = AllocBuildDocumentTables;
+    hooks.freeBuildDocumentTables = FreeBuildDocumentTables;
+    hooks.runPendingMerge = RunPendingMerge;
+    hooks.runPostMergeSteps = RunPostMergeSteps;
+    hooks.collectVariableLinkUsage = CollectVariableLinkUsage;
+    hooks.resetRunState = ResetEngineRunState;
+    hooks.clearLineTestResults = ClearLineTestResults;
+    hooks.evaluateKeywordLink = EvaluateKeywordLink;
+    hooks.applyLinkRule = ApplyLinkRule;
+    hooks.evaluateActionFrames = EvaluateActionFrames;
+    SetEngineHooks(hooks);
+}

@@ -1,0 +1,66 @@
+// The hooks through which the core and the tag layer reach the merge engine: unregistered, every
+// hook that answers a status answers as an absent module, so that nothing passes for done; a
+// running status goes through untouched either way.
+#include "EngineHooks.h"
+#include "EngineRegistration.h"
+#include "ModuleRequest.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Each status hook, called with the running status.
+struct StatusHookCase {
+    const char* name;
+    int32 (*call)(int16 status);
+};
+
+const StatusHookCase kStatusHooks[] = {
+    {"AllocBuildDocumentTables", [](int16 s) -> int32 { return EngineHook::AllocBuildDocumentTables(s); }},
+    {"FreeBuildDocumentTables", [](int16 s) -> int32 { return EngineHook::FreeBuildDocumentTables(s); }},
+    {"RunPendingMerge", [](int16 s) -> int32 { return EngineHook::RunPendingMerge(s); }},
+    {"RunPostMergeSteps", [](int16 s) -> int32 { return EngineHook::RunPostMergeSteps(s); }},
+    {"CollectVariableLinkUsage", [](int16 s) -> int32 { return EngineHook::CollectVariableLinkUsage(nullptr, 0, s); }},
+    {"EvaluateKeywordLink",
+     [](int16 s) -> int32 {
+         void* data = nullptr;
+         int32 length = 0;
+         int16 fetch = 0;
+         return EngineHook::EvaluateKeywordLink(nullptr, &data, &length, nullptr, UIDRef(), UIDRef(), &fetch, 0, s);
+     }},
+    {"ApplyLinkRule",
+     [](int16 s) -> int32 {
+         LinkStepState state;
+         return EngineHook::ApplyLinkRule(state, s);
+     }},
+};
+
+TEST(EngineHooks, UnregisteredHooksAnswerAbsentAndPassARunningStatus) {
+    ClearEngineHooks();
+    ASSERT_FALSE(EngineHooksRegistered());
+    for (const StatusHookCase& hook : kStatusHooks) {
+        SCOPED_TRACE(hook.name);
+        EXPECT_EQ(hook.call(0), kModuleAbsentResult);
+        EXPECT_EQ(hook.call(7), 7);
+    }
+    int32 counter = 0;
+    EXPECT_EQ(EngineHook::EvaluateActionFrames(UIDRef(), 0, &counter), kModuleAbsentResult);
+    EXPECT_EQ(counter, 0);
+    // Clearing engine state that no engine keeps is nothing to do.
+    EngineHook::ResetRunState();
+    EngineHook::ClearLineTestResults();
+}
+
+TEST(EngineHooks, TheRegisteredEngineAnswersThroughEveryHook) {
+    ClearEngineHooks();
+    RegisterMergeEngine();
+    ASSERT_TRUE(EngineHooksRegistered());
+    for (const StatusHookCase& hook : kStatusHooks) {
+        SCOPED_TRACE(hook.name);
+        // A link without an extraction record is no keyword link and has no rule: nothing to do.
+        EXPECT_EQ(hook.call(0), 0);
+        EXPECT_EQ(hook.call(7), 7);
+    }
+}
+
+}  // namespace
