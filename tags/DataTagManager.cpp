@@ -5,7 +5,7 @@
 #include "CommandSequences.h"
 #include "EngineState.h"
 #include "ErrorUtils.h"
-#include "FrameWalker.h"
+#include "FrameCallback.h"
 #include "HostSettings.h"
 #include "ICommand.h"
 #include "ITextStrands.h"

@@ -207,7 +207,7 @@ int32 TGPXCalcFirstOnFrameLinksCallback::ProcessFrameData() {
 
 TGPXCalcFirstOnTextLinksCallback::TGPXCalcFirstOnTextLinksCallback(int16 show, int32 total, const PMString& text,
                                                                    LinkPositionEntry* positions)
-    : TGPXTextWalker(positions ? show : int16(0), total, text, Options{true, true}), entry(positions) {
+    : TGPXTextCallback(positions ? show : int16(0), total, text, Options{true, true}), entry(positions) {
     if (!entry) status = 1;
 }
 
@@ -277,7 +277,7 @@ int32 TGPXCollectFrameLinkKeysCallback::ProcessFrameData() {
 
 TGPXCollectTextLinkKeysCallback::TGPXCollectTextLinkKeysCallback(int16 show, const PMString& text, PMString* keys,
                                                                  const PMString& divider, int32 duplicates)
-    : TGPXTextWalker(show, 0, text, Options{}), list(keys), separator(divider), allowDuplicates(duplicates) {}
+    : TGPXTextCallback(show, 0, text, Options{}), list(keys), separator(divider), allowDuplicates(duplicates) {}
 
 int16 TGPXCollectTextLinkKeysCallback::OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* tag) {
     return AcceptOwnerExtentAndParse(story, tag);

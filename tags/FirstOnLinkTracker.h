@@ -12,13 +12,13 @@
 // by more than kFirstOnTolerance; a full tie keeps the link held (the one seen first).
 #pragma once
 
-#include "FrameWalker.h"
+#include "FrameCallback.h"
 #include "LinkRecord.h"
 #include "PMGeometry.h"
 #include "PMString.h"
 #include "PMTypes.h"
 #include "StoryCallback.h"
-#include "TextWalkers.h"
+#include "TextCallbacks.h"
 #include "UIDRef.h"
 
 #include <vector>
@@ -116,7 +116,7 @@ private:
 // Gathers the positions of text links: a tag of the product's table whose link names a candidate
 // extraction record offers the bounds of its composed lines, from the inner coordinates of the
 // frame that shows its first character into page (or spread) coordinates.
-class TGPXCalcFirstOnTextLinksCallback : public TGPXTextWalker {
+class TGPXCalcFirstOnTextLinksCallback : public TGPXTextCallback {
 public:
     TGPXCalcFirstOnTextLinksCallback(int16 show, int32 total, const PMString& text, LinkPositionEntry* entry);
 
@@ -150,7 +150,7 @@ private:
     int32 frameKind = kPassAllFrames;
 };
 
-class TGPXCollectTextLinkKeysCallback : public TGPXTextWalker {
+class TGPXCollectTextLinkKeysCallback : public TGPXTextCallback {
 public:
     TGPXCollectTextLinkKeysCallback(int16 show, const PMString& text, PMString* list, const PMString& separator,
                                     int32 allowDuplicates);

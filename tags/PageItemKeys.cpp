@@ -9,7 +9,7 @@
 #include "ITextFrame.h"
 #include "MemoryShims.h"
 #include "PageItemInfo.h"
-#include "TextWalkers.h"
+#include "TextCallbacks.h"
 
 #include <algorithm>
 #include <cstring>

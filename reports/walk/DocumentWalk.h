@@ -7,7 +7,7 @@
 // The drivers that run walkers over a whole document.
 #pragma once
 
-#include "FrameWalker.h"
+#include "FrameCallback.h"
 #include "StoryCallback.h"
 #include "PMTypes.h"
 

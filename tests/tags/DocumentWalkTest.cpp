@@ -5,7 +5,7 @@
 
 #include "DocumentWalk.h"
 #include "EngineState.h"
-#include "FrameWalker.h"
+#include "FrameCallback.h"
 #include "Progress.h"
 #include "StoryCallback.h"
 #include "DataTagTextAttr.h"
@@ -22,9 +22,9 @@ using Log = std::vector<std::string>;
 // Names the items and stories of a test; anything unnamed (a frame's columns) is left out of the log.
 using Names = std::map<UID, std::string>;
 
-class NamingFrameWalker : public TGPXFrameCallback {
+class NamingFrameCallback : public TGPXFrameCallback {
 public:
-    NamingFrameWalker(Log& log, const Names& names) : log(log), names(names) {}
+    NamingFrameCallback(Log& log, const Names& names) : log(log), names(names) {}
     UID stopFlagAt = kInvalidUID;  // sets the driver's stop flag at this item
 
     int16 CanProcessFrame(UIDRef* candidate, int16* stop) override {
@@ -39,9 +39,9 @@ private:
     const Names& names;
 };
 
-class NamingStoryWalker : public TGPXStoryCallback {
+class NamingStoryCallback : public TGPXStoryCallback {
 public:
-    NamingStoryWalker(Log& log, const Names& names) : log(log), names(names) {}
+    NamingStoryCallback(Log& log, const Names& names) : log(log), names(names) {}
     UID answerAt = kInvalidUID;  // ProcessStory answers 9 for this story
 
     int32 ProcessStory(ITextModel* story, int32* start, int32* length, const UIDRef& frame,
@@ -118,8 +118,8 @@ protected:
 
 TEST_F(DocumentWalkTest, EachStoryIsWalkedOnceWholeAtItsFirstFrameAnchoredItemsInTheirTurn) {
     Log log;
-    NamingFrameWalker frames(log, names);
-    NamingStoryWalker stories(log, names);
+    NamingFrameCallback frames(log, names);
+    NamingStoryCallback stories(log, names);
     EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &frames, &stories), 0);
     EXPECT_EQ(log, (Log{"frame B", "frame A", "story T at A " + Whole(threaded), "done T", "frame C",
                         "story I at C " + Whole(anchoredStory), "done I", "frame M",
@@ -132,7 +132,7 @@ TEST_F(DocumentWalkTest, EachStoryIsWalkedOnceWholeAtItsFirstFrameAnchoredItemsI
 }
 
 // Counts the tag runs of the walk and names the frame each one begins in.
-class TagRunWalker : public TGPXStoryCallback {
+class TagRunCallback : public TGPXStoryCallback {
 public:
     std::vector<std::string> runs;
     int16 OnTagRun(ITextModel*, ITGPXDataTagTextAttr*) override { return 1; }
@@ -152,8 +152,8 @@ TEST_F(DocumentWalkTest, ATagThreadedThroughTwoFramesIsOneTagRunOfTheFirst) {
     ASSERT_EQ(TextAttrUtils::ApplyAttribute(threaded, 2, 16, tag), kSuccess);
 
     Log log;
-    NamingFrameWalker frames(log, names);
-    TagRunWalker stories;
+    NamingFrameCallback frames(log, names);
+    TagRunCallback stories;
     EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &frames, &stories), 0);
     // The base names a tag run's frame by the multi-column item that shows its first character.
     EXPECT_EQ(stories.runs,
@@ -181,8 +181,8 @@ TEST_F(DocumentWalkTest, AStoryAnswerTheStopFlagOrAWalkerNotReadyEndsTheWalk) {
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         Log log;
-        NamingFrameWalker frames(log, names);
-        NamingStoryWalker stories(log, names);
+        NamingFrameCallback frames(log, names);
+        NamingStoryCallback stories(log, names);
         stories.answerAt = test.storyAnswerAt;
         frames.stopFlagAt = test.stopFlagAt;
         frames.SetStatus(test.frameStatus);
@@ -195,7 +195,7 @@ TEST_F(DocumentWalkTest, AStoryAnswerTheStopFlagOrAWalkerNotReadyEndsTheWalk) {
 TEST_F(DocumentWalkTest, ForEachStoryWalksTheStoryListInOrderWithoutFramesUntilAnAnswer) {
     {
         Log log;
-        NamingStoryWalker stories(log, names);
+        NamingStoryCallback stories(log, names);
         EXPECT_EQ(ForEachStory(fDB, &stories), 0);
         Log expected;
         for (const UIDRef& story : {threaded, anchoredStory, masterStory, loose}) {
@@ -208,7 +208,7 @@ TEST_F(DocumentWalkTest, ForEachStoryWalksTheStoryListInOrderWithoutFramesUntilA
     {
         SCOPED_TRACE("the second story answers 9");
         Log log;
-        NamingStoryWalker stories(log, names);
+        NamingStoryCallback stories(log, names);
         stories.answerAt = anchoredStory.GetUID();
         EXPECT_EQ(ForEachStory(fDB, &stories), 9);
         EXPECT_EQ(log, (Log{"story T at none " + Whole(threaded) + " no flag", "done T",
@@ -217,7 +217,7 @@ TEST_F(DocumentWalkTest, ForEachStoryWalksTheStoryListInOrderWithoutFramesUntilA
     {
         SCOPED_TRACE("a walker that is not ready");
         Log log;
-        NamingStoryWalker stories(log, names);
+        NamingStoryCallback stories(log, names);
         stories.SetStatus(2);
         EXPECT_EQ(ForEachStory(fDB, &stories), 2);
         EXPECT_TRUE(log.empty());

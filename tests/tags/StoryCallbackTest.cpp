@@ -21,7 +21,7 @@ constexpr ClassID kMerge = kTGPXDataTagTextAttrBoss;
 constexpr ClassID kCatalog = kTGDataTagTextAttrBoss;
 
 // A walker that writes down every hook call; each hook's answer is set by the test.
-class RecordingWalker : public TGPXStoryCallback {
+class RecordingCallback : public TGPXStoryCallback {
 public:
     std::vector<std::string> calls;
     int16 takeTags = 1;              // OnTagRun's answer
@@ -32,10 +32,10 @@ public:
     int16* stopOnTag = nullptr;      // raised by OnTagRun when set
     std::vector<UIDRef> tagFrames;  // tagFrame at each ProcessTagRange
 
-    RecordingWalker() = default;
+    RecordingCallback() = default;
     int16 TagsDisplayed() const { return tagsDisplayed; }
     // A walker that owns the progress display, as derived walkers open it.
-    RecordingWalker(int32 total, const char* text, int32 done = 0) {
+    RecordingCallback(int32 total, const char* text, int32 done = 0) {
         showProgress = 1;
         totalCount = total;
         doneCount = done;
@@ -158,7 +158,7 @@ TEST_F(StoryCallbackTest, TagRunsJoinAcrossFormattingAndSplitAtIdsAndOnlyTheCurr
         const UIDRef story = NewStory("abcdefghij");
         c.build(*this, story);
         gEngineState.ProductMode = c.mode;
-        RecordingWalker walker;
+        RecordingCallback walker;
         EXPECT_EQ(WalkWhole(walker, story), 0);
         EXPECT_EQ(walker.calls, c.expected);
     }
@@ -179,7 +179,7 @@ TEST_F(StoryCallbackTest, TheWalkReadsOnFromWhereTheHookLeftIt) {
         const UIDRef story = NewStory("abcdefghij");
         Tag(story, 0, 3, 5);
         Tag(story, 3, 3, 6);
-        RecordingWalker walker;
+        RecordingCallback walker;
         walker.untagTail = c.untagTail;
         walker.backToStart = c.backToStart;
         EXPECT_EQ(WalkWhole(walker, story), 0);
@@ -200,7 +200,7 @@ TEST_F(StoryCallbackTest, ATagRunningFromTheMainTextIntoATableCellIsTwoTagRuns) 
 
     // One tag, one id, from "b" over the main text's end into the cell's "x".
     Tag(story, 1, cellStart + 1 - 1, 5);
-    RecordingWalker walker;
+    RecordingCallback walker;
     EXPECT_EQ(WalkWhole(walker, story), 0);
     const std::string at = std::to_string(cellStart);
     EXPECT_EQ(walker.calls, (Calls{"can 0 " + std::to_string(model->TotalLength()), "tag 5 at 1",
@@ -215,14 +215,14 @@ TEST_F(StoryCallbackTest, HookOrderForEmptyRangesStopFlagsRefusalsAndStatuses) {
 
     {
         SCOPED_TRACE("a range of length 0 calls only CanProcess and OnStoryDone");
-        RecordingWalker walker;
+        RecordingCallback walker;
         int32 start = 2, length = 0;
         EXPECT_EQ(Walk(walker, story, start, length), 0);
         EXPECT_EQ(walker.calls, (Calls{"can 2 0", "done"}));
     }
     {
         SCOPED_TRACE("a stop flag raised between runs still closes the open run");
-        RecordingWalker walker;
+        RecordingCallback walker;
         int16 stop = 0;
         walker.stopOnTag = &stop;
         int32 start = 0, length = 11;
@@ -233,14 +233,14 @@ TEST_F(StoryCallbackTest, HookOrderForEmptyRangesStopFlagsRefusalsAndStatuses) {
     }
     {
         SCOPED_TRACE("a refused tag is offered again with each of its runs");
-        RecordingWalker walker;
+        RecordingCallback walker;
         walker.takeTags = 2;
         EXPECT_EQ(WalkWhole(walker, story), 0);
         EXPECT_EQ(walker.calls, (Calls{"can 0 11", "tag 5 at 0", "tag 5 at 2", "tag 5 at 4", "done"}));
     }
     {
         SCOPED_TRACE("a running status left by OnTagRun ends the walk with it and writes nothing back");
-        RecordingWalker walker;
+        RecordingCallback walker;
         walker.runStatusOnTag = 262;
         int32 start = 0, length = 11;
         // The tag it opened is let go too: the session's leak check would find it otherwise.
@@ -255,7 +255,7 @@ TEST_F(StoryCallbackTest, HookOrderForEmptyRangesStopFlagsRefusalsAndStatuses) {
     }
     {
         SCOPED_TRACE("a non-zero ProcessTagRange ends the walk with its value");
-        RecordingWalker walker;
+        RecordingCallback walker;
         walker.rangeResult = 7;
         EXPECT_EQ(WalkWhole(walker, story), 7);
         EXPECT_EQ(walker.calls, (Calls{"can 0 11", "tag 5 at 0", "range 0 6"}));
@@ -269,7 +269,7 @@ TEST_F(StoryCallbackTest, ATagRunNamesTheFrameShowingItsFirstCharacter) {
     const UIDRef driverFrame(fDB, UID(12345));
     {
         SCOPED_TRACE("a story without frames keeps the driver's frame");
-        RecordingWalker walker;
+        RecordingCallback walker;
         int32 start = 0, length = 11;
         EXPECT_EQ(Walk(walker, story, start, length, nullptr, driverFrame), 0);
         EXPECT_EQ(walker.tagFrames, (std::vector<UIDRef>{driverFrame, driverFrame}));
@@ -277,7 +277,7 @@ TEST_F(StoryCallbackTest, ATagRunNamesTheFrameShowingItsFirstCharacter) {
     // A frame of four characters: the second tag is overset and keeps the frame of the first.
     const UIDRef multiColumn = TextUtils::CreateTextFrame(NewFrame(), story, 1, 4);
     ASSERT_TRUE(multiColumn.IsValid());
-    RecordingWalker walker;
+    RecordingCallback walker;
     int32 start = 0, length = 11;
     EXPECT_EQ(Walk(walker, story, start, length, nullptr, driverFrame), 0);
     EXPECT_EQ(walker.tagFrames, (std::vector<UIDRef>{multiColumn, multiColumn}));
@@ -287,14 +287,14 @@ TEST_F(StoryCallbackTest, AWalkerReadsTheFrontDocumentsTagsDisplayedSettingWhenI
     InterfacePtr<ITGPXDocPrefs> prefs(
         static_cast<ITGPXDocPrefs*>(WorkspaceUtils::QueryDocWorkspace(fDB, IID_ITGPXDOCPREFS)));
     ASSERT_TRUE(prefs);
-    RecordingWalker before;
+    RecordingCallback before;
     EXPECT_EQ(before.TagsDisplayed(), 0);
 
     ICommandSequence* sequence = CmdUtils::BeginCommandSequence();
     ASSERT_NE(sequence, nullptr);
     prefs->SetTagDisplayValue(1);
     ASSERT_EQ(CmdUtils::EndCommandSequence(sequence), kSuccess);
-    RecordingWalker after;
+    RecordingCallback after;
     EXPECT_EQ(after.TagsDisplayed(), 1);
     EXPECT_EQ(before.TagsDisplayed(), 0);
 }
@@ -307,7 +307,7 @@ TEST_F(StoryCallbackTest, ProgressIsOpenedUpdatedInStepsOfTenAndClosedByTheWalke
     {
         SCOPED_TRACE("4 % and 9 % are not shown");
         {
-            RecordingWalker walker(100, "Proofing");
+            RecordingCallback walker(100, "Proofing");
             EXPECT_EQ(WalkWhole(walker, story), 0);
             EXPECT_TRUE(gProgressState.open);
         }
@@ -320,7 +320,7 @@ TEST_F(StoryCallbackTest, ProgressIsOpenedUpdatedInStepsOfTenAndClosedByTheWalke
         SCOPED_TRACE("ranges not starting at 0 count their walked length");
         InitProgressState();
         {
-            RecordingWalker walker(20, "Counting");
+            RecordingCallback walker(20, "Counting");
             int32 start = 30, length = 5;
             EXPECT_EQ(Walk(walker, story, start, length), 0);
             start = 35, length = 5;
@@ -331,14 +331,14 @@ TEST_F(StoryCallbackTest, ProgressIsOpenedUpdatedInStepsOfTenAndClosedByTheWalke
     {
         SCOPED_TRACE("a total of 0 shows 100 % at the first update");
         InitProgressState();
-        { RecordingWalker walker(0, "Counting"); EXPECT_EQ(WalkWhole(walker, story), 0); }
+        { RecordingCallback walker(0, "Counting"); EXPECT_EQ(WalkWhole(walker, story), 0); }
         EXPECT_EQ(Percents(), (std::vector<int>{0, 100, -1}));
     }
     {
         SCOPED_TRACE("past 21 million characters the percentage does not overflow");
         InitProgressState();
         {
-            RecordingWalker walker(50'000'000, "Counting", 25'000'000);
+            RecordingCallback walker(50'000'000, "Counting", 25'000'000);
             EXPECT_EQ(WalkWhole(walker, story), 0);
         }
         EXPECT_EQ(Percents(), (std::vector<int>{0, 50, -1}));
@@ -347,7 +347,7 @@ TEST_F(StoryCallbackTest, ProgressIsOpenedUpdatedInStepsOfTenAndClosedByTheWalke
         SCOPED_TRACE("a string key is shown as its translation, from the opening step on");
         InitProgressState();
         {
-            RecordingWalker walker(10, "0x1B9D00kTGPXPlexoraMergeResultsProofLinksKey");
+            RecordingCallback walker(10, "0x1B9D00kTGPXPlexoraMergeResultsProofLinksKey");
             EXPECT_EQ(WalkWhole(walker, story), 0);
         }
         ASSERT_GE(GetProgressSteps().size(), 2u);
@@ -357,7 +357,7 @@ TEST_F(StoryCallbackTest, ProgressIsOpenedUpdatedInStepsOfTenAndClosedByTheWalke
     {
         SCOPED_TRACE("a walker without the display records nothing");
         InitProgressState();
-        { RecordingWalker walker; EXPECT_EQ(WalkWhole(walker, story), 0); }
+        { RecordingCallback walker; EXPECT_EQ(WalkWhole(walker, story), 0); }
         EXPECT_TRUE(GetProgressSteps().empty());
     }
 }

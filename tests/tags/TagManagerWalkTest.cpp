@@ -10,7 +10,7 @@
 #include "EngineState.h"
 #include "ErrorUtils.h"
 #include "FrameTagData.h"
-#include "FrameWalker.h"
+#include "FrameCallback.h"
 #include "ICommand.h"
 #include "ISession.h"
 #include "ItemDataBlocks.h"
@@ -34,9 +34,9 @@ tagDataRec Names() {
 // A story walker that re-tags every tag run it is handed with a 'Z' block through the manager
 // (commands inside the walk), and answers `result` from its last tag run. With `breakCommand`
 // set it also tries to tag a range the text does not have, so a command of the walk fails.
-class RetaggingWalker : public TGPXStoryCallback {
+class RetaggingCallback : public TGPXStoryCallback {
 public:
-    explicit RetaggingWalker(const ITGPXDataTagManager* manager) : fManager(manager) {}
+    explicit RetaggingCallback(const ITGPXDataTagManager* manager) : fManager(manager) {}
     std::vector<std::string> calls;
     int32 result = 0;
     bool breakCommand = false;
@@ -67,9 +67,9 @@ private:
 };
 
 // A frame walker that stores a link record on the item it is handed, then answers `result`.
-class RecordingFrameWalker : public TGPXFrameCallback {
+class RecordingFrameCallback : public TGPXFrameCallback {
 public:
-    explicit RecordingFrameWalker(const ITGPXDataTagManager* manager) : fManager(manager) {}
+    explicit RecordingFrameCallback(const ITGPXDataTagManager* manager) : fManager(manager) {}
     int32 result = 0;
     int visits = 0;
 
@@ -150,7 +150,7 @@ TEST_F(TagManagerWalkTest, TheRangeIsWidenedToWholeTagRunsAndTheRunAtItsStartWri
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.start) + " " + std::to_string(c.length));
         const UIDRef story = TwoTagStory();
-        RetaggingWalker walker(fManager.get());
+        RetaggingCallback walker(fManager.get());
         int32 start = c.start, length = c.length;
         EXPECT_EQ(fManager->ProcessTagRuns(Model(story), &walker, kSequenceKey, start, length), 0);
         std::string calls;
@@ -165,7 +165,7 @@ TEST_F(TagManagerWalkTest, TheRangeIsWidenedToWholeTagRunsAndTheRunAtItsStartWri
 TEST_F(TagManagerWalkTest, AFinishedWalkIsOneNamedUndoStep) {
     const UIDRef story = TwoTagStory();
     const size_t steps = UndoManager::UndoNames(fDB).size();
-    RetaggingWalker walker(fManager.get());
+    RetaggingCallback walker(fManager.get());
     int32 start = 0, length = 12;
     ASSERT_EQ(fManager->ProcessTagRuns(Model(story), &walker, kSequenceKey, start, length), 0);
     EXPECT_EQ(TagMap(story), "..ZZZ.ZZZZ...");
@@ -181,7 +181,7 @@ TEST_F(TagManagerWalkTest, AFailingWalkOrAFailingCommandOfItLeavesNothingBehind)
 
     // The walker answers non-zero after re-tagging both runs: its result comes back and the
     // re-tagging is rolled back.
-    RetaggingWalker failing(fManager.get());
+    RetaggingCallback failing(fManager.get());
     failing.result = 3;
     int32 start = 3, length = 9;
     EXPECT_EQ(fManager->ProcessTagRuns(Model(story), &failing, kSequenceKey, start, length), 3);
@@ -191,7 +191,7 @@ TEST_F(TagManagerWalkTest, AFailingWalkOrAFailingCommandOfItLeavesNothingBehind)
     EXPECT_EQ(length, 3);
 
     // The walker answers 0 but one of its commands failed: the sequence's failure comes back.
-    RetaggingWalker breaking(fManager.get());
+    RetaggingCallback breaking(fManager.get());
     breaking.breakCommand = true;
     start = 0, length = 12;
     EXPECT_NE(fManager->ProcessTagRuns(Model(story), &breaking, kSequenceKey, start, length), 0);
@@ -205,8 +205,8 @@ TEST_F(TagManagerWalkTest, ARefusedSequenceIsToldAndNoWalkerRuns) {
     const UIDRef story = TwoTagStory();
     const UIDRef frame = LayoutUtils::CreateFrame(LayoutUtils::GetNthPage(fDB, 0), PMRect(10, 10, 100, 100),
                                                   FrameContent::kGraphic);
-    RetaggingWalker walker(fManager.get());
-    RecordingFrameWalker frameWalker(fManager.get());
+    RetaggingCallback walker(fManager.get());
+    RecordingFrameCallback frameWalker(fManager.get());
     AlertLog::Clear();
     // While an operation is failing the host begins no sequence.
     ErrorUtils::PMSetGlobalErrorCode(kFailure);
@@ -233,14 +233,14 @@ TEST_F(TagManagerWalkTest, AFrameWalkerRunsInOneUndoStepOrIsRolledBack) {
     const size_t steps = UndoManager::UndoNames(fDB).size();
     void* record = nullptr;
 
-    RecordingFrameWalker failing(fManager.get());
+    RecordingFrameCallback failing(fManager.get());
     failing.result = 7;
     EXPECT_EQ(fManager->RunInCommandSequence(frame, &failing, kSequenceKey), 7);
     EXPECT_EQ(failing.visits, 1);
     EXPECT_EQ(fManager->GetLinkRecordBlock(frame, &record), 1);
     EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps);
 
-    RecordingFrameWalker walker(fManager.get());
+    RecordingFrameCallback walker(fManager.get());
     EXPECT_EQ(fManager->RunInCommandSequence(frame, &walker, kSequenceKey), 0);
     ASSERT_EQ(fManager->GetLinkRecordBlock(frame, &record), 0);
     EXPECT_EQ(std::string(static_cast<const char*>(record), 2), "ok");

@@ -1,4 +1,4 @@
-#include "FrameWalker.h"
+#include "FrameCallback.h"
 
 #include "EngineState.h"
 #include "FrameTagData.h"

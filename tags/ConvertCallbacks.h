@@ -4,16 +4,16 @@
 // no frame or stop flag handed to the story walk).
 #pragma once
 
-#include "TextWalkers.h"
+#include "TextCallbacks.h"
 
 // Writes each product link of the walked text as a plain-text tag around its text and takes the
 // data tag off. A tag on nothing but its thread's closing character, or one holding an owned item,
 // is left as it is.
-class TGPXConvertLinksToTagsCallback : public TGPXTextWalker {
+class TGPXConvertLinksToTagsCallback : public TGPXTextCallback {
 public:
     TGPXConvertLinksToTagsCallback(int16 show, int32 total, PMString text);
 
-    using TGPXTextWalker::WalkPageItem;
+    using TGPXTextCallback::WalkPageItem;
     // The page item with this walker's own walk options.
     [[nodiscard]] int32 WalkPageItem(IDataBase* db, UID item);
 
@@ -29,11 +29,11 @@ public:
 // Turns the plain-text tags of each walked story into data tags (ConvertPlainTextTags over the
 // walked range). It never walks attribute runs; with progress shown it updates the display after
 // every story.
-class TGPXConvertStoryCallback : public TGPXTextWalker {
+class TGPXConvertStoryCallback : public TGPXTextCallback {
 public:
     TGPXConvertStoryCallback(int16 show, int32 total, PMString text);
 
-    using TGPXTextWalker::WalkPageItem;
+    using TGPXTextCallback::WalkPageItem;
     [[nodiscard]] int32 WalkPageItem(IDataBase* db, UID item);
 
     // 1 for a null story; the conversion's status otherwise (0, or 6 when the scan ran out of

@@ -5,7 +5,7 @@
 #include "model/DataTagAttrTestSupport.h"
 
 #include "CAlert.h"
-#include "ConvertWalkers.h"
+#include "ConvertCallbacks.h"
 #include "DataTagManager.h"
 #include "EngineState.h"
 #include "FrameLinkRecord.h"
@@ -46,7 +46,7 @@ std::ostream& operator<<(std::ostream& out, const Names& n) {
     return out << "{" << n.key << "|" << n.extraction << "|" << n.third << "|" << n.style << "}";
 }
 
-class ConvertWalkersTest : public DataTagFixture {
+class ConvertCallbacksTest : public DataTagFixture {
 protected:
     void SetUp() override {
         DataTagFixture::SetUp();
@@ -135,7 +135,7 @@ protected:
 
 // In merge mode the third name is the link's rule name.
 
-TEST_F(ConvertWalkersTest, LinksBecomePlainTextTagsAndComeBackWithTheirNamesAlsoAfterReopening) {
+TEST_F(ConvertCallbacksTest, LinksBecomePlainTextTagsAndComeBackWithTheirNamesAlsoAfterReopening) {
     UIDRef story;
     const UIDRef frame = TextFrame("Buy one and two now", &story);
     const Names one{"K1", "Name", "Third", "Bold"}, two{"K;2", "Pri:ce", "", ""};
@@ -172,7 +172,7 @@ TEST_F(ConvertWalkersTest, LinksBecomePlainTextTagsAndComeBackWithTheirNamesAlso
 
 // Only the product's own tags with text of their own are written out; other owners' tags, a
 // tag holding an anchored frame and the walk of UID 0 stay as they are.
-TEST_F(ConvertWalkersTest, OnlyTheProductsTagsWithTextOfTheirOwnAreWritten) {
+TEST_F(ConvertCallbacksTest, OnlyTheProductsTagsWithTextOfTheirOwnAreWritten) {
     UIDRef story;
     const UIDRef frame = TextFrame("ab cd ef", &story);
     const UIDRef item = NewFrame(PMRect(400, 10, 450, 60));
@@ -200,7 +200,7 @@ TEST_F(ConvertWalkersTest, OnlyTheProductsTagsWithTextOfTheirOwnAreWritten) {
 
 // A tag that runs to a cell's end, its closing character included, is written around the cell's
 // text; no piece of the tag stays on the closing character, and reading the cell back tags its text.
-TEST_F(ConvertWalkersTest, ATagEndingAtACellsEndLeavesNothingOnTheCellsClosingCharacter) {
+TEST_F(ConvertCallbacksTest, ATagEndingAtACellsEndLeavesNothingOnTheCellsClosingCharacter) {
     const UIDRef story = NewStory("x");
     const UIDRef table = TextUtils::InsertTable(story, 0, 1, 1);
     ASSERT_TRUE(table.IsValid());
@@ -238,7 +238,7 @@ TEST_F(ConvertWalkersTest, ATagEndingAtACellsEndLeavesNothingOnTheCellsClosingCh
 
 // A command failing anywhere in one tag's conversion rolls that tag back whole: the link stays a
 // data tag over its text and no marker is left; the failure stops the walk.
-TEST_F(ConvertWalkersTest, AFailedWriteOrRemovalLeavesTheLinkAsItWas) {
+TEST_F(ConvertCallbacksTest, AFailedWriteOrRemovalLeavesTheLinkAsItWas) {
     const struct {
         const char* what;
         ClassID cls;
@@ -271,7 +271,7 @@ TEST_F(ConvertWalkersTest, AFailedWriteOrRemovalLeavesTheLinkAsItWas) {
 
 // In the other direction a failing apply or deletion leaves the plain-text tag as it stood, with
 // an error alert, and the visit stops; a faulty tag is asked about and left too.
-TEST_F(ConvertWalkersTest, AFailedConversionLeavesThePlainTextTagAsItWas) {
+TEST_F(ConvertCallbacksTest, AFailedConversionLeavesThePlainTextTagAsItWas) {
     const std::string text = "ab <!$K1; Name; ; ; : >word<!!> cd";
     const struct {
         const char* what;
@@ -312,7 +312,7 @@ TEST_F(ConvertWalkersTest, AFailedConversionLeavesThePlainTextTagAsItWas) {
 
 // With progress shown, the display opens at 0 % and is updated after every story with the share
 // of the total walked so far; it closes with the walker.
-TEST_F(ConvertWalkersTest, StoryConversionShowsProgressAfterEveryStory) {
+TEST_F(ConvertCallbacksTest, StoryConversionShowsProgressAfterEveryStory) {
     UIDRef first, second;
     const UIDRef one = TextFrame("abcd", &first);
     const UIDRef two = TextFrame("abcdefghijklmno", &second, PMRect(36, 420, 300, 500));
@@ -333,7 +333,7 @@ TEST_F(ConvertWalkersTest, StoryConversionShowsProgressAfterEveryStory) {
 
 // ChangeTextFrameKeys: both links of the frame's story, the frame's own record and the links of a
 // frame anchored in the story take the key; a page item without text is left alone.
-TEST_F(ConvertWalkersTest, TextFrameKeysChangeInItsStoryItsRecordAndItsAnchoredItems) {
+TEST_F(ConvertCallbacksTest, TextFrameKeysChangeInItsStoryItsRecordAndItsAnchoredItems) {
     UIDRef story, inner;
     const UIDRef frame = TextFrame("one two three", &story);
     TagText(story, 0, 3, Link("5", "Name"));
@@ -363,7 +363,7 @@ TEST_F(ConvertWalkersTest, TextFrameKeysChangeInItsStoryItsRecordAndItsAnchoredI
 
 // Which parts of an item each change type reaches: text, and the records of text, graphic and
 // empty frames. A type outside 1 to 4 changes nothing.
-TEST_F(ConvertWalkersTest, ChangeTypesChooseTextAndFrameRecords) {
+TEST_F(ConvertCallbacksTest, ChangeTypesChooseTextAndFrameRecords) {
     const struct {
         int16 type;
         const char* text;  // the key of the story's link afterwards
@@ -397,7 +397,7 @@ TEST_F(ConvertWalkersTest, ChangeTypesChooseTextAndFrameRecords) {
 
 // Children are visited from the last to the first: a damaged record stops the change with the
 // reader's status, before the children in front of it.
-TEST_F(ConvertWalkersTest, AGroupStopsAtTheFirstChildThatFailsFromTheLast) {
+TEST_F(ConvertCallbacksTest, AGroupStopsAtTheFirstChildThatFailsFromTheLast) {
     for (const int32 damaged : {2, 1}) {
         SCOPED_TRACE(damaged);
         UIDRef story;

@@ -5,11 +5,11 @@
 // (each with the first one's name), and how many action frames the walked stories run through.
 #pragma once
 
-#include "TextWalkers.h"
+#include "TextCallbacks.h"
 
 struct RecordDefinition;
 
-class TGPXGetPxTextParamsCallback : public TGPXTextWalker {
+class TGPXGetPxTextParamsCallback : public TGPXTextCallback {
 public:
     // Every pointer belongs to the caller and may be null. The status stays 1 when no active
     // definition is found or the link record's handle cannot be allocated.

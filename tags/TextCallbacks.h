@@ -1,5 +1,5 @@
 // Text walkers: story walkers that each carry one feature over the tagged text of a document
-// (key change, link checks, removal, tracing). They share one base, TGPXTextWalker, which holds
+// (key change, link checks, removal, tracing). They share one base, TGPXTextCallback, which holds
 // the construction steps, the link record of the tag run being looked at and the four ways a
 // walker accepts a tag:
 //
@@ -26,9 +26,9 @@ struct PageItemWalkOptions {
     bool stopFlagToFrameWalker = false;
 };
 
-class TGPXTextWalker : public TGPXStoryCallback {
+class TGPXTextCallback : public TGPXStoryCallback {
 public:
-    ~TGPXTextWalker() override;
+    ~TGPXTextCallback() override;
 
     // Walks one page item with `frameWalker` (may be null) and `storyWalker`: a group through its
     // children, a frame through the frame walker and then its story, when it shows one. The first
@@ -48,9 +48,9 @@ protected:
     // walker needs it, the handle when the walker parses links, then the progress display. `status`
     // stays 1 (and no progress opens) when the definition is not found or the handle cannot be
     // allocated.
-    TGPXTextWalker(int16 show, int32 total, const PMString& text, Options options);
+    TGPXTextCallback(int16 show, int32 total, const PMString& text, Options options);
     // Toggle and trace: the base only, ready at once, no progress.
-    TGPXTextWalker();
+    TGPXTextCallback();
 
     // The acceptance variants (see above); each answers OnTagRun's value.
     int16 AcceptOwnerAndParse(ITGPXDataTagTextAttr* tag);
@@ -71,7 +71,7 @@ private:
 
 // Gives every product tag of the walked text the key set with SetNewKey: each tag is re-created
 // with a new id and applied again over its run, so adjacent tags stay apart.
-class TGPXChangeKeysTextCallback : public TGPXTextWalker {
+class TGPXChangeKeysTextCallback : public TGPXTextCallback {
 public:
     TGPXChangeKeysTextCallback(int16 show, int32 total, PMString text);
     // Takes a length-prefixed key of up to 255 characters.
@@ -84,7 +84,7 @@ public:
 };
 
 // Tells whether the walked text holds a product link: bit 0 of the caller's flag is set.
-class TGPXCheckForTextLinksCallback : public TGPXTextWalker {
+class TGPXCheckForTextLinksCallback : public TGPXTextCallback {
 public:
     TGPXCheckForTextLinksCallback(int16 show, int32 total, PMString text, int16* hasLinks);
     int16 OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* tag) override;
@@ -103,7 +103,7 @@ private:
 // story's text is looked through for the first automatic page number or section marker
 // character. Once one is found, no later story is read. A story ends with the overset check's
 // status (0 when it was not made).
-class TGPXCheckRsrcsTextCallback : public TGPXTextWalker {
+class TGPXCheckRsrcsTextCallback : public TGPXTextCallback {
 public:
     TGPXCheckRsrcsTextCallback(int16 show, int32 total, PMString text, int16* hasLinks, int16 checkSpecial);
     // Walks one page item as the check does: each frame through `frameWalker` (may be null), then
@@ -125,7 +125,7 @@ private:
 };
 
 // Counts the product links of the walked text, all of them or those of one extraction record.
-class TGPXGetTgTextLinkCountCallback : public TGPXTextWalker {
+class TGPXGetTgTextLinkCountCallback : public TGPXTextCallback {
 public:
     // `extraction` null counts every link.
     TGPXGetTgTextLinkCountCallback(int16 show, int32* counter, PMString text, const unsigned char* extraction);
@@ -142,7 +142,7 @@ private:
 // link that keeps a key and an extraction record gets a new tag attribute with the old tag's
 // names and id and the new link; one left without either loses its tag when the preferences say
 // so, else stays as it was.
-class TGPXSrchRplcPhTextCallback : public TGPXTextWalker {
+class TGPXSrchRplcPhTextCallback : public TGPXTextCallback {
 public:
     TGPXSrchRplcPhTextCallback(int16 show, int32 total, PMString text);
     void SetNewKey(const unsigned char* key);
@@ -153,7 +153,7 @@ public:
 };
 
 // Removes the product's tags from the walked text; the clear command's status stops the walk.
-class TGPXRemoveInfoCallback : public TGPXTextWalker {
+class TGPXRemoveInfoCallback : public TGPXTextCallback {
 public:
     TGPXRemoveInfoCallback(int16 show, int32 total, PMString text);
     int16 OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* tag) override;
@@ -163,7 +163,7 @@ public:
 // Replaces each product link of the walked text with its proof text: the extraction record's
 // name between chevrons, with the key in parentheses after it unless the key is "1" and the run
 // shows no sequence numbers. A run ending at its thread's end keeps that closing character.
-class TGPXProofStoryCallback : public TGPXTextWalker {
+class TGPXProofStoryCallback : public TGPXTextCallback {
 public:
     TGPXProofStoryCallback(int16 show, int32 total, PMString text);
     int16 OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* tag) override;
@@ -174,7 +174,7 @@ public:
 // when tags are displayed, else its value; the tag is applied again over the new text. A tag
 // without a value keeps its text: a toggle never deletes a link's text or tag. A tag on nothing
 // but its thread's closing character has no text to replace and is left as it is.
-class TGPXToggleStoryCallback : public TGPXTextWalker {
+class TGPXToggleStoryCallback : public TGPXTextCallback {
 public:
     TGPXToggleStoryCallback() = default;
     int16 OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* tag) override;
@@ -184,7 +184,7 @@ public:
 
 // Shows each tag of the walked text in a question alert ("Yes" goes on); "No" ends the alerts of
 // this walk.
-class TGPXTraceStoryCallback : public TGPXTextWalker {
+class TGPXTraceStoryCallback : public TGPXTextCallback {
 public:
     TGPXTraceStoryCallback() = default;
     int16 OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* tag) override;

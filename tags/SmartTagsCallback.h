@@ -6,11 +6,11 @@
 
 #include "PMString.h"
 #include "PMTypes.h"
-#include "TextWalkers.h"
+#include "TextCallbacks.h"
 
 struct RecordDefinition;
 
-class TGPXSmartTagsCallback : public TGPXTextWalker {
+class TGPXSmartTagsCallback : public TGPXTextCallback {
 public:
     // `tagCount` and `highestKey` belong to the caller and may be null. The status stays 1 when no
     // active definition is found or the link record's handle cannot be allocated.

@@ -11,7 +11,7 @@
 #include "DocumentWalk.h"
 #include "EngineState.h"
 #include "LinkRecordForm.h"
-#include "MergeParamsWalker.h"
+#include "MergeParamsCallback.h"
 #include "MergeRunState.h"
 #include "RecordDefinition.h"
 #include "TextUtils.h"
@@ -57,7 +57,7 @@ struct Params {
     PMString type2Name, filteredName;
 };
 
-class MergeParamsWalkerTest : public DataTagFixture {
+class MergeParamsCallbackTest : public DataTagFixture {
 protected:
     void SetUp() override {
         DataTagFixture::SetUp();
@@ -136,7 +136,7 @@ protected:
     }
 };
 
-TEST_F(MergeParamsWalkerTest, CountsFlagsAndFirstNamesOfTheLinks) {
+TEST_F(MergeParamsCallbackTest, CountsFlagsAndFirstNamesOfTheLinks) {
     struct Case {
         const char* name;
         std::vector<Link> links;
@@ -179,7 +179,7 @@ TEST_F(MergeParamsWalkerTest, CountsFlagsAndFirstNamesOfTheLinks) {
     }
 }
 
-TEST_F(MergeParamsWalkerTest, DistinctSequenceNumbersAreKeptAscendingAndTheWalkStopsAtAnUnknownRecord) {
+TEST_F(MergeParamsCallbackTest, DistinctSequenceNumbersAreKeptAscendingAndTheWalkStopsAtAnUnknownRecord) {
     Params p;
     auto walker = Walker(p);
     EXPECT_EQ(Walk(*walker, TaggedStory({{"7", "Name"}, {"3", "Name"}, {"0", "Name"}, {"7", "Name"}})), 0);
@@ -200,7 +200,7 @@ TEST_F(MergeParamsWalkerTest, DistinctSequenceNumbersAreKeptAscendingAndTheWalkS
     EXPECT_EQ(GetUsedSequenceNumbers(), (std::vector<int32>{2, 3, 4, 7, 11}));
 }
 
-TEST_F(MergeParamsWalkerTest, TheSequenceListHoldsItsSlotsAndNoMore) {
+TEST_F(MergeParamsCallbackTest, TheSequenceListHoldsItsSlotsAndNoMore) {
     // Filled from the top down, so that every number goes in at the front.
     for (int32 n = kUsedSequenceNumberSlots; n >= 1; --n) AddUsedSequenceNumber(n);
     ASSERT_EQ(static_cast<int32>(GetUsedSequenceNumbers().size()), kUsedSequenceNumberSlots);
@@ -216,7 +216,7 @@ TEST_F(MergeParamsWalkerTest, TheSequenceListHoldsItsSlotsAndNoMore) {
     EXPECT_TRUE(GetUsedSequenceNumbers().empty()) << "a new run starts an empty list";
 }
 
-TEST_F(MergeParamsWalkerTest, TheActionFramesOfEveryWalkedStoryAreCounted) {
+TEST_F(MergeParamsCallbackTest, TheActionFramesOfEveryWalkedStoryAreCounted) {
     // Two stories: one through two frames of which one carries a record, one frame with a record.
     ActionFrameAttrRec record;
     record.critList.resize(1);
@@ -250,7 +250,7 @@ TEST_F(MergeParamsWalkerTest, TheActionFramesOfEveryWalkedStoryAreCounted) {
     EXPECT_EQ(one.actionFrames, 1);
 }
 
-TEST_F(MergeParamsWalkerTest, WithoutAnActiveDefinitionTheWalkerIsNotReady) {
+TEST_F(MergeParamsCallbackTest, WithoutAnActiveDefinitionTheWalkerIsNotReady) {
     (void)FreeRecordDefinitions(0);
     ClearCurrentDefinition();
     Params p;

@@ -12,7 +12,7 @@
 #include "ICommand.h"
 #include "LayoutUtils.h"
 #include "LinkRecordForm.h"
-#include "SmartTagsWalker.h"
+#include "SmartTagsCallback.h"
 #include "TextUtils.h"
 #include "TagTestSupport.h"
 
@@ -30,7 +30,7 @@ const char kDefinitions[] =
     "\t1:\"Key\" 2:\"Name\" fieldName;\r\n\t\"Key\" keyField;\r\n"
     "\t\"Name\" extractionRecord;\r\n\t\t\"Name\" field;\r\n";
 
-class SmartTagsWalkerTest : public DataTagFixture {
+class SmartTagsCallbackTest : public DataTagFixture {
 protected:
     void SetUp() override {
         DataTagFixture::SetUp();
@@ -74,7 +74,7 @@ protected:
     size_t UndoSteps() const { return UndoManager::UndoNames(fDB).size(); }
 };
 
-TEST_F(SmartTagsWalkerTest, BreaksAtATagRunsEndsLeaveTheTagAndNothingElseChanges) {
+TEST_F(SmartTagsCallbackTest, BreaksAtATagRunsEndsLeaveTheTagAndNothingElseChanges) {
     struct Case {
         const char* name;
         const char* text;
@@ -104,7 +104,7 @@ TEST_F(SmartTagsWalkerTest, BreaksAtATagRunsEndsLeaveTheTagAndNothingElseChanges
     }
 }
 
-TEST_F(SmartTagsWalkerTest, CountsTagRunsAndKeepsTheHighestNumericKey) {
+TEST_F(SmartTagsCallbackTest, CountsTagRunsAndKeepsTheHighestNumericKey) {
     const UIDRef story = NewStory("aa bb cc dd");
     TagLink(story, 0, 2, "12", 1);
     TagLink(story, 3, 2, " 7", 2);
@@ -132,7 +132,7 @@ TEST_F(SmartTagsWalkerTest, CountsTagRunsAndKeepsTheHighestNumericKey) {
     }
 }
 
-TEST_F(SmartTagsWalkerTest, ATagEndingAtACellsEndIsTrimmedWithoutTouchingTheCellsClosingReturn) {
+TEST_F(SmartTagsCallbackTest, ATagEndingAtACellsEndIsTrimmedWithoutTouchingTheCellsClosingReturn) {
     const UIDRef story = NewStory("abc");
     ASSERT_TRUE(TextUtils::InsertTable(story, 3, 1, 1).IsValid());
     InterfacePtr<ITextModel> model = Model(story);
@@ -162,7 +162,7 @@ TEST_F(SmartTagsWalkerTest, ATagEndingAtACellsEndIsTrimmedWithoutTouchingTheCell
 
 // After a run's trailing break is moved out, the walk goes on from the break: the closing return's
 // own tag after it is still nothing but the thread's closing character, and no tag run.
-TEST_F(SmartTagsWalkerTest, TheWalkGoesOnFromAMovedBreakAsTheTextNowStands) {
+TEST_F(SmartTagsCallbackTest, TheWalkGoesOnFromAMovedBreakAsTheTextNowStands) {
     const UIDRef story = NewStory("abc");
     ASSERT_TRUE(TextUtils::InsertTable(story, 3, 1, 1).IsValid());
     InterfacePtr<ITextModel> model = Model(story);
@@ -181,7 +181,7 @@ TEST_F(SmartTagsWalkerTest, TheWalkGoesOnFromAMovedBreakAsTheTextNowStands) {
     EXPECT_EQ(TagMap(story).substr(static_cast<size_t>(cellStart), 3), "5-9");
 }
 
-TEST_F(SmartTagsWalkerTest, ABlobThatDoesNotParseStopsTheWalkAndChangesNothing) {
+TEST_F(SmartTagsCallbackTest, ABlobThatDoesNotParseStopsTheWalkAndChangesNothing) {
     const UIDRef story = NewStory("\tab\t cd");
     InterfacePtr<ITGPXDataTagTextAttr> bad = NewTag(kMerge, "Plexora", 4, "00 01");
     ASSERT_EQ(TextAttrUtils::ApplyAttribute(story, 0, 4, bad), kSuccess);
@@ -197,7 +197,7 @@ TEST_F(SmartTagsWalkerTest, ABlobThatDoesNotParseStopsTheWalkAndChangesNothing) 
     EXPECT_EQ(count, 0) << "the walk stopped before the next tag";
 }
 
-TEST_F(SmartTagsWalkerTest, AFailingReapplyRollsTheUntaggingBackAndStopsTheWalk) {
+TEST_F(SmartTagsCallbackTest, AFailingReapplyRollsTheUntaggingBackAndStopsTheWalk) {
     // Stands for a tag that cannot be put back onto the trimmed text.
     struct FailApply : ICommandInterceptor {
         Result InterceptCommand(ICommand* cmd, Phase phase) override {
@@ -231,7 +231,7 @@ TEST_F(SmartTagsWalkerTest, AFailingReapplyRollsTheUntaggingBackAndStopsTheWalk)
 
 // The page item walk: a group's text frames, each story up to its last character, and nothing
 // for the other items of the group or for no item at all.
-TEST_F(SmartTagsWalkerTest, APageItemWalkTrimsTheTagsOfEachTextFrameInAGroup) {
+TEST_F(SmartTagsCallbackTest, APageItemWalkTrimsTheTagsOfEachTextFrameInAGroup) {
     const UIDRef first = NewStory("\tab\r");
     const UIDRef second = NewStory("cd\t");
     const UIDRef firstFrame = NewFrame(PMRect(36, 36, 300, 100));
@@ -259,7 +259,7 @@ TEST_F(SmartTagsWalkerTest, APageItemWalkTrimsTheTagsOfEachTextFrameInAGroup) {
     EXPECT_EQ(TagMap(second), "22-2") << "the closing return, outside the walk, keeps its tag";
 }
 
-TEST_F(SmartTagsWalkerTest, WithoutAnActiveDefinitionTheWalkerIsNotReady) {
+TEST_F(SmartTagsCallbackTest, WithoutAnActiveDefinitionTheWalkerIsNotReady) {
     (void)FreeRecordDefinitions(0);  // given 0 it answers 0
     ClearCurrentDefinition();
     int32 count = 0;

@@ -1,5 +1,5 @@
 // The smart-tags walker.
-#include "SmartTagsWalker.h"
+#include "SmartTagsCallback.h"
 
 #include "DefinitionSet.h"
 #include "DocumentDefinitions.h"
@@ -15,7 +15,7 @@
 #include "TextIDs.h"
 
 TGPXSmartTagsCallback::TGPXSmartTagsCallback(int16 show, int32* tags, int32* highest, const PMString& text)
-    : TGPXTextWalker(show, 0, text, Options{true, true}), tagCount(tags), highestKey(highest) {}
+    : TGPXTextCallback(show, 0, text, Options{true, true}), tagCount(tags), highestKey(highest) {}
 
 int32 TGPXSmartTagsCallback::WalkPageItem(IDataBase* db, UID item, IStoryCallback* storyWalker) {
     PageItemWalkOptions options;
@@ -24,7 +24,7 @@ int32 TGPXSmartTagsCallback::WalkPageItem(IDataBase* db, UID item, IStoryCallbac
     options.lengthLessOne = true;
     options.passFrame = true;
     options.passStopFlag = true;
-    return TGPXTextWalker::WalkPageItem(db, item, storyWalker, nullptr, options);
+    return TGPXTextCallback::WalkPageItem(db, item, storyWalker, nullptr, options);
 }
 
 int16 TGPXSmartTagsCallback::OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* tag) {

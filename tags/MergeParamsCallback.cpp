@@ -1,5 +1,5 @@
-// The merge-parameters walker; see MergeParamsWalker.h.
-#include "MergeParamsWalker.h"
+// The merge-parameters walker; see MergeParamsCallback.h.
+#include "MergeParamsCallback.h"
 
 #include "Barcodes.h"
 #include "DefinitionSet.h"
@@ -33,7 +33,7 @@ TGPXGetPxTextParamsCallback::TGPXGetPxTextParamsCallback(int16 show, int32* link
                                                          int16* consecutive, int16* barcode, PMString text,
                                                          int32* type2, int32* actionFrames, int32* importFilter,
                                                          PMString* type2Name, PMString* importFilterName)
-    : TGPXTextWalker(show, 0, text, Options{true, true}),
+    : TGPXTextCallback(show, 0, text, Options{true, true}),
       linkCount(links),
       highestSequence(highest),
       consecutiveNumbers(consecutive),

@@ -1,5 +1,5 @@
-// The conversion walkers; see ConvertWalkers.h.
-#include "ConvertWalkers.h"
+// The conversion walkers; see ConvertCallbacks.h.
+#include "ConvertCallbacks.h"
 
 #include "DataTagManager.h"
 #include "ErrorUtils.h"
@@ -13,7 +13,7 @@
 // ---- Links to plain-text tags ------------------------------------------------------------------
 
 TGPXConvertLinksToTagsCallback::TGPXConvertLinksToTagsCallback(int16 show, int32 total, PMString text)
-    : TGPXTextWalker(show, total, text, Options{}) {}
+    : TGPXTextCallback(show, total, text, Options{}) {}
 
 int32 TGPXConvertLinksToTagsCallback::WalkPageItem(IDataBase* db, UID item) {
     return WalkPageItem(db, item, this, nullptr, kWalkOptions);
@@ -50,7 +50,7 @@ int32 TGPXConvertLinksToTagsCallback::ProcessTagRange(ITextModel* story) {
 // ---- Plain-text tags to links ------------------------------------------------------------------
 
 TGPXConvertStoryCallback::TGPXConvertStoryCallback(int16 show, int32 total, PMString text)
-    : TGPXTextWalker(show, total, text, Options{false}) {}
+    : TGPXTextCallback(show, total, text, Options{false}) {}
 
 int32 TGPXConvertStoryCallback::WalkPageItem(IDataBase* db, UID item) {
     return WalkPageItem(db, item, this, nullptr, kWalkOptions);

@@ -7,7 +7,7 @@
 #include "EngineState.h"
 #include "FrameTagData.h"
 #include "FrameTagSetDataCmd.h"
-#include "FrameWalker.h"
+#include "FrameCallback.h"
 #include "MemoryShims.h"
 #include "Progress.h"
 #include "TagBlocks.h"
@@ -25,7 +25,7 @@ constexpr uint32 kLinkKey = MakeTagKey("AQMp");
 constexpr uint32 kChartKey = MakeTagKey("AQMq");
 
 // A walker that writes down what the base hands to each hook.
-class LoggingWalker : public TGPXFrameCallback {
+class LoggingCallback : public TGPXFrameCallback {
 public:
     std::vector<std::string> log;
     std::vector<UID> seen;          // items offered to CanProcessFrame
@@ -70,7 +70,7 @@ public:
     int32 Code() const { return dataCode; }
 };
 
-class FrameWalkerTest : public LayoutFixture {
+class FrameCallbackTest : public LayoutFixture {
 protected:
     std::vector<std::string> PlugInFiles() const override { return {PlugIn("VRQ Plexora Pro"), PlugIn("VRQ Ostrel")}; }
     void SetUp() override {
@@ -110,7 +110,7 @@ protected:
 
 using Log = std::vector<std::string>;
 
-TEST_F(FrameWalkerTest, HooksRunInOrderAndSeeTheRecordOfTheDataCode) {
+TEST_F(FrameCallbackTest, HooksRunInOrderAndSeeTheRecordOfTheDataCode) {
     UIDRef bare = Frame(Page(0), 10);
     UIDRef tagged = Frame(Page(0), 100);
     UIDRef otherKey = Frame(Page(0), 200);
@@ -132,7 +132,7 @@ TEST_F(FrameWalkerTest, HooksRunInOrderAndSeeTheRecordOfTheDataCode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LoggingWalker walker;
+        LoggingCallback walker;
         EXPECT_EQ(walker.Code(), static_cast<int32>(kLinkKey));
         walker.keep = c.keep;
         UIDRef item = c.item;
@@ -145,14 +145,14 @@ TEST_F(FrameWalkerTest, HooksRunInOrderAndSeeTheRecordOfTheDataCode) {
     }
 
     // Another data code reads that record.
-    LoggingWalker chart;
+    LoggingCallback chart;
     chart.SetDataCode(static_cast<int32>(kChartKey));
     UIDRef item = tagged;
     EXPECT_EQ(chart.ProcessFrame(&item, nullptr), 0);
     EXPECT_EQ(chart.log, (Log{"can", "data:chart", "process", "done"}));
 }
 
-TEST_F(FrameWalkerTest, TheOtherModesTagDataIsNotSeen) {
+TEST_F(FrameCallbackTest, TheOtherModesTagDataIsNotSeen) {
     UIDRef merge = Frame(Page(0), 10);
     UIDRef catalog = Frame(Page(0), 100);
     Tag(merge, kProductModeMerge, {{kLinkKey, "merge"}});
@@ -166,7 +166,7 @@ TEST_F(FrameWalkerTest, TheOtherModesTagDataIsNotSeen) {
                           Case{kProductModeCatalog, "data:none", "data:catalog"}}) {
         SCOPED_TRACE(c.mode);
         gEngineState.ProductMode = c.mode;
-        LoggingWalker walker;
+        LoggingCallback walker;
         walker.keep = 0;
         UIDRef item = merge;
         (void)walker.ProcessFrame(&item, nullptr);
@@ -176,10 +176,10 @@ TEST_F(FrameWalkerTest, TheOtherModesTagDataIsNotSeen) {
     }
 }
 
-TEST_F(FrameWalkerTest, ASkippedItemRunsNoHookButCountsForProgress) {
+TEST_F(FrameCallbackTest, ASkippedItemRunsNoHookButCountsForProgress) {
     UIDRef frame = Frame(Page(0), 10);
     Tag(frame, kProductModeMerge, {{kLinkKey, "link"}});
-    LoggingWalker walker;
+    LoggingCallback walker;
     walker.skip = frame.GetUID();
     walker.Start(1, 10);
     UIDRef item = frame;
@@ -189,10 +189,10 @@ TEST_F(FrameWalkerTest, ASkippedItemRunsNoHookButCountsForProgress) {
     EXPECT_EQ(Percents(), (std::vector<int16>{0, 10}));
 }
 
-TEST_F(FrameWalkerTest, ProgressOpensAtZeroStepsByTenAndClosesInTheDestructor) {
+TEST_F(FrameCallbackTest, ProgressOpensAtZeroStepsByTenAndClosesInTheDestructor) {
     UIDRef frame = Frame(Page(0), 10);
     {
-        LoggingWalker walker;
+        LoggingCallback walker;
         walker.Start(1, 100);
         EXPECT_EQ(Percents(), std::vector<int16>{0});
         ASSERT_EQ(GetProgressSteps()[0].text, "Walking frames");
@@ -216,12 +216,12 @@ TEST_F(FrameWalkerTest, ProgressOpensAtZeroStepsByTenAndClosesInTheDestructor) {
     EXPECT_FALSE(gProgressState.open);
 }
 
-TEST_F(FrameWalkerTest, ProgressEdges) {
+TEST_F(FrameCallbackTest, ProgressEdges) {
     UIDRef frame = Frame(Page(0), 10);
     {
         SCOPED_TRACE("a total of 0 shows 100 % at the first update");
         InitProgressState();
-        LoggingWalker walker;
+        LoggingCallback walker;
         walker.Start(1, 0);
         UIDRef item = frame;
         (void)walker.ProcessFrame(&item, nullptr);
@@ -230,7 +230,7 @@ TEST_F(FrameWalkerTest, ProgressEdges) {
     {
         SCOPED_TRACE("counts whose product passes 32 bits");
         InitProgressState();
-        LoggingWalker walker;
+        LoggingCallback walker;
         walker.Start(1, 40'000'000);
         walker.SetCounts(29'999'999, 40'000'000);
         UIDRef item = frame;
@@ -241,7 +241,7 @@ TEST_F(FrameWalkerTest, ProgressEdges) {
     {
         SCOPED_TRACE("without progress nothing is shown or closed");
         InitProgressState();
-        LoggingWalker walker;
+        LoggingCallback walker;
         walker.Start(0, 1);
         UIDRef item = frame;
         (void)walker.ProcessFrame(&item, nullptr);
@@ -251,7 +251,7 @@ TEST_F(FrameWalkerTest, ProgressEdges) {
 
 // ---- Through the document walk ----------------------------------------------------------------
 
-TEST_F(FrameWalkerTest, TheWalkVisitsSpreadsThenMastersItemsLastToFirstWithTheirChildren) {
+TEST_F(FrameCallbackTest, TheWalkVisitsSpreadsThenMastersItemsLastToFirstWithTheirChildren) {
     UIDRef first = Frame(Page(0), 10);
     UIDRef member = Frame(Page(0), 100);
     UIDRef group = LayoutUtils::CreateGroup(List({member}));
@@ -262,7 +262,7 @@ TEST_F(FrameWalkerTest, TheWalkVisitsSpreadsThenMastersItemsLastToFirstWithTheir
     UIDRef onMaster = Frame(master, 10);
 
     ASSERT_EQ(CountDocumentPageItems(fDB), 5);
-    LoggingWalker walker;
+    LoggingCallback walker;
     walker.Start(1, CountDocumentPageItems(fDB));
     EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &walker), 0);
     EXPECT_EQ(walker.seen, (std::vector<UID>{last.GetUID(), group.GetUID(), member.GetUID(), first.GetUID(),
@@ -270,7 +270,7 @@ TEST_F(FrameWalkerTest, TheWalkVisitsSpreadsThenMastersItemsLastToFirstWithTheir
     EXPECT_EQ(Percents(), (std::vector<int16>{0, 20, 40, 60, 80, 100}));
 }
 
-TEST_F(FrameWalkerTest, TheWalkEndsOnANonZeroAnswerOrTheStopFlag) {
+TEST_F(FrameCallbackTest, TheWalkEndsOnANonZeroAnswerOrTheStopFlag) {
     UIDRef first = Frame(Page(0), 10);
     UIDRef member = Frame(Page(0), 100);
     UIDRef group = LayoutUtils::CreateGroup(List({member}));
@@ -278,7 +278,7 @@ TEST_F(FrameWalkerTest, TheWalkEndsOnANonZeroAnswerOrTheStopFlag) {
 
     {
         SCOPED_TRACE("OnFrameDone answers non-zero for the group");
-        LoggingWalker walker;
+        LoggingCallback walker;
         walker.stopAt = group.GetUID();
         EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &walker), 7);
         EXPECT_EQ(walker.seen, std::vector<UID>{group.GetUID()}) << "neither its member nor the rest";
@@ -286,14 +286,14 @@ TEST_F(FrameWalkerTest, TheWalkEndsOnANonZeroAnswerOrTheStopFlag) {
     {
         SCOPED_TRACE("ProcessFrameData sets the stop flag");
         Tag(group, kProductModeMerge, {{kLinkKey, "link"}});
-        LoggingWalker walker;
+        LoggingCallback walker;
         walker.stopFlagAt = group.GetUID();
         EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &walker), 0);
         EXPECT_EQ(walker.seen, std::vector<UID>{group.GetUID()});
     }
     {
         SCOPED_TRACE("a walker that is not ready walks nothing");
-        LoggingWalker walker;
+        LoggingCallback walker;
         walker.SetStatus(1);
         EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &walker), 1);
         EXPECT_TRUE(walker.seen.empty());
@@ -301,7 +301,7 @@ TEST_F(FrameWalkerTest, TheWalkEndsOnANonZeroAnswerOrTheStopFlag) {
     (void)first;
 }
 
-TEST_F(FrameWalkerTest, ItemsAnchoredInAStoryFollowTheFrameWhereTheStoryBegins) {
+TEST_F(FrameCallbackTest, ItemsAnchoredInAStoryFollowTheFrameWhereTheStoryBegins) {
     UIDRef story = TextUtils::CreateStory(fDB, WideString("Anchor here"));
     UIDRef first = LayoutUtils::CreateFrame(Page(0), PMRect(10, 10, 200, 100));
     ASSERT_TRUE(TextUtils::CreateTextFrame(first, story).IsValid());
@@ -310,7 +310,7 @@ TEST_F(FrameWalkerTest, ItemsAnchoredInAStoryFollowTheFrameWhereTheStoryBegins) 
     UIDRef anchored = LayoutUtils::CreateFrame(Page(0), PMRect(300, 10, 320, 30), FrameContent::kGraphic);
     ASSERT_TRUE(TextUtils::AnchorItem(story, 6, anchored).IsValid());
 
-    LoggingWalker walker;
+    LoggingCallback walker;
     EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &walker), 0);
     EXPECT_EQ(static_cast<int32>(walker.seen.size()), CountDocumentPageItems(fDB));
     EXPECT_EQ(std::count(walker.seen.begin(), walker.seen.end(), anchored.GetUID()), 1);
@@ -323,14 +323,14 @@ TEST_F(FrameWalkerTest, ItemsAnchoredInAStoryFollowTheFrameWhereTheStoryBegins) 
     EXPECT_LT(firstAt, walker.seen.end() - 1);
 }
 
-TEST_F(FrameWalkerTest, AReplacedItemIsTheOneTheWalkGoesOnWith) {
+TEST_F(FrameCallbackTest, AReplacedItemIsTheOneTheWalkGoesOnWith) {
     UIDRef first = Frame(Page(0), 10);
     UIDRef member = Frame(Page(0), 100);
     UIDRef group = LayoutUtils::CreateGroup(List({member}));
     ASSERT_TRUE(group.IsValid());
     UIDRef last = Frame(Page(0), 200);
 
-    LoggingWalker walker;
+    LoggingCallback walker;
     walker.replaceFrom = last.GetUID();
     walker.replaceBy = group;
     EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &walker), 0);

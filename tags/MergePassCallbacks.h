@@ -1,10 +1,10 @@
 // Text walkers of the merge passes that look at a whole document's links: the optimize pass, which
 // shrinks each link's text to one character before the data goes in, and the variable-link report,
-// which lists where each link lies. Both take tags as acceptance variant B (see TextWalkers.h) and
+// which lists where each link lies. Both take tags as acceptance variant B (see TextCallbacks.h) and
 // need the active record definition: without one their status stays 1.
 #pragma once
 
-#include "TextWalkers.h"
+#include "TextCallbacks.h"
 
 struct RecordDefinition;
 
@@ -13,7 +13,7 @@ struct RecordDefinition;
 // or keeps its text where there is no data (`nodata` 1), or when the definition lacks the
 // extraction record. Text shown in a frame of the 2D-barcode module is left alone: the module
 // reads it. A run ending at its thread's end keeps that closing character (a cell's last return).
-class TGPXOptimizeStoryCallback : public TGPXTextWalker {
+class TGPXOptimizeStoryCallback : public TGPXTextCallback {
 public:
     TGPXOptimizeStoryCallback(int16 show, int32 total, PMString text);
     int16 OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* tag) override;
@@ -24,7 +24,7 @@ public:
 
 // Adds an entry for each product link of the walked text to the variable-link report: the link,
 // the page of the frame that shows it, and its start and length in the story.
-class TGPXVarLnkRptTextCallback : public TGPXTextWalker {
+class TGPXVarLnkRptTextCallback : public TGPXTextCallback {
 public:
     TGPXVarLnkRptTextCallback(int16 show, int32 total, PMString text);
     int16 OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* tag) override;

@@ -8,12 +8,12 @@
 #include "DataTagManager.h"
 #include "DefinitionSet.h"
 #include "EngineState.h"
-#include "FrameWalker.h"
+#include "FrameCallback.h"
 #include "ITextModel.h"
 #include "ITextStrands.h"
 #include "LinkRecordForm.h"
 #include "MemoryShims.h"
-#include "MergePassWalkers.h"
+#include "MergePassCallbacks.h"
 #include "ModuleClients.h"
 #include "Reports.h"
 #include "RunStateHelpers.h"
@@ -41,7 +41,7 @@ const char kDefinitions[] =
     "\t\"Locked\" extractionRecord;\r\n\t\t\"Name\" field;\r\n\t\tlocked;\r\n"
     "\t\"Keep\" extractionRecord;\r\n\t\t\"Name\" field;\r\n\t\t1 nodata;\r\n";
 
-class MergePassWalkersTest : public LayoutFixture {
+class MergePassCallbacksTest : public LayoutFixture {
 protected:
     std::vector<std::string> PlugInFiles() const override {
         return {PlugIn("VRQ Plexora Pro"), PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel")};
@@ -130,7 +130,7 @@ protected:
 
 // Every link but the kept ones is cut to its first character, which keeps the tag; the walk goes
 // on over the shorter story, so a second link after a cut one is reached at its new place.
-TEST_F(MergePassWalkersTest, OptimizeCutsLinksToTheirFirstCharacterUnlessTheyAreKept) {
+TEST_F(MergePassCallbacksTest, OptimizeCutsLinksToTheirFirstCharacterUnlessTheyAreKept) {
     struct Case {
         const char* extraction;
         bool lk;
@@ -160,7 +160,7 @@ TEST_F(MergePassWalkersTest, OptimizeCutsLinksToTheirFirstCharacterUnlessTheyAre
 }
 
 // The walked range's end moves with the cut: a link just after the range stays whole.
-TEST_F(MergePassWalkersTest, OptimizeKeepsToTheWalkedRangeAsItShrinks) {
+TEST_F(MergePassCallbacksTest, OptimizeKeepsToTheWalkedRangeAsItShrinks) {
     const UIDRef story = TextUtils::CreateStory(fDB, WideString("a tagged b second c"));
     TagText(story, 2, 6, "1", "Name");
     TagText(story, 11, 6, "2", "Name");
@@ -172,7 +172,7 @@ TEST_F(MergePassWalkersTest, OptimizeKeepsToTheWalkedRangeAsItShrinks) {
     EXPECT_EQ(length, 6);
 }
 
-TEST_F(MergePassWalkersTest, OptimizeOfATagEndingAtACellsEndKeepsTheCellsClosingReturn) {
+TEST_F(MergePassCallbacksTest, OptimizeOfATagEndingAtACellsEndKeepsTheCellsClosingReturn) {
     const UIDRef story = TextUtils::CreateStory(fDB, WideString("x"));
     const UIDRef table = TextUtils::InsertTable(story, 0, 1, 1);
     ASSERT_TRUE(table.IsValid());
@@ -192,7 +192,7 @@ TEST_F(MergePassWalkersTest, OptimizeOfATagEndingAtACellsEndKeepsTheCellsClosing
 
 // Neither walker takes a tag whose run holds an anchored frame (optimizing would delete the
 // frame) or one on nothing but the story's closing return.
-TEST_F(MergePassWalkersTest, AnchoredFramesAndClosingReturnsAloneAreNotTaken) {
+TEST_F(MergePassCallbacksTest, AnchoredFramesAndClosingReturnsAloneAreNotTaken) {
     const UIDRef anchored = TextUtils::CreateStory(fDB, WideString("ab cd"));
     const UIDRef item = LayoutUtils::CreateFrame(Page(0), PMRect(10, 10, 60, 60), FrameContent::kGraphic);
     ASSERT_EQ(AnchorItemAtTextPosition(anchored, 1, item), kSuccess);  // "a" U+FFFC "b cd"
@@ -210,7 +210,7 @@ TEST_F(MergePassWalkersTest, AnchoredFramesAndClosingReturnsAloneAreNotTaken) {
     EXPECT_EQ(CountVariableLinkReportEntries(), 0);
 }
 
-TEST_F(MergePassWalkersTest, WalkersNeedAnActiveDefinition) {
+TEST_F(MergePassCallbacksTest, WalkersNeedAnActiveDefinition) {
     ClearCurrentDefinition();
     (void)FreeRecordDefinitions(0);  // given 0 it answers 0
     TGPXOptimizeStoryCallback optimize(0, 0, PMString());
@@ -222,7 +222,7 @@ TEST_F(MergePassWalkersTest, WalkersNeedAnActiveDefinition) {
 // Through the page-item walk of the merge passes: each link of a frame's text and of the text on
 // the frame's path gets an entry with its page, start and length; text without a frame of its own
 // on a path is walked without its closing character.
-TEST_F(MergePassWalkersTest, ReportRecordsPageStartAndLengthOfEachLinkTextOnAPathIncluded) {
+TEST_F(MergePassCallbacksTest, ReportRecordsPageStartAndLengthOfEachLinkTextOnAPathIncluded) {
     LayoutUtils::AddPage(Spread(0));
     ASSERT_GE(LayoutUtils::GetPageCount(fDB), 2);
     UIDRef first, second;
@@ -272,7 +272,7 @@ TEST_F(MergePassWalkersTest, ReportRecordsPageStartAndLengthOfEachLinkTextOnAPat
 }
 
 // Records the items handed to it.
-class RecordingFrameWalker : public IFrameCallback {
+class RecordingFrameCallback : public IFrameCallback {
 public:
     int32 ProcessFrame(UIDRef* item, int16*) override {
         items.push_back(item->GetUID());
@@ -286,7 +286,7 @@ public:
 
 // A group is entered; a frame goes to the frame walker and then has its text and its path text
 // walked; what a frame holds (a placed image) is no page item of its own for the walk.
-TEST_F(MergePassWalkersTest, PageItemWalkHandsFramesOnAndWalksPathTextOfAFrameHoldingAnImage) {
+TEST_F(MergePassCallbacksTest, PageItemWalkHandsFramesOnAndWalksPathTextOfAFrameHoldingAnImage) {
     UIDRef story;
     const UIDRef textFrame = TextFrame(0, "one two", &story);
     TagText(story, 0, 3, "1", "Name");
@@ -298,7 +298,7 @@ TEST_F(MergePassWalkersTest, PageItemWalkHandsFramesOnAndWalksPathTextOfAFrameHo
     const UIDRef group = LayoutUtils::CreateGroup(List({textFrame, picture}));
     ASSERT_TRUE(group.IsValid());
 
-    RecordingFrameWalker frames;
+    RecordingFrameCallback frames;
     TGPXVarLnkRptTextCallback walker(0, 0, PMString());
     EXPECT_EQ(walker.WalkPageItem(fDB, group.GetUID(), &walker, &frames, MergePassWalk()), 0);
     EXPECT_EQ(frames.items, (std::vector<UID>{textFrame.GetUID(), picture.GetUID()}));
@@ -310,7 +310,7 @@ TEST_F(MergePassWalkersTest, PageItemWalkHandsFramesOnAndWalksPathTextOfAFrameHo
 }
 
 // Without a 2D-barcode module nothing is a barcode frame: a framed story is optimized.
-TEST_F(MergePassWalkersTest, WithoutABarcodeModuleAFramedStoryIsOptimized) {
+TEST_F(MergePassCallbacksTest, WithoutABarcodeModuleAFramedStoryIsOptimized) {
     UIDRef story;
     const UIDRef frame = TextFrame(0, "a tagged b", &story);
     TagText(story, 2, 6, "1", "Name");
@@ -322,10 +322,10 @@ TEST_F(MergePassWalkersTest, WithoutABarcodeModuleAFramedStoryIsOptimized) {
     EXPECT_EQ(Text(story), "a t b\r");
 }
 
-class MergePassWalkersWithModulesTest : public MergePassWalkersTest {
+class MergePassCallbacksWithModulesTest : public MergePassCallbacksTest {
 protected:
     std::vector<std::string> PlugInFiles() const override {
-        std::vector<std::string> files = MergePassWalkersTest::PlugInFiles();
+        std::vector<std::string> files = MergePassCallbacksTest::PlugInFiles();
         files.push_back(TestPlugIn("outside/Test Outside Modules"));
         return files;
     }
@@ -333,7 +333,7 @@ protected:
 
 // The story whose first frame the 2D-barcode module calls its own keeps its links whole; the
 // story of another frame is optimized.
-TEST_F(MergePassWalkersWithModulesTest, OptimizeLeavesTheStoryOfA2DBarcodeFrameWhole) {
+TEST_F(MergePassCallbacksWithModulesTest, OptimizeLeavesTheStoryOfA2DBarcodeFrameWhole) {
     UIDRef barcodeStory, plainStory;
     const UIDRef barcodeFrame = TextFrame(0, "a tagged b", &barcodeStory);
     const UIDRef plainFrame = TextFrame(0, "a tagged b", &plainStory);

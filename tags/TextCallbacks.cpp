@@ -1,8 +1,8 @@
-// The text walkers; see TextWalkers.h.
-#include "TextWalkers.h"
+// The text walkers; see TextCallbacks.h.
+#include "TextCallbacks.h"
 
 #include "CAlert.h"
-#include "FrameWalker.h"
+#include "FrameCallback.h"
 #include "IDataBase.h"
 #include "IHierarchy.h"
 #include "LayoutIDs.h"
@@ -42,7 +42,7 @@ void CopyPStr(unsigned char* field, int32 size, const unsigned char* source) {
 
 }  // namespace
 
-TGPXTextWalker::TGPXTextWalker(int16 show, int32 total, const PMString& text, Options options)
+TGPXTextCallback::TGPXTextCallback(int16 show, int32 total, const PMString& text, Options options)
     : productName(GetProductModeName()) {
     status = 1;
     if (options.findsDefinition &&
@@ -59,18 +59,18 @@ TGPXTextWalker::TGPXTextWalker(int16 show, int32 total, const PMString& text, Op
     status = 0;
 }
 
-TGPXTextWalker::TGPXTextWalker() : productName(GetProductModeName()) {}
+TGPXTextCallback::TGPXTextCallback() : productName(GetProductModeName()) {}
 
-TGPXTextWalker::~TGPXTextWalker() {
+TGPXTextCallback::~TGPXTextCallback() {
     if (linkRecord.auxiliaryKeys) FreeMemoryHandle(linkRecord.auxiliaryKeys);
 }
 
-void TGPXTextWalker::GetLastError(int16* code, unsigned char* text) const {
+void TGPXTextCallback::GetLastError(int16* code, unsigned char* text) const {
     if (code) *code = errorCode;
     if (text) std::memcpy(text, errorText, static_cast<size_t>(errorText[0]) + 1);
 }
 
-int32 TGPXTextWalker::WalkPageItem(IDataBase* db, UID item, IStoryCallback* storyWalker,
+int32 TGPXTextCallback::WalkPageItem(IDataBase* db, UID item, IStoryCallback* storyWalker,
                                    IFrameCallback* frameWalker, const PageItemWalkOptions& options) {
     if (options.returnOnNoItem && item == kInvalidUID) return 0;
     if (options.returnOnStop && stopFlag && *stopFlag == 1) return 0;
@@ -109,7 +109,7 @@ int32 TGPXTextWalker::WalkPageItem(IDataBase* db, UID item, IStoryCallback* stor
     return storyWalker->ProcessStory(pathText.get(), &start, &length, frame, storyStop);
 }
 
-int16 TGPXTextWalker::ParseOpenTag(ITGPXDataTagTextAttr* tag) {
+int16 TGPXTextCallback::ParseOpenTag(ITGPXDataTagTextAttr* tag) {
     // A tag without a block has no link: the parse reports it, and the walk stops on it.
     void* block = tag->CopyBlock();
     const int16 parsed = block ? ParseLinkRecord(block, true, &linkRecord, 0) : int16(1);
@@ -117,16 +117,16 @@ int16 TGPXTextWalker::ParseOpenTag(ITGPXDataTagTextAttr* tag) {
     return 1;
 }
 
-int16 TGPXTextWalker::AcceptOwner(const ITGPXDataTagTextAttr* tag) const {
+int16 TGPXTextCallback::AcceptOwner(const ITGPXDataTagTextAttr* tag) const {
     return tag && tag->GetTable() == productName ? 1 : 0;
 }
 
-int16 TGPXTextWalker::AcceptOwnerAndParse(ITGPXDataTagTextAttr* tag) {
+int16 TGPXTextCallback::AcceptOwnerAndParse(ITGPXDataTagTextAttr* tag) {
     if (!AcceptOwner(tag)) return 0;
     return ParseOpenTag(tag);
 }
 
-int16 TGPXTextWalker::AcceptOwnerExtentAndParse(ITextModel* story, ITGPXDataTagTextAttr* tag) {
+int16 TGPXTextCallback::AcceptOwnerExtentAndParse(ITextModel* story, ITGPXDataTagTextAttr* tag) {
     if (!story || !AcceptOwner(tag)) return 0;
     if (!RunCarriesOwnText(story)) return 0;
     return ParseOpenTag(tag);
@@ -135,7 +135,7 @@ int16 TGPXTextWalker::AcceptOwnerExtentAndParse(ITextModel* story, ITGPXDataTagT
 // ---- Key change --------------------------------------------------------------------------------
 
 TGPXChangeKeysTextCallback::TGPXChangeKeysTextCallback(int16 show, int32 total, PMString text)
-    : TGPXTextWalker(show, total, text, Options{}) {}
+    : TGPXTextCallback(show, total, text, Options{}) {}
 
 void TGPXChangeKeysTextCallback::SetNewKey(const unsigned char* key) { CopyPStr(newKey, sizeof newKey, key); }
 
@@ -163,7 +163,7 @@ int32 TGPXChangeKeysTextCallback::ProcessTagRange(ITextModel* story) {
 
 TGPXCheckForTextLinksCallback::TGPXCheckForTextLinksCallback(int16 show, int32 total, PMString text,
                                                              int16* hasLinks)
-    : TGPXTextWalker(show, total, text, Options{}), callerFlag(hasLinks) {}
+    : TGPXTextCallback(show, total, text, Options{}), callerFlag(hasLinks) {}
 
 int16 TGPXCheckForTextLinksCallback::OnTagRun(ITextModel*, ITGPXDataTagTextAttr* tag) {
     return AcceptOwnerAndParse(tag);
@@ -182,7 +182,7 @@ int32 TGPXCheckForTextLinksCallback::OnStoryDone(ITextModel*) {
 
 TGPXCheckRsrcsTextCallback::TGPXCheckRsrcsTextCallback(int16 show, int32 total, PMString text, int16* hasLinks,
                                                        int16 special)
-    : TGPXTextWalker(show, total, text, Options{}), callerFlag(hasLinks), checkSpecial(special) {}
+    : TGPXTextCallback(show, total, text, Options{}), callerFlag(hasLinks), checkSpecial(special) {}
 
 int32 TGPXCheckRsrcsTextCallback::WalkPageItem(IDataBase* db, UID item, IStoryCallback* storyWalker,
                                                IFrameCallback* frameWalker) {
@@ -190,7 +190,7 @@ int32 TGPXCheckRsrcsTextCallback::WalkPageItem(IDataBase* db, UID item, IStoryCa
     options.lengthLessOne = true;
     options.passFrame = true;
     options.passStopFlag = true;
-    return TGPXTextWalker::WalkPageItem(db, item, storyWalker, frameWalker, options);
+    return TGPXTextCallback::WalkPageItem(db, item, storyWalker, frameWalker, options);
 }
 
 int16 TGPXCheckRsrcsTextCallback::OnTagRun(ITextModel*, ITGPXDataTagTextAttr* tag) { return AcceptOwnerAndParse(tag); }
@@ -230,7 +230,7 @@ int32 TGPXCheckRsrcsTextCallback::OnStoryDone(ITextModel* story) {
 
 TGPXGetTgTextLinkCountCallback::TGPXGetTgTextLinkCountCallback(int16 show, int32* count, PMString text,
                                                                const unsigned char* extraction)
-    : TGPXTextWalker(show, 0, text, Options{}), counter(count), countAll(extraction == nullptr) {
+    : TGPXTextCallback(show, 0, text, Options{}), counter(count), countAll(extraction == nullptr) {
     if (extraction) CopyPStr(extractionName, sizeof extractionName, extraction);
 }
 
@@ -249,7 +249,7 @@ int32 TGPXGetTgTextLinkCountCallback::ProcessTagRange(ITextModel*) {
 // ---- Search and replace -----------------------------------------------------------------------
 
 TGPXSrchRplcPhTextCallback::TGPXSrchRplcPhTextCallback(int16 show, int32 total, PMString text)
-    : TGPXTextWalker(show, total, text, Options{}) {}
+    : TGPXTextCallback(show, total, text, Options{}) {}
 
 void TGPXSrchRplcPhTextCallback::SetNewKey(const unsigned char* key) { CopyPStr(newKey, sizeof newKey, key); }
 
@@ -282,7 +282,7 @@ int32 TGPXSrchRplcPhTextCallback::ProcessTagRange(ITextModel* story) {
 // ---- Removal -----------------------------------------------------------------------------------
 
 TGPXRemoveInfoCallback::TGPXRemoveInfoCallback(int16 show, int32 total, PMString text)
-    : TGPXTextWalker(show, total, text, Options{false}) {}
+    : TGPXTextCallback(show, total, text, Options{false}) {}
 
 int16 TGPXRemoveInfoCallback::OnTagRun(ITextModel*, ITGPXDataTagTextAttr* tag) { return AcceptOwner(tag); }
 
@@ -295,7 +295,7 @@ int32 TGPXRemoveInfoCallback::ProcessTagRange(ITextModel* story) {
 // ---- Proofing ---------------------------------------------------------------------------------
 
 TGPXProofStoryCallback::TGPXProofStoryCallback(int16 show, int32 total, PMString text)
-    : TGPXTextWalker(show, total, text, Options{}) {}
+    : TGPXTextCallback(show, total, text, Options{}) {}
 
 int16 TGPXProofStoryCallback::OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* tag) {
     return AcceptOwnerExtentAndParse(story, tag);

@@ -1,5 +1,5 @@
-// The optimize and variable-link report walkers; see MergePassWalkers.h.
-#include "MergePassWalkers.h"
+// The optimize and variable-link report walkers; see MergePassCallbacks.h.
+#include "MergePassCallbacks.h"
 
 #include "DefinitionSet.h"
 #include "DocumentDefinitions.h"
@@ -18,7 +18,7 @@
 // ---- Optimize ----------------------------------------------------------------------------------
 
 TGPXOptimizeStoryCallback::TGPXOptimizeStoryCallback(int16 show, int32 total, PMString text)
-    : TGPXTextWalker(show, total, text, Options{true, true}) {}
+    : TGPXTextCallback(show, total, text, Options{true, true}) {}
 
 int16 TGPXOptimizeStoryCallback::OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* tag) {
     if (!story || !AcceptOwner(tag)) return 0;
@@ -56,7 +56,7 @@ int32 TGPXOptimizeStoryCallback::ProcessTagRange(ITextModel* story) {
 // ---- Variable-link report ----------------------------------------------------------------------
 
 TGPXVarLnkRptTextCallback::TGPXVarLnkRptTextCallback(int16 show, int32 total, PMString text)
-    : TGPXTextWalker(show, total, text, Options{true, true}) {}
+    : TGPXTextCallback(show, total, text, Options{true, true}) {}
 
 int16 TGPXVarLnkRptTextCallback::OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* tag) {
     return AcceptOwnerExtentAndParse(story, tag);

@@ -20,7 +20,7 @@
 #include "TestHelpers.h"
 #include "TextComposer.h"
 #include "TextUtils.h"
-#include "TextWalkers.h"
+#include "TextCallbacks.h"
 #include "TagTestSupport.h"
 
 #include <cstring>
@@ -37,7 +37,7 @@ struct TagSeen {
     std::string extraction;  // the link's extraction record
 };
 
-class TextWalkersTest : public LayoutFixture {
+class TextCallbacksTest : public LayoutFixture {
 protected:
     std::vector<std::string> PlugInFiles() const override {
         return {PlugIn("VRQ Plexora Pro"), PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel")};
@@ -105,7 +105,7 @@ protected:
     }
 };
 
-TEST_F(TextWalkersTest, KeyChangeRecreatesAdjacentTagsWithNewIdsAndOneKey) {
+TEST_F(TextCallbacksTest, KeyChangeRecreatesAdjacentTagsWithNewIdsAndOneKey) {
     const UIDRef story = TextUtils::CreateStory(fDB, WideString("onetwo three"));
     TagText(story, 0, 3, "5", "Name");
     TagText(story, 3, 3, "6", "Price");
@@ -133,7 +133,7 @@ TEST_F(TextWalkersTest, KeyChangeRecreatesAdjacentTagsWithNewIdsAndOneKey) {
 
 // The key change and the display toggle answer the apply command's status: a failed apply stops
 // the walk, and the tag after it is not reached.
-TEST_F(TextWalkersTest, AFailedApplyStopsTheKeyChangeAndTheToggle) {
+TEST_F(TextCallbacksTest, AFailedApplyStopsTheKeyChangeAndTheToggle) {
     for (const bool toggle : {false, true}) {
         SCOPED_TRACE(toggle ? "toggle" : "key change");
         const UIDRef story = TextUtils::CreateStory(fDB, WideString("one two six"));
@@ -156,7 +156,7 @@ TEST_F(TextWalkersTest, AFailedApplyStopsTheKeyChangeAndTheToggle) {
     }
 }
 
-TEST_F(TextWalkersTest, KeyChangeCutsAKeyLongerThanTheKeyFieldToFit) {
+TEST_F(TextCallbacksTest, KeyChangeCutsAKeyLongerThanTheKeyFieldToFit) {
     const UIDRef story = TextUtils::CreateStory(fDB, WideString("one two"));
     TagText(story, 0, 3, "5", "Name");
     const std::string longKey(200, 'k');
@@ -169,7 +169,7 @@ TEST_F(TextWalkersTest, KeyChangeCutsAKeyLongerThanTheKeyFieldToFit) {
 
 // Variant A takes a tag whose run holds an anchored item; variant B leaves it, and a tag on only
 // the story's closing character.
-TEST_F(TextWalkersTest, AcceptanceVariantsOnAnchoredItemsAndClosingCharacters) {
+TEST_F(TextCallbacksTest, AcceptanceVariantsOnAnchoredItemsAndClosingCharacters) {
     const UIDRef story = TextUtils::CreateStory(fDB, WideString("ab cd"));
     const UIDRef item = LayoutUtils::CreateFrame(Page(0), PMRect(10, 10, 60, 60), FrameContent::kGraphic);
     ASSERT_EQ(AnchorItemAtTextPosition(story, 1, item), kSuccess);  // "a" U+FFFC "b cd"
@@ -211,7 +211,7 @@ TEST_F(TextWalkersTest, AcceptanceVariantsOnAnchoredItemsAndClosingCharacters) {
 
 // The special characters are looked for only in text without links, only when asked, and up to
 // the story's last character.
-TEST_F(TextWalkersTest, ResourceCheckFindsPageNumberAndSectionCharactersInTextWithoutLinks) {
+TEST_F(TextCallbacksTest, ResourceCheckFindsPageNumberAndSectionCharactersInTextWithoutLinks) {
     struct Case {
         std::u16string text;
         bool linked;
@@ -238,7 +238,7 @@ TEST_F(TextWalkersTest, ResourceCheckFindsPageNumberAndSectionCharactersInTextWi
 // The overset half of the resource check, through its page item walk as its driver hands it the
 // frames: only a story without links (in its text or, as the frame walker says, on its frame)
 // whose text runs past its frames is listed, with the page of the frame walked.
-TEST_F(TextWalkersTest, ResourceCheckListsOversetStoriesWithoutLinksWithTheirPage) {
+TEST_F(TextCallbacksTest, ResourceCheckListsOversetStoriesWithoutLinksWithTheirPage) {
     ASSERT_TRUE(LayoutUtils::AddSpread(fDB, 1).IsValid());
     struct Case {
         const char* name;
@@ -282,7 +282,7 @@ TEST_F(TextWalkersTest, ResourceCheckListsOversetStoriesWithoutLinksWithTheirPag
 
 // How the overset question is answered for stories that frames show, text on a path, and text no
 // frame shows.
-TEST_F(TextWalkersTest, StoryOversetIsAskedOfTheColumnsOrOfThePath) {
+TEST_F(TextCallbacksTest, StoryOversetIsAskedOfTheColumnsOrOfThePath) {
     // "one two" and its closing return: eight characters, which a column of capacity 8 shows whole.
     const auto inColumnOf = [this](int32 capacity, PMReal top) {
         const UIDRef story = TextUtils::CreateStory(fDB, WideString("one two"));
@@ -323,7 +323,7 @@ TEST_F(TextWalkersTest, StoryOversetIsAskedOfTheColumnsOrOfThePath) {
     }
 }
 
-TEST_F(TextWalkersTest, CountOfOneExtractionRecordComparesWholeNames) {
+TEST_F(TextCallbacksTest, CountOfOneExtractionRecordComparesWholeNames) {
     const UIDRef story = TextUtils::CreateStory(fDB, WideString("aa bb cc dd"));
     TagText(story, 0, 2, "1", "Name");
     TagText(story, 3, 2, "2", "Names");
@@ -344,7 +344,7 @@ TEST_F(TextWalkersTest, CountOfOneExtractionRecordComparesWholeNames) {
     }
 }
 
-TEST_F(TextWalkersTest, ProofShowsTheExtractionRecordAndTheKeyWhenItTells) {
+TEST_F(TextCallbacksTest, ProofShowsTheExtractionRecordAndTheKeyWhenItTells) {
     struct Case {
         const char* key;
         int16 showSequence;
@@ -368,7 +368,7 @@ TEST_F(TextWalkersTest, ProofShowsTheExtractionRecordAndTheKeyWhenItTells) {
     SetShowSequenceNumbersFlag(0);
 }
 
-TEST_F(TextWalkersTest, ProofOfATagEndingAtACellsEndKeepsTheCellsClosingReturn) {
+TEST_F(TextCallbacksTest, ProofOfATagEndingAtACellsEndKeepsTheCellsClosingReturn) {
     const UIDRef story = TextUtils::CreateStory(fDB, WideString("x"));
     const UIDRef table = TextUtils::InsertTable(story, 0, 1, 1);
     ASSERT_TRUE(table.IsValid());
@@ -388,7 +388,7 @@ TEST_F(TextWalkersTest, ProofOfATagEndingAtACellsEndKeepsTheCellsClosingReturn) 
 
 // Search and replace keeps a whole link under its tag's id; a link without a key keeps its tag
 // unless the remove-emptied-links setting is on.
-TEST_F(TextWalkersTest, SearchReplaceKeepsWholeLinksAndRemovesEmptiedOnesOnlyWhenSet) {
+TEST_F(TextCallbacksTest, SearchReplaceKeepsWholeLinksAndRemovesEmptiedOnesOnlyWhenSet) {
     struct Case {
         const char* key;
         uint8 removeEmptied;
@@ -415,7 +415,7 @@ TEST_F(TextWalkersTest, SearchReplaceKeepsWholeLinksAndRemovesEmptiedOnesOnlyWhe
 }
 
 // With tags not displayed, each tag's text becomes its value, still under the tag.
-TEST_F(TextWalkersTest, ToggleShowsEachTagsValueUnderTheTag) {
+TEST_F(TextCallbacksTest, ToggleShowsEachTagsValueUnderTheTag) {
     const UIDRef story = TextUtils::CreateStory(fDB, WideString("ab one cd two"));
     TagText(story, 3, 3, "1", "Name");
     TagText(story, 10, 3, "2", "Name", "Elsewhere");
@@ -433,7 +433,7 @@ TEST_F(TextWalkersTest, ToggleShowsEachTagsValueUnderTheTag) {
 
 // A key change leaves a tag without a value; hiding tags then has nothing to show in the run's
 // place, and the run keeps its text and its tag.
-TEST_F(TextWalkersTest, ToggleKeepsTheTextAndTagOfALinkWithoutAValue) {
+TEST_F(TextCallbacksTest, ToggleKeepsTheTextAndTagOfALinkWithoutAValue) {
     const UIDRef story = TextUtils::CreateStory(fDB, WideString("ab one cd"));
     TagText(story, 3, 3, "1", "Name");
     TGPXChangeKeysTextCallback keys(0, 0, PMString());
@@ -455,7 +455,7 @@ TEST_F(TextWalkersTest, ToggleKeepsTheTextAndTagOfALinkWithoutAValue) {
 // The walk goes on past the closing return whether the new text is shorter, as long as or longer
 // than the old: left at the return, it would take it for a tag run of its own and fill it again
 // without end.
-TEST_F(TextWalkersTest, ToggleOfATagEndingAtACellsEndKeepsTheCellsClosingReturn) {
+TEST_F(TextCallbacksTest, ToggleOfATagEndingAtACellsEndKeepsTheCellsClosingReturn) {
     for (const char* old : {"cell", "ce", "cellar"}) {
         SCOPED_TRACE(old);
         const UIDRef story = TextUtils::CreateStory(fDB, WideString("x"));
@@ -483,7 +483,7 @@ TEST_F(TextWalkersTest, ToggleOfATagEndingAtACellsEndKeepsTheCellsClosingReturn)
 // A tag on nothing but a closing return (a cell's, the story's: what is left of a tag once its
 // text is deleted or its trailing breaks trimmed off) has no text to show its description or value
 // in place of: the toggle leaves it as it stands and puts no text into the cell or story.
-TEST_F(TextWalkersTest, ToggleLeavesATagOnNothingButAClosingReturnAlone) {
+TEST_F(TextCallbacksTest, ToggleLeavesATagOnNothingButAClosingReturnAlone) {
     for (const bool inCell : {true, false}) {
         SCOPED_TRACE(inCell ? "a cell's closing return" : "the story's closing return");
         const UIDRef story = TextUtils::CreateStory(fDB, WideString(inCell ? "x" : "ab"));
@@ -508,7 +508,7 @@ TEST_F(TextWalkersTest, ToggleLeavesATagOnNothingButAClosingReturnAlone) {
 }
 
 // A page item walk reaches the text of a frame inside a group.
-TEST_F(TextWalkersTest, PageItemWalkReachesTheTextOfGroupedFrames) {
+TEST_F(TextCallbacksTest, PageItemWalkReachesTheTextOfGroupedFrames) {
     const UIDRef story = TextUtils::CreateStory(fDB, WideString("one two"));
     const UIDRef textFrame = LayoutUtils::CreateFrame(Page(0), PMRect(10, 10, 300, 100));
     ASSERT_TRUE(TextUtils::CreateTextFrame(textFrame, story, 1).IsValid());
@@ -523,7 +523,7 @@ TEST_F(TextWalkersTest, PageItemWalkReachesTheTextOfGroupedFrames) {
     EXPECT_EQ(walker.WalkPageItem(fDB, kInvalidUID, &walker, nullptr, PageItemWalkOptions{}), 0);
 }
 
-TEST_F(TextWalkersTest, RemoveTakesOnlyTheProductsTags) {
+TEST_F(TextCallbacksTest, RemoveTakesOnlyTheProductsTags) {
     const UIDRef story = TextUtils::CreateStory(fDB, WideString("one two six"));
     TagText(story, 0, 3, "1", "Name");
     TagText(story, 4, 3, "2", "Name", "Elsewhere");
@@ -536,7 +536,7 @@ TEST_F(TextWalkersTest, RemoveTakesOnlyTheProductsTags) {
     EXPECT_EQ(TagAt(story, 9).id, 0);
 }
 
-TEST_F(TextWalkersTest, TraceAnsweredNoShowsNoFurtherAlert) {
+TEST_F(TextCallbacksTest, TraceAnsweredNoShowsNoFurtherAlert) {
     const UIDRef story = TextUtils::CreateStory(fDB, WideString("one two six"));
     TagText(story, 0, 3, "1", "Name");
     TagText(story, 4, 3, "2", "Name");
