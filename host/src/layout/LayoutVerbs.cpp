@@ -5,7 +5,9 @@
 // page positions ("3") or master pages ("A:1", prefix and 1-based position).
 #include "LayoutUtils.h"
 
+#include "Clipboard.h"
 #include "CommandFile.h"
+#include "FrameFitting.h"
 #include "IAdornmentList.h"
 #include "IDocument.h"
 #include "IGeometry.h"
@@ -16,6 +18,7 @@
 #include "ISpreadList.h"
 #include "LayoutInternal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -54,6 +57,16 @@ std::string PageName(IDataBase* db, UID page) { return LayoutUtils::GetPageName(
 const char* const kNumberingWords[] = {"arabic", "upper-roman", "lower-roman", "upper-letters", "lower-letters"};
 static_assert(sizeof kNumberingWords / sizeof kNumberingWords[0] == kLastSectionNumbering + 1,
               "one word per numbering style");
+
+// The words of the fitting modes, in FitMode order.
+const char* const kFitWords[] = {"content-to-frame", "frame-to-content", "proportionally", "fill",
+                                 "center", "top-left", "top-center", "top-right", "center-left",
+                                 "center-center", "center-right", "bottom-left", "bottom-center",
+                                 "bottom-right"};
+static_assert(sizeof kFitWords / sizeof kFitWords[0] == kLastFitMode + 1, "one word per fitting mode");
+constexpr const char* kFitUsage =
+    "fit ITEM content-to-frame|frame-to-content|proportionally|fill|center|top-left|top-center|top-right|"
+    "center-left|center-center|center-right|bottom-left|bottom-center|bottom-right";
 
 std::string ItemKind(IDataBase* db, UID uid) {
     const ClassID cls = db->GetClass(uid);
@@ -540,6 +553,39 @@ void RegisterLayoutVerbs() {
                      out, a);
              });
     }
+    Verb("fit", 2, kFitUsage, [](IDataBase* db, const Args& a, std::ostream& out) {
+        const auto* const end = kFitWords + kLastFitMode + 1;
+        const auto* word = std::find(kFitWords, end, a[2]);
+        if (word == end) return CommandFile::Usage(out, kFitUsage);
+        const UIDRef item(db, Item(db, a[1]));
+        const ErrorCode err = FrameFittingUtils::Fit(UIDList(item), static_cast<FitMode>(word - kFitWords));
+        if (err != kSuccess) return Check(err, out, a);
+        const UIDRef content = FrameFittingUtils::GetFrameContent(item);
+        out << "fit " << a[1] << " content " << Rect(LayoutUtils::GetItemBoundsInSpread(content)) << " frame "
+            << Rect(LayoutUtils::GetItemBoundsInSpread(UIDRef(db, ParentOf(db, content.GetUID())))) << "\n";
+        return kSuccess;
+    });
+    Verb("copy", 1, "copy ITEM [ITEM ...]", [](IDataBase* db, const Args& a, std::ostream& out) {
+        UIDList items(db);
+        for (size_t i = 1; i < a.size(); ++i) items.Append(Item(db, a[i]));
+        return Check(ClipboardUtils::CopyItems(items), out, a);
+    });
+    Verb("paste", 2, "paste NAME LAYER [DX DY]", [](IDataBase* db, const Args& a, std::ostream& out) {
+        PMReal dx = 0, dy = 0;
+        std::string problem;
+        if (a.size() > 3 &&
+            (a.size() < 5 || !ParseCoordinate(a[3], "DX", dx, problem) || !ParseCoordinate(a[4], "DY", dy, problem))) {
+            return CommandFile::Usage(out, "paste NAME LAYER [DX DY]");
+        }
+        if (!problem.empty()) return Refuse(a, problem, out);
+        const UIDRef spread = LayoutUtils::GetNthSpread(db, 0);
+        const UIDRef layer = LayoutUtils::GetSpreadLayer(spread, LayoutUtils::FindLayer(db, Text(a[2])).GetUID());
+        const UIDList pasted = ClipboardUtils::Paste(layer, PMPoint(dx, dy));
+        return Made(db, pasted.IsEmpty() ? kInvalidUID : pasted[0], a[1], out, a);
+    });
+    Verb("paste-into", 2, "paste-into NAME FRAME", [](IDataBase* db, const Args& a, std::ostream& out) {
+        return Made(db, ClipboardUtils::PasteInto(UIDRef(db, Item(db, a[2]))).GetUID(), a[1], out, a);
+    });
     Verb("print-layout", 0, "print-layout", [](IDataBase* db, const Args&, std::ostream& out) {
         out << LayoutUtils::DescribeLayout(db);
         return kSuccess;

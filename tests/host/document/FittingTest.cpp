@@ -1,0 +1,289 @@
+// Fitting a graphic frame and its content, and clipping paths of placed graphics: each an undoable
+// command, refused without change for what it cannot take.
+#include "LayoutFixture.h"
+
+#include "CommandFile.h"
+#include "FrameFitting.h"
+#include "IGeometry.h"
+#include "TextUtils.h"
+
+#include <cairo.h>
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+namespace {
+
+// Writes a PNG of `width` by `height` pixels filled with red; answers its path.
+std::string WritePng(const std::string& path, int width, int height) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
+    cairo_surface_destroy(surface);
+    EXPECT_EQ(status, CAIRO_STATUS_SUCCESS);
+    return path;
+}
+
+class Fitting : public LayoutFixture {
+protected:
+    void SetUp() override {
+        LayoutFixture::SetUp();
+        fFrame = LayoutUtils::CreateFrame(Page(0), PMRect(10, 10, 110, 110), FrameContent::kGraphic);
+        fImage = LayoutUtils::PlaceGraphic(fFrame, PMString(WritePng(Root() + "/wide.png", 40, 20)));
+        ASSERT_TRUE(fImage.GetUID().IsValid());
+        // A 2:1 picture of 40 by 20 points, 5 points in from the frame's corner, whatever size
+        // placing gave it.
+        ASSERT_EQ(LayoutUtils::ResizeItem(fImage, PMRect(5, 5, 45, 25)), kSuccess);
+        ASSERT_EQ(ContentInFrame(), PMRect(5, 5, 45, 25));
+    }
+    PMRect ContentInFrame() const {
+        PMRect bounds;
+        EXPECT_TRUE(FrameFittingUtils::GetContentBoundsInFrame(fFrame, bounds));
+        return bounds;
+    }
+
+    UIDRef fFrame, fImage;
+};
+
+TEST_F(Fitting, EveryModePlacesTheContentExactlyAsOneUndoStep) {
+    struct Case {
+        FitMode mode;
+        PMRect content;  // in the frame's inner coordinates (0 0 100 100)
+    };
+    const Case cases[] = {
+        {FitMode::kContentToFrame, PMRect(0, 0, 100, 100)},
+        {FitMode::kFrameToContent, PMRect(5, 5, 45, 25)},
+        {FitMode::kContentProportionally, PMRect(0, 0, 100, 50)},
+        {FitMode::kFillProportionally, PMRect(0, 0, 200, 100)},
+        {FitMode::kCenterContent, PMRect(30, 40, 70, 60)},
+        {FitMode::kAlignTopLeft, PMRect(0, 0, 40, 20)},
+        {FitMode::kAlignTopCenter, PMRect(30, 0, 70, 20)},
+        {FitMode::kAlignTopRight, PMRect(60, 0, 100, 20)},
+        {FitMode::kAlignCenterLeft, PMRect(0, 40, 40, 60)},
+        {FitMode::kAlignCenter, PMRect(30, 40, 70, 60)},
+        {FitMode::kAlignCenterRight, PMRect(60, 40, 100, 60)},
+        {FitMode::kAlignBottomLeft, PMRect(0, 80, 40, 100)},
+        {FitMode::kAlignBottomCenter, PMRect(30, 80, 70, 100)},
+        {FitMode::kAlignBottomRight, PMRect(60, 80, 100, 100)},
+    };
+    const std::string before = Describe();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int32>(c.mode));
+        ASSERT_EQ(FrameFittingUtils::Fit(List({fFrame}), c.mode), kSuccess);
+        EXPECT_EQ(ContentInFrame(), c.content);
+        if (c.mode == FitMode::kFrameToContent) {
+            EXPECT_EQ(LayoutUtils::GetItemBoundsInSpread(fFrame), PMRect(15, 15, 55, 35));
+        } else {
+            EXPECT_EQ(LayoutUtils::GetItemBoundsInSpread(fFrame), PMRect(10, 10, 110, 110));
+        }
+        const std::string after = Describe();
+        ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+        EXPECT_EQ(Describe(), before);
+        ASSERT_EQ(UndoManager::Redo(fDB), kSuccess);
+        EXPECT_EQ(Describe(), after);
+        ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    }
+}
+
+// The content item names its frame as well as the frame does; proportionally then centred gives
+// the picture's exact place, step by step undoable, and the command file prints it.
+TEST_F(Fitting, ProportionallyThenCentredThroughTheContentAndTheCommandFile) {
+    std::vector<std::string> states{Describe()};
+    ASSERT_EQ(FrameFittingUtils::Fit(List({fImage}), FitMode::kContentProportionally), kSuccess);
+    EXPECT_EQ(LayoutUtils::GetItemBoundsInSpread(fImage), PMRect(10, 10, 110, 60));
+    states.push_back(Describe());
+    ASSERT_EQ(FrameFittingUtils::Fit(List({fFrame}), FitMode::kCenterContent), kSuccess);
+    EXPECT_EQ(LayoutUtils::GetItemBoundsInSpread(fImage), PMRect(10, 35, 110, 85));
+    states.push_back(Describe());
+    ExpectUndoRedoRestores(states);
+
+    // Any item pasted into a frame is its content: a 40 by 20 frame at the page's corner, pasted
+    // into a 100 by 200 frame, fitted proportionally, then to the bottom right.
+    std::ostringstream out;
+    ASSERT_EQ(CommandFile::RunText("frame a unassigned 1 0 0 40 20\n"
+                                   "frame g graphic 1 200 100 300 300\n"
+                                   "copy a\n"
+                                   "paste-into c g\n"
+                                   "fit g proportionally\n"
+                                   "fit c bottom-right\n",
+                                   out),
+              kSuccess)
+        << out.str();
+    const std::string printed = out.str();
+    EXPECT_NE(printed.find("fit g content (200 100 300 150) frame (200 100 300 300)\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("fit c content (200 250 300 300) frame (200 100 300 300)\n"), std::string::npos) << printed;
+    EXPECT_NE(CommandFile::RunLine("fit g sideways", out), kSuccess);
+    EXPECT_NE(out.str().find("usage: fit ITEM content-to-frame|"), std::string::npos) << out.str();
+}
+
+TEST_F(Fitting, RefusesWhatItCannotFitAndChangesNothing) {
+    const UIDRef empty = LayoutUtils::CreateFrame(Page(0), PMRect(200, 10, 300, 110), FrameContent::kGraphic);
+    const UIDRef text = LayoutUtils::CreateFrame(Page(0), PMRect(200, 200, 300, 300), FrameContent::kUnassigned);
+    ASSERT_TRUE(TextUtils::CreateTextFrame(text, TextUtils::CreateStory(fDB, WideString("words"))).GetUID().IsValid());
+    const UIDRef flat = LayoutUtils::CreateFrame(Page(0), PMRect(10, 200, 110, 300), FrameContent::kGraphic);
+    const UIDRef line = LayoutUtils::PlaceGraphic(flat, PMString(WritePng(Root() + "/line.png", 1, 50)));
+    ASSERT_EQ(LayoutUtils::ResizeItem(line, PMRect(0, 0, 0, 50)), kSuccess);  // no width
+    const std::string before = Describe();
+
+    EXPECT_NE(FrameFittingUtils::Fit(List({empty}), FitMode::kCenterContent), kSuccess);
+    EXPECT_NE(FrameFittingUtils::Fit(List({text}), FitMode::kCenterContent), kSuccess);
+    EXPECT_NE(FrameFittingUtils::Fit(List({Page(0)}), FitMode::kCenterContent), kSuccess);
+    EXPECT_NE(FrameFittingUtils::Fit(List({fFrame}), static_cast<FitMode>(kLastFitMode + 1)), kSuccess);
+    EXPECT_NE(FrameFittingUtils::Fit(List({fFrame}), static_cast<FitMode>(-1)), kSuccess);
+    for (FitMode scaling : {FitMode::kContentToFrame, FitMode::kContentProportionally, FitMode::kFillProportionally}) {
+        EXPECT_NE(FrameFittingUtils::Fit(List({flat}), scaling), kSuccess);
+    }
+    // One bad item refuses the whole list.
+    EXPECT_NE(FrameFittingUtils::Fit(List({fFrame, empty}), FitMode::kCenterContent), kSuccess);
+    // A locked frame keeps its content where it is.
+    ASSERT_EQ(LayoutUtils::SetLocked(List({fFrame}), true), kSuccess);
+    const std::string locked = Describe();
+    EXPECT_NE(FrameFittingUtils::Fit(List({fFrame}), FitMode::kCenterContent), kSuccess);
+    EXPECT_NE(FrameFittingUtils::Fit(List({fFrame}), FitMode::kFrameToContent), kSuccess);
+    EXPECT_EQ(Describe(), locked);
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_EQ(Describe(), before);
+    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+
+    // Content without area still moves.
+    ASSERT_EQ(FrameFittingUtils::Fit(List({flat}), FitMode::kAlignBottomRight), kSuccess);
+    EXPECT_EQ(LayoutUtils::GetItemBoundsInSpread(line), PMRect(110, 250, 110, 300));
+}
+
+// --- Clipping paths -----------------------------------------------------------------------------
+
+ClipSettings UserPath(PMReal inset, bool restrictToFrame = false, bool useFramePath = false) {
+    ClipSettings s;
+    s.type = ClipPathType::kUserModified;
+    s.inset = inset;
+    s.restrictToFrame = restrictToFrame;
+    s.useFramePath = useFramePath;
+    return s;
+}
+
+std::vector<ClipOutline> Box(PMReal l, PMReal t, PMReal r, PMReal b) {
+    return {{PMPoint(l, t), PMPoint(r, t), PMPoint(r, b), PMPoint(l, b), PMPoint(l, t)}};
+}
+
+TEST_F(Fitting, ClippingPathsAreComputedSavedCopiedAndUndone) {
+    InterfacePtr<IClippingPath> clip = Query<IClippingPath>(fImage);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_FALSE(clip->HasSettings());
+    const PMRect inner = Query<IGeometry>(fImage)->GetInnerBounds();
+    const auto inFrame = [&](PMReal l, PMReal t, PMReal r, PMReal b) {
+        // A rectangle of the frame's inner space carried into the picture's inner space.
+        const PMMatrix toInner = Query<IGeometry>(fImage)->GetInnerToParentMatrix().Inverse();
+        std::vector<ClipOutline> path = Box(l, t, r, b);
+        for (PMPoint& p : path[0]) p = toInner.TransformPoint(p);
+        return path;
+    };
+    const PMRect in = Query<IGeometry>(fImage)->GetInnerToParentMatrix().Inverse().TransformRect(PMRect(5, 5, 45, 25));
+    const PMReal sx = in.Width() / 40;  // picture points per frame point, whatever placing gave
+
+    // The picture's outline moved in by the inset; the same settings again change nothing; a
+    // user-modified path takes a new inset as a change against the current one.
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(fFrame, UserPath(2)), kSuccess);
+    EXPECT_EQ(clip->GetPath(), Box(inner.Left() + 2, inner.Top() + 2, inner.Right() - 2, inner.Bottom() - 2));
+    const std::vector<ClipOutline> insetPath = clip->GetPath();
+    ASSERT_EQ(FrameFittingUtils::ReapplyClippingPath(fFrame), kSuccess);
+    EXPECT_EQ(clip->GetPath(), insetPath);
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(fImage, UserPath(3)), kSuccess);
+    EXPECT_EQ(clip->GetPath(), Box(inner.Left() + 3, inner.Top() + 3, inner.Right() - 3, inner.Bottom() - 3));
+    EXPECT_EQ(clip->GetSettings(), UserPath(3));
+
+    // The path step: the picture's bounds, or the frame's outline in the picture's space.
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(fImage, UserPath(3, true)), kSuccess);
+    EXPECT_EQ(clip->GetPath(), Box(inner.Left(), inner.Top(), inner.Right(), inner.Bottom()));
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(fImage, UserPath(3, true, true)), kSuccess);
+    const std::vector<ClipOutline> framePath = inFrame(0, 0, 100, 100);
+    ASSERT_EQ(clip->GetPath().size(), 1u);
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_NEAR(clip->GetPath()[0][i].X(), framePath[0][i].X(), 1e-9 * sx);
+        EXPECT_NEAR(clip->GetPath()[0][i].Y(), framePath[0][i].Y(), 1e-9 * sx);
+    }
+    const ClipSettings last = clip->GetSettings();
+    const std::vector<ClipOutline> lastPath = clip->GetPath();
+
+    // Copied with the frame, saved and read back.
+    const UIDList copies = LayoutUtils::Duplicate(List({fFrame}), PMPoint(0, 200));
+    ASSERT_EQ(copies.Length(), 1);
+    InterfacePtr<IClippingPath> copied = Query<IClippingPath>(FrameFittingUtils::GetFrameContent(copies.GetRef(0)));
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->GetPath(), lastPath);
+    const std::string path = Root() + "/clipped.pmh";
+    ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, path), kSuccess);
+    ASSERT_EQ(DocumentManager::CloseDocument(fDoc), kSuccess);
+    clip.reset();
+    copied.reset();
+    fDoc = DocumentManager::OpenDocument(path);
+    ASSERT_NE(fDoc, nullptr);
+    fDB = fDoc->GetDocDataBase();
+    clip = InterfacePtr<IClippingPath>(UIDRef(fDB, fImage.GetUID()), UseDefaultIID());
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->GetSettings(), last);
+    EXPECT_EQ(clip->GetPath(), lastPath);
+
+    // Each setting is one undo step; none clears the path.
+    ClipSettings none;
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(UIDRef(fDB, fImage.GetUID()), none), kSuccess);
+    EXPECT_TRUE(clip->GetPath().empty());
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_EQ(clip->GetPath(), lastPath);
+    EXPECT_EQ(clip->GetSettings(), last);
+}
+
+TEST_F(Fitting, ClippingSettingsPastTheirBoundsAreRefused) {
+    const PMRect inner = Query<IGeometry>(fImage)->GetInnerBounds();
+    InterfacePtr<IClippingPath> clip = Query<IClippingPath>(fImage);
+    struct Case {
+        const char* what;
+        ClipSettings settings;
+        bool taken;
+    };
+    ClipSettings threshold = UserPath(0);
+    threshold.threshold = 255;
+    ClipSettings pastThreshold = threshold;
+    pastThreshold.threshold = std::nextafter(255.0, 256.0);
+    ClipSettings negativeThreshold = threshold;
+    negativeThreshold.threshold = -std::numeric_limits<double>::denorm_min();
+    ClipSettings badType = UserPath(0);
+    badType.type = static_cast<ClipPathType>(kLastClipPathType + 1);
+    ClipSettings detectEdges = UserPath(0);
+    detectEdges.type = ClipPathType::kDetectEdges;
+    const Case cases[] = {
+        {"threshold at 255", threshold, true},
+        {"threshold past 255", pastThreshold, false},
+        {"threshold below 0", negativeThreshold, false},
+        {"inset at the coordinate bound", UserPath(1e6), true},
+        {"inset past it", UserPath(std::nextafter(1e6, 2e6)), false},
+        {"inset not a number", UserPath(std::nan("")), false},
+        {"unknown type", badType, false},
+        {"outline from the picture's pixels", detectEdges, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ClipSettings before = clip->GetSettings();
+        const std::vector<ClipOutline> path = clip->GetPath();
+        const ErrorCode err = FrameFittingUtils::SetClippingPath(fImage, c.settings);
+        EXPECT_EQ(err == kSuccess, c.taken);
+        if (!c.taken) {
+            EXPECT_EQ(clip->GetSettings(), before);
+            EXPECT_EQ(clip->GetPath(), path);
+        }
+        ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+        ASSERT_EQ(FrameFittingUtils::SetClippingPath(fImage, ClipSettings()), kSuccess);
+    }
+    // An inset past half the picture leaves nothing to show.
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(fImage, UserPath(inner.Height())), kSuccess);
+    EXPECT_TRUE(clip->GetPath().empty());
+    // Not on a frame without a picture.
+    const UIDRef empty = LayoutUtils::CreateFrame(Page(0), PMRect(200, 10, 300, 110), FrameContent::kGraphic);
+    EXPECT_NE(FrameFittingUtils::SetClippingPath(empty, UserPath(1)), kSuccess);
+    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+}
+
+}  // namespace
