@@ -24,11 +24,12 @@ struct CopiedItem {
     PMMatrix innerToSpread;  // where the original lay on its spread
 };
 
-// The clipboard's page items: what was copied, from which database, and the class of every object
-// outside the copies that they name (which must still be there, as it was, to paste them back).
+// The clipboard's page items: what was copied, from which database, the classes of the copied
+// objects, and the class of every object outside the copies that they name.
 struct ClipboardItems {
     std::vector<CopiedItem> items;
     IDataBase* source = nullptr;  // forgotten when that document closes
+    std::map<UID, ClassID> originals;
     std::map<UID, ClassID> outside;
 };
 
@@ -41,15 +42,26 @@ void ForgetClosedSource(IDataBase* db) {
     if (Items().source == db) Items().source = nullptr;
 }
 
-// The references the items make outside themselves mean the same objects in `db`.
+bool AllThere(IDataBase* db, const std::map<UID, ClassID>& objects) {
+    return std::all_of(objects.begin(), objects.end(), [db](const std::pair<const UID, ClassID>& o) {
+        return db->IsValidUID(o.first) && db->GetClass(o.first) == o.second;
+    });
+}
+
+// The copied originals are still in `db`, as they were: the steps other areas take after a copy
+// (LayoutItemHooks::afterCopy) read them to give the copies what they name of their own.
+bool OriginalsAreIn(IDataBase* db) { return db == Items().source && AllThere(db, Items().originals); }
+
+// The references the items make outside themselves mean the same objects in `db`, and the copies
+// can be given their own.
 bool ReferencesHoldIn(IDataBase* db) {
-    const ClipboardItems& c = Items();
-    if (c.outside.empty()) return true;
-    if (db != c.source) return false;
-    for (const auto& [uid, cls] : c.outside) {
-        if (!db->IsValidUID(uid) || db->GetClass(uid) != cls) return false;
-    }
-    return true;
+    return Items().outside.empty() || (OriginalsAreIn(db) && AllThere(db, Items().outside));
+}
+
+// After-copy steps run with the originals at hand; without them the copies name nothing outside
+// themselves (ReferencesHoldIn), and there is nothing for those steps to do.
+void FinishCopies(IDataBase* db, const std::map<UID, UID>& copies) {
+    if (OriginalsAreIn(db)) RunAfterCopy(db, copies);
 }
 
 // Makes the copied item in `db`, carried so that it lies where its original lay on its spread
@@ -90,7 +102,7 @@ protected:
             Get<IHierarchy>(db, layer)->AddChild(copy);
             pasted.push_back(copy);
         }
-        RunAfterCopy(db, all);
+        FinishCopies(db, all);
         UIDList result(db);
         for (UID uid : pasted) result.Append(uid);
         fItemList = result;
@@ -124,7 +136,7 @@ protected:
         if (!copy.IsValid()) return Fail();
         Get<IHierarchy>(db, frame)->AddChild(copy);
         frameData->SetContentType(FrameContent::kGraphic);
-        RunAfterCopy(db, all);
+        FinishCopies(db, all);
         fItemList = UIDList(UIDRef(db, copy));
     }
     PMString CreateName() const override { return PMString("Paste Into"); }
@@ -187,12 +199,17 @@ ErrorCode ClipboardUtils::CopyItems(const UIDList& items) {
             continue;
         }
         CopiedItem item{TakeScrap(db, uid), InnerToSpread(db, uid)};
-        for (const ScrapObject& object : item.scrap.objects) inside.insert(object.original);
+        for (const ScrapObject& object : item.scrap.objects) {
+            inside.insert(object.original);
+            copied.originals[object.original] = object.cls;
+        }
         copied.items.push_back(std::move(item));
     }
     for (const CopiedItem& item : copied.items) {
+        // A copied item names its parent, which the paste replaces by the new one.
+        const UID parent = ParentOf(db, item.scrap.objects.front().original);
         for (UID uid : item.scrap.outside) {
-            if (!inside.count(uid) && db->IsValidUID(uid)) copied.outside[uid] = db->GetClass(uid);
+            if (uid != parent && !inside.count(uid) && db->IsValidUID(uid)) copied.outside[uid] = db->GetClass(uid);
         }
     }
     HostSettings::ClearClipboard();
