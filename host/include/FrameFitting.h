@@ -49,6 +49,7 @@ enum class ClipPathType : int32 {
     kUserModified = 4,
 };
 constexpr int32 kLastClipPathType = static_cast<int32>(ClipPathType::kUserModified);
+constexpr PMReal kMaxClipThreshold = 255;  // a threshold is a brightness, 0 to 255
 
 // A graphic's clipping settings, in the order the host keeps them.
 struct ClipSettings {

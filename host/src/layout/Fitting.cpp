@@ -22,7 +22,6 @@ constexpr ImplementationID kSetClippingPathCmdImpl{0x7F0206C1};
 constexpr ImplementationID kClippingPathImpl{0x7F0206C2};
 constexpr ImplementationID kClippingPathCmdDataImpl{0x7F0206C3};
 
-constexpr PMReal kMaxClipThreshold = 255;
 // A stored path holds few outlines of few points (a rectangle, a frame's path); a count past these
 // is a damaged file, not a picture.
 constexpr int32 kMaxClipOutlines = 10000;

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -64,6 +65,8 @@ const char* const kFitWords[] = {"content-to-frame", "frame-to-content", "propor
                                  "center-center", "center-right", "bottom-left", "bottom-center",
                                  "bottom-right"};
 static_assert(sizeof kFitWords / sizeof kFitWords[0] == kLastFitMode + 1, "one word per fitting mode");
+constexpr const char* kClipUsage =
+    "clip ITEM none|edges|embedded|alpha|user [inset=PT] [threshold=0..255] [index=N] [invert] [inside] [bounds|frame]";
 constexpr const char* kFitUsage =
     "fit ITEM content-to-frame|frame-to-content|proportionally|fill|center|top-left|top-center|top-right|"
     "center-left|center-center|center-right|bottom-left|bottom-center|bottom-right";
@@ -563,6 +566,49 @@ void RegisterLayoutVerbs() {
         const UIDRef content = FrameFittingUtils::GetFrameContent(item);
         out << "fit " << a[1] << " content " << Rect(LayoutUtils::GetItemBoundsInSpread(content)) << " frame "
             << Rect(LayoutUtils::GetItemBoundsInSpread(UIDRef(db, ParentOf(db, content.GetUID())))) << "\n";
+        return kSuccess;
+    });
+    Verb("clip", 2, kClipUsage, [](IDataBase* db, const Args& a, std::ostream& out) {
+        const char* const types[] = {"none", "edges", "embedded", "alpha", "user"};
+        const auto* type = std::find(std::begin(types), std::end(types), a[2]);
+        if (type == std::end(types)) return CommandFile::Usage(out, kClipUsage);
+        ClipSettings s;
+        s.type = static_cast<ClipPathType>(type - std::begin(types));
+        std::string problem;
+        for (size_t i = 3; i < a.size(); ++i) {
+            const size_t eq = a[i].find('=');
+            const std::string key = a[i].substr(0, eq), value = eq == std::string::npos ? "" : a[i].substr(eq + 1);
+            int32 index = 0;
+            bool ok = true;
+            if (key == "inset") {
+                ok = ParseCoordinate(value, "the clipping inset", s.inset, problem);
+            } else if (key == "threshold") {
+                ok = ParseNumber(value, 0, kMaxClipThreshold, "the clipping threshold", s.threshold, problem);
+            } else if (key == "index") {
+                ok = CommandFile::ParseInt(value, index) && index >= -1 && index <= 32767;
+                s.index = static_cast<int16>(index);
+            } else if (a[i] == "invert" || a[i] == "bounds" || a[i] == "frame" || a[i] == "inside") {
+                s.invert = s.invert || a[i] == "invert";
+                s.insideEdges = s.insideEdges || a[i] == "inside";
+                s.restrictToFrame = s.restrictToFrame || a[i] == "bounds" || a[i] == "frame";
+                s.useFramePath = s.useFramePath || a[i] == "frame";
+            } else {
+                ok = false;
+            }
+            if (!ok) return CommandFile::Usage(out, kClipUsage);
+        }
+        if (!problem.empty()) return Refuse(a, problem, out);
+        const UIDRef item(db, Item(db, a[1]));
+        const ErrorCode err = FrameFittingUtils::SetClippingPath(item, s);
+        if (err != kSuccess) return Check(err, out, a);
+        InterfacePtr<IClippingPath> clip(FrameFittingUtils::GetFrameContent(item), UseDefaultIID());
+        out << "clip " << a[1] << " outlines " << (clip ? clip->GetPath().size() : 0);
+        for (const ClipOutline& outline : clip ? clip->GetPath() : std::vector<ClipOutline>()) {
+            out << " [";
+            for (size_t i = 0; i < outline.size(); ++i) out << (i ? " " : "") << Num(outline[i].X()) << "," << Num(outline[i].Y());
+            out << "]";
+        }
+        out << "\n";
         return kSuccess;
     });
     Verb("copy", 1, "copy ITEM [ITEM ...]", [](IDataBase* db, const Args& a, std::ostream& out) {

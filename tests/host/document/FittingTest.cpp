@@ -286,4 +286,32 @@ TEST_F(Fitting, ClippingSettingsPastTheirBoundsAreRefused) {
     ErrorUtils::PMSetGlobalErrorCode(kSuccess);
 }
 
+TEST_F(Fitting, TheCommandFileSetsAndPrintsClippingPaths) {
+    // A 40 by 20 point picture in a frame of its size.
+    const std::string png = WritePng(Root() + "/small.png", 40, 20);
+    std::ostringstream out;
+    ASSERT_EQ(CommandFile::RunText("frame g graphic 1 0 0 40 20\n"
+                                   "place-graphic g \"" + png + "\"\n"
+                                   "clip g user inset=2 threshold=255\n"
+                                   "clip g user inset=20\n"
+                                   "clip g user bounds\n",
+                                   out),
+              kSuccess)
+        << out.str();
+    EXPECT_NE(out.str().find("clip g outlines 1 [2,2 38,2 38,18 2,18 2,2]\n"
+                             "clip g outlines 0\n"
+                             "clip g outlines 1 [0,0 40,0 40,20 0,20 0,0]\n"),
+              std::string::npos)
+        << out.str();
+    out.str("");
+    EXPECT_NE(CommandFile::RunLine("clip g user threshold=255.5", out), kSuccess);
+    EXPECT_NE(out.str().find("the clipping threshold 255.5 is not a finite number from 0 to 255"), std::string::npos)
+        << out.str();
+    EXPECT_NE(CommandFile::RunLine("clip g user sideways", out), kSuccess);
+    EXPECT_NE(out.str().find("usage: clip ITEM"), std::string::npos) << out.str();
+    EXPECT_NE(CommandFile::RunLine("clip g edges", out), kSuccess);
+    EXPECT_NE(out.str().find("clip: refused"), std::string::npos) << out.str();
+    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+}
+
 }  // namespace
