@@ -18,6 +18,7 @@
 #include "PMGeometry.h"
 #include "UIDRef.h"
 
+#include <string>
 #include <vector>
 
 enum class FitMode : int32 {
@@ -110,9 +111,14 @@ public:
     // inner coordinates. False when the fitting would be refused.
     HOST_API static bool GetContentBoundsInFrame(const UIDRef& frameOrContent, PMRect& bounds);
 
-    // Sets a graphic's clipping path from settings (one undo step). The inset is refused past
-    // kMaxLayoutCoordinate points, the threshold outside 0..255.
+    // Sets a graphic's clipping path from settings (one undo step). Refused, nothing changed, for
+    // what GetClippingPathProblem names.
     HOST_API static ErrorCode SetClippingPath(const UIDRef& graphicOrFrame, const ClipSettings& settings);
+    // Empty when the settings can give the graphic a path; else why not, in words: a type out of
+    // range, a threshold outside 0..255, an inset past the layout's coordinate bound, a locked
+    // picture, a picture whose pixels cannot be traced (not a PNG file, none there, an embedded
+    // path or channel it lacks, a PDF page).
+    HOST_API static std::string GetClippingPathProblem(const UIDRef& graphicOrFrame, const ClipSettings& settings);
     // Builds the path again from the graphic's stored settings (after a new picture was placed
     // with the old picture's settings). kSuccess, doing nothing, for a graphic without a path.
     HOST_API static ErrorCode ReapplyClippingPath(const UIDRef& graphicOrFrame);

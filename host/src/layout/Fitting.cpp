@@ -7,6 +7,7 @@
 #include "IGeometry.h"
 #include "IPMStream.h"
 #include "IPageItemData.h"
+#include "ClipOutlines.h"
 #include "LayoutInternal.h"
 
 #include <algorithm>
@@ -248,61 +249,6 @@ private:
     ClipSettings fSettings;
 };
 
-// A rectangle as a closed outline of five points: left-top, right-top, right-bottom, left-bottom,
-// left-top.
-ClipOutline RectOutline(const PMRect& r) {
-    return {PMPoint(r.Left(), r.Top()), PMPoint(r.Right(), r.Top()), PMPoint(r.Right(), r.Bottom()),
-            PMPoint(r.Left(), r.Bottom()), PMPoint(r.Left(), r.Top())};
-}
-
-// The outline moved inwards by `inset` (outwards when negative): each edge moves along its normal
-// and the corners are where neighbouring edges meet. The host's outlines are convex (rectangles
-// and frames carried through matrices), for which this is exact. An inset that turns the outline
-// inside out leaves nothing of it.
-bool InsetOutline(const ClipOutline& in, PMReal inset, ClipOutline& out) {
-    ClipOutline pts = in;
-    if (pts.size() > 1 && pts.front() == pts.back()) pts.pop_back();
-    const size_t n = pts.size();
-    if (n < 3) return false;
-    PMReal area = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const PMPoint& a = pts[i];
-        const PMPoint& b = pts[(i + 1) % n];
-        area += a.X() * b.Y() - b.X() * a.Y();
-    }
-    if (area == 0) return false;
-    // Inwards is to the right of each edge for a positive area (y growing downwards).
-    const PMReal side = area > 0 ? 1 : -1;
-    struct Line {
-        PMPoint p, d;
-    };
-    std::vector<Line> lines;
-    for (size_t i = 0; i < n; ++i) {
-        const PMPoint a = pts[i], b = pts[(i + 1) % n];
-        const PMReal dx = b.X() - a.X(), dy = b.Y() - a.Y(), len = std::hypot(dx, dy);
-        if (len == 0) return false;
-        const PMPoint normal(-dy / len * side, dx / len * side);
-        lines.push_back({PMPoint(a.X() + normal.X() * inset, a.Y() + normal.Y() * inset), PMPoint(dx, dy)});
-    }
-    out.clear();
-    for (size_t i = 0; i < n; ++i) {
-        const Line& l1 = lines[(i + n - 1) % n];
-        const Line& l2 = lines[i];
-        const PMReal cross = l1.d.X() * l2.d.Y() - l1.d.Y() * l2.d.X();
-        if (cross == 0) return false;
-        const PMReal t = ((l2.p.X() - l1.p.X()) * l2.d.Y() - (l2.p.Y() - l1.p.Y()) * l2.d.X()) / cross;
-        out.emplace_back(l1.p.X() + l1.d.X() * t, l1.p.Y() + l1.d.Y() * t);
-    }
-    PMReal newArea = 0;
-    for (size_t i = 0; i < n; ++i) newArea += out[i].X() * out[(i + 1) % n].Y() - out[(i + 1) % n].X() * out[i].Y();
-    if (newArea * area <= 0) {
-        out.clear();
-        return true;  // turned inside out: nothing is left
-    }
-    out.push_back(out.front());
-    return true;
-}
-
 // The graphic an item names: a placed image or PDF page, or the one a frame holds.
 UID GraphicOf(IDataBase* db, UID item) {
     if (IsGraphic(db, item)) return item;
@@ -318,6 +264,57 @@ std::string ClipSettingsProblem(const ClipSettings& s) {
     return problem;
 }
 
+// The path the settings give the graphic, in its inner coordinates; or what keeps it from having
+// one.
+std::string ClipPathProblem(IDataBase* db, UID graphic, const ClipSettings& s, std::vector<ClipOutline>& path) {
+    path.clear();
+    std::string problem = ClipSettingsProblem(s);
+    if (!problem.empty() || s.type == ClipPathType::kNone) return problem;
+    InterfacePtr<IClippingPath> current = Get<IClippingPath>(db, graphic);
+    if (!current) return "the item is no placed picture";
+    const PMRect bounds = InnerBounds(db, graphic);
+    PMReal inset = s.inset;
+    if (s.type == ClipPathType::kUserModified) {
+        // The current path stays (the graphic's bounds when it has none); the inset applies as
+        // the change against the current one.
+        path = current->GetPath();
+        if (!current->HasSettings() || current->GetSettings().type == ClipPathType::kNone) path = {RectOutline(bounds)};
+        if (current->HasSettings()) inset = s.inset - current->GetSettings().inset;
+    } else {
+        InterfacePtr<IPlacedGraphicData> link = Get<IPlacedGraphicData>(db, graphic);
+        if (!link || IsA(db, graphic, kPDFItemBoss)) return "a PDF page has no pixels to trace";
+        if (!TracePictureOutlines(link->GetLinkPath().GetUTF8String(), s, bounds, path, problem)) return problem;
+    }
+    if (inset != 0) {
+        std::vector<ClipOutline> moved;
+        for (const ClipOutline& outline : path) {
+            // A hole's edge moves the other way, so that what shows shrinks all round.
+            ClipOutline result;
+            if (!InsetOutline(outline, SignedArea2(outline) < 0 ? -inset : inset, result)) {
+                return "the clipping path has an outline without area";
+            }
+            if (!result.empty()) moved.push_back(std::move(result));
+        }
+        path = std::move(moved);
+    }
+    if (s.restrictToFrame) {
+        path.clear();
+        ClipOutline outline = RectOutline(bounds);
+        if (s.useFramePath) {
+            // The frame's outline carried into the graphic's inner coordinates, running clockwise
+            // as an outer edge does even when the graphic is mirrored.
+            bool invertible = false;
+            const PMMatrix toInner = InnerToParent(db, graphic).Inverse(&invertible);
+            if (!invertible) return "the picture is scaled to nothing";
+            outline = RectOutline(InnerBounds(db, ParentOf(db, graphic)));
+            for (PMPoint& p : outline) p = toInner.TransformPoint(p);
+            if (SignedArea2(outline) < 0) std::reverse(outline.begin(), outline.end());
+        }
+        path.push_back(outline);
+    }
+    return std::string();
+}
+
 class SetClippingPathCmd : public Command {
 public:
     explicit SetClippingPathCmd(BossObject* boss) : Command(boss) {}
@@ -326,7 +323,7 @@ protected:
     void Do() override {
         IDataBase* db = GetTargetDataBase();
         InterfacePtr<IClippingPathCmdData> data(static_cast<const ICommand*>(this), UseDefaultIID());
-        if (!db || !data || fItemList.IsEmpty() || !ClipSettingsProblem(data->Settings()).empty()) return Fail();
+        if (!db || !data || fItemList.IsEmpty()) return Fail();
         const ClipSettings settings = data->Settings();
         struct Step {
             UID graphic;
@@ -335,7 +332,8 @@ protected:
         std::vector<Step> steps;
         for (UID item : fItemList) {
             Step step{db->IsValidUID(item) ? GraphicOf(db, item) : kInvalidUID, {}};
-            if (!step.graphic.IsValid() || !IsEditable(db, step.graphic) || !BuildPath(db, step.graphic, settings, step.path)) {
+            if (!step.graphic.IsValid() || !IsEditable(db, step.graphic) ||
+                !ClipPathProblem(db, step.graphic, settings, step.path).empty()) {
                 return Fail();
             }
             steps.push_back(std::move(step));
@@ -346,51 +344,6 @@ protected:
 
 private:
     void Fail() const { ErrorUtils::PMSetGlobalErrorCode(kFailure); }
-
-    // The path the settings give the graphic, in its inner coordinates.
-    static bool BuildPath(IDataBase* db, UID graphic, const ClipSettings& s, std::vector<ClipOutline>& path) {
-        path.clear();
-        if (s.type == ClipPathType::kNone) return true;
-        InterfacePtr<IClippingPath> current = Get<IClippingPath>(db, graphic);
-        if (!current) return false;
-        const PMRect bounds = InnerBounds(db, graphic);
-        PMReal inset = s.inset;
-        if (s.type == ClipPathType::kUserModified) {
-            // The current path stays (the graphic's bounds when it has none); the inset applies as
-            // the change against the current one.
-            path = current->GetPath();
-            if (!current->HasSettings() || current->GetSettings().type == ClipPathType::kNone) path = {RectOutline(bounds)};
-            if (current->HasSettings()) inset = s.inset - current->GetSettings().inset;
-        } else {
-            // Outlines found in the picture's pixels, embedded paths and channels need the
-            // picture's decoded data, which the host does not hold yet: refused, nothing changes.
-            return false;
-        }
-        if (inset != 0) {
-            std::vector<ClipOutline> moved;
-            for (const ClipOutline& outline : path) {
-                ClipOutline result;
-                if (!InsetOutline(outline, inset, result)) return false;
-                if (!result.empty()) moved.push_back(std::move(result));
-            }
-            path = std::move(moved);
-        }
-        if (s.restrictToFrame) {
-            path.clear();
-            if (s.useFramePath) {
-                // The frame's outline carried into the graphic's inner coordinates.
-                bool invertible = false;
-                const PMMatrix toInner = InnerToParent(db, graphic).Inverse(&invertible);
-                if (!invertible) return false;
-                ClipOutline outline = RectOutline(InnerBounds(db, ParentOf(db, graphic)));
-                for (PMPoint& p : outline) p = toInner.TransformPoint(p);
-                path.push_back(outline);
-            } else {
-                path.push_back(RectOutline(bounds));
-            }
-        }
-        return true;
-    }
 };
 
 }  // namespace
@@ -456,6 +409,15 @@ ErrorCode FrameFittingUtils::Fit(const UIDList& frames, FitMode mode) {
 ErrorCode FrameFittingUtils::SetClippingPath(const UIDRef& item, const ClipSettings& settings) {
     return ProcessWith<IClippingPathCmdData>(kSetClippingPathCmdBoss, UIDList(item),
                                              [&](IClippingPathCmdData& d) { d.Settings() = settings; });
+}
+
+std::string FrameFittingUtils::GetClippingPathProblem(const UIDRef& item, const ClipSettings& settings) {
+    IDataBase* db = item.GetDataBase();
+    const UID graphic = db && db->IsValidUID(item.GetUID()) ? GraphicOf(db, item.GetUID()) : kInvalidUID;
+    if (!graphic.IsValid()) return "the item is no placed picture nor a frame holding one";
+    if (!IsEditable(db, graphic)) return "the picture is locked";
+    std::vector<ClipOutline> path;
+    return ClipPathProblem(db, graphic, settings, path);
 }
 
 ErrorCode FrameFittingUtils::ReapplyClippingPath(const UIDRef& item) {

@@ -599,6 +599,8 @@ void RegisterLayoutVerbs() {
         }
         if (!problem.empty()) return Refuse(a, problem, out);
         const UIDRef item(db, Item(db, a[1]));
+        problem = FrameFittingUtils::GetClippingPathProblem(item, s);
+        if (!problem.empty()) return Refuse(a, problem, out);
         const ErrorCode err = FrameFittingUtils::SetClippingPath(item, s);
         if (err != kSuccess) return Check(err, out, a);
         InterfacePtr<IClippingPath> clip(FrameFittingUtils::GetFrameContent(item), UseDefaultIID());

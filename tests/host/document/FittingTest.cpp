@@ -10,6 +10,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <sstream>
 
@@ -252,8 +253,6 @@ TEST_F(Fitting, ClippingSettingsPastTheirBoundsAreRefused) {
     negativeThreshold.threshold = -std::numeric_limits<double>::denorm_min();
     ClipSettings badType = UserPath(0);
     badType.type = static_cast<ClipPathType>(kLastClipPathType + 1);
-    ClipSettings detectEdges = UserPath(0);
-    detectEdges.type = ClipPathType::kDetectEdges;
     const Case cases[] = {
         {"threshold at 255", threshold, true},
         {"threshold past 255", pastThreshold, false},
@@ -262,7 +261,6 @@ TEST_F(Fitting, ClippingSettingsPastTheirBoundsAreRefused) {
         {"inset past it", UserPath(std::nextafter(1e6, 2e6)), false},
         {"inset not a number", UserPath(std::nan("")), false},
         {"unknown type", badType, false},
-        {"outline from the picture's pixels", detectEdges, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -309,8 +307,167 @@ TEST_F(Fitting, TheCommandFileSetsAndPrintsClippingPaths) {
         << out.str();
     EXPECT_NE(CommandFile::RunLine("clip g user sideways", out), kSuccess);
     EXPECT_NE(out.str().find("usage: clip ITEM"), std::string::npos) << out.str();
-    EXPECT_NE(CommandFile::RunLine("clip g edges", out), kSuccess);
-    EXPECT_NE(out.str().find("clip: refused"), std::string::npos) << out.str();
+    EXPECT_NE(CommandFile::RunLine("clip g embedded index=0", out), kSuccess);
+    EXPECT_NE(out.str().find("clip: the picture has no embedded path 0"), std::string::npos) << out.str();
+    EXPECT_NE(CommandFile::RunLine("clip g alpha", out), kSuccess);
+    EXPECT_NE(out.str().find("clip: the picture has no alpha channel"), std::string::npos) << out.str();
+    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+}
+
+// --- Outlines traced in a picture's pixels -------------------------------------------------------
+
+// A picture of `rows`, one character a pixel: '#' black, '.' white, ' ' transparent, 'g' grey 100.
+std::string WritePixels(const std::string& path, const std::vector<std::string>& rows) {
+    const int width = static_cast<int>(rows.at(0).size()), height = static_cast<int>(rows.size());
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+        for (int x = 0; x < width; ++x) {
+            const char c = rows[static_cast<size_t>(y)][static_cast<size_t>(x)];
+            row[x] = c == '#' ? 0xFF000000u : c == '.' ? 0xFFFFFFFFu : c == 'g' ? 0xFF646464u : 0u;
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
+    cairo_surface_destroy(surface);
+    EXPECT_EQ(status, CAIRO_STATUS_SUCCESS);
+    return path;
+}
+
+PMReal SignedArea2Of(const ClipOutline& outline) {
+    PMReal area = 0;
+    for (size_t i = 0; i + 1 < outline.size(); ++i) {
+        area += outline[i].X() * outline[i + 1].Y() - outline[i + 1].X() * outline[i].Y();
+    }
+    return area;
+}
+
+class TracedOutlines : public Fitting {
+protected:
+    // Places the picture into a new frame and answers the picture.
+    UIDRef Place(const std::vector<std::string>& rows) {
+        const std::string path = WritePixels(Root() + "/traced" + std::to_string(++fCount) + ".png", rows);
+        const PMReal w = static_cast<PMReal>(rows[0].size()), h = static_cast<PMReal>(rows.size());
+        const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(300, 300, 300 + w, 300 + h), FrameContent::kGraphic);
+        return LayoutUtils::PlaceGraphic(frame, PMString(path));
+    }
+    // An outline of pixel corners, carried into the picture's inner coordinates.
+    static ClipOutline Pixels(const UIDRef& picture, int32 columns, int32 rows,
+                              std::initializer_list<std::pair<int32, int32>> corners) {
+        const PMRect inner = InterfacePtr<IGeometry>(picture, UseDefaultIID())->GetInnerBounds();
+        ClipOutline outline;
+        for (const auto& c : corners) {
+            outline.emplace_back(inner.Left() + c.first * inner.Width() / columns,
+                                 inner.Top() + c.second * inner.Height() / rows);
+        }
+        outline.push_back(outline.front());
+        return outline;
+    }
+    static ClipSettings Traced(ClipPathType type, PMReal threshold = 0) {
+        ClipSettings s;
+        s.type = type;
+        s.threshold = threshold;
+        return s;
+    }
+    std::vector<ClipOutline> PathOf(const UIDRef& picture) {
+        return InterfacePtr<IClippingPath>(picture, UseDefaultIID())->GetPath();
+    }
+    int32 fCount = 0;
+};
+
+TEST_F(TracedOutlines, DetectEdgesFollowsTheDarkPixelsWithHolesWhenAsked) {
+    const std::vector<std::string> ring = {
+        "..........",
+        ".######...",
+        ".#..###...",
+        ".######...",
+        "..........",
+        "........#.",
+    };
+    const UIDRef picture = Place(ring);
+    ASSERT_TRUE(picture.GetUID().IsValid());
+    const ClipOutline outer = Pixels(picture, 10, 6, {{1, 1}, {7, 1}, {7, 4}, {1, 4}});
+    const ClipOutline hole = Pixels(picture, 10, 6, {{2, 2}, {2, 3}, {4, 3}, {4, 2}});
+    const ClipOutline dot = Pixels(picture, 10, 6, {{8, 5}, {9, 5}, {9, 6}, {8, 6}});
+
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(picture, Traced(ClipPathType::kDetectEdges)), kSuccess);
+    EXPECT_EQ(PathOf(picture), (std::vector<ClipOutline>{outer, dot}));
+    ClipSettings inside = Traced(ClipPathType::kDetectEdges);
+    inside.insideEdges = true;
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(picture, inside), kSuccess);
+    EXPECT_EQ(PathOf(picture), (std::vector<ClipOutline>{outer, hole, dot}));
+    // Inverted, the white shows: the picture's edge (notched by the dot on it), the ring as a
+    // hole, and the white inside the ring.
+    ClipSettings inverted = Traced(ClipPathType::kDetectEdges);
+    inverted.invert = true;
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(picture, inverted), kSuccess);
+    const std::vector<ClipOutline> path = PathOf(picture);
+    ASSERT_EQ(path.size(), 3u);
+    EXPECT_EQ(path[0], Pixels(picture, 10, 6, {{0, 0}, {10, 0}, {10, 6}, {9, 6}, {9, 5}, {8, 5}, {8, 6}, {0, 6}}));
+    EXPECT_EQ(path[1], Pixels(picture, 10, 6, {{1, 1}, {1, 4}, {7, 4}, {7, 1}}));
+    EXPECT_LT(SignedArea2Of(path[1]), 0);
+    EXPECT_EQ(path[2], Pixels(picture, 10, 6, {{2, 2}, {4, 2}, {4, 3}, {2, 3}}));
+    // Undone as one step.
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_EQ(PathOf(picture), (std::vector<ClipOutline>{outer, hole, dot}));
+
+    // Pixels touching at a corner only are two outlines.
+    const UIDRef diagonal = Place({"#.", ".#"});
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(diagonal, Traced(ClipPathType::kDetectEdges)), kSuccess);
+    EXPECT_EQ(PathOf(diagonal), (std::vector<ClipOutline>{Pixels(diagonal, 2, 2, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}),
+                                                          Pixels(diagonal, 2, 2, {{1, 1}, {2, 1}, {2, 2}, {1, 2}})}));
+
+    // An inset shrinks what shows: the outer edge moves in, the hole grows.
+    const PMRect inner = InterfacePtr<IGeometry>(picture, UseDefaultIID())->GetInnerBounds();
+    const PMReal quarter = inner.Width() / 40;  // a quarter of a pixel
+    inside.inset = quarter;
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(picture, inside), kSuccess);
+    const std::vector<ClipOutline> moved = PathOf(picture);
+    ASSERT_EQ(moved.size(), 3u);
+    EXPECT_NEAR(moved[0][0].X(), outer[0].X() + quarter, 1e-9);
+    EXPECT_NEAR(moved[1][0].X(), hole[0].X() - quarter, 1e-9);
+}
+
+TEST_F(TracedOutlines, TheThresholdAndTheAlphaChannelDecideAtTheirExactEdge) {
+    // Grey 100 is 155 dark: kept below a threshold of 155, dropped at it.
+    const UIDRef grey = Place({"....", ".gg.", "...."});
+    const ClipOutline square = Pixels(grey, 4, 3, {{1, 1}, {3, 1}, {3, 2}, {1, 2}});
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(grey, Traced(ClipPathType::kDetectEdges, std::nextafter(155.0, 0.0))),
+              kSuccess);
+    EXPECT_EQ(PathOf(grey), std::vector<ClipOutline>{square});
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(grey, Traced(ClipPathType::kDetectEdges, 155)), kSuccess);
+    EXPECT_TRUE(PathOf(grey).empty());
+
+    // Transparent pixels lie over white; the alpha channel keeps what is opaque.
+    const UIDRef cutout = Place({"    ", " ## ", "    "});
+    const ClipOutline shape = Pixels(cutout, 4, 3, {{1, 1}, {3, 1}, {3, 2}, {1, 2}});
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(cutout, Traced(ClipPathType::kDetectEdges)), kSuccess);
+    EXPECT_EQ(PathOf(cutout), std::vector<ClipOutline>{shape});
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(cutout, Traced(ClipPathType::kAlphaChannel, 254)), kSuccess);
+    EXPECT_EQ(PathOf(cutout), std::vector<ClipOutline>{shape});
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(cutout, Traced(ClipPathType::kAlphaChannel, 255)), kSuccess);
+    EXPECT_TRUE(PathOf(cutout).empty());
+    ClipSettings second = Traced(ClipPathType::kAlphaChannel);
+    second.index = 1;
+    EXPECT_EQ(FrameFittingUtils::GetClippingPathProblem(cutout, second), "the picture has no channel 1");
+}
+
+TEST_F(TracedOutlines, PicturesThatCannotBeTracedAreRefusedWithTheReason) {
+    const UIDRef picture = Place({"#."});
+    const std::string before = Describe();
+    // The placed file replaced by text, then removed.
+    const std::string path = Root() + "/traced1.png";
+    { std::FILE* f = std::fopen(path.c_str(), "w"); ASSERT_NE(f, nullptr); std::fputs("not a picture", f); std::fclose(f); }
+    EXPECT_NE(FrameFittingUtils::GetClippingPathProblem(picture, Traced(ClipPathType::kDetectEdges))
+                  .find("cannot be read as a PNG picture"),
+              std::string::npos);
+    std::remove(path.c_str());
+    EXPECT_NE(FrameFittingUtils::SetClippingPath(picture, Traced(ClipPathType::kDetectEdges)), kSuccess);
+    EXPECT_FALSE(InterfacePtr<IClippingPath>(picture, UseDefaultIID())->HasSettings());
+    EXPECT_EQ(Describe(), before);
     ErrorUtils::PMSetGlobalErrorCode(kSuccess);
 }
 
