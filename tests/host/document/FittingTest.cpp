@@ -2,6 +2,9 @@
 // command, refused without change for what it cannot take.
 #include "LayoutFixture.h"
 
+#include "DocumentFileForms.h"
+#include "IPMStream.h"
+
 #include "CommandFile.h"
 #include "FrameFitting.h"
 #include "IGeometry.h"
@@ -312,6 +315,88 @@ TEST_F(Fitting, TheCommandFileSetsAndPrintsClippingPaths) {
     EXPECT_NE(CommandFile::RunLine("clip g alpha", out), kSuccess);
     EXPECT_NE(out.str().find("clip: the picture has no alpha channel"), std::string::npos) << out.str();
     ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+}
+
+// The stored form of a clipping path: what the command would refuse, a file may not hold either.
+TEST_F(Fitting, DamagedClippingPathFormsAreRefusedWhole) {
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(fImage, UserPath(1)), kSuccess);
+    const std::string good = Root() + "/good.pmh";
+    ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, good), kSuccess);
+    ASSERT_EQ(DocumentManager::CloseDocument(fDoc), kSuccess);
+    fDoc = nullptr;
+    constexpr uint32 kClippingPathForm = 0x7F0206C2;
+    // Big-endian: has settings, type, index, threshold, inset, five switches, then the outlines.
+    struct Form {
+        int32 type = 4;
+        double threshold = 0, inset = 0;
+        int32 outlines = 1;
+        int32 points = 2;
+        double x = 0;
+        std::vector<uint8> Bytes() const {
+            MemoryWriteStream s;
+            s.SetByteOrder(IPMStream::ByteOrder::kBigEndian);
+            bool has = true, off = false;
+            int32 t = type, n = outlines, p = points;
+            int16 index = -1;
+            double th = threshold, in = inset, px = x, py = 0;
+            s.XferBool(has);
+            s.XferInt32(t);
+            s.XferInt16(index);
+            s.XferReal(th);
+            s.XferReal(in);
+            for (int i = 0; i < 5; ++i) s.XferBool(off);
+            s.XferInt32(n);
+            if (n == 1) {
+                s.XferInt32(p);
+                for (int i = 0; i < 2 && i < p; ++i) {
+                    s.XferReal(px);
+                    s.XferReal(py);
+                }
+            }
+            return s.GetData();
+        }
+    };
+    struct Case {
+        const char* what;
+        Form form;
+        bool opens;
+    };
+    const auto with = [](auto change) {
+        Form f;
+        change(f);
+        return f;
+    };
+    const Case cases[] = {
+        {"sound", Form(), true},
+        {"type past the last", with([](Form& f) { f.type = kLastClipPathType + 1; }), false},
+        {"threshold at 255", with([](Form& f) { f.threshold = 255; }), true},
+        {"threshold past 255", with([](Form& f) { f.threshold = std::nextafter(255.0, 256.0); }), false},
+        {"inset not a number", with([](Form& f) { f.inset = std::nan(""); }), false},
+        {"outline count below 0", with([](Form& f) { f.outlines = -1; }), false},
+        {"more points than the data holds", with([](Form& f) { f.points = 3; }), false},
+        {"a point past the coordinate bound", with([](Form& f) { f.x = std::nextafter(1e6, 2e6); }), false},
+        {"a point at it", with([](Form& f) { f.x = 1e6; }), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_helpers::DocumentFile file(good);
+        file.Form(fImage.GetUID(), kClippingPathForm) = c.form.Bytes();
+        const std::string path = Root() + "/case.pmh";
+        file.Write(path);
+        ErrorCode err = kSuccess;
+        IDocument* opened = DocumentManager::OpenDocument(path, &err);
+        EXPECT_EQ(opened != nullptr, c.opens) << DocumentManager::GetLastErrorText();
+        if (opened) {
+            ASSERT_EQ(DocumentManager::CloseDocument(opened), kSuccess);
+        } else {
+            EXPECT_EQ(err, kDocumentDamagedError);
+            EXPECT_NE(DocumentManager::GetLastErrorText().find("clipping"), std::string::npos)
+                << DocumentManager::GetLastErrorText();
+        }
+    }
+    fDoc = DocumentManager::OpenDocument(good);
+    ASSERT_NE(fDoc, nullptr);
+    fDB = fDoc->GetDocDataBase();
 }
 
 // --- Outlines traced in a picture's pixels -------------------------------------------------------
