@@ -2,12 +2,12 @@
 // graphics (FrameFitting.h).
 #include "FrameFitting.h"
 
+#include "ClipOutlines.h"
 #include "ErrorUtils.h"
 #include "ICommand.h"
 #include "IGeometry.h"
 #include "IPMStream.h"
 #include "IPageItemData.h"
-#include "ClipOutlines.h"
 #include "LayoutInternal.h"
 
 #include <algorithm>
@@ -282,7 +282,8 @@ std::string ClipPathProblem(IDataBase* db, UID graphic, const ClipSettings& s, s
         if (current->HasSettings()) inset = s.inset - current->GetSettings().inset;
     } else {
         InterfacePtr<IPlacedGraphicData> link = Get<IPlacedGraphicData>(db, graphic);
-        if (!link || IsA(db, graphic, kPDFItemBoss)) return "a PDF page has no pixels to trace";
+        if (IsA(db, graphic, kPDFItemBoss)) return "a PDF page has no pixels to trace";
+        if (!link) return "the picture names no file";
         if (!TracePictureOutlines(link->GetLinkPath().GetUTF8String(), s, bounds, path, problem)) return problem;
     }
     if (inset != 0) {
