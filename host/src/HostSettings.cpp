@@ -1,6 +1,8 @@
 // Machine and application settings, with a fake clock for tests.
 #include "HostSettings.h"
 
+#include "HostInternal.h"
+
 #include <chrono>
 #include <ctime>
 
@@ -111,11 +113,16 @@ bool HostSettings::GetClipboardText(std::string& text) {
     return true;
 }
 void HostSettings::SetClipboardText(const std::string& text) {
+    hostimpl::ClearClipboardItems();  // the clipboard holds one thing at a time
     S().clipboard = text;
     S().hasClipboard = true;
 }
 void HostSettings::ClearClipboard() {
+    hostimpl::ClearClipboardItems();
     S().clipboard.clear();
     S().hasClipboard = false;
 }
-void HostSettings::Reset() { S() = Settings(); }
+void HostSettings::Reset() {
+    S() = Settings();
+    hostimpl::ClearClipboardItems();
+}

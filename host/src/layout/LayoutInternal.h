@@ -10,6 +10,7 @@
 #include "PMGeometry.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,8 @@ void RegisterLayoutObjects(Registry& reg);  // hierarchy, geometry, spreads, pag
 void RegisterPageItemData(Registry& reg);   // frame data, style, lock, placed graphics, adornments, utilities
 void RegisterLayoutCommands(Registry& reg);
 void RegisterLayoutVerbs();
+void RegisterFitting(Registry& reg);    // fitting and clipping paths (Fitting.cpp)
+void RegisterClipboard(Registry& reg);  // the clipboard's page items and their paste commands
 
 // --- Stored forms -------------------------------------------------------------------------------
 
@@ -196,6 +199,22 @@ inline void DetachAndDelete(IDataBase* db, UID uid) {
 // tree are mapped to the copies. The copy of `root` keeps its original's parent link and is in no
 // parent's children yet. Returns the map original -> copy (empty on failure).
 std::map<UID, UID> CopyTree(IDataBase* db, UID root);
+// The same in two halves, for copies that outlive their original (the clipboard): the object and
+// its descendants taken as bytes (class and persistent data of each), and those bytes made into
+// objects of a database. `outside` lists the UIDs the data names that lie outside the tree (a
+// story, a swatch): they mean something only in the database the scrap was taken from.
+struct ScrapObject {
+    UID original;
+    ClassID cls;
+    std::vector<std::pair<ImplementationID, std::vector<uint8>>> data;
+};
+struct ItemScrap {
+    std::vector<ScrapObject> objects;  // the root first
+    std::set<UID> outside;
+};
+ItemScrap TakeScrap(IDataBase* db, UID root);
+// Original UID -> new object; the new root is in no parent's children yet. Empty on failure.
+std::map<UID, UID> MakeFromScrap(IDataBase* db, const ItemScrap& scrap);
 void RunAfterCopy(IDataBase* db, const std::map<UID, UID>& copies);
 // Master items (IPageList.h). The master page a page at `position` of its spread corresponds to
 // in `master` (its last page when the master has fewer).

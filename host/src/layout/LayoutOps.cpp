@@ -315,36 +315,69 @@ void DeleteTreeAt(IDataBase* db, UID uid, int32 depth) {
 
 void DeleteTree(IDataBase* db, UID uid) { DeleteTreeAt(db, uid, 0); }
 
-std::map<UID, UID> CopyTree(IDataBase* db, UID root) {
-    std::map<UID, UID> map;
+ItemScrap TakeScrap(IDataBase* db, UID root) {
+    ItemScrap scrap;
     std::vector<UID> originals;
-    if (!db) return map;
+    if (!db) return scrap;
     CollectTree(db, root, originals, 0);
+    // Notes every UID the data names, so that those outside the tree can be told apart.
+    class NamingWriteStream : public MemoryWriteStream {
+    public:
+        explicit NamingWriteStream(std::set<UID>& named) : fNamed(named) {}
+        void XferUID(UID& uid) override {
+            MemoryWriteStream::XferUID(uid);
+            if (uid.IsValid()) fNamed.insert(uid);
+        }
+
+    private:
+        std::set<UID>& fNamed;
+    };
+    std::set<UID> named;
     for (UID uid : originals) {
-        const UID copy = db->NewUID(db->GetClass(uid));
+        HostBoss* boss = static_cast<HostBoss*>(BossAt(db, uid));
+        if (!boss) continue;
+        ScrapObject object{uid, db->GetClass(uid), {}};
+        for (ImplementationID id : boss->PersistentImplementations()) {
+            PMImplBase* impl = boss->GetImplementation(id);
+            if (!impl) continue;
+            NamingWriteStream out(named);
+            impl->ReadWrite(&out, id);
+            object.data.emplace_back(id, out.TakeData());
+        }
+        scrap.objects.push_back(std::move(object));
+    }
+    for (UID uid : named) {
+        if (std::find(originals.begin(), originals.end(), uid) == originals.end()) scrap.outside.insert(uid);
+    }
+    return scrap;
+}
+
+std::map<UID, UID> MakeFromScrap(IDataBase* db, const ItemScrap& scrap) {
+    std::map<UID, UID> map;
+    if (!db) return map;
+    for (const ScrapObject& object : scrap.objects) {
+        const UID copy = db->NewUID(object.cls);
         if (!copy.IsValid()) {
             for (auto& [orig, made] : map) db->DeleteUID(made);
             return {};
         }
-        map[uid] = copy;
+        map[object.original] = copy;
     }
     // Implementation by implementation, so that every UID the data holds goes through the map.
-    for (UID uid : originals) {
-        HostBoss* from = static_cast<HostBoss*>(BossAt(db, uid));
-        HostBoss* to = static_cast<HostBoss*>(BossAt(db, map[uid]));
-        if (!from || !to) continue;
-        for (ImplementationID id : from->PersistentImplementations()) {
-            PMImplBase* source = from->GetImplementation(id);
+    for (const ScrapObject& object : scrap.objects) {
+        HostBoss* to = static_cast<HostBoss*>(BossAt(db, map[object.original]));
+        if (!to) continue;
+        for (const auto& [id, bytes] : object.data) {
             PMImplBase* target = to->GetImplementation(id);
-            if (!source || !target) continue;
-            MemoryWriteStream out;
-            source->ReadWrite(&out, id);
-            RemapReadStream in(out.GetData(), map);
+            if (!target) continue;
+            RemapReadStream in(bytes, map);
             target->ReadWrite(&in, id);
         }
     }
     return map;
 }
+
+std::map<UID, UID> CopyTree(IDataBase* db, UID root) { return MakeFromScrap(db, TakeScrap(db, root)); }
 
 void RunAfterCopy(IDataBase* db, const std::map<UID, UID>& copies) {
     for (const LayoutItemHooks& hooks : Hooks()) {

@@ -5,7 +5,9 @@
 // page positions ("3") or master pages ("A:1", prefix and 1-based position).
 #include "LayoutUtils.h"
 
+#include "Clipboard.h"
 #include "CommandFile.h"
+#include "FrameFitting.h"
 #include "IAdornmentList.h"
 #include "IDocument.h"
 #include "IGeometry.h"
@@ -16,7 +18,9 @@
 #include "ISpreadList.h"
 #include "LayoutInternal.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -54,6 +58,18 @@ std::string PageName(IDataBase* db, UID page) { return LayoutUtils::GetPageName(
 const char* const kNumberingWords[] = {"arabic", "upper-roman", "lower-roman", "upper-letters", "lower-letters"};
 static_assert(sizeof kNumberingWords / sizeof kNumberingWords[0] == kLastSectionNumbering + 1,
               "one word per numbering style");
+
+// The words of the fitting modes, in FitMode order.
+const char* const kFitWords[] = {"content-to-frame", "frame-to-content", "proportionally", "fill",
+                                 "center", "top-left", "top-center", "top-right", "center-left",
+                                 "center-center", "center-right", "bottom-left", "bottom-center",
+                                 "bottom-right"};
+static_assert(sizeof kFitWords / sizeof kFitWords[0] == kLastFitMode + 1, "one word per fitting mode");
+constexpr const char* kClipUsage =
+    "clip ITEM none|edges|embedded|alpha|user [inset=PT] [threshold=0..255] [index=N] [invert] [inside] [bounds|frame]";
+constexpr const char* kFitUsage =
+    "fit ITEM content-to-frame|frame-to-content|proportionally|fill|center|top-left|top-center|top-right|"
+    "center-left|center-center|center-right|bottom-left|bottom-center|bottom-right";
 
 std::string ItemKind(IDataBase* db, UID uid) {
     const ClassID cls = db->GetClass(uid);
@@ -540,6 +556,84 @@ void RegisterLayoutVerbs() {
                      out, a);
              });
     }
+    Verb("fit", 2, kFitUsage, [](IDataBase* db, const Args& a, std::ostream& out) {
+        const auto* const end = kFitWords + kLastFitMode + 1;
+        const auto* word = std::find(kFitWords, end, a[2]);
+        if (word == end) return CommandFile::Usage(out, kFitUsage);
+        const UIDRef item(db, Item(db, a[1]));
+        const ErrorCode err = FrameFittingUtils::Fit(UIDList(item), static_cast<FitMode>(word - kFitWords));
+        if (err != kSuccess) return Check(err, out, a);
+        const UIDRef content = FrameFittingUtils::GetFrameContent(item);
+        out << "fit " << a[1] << " content " << Rect(LayoutUtils::GetItemBoundsInSpread(content)) << " frame "
+            << Rect(LayoutUtils::GetItemBoundsInSpread(UIDRef(db, ParentOf(db, content.GetUID())))) << "\n";
+        return kSuccess;
+    });
+    Verb("clip", 2, kClipUsage, [](IDataBase* db, const Args& a, std::ostream& out) {
+        const char* const types[] = {"none", "edges", "embedded", "alpha", "user"};
+        const auto* type = std::find(std::begin(types), std::end(types), a[2]);
+        if (type == std::end(types)) return CommandFile::Usage(out, kClipUsage);
+        ClipSettings s;
+        s.type = static_cast<ClipPathType>(type - std::begin(types));
+        std::string problem;
+        for (size_t i = 3; i < a.size(); ++i) {
+            const size_t eq = a[i].find('=');
+            const std::string key = a[i].substr(0, eq), value = eq == std::string::npos ? "" : a[i].substr(eq + 1);
+            int32 index = 0;
+            bool ok = true;
+            if (key == "inset") {
+                ok = ParseCoordinate(value, "the clipping inset", s.inset, problem);
+            } else if (key == "threshold") {
+                ok = ParseNumber(value, 0, kMaxClipThreshold, "the clipping threshold", s.threshold, problem);
+            } else if (key == "index") {
+                ok = CommandFile::ParseInt(value, index) && index >= -1 && index <= 32767;
+                s.index = static_cast<int16>(index);
+            } else if (a[i] == "invert" || a[i] == "bounds" || a[i] == "frame" || a[i] == "inside") {
+                s.invert = s.invert || a[i] == "invert";
+                s.insideEdges = s.insideEdges || a[i] == "inside";
+                s.restrictToFrame = s.restrictToFrame || a[i] == "bounds" || a[i] == "frame";
+                s.useFramePath = s.useFramePath || a[i] == "frame";
+            } else {
+                ok = false;
+            }
+            if (!ok) return CommandFile::Usage(out, kClipUsage);
+        }
+        if (!problem.empty()) return Refuse(a, problem, out);
+        const UIDRef item(db, Item(db, a[1]));
+        problem = FrameFittingUtils::GetClippingPathProblem(item, s);
+        if (!problem.empty()) return Refuse(a, problem, out);
+        const ErrorCode err = FrameFittingUtils::SetClippingPath(item, s);
+        if (err != kSuccess) return Check(err, out, a);
+        InterfacePtr<IClippingPath> clip(FrameFittingUtils::GetFrameContent(item), UseDefaultIID());
+        out << "clip " << a[1] << " outlines " << (clip ? clip->GetPath().size() : 0);
+        for (const ClipOutline& outline : clip ? clip->GetPath() : std::vector<ClipOutline>()) {
+            out << " [";
+            for (size_t i = 0; i < outline.size(); ++i) out << (i ? " " : "") << Num(outline[i].X()) << "," << Num(outline[i].Y());
+            out << "]";
+        }
+        out << "\n";
+        return kSuccess;
+    });
+    Verb("copy", 1, "copy ITEM [ITEM ...]", [](IDataBase* db, const Args& a, std::ostream& out) {
+        UIDList items(db);
+        for (size_t i = 1; i < a.size(); ++i) items.Append(Item(db, a[i]));
+        return Check(ClipboardUtils::CopyItems(items), out, a);
+    });
+    Verb("paste", 2, "paste NAME LAYER [DX DY]", [](IDataBase* db, const Args& a, std::ostream& out) {
+        PMReal dx = 0, dy = 0;
+        std::string problem;
+        if (a.size() > 3 &&
+            (a.size() < 5 || !ParseCoordinate(a[3], "DX", dx, problem) || !ParseCoordinate(a[4], "DY", dy, problem))) {
+            return CommandFile::Usage(out, "paste NAME LAYER [DX DY]");
+        }
+        if (!problem.empty()) return Refuse(a, problem, out);
+        const UIDRef spread = LayoutUtils::GetNthSpread(db, 0);
+        const UIDRef layer = LayoutUtils::GetSpreadLayer(spread, LayoutUtils::FindLayer(db, Text(a[2])).GetUID());
+        const UIDList pasted = ClipboardUtils::Paste(layer, PMPoint(dx, dy));
+        return Made(db, pasted.IsEmpty() ? kInvalidUID : pasted[0], a[1], out, a);
+    });
+    Verb("paste-into", 2, "paste-into NAME FRAME", [](IDataBase* db, const Args& a, std::ostream& out) {
+        return Made(db, ClipboardUtils::PasteInto(UIDRef(db, Item(db, a[2]))).GetUID(), a[1], out, a);
+    });
     Verb("print-layout", 0, "print-layout", [](IDataBase* db, const Args&, std::ostream& out) {
         out << LayoutUtils::DescribeLayout(db);
         return kSuccess;

@@ -9,6 +9,8 @@ void RegisterLayoutClasses() {
     layout::RegisterPageItemData(reg);
     layout::RegisterLayoutCommands(reg);
     layout::RegisterLayoutVerbs();
+    layout::RegisterFitting(reg);
+    layout::RegisterClipboard(reg);
     // What the layout objects say about each other is checked once a whole file is read.
     AddDataBaseCheck(&layout::CheckLayoutAfterRead);
 }

@@ -1,0 +1,148 @@
+// The clipboard: page items copied as they are at that moment, pasted onto a layer or into a frame
+// as one undo step; one flavour at a time; references to the source document kept safe.
+#include "LayoutFixture.h"
+
+#include "Clipboard.h"
+#include "CommandFile.h"
+#include "FrameFitting.h"
+#include "HostSettings.h"
+#include "IPageItemData.h"
+#include "TextUtils.h"
+
+#include <sstream>
+
+namespace {
+
+class Clipboard : public LayoutFixture {
+protected:
+    UIDRef Layer1() const {
+        return LayoutUtils::GetSpreadLayer(Spread(0), LayoutUtils::FindLayer(fDB, PMString("Layer 1")).GetUID());
+    }
+};
+
+TEST_F(Clipboard, AFramePastedIntoAnotherFrameNestsThereAsOneUndoStep) {
+    const UIDRef inner = LayoutUtils::CreateFrame(Page(0), PMRect(20, 30, 60, 50), FrameContent::kGraphic);
+    ASSERT_EQ(LayoutUtils::SetGraphicAttributes(List({inner}), GraphicAttributes(), GraphicAttributes::kStrokeWeight),
+              kSuccess);
+    const UIDRef outer = LayoutUtils::CreateFrame(Page(0), PMRect(200, 200, 300, 300), FrameContent::kUnassigned);
+    const UIDRef old = LayoutUtils::CreateFrame(Page(0), PMRect(0, 0, 10, 10));
+    ASSERT_EQ(ClipboardUtils::CopyItems(List({old})), kSuccess);
+    ASSERT_TRUE(ClipboardUtils::PasteInto(outer).GetUID().IsValid());  // content the next paste replaces
+    std::vector<std::string> states{Describe()};
+
+    ASSERT_EQ(ClipboardUtils::CopyItems(List({inner})), kSuccess);
+    EXPECT_EQ(Describe(), states[0]);  // copying changes nothing
+    EXPECT_TRUE(ClipboardUtils::HasFlavor(ClipboardFlavor::kPageItems));
+    EXPECT_EQ(ClipboardUtils::GetPageItemCount(), 1);
+    // What was copied is what is pasted, whatever happens to the original afterwards.
+    ASSERT_EQ(LayoutUtils::MoveItems(List({inner}), PMPoint(5, 5)), kSuccess);
+    states.push_back(Describe());
+
+    const UIDRef pasted = ClipboardUtils::PasteInto(outer);
+    ASSERT_TRUE(pasted.GetUID().IsValid());
+    EXPECT_NE(pasted.GetUID(), inner.GetUID());
+    EXPECT_EQ(ParentOf(pasted), outer.GetUID());
+    EXPECT_EQ(ChildrenOf(outer), std::vector<UID>{pasted.GetUID()});  // the old content is gone
+    EXPECT_EQ(FrameFittingUtils::GetFrameContent(outer).GetUID(), pasted.GetUID());
+    EXPECT_TRUE(InterfacePtr<IGraphicFrameData>(outer, UseDefaultIID())->IsGraphicFrame());
+    EXPECT_EQ(LayoutUtils::GetItemBoundsInSpread(pasted), PMRect(20, 30, 60, 50));
+    EXPECT_EQ(InterfacePtr<IGraphicStyle>(pasted, UseDefaultIID())->GetAttributes(), GraphicAttributes());
+    states.push_back(Describe());
+    ExpectUndoRedoRestores(states);
+
+    // The clipboard stays for further pastes, onto a layer with an offset.
+    const UIDList again = ClipboardUtils::Paste(Layer1(), PMPoint(100, 0));
+    ASSERT_EQ(again.Length(), 1);
+    EXPECT_EQ(ParentOf(again.GetRef(0)), Layer1().GetUID());
+    EXPECT_EQ(LayoutUtils::GetItemBoundsInSpread(again.GetRef(0)), PMRect(120, 30, 160, 50));
+
+    // The nesting is saved and read back.
+    const std::string saved = Describe();
+    const std::string path = Root() + "/nested.pmh";
+    ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, path), kSuccess);
+    ASSERT_EQ(DocumentManager::CloseDocument(fDoc), kSuccess);
+    fDoc = DocumentManager::OpenDocument(path);
+    ASSERT_NE(fDoc, nullptr);
+    fDB = fDoc->GetDocDataBase();
+    EXPECT_EQ(Describe(), saved);
+    EXPECT_EQ(ParentOf(Ref(pasted.GetUID())), outer.GetUID());
+}
+
+TEST_F(Clipboard, OneFlavourAtATimeAndPastesItCannotTakeAreRefused) {
+    const UIDRef a = LayoutUtils::CreateFrame(Page(0), PMRect(20, 30, 60, 50));
+    const UIDRef b = LayoutUtils::CreateFrame(Page(0), PMRect(100, 30, 160, 50));
+    const UIDRef group = LayoutUtils::CreateGroup(List({a, b}));
+    const UIDRef target = LayoutUtils::CreateFrame(Page(0), PMRect(200, 200, 300, 300), FrameContent::kGraphic);
+    const UIDRef text = LayoutUtils::CreateFrame(Page(0), PMRect(200, 400, 300, 500));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(text, TextUtils::CreateStory(fDB, WideString("x"))).GetUID().IsValid());
+
+    EXPECT_FALSE(ClipboardUtils::HasFlavor(ClipboardFlavor::kPageItems));
+    EXPECT_TRUE(ClipboardUtils::Paste(Layer1()).IsEmpty());  // nothing to paste
+    EXPECT_NE(ClipboardUtils::CopyItems(UIDList(fDB)), kSuccess);
+    EXPECT_NE(ClipboardUtils::CopyItems(List({Page(0)})), kSuccess);
+
+    // Copying a group and one of its items copies the group once.
+    ASSERT_EQ(ClipboardUtils::CopyItems(List({group, a})), kSuccess);
+    EXPECT_EQ(ClipboardUtils::GetPageItemCount(), 1);
+    HostSettings::SetClipboardText("words");
+    EXPECT_FALSE(ClipboardUtils::HasFlavor(ClipboardFlavor::kPageItems));
+    EXPECT_TRUE(ClipboardUtils::HasFlavor(ClipboardFlavor::kText));
+    ASSERT_EQ(ClipboardUtils::CopyItems(List({a, b})), kSuccess);
+    EXPECT_FALSE(ClipboardUtils::HasFlavor(ClipboardFlavor::kText));
+    EXPECT_EQ(ClipboardUtils::GetPageItemCount(), 2);
+
+    const std::string before = Describe();
+    EXPECT_FALSE(ClipboardUtils::PasteInto(target).GetUID().IsValid());  // two items into one frame
+    ASSERT_EQ(ClipboardUtils::CopyItems(List({a})), kSuccess);
+    EXPECT_FALSE(ClipboardUtils::PasteInto(text).GetUID().IsValid());
+    EXPECT_FALSE(ClipboardUtils::PasteInto(Page(0)).GetUID().IsValid());
+    EXPECT_TRUE(ClipboardUtils::Paste(LayoutUtils::GetSpreadLayer(Spread(0), kInvalidUID)).IsEmpty());
+    ASSERT_EQ(LayoutUtils::SetLocked(List({target}), true), kSuccess);
+    EXPECT_FALSE(ClipboardUtils::PasteInto(target).GetUID().IsValid());
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_EQ(Describe(), before);
+    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+}
+
+// A text frame names its story: pasted into its own document it gets a story of its own, as a
+// duplicate does; into another document, or once its story is gone, it is refused. A graphic
+// frame names nothing outside itself and pastes anywhere.
+TEST_F(Clipboard, ItemsNamingObjectsOfTheirDocumentPasteOnlyWhereThoseObjectsAre) {
+    const UIDRef text = LayoutUtils::CreateFrame(Page(0), PMRect(20, 30, 120, 80));
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("words"));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(text, story).GetUID().IsValid());
+    const UIDRef graphic = LayoutUtils::CreateFrame(Page(0), PMRect(200, 30, 300, 80), FrameContent::kGraphic);
+    ASSERT_EQ(ClipboardUtils::CopyItems(List({text})), kSuccess);
+
+    const UIDList same = ClipboardUtils::Paste(Layer1(), PMPoint(0, 100));
+    ASSERT_EQ(same.Length(), 1);
+    const std::string pastedText = TextUtils::GetText(TextUtils::GetStoryOfFrame(same.GetRef(0))).GetUTF8String();
+    EXPECT_EQ(pastedText.substr(0, 5), "words");
+    EXPECT_NE(TextUtils::GetStoryOfFrame(same.GetRef(0)).GetUID(), story.GetUID());
+
+    IDocument* other = DocumentManager::NewDocument(PMString("Other"));
+    ASSERT_NE(other, nullptr);
+    IDataBase* otherDB = other->GetDocDataBase();
+    const UIDRef otherLayer = LayoutUtils::GetSpreadLayer(LayoutUtils::GetNthSpread(otherDB, 0),
+                                                          LayoutUtils::FindLayer(otherDB, PMString("Layer 1")).GetUID());
+    const std::string otherBefore = LayoutUtils::DescribeLayout(otherDB);
+    EXPECT_TRUE(ClipboardUtils::Paste(otherLayer).IsEmpty());
+    EXPECT_EQ(LayoutUtils::DescribeLayout(otherDB), otherBefore);
+    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+
+    ASSERT_EQ(ClipboardUtils::CopyItems(List({graphic})), kSuccess);
+    const UIDList across = ClipboardUtils::Paste(otherLayer);
+    ASSERT_EQ(across.Length(), 1);
+    EXPECT_EQ(LayoutUtils::GetItemBoundsInSpread(across.GetRef(0)), PMRect(200, 30, 300, 80));
+
+    // Once the original is gone, the copy cannot be given a story of its own: refused.
+    ASSERT_EQ(ClipboardUtils::CopyItems(List({text})), kSuccess);
+    ASSERT_EQ(LayoutUtils::DeleteItems(List({text})), kSuccess);
+    const std::string before = Describe();
+    EXPECT_TRUE(ClipboardUtils::Paste(Layer1()).IsEmpty());
+    EXPECT_EQ(Describe(), before);
+    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+    ASSERT_EQ(DocumentManager::CloseDocument(other), kSuccess);
+}
+
+}  // namespace

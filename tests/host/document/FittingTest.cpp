@@ -1,0 +1,559 @@
+// Fitting a graphic frame and its content, and clipping paths of placed graphics: each an undoable
+// command, refused without change for what it cannot take.
+#include "LayoutFixture.h"
+
+#include "DocumentFileForms.h"
+#include "IPMStream.h"
+
+#include "CommandFile.h"
+#include "FrameFitting.h"
+#include "IGeometry.h"
+#include "TextUtils.h"
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <sstream>
+
+namespace {
+
+// Writes a PNG of `width` by `height` pixels filled with red; answers its path.
+std::string WritePng(const std::string& path, int width, int height) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
+    cairo_surface_destroy(surface);
+    EXPECT_EQ(status, CAIRO_STATUS_SUCCESS);
+    return path;
+}
+
+class Fitting : public LayoutFixture {
+protected:
+    void SetUp() override {
+        LayoutFixture::SetUp();
+        fFrame = LayoutUtils::CreateFrame(Page(0), PMRect(10, 10, 110, 110), FrameContent::kGraphic);
+        fImage = LayoutUtils::PlaceGraphic(fFrame, PMString(WritePng(Root() + "/wide.png", 40, 20)));
+        ASSERT_TRUE(fImage.GetUID().IsValid());
+        // A 2:1 picture of 40 by 20 points, 5 points in from the frame's corner, whatever size
+        // placing gave it.
+        ASSERT_EQ(LayoutUtils::ResizeItem(fImage, PMRect(5, 5, 45, 25)), kSuccess);
+        ASSERT_EQ(ContentInFrame(), PMRect(5, 5, 45, 25));
+    }
+    PMRect ContentInFrame() const {
+        PMRect bounds;
+        EXPECT_TRUE(FrameFittingUtils::GetContentBoundsInFrame(fFrame, bounds));
+        return bounds;
+    }
+
+    UIDRef fFrame, fImage;
+};
+
+TEST_F(Fitting, EveryModePlacesTheContentExactlyAsOneUndoStep) {
+    struct Case {
+        FitMode mode;
+        PMRect content;  // in the frame's inner coordinates (0 0 100 100)
+    };
+    const Case cases[] = {
+        {FitMode::kContentToFrame, PMRect(0, 0, 100, 100)},
+        {FitMode::kFrameToContent, PMRect(5, 5, 45, 25)},
+        {FitMode::kContentProportionally, PMRect(0, 0, 100, 50)},
+        {FitMode::kFillProportionally, PMRect(0, 0, 200, 100)},
+        {FitMode::kCenterContent, PMRect(30, 40, 70, 60)},
+        {FitMode::kAlignTopLeft, PMRect(0, 0, 40, 20)},
+        {FitMode::kAlignTopCenter, PMRect(30, 0, 70, 20)},
+        {FitMode::kAlignTopRight, PMRect(60, 0, 100, 20)},
+        {FitMode::kAlignCenterLeft, PMRect(0, 40, 40, 60)},
+        {FitMode::kAlignCenter, PMRect(30, 40, 70, 60)},
+        {FitMode::kAlignCenterRight, PMRect(60, 40, 100, 60)},
+        {FitMode::kAlignBottomLeft, PMRect(0, 80, 40, 100)},
+        {FitMode::kAlignBottomCenter, PMRect(30, 80, 70, 100)},
+        {FitMode::kAlignBottomRight, PMRect(60, 80, 100, 100)},
+    };
+    const std::string before = Describe();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int32>(c.mode));
+        ASSERT_EQ(FrameFittingUtils::Fit(List({fFrame}), c.mode), kSuccess);
+        EXPECT_EQ(ContentInFrame(), c.content);
+        if (c.mode == FitMode::kFrameToContent) {
+            EXPECT_EQ(LayoutUtils::GetItemBoundsInSpread(fFrame), PMRect(15, 15, 55, 35));
+        } else {
+            EXPECT_EQ(LayoutUtils::GetItemBoundsInSpread(fFrame), PMRect(10, 10, 110, 110));
+        }
+        const std::string after = Describe();
+        ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+        EXPECT_EQ(Describe(), before);
+        ASSERT_EQ(UndoManager::Redo(fDB), kSuccess);
+        EXPECT_EQ(Describe(), after);
+        ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    }
+}
+
+// The content item names its frame as well as the frame does; proportionally then centred gives
+// the picture's exact place, step by step undoable, and the command file prints it.
+TEST_F(Fitting, ProportionallyThenCentredThroughTheContentAndTheCommandFile) {
+    std::vector<std::string> states{Describe()};
+    ASSERT_EQ(FrameFittingUtils::Fit(List({fImage}), FitMode::kContentProportionally), kSuccess);
+    EXPECT_EQ(LayoutUtils::GetItemBoundsInSpread(fImage), PMRect(10, 10, 110, 60));
+    states.push_back(Describe());
+    ASSERT_EQ(FrameFittingUtils::Fit(List({fFrame}), FitMode::kCenterContent), kSuccess);
+    EXPECT_EQ(LayoutUtils::GetItemBoundsInSpread(fImage), PMRect(10, 35, 110, 85));
+    states.push_back(Describe());
+    ExpectUndoRedoRestores(states);
+
+    // Any item pasted into a frame is its content: a 40 by 20 frame at the page's corner, pasted
+    // into a 100 by 200 frame, fitted proportionally, then to the bottom right.
+    std::ostringstream out;
+    ASSERT_EQ(CommandFile::RunText("frame a unassigned 1 0 0 40 20\n"
+                                   "frame g graphic 1 200 100 300 300\n"
+                                   "copy a\n"
+                                   "paste-into c g\n"
+                                   "fit g proportionally\n"
+                                   "fit c bottom-right\n",
+                                   out),
+              kSuccess)
+        << out.str();
+    const std::string printed = out.str();
+    EXPECT_NE(printed.find("fit g content (200 100 300 150) frame (200 100 300 300)\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("fit c content (200 250 300 300) frame (200 100 300 300)\n"), std::string::npos) << printed;
+    EXPECT_NE(CommandFile::RunLine("fit g sideways", out), kSuccess);
+    EXPECT_NE(out.str().find("usage: fit ITEM content-to-frame|"), std::string::npos) << out.str();
+}
+
+TEST_F(Fitting, RefusesWhatItCannotFitAndChangesNothing) {
+    const UIDRef empty = LayoutUtils::CreateFrame(Page(0), PMRect(200, 10, 300, 110), FrameContent::kGraphic);
+    const UIDRef text = LayoutUtils::CreateFrame(Page(0), PMRect(200, 200, 300, 300), FrameContent::kUnassigned);
+    ASSERT_TRUE(TextUtils::CreateTextFrame(text, TextUtils::CreateStory(fDB, WideString("words"))).GetUID().IsValid());
+    const UIDRef flat = LayoutUtils::CreateFrame(Page(0), PMRect(10, 200, 110, 300), FrameContent::kGraphic);
+    const UIDRef line = LayoutUtils::PlaceGraphic(flat, PMString(WritePng(Root() + "/line.png", 1, 50)));
+    ASSERT_EQ(LayoutUtils::ResizeItem(line, PMRect(0, 0, 0, 50)), kSuccess);  // no width
+    const std::string before = Describe();
+
+    EXPECT_NE(FrameFittingUtils::Fit(List({empty}), FitMode::kCenterContent), kSuccess);
+    EXPECT_NE(FrameFittingUtils::Fit(List({text}), FitMode::kCenterContent), kSuccess);
+    EXPECT_NE(FrameFittingUtils::Fit(List({Page(0)}), FitMode::kCenterContent), kSuccess);
+    EXPECT_NE(FrameFittingUtils::Fit(List({fFrame}), static_cast<FitMode>(kLastFitMode + 1)), kSuccess);
+    EXPECT_NE(FrameFittingUtils::Fit(List({fFrame}), static_cast<FitMode>(-1)), kSuccess);
+    for (FitMode scaling : {FitMode::kContentToFrame, FitMode::kContentProportionally, FitMode::kFillProportionally}) {
+        EXPECT_NE(FrameFittingUtils::Fit(List({flat}), scaling), kSuccess);
+    }
+    // One bad item refuses the whole list.
+    EXPECT_NE(FrameFittingUtils::Fit(List({fFrame, empty}), FitMode::kCenterContent), kSuccess);
+    // A locked frame keeps its content where it is.
+    ASSERT_EQ(LayoutUtils::SetLocked(List({fFrame}), true), kSuccess);
+    const std::string locked = Describe();
+    EXPECT_NE(FrameFittingUtils::Fit(List({fFrame}), FitMode::kCenterContent), kSuccess);
+    EXPECT_NE(FrameFittingUtils::Fit(List({fFrame}), FitMode::kFrameToContent), kSuccess);
+    EXPECT_EQ(Describe(), locked);
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_EQ(Describe(), before);
+    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+
+    // Content without area still moves.
+    ASSERT_EQ(FrameFittingUtils::Fit(List({flat}), FitMode::kAlignBottomRight), kSuccess);
+    EXPECT_EQ(LayoutUtils::GetItemBoundsInSpread(line), PMRect(110, 250, 110, 300));
+}
+
+// --- Clipping paths -----------------------------------------------------------------------------
+
+ClipSettings UserPath(PMReal inset, bool restrictToFrame = false, bool useFramePath = false) {
+    ClipSettings s;
+    s.type = ClipPathType::kUserModified;
+    s.inset = inset;
+    s.restrictToFrame = restrictToFrame;
+    s.useFramePath = useFramePath;
+    return s;
+}
+
+std::vector<ClipOutline> Box(PMReal l, PMReal t, PMReal r, PMReal b) {
+    return {{PMPoint(l, t), PMPoint(r, t), PMPoint(r, b), PMPoint(l, b), PMPoint(l, t)}};
+}
+
+TEST_F(Fitting, ClippingPathsAreComputedSavedCopiedAndUndone) {
+    InterfacePtr<IClippingPath> clip = Query<IClippingPath>(fImage);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_FALSE(clip->HasSettings());
+    const PMRect inner = Query<IGeometry>(fImage)->GetInnerBounds();
+    const auto inFrame = [&](PMReal l, PMReal t, PMReal r, PMReal b) {
+        // A rectangle of the frame's inner space carried into the picture's inner space.
+        const PMMatrix toInner = Query<IGeometry>(fImage)->GetInnerToParentMatrix().Inverse();
+        std::vector<ClipOutline> path = Box(l, t, r, b);
+        for (PMPoint& p : path[0]) p = toInner.TransformPoint(p);
+        return path;
+    };
+    const PMRect in = Query<IGeometry>(fImage)->GetInnerToParentMatrix().Inverse().TransformRect(PMRect(5, 5, 45, 25));
+    const PMReal sx = in.Width() / 40;  // picture points per frame point, whatever placing gave
+
+    // The picture's outline moved in by the inset; the same settings again change nothing; a
+    // user-modified path takes a new inset as a change against the current one.
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(fFrame, UserPath(2)), kSuccess);
+    EXPECT_EQ(clip->GetPath(), Box(inner.Left() + 2, inner.Top() + 2, inner.Right() - 2, inner.Bottom() - 2));
+    const std::vector<ClipOutline> insetPath = clip->GetPath();
+    ASSERT_EQ(FrameFittingUtils::ReapplyClippingPath(fFrame), kSuccess);
+    EXPECT_EQ(clip->GetPath(), insetPath);
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(fImage, UserPath(3)), kSuccess);
+    EXPECT_EQ(clip->GetPath(), Box(inner.Left() + 3, inner.Top() + 3, inner.Right() - 3, inner.Bottom() - 3));
+    EXPECT_EQ(clip->GetSettings(), UserPath(3));
+
+    // The path step: the picture's bounds, or the frame's outline in the picture's space.
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(fImage, UserPath(3, true)), kSuccess);
+    EXPECT_EQ(clip->GetPath(), Box(inner.Left(), inner.Top(), inner.Right(), inner.Bottom()));
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(fImage, UserPath(3, true, true)), kSuccess);
+    const std::vector<ClipOutline> framePath = inFrame(0, 0, 100, 100);
+    ASSERT_EQ(clip->GetPath().size(), 1u);
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_NEAR(clip->GetPath()[0][i].X(), framePath[0][i].X(), 1e-9 * sx);
+        EXPECT_NEAR(clip->GetPath()[0][i].Y(), framePath[0][i].Y(), 1e-9 * sx);
+    }
+    const ClipSettings last = clip->GetSettings();
+    const std::vector<ClipOutline> lastPath = clip->GetPath();
+
+    // Copied with the frame, saved and read back.
+    const UIDList copies = LayoutUtils::Duplicate(List({fFrame}), PMPoint(0, 200));
+    ASSERT_EQ(copies.Length(), 1);
+    InterfacePtr<IClippingPath> copied = Query<IClippingPath>(FrameFittingUtils::GetFrameContent(copies.GetRef(0)));
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->GetPath(), lastPath);
+    const std::string path = Root() + "/clipped.pmh";
+    ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, path), kSuccess);
+    ASSERT_EQ(DocumentManager::CloseDocument(fDoc), kSuccess);
+    clip.reset();
+    copied.reset();
+    fDoc = DocumentManager::OpenDocument(path);
+    ASSERT_NE(fDoc, nullptr);
+    fDB = fDoc->GetDocDataBase();
+    clip = InterfacePtr<IClippingPath>(UIDRef(fDB, fImage.GetUID()), UseDefaultIID());
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->GetSettings(), last);
+    EXPECT_EQ(clip->GetPath(), lastPath);
+
+    // Each setting is one undo step; none clears the path.
+    ClipSettings none;
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(UIDRef(fDB, fImage.GetUID()), none), kSuccess);
+    EXPECT_TRUE(clip->GetPath().empty());
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_EQ(clip->GetPath(), lastPath);
+    EXPECT_EQ(clip->GetSettings(), last);
+}
+
+TEST_F(Fitting, ClippingSettingsPastTheirBoundsAreRefused) {
+    const PMRect inner = Query<IGeometry>(fImage)->GetInnerBounds();
+    InterfacePtr<IClippingPath> clip = Query<IClippingPath>(fImage);
+    struct Case {
+        const char* what;
+        ClipSettings settings;
+        bool taken;
+    };
+    ClipSettings threshold = UserPath(0);
+    threshold.threshold = 255;
+    ClipSettings pastThreshold = threshold;
+    pastThreshold.threshold = std::nextafter(255.0, 256.0);
+    ClipSettings negativeThreshold = threshold;
+    negativeThreshold.threshold = -std::numeric_limits<double>::denorm_min();
+    ClipSettings badType = UserPath(0);
+    badType.type = static_cast<ClipPathType>(kLastClipPathType + 1);
+    const Case cases[] = {
+        {"threshold at 255", threshold, true},
+        {"threshold past 255", pastThreshold, false},
+        {"threshold below 0", negativeThreshold, false},
+        {"inset at the coordinate bound", UserPath(1e6), true},
+        {"inset past it", UserPath(std::nextafter(1e6, 2e6)), false},
+        {"inset not a number", UserPath(std::nan("")), false},
+        {"unknown type", badType, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ClipSettings before = clip->GetSettings();
+        const std::vector<ClipOutline> path = clip->GetPath();
+        const ErrorCode err = FrameFittingUtils::SetClippingPath(fImage, c.settings);
+        EXPECT_EQ(err == kSuccess, c.taken);
+        if (!c.taken) {
+            EXPECT_EQ(clip->GetSettings(), before);
+            EXPECT_EQ(clip->GetPath(), path);
+        }
+        ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+        ASSERT_EQ(FrameFittingUtils::SetClippingPath(fImage, ClipSettings()), kSuccess);
+    }
+    // An inset past half the picture leaves nothing to show.
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(fImage, UserPath(inner.Height())), kSuccess);
+    EXPECT_TRUE(clip->GetPath().empty());
+    // Not on a frame without a picture.
+    const UIDRef empty = LayoutUtils::CreateFrame(Page(0), PMRect(200, 10, 300, 110), FrameContent::kGraphic);
+    EXPECT_NE(FrameFittingUtils::SetClippingPath(empty, UserPath(1)), kSuccess);
+    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+}
+
+TEST_F(Fitting, TheCommandFileSetsAndPrintsClippingPaths) {
+    // A 40 by 20 point picture in a frame of its size.
+    const std::string png = WritePng(Root() + "/small.png", 40, 20);
+    std::ostringstream out;
+    ASSERT_EQ(CommandFile::RunText("frame g graphic 1 0 0 40 20\n"
+                                   "place-graphic g \"" + png + "\"\n"
+                                   "clip g user inset=2 threshold=255\n"
+                                   "clip g user inset=20\n"
+                                   "clip g user bounds\n",
+                                   out),
+              kSuccess)
+        << out.str();
+    EXPECT_NE(out.str().find("clip g outlines 1 [2,2 38,2 38,18 2,18 2,2]\n"
+                             "clip g outlines 0\n"
+                             "clip g outlines 1 [0,0 40,0 40,20 0,20 0,0]\n"),
+              std::string::npos)
+        << out.str();
+    out.str("");
+    EXPECT_NE(CommandFile::RunLine("clip g user threshold=255.5", out), kSuccess);
+    EXPECT_NE(out.str().find("the clipping threshold 255.5 is not a finite number from 0 to 255"), std::string::npos)
+        << out.str();
+    EXPECT_NE(CommandFile::RunLine("clip g user sideways", out), kSuccess);
+    EXPECT_NE(out.str().find("usage: clip ITEM"), std::string::npos) << out.str();
+    EXPECT_NE(CommandFile::RunLine("clip g embedded index=0", out), kSuccess);
+    EXPECT_NE(out.str().find("clip: the picture has no embedded path 0"), std::string::npos) << out.str();
+    EXPECT_NE(CommandFile::RunLine("clip g alpha", out), kSuccess);
+    EXPECT_NE(out.str().find("clip: the picture has no alpha channel"), std::string::npos) << out.str();
+    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+}
+
+// The stored form of a clipping path: what the command would refuse, a file may not hold either.
+TEST_F(Fitting, DamagedClippingPathFormsAreRefusedWhole) {
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(fImage, UserPath(1)), kSuccess);
+    const std::string good = Root() + "/good.pmh";
+    ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, good), kSuccess);
+    ASSERT_EQ(DocumentManager::CloseDocument(fDoc), kSuccess);
+    fDoc = nullptr;
+    constexpr uint32 kClippingPathForm = 0x7F0206C2;
+    // Big-endian: has settings, type, index, threshold, inset, five switches, then the outlines.
+    struct Form {
+        int32 type = 4;
+        double threshold = 0, inset = 0;
+        int32 outlines = 1;
+        int32 points = 2;
+        double x = 0;
+        std::vector<uint8> Bytes() const {
+            MemoryWriteStream s;
+            s.SetByteOrder(IPMStream::ByteOrder::kBigEndian);
+            bool has = true, off = false;
+            int32 t = type, n = outlines, p = points;
+            int16 index = -1;
+            double th = threshold, in = inset, px = x, py = 0;
+            s.XferBool(has);
+            s.XferInt32(t);
+            s.XferInt16(index);
+            s.XferReal(th);
+            s.XferReal(in);
+            for (int i = 0; i < 5; ++i) s.XferBool(off);
+            s.XferInt32(n);
+            if (n == 1) {
+                s.XferInt32(p);
+                for (int i = 0; i < 2 && i < p; ++i) {
+                    s.XferReal(px);
+                    s.XferReal(py);
+                }
+            }
+            return s.GetData();
+        }
+    };
+    struct Case {
+        const char* what;
+        Form form;
+        bool opens;
+    };
+    const auto with = [](auto change) {
+        Form f;
+        change(f);
+        return f;
+    };
+    const Case cases[] = {
+        {"sound", Form(), true},
+        {"type past the last", with([](Form& f) { f.type = kLastClipPathType + 1; }), false},
+        {"threshold at 255", with([](Form& f) { f.threshold = 255; }), true},
+        {"threshold past 255", with([](Form& f) { f.threshold = std::nextafter(255.0, 256.0); }), false},
+        {"inset not a number", with([](Form& f) { f.inset = std::nan(""); }), false},
+        {"outline count below 0", with([](Form& f) { f.outlines = -1; }), false},
+        {"more points than the data holds", with([](Form& f) { f.points = 3; }), false},
+        {"a point past the coordinate bound", with([](Form& f) { f.x = std::nextafter(1e6, 2e6); }), false},
+        {"a point at it", with([](Form& f) { f.x = 1e6; }), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_helpers::DocumentFile file(good);
+        file.Form(fImage.GetUID(), kClippingPathForm) = c.form.Bytes();
+        const std::string path = Root() + "/case.pmh";
+        file.Write(path);
+        ErrorCode err = kSuccess;
+        IDocument* opened = DocumentManager::OpenDocument(path, &err);
+        EXPECT_EQ(opened != nullptr, c.opens) << DocumentManager::GetLastErrorText();
+        if (opened) {
+            ASSERT_EQ(DocumentManager::CloseDocument(opened), kSuccess);
+        } else {
+            EXPECT_EQ(err, kDocumentDamagedError);
+            EXPECT_NE(DocumentManager::GetLastErrorText().find("clipping"), std::string::npos)
+                << DocumentManager::GetLastErrorText();
+        }
+    }
+    fDoc = DocumentManager::OpenDocument(good);
+    ASSERT_NE(fDoc, nullptr);
+    fDB = fDoc->GetDocDataBase();
+}
+
+// --- Outlines traced in a picture's pixels -------------------------------------------------------
+
+// A picture of `rows`, one character a pixel: '#' black, '.' white, ' ' transparent, 'g' grey 100.
+std::string WritePixels(const std::string& path, const std::vector<std::string>& rows) {
+    const int width = static_cast<int>(rows.at(0).size()), height = static_cast<int>(rows.size());
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+        for (int x = 0; x < width; ++x) {
+            const char c = rows[static_cast<size_t>(y)][static_cast<size_t>(x)];
+            row[x] = c == '#' ? 0xFF000000u : c == '.' ? 0xFFFFFFFFu : c == 'g' ? 0xFF646464u : 0u;
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
+    cairo_surface_destroy(surface);
+    EXPECT_EQ(status, CAIRO_STATUS_SUCCESS);
+    return path;
+}
+
+PMReal SignedArea2Of(const ClipOutline& outline) {
+    PMReal area = 0;
+    for (size_t i = 0; i + 1 < outline.size(); ++i) {
+        area += outline[i].X() * outline[i + 1].Y() - outline[i + 1].X() * outline[i].Y();
+    }
+    return area;
+}
+
+class TracedOutlines : public Fitting {
+protected:
+    // Places the picture into a new frame and answers the picture.
+    UIDRef Place(const std::vector<std::string>& rows) {
+        const std::string path = WritePixels(Root() + "/traced" + std::to_string(++fCount) + ".png", rows);
+        const PMReal w = static_cast<PMReal>(rows[0].size()), h = static_cast<PMReal>(rows.size());
+        const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(300, 300, 300 + w, 300 + h), FrameContent::kGraphic);
+        return LayoutUtils::PlaceGraphic(frame, PMString(path));
+    }
+    // An outline of pixel corners, carried into the picture's inner coordinates.
+    static ClipOutline Pixels(const UIDRef& picture, int32 columns, int32 rows,
+                              std::initializer_list<std::pair<int32, int32>> corners) {
+        const PMRect inner = InterfacePtr<IGeometry>(picture, UseDefaultIID())->GetInnerBounds();
+        ClipOutline outline;
+        for (const auto& c : corners) {
+            outline.emplace_back(inner.Left() + c.first * inner.Width() / columns,
+                                 inner.Top() + c.second * inner.Height() / rows);
+        }
+        outline.push_back(outline.front());
+        return outline;
+    }
+    static ClipSettings Traced(ClipPathType type, PMReal threshold = 0) {
+        ClipSettings s;
+        s.type = type;
+        s.threshold = threshold;
+        return s;
+    }
+    std::vector<ClipOutline> PathOf(const UIDRef& picture) {
+        return InterfacePtr<IClippingPath>(picture, UseDefaultIID())->GetPath();
+    }
+    int32 fCount = 0;
+};
+
+TEST_F(TracedOutlines, DetectEdgesFollowsTheDarkPixelsWithHolesWhenAsked) {
+    const std::vector<std::string> ring = {
+        "..........",
+        ".######...",
+        ".#..###...",
+        ".######...",
+        "..........",
+        "........#.",
+    };
+    const UIDRef picture = Place(ring);
+    ASSERT_TRUE(picture.GetUID().IsValid());
+    const ClipOutline outer = Pixels(picture, 10, 6, {{1, 1}, {7, 1}, {7, 4}, {1, 4}});
+    const ClipOutline hole = Pixels(picture, 10, 6, {{2, 2}, {2, 3}, {4, 3}, {4, 2}});
+    const ClipOutline dot = Pixels(picture, 10, 6, {{8, 5}, {9, 5}, {9, 6}, {8, 6}});
+
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(picture, Traced(ClipPathType::kDetectEdges)), kSuccess);
+    EXPECT_EQ(PathOf(picture), (std::vector<ClipOutline>{outer, dot}));
+    ClipSettings inside = Traced(ClipPathType::kDetectEdges);
+    inside.insideEdges = true;
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(picture, inside), kSuccess);
+    EXPECT_EQ(PathOf(picture), (std::vector<ClipOutline>{outer, hole, dot}));
+    // Inverted, the white shows: the picture's edge (notched by the dot on it), the ring as a
+    // hole, and the white inside the ring.
+    ClipSettings inverted = Traced(ClipPathType::kDetectEdges);
+    inverted.invert = true;
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(picture, inverted), kSuccess);
+    const std::vector<ClipOutline> path = PathOf(picture);
+    ASSERT_EQ(path.size(), 3u);
+    EXPECT_EQ(path[0], Pixels(picture, 10, 6, {{0, 0}, {10, 0}, {10, 6}, {9, 6}, {9, 5}, {8, 5}, {8, 6}, {0, 6}}));
+    EXPECT_EQ(path[1], Pixels(picture, 10, 6, {{1, 1}, {1, 4}, {7, 4}, {7, 1}}));
+    EXPECT_LT(SignedArea2Of(path[1]), 0);
+    EXPECT_EQ(path[2], Pixels(picture, 10, 6, {{2, 2}, {4, 2}, {4, 3}, {2, 3}}));
+    // Undone as one step.
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_EQ(PathOf(picture), (std::vector<ClipOutline>{outer, hole, dot}));
+
+    // Pixels touching at a corner only are two outlines.
+    const UIDRef diagonal = Place({"#.", ".#"});
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(diagonal, Traced(ClipPathType::kDetectEdges)), kSuccess);
+    EXPECT_EQ(PathOf(diagonal), (std::vector<ClipOutline>{Pixels(diagonal, 2, 2, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}),
+                                                          Pixels(diagonal, 2, 2, {{1, 1}, {2, 1}, {2, 2}, {1, 2}})}));
+
+    // An inset shrinks what shows: the outer edge moves in, the hole grows.
+    const PMRect inner = InterfacePtr<IGeometry>(picture, UseDefaultIID())->GetInnerBounds();
+    const PMReal quarter = inner.Width() / 40;  // a quarter of a pixel
+    inside.inset = quarter;
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(picture, inside), kSuccess);
+    const std::vector<ClipOutline> moved = PathOf(picture);
+    ASSERT_EQ(moved.size(), 3u);
+    EXPECT_NEAR(moved[0][0].X(), outer[0].X() + quarter, 1e-9);
+    EXPECT_NEAR(moved[1][0].X(), hole[0].X() - quarter, 1e-9);
+}
+
+TEST_F(TracedOutlines, TheThresholdAndTheAlphaChannelDecideAtTheirExactEdge) {
+    // Grey 100 is 155 dark: kept below a threshold of 155, dropped at it.
+    const UIDRef grey = Place({"....", ".gg.", "...."});
+    const ClipOutline square = Pixels(grey, 4, 3, {{1, 1}, {3, 1}, {3, 2}, {1, 2}});
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(grey, Traced(ClipPathType::kDetectEdges, std::nextafter(155.0, 0.0))),
+              kSuccess);
+    EXPECT_EQ(PathOf(grey), std::vector<ClipOutline>{square});
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(grey, Traced(ClipPathType::kDetectEdges, 155)), kSuccess);
+    EXPECT_TRUE(PathOf(grey).empty());
+
+    // Transparent pixels lie over white; the alpha channel keeps what is opaque.
+    const UIDRef cutout = Place({"    ", " ## ", "    "});
+    const ClipOutline shape = Pixels(cutout, 4, 3, {{1, 1}, {3, 1}, {3, 2}, {1, 2}});
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(cutout, Traced(ClipPathType::kDetectEdges)), kSuccess);
+    EXPECT_EQ(PathOf(cutout), std::vector<ClipOutline>{shape});
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(cutout, Traced(ClipPathType::kAlphaChannel, 254)), kSuccess);
+    EXPECT_EQ(PathOf(cutout), std::vector<ClipOutline>{shape});
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(cutout, Traced(ClipPathType::kAlphaChannel, 255)), kSuccess);
+    EXPECT_TRUE(PathOf(cutout).empty());
+    ClipSettings second = Traced(ClipPathType::kAlphaChannel);
+    second.index = 1;
+    EXPECT_EQ(FrameFittingUtils::GetClippingPathProblem(cutout, second), "the picture has no channel 1");
+}
+
+TEST_F(TracedOutlines, PicturesThatCannotBeTracedAreRefusedWithTheReason) {
+    const UIDRef picture = Place({"#."});
+    const std::string before = Describe();
+    // The placed file replaced by text, then removed.
+    const std::string path = Root() + "/traced1.png";
+    { std::FILE* f = std::fopen(path.c_str(), "w"); ASSERT_NE(f, nullptr); std::fputs("not a picture", f); std::fclose(f); }
+    EXPECT_NE(FrameFittingUtils::GetClippingPathProblem(picture, Traced(ClipPathType::kDetectEdges))
+                  .find("cannot be read as a PNG picture"),
+              std::string::npos);
+    std::remove(path.c_str());
+    EXPECT_NE(FrameFittingUtils::SetClippingPath(picture, Traced(ClipPathType::kDetectEdges)), kSuccess);
+    EXPECT_FALSE(InterfacePtr<IClippingPath>(picture, UseDefaultIID())->HasSettings());
+    EXPECT_EQ(Describe(), before);
+    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+}
+
+}  // namespace
