@@ -14,6 +14,10 @@
 #include <sys/stat.h>
 #include <tiffio.h>
 
+#include <cstdio>
+// libjpeg's header needs FILE declared first.
+#include <jpeglib.h>
+
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -43,6 +47,58 @@ void WritePNG(const std::string& path, int width, int height, const Rgb& c) {
     cairo_destroy(cr);
     ASSERT_EQ(cairo_surface_write_to_png(s, path.c_str()), CAIRO_STATUS_SUCCESS);
     cairo_surface_destroy(s);
+}
+
+// A JPEG of one colour, in RGB or (as Adobe writes it, each value inverted) in CMYK.
+void WriteJPEG(const std::string& path, int width, int height, const Rgb& c, bool cmyk = false) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, f);
+    info.image_width = width;
+    info.image_height = height;
+    info.input_components = cmyk ? 4 : 3;
+    info.in_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    // Full black ink (stored as 0) under no colour ink (stored as 255) is black; the colour's
+    // complement as ink with no black gives the colour.
+    const unsigned char pixel[4] = {static_cast<unsigned char>(c.r), static_cast<unsigned char>(c.g),
+                                    static_cast<unsigned char>(c.b), 255};
+    std::vector<unsigned char> row;
+    for (int x = 0; x < width; ++x) row.insert(row.end(), pixel, pixel + info.input_components);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::fclose(f);
+}
+
+// An RGB TIFF of one colour.
+void WriteTIFFPicture(const std::string& path, int width, int height, const Rgb& c) {
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(height));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    std::vector<unsigned char> row;
+    for (int x = 0; x < width; ++x) row.insert(row.end(), {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)});
+    for (int y = 0; y < height; ++y) TIFFWriteScanline(tiff, row.data(), uint32_t(y), 0);
+    TIFFClose(tiff);
+}
+
+// Within `tolerance` in each channel (JPEG is lossy).
+bool Near(const Rgb& a, const Rgb& b, int tolerance) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
 
 // A PDF of 100 x 100 pt pages, each with a square of its colour filling its left half and the
@@ -226,6 +282,48 @@ TEST_F(PageOutput, AFileThatCannotBeDrawnShowsAsAGreyBoxAndIsNamed) {
         EXPECT_EQ(PixelOf(File("page.png"), 46, 60), pictureSpoilt && *c.said ? kPlaceholder : kRed);
         EXPECT_EQ(PixelOf(File("page.png"), 215, 80), pictureSpoilt ? kGreen : kPlaceholder);
         ASSERT_EQ(Run("delete " + pic + " " + doc), kSuccess);
+    }
+}
+
+// Each kind is told by its content, not its name, and each refuses a side past the limit.
+TEST_F(PageOutput, EachPictureKindDrawsItsPixelsUpToTheSideLimit) {
+    const Rgb orange{255, 128, 0};
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&, int width)> write;
+        int tolerance;
+    };
+    const std::vector<Case> cases = {
+        {"png", [&](const std::string& p, int w) { WritePNG(p, w, 1, orange); }, 0},
+        {"jpeg", [&](const std::string& p, int w) { WriteJPEG(p, w, 1, orange); }, 4},
+        {"cmyk jpeg", [&](const std::string& p, int w) { WriteJPEG(p, w, 1, orange, true); }, 4},
+        {"tiff", [&](const std::string& p, int w) { WriteTIFFPicture(p, w, 1, orange); }, 0},
+    };
+    for (const Case& c : cases) {
+        for (int width : {kMaxPlacedPictureSide, kMaxPlacedPictureSide + 1}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(width));
+            // Placed as a picture of the frame's size, then replaced by one of a name that says
+            // nothing of its kind, stretched over the same bounds.
+            const std::string picture = File("picture.dat");
+            WritePNG(picture, 100, 50, kRed);
+            const UIDRef frame = NewFrame(PMRect(36, 36, 136, 86));
+            const UIDRef image = LayoutUtils::PlaceGraphic(frame, PMString(picture.c_str()));
+            ASSERT_TRUE(image.IsValid());
+            InterfacePtr<IGeometry> frameGeo(frame, UseDefaultIID());
+            ASSERT_EQ(LayoutUtils::ResizeItem(image, frameGeo->GetInnerBounds()), kSuccess);
+            c.write(picture, width);
+            std::string said;
+            ASSERT_EQ(Run("render 1 " + File("page.png"), &said), kSuccess) << said;
+            const Rgb seen = PixelOf(File("page.png"), 46, 60);
+            if (width == kMaxPlacedPictureSide) {
+                EXPECT_TRUE(Near(seen, orange, c.tolerance)) << seen << "\n" << said;
+                EXPECT_EQ(said.find("not drawn"), std::string::npos) << said;
+            } else {
+                EXPECT_EQ(seen, kPlaceholder) << said;
+                EXPECT_NE(said.find("16385 by 1 pixels, more than 16384 a side"), std::string::npos) << said;
+            }
+            ASSERT_EQ(LayoutUtils::DeleteItems(UIDList(frame)), kSuccess);
+        }
     }
 }
 
