@@ -254,6 +254,7 @@ TEST_F(PageOutput, AFileThatCannotBeDrawnShowsAsAGreyBoxAndIsNamed) {
         {"too wide", [](const std::string& p, const std::string&) { WritePNG(p, kMaxPlacedPictureSide + 1, 1, kRed); },
          "16385 by 1 pixels, more than 16384 a side"},
         {"page gone", [](const std::string&, const std::string& d) { WritePDF(d, {kBlue}); }, "has no page 2 (it has 1)"},
+        {"pdf cut", [](const std::string&, const std::string& d) { fs::resize_file(d, 20); }, "is a damaged PDF file"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -270,7 +271,7 @@ TEST_F(PageOutput, AFileThatCannotBeDrawnShowsAsAGreyBoxAndIsNamed) {
             << said;
         c.spoil(picture, pdf);
         ASSERT_EQ(Run("render 1 " + File("page.png"), &said), kSuccess) << said;
-        const bool pictureSpoilt = std::string(c.name) != "page gone";
+        const bool pictureSpoilt = std::string(c.name) != "page gone" && std::string(c.name) != "pdf cut";
         if (*c.said) {
             EXPECT_NE(said.find("render: not drawn: "), std::string::npos) << said;
             EXPECT_NE(said.find(c.said), std::string::npos) << said;
