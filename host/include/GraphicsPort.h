@@ -109,6 +109,8 @@ constexpr int32 kMaxRenderPixels = 4096;
 // The largest side of a placed picture that is drawn, in pixels: a larger one draws as a file
 // that cannot be drawn (its pixels alone would take gigabytes), whatever its file claims.
 constexpr int32 kMaxPlacedPictureSide = 16384;
+// The most pixels of a placed picture that is drawn (256 MB decoded), however its sides fit.
+constexpr int32 kMaxPlacedPicturePixels = 64 * 1024 * 1024;
 // The resolutions a snapshot takes, in dots an inch.
 constexpr PMReal kMinSnapshotDPI = 1;
 constexpr PMReal kMaxSnapshotDPI = 2400;

@@ -53,13 +53,15 @@ PictureKind SniffKind(const std::string& path) {
     return PictureKind::kUnknown;
 }
 
-std::string SizeProblem(const std::string& path, long width, long height) {
-    return path + " is " + std::to_string(width) + " by " + std::to_string(height) + " pixels, more than " +
-           std::to_string(kMaxPlacedPictureSide) + " a side";
-}
-
-bool SideFits(long width, long height) {
-    return width > 0 && height > 0 && width <= kMaxPlacedPictureSide && height <= kMaxPlacedPictureSide;
+// Empty when a picture of the size may be decoded; else why not (a side of 0 is a damaged file's).
+std::string SizeProblem(const std::string& path, const char* kind, long width, long height) {
+    const std::string size = std::to_string(width) + " by " + std::to_string(height) + " pixels";
+    if (width <= 0 || height <= 0) return path + " is a damaged " + kind + " file (" + size + ")";
+    if (width > kMaxPlacedPictureSide || height > kMaxPlacedPictureSide)
+        return path + " is " + size + ", more than " + std::to_string(kMaxPlacedPictureSide) + " a side";
+    if (static_cast<long long>(width) * height > kMaxPlacedPicturePixels)
+        return path + " is " + size + ", more than " + std::to_string(kMaxPlacedPicturePixels) + " pixels";
+    return std::string();
 }
 
 Surface NewImage(int width, int height, std::string* problem) {
@@ -90,10 +92,8 @@ Surface DecodePNG(const std::string& path, std::string* problem) {
         return nullptr;
     }
     const uint32_t width = ReadBigEndian32(head + 16), height = ReadBigEndian32(head + 20);
-    if (!SideFits(width, height)) {
-        *problem = SizeProblem(path, width, height);
-        return nullptr;
-    }
+    *problem = SizeProblem(path, "PNG", width, height);
+    if (!problem->empty()) return nullptr;
     Surface image(cairo_image_surface_create_from_png(path.c_str()));
     if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) {
         *problem = path + " is a damaged PNG file (" + cairo_status_to_string(cairo_surface_status(image.get())) + ")";
@@ -126,7 +126,8 @@ bool DecodeJpegInto(std::FILE* file, jpeg_decompress_struct* info, JpegError* er
     info->err = jpeg_std_error(&error->manager);
     error->manager.error_exit = JpegErrorExit;
     error->manager.emit_message = JpegQuiet;
-    unsigned char* row = nullptr;
+    // Volatile: it changes after setjmp and is read after the jump.
+    unsigned char* volatile row = nullptr;
     if (setjmp(error->jump)) {
         std::free(row);
         jpeg_destroy_decompress(info);
@@ -135,7 +136,7 @@ bool DecodeJpegInto(std::FILE* file, jpeg_decompress_struct* info, JpegError* er
     jpeg_create_decompress(info);
     jpeg_stdio_src(info, file);
     jpeg_read_header(info, TRUE);
-    if (!SideFits(info->image_width, info->image_height)) {
+    if (!SizeProblem("", "", info->image_width, info->image_height).empty()) {
         *tooWide = info->image_width;
         *tooHigh = info->image_height;
         jpeg_destroy_decompress(info);
@@ -193,7 +194,7 @@ Surface DecodeJPEG(const std::string& path, std::string* problem) {
     Surface image(out);
     if (ok) return image;
     if (width || height)
-        *problem = SizeProblem(path, width, height);
+        *problem = SizeProblem(path, "JPEG", width, height);
     else if (error.message[0])
         *problem = path + " is a damaged JPEG file (" + error.message + ")";
     else
@@ -238,10 +239,8 @@ Surface DecodeTIFF(const std::string& path, std::string* problem) {
     uint32_t width = 0, height = 0;
     TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
-    if (!SideFits(width, height)) {
-        *problem = SizeProblem(path, width, height);
-        return nullptr;
-    }
+    *problem = SizeProblem(path, "TIFF", width, height);
+    if (!problem->empty()) return nullptr;
     Surface image = NewImage(static_cast<int>(width), static_cast<int>(height), problem);
     if (!image) return nullptr;
     std::vector<uint32_t> raster(size_t(width) * height);
@@ -264,7 +263,7 @@ Surface DecodeTIFF(const std::string& path, std::string* problem) {
 // --- PDF ---------------------------------------------------------------------------------------
 
 // Page `pageNumber` rendered on white so that its crop box spans about `pixelsWide` by
-// `pixelsHigh` pixels (each side kept within kMaxPlacedPictureSide).
+// `pixelsHigh` pixels (kept within kMaxPlacedPictureSide a side and kMaxPlacedPicturePixels).
 Surface RenderPDFPage(const std::string& path, int pageNumber, double pixelsWide, double pixelsHigh,
                       std::string* problem) {
     std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(path));
@@ -290,7 +289,8 @@ Surface RenderPDFPage(const std::string& path, int pageNumber, double pixelsWide
     const double side = kMaxPlacedPictureSide;
     double pixelsPerPoint = std::max(pixelsWide / crop.width(), pixelsHigh / crop.height());
     pixelsPerPoint = std::min({std::max(pixelsPerPoint, 1 / std::max(crop.width(), crop.height())),
-                               side / crop.width(), side / crop.height()});
+                               side / crop.width(), side / crop.height(),
+                               std::sqrt(kMaxPlacedPicturePixels / (crop.width() * crop.height()))});
     poppler::page_renderer renderer;
     renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
     renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);

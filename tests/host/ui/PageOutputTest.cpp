@@ -328,6 +328,31 @@ TEST_F(PageOutput, EachPictureKindDrawsItsPixelsUpToTheSideLimit) {
     }
 }
 
+// However its sides fit, a picture of more pixels than the most is not decoded.
+TEST_F(PageOutput, APictureOfMoreThanTheMostPixelsIsNotDecoded) {
+    const int wide = kMaxPlacedPictureSide, high = kMaxPlacedPicturePixels / kMaxPlacedPictureSide;
+    for (int extra : {0, 1}) {
+        SCOPED_TRACE(extra);
+        const std::string picture = File("big.jpg");
+        WritePNG(picture, 100, 50, kBlue);
+        const UIDRef frame = NewFrame(PMRect(36, 36, 136, 86));
+        const UIDRef image = LayoutUtils::PlaceGraphic(frame, PMString(picture.c_str()));
+        ASSERT_TRUE(image.IsValid());
+        InterfacePtr<IGeometry> frameGeo(frame, UseDefaultIID());
+        ASSERT_EQ(LayoutUtils::ResizeItem(image, frameGeo->GetInnerBounds()), kSuccess);
+        WriteJPEG(picture, wide, high + extra, kRed);
+        std::string said;
+        ASSERT_EQ(Run("render 1 " + File("page.png"), &said), kSuccess) << said;
+        if (extra == 0) {
+            EXPECT_TRUE(Near(PixelOf(File("page.png"), 46, 60), kRed, 4)) << said;
+        } else {
+            EXPECT_EQ(PixelOf(File("page.png"), 46, 60), kPlaceholder);
+            EXPECT_NE(said.find("16384 by 4097 pixels, more than 67108864 pixels"), std::string::npos) << said;
+        }
+        ASSERT_EQ(LayoutUtils::DeleteItems(UIDList(frame)), kSuccess);
+    }
+}
+
 TEST_F(PageOutput, ASnapshotIsATIFFOfTheAreaAtTheResolution) {
     WritePNG(File("red.png"), 100, 50, kRed);
     std::string said;
