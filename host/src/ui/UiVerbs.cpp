@@ -105,15 +105,12 @@ void RegisterUiVerbs() {
             (a.size() == 4 && (!CommandFile::ParseReal(a[3], scale) || !(scale > 0)))) {
             return CommandFile::Usage(out, "render PAGE FILE.png [SCALE] (PAGE from 1; SCALE pixels a point, 1 unless told)");
         }
-        if (page < 1 || page > LayoutUtils::GetPageCount(db)) {
-            out << "render: the document has no page " << page << "\n";
-            return kFailure;
-        }
+        const UIDRef pageRef = PageArgument(db, "render", a[1], out);
+        if (!pageRef.IsValid()) return kFailure;
         std::string problem;
         std::vector<std::string> undrawn;
-        const ErrorCode result =
-            PageDrawing::RenderPage(LayoutUtils::GetNthPage(db, page - 1), a[2], scale, &problem, &undrawn);
-        return Report("render", result, problem, undrawn, "rendered page " + std::to_string(page) + " to " + a[2], out);
+        const ErrorCode result = PageDrawing::RenderPage(pageRef, a[2], scale, &problem, &undrawn);
+        return Report("render", result, problem, undrawn, "rendered page " + a[1] + " to " + a[2], out);
     });
     CommandFile::Register("snapshot", [](const Args& a, std::ostream& out) {
         const char* usage = "snapshot PAGE FILE.tif DPI [LEFT TOP RIGHT BOTTOM] (PAGE from 1; the area in page points)";
