@@ -1,7 +1,8 @@
 // Drawing. Everything that draws (the host's pages, adornments, widgets) draws through a graphics
 // port: a few calls in the coordinates in force (points; y grows downwards). The stand-in has no
 // screen: RecordingPort keeps every call, so a test can read what was drawn, and can render what
-// it kept to a PNG file with cairo for a person to look at.
+// it kept with cairo: to a PNG file for a person to look at, a TIFF snapshot at a resolution, or
+// an EPS file whose fonts travel with it.
 #pragma once
 
 #include "HostAPI.h"
@@ -33,16 +34,27 @@ public:
     virtual void Clip(const PMRect& rect) = 0;
     // Later coordinates are carried through `matrix` first.
     virtual void Concat(const PMMatrix& matrix) = 0;
+    // Later drawing shows only inside the closed polygon (and inside the clips before it); fewer
+    // than three points leave nothing visible.
+    virtual void ClipPath(const std::vector<PMPoint>& polygon) = 0;
+    // A placed file (a PNG, JPEG or TIFF picture, or page `pdfPage` of a PDF, counted from 1)
+    // stretched over `bounds`.
+    virtual void PlacedFile(const PMRect& bounds, const PMString& path, int32 pdfPage = 1) = 0;
 };
 
 // One call a RecordingPort kept.
 struct PortCall {
-    enum Kind { kSave, kRestore, kColor, kLineWidth, kRectangle, kLine, kFont, kText, kClip, kConcat } kind = kSave;
-    PMReal values[6] = {0, 0, 0, 0, 0, 0};  // colour, width, rectangle, line ends, size, point, matrix
+    enum Kind {
+        kSave, kRestore, kColor, kLineWidth, kRectangle, kLine, kFont, kText, kClip, kConcat, kClipPath, kPlacedFile
+    } kind = kSave;
+    // colour, width, rectangle, line ends, size, point, matrix; kPlacedFile: bounds, then the page
+    PMReal values[6] = {0, 0, 0, 0, 0, 0};
     bool fill = false;
-    PMString family;  // kFont
-    PMString style;   // kFont
-    WideString text;  // kText
+    PMString family;              // kFont
+    PMString style;               // kFont
+    WideString text;              // kText
+    std::string file;             // kPlacedFile, UTF-8
+    std::vector<PMPoint> points;  // kClipPath
 };
 
 class HOST_API RecordingPort final : public IGraphicsPort {
@@ -57,11 +69,14 @@ public:
     void ShowText(const PMPoint& at, const WideString& text) override;
     void Clip(const PMRect& rect) override;
     void Concat(const PMMatrix& matrix) override;
+    void ClipPath(const std::vector<PMPoint>& polygon) override;
+    void PlacedFile(const PMRect& bounds, const PMString& path, int32 pdfPage = 1) override;
 
     const std::vector<PortCall>& GetCalls() const { return fCalls; }
     // One line a call: `save`, `restore`, `color R G B`, `line-width W`, `rect L T R B fill|stroke`,
     // `line X1 Y1 X2 Y2`, `font "FAMILY" SIZE [STYLE]`, `text X Y "TEXT"`, `clip L T R B`,
-    // `concat A B C D TX TY`; numbers with at most two decimals.
+    // `concat A B C D TX TY`, `clip-path X1 Y1 X2 Y2 ...`, `placed L T R B "FILE" PAGE`; numbers
+    // with at most two decimals.
     std::vector<std::string> Describe() const;
     // Just the kinds: "save", "color", "rect", "font", "text", ...
     std::vector<std::string> Kinds() const;
@@ -70,13 +85,37 @@ public:
     // Draws the kept calls into a PNG of the area `area` (in the coordinates of the first call)
     // at `scale` pixels a point, on white. Fails with a message for an empty area, a picture
     // larger than 4096 pixels a side (`kMaxRenderPixels`), or a file that cannot be written.
-    ErrorCode RenderPNG(const PMRect& area, PMReal scale, const std::string& path, std::string* problem) const;
+    // A placed file that cannot be drawn (missing, of another kind, damaged, a page past the
+    // last) shows as a grey box with its diagonals, and the reason is added to `*undrawn`.
+    ErrorCode RenderPNG(const PMRect& area, PMReal scale, const std::string& path, std::string* problem,
+                        std::vector<std::string>* undrawn = nullptr) const;
+    // The same into an RGB TIFF at `dpi` dots an inch (from kMinSnapshotDPI to kMaxSnapshotDPI;
+    // the area in points times dpi / 72 pixels, rounded up), the resolution recorded in the file. The file is written beside the target and
+    // renamed over it: a failure leaves what was there.
+    ErrorCode RenderTIFF(const PMRect& area, PMReal dpi, const std::string& path, std::string* problem,
+                         std::vector<std::string>* undrawn = nullptr) const;
+    // The same as an Encapsulated PostScript file of the area's size in points, its text in the
+    // fonts it was set in: each face's glyphs that the text uses are embedded as a document
+    // resource between a line "%%BeginResource: font NAME" and a line "%%EndResource". Fails for
+    // an empty area or more than kMaxEPSPoints a side; a failure leaves what was there.
+    ErrorCode RenderEPS(const PMRect& area, const std::string& path, std::string* problem,
+                        std::vector<std::string>* undrawn = nullptr) const;
 
 private:
     std::vector<PortCall> fCalls;
 };
 
 constexpr int32 kMaxRenderPixels = 4096;
+// The largest side of a placed picture that is drawn, in pixels: a larger one draws as a file
+// that cannot be drawn (its pixels alone would take gigabytes), whatever its file claims.
+constexpr int32 kMaxPlacedPictureSide = 16384;
+// The most pixels of a placed picture that is drawn (256 MB decoded), however its sides fit.
+constexpr int32 kMaxPlacedPicturePixels = 64 * 1024 * 1024;
+// The resolutions a snapshot takes, in dots an inch.
+constexpr PMReal kMinSnapshotDPI = 1;
+constexpr PMReal kMaxSnapshotDPI = 2400;
+// The largest EPS side, in points: PostScript's own limit on a page (200 inches).
+constexpr int32 kMaxEPSPoints = 14400;
 
 class IControlView;
 
@@ -88,15 +127,34 @@ public:
     HOST_API static void DrawWidgets(const IControlView* root, IGraphicsPort* port);
 };
 
+// What a page drawing shows beside the page's content.
+struct PageDrawingOptions {
+    // The sheet's edge, each frame's edge and the adornments: what a person sees on screen and
+    // an export leaves out.
+    bool screenMarks = true;
+};
+
 // Drawing pages of a document.
 class PageDrawing {
 public:
     // Draws the page in its own coordinates: the white sheet with its edge, then every page
-    // item on it in document order (a frame's edge, the lines of a text frame in their faces and
-    // sizes), each followed by the adornments attached to it (IAdornmentShape). Fails for a UID
-    // that is no page.
-    HOST_API static ErrorCode DrawPage(const UIDRef& page, IGraphicsPort* port);
+    // item on it in document order (a frame's content: its placed picture or PDF page through
+    // the item's transform, clipped to the frame; the frame's edge; the lines of a text frame in
+    // their faces and sizes), each followed by the adornments attached to it (IAdornmentShape).
+    // Fails for a UID that is no page.
+    HOST_API static ErrorCode DrawPage(const UIDRef& page, IGraphicsPort* port,
+                                       const PageDrawingOptions& options = PageDrawingOptions());
     // DrawPage into a PNG file, one pixel a point times `scale`.
     HOST_API static ErrorCode RenderPage(const UIDRef& page, const std::string& path, PMReal scale = 1,
-                                         std::string* problem = nullptr);
+                                         std::string* problem = nullptr, std::vector<std::string>* undrawn = nullptr);
+    // A snapshot: the area `area` (page coordinates; empty: the whole page) of the page without
+    // screen marks, as a TIFF at `dpi` (RecordingPort::RenderTIFF).
+    HOST_API static ErrorCode SnapshotPage(const UIDRef& page, const PMRect& area, PMReal dpi, const std::string& path,
+                                           std::string* problem = nullptr,
+                                           std::vector<std::string>* undrawn = nullptr);
+    // The page without screen marks as an EPS file of the page's size, its fonts embedded as
+    // document resources (RecordingPort::RenderEPS).
+    HOST_API static ErrorCode ExportPageEPS(const UIDRef& page, const std::string& path,
+                                            std::string* problem = nullptr,
+                                            std::vector<std::string>* undrawn = nullptr);
 };

@@ -2,7 +2,12 @@
 // host's font manager, with the data-merge plug-in loaded for its message texts.
 #include "DocumentFonts.h"
 #include "FontManager.h"
+#include "GraphicsPort.h"
 #include "HostFixture.h"
+#include "IDocument.h"
+#include "ITextAttributes.h"
+#include "LayoutUtils.h"
+#include "TextUtils.h"
 #include "MemoryShims.h"
 #include "Progress.h"
 #include "TestHelpers.h"
@@ -261,6 +266,41 @@ TEST_F(DocumentFontsTest, AMarkerAcrossTheWorkBufferIsFound) {
     const std::string filler(static_cast<size_t>(kLargeWorkBufferSize) - 10, '%');
     EXPECT_EQ(Extract(WritePostScript(filler + Resource("F1", kBody1))), 0);
     EXPECT_EQ(testing_helpers::ReadFile(Out("F1.pfa")), Cut("F1", kBody1));
+}
+
+// The host's EPS of a page set in two faces: each face's resource comes out as a file of its own.
+TEST_F(DocumentFontsTest, TheHostsEPSOfAPageInTwoFacesGivesTwoFontFiles) {
+    IDocument* doc = DocumentManager::NewDocument(PMString("Fonts"));
+    ASSERT_NE(doc, nullptr);
+    IDataBase* db = doc->GetDocDataBase();
+    const UIDRef page = LayoutUtils::GetNthPage(db, 0);
+    const std::pair<const char*, PMRect> texts[] = {{"Helvetica", PMRect(36, 36, 300, 80)},
+                                                    {"Times", PMRect(36, 100, 300, 144)}};
+    for (const auto& [family, bounds] : texts) {
+        const UIDRef story = TextUtils::CreateStory(db, WideString((std::string("Set in ") + family).c_str()));
+        AttributeBossList attrs;
+        TextAttrUtils::AddString(attrs, kTextAttrFontFamilyBoss, PMString(family));
+        ASSERT_EQ(TextAttrUtils::ApplyAttributes(story, 0, TextUtils::GetTotalLength(story), attrs), kSuccess);
+        ASSERT_TRUE(TextUtils::CreateTextFrame(LayoutUtils::CreateFrame(page, bounds), story).IsValid());
+    }
+    const std::string eps = (fRoot / "page.eps").string();
+    std::string problem;
+    ASSERT_EQ(PageDrawing::ExportPageEPS(page, eps, &problem), kSuccess) << problem;
+
+    int32 count = 0;
+    EXPECT_EQ(Extract(eps, &count), 0);
+    EXPECT_EQ(count, 2);
+    const std::vector<std::string> entries = Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    for (const FontResourceEntry* e = fList; e; e = e->next) {
+        SCOPED_TRACE(e->fontName);
+        EXPECT_EQ(e->status, kFontResourceWritten);
+        const std::string font = testing_helpers::ReadFile(Out(e->fileName));
+        EXPECT_EQ(font.rfind(kFontResourceBeginMarker + std::string(e->fontName) + "\n", 0), 0u);
+        EXPECT_NE(font.find("/FontName"), std::string::npos);  // a font program, not the page's marks
+        EXPECT_EQ(font.find("%%EndResource"), std::string::npos);
+    }
+    EXPECT_NE(std::string(fList->fontName), std::string(fList->next->fontName));
 }
 
 // ---- Search and copy ---------------------------------------------------------------------------

@@ -1,18 +1,33 @@
-// The recording graphics port, its rendering to PNG with cairo, and drawing a document's pages
-// through a port.
+// The recording graphics port, its rendering with cairo (PNG, TIFF, EPS), and drawing a document's
+// pages through a port.
 #include "GraphicsPort.h"
 
 #include "../HostFiles.h"
+#include "PictureFiles.h"
 #include "../layout/LayoutInternal.h"
 #include "../text/TextInternal.h"
 #include "FontManager.h"
 #include "IAdornmentList.h"
 #include "IGeometry.h"
+#include "IPageItemData.h"
 #include "IWidgets.h"
 #include "LayoutUtils.h"
 
 #include <cairo-ft.h>
+#include <cairo-ps.h>
 #include <cairo.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HOST_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define HOST_LEAK_CHECKED 1
+#endif
+#ifdef HOST_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -78,10 +93,20 @@ void RecordingPort::Clip(const PMRect& r) { fCalls.push_back(Call(PortCall::kCli
 void RecordingPort::Concat(const PMMatrix& m) {
     fCalls.push_back(Call(PortCall::kConcat, {m.A(), m.B(), m.C(), m.D(), m.Tx(), m.Ty()}));
 }
+void RecordingPort::ClipPath(const std::vector<PMPoint>& polygon) {
+    PortCall c = Call(PortCall::kClipPath);
+    c.points = polygon;
+    fCalls.push_back(c);
+}
+void RecordingPort::PlacedFile(const PMRect& r, const PMString& path, int32 pdfPage) {
+    PortCall c = Call(PortCall::kPlacedFile, {r.Left(), r.Top(), r.Right(), r.Bottom(), PMReal(pdfPage)});
+    c.file = path.GetUTF8String();
+    fCalls.push_back(c);
+}
 
 std::vector<std::string> RecordingPort::Kinds() const {
-    static const char* const names[] = {"save", "restore", "color", "line-width", "rect",
-                                        "line", "font",    "text",  "clip",       "concat"};
+    static const char* const names[] = {"save", "restore", "color", "line-width", "rect",      "line",
+                                        "font", "text",    "clip",  "concat",     "clip-path", "placed"};
     std::vector<std::string> kinds;
     for (const PortCall& c : fCalls) kinds.push_back(names[c.kind]);
     return kinds;
@@ -107,34 +132,23 @@ std::vector<std::string> RecordingPort::Describe() const {
                 break;
             case PortCall::kText: line += Numbers(c, 2) + " \"" + c.text.GetUTF8String() + "\""; break;
             case PortCall::kConcat: line += Numbers(c, 6); break;
+            case PortCall::kClipPath:
+                for (const PMPoint& p : c.points) line += " " + Number(p.X()) + " " + Number(p.Y());
+                break;
+            case PortCall::kPlacedFile: line += Numbers(c, 4) + " \"" + c.file + "\" " + Number(c.values[4]); break;
         }
         lines.push_back(line);
     }
     return lines;
 }
 
-ErrorCode RecordingPort::RenderPNG(const PMRect& area, PMReal scale, const std::string& path, std::string* problem) const {
-    auto fail = [&](const std::string& why) {
-        if (problem) *problem = why;
-        return kFailure;
-    };
-    if (area.IsEmpty() || !(scale > 0)) return fail("the area to render is empty");
-    if (const char* kind = hostimpl::NotARegularFile(path)) return fail("cannot write " + path + ": " + kind);
-    const PMReal w = std::ceil(area.Width() * scale), h = std::ceil(area.Height() * scale);
-    if (w > kMaxRenderPixels || h > kMaxRenderPixels) {
-        return fail("the picture would be " + Number(w) + " by " + Number(h) + " pixels, more than " +
-                    std::to_string(kMaxRenderPixels) + " a side");
-    }
-    hostimpl::InitFonts();
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h));
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    cairo_scale(cr, scale, scale);
-    cairo_translate(cr, -area.Left(), -area.Top());
+namespace {
+
+// Plays the calls on `cr`, whose user space is the calls' coordinates.
+void Replay(cairo_t* cr, const std::vector<PortCall>& calls, std::vector<std::string>* undrawn) {
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_set_line_width(cr, 1);
-    for (const PortCall& c : fCalls) {
+    for (const PortCall& c : calls) {
         const PMReal* v = c.values;
         switch (c.kind) {
             case PortCall::kSave: cairo_save(cr); break;
@@ -175,15 +189,132 @@ ErrorCode RecordingPort::RenderPNG(const PMRect& area, PMReal scale, const std::
                 cairo_transform(cr, &m);
                 break;
             }
+            case PortCall::kClipPath:
+                // An empty path clips everything away, as a polygon without area shows nothing.
+                cairo_new_path(cr);
+                if (c.points.size() >= 3) {
+                    for (const PMPoint& p : c.points) cairo_line_to(cr, p.X(), p.Y());
+                    cairo_close_path(cr);
+                }
+                cairo_clip(cr);
+                break;
+            case PortCall::kPlacedFile: {
+                std::string why;
+                const PMRect bounds(v[0], v[1], v[2], v[3]);
+                if (!hostimpl::DrawPlacedFile(cr, bounds, c.file, static_cast<int>(v[4]), &why) && undrawn)
+                    undrawn->push_back(why);
+                break;
+            }
         }
     }
+}
+
+ErrorCode Fail(std::string* problem, const std::string& why) {
+    if (problem) *problem = why;
+    return kFailure;
+}
+
+// cairo keeps the faces and font patterns of a drawing in caches of its own; nothing else in the
+// host draws with cairo, so they go with the picture rather than live on unaccounted.
+void ForgetCairoCaches() { cairo_debug_reset_static_data(); }
+
+// An image surface of the area at `scale` pixels a point, on white, with the calls played on it;
+// null with the problem when the area is empty or too large.
+cairo_surface_t* RenderImage(const std::vector<PortCall>& calls, const PMRect& area, PMReal scale,
+                             std::vector<std::string>* undrawn, std::string* problem) {
+    const std::string edges = hostimpl::layout::RectProblem(area);
+    if (!edges.empty()) {
+        Fail(problem, edges);
+        return nullptr;
+    }
+    if (area.IsEmpty() || !(scale > 0)) {
+        Fail(problem, "the area to render is empty");
+        return nullptr;
+    }
+    const PMReal w = std::ceil(area.Width() * scale), h = std::ceil(area.Height() * scale);
+    if (w > kMaxRenderPixels || h > kMaxRenderPixels) {
+        Fail(problem, "the picture would be " + Number(w) + " by " + Number(h) + " pixels, more than " +
+                          std::to_string(kMaxRenderPixels) + " a side");
+        return nullptr;
+    }
+    hostimpl::InitFonts();
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h));
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_scale(cr, scale, scale);
+    cairo_translate(cr, -area.Left(), -area.Top());
+    Replay(cr, calls, undrawn);
     cairo_destroy(cr);
+    return surface;
+}
+
+cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
+    auto* bytes = static_cast<std::vector<uint8>*>(closure);
+    bytes->insert(bytes->end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+ErrorCode RecordingPort::RenderPNG(const PMRect& area, PMReal scale, const std::string& path, std::string* problem,
+                                   std::vector<std::string>* undrawn) const {
+    if (const char* kind = hostimpl::NotARegularFile(path)) return Fail(problem, "cannot write " + path + ": " + kind);
+    cairo_surface_t* surface = RenderImage(fCalls, area, scale, undrawn, problem);
+    if (!surface) return kFailure;
     const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
     cairo_surface_destroy(surface);
-    // cairo keeps the faces and font patterns of a drawing in caches of its own; nothing else in
-    // the host draws with cairo, so they go with the picture rather than live on unaccounted.
-    cairo_debug_reset_static_data();
-    if (status != CAIRO_STATUS_SUCCESS) return fail("cannot write " + path + ": " + cairo_status_to_string(status));
+    ForgetCairoCaches();
+    if (status != CAIRO_STATUS_SUCCESS) return Fail(problem, "cannot write " + path + ": " + cairo_status_to_string(status));
+    return kSuccess;
+}
+
+ErrorCode RecordingPort::RenderTIFF(const PMRect& area, PMReal dpi, const std::string& path, std::string* problem,
+                                    std::vector<std::string>* undrawn) const {
+    const std::string resolution = hostimpl::layout::NumberProblem(dpi, kMinSnapshotDPI, kMaxSnapshotDPI, "the resolution");
+    if (!resolution.empty()) return Fail(problem, resolution);
+    if (const char* kind = hostimpl::NotARegularFile(path)) return Fail(problem, "cannot write " + path + ": " + kind);
+    cairo_surface_t* surface = RenderImage(fCalls, area, dpi / 72, undrawn, problem);
+    if (!surface) return kFailure;
+    const bool written = hostimpl::WriteTIFF(surface, dpi, path, problem);
+    cairo_surface_destroy(surface);
+    ForgetCairoCaches();
+    return written ? kSuccess : kFailure;
+}
+
+ErrorCode RecordingPort::RenderEPS(const PMRect& area, const std::string& path, std::string* problem,
+                                   std::vector<std::string>* undrawn) const {
+    const std::string edges = hostimpl::layout::RectProblem(area);
+    if (!edges.empty()) return Fail(problem, edges);
+    if (area.IsEmpty()) return Fail(problem, "the area to export is empty");
+    if (area.Width() > kMaxEPSPoints || area.Height() > kMaxEPSPoints) {
+        return Fail(problem, "the area is " + Number(area.Width()) + " by " + Number(area.Height()) +
+                                 " points, more than " + std::to_string(kMaxEPSPoints) + " a side");
+    }
+    if (const char* kind = hostimpl::NotARegularFile(path)) return Fail(problem, "cannot write " + path + ": " + kind);
+    hostimpl::InitFonts();
+    std::vector<uint8> bytes;
+    cairo_surface_t* surface =
+        cairo_ps_surface_create_for_stream(AppendBytes, &bytes, area.Width(), area.Height());
+    cairo_ps_surface_set_eps(surface, true);
+    cairo_t* cr = cairo_create(surface);
+    cairo_translate(cr, -area.Left(), -area.Top());
+    Replay(cr, fCalls, undrawn);
+    cairo_destroy(cr);
+    // Finishing writes the font resources; cairo 1.16 drops a block or two of each embedded face
+    // it converts without freeing them, which the leak checker would pin on the export.
+#ifdef HOST_LEAK_CHECKED
+    __lsan_disable();
+#endif
+    cairo_surface_finish(surface);
+#ifdef HOST_LEAK_CHECKED
+    __lsan_enable();
+#endif
+    const cairo_status_t status = cairo_surface_status(surface);
+    cairo_surface_destroy(surface);
+    ForgetCairoCaches();
+    if (status != CAIRO_STATUS_SUCCESS) return Fail(problem, std::string("cannot make the EPS: ") + cairo_status_to_string(status));
+    if (hostimpl::WriteFileReplacing(bytes, path) != kSuccess) return Fail(problem, "cannot write " + path);
     return kSuccess;
 }
 
@@ -224,9 +355,27 @@ void DrawAdornments(const UIDRef& item, IGraphicsPort* port) {
     }
 }
 
+// The frame's placed picture or PDF page, through the placed item's own transform into the frame
+// and clipped to the frame, as a frame crops what it shows.
+void DrawPlacedContent(IDataBase* db, UID frame, const PMRect& frameBounds, IGraphicsPort* port) {
+    InterfacePtr<IHierarchy> hierarchy(UIDRef(db, frame), UseDefaultIID());
+    for (int32 i = 0; hierarchy && i < hierarchy->GetChildCount(); ++i) {
+        const UID child = hierarchy->GetChildUID(i);
+        if (!hostimpl::layout::IsA(db, child, kImageItemBoss) && !hostimpl::layout::IsA(db, child, kPDFItemBoss)) continue;
+        InterfacePtr<IPlacedGraphicData> data(UIDRef(db, child), UseDefaultIID());
+        InterfacePtr<IGeometry> geo(UIDRef(db, child), UseDefaultIID());
+        if (!data || !geo) continue;
+        port->Save();
+        port->Clip(frameBounds);
+        port->Concat(geo->GetInnerToParentMatrix());
+        port->PlacedFile(geo->GetInnerBounds(), data->GetLinkPath(), data->GetPageNumber());
+        port->Restore();
+    }
+}
+
 }  // namespace
 
-ErrorCode PageDrawing::DrawPage(const UIDRef& page, IGraphicsPort* port) {
+ErrorCode PageDrawing::DrawPage(const UIDRef& page, IGraphicsPort* port, const PageDrawingOptions& options) {
     IDataBase* db = page.GetDataBase();
     if (!db || !port || db->GetClass(page.GetUID()) != kPageBoss || LayoutUtils::GetPageIndex(page) < 0) return kFailure;
     InterfacePtr<IGeometry> pageGeo(page, UseDefaultIID());
@@ -234,9 +383,11 @@ ErrorCode PageDrawing::DrawPage(const UIDRef& page, IGraphicsPort* port) {
     port->Save();
     port->SetColor(1, 1, 1);
     port->Rectangle(sheet, true);
-    port->SetColor(0, 0, 0);
-    port->SetLineWidth(1);
-    port->Rectangle(sheet, false);
+    if (options.screenMarks) {
+        port->SetColor(0, 0, 0);
+        port->SetLineWidth(1);
+        port->Rectangle(sheet, false);
+    }
     port->Restore();
     for (UID uid : db->GetAllUIDs()) {
         if (!hostimpl::layout::IsA(db, uid, kSplineItemBoss)) continue;
@@ -246,24 +397,63 @@ ErrorCode PageDrawing::DrawPage(const UIDRef& page, IGraphicsPort* port) {
         if (!geo) continue;
         port->Save();
         port->Concat(LayoutUtils::GetInnerToPageMatrix(item));
-        port->SetColor(0.6, 0.6, 0.6);
-        port->SetLineWidth(0.5);
-        port->Rectangle(geo->GetInnerBounds(), false);
+        DrawPlacedContent(db, uid, geo->GetInnerBounds(), port);
+        if (options.screenMarks) {
+            port->SetColor(0.6, 0.6, 0.6);
+            port->SetLineWidth(0.5);
+            port->Rectangle(geo->GetInnerBounds(), false);
+        }
         const UID mc = hostimpl::MultiColumnOf(db, uid);
         if (mc.IsValid()) hostimpl::DrawFrameText(db, mc, port);
         hostimpl::DrawPathText(item, port);
-        DrawAdornments(item, port);
+        if (options.screenMarks) DrawAdornments(item, port);
         port->Restore();
     }
     return kSuccess;
 }
 
-ErrorCode PageDrawing::RenderPage(const UIDRef& page, const std::string& path, PMReal scale, std::string* problem) {
-    RecordingPort port;
-    if (DrawPage(page, &port) != kSuccess) {
+namespace {
+
+// The page's drawing, or a problem for a UID that is no page.
+bool DrawForOutput(const UIDRef& page, RecordingPort* port, const PageDrawingOptions& options, PMRect* sheet,
+                   std::string* problem) {
+    if (PageDrawing::DrawPage(page, port, options) != kSuccess) {
         if (problem) *problem = "not a document page";
-        return kFailure;
+        return false;
     }
     InterfacePtr<IGeometry> pageGeo(page, UseDefaultIID());
-    return port.RenderPNG(pageGeo ? pageGeo->GetInnerBounds() : PMRect(), scale, path, problem);
+    *sheet = pageGeo ? pageGeo->GetInnerBounds() : PMRect();
+    return true;
+}
+
+PageDrawingOptions ExportOptions() {
+    PageDrawingOptions options;
+    options.screenMarks = false;
+    return options;
+}
+
+}  // namespace
+
+ErrorCode PageDrawing::RenderPage(const UIDRef& page, const std::string& path, PMReal scale, std::string* problem,
+                                  std::vector<std::string>* undrawn) {
+    RecordingPort port;
+    PMRect sheet;
+    if (!DrawForOutput(page, &port, PageDrawingOptions(), &sheet, problem)) return kFailure;
+    return port.RenderPNG(sheet, scale, path, problem, undrawn);
+}
+
+ErrorCode PageDrawing::SnapshotPage(const UIDRef& page, const PMRect& area, PMReal dpi, const std::string& path,
+                                    std::string* problem, std::vector<std::string>* undrawn) {
+    RecordingPort port;
+    PMRect sheet;
+    if (!DrawForOutput(page, &port, ExportOptions(), &sheet, problem)) return kFailure;
+    return port.RenderTIFF(area.IsEmpty() ? sheet : area, dpi, path, problem, undrawn);
+}
+
+ErrorCode PageDrawing::ExportPageEPS(const UIDRef& page, const std::string& path, std::string* problem,
+                                     std::vector<std::string>* undrawn) {
+    RecordingPort port;
+    PMRect sheet;
+    if (!DrawForOutput(page, &port, ExportOptions(), &sheet, problem)) return kFailure;
+    return port.RenderEPS(sheet, path, problem, undrawn);
 }

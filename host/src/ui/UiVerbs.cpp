@@ -7,8 +7,13 @@
 //   widgets                                      print the front open dialog's widgets
 //   palette show|hide|dump PANEL, palettes       palettes by panel widget ID
 //   render PAGE FILE.png [SCALE]                 draw a page of the front document into a PNG
+//   snapshot PAGE FILE.tif DPI [L T R B]         a page (or the area of it) as a TIFF at DPI
+//   export-eps PAGE FILE                         a page as EPS, its fonts embedded as resources
+//
+// The picture verbs name each placed file they could not draw on a line "VERB: not drawn: WHY".
 //
 // A dialog ID is PLUGIN:RESOURCE (either number decimal or 0x hex) or RESOURCE of any plug-in.
+#include "../layout/LayoutInternal.h"
 #include "DialogInternal.h"
 #include "GraphicsPort.h"
 #include "LayoutUtils.h"
@@ -65,6 +70,29 @@ std::string RecordLine(const DialogRecord& r) {
            r.outcome + " (rounds " + std::to_string(r.rounds) + ")";
 }
 
+// The front document's page numbered `word` (from 1), or an invalid reference after saying why.
+UIDRef PageArgument(IDataBase* db, const std::string& verb, const std::string& word, std::ostream& out) {
+    int32 page = 0;
+    if (!CommandFile::ParseInt(word, page) || page < 1 || page > LayoutUtils::GetPageCount(db)) {
+        out << verb << ": the document has no page " << word << "\n";
+        return UIDRef();
+    }
+    return LayoutUtils::GetNthPage(db, page - 1);
+}
+
+// Says what an output verb did: its problem on failure, else each placed file it could not draw
+// and `done`.
+ErrorCode Report(const std::string& verb, ErrorCode result, const std::string& problem,
+                 const std::vector<std::string>& undrawn, const std::string& done, std::ostream& out) {
+    if (result != kSuccess) {
+        out << verb << ": " << problem << "\n";
+        return kFailure;
+    }
+    for (const std::string& why : undrawn) out << verb << ": not drawn: " << why << "\n";
+    out << done << "\n";
+    return kSuccess;
+}
+
 }  // namespace
 
 void RegisterUiVerbs() {
@@ -77,17 +105,51 @@ void RegisterUiVerbs() {
             (a.size() == 4 && (!CommandFile::ParseReal(a[3], scale) || !(scale > 0)))) {
             return CommandFile::Usage(out, "render PAGE FILE.png [SCALE] (PAGE from 1; SCALE pixels a point, 1 unless told)");
         }
-        if (page < 1 || page > LayoutUtils::GetPageCount(db)) {
-            out << "render: the document has no page " << page << "\n";
-            return kFailure;
-        }
+        const UIDRef pageRef = PageArgument(db, "render", a[1], out);
+        if (!pageRef.IsValid()) return kFailure;
         std::string problem;
-        if (PageDrawing::RenderPage(LayoutUtils::GetNthPage(db, page - 1), a[2], scale, &problem) != kSuccess) {
-            out << "render: " << problem << "\n";
+        std::vector<std::string> undrawn;
+        const ErrorCode result = PageDrawing::RenderPage(pageRef, a[2], scale, &problem, &undrawn);
+        return Report("render", result, problem, undrawn, "rendered page " + a[1] + " to " + a[2], out);
+    });
+    CommandFile::Register("snapshot", [](const Args& a, std::ostream& out) {
+        const char* usage = "snapshot PAGE FILE.tif DPI [LEFT TOP RIGHT BOTTOM] (PAGE from 1; the area in page points)";
+        IDataBase* db = CommandFile::FrontDataBase(out);
+        if (!db) return kFailure;
+        double dpi = 0;
+        double edges[4] = {0, 0, 0, 0};
+        if ((a.size() != 4 && a.size() != 8) || !CommandFile::ParseReal(a[3], dpi)) return CommandFile::Usage(out, usage);
+        for (size_t i = 4; i < a.size(); ++i) {
+            if (!CommandFile::ParseReal(a[i], edges[i - 4])) return CommandFile::Usage(out, usage);
+        }
+        const PMRect area(edges[0], edges[1], edges[2], edges[3]);
+        const std::string edgeProblem = a.size() == 8 ? hostimpl::layout::RectProblem(area) : std::string();
+        if (!edgeProblem.empty()) {
+            out << "snapshot: " << edgeProblem << "\n";
             return kFailure;
         }
-        out << "rendered page " << page << " to " << a[2] << "\n";
-        return kSuccess;
+        // An area given must show something; none given means the whole page.
+        if (a.size() == 8 && area.IsEmpty()) {
+            out << "snapshot: the area " << a[4] << " " << a[5] << " " << a[6] << " " << a[7] << " is empty\n";
+            return kFailure;
+        }
+        const UIDRef page = PageArgument(db, "snapshot", a[1], out);
+        if (!page.IsValid()) return kFailure;
+        std::string problem;
+        std::vector<std::string> undrawn;
+        const ErrorCode result = PageDrawing::SnapshotPage(page, area, dpi, a[2], &problem, &undrawn);
+        return Report("snapshot", result, problem, undrawn, "snapshot of page " + a[1] + " in " + a[2], out);
+    });
+    CommandFile::Register("export-eps", [](const Args& a, std::ostream& out) {
+        IDataBase* db = CommandFile::FrontDataBase(out);
+        if (!db) return kFailure;
+        if (a.size() != 3) return CommandFile::Usage(out, "export-eps PAGE FILE (PAGE from 1)");
+        const UIDRef page = PageArgument(db, "export-eps", a[1], out);
+        if (!page.IsValid()) return kFailure;
+        std::string problem;
+        std::vector<std::string> undrawn;
+        const ErrorCode result = PageDrawing::ExportPageEPS(page, a[2], &problem, &undrawn);
+        return Report("export-eps", result, problem, undrawn, "exported page " + a[1] + " to " + a[2], out);
     });
     CommandFile::Register("dialog-answer", [](const Args& a, std::ostream& out) {
         const char* usage = "dialog-answer ID WIDGET=VALUE... ok|cancel";

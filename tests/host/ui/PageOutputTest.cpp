@@ -1,0 +1,468 @@
+// Pages drawn with what their frames show (placed pictures and PDF pages), rendered to PNG, taken
+// as TIFF snapshots and exported as EPS, through the command file as a script would ask for them.
+// The pictures and PDF files are made here with cairo; the results are read back with cairo and
+// libtiff.
+#include "../document/TextFixture.h"
+
+#include "CommandFile.h"
+#include "GraphicsPort.h"
+#include "IGeometry.h"
+#include "ITextAttributes.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <sys/stat.h>
+#include <tiffio.h>
+
+#include <cstdio>
+// libjpeg's header needs FILE declared first.
+#include <jpeglib.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+    friend bool operator==(const Rgb& a, const Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+    friend std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+        return out << "rgb(" << c.r << "," << c.g << "," << c.b << ")";
+    }
+};
+const Rgb kWhite{255, 255, 255}, kRed{255, 0, 0}, kBlue{0, 0, 255}, kGreen{0, 255, 0};
+// What a placed file that cannot be drawn shows: a light grey box.
+const Rgb kPlaceholder{217, 217, 217};
+
+// A picture of one colour, `width` by `height` pixels.
+void WritePNG(const std::string& path, int width, int height, const Rgb& c) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    ASSERT_EQ(cairo_surface_write_to_png(s, path.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(s);
+}
+
+// A JPEG of one colour, in RGB or (as Adobe writes it, each value inverted) in CMYK.
+void WriteJPEG(const std::string& path, int width, int height, const Rgb& c, bool cmyk = false) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, f);
+    info.image_width = width;
+    info.image_height = height;
+    info.input_components = cmyk ? 4 : 3;
+    info.in_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    // Full black ink (stored as 0) under no colour ink (stored as 255) is black; the colour's
+    // complement as ink with no black gives the colour.
+    const unsigned char pixel[4] = {static_cast<unsigned char>(c.r), static_cast<unsigned char>(c.g),
+                                    static_cast<unsigned char>(c.b), 255};
+    std::vector<unsigned char> row;
+    for (int x = 0; x < width; ++x) row.insert(row.end(), pixel, pixel + info.input_components);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::fclose(f);
+}
+
+// An RGB TIFF of one colour.
+void WriteTIFFPicture(const std::string& path, int width, int height, const Rgb& c) {
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(height));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    std::vector<unsigned char> row;
+    for (int x = 0; x < width; ++x) row.insert(row.end(), {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)});
+    for (int y = 0; y < height; ++y) TIFFWriteScanline(tiff, row.data(), uint32_t(y), 0);
+    TIFFClose(tiff);
+}
+
+// Within `tolerance` in each channel (JPEG is lossy).
+bool Near(const Rgb& a, const Rgb& b, int tolerance) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+// A PDF of 100 x 100 pt pages, each with a square of its colour filling its left half and the
+// right half blank.
+void WritePDF(const std::string& path, const std::vector<Rgb>& pages) {
+    cairo_surface_t* s = cairo_pdf_surface_create(path.c_str(), 100, 100);
+    cairo_t* cr = cairo_create(s);
+    for (const Rgb& c : pages) {
+        cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0);
+        cairo_rectangle(cr, 0, 0, 50, 100);
+        cairo_fill(cr);
+        cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+}
+
+// The pixel of a PNG file.
+Rgb PixelOf(const std::string& png, int x, int y) {
+    cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+    Rgb c{-1, -1, -1};
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS && x < cairo_image_surface_get_width(s) &&
+        y < cairo_image_surface_get_height(s)) {
+        const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s) +
+                                                            y * cairo_image_surface_get_stride(s));
+        c = Rgb{int(row[x] >> 16 & 0xFF), int(row[x] >> 8 & 0xFF), int(row[x] & 0xFF)};
+    }
+    cairo_surface_destroy(s);
+    return c;
+}
+
+struct TiffFacts {
+    uint32_t width = 0, height = 0;
+    float xdpi = 0;
+    Rgb centre{-1, -1, -1}, corner{-1, -1, -1};
+};
+
+TiffFacts ReadTIFF(const std::string& path) {
+    TiffFacts facts;
+    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    if (!tiff) return facts;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &facts.width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &facts.height);
+    TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &facts.xdpi);
+    std::vector<uint32_t> raster(size_t(facts.width) * facts.height);
+    if (TIFFReadRGBAImageOriented(tiff, facts.width, facts.height, raster.data(), ORIENTATION_TOPLEFT, 0)) {
+        auto at = [&](uint32_t x, uint32_t y) {
+            const uint32_t p = raster[size_t(y) * facts.width + x];
+            return Rgb{int(TIFFGetR(p)), int(TIFFGetG(p)), int(TIFFGetB(p))};
+        };
+        facts.centre = at(facts.width / 2, facts.height / 2);
+        facts.corner = at(0, 0);
+    }
+    TIFFClose(tiff);
+    return facts;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+class PageOutput : public TextFixture {
+protected:
+    std::string File(const char* name) const { return (fRoot / name).string(); }
+    ErrorCode Run(const std::string& commands, std::string* said = nullptr) {
+        std::ostringstream out;
+        const ErrorCode result = CommandFile::RunText(commands, out);
+        if (said) *said = out.str();
+        return result;
+    }
+    // A story of `text` in `family` at 12 pt in a frame of `bounds` on the first page.
+    void AddText(const char* text, const char* family, const PMRect& bounds) {
+        const UIDRef story = NewStory(text);
+        AttributeBossList attrs;
+        TextAttrUtils::AddString(attrs, kTextAttrFontFamilyBoss, PMString(family));
+        TextAttrUtils::AddReal(attrs, kTextAttrPointSizeBoss, 12);
+        ASSERT_EQ(TextAttrUtils::ApplyAttributes(story, 0, TextUtils::GetTotalLength(story), attrs), kSuccess);
+        ASSERT_TRUE(TextUtils::CreateTextFrame(NewFrame(bounds), story).IsValid());
+    }
+};
+
+TEST_F(PageOutput, RenderShowsAPlacedPictureAndAPDFPageWhereTheyLie) {
+    // Each file is the size of its frame, so that it fills the frame however it is fitted.
+    WritePNG(File("red.png"), 100, 50, kRed);
+    WritePDF(File("two.pdf"), {kBlue, kGreen});
+    std::string said;
+    ASSERT_EQ(Run("frame pic graphic 1 36 36 136 86\n"
+                  "frame doc graphic 1 200 36 300 136\n"
+                  "place-graphic pic " + File("red.png") + "\n"
+                  "place-graphic doc " + File("two.pdf") + " 2\n"
+                  "render 1 " + File("page.png") + "\n",
+                  &said),
+              kSuccess)
+        << said;
+    EXPECT_EQ(said.find("not drawn"), std::string::npos) << said;
+    const std::string png = File("page.png");
+    EXPECT_EQ(PixelOf(png, 86, 61), kRed);
+    EXPECT_EQ(PixelOf(png, 40, 40), kRed);
+    // The second page's mark, not the first's, fills the left half of the frame; its blank half
+    // stays white.
+    EXPECT_EQ(PixelOf(png, 225, 86), kGreen);
+    EXPECT_EQ(PixelOf(png, 275, 86), kWhite);
+    EXPECT_EQ(PixelOf(png, 170, 86), kWhite);  // between the frames
+    EXPECT_EQ(DocumentManager::GetFrontDocument(), fDoc);  // drawing changed nothing: strict session
+}
+
+TEST_F(PageOutput, APlacedItemIsDrawnThroughItsTransformAndClippedToItsFrame) {
+    WritePNG(File("red.png"), 20, 10, kRed);
+    const UIDRef frame = NewFrame(PMRect(100, 100, 200, 150));
+    const UIDRef image = LayoutUtils::PlaceGraphic(frame, PMString(File("red.png").c_str()));
+    ASSERT_TRUE(image.IsValid());
+    InterfacePtr<IGeometry> frameGeo(frame, UseDefaultIID());
+    const PMRect inner = frameGeo->GetInnerBounds();
+    // The picture reaches past the frame's right edge, and starts halfway down it.
+    ASSERT_EQ(LayoutUtils::ResizeItem(image, PMRect(inner.Left(), inner.Top() + 25, inner.Right() + 100, inner.Bottom() + 25)),
+              kSuccess);
+    RecordingPort port;
+    ASSERT_EQ(PageDrawing::DrawPage(LayoutUtils::GetNthPage(fDB, 0), &port), kSuccess);
+    const std::vector<std::string> calls = port.Describe();
+    const auto placed = std::find_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("placed ", 0) == 0; });
+    ASSERT_NE(placed, calls.end()) << ::testing::PrintToString(calls);
+    EXPECT_NE(placed->find("\"" + File("red.png") + "\" 1"), std::string::npos) << *placed;
+    EXPECT_EQ(*(placed - 2), "clip 0 0 100 50");
+
+    std::string problem;
+    const std::string png = File("page.png");
+    ASSERT_EQ(PageDrawing::RenderPage(LayoutUtils::GetNthPage(fDB, 0), png, 1, &problem), kSuccess) << problem;
+    EXPECT_EQ(PixelOf(png, 150, 140), kRed);    // inside the frame, inside the picture
+    EXPECT_EQ(PixelOf(png, 150, 110), kWhite);  // inside the frame, above the picture
+    EXPECT_EQ(PixelOf(png, 250, 140), kWhite);  // inside the picture, outside the frame
+}
+
+// Files that go wrong after they were placed: each draws as a grey box, and render names it.
+TEST_F(PageOutput, AFileThatCannotBeDrawnShowsAsAGreyBoxAndIsNamed) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& picture, const std::string& pdf)> spoil;
+        const char* said;  // empty: drawn
+    };
+    const std::vector<Case> cases = {
+        {"deleted", [](const std::string& p, const std::string&) { fs::remove(p); }, "is missing"},
+        {"text", [](const std::string& p, const std::string&) { std::ofstream(p) << "just words\n"; },
+         "is no PNG, JPEG, TIFF or PDF file"},
+        {"damaged", [](const std::string& p, const std::string&) { fs::resize_file(p, 40); }, "damaged PNG"},
+        {"widest", [](const std::string& p, const std::string&) { WritePNG(p, kMaxPlacedPictureSide, 1, kRed); }, ""},
+        {"too wide", [](const std::string& p, const std::string&) { WritePNG(p, kMaxPlacedPictureSide + 1, 1, kRed); },
+         "16385 by 1 pixels, more than 16384 a side"},
+        {"page gone", [](const std::string&, const std::string& d) { WritePDF(d, {kBlue}); }, "has no page 2 (it has 1)"},
+        {"pdf cut", [](const std::string&, const std::string& d) { fs::resize_file(d, 20); }, "is a damaged PDF file"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string picture = File("pic.png"), pdf = File("doc.pdf");
+        const std::string pic = "pic" + std::to_string(n), doc = "doc" + std::to_string(n++);
+        WritePNG(picture, 100, 50, kRed);
+        WritePDF(pdf, {kBlue, kGreen});
+        std::string said;
+        ASSERT_EQ(Run("frame " + pic + " graphic 1 36 36 136 86\nframe " + doc + " graphic 1 200 36 300 136\n"
+                      "place-graphic " + pic + " " + picture + "\nplace-graphic " + doc + " " + pdf + " 2\n",
+                      &said),
+                  kSuccess)
+            << said;
+        c.spoil(picture, pdf);
+        ASSERT_EQ(Run("render 1 " + File("page.png"), &said), kSuccess) << said;
+        const bool pictureSpoilt = std::string(c.name) != "page gone" && std::string(c.name) != "pdf cut";
+        if (*c.said) {
+            EXPECT_NE(said.find("render: not drawn: "), std::string::npos) << said;
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+            EXPECT_EQ(Count(said, "not drawn"), 1u) << said;
+        } else {
+            EXPECT_EQ(said.find("not drawn"), std::string::npos) << said;
+        }
+        // Points away from the grey box's diagonals.
+        EXPECT_EQ(PixelOf(File("page.png"), 46, 60), pictureSpoilt && *c.said ? kPlaceholder : kRed);
+        EXPECT_EQ(PixelOf(File("page.png"), 215, 80), pictureSpoilt ? kGreen : kPlaceholder);
+        ASSERT_EQ(Run("delete " + pic + " " + doc), kSuccess);
+    }
+}
+
+// Each kind is told by its content, not its name, and each refuses a side past the limit.
+TEST_F(PageOutput, EachPictureKindDrawsItsPixelsUpToTheSideLimit) {
+    const Rgb orange{255, 128, 0};
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&, int width)> write;
+        int tolerance;
+    };
+    const std::vector<Case> cases = {
+        {"png", [&](const std::string& p, int w) { WritePNG(p, w, 1, orange); }, 0},
+        {"jpeg", [&](const std::string& p, int w) { WriteJPEG(p, w, 1, orange); }, 4},
+        {"cmyk jpeg", [&](const std::string& p, int w) { WriteJPEG(p, w, 1, orange, true); }, 4},
+        {"tiff", [&](const std::string& p, int w) { WriteTIFFPicture(p, w, 1, orange); }, 0},
+    };
+    for (const Case& c : cases) {
+        for (int width : {kMaxPlacedPictureSide, kMaxPlacedPictureSide + 1}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(width));
+            // Placed as a picture of the frame's size, then replaced by one of a name that says
+            // nothing of its kind, stretched over the same bounds.
+            const std::string picture = File("picture.dat");
+            WritePNG(picture, 100, 50, kRed);
+            const UIDRef frame = NewFrame(PMRect(36, 36, 136, 86));
+            const UIDRef image = LayoutUtils::PlaceGraphic(frame, PMString(picture.c_str()));
+            ASSERT_TRUE(image.IsValid());
+            InterfacePtr<IGeometry> frameGeo(frame, UseDefaultIID());
+            ASSERT_EQ(LayoutUtils::ResizeItem(image, frameGeo->GetInnerBounds()), kSuccess);
+            c.write(picture, width);
+            std::string said;
+            ASSERT_EQ(Run("render 1 " + File("page.png"), &said), kSuccess) << said;
+            const Rgb seen = PixelOf(File("page.png"), 46, 60);
+            if (width == kMaxPlacedPictureSide) {
+                EXPECT_TRUE(Near(seen, orange, c.tolerance)) << seen << "\n" << said;
+                EXPECT_EQ(said.find("not drawn"), std::string::npos) << said;
+            } else {
+                EXPECT_EQ(seen, kPlaceholder) << said;
+                EXPECT_NE(said.find("16385 by 1 pixels, more than 16384 a side"), std::string::npos) << said;
+            }
+            ASSERT_EQ(LayoutUtils::DeleteItems(UIDList(frame)), kSuccess);
+        }
+    }
+}
+
+// However its sides fit, a picture of more pixels than the most is not decoded.
+TEST_F(PageOutput, APictureOfMoreThanTheMostPixelsIsNotDecoded) {
+    const int wide = kMaxPlacedPictureSide, high = kMaxPlacedPicturePixels / kMaxPlacedPictureSide;
+    for (int extra : {0, 1}) {
+        SCOPED_TRACE(extra);
+        const std::string picture = File("big.jpg");
+        WritePNG(picture, 100, 50, kBlue);
+        const UIDRef frame = NewFrame(PMRect(36, 36, 136, 86));
+        const UIDRef image = LayoutUtils::PlaceGraphic(frame, PMString(picture.c_str()));
+        ASSERT_TRUE(image.IsValid());
+        InterfacePtr<IGeometry> frameGeo(frame, UseDefaultIID());
+        ASSERT_EQ(LayoutUtils::ResizeItem(image, frameGeo->GetInnerBounds()), kSuccess);
+        WriteJPEG(picture, wide, high + extra, kRed);
+        std::string said;
+        ASSERT_EQ(Run("render 1 " + File("page.png"), &said), kSuccess) << said;
+        if (extra == 0) {
+            EXPECT_TRUE(Near(PixelOf(File("page.png"), 46, 60), kRed, 4)) << said;
+        } else {
+            EXPECT_EQ(PixelOf(File("page.png"), 46, 60), kPlaceholder);
+            EXPECT_NE(said.find("16384 by 4097 pixels, more than 67108864 pixels"), std::string::npos) << said;
+        }
+        ASSERT_EQ(LayoutUtils::DeleteItems(UIDList(frame)), kSuccess);
+    }
+}
+
+TEST_F(PageOutput, ASnapshotIsATIFFOfTheAreaAtTheResolution) {
+    WritePNG(File("red.png"), 100, 50, kRed);
+    std::string said;
+    ASSERT_EQ(Run("frame pic graphic 1 100 100 200 150\nplace-graphic pic " + File("red.png") + "\n"
+                  "snapshot 1 " + File("area.tif") + " 144 100 100 200 150\n"
+                  "snapshot 1 " + File("page.tif") + " 36\n",
+                  &said),
+              kSuccess)
+        << said;
+    EXPECT_NE(said.find("snapshot of page 1 in " + File("area.tif")), std::string::npos) << said;
+    const TiffFacts area = ReadTIFF(File("area.tif"));
+    EXPECT_EQ(area.width, 200u);
+    EXPECT_EQ(area.height, 100u);
+    EXPECT_EQ(area.xdpi, 144);
+    EXPECT_EQ(area.centre, kRed);
+    // The whole page, without the edges drawn on screen.
+    const TiffFacts page = ReadTIFF(File("page.tif"));
+    InterfacePtr<IGeometry> pageGeo(LayoutUtils::GetNthPage(fDB, 0), UseDefaultIID());
+    EXPECT_EQ(page.width, uint32_t(std::ceil(pageGeo->GetInnerBounds().Width() / 2)));
+    EXPECT_EQ(page.height, uint32_t(std::ceil(pageGeo->GetInnerBounds().Height() / 2)));
+    EXPECT_EQ(page.corner, kWhite);
+}
+
+TEST_F(PageOutput, ASnapshotRefusesResolutionsAndSizesPastItsBoundsAndKeepsTheOldFile) {
+    struct Case {
+        const char* args;
+        const char* said;  // empty: made
+    };
+    const std::vector<Case> cases = {
+        {"1 0 0 10 10", ""},
+        {"0.99 0 0 10 10", "the resolution 0.99 is not a finite number from 1 to 2400"},
+        {"2400 0 0 10 10", ""},
+        {"2400.01 0 0 10 10", "the resolution 2400.01 is not a finite number from 1 to 2400"},
+        {"nan 0 0 10 10", "the resolution nan"},
+        {"72 0 0 4096 1", ""},
+        {"72 0 0 4096.01 1", "4097 by 1 pixels, more than 4096 a side"},
+        {"72 0 0 nan 1", "the right edge nan is not a finite number"},
+        {"72 5 5 5 6", "the area 5 5 5 6 is empty"},
+        {"72 -inf 0 inf 1", "the left edge -inf is not a finite number"},
+    };
+    const std::string tif = File("shot.tif");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::ofstream(tif) << "old";
+        std::string said;
+        const ErrorCode result = Run(std::string("snapshot 1 ") + tif + " " + c.args, &said);
+        if (*c.said) {
+            EXPECT_EQ(result, kFailure);
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+            EXPECT_EQ(ReadFile(tif), "old");
+        } else {
+            EXPECT_EQ(result, kSuccess) << said;
+            EXPECT_GT(ReadTIFF(tif).width, 0u);
+        }
+    }
+    std::string said;
+    EXPECT_EQ(Run("snapshot 1 " + File("no/such/folder/x.tif") + " 72", &said), kFailure);
+    EXPECT_NE(said.find("cannot write"), std::string::npos) << said;
+    EXPECT_EQ(Run("snapshot 2 " + tif + " 72", &said), kFailure);
+    EXPECT_NE(said.find("the document has no page 2"), std::string::npos) << said;
+    // Nothing but the files the test made is left in the folder.
+    for (const auto& entry : fs::directory_iterator(fRoot)) {
+        EXPECT_EQ(entry.path().string().find(".tif."), std::string::npos) << entry.path();
+    }
+}
+
+TEST_F(PageOutput, AnEPSOfAPageCarriesEachFontItsTextUsesAsAResource) {
+    AddText("Times there", "Times", PMRect(36, 136, 300, 200));
+    std::string said;
+    ASSERT_EQ(Run("export-eps 1 " + File("one.eps"), &said), kSuccess) << said;
+    EXPECT_EQ(Count(ReadFile(File("one.eps")), "%%BeginResource: font "), 1u);
+
+    AddText("Helvetica here", "Helvetica", PMRect(36, 36, 300, 100));
+    ASSERT_EQ(Run("export-eps 1 " + File("page.eps"), &said), kSuccess) << said;
+    EXPECT_NE(said.find("exported page 1 to " + File("page.eps")), std::string::npos) << said;
+    const std::string eps = ReadFile(File("page.eps"));
+    EXPECT_EQ(eps.rfind("%!PS-Adobe-3.0 EPSF-3.0\n", 0), 0u) << eps.substr(0, 40);
+    EXPECT_EQ(Count(eps, "%%BeginResource: font "), 2u);
+    EXPECT_EQ(Count(eps, "%%EndResource"), Count(eps, "%%BeginResource"));
+    // The page's own size: the sheet is drawn, its edge is not.
+    InterfacePtr<IGeometry> pageGeo(LayoutUtils::GetNthPage(fDB, 0), UseDefaultIID());
+    const PMRect sheet = pageGeo->GetInnerBounds();
+    EXPECT_NE(eps.find("%%BoundingBox: 0 0 " + std::to_string(int(sheet.Width())) + " " +
+                       std::to_string(int(sheet.Height())) + "\n"),
+              std::string::npos);
+
+    EXPECT_EQ(Run("export-eps 9 " + File("x.eps"), &said), kFailure);
+    EXPECT_NE(said.find("the document has no page 9"), std::string::npos) << said;
+    EXPECT_EQ(Run("export-eps 1 " + File("no/such/folder/x.eps"), &said), kFailure);
+    EXPECT_NE(said.find("cannot write"), std::string::npos) << said;
+}
+
+TEST_F(PageOutput, AClipPathShowsOnlyWhatLiesInsideThePolygon) {
+    RecordingPort port;
+    port.ClipPath({PMPoint(0, 0), PMPoint(100, 0), PMPoint(0, 100)});
+    port.SetColor(1, 0, 0);
+    port.Rectangle(PMRect(0, 0, 100, 100), true);
+    EXPECT_EQ(port.Describe().front(), "clip-path 0 0 100 0 0 100");
+    std::string problem;
+    const std::string png = File("clip.png");
+    ASSERT_EQ(port.RenderPNG(PMRect(0, 0, 100, 100), 1, png, &problem), kSuccess) << problem;
+    EXPECT_EQ(PixelOf(png, 20, 20), kRed);
+    EXPECT_EQ(PixelOf(png, 80, 80), kWhite);
+    // A polygon without area leaves nothing visible.
+    RecordingPort line;
+    line.ClipPath({PMPoint(0, 0), PMPoint(100, 100)});
+    line.SetColor(1, 0, 0);
+    line.Rectangle(PMRect(0, 0, 100, 100), true);
+    ASSERT_EQ(line.RenderPNG(PMRect(0, 0, 100, 100), 1, png, &problem), kSuccess) << problem;
+    EXPECT_EQ(PixelOf(png, 20, 20), kWhite);
+}
+
+}  // namespace
