@@ -3,6 +3,7 @@
 // refused with a message and the story as it was.
 #include "TextFixture.h"
 
+#include "CommandFile.h"
 #include "ITextAttributes.h"
 #include "PubhostRun.h"
 #include "TaggedText.h"
@@ -12,6 +13,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -323,6 +325,44 @@ TEST_F(TextImport, FilesAreReadOnlyWhenRegularAndWithinTheBound) {
         << message;
     EXPECT_EQ(inserted, 3);
     EXPECT_EQ(TextUtils::GetMainText(story), "keptHi\r");
+    fs::remove_all(dir);
+}
+
+TEST_F(TextImport, TheVerbImportsAFileAtAnIndexOrOverARange) {
+    const fs::path dir = pubhost_run::FreshFolder("vrq-text-import-verb");
+    std::ofstream(dir / "tagged.txt") << "<ASCII-WIN>\r\n<pstyle:Quote>\x93Hi\x94";
+    std::ofstream(dir / "plain.txt") << "caf\xC3\xA9\n";
+    std::ofstream(dir / "rich.rtf") << "{\\rtf1 hi}";
+    const UIDRef story = NewStory("ab");
+    const std::string s = std::to_string(story.GetUID().Get());
+    const std::string before = Describe(story);
+    std::ostringstream out;
+    ASSERT_EQ(CommandFile::RunText("import-text " + s + " end \"" + (dir / "tagged.txt").string() + "\"\n" +
+                                       "import-text " + s + " 0 \"" + (dir / "plain.txt").string() + "\" 1\n",
+                                   out),
+              kSuccess)
+        << out.str();
+    EXPECT_EQ(out.str(), "imported 4 characters\nimported 5 characters\n");
+    EXPECT_EQ(TextUtils::GetMainText(story), "caf\xC3\xA9\rb\xE2\x80\x9CHi\xE2\x80\x9D");
+    EXPECT_NE(Describe(story).find("style \"Quote\""), std::string::npos) << Describe(story);
+    ASSERT_EQ(CommandFile::RunText("undo 2\n", out), kSuccess) << out.str();
+    EXPECT_EQ(Describe(story), before);
+
+    struct Case {
+        std::string line;
+        const char* says;
+    };
+    for (const Case& c : {Case{"import-text " + s + " 0 \"" + (dir / "rich.rtf").string() + "\"", "rich text"},
+                          Case{"import-text " + s + " 0 \"" + (dir / "none.txt").string() + "\"", "cannot be opened"},
+                          Case{"import-text " + s + " 0 \"" + (dir / "plain.txt").string() + "\" 3", "does not lie"},
+                          Case{"import-text " + s + " 0 \"" + (dir / "plain.txt").string() + "\" x", "usage"},
+                          Case{"import-text " + s + " 0", "usage"}}) {
+        SCOPED_TRACE(c.line);
+        std::ostringstream refused;
+        EXPECT_NE(CommandFile::RunText(c.line + "\n", refused), kSuccess);
+        EXPECT_NE(refused.str().find(c.says), std::string::npos) << refused.str();
+        EXPECT_EQ(Describe(story), before);
+    }
     fs::remove_all(dir);
 }
 
