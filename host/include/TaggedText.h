@@ -71,8 +71,9 @@ public:
     // new attribute of the tag's class holding the tag's value (through SetValueFromText). All of
     // it is one undo step; `*inserted` (when given) is the number of characters inserted.
     // Nothing changes, and kFailure is returned, when a tag is malformed, names no attribute class
-    // or holds a value its attribute refuses; errors of the text commands are returned as they
-    // come.
+    // or holds a value its attribute refuses (kTextImportEncodingError for bytes that are no text
+    // of the encoding); errors of the text commands are returned as they come. Behind a header
+    // line the text is the host's own tagged text (see the top of this file).
     HOST_API static ErrorCode ImportText(const UIDRef& story, int32 index, const std::vector<uint8>& bytes,
                                          int32 encoding, int32* inserted = nullptr);
     // Inserts plain text in `encoding` (kTextEncoding..., kTaggedTextPlatform, kTaggedTextUnicode)
