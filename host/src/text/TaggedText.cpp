@@ -667,7 +667,9 @@ struct AttrSpan {
 };
 
 struct ImportPlan {
-    std::vector<StyleSpan> styles;  // paragraph styles first, then character styles
+    // Styles go on before attributes, so that a style never stands over a tag's local value;
+    // spans of one tag never overlap, so their order among themselves does not matter.
+    std::vector<StyleSpan> styles;
     std::vector<AttrSpan> attrs;
     std::vector<InterfacePtr<IAttrImportExport>> plugInAttrs;  // one per parsed range
 };
@@ -758,19 +760,19 @@ bool PlanHostSpan(IDataBase* db, HostTag tag, int32 start, int32 end, const std:
 }
 
 // Each host tag's value holds from where it stands to the next tag of the same name, or the end.
+// Every value is checked, also one that covers no text (the next tag follows at once, or the text
+// ends): a value that cannot be read is refused wherever it stands.
 bool PlanHostSettings(IDataBase* db, const std::vector<HostSetting>& settings, int32 length, ImportPlan* plan,
                       std::string* why) {
-    for (HostTag tag : {HostTag::kParaStyle, HostTag::kCharStyle, HostTag::kFontFamily, HostTag::kFontStyle,
-                        HostTag::kPointSize, HostTag::kFillColor, HostTag::kUnderline, HostTag::kPosition,
-                        HostTag::kAlignment}) {
-        const HostSetting* last = nullptr;
-        for (const HostSetting& setting : settings) {
-            if (setting.tag != tag) continue;
-            if (last && setting.at > last->at && !PlanHostSpan(db, tag, last->at, setting.at, last->value, plan, why))
-                return false;
-            last = &setting;
+    for (size_t n = 0; n < settings.size(); ++n) {
+        int32 end = length;
+        for (size_t next = n + 1; next < settings.size(); ++next) {
+            if (settings[next].tag == settings[n].tag) {
+                end = settings[next].at;
+                break;
+            }
         }
-        if (last && length > last->at && !PlanHostSpan(db, tag, last->at, length, last->value, plan, why)) return false;
+        if (!PlanHostSpan(db, settings[n].tag, settings[n].at, end, settings[n].value, plan, why)) return false;
     }
     return true;
 }
@@ -807,6 +809,7 @@ ErrorCode ApplyPlan(const UIDRef& story, int32 at, const ParsedText& parsed, con
     IDataBase* db = story.GetDataBase();
     ErrorCode err = kSuccess;
     for (const StyleSpan& span : plan.styles) {
+        if (span.end <= span.start) continue;  // covers no text: no style is made for it
         const UID style = StyleOf(db, span);
         if (!span.name.IsEmpty() && !style.IsValid()) return kFailure;
         err = span.kind == StyleKind::kParagraph
@@ -815,6 +818,7 @@ ErrorCode ApplyPlan(const UIDRef& story, int32 at, const ParsedText& parsed, con
         if (err != kSuccess) return err;
     }
     for (const AttrSpan& span : plan.attrs) {
+        if (span.end <= span.start) continue;
         err = span.attr ? TextAttrUtils::ApplyAttribute(story, at + span.start, span.end - span.start, span.attr,
                                                         span.strand)
                         : TextAttrUtils::ClearAttributes(story, at + span.start, span.end - span.start, {span.cls},

@@ -207,6 +207,9 @@ TEST_F(TextImport, DamagedHeadersAndUnreadableTagsAreRefused) {
         {"size below 0.1", "<ASCII-WIN>\n<cs:0.09>x", kFailure},
         {"size above 1296", "<ASCII-WIN>\n<cs:1296.01>x", kFailure},
         {"size with a unit", "<ASCII-WIN>\n<cs:12pt>x", kFailure},
+        // A value is read even where it covers no text.
+        {"size followed at once by another", "<ASCII-WIN>\n<cs:abc><cs:12>x", kFailure},
+        {"size at the end", "<ASCII-WIN>\nx<cs:abc>", kFailure},
         {"no such swatch", "<ASCII-WIN>\n<cc:Nope>x", kFailure},
         {"alignment the host lacks", "<ASCII-WIN>\n<pta:ToSpine>x", kFailure},
         {"underline other than 1 or 0", "<ASCII-WIN>\n<cu:2>x", kFailure},
