@@ -26,11 +26,14 @@
 //                           "[No character style]": the root style)
 //      cf / cFont, ct       font family, font style
 //      cs / cSize           point size, 0.1 to 1296
-//      cc / cColor          fill colour, a swatch of the document by name
+//      cc / cColor          fill colour, a swatch of the document by name, else a CMYK colour of
+//                           the colour table, made as a process swatch of that name
 //      cu                   underline (1 or 0)
 //      cp                   position (Superscript, Subscript, Normal)
 //      pta                  paragraph alignment (Left, Center, Right, Justify...)
-//      vsn, fset, ctable    describe the file; read and not applied
+//      ctable               the colour table, "=<NAME:COLOR:CMYK:Process:C,M,Y,K>" per colour
+//                           (fractions 0 to 1; other colour models are passed over)
+//      vsn, fset            describe the file; read and not applied
 //    a value may hold "<" ">" pairs (as ctable's does);
 //  - plug-in tags work as without a header.
 #pragma once

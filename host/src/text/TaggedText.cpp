@@ -95,6 +95,7 @@ struct TaggedRange {
 struct ParsedText {
     std::u16string text;
     std::vector<TaggedRange> ranges;
+    std::map<std::u16string, CMYKValues> colors;  // the colour table's process colours, by name
 };
 
 // Reads up to (not including) the first unescaped `stop`, undoing escapes; false when the units
@@ -394,6 +395,7 @@ enum class HostTag {
     kPosition,
     kAlignment,
     kDescriptive,  // describes the file: read, not applied
+    kColorTable,   // the colours that cc tags may name
 };
 
 struct HostTagName {
@@ -406,7 +408,7 @@ constexpr HostTagName kHostTags[] = {
     {u"cs", HostTag::kPointSize},     {u"cSize", HostTag::kPointSize},     {u"cc", HostTag::kFillColor},
     {u"cColor", HostTag::kFillColor}, {u"cu", HostTag::kUnderline},        {u"cp", HostTag::kPosition},
     {u"pta", HostTag::kAlignment},    {u"vsn", HostTag::kDescriptive},     {u"fset", HostTag::kDescriptive},
-    {u"ctable", HostTag::kDescriptive}};
+    {u"ctable", HostTag::kColorTable}};
 
 bool FindHostTag(const std::u16string& name, HostTag* tag) {
     for (const HostTagName& entry : kHostTags) {
@@ -469,6 +471,53 @@ bool AddCodeTag(const std::u16string& name, std::u16string* text, std::string* w
         text->push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
     } else {
         text->push_back(static_cast<char16_t>(cp));
+    }
+    return true;
+}
+
+// The colour table: entries "=<" NAME ":COLOR:CMYK:" KIND ":" C "," M "," Y "," K ">", each value
+// a fraction from 0 to 1, KIND "Process" or "Spot". The host's swatches are process colours of
+// CMYK values, so entries of other colour models are passed over; a CMYK entry that cannot be
+// read is refused.
+bool ReadColorTable(const std::u16string& table, std::map<std::u16string, CMYKValues>* colors, std::string* why) {
+    size_t i = 0;
+    auto bad = [&](const std::u16string& entry) {
+        *why = "the colour table entry \"" + ConvertUTF16ToUTF8(entry) + "\" cannot be read";
+        return false;
+    };
+    while (i < table.size()) {
+        if (table.compare(i, 2, u"=<") != 0) return bad(table.substr(i));
+        const size_t end = table.find(u'>', i + 2);
+        if (end == std::u16string::npos) return bad(table.substr(i));
+        const std::u16string entry = table.substr(i + 2, end - i - 2);
+        i = end + 1;
+        std::vector<std::u16string> fields;
+        for (size_t from = 0;;) {
+            const size_t colon = entry.find(u':', from);
+            fields.push_back(entry.substr(from, colon == std::u16string::npos ? colon : colon - from));
+            if (colon == std::u16string::npos) break;
+            from = colon + 1;
+        }
+        // The name is everything before the last four fields, so it may hold ":" itself.
+        if (fields.size() < 5 || fields[fields.size() - 4] != u"COLOR") return bad(entry);
+        if (fields[fields.size() - 3] != u"CMYK") continue;
+        const std::u16string& kind = fields[fields.size() - 2];
+        if (kind != u"Process" && kind != u"Spot") return bad(entry);
+        const std::string numbers = ConvertUTF16ToUTF8(fields.back());
+        PMReal values[4] = {};
+        const char* at = numbers.c_str();
+        for (int k = 0; k < 4; ++k) {
+            char* stop = nullptr;
+            values[k] = std::strtod(at, &stop);
+            const char expected = k < 3 ? ',' : '\0';
+            if (stop == at || *stop != expected || !std::isfinite(values[k]) || values[k] < 0 || values[k] > 1)
+                return bad(entry);
+            at = stop + (k < 3 ? 1 : 0);
+        }
+        std::u16string name = fields[0];
+        for (size_t k = 1; k + 4 < fields.size(); ++k) name += u":" + fields[k];
+        if (name.empty()) return bad(entry);
+        (*colors)[name] = CMYKValues{values[0] * 100, values[1] * 100, values[2] * 100, values[3] * 100};
     }
     return true;
 }
@@ -565,9 +614,11 @@ bool ParseHostForm(const std::u16string& u, size_t i, ParsedText* parsed, std::v
         }
         HostTag tag;
         if (FindHostTag(name, &tag)) {
-            described = described || tag == HostTag::kDescriptive;
-            describing = describing && tag == HostTag::kDescriptive;
-            if (tag != HostTag::kDescriptive) settings->push_back({tag, at, value});
+            const bool describes = tag == HostTag::kDescriptive || tag == HostTag::kColorTable;
+            described = described || describes;
+            describing = describing && describes;
+            if (tag == HostTag::kColorTable && !ReadColorTable(value, &parsed->colors, why)) return false;
+            if (!describes) settings->push_back({tag, at, value});
             continue;
         }
         describing = false;
@@ -664,6 +715,10 @@ struct AttrSpan {
     ClassID cls, strand;
     int32 start, end;
     InterfacePtr<IPMUnknown> attr;  // null: the local value is taken away
+    // A fill colour that the colour table defines and the document lacks: the swatch is made
+    // with the text, and `attr` then set to it.
+    PMString swatchToMake;
+    CMYKValues swatchValues;
 };
 
 struct ImportPlan {
@@ -675,8 +730,8 @@ struct ImportPlan {
 };
 
 // The span [start, end) of one host tag's value, checked and turned into what is applied.
-bool PlanHostSpan(IDataBase* db, HostTag tag, int32 start, int32 end, const std::u16string& text, ImportPlan* plan,
-                  std::string* why) {
+bool PlanHostSpan(IDataBase* db, HostTag tag, int32 start, int32 end, const std::u16string& text,
+                  const std::map<std::u16string, CMYKValues>& colors, ImportPlan* plan, std::string* why) {
     const PMString value(text);
     const std::string utf8 = ConvertUTF16ToUTF8(text);
     if (tag == HostTag::kParaStyle || tag == HostTag::kCharStyle) {
@@ -697,7 +752,7 @@ bool PlanHostSpan(IDataBase* db, HostTag tag, int32 start, int32 end, const std:
         if (t == tag) cls = c;
     }
     const ClassID strand = tag == HostTag::kAlignment ? kParaAttrStrandBoss : kCharAttrStrandBoss;
-    AttrSpan span{cls, strand, start, end, InterfacePtr<IPMUnknown>()};
+    AttrSpan span{cls, strand, start, end, InterfacePtr<IPMUnknown>(), PMString(), CMYKValues()};
     if (!text.empty()) {
         IPMUnknown* made = nullptr;
         if (tag == HostTag::kFontFamily || tag == HostTag::kFontStyle) {
@@ -713,9 +768,14 @@ bool PlanHostSpan(IDataBase* db, HostTag tag, int32 start, int32 end, const std:
             made = TextAttrUtils::CreateRealAttr(cls, size);
         } else if (tag == HostTag::kFillColor) {
             const UID swatch = WorkspaceUtils::FindSwatch(db, value);
-            if (!swatch.IsValid()) {
-                *why = "the document has no swatch named \"" + utf8 + "\"";
+            const auto defined = colors.find(text);
+            if (!swatch.IsValid() && defined == colors.end()) {
+                *why = "neither the document nor the colour table has a colour named \"" + utf8 + "\"";
                 return false;
+            }
+            if (!swatch.IsValid()) {
+                span.swatchToMake = value;
+                span.swatchValues = defined->second;
             }
             made = TextAttrUtils::CreateUIDAttr(cls, swatch);
         } else if (tag == HostTag::kUnderline) {
@@ -762,8 +822,9 @@ bool PlanHostSpan(IDataBase* db, HostTag tag, int32 start, int32 end, const std:
 // Each host tag's value holds from where it stands to the next tag of the same name, or the end.
 // Every value is checked, also one that covers no text (the next tag follows at once, or the text
 // ends): a value that cannot be read is refused wherever it stands.
-bool PlanHostSettings(IDataBase* db, const std::vector<HostSetting>& settings, int32 length, ImportPlan* plan,
-                      std::string* why) {
+bool PlanHostSettings(IDataBase* db, const std::vector<HostSetting>& settings, const ParsedText& parsed,
+                      ImportPlan* plan, std::string* why) {
+    const int32 length = static_cast<int32>(parsed.text.size());
     for (size_t n = 0; n < settings.size(); ++n) {
         int32 end = length;
         for (size_t next = n + 1; next < settings.size(); ++next) {
@@ -772,7 +833,8 @@ bool PlanHostSettings(IDataBase* db, const std::vector<HostSetting>& settings, i
                 break;
             }
         }
-        if (!PlanHostSpan(db, settings[n].tag, settings[n].at, end, settings[n].value, plan, why)) return false;
+        if (!PlanHostSpan(db, settings[n].tag, settings[n].at, end, settings[n].value, parsed.colors, plan, why))
+            return false;
     }
     return true;
 }
@@ -819,6 +881,12 @@ ErrorCode ApplyPlan(const UIDRef& story, int32 at, const ParsedText& parsed, con
     }
     for (const AttrSpan& span : plan.attrs) {
         if (span.end <= span.start) continue;
+        if (!span.swatchToMake.IsEmpty()) {
+            const UID swatch = WorkspaceUtils::CreateProcessSwatch(db, span.swatchValues, span.swatchToMake);
+            InterfacePtr<ITextAttrUID> value(span.attr, UseDefaultIID());
+            if (!swatch.IsValid() || !value) return kFailure;
+            value->Set(swatch);
+        }
         err = span.attr ? TextAttrUtils::ApplyAttribute(story, at + span.start, span.end - span.start, span.attr,
                                                         span.strand)
                         : TextAttrUtils::ClearAttributes(story, at + span.start, span.end - span.start, {span.cls},
@@ -934,7 +1002,7 @@ ErrorCode TaggedTextUtils::ImportTextOver(const UIDRef& story, int32 start, int3
     // that a tag that cannot be read leaves the story as it was.
     ImportPlan plan;
     const int32 count = static_cast<int32>(parsed.text.size());
-    if (!PlanHostSettings(story.GetDataBase(), settings, count, &plan, &why) || !PlanPlugInAttrs(parsed, &plan, &why))
+    if (!PlanHostSettings(story.GetDataBase(), settings, parsed, &plan, &why) || !PlanPlugInAttrs(parsed, &plan, &why))
         return refuse(kFailure);
 
     ICommandSequence* sequence = CmdUtils::BeginCommandSequence();

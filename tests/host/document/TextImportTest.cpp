@@ -168,6 +168,30 @@ TEST_F(TextImport, HostTagsSetTheirAttributeUntilTheNextTagOfTheirName) {
     EXPECT_FALSE(TextAttrUtils::GetString(RunAt(bold, 2), kTextAttrFontStyleBoss, &font));
 }
 
+TEST_F(TextImport, AColourOfTheColourTableIsMadeWithTheTextThatUsesIt) {
+    const UIDRef story = NewStory();
+    const std::string tagged =
+        "<ASCII-WIN>\r\n<vsn:5><ctable:=<Black:COLOR:CMYK:Process:0,0,0,1>"
+        "=<C\\=0 M\\=100 Y\\=0 K\\=0:COLOR:CMYK:Process:0,1,0,0>=<Sky:COLOR:RGB:Process:0,0.5,1>"
+        "=<Unused:COLOR:CMYK:Spot:1,0,0,0>>\r\n"
+        "<cc:C\\=0 M\\=100 Y\\=0 K\\=0>ab<cc:>c";
+    ASSERT_EQ(ImportTagged(story, tagged), kSuccess);
+    EXPECT_EQ(TextUtils::GetMainText(story), "abc");
+    const UID magenta = WorkspaceUtils::FindSwatch(fDB, PMString("C=0 M=100 Y=0 K=0"));
+    ASSERT_TRUE(magenta.IsValid());
+    InterfacePtr<ISwatchInfo> info(UIDRef(fDB, magenta), UseDefaultIID());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->GetCMYK(), (CMYKValues{0, 100, 0, 0}));
+    UID color;
+    EXPECT_TRUE(TextAttrUtils::GetUID(RunAt(story, 1), kTextAttrFillColorBoss, &color));
+    EXPECT_EQ(color, magenta);
+    EXPECT_FALSE(TextAttrUtils::GetUID(RunAt(story, 2), kTextAttrFillColorBoss, &color));
+    EXPECT_FALSE(WorkspaceUtils::FindSwatch(fDB, PMString("Unused")).IsValid()) << "only colours in use are made";
+    // The swatch came with the text and goes with it.
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_FALSE(WorkspaceUtils::FindSwatch(fDB, PMString("C=0 M=100 Y=0 K=0")).IsValid());
+}
+
 TEST_F(TextImport, TheHeaderNamesTheEncoding) {
     struct Case {
         const char* what;
@@ -211,6 +235,10 @@ TEST_F(TextImport, DamagedHeadersAndUnreadableTagsAreRefused) {
         {"size followed at once by another", "<ASCII-WIN>\n<cs:abc><cs:12>x", kFailure},
         {"size at the end", "<ASCII-WIN>\nx<cs:abc>", kFailure},
         {"no such swatch", "<ASCII-WIN>\n<cc:Nope>x", kFailure},
+        {"a colour only as RGB", "<ASCII-WIN>\n<ctable:=<Sky:COLOR:RGB:Process:0,0.5,1>>\n<cc:Sky>x", kFailure},
+        {"colour value above 1", "<ASCII-WIN>\n<ctable:=<X:COLOR:CMYK:Process:0,0,1.01,0>>\nx", kFailure},
+        {"three colour values", "<ASCII-WIN>\n<ctable:=<X:COLOR:CMYK:Process:0,0,1>>\nx", kFailure},
+        {"colour table entry without '=<'", "<ASCII-WIN>\n<ctable:<X:COLOR:CMYK:Process:0,0,1,0>>\nx", kFailure},
         {"alignment the host lacks", "<ASCII-WIN>\n<pta:ToSpine>x", kFailure},
         {"underline other than 1 or 0", "<ASCII-WIN>\n<cu:2>x", kFailure},
         {"unknown position", "<ASCII-WIN>\n<cp:Up>x", kFailure},
