@@ -6,6 +6,7 @@
 #include "ErrorUtils.h"
 #include "ITextAttributes.h"
 #include "IStyleTable.h"
+#include "IWorkspacePrefs.h"
 #include "WorkspaceUtils.h"
 #include "ICommand.h"
 #include "IPMStream.h"
@@ -703,8 +704,6 @@ ErrorCode ReadTaggedText(const std::vector<uint8>& bytes, int32 encoding, Parsed
 
 // ---- What the import applies, made before the story changes -------------------------------------------
 
-constexpr PMReal kLeastPointSize = 0.1, kMostPointSize = 1296;  // the host's text sizes
-
 struct StyleSpan {
     StyleKind kind;
     int32 start, end;
@@ -760,8 +759,8 @@ bool PlanHostSpan(IDataBase* db, HostTag tag, int32 start, int32 end, const std:
         } else if (tag == HostTag::kPointSize) {
             char* stop = nullptr;
             const double size = std::strtod(utf8.c_str(), &stop);
-            if (utf8.empty() || stop != utf8.c_str() + utf8.size() || !std::isfinite(size) || size < kLeastPointSize ||
-                size > kMostPointSize) {
+            if (utf8.empty() || stop != utf8.c_str() + utf8.size() || !std::isfinite(size) || size < kMinTextSize ||
+                size > kMaxTextSize) {
                 *why = "the point size \"" + utf8 + "\" is not a number from 0.1 to 1296";
                 return false;
             }
