@@ -98,8 +98,9 @@ public:
     // The most bytes a text file import reads.
     static constexpr uint64 kMaxImportFileBytes = uint64(16) << 20;
     // The format of a text file's bytes, as the import providers answer: tagged text when it
-    // begins with a header line (after a UTF-16 byte-order mark), rich text when it begins with
-    // "{\rtf", plain text otherwise.
+    // begins with a header line naming an encoding with its platform ("<ASCII-WIN>", also when
+    // damaged; after a UTF-16 byte-order mark), rich text when it begins with "{\rtf", plain
+    // text otherwise (also for a first line such as "<NOTE>").
     HOST_API static TextImportFormat DetectFormat(const std::vector<uint8>& bytes);
     // Reads the regular file at `path` (a pipe or a device is refused without waiting on it; at
     // most kMaxImportFileBytes) and imports it by DetectFormat over [start, start + length):

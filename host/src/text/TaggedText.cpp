@@ -1042,8 +1042,10 @@ TextImportFormat TaggedTextUtils::DetectFormat(const std::vector<uint8>& bytes) 
     } else {
         start = FromCodePage(bytes.data(), std::min<size_t>(bytes.size(), 64), ByteCodePage::kWindows1252);
     }
-    return FindHeader(start, &name, &bodyAt, &why) == HeaderKind::kNone ? TextImportFormat::kPlainText
-                                                                         : TextImportFormat::kTaggedText;
+    // An encoding's name has a platform after a "-" ("ASCII-WIN"); a plain text may well begin
+    // with a tag of capitals of its own ("<NOTE>").
+    const bool header = FindHeader(start, &name, &bodyAt, &why) != HeaderKind::kNone;
+    return header && name.find('-') != std::string::npos ? TextImportFormat::kTaggedText : TextImportFormat::kPlainText;
 }
 
 ErrorCode TaggedTextUtils::ImportTextFile(const UIDRef& story, int32 start, int32 length, const std::string& path,

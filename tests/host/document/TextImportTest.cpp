@@ -312,6 +312,8 @@ TEST_F(TextImport, RichTextHasNoProvider) {
         {"a damaged header is still tagged text", Bytes("<ASCII-WIN"), TextImportFormat::kTaggedText},
         {"tagged UTF-16", MarkedUTF16("<UNICODE-WIN>\r\nx", true), TextImportFormat::kTaggedText},
         {"plain", Bytes("<b>plain</b>"), TextImportFormat::kPlainText},
+        {"a first tag of capitals naming no encoding", Bytes("<NOTE>\nplain"), TextImportFormat::kPlainText},
+        {"an unknown encoding is tagged text", Bytes("<EBCDIC-US>\nx"), TextImportFormat::kTaggedText},
         {"plain UTF-16", MarkedUTF16("{\\rtf", true), TextImportFormat::kPlainText},
     };
     for (const Case& c : cases) {
