@@ -350,6 +350,12 @@ TEST_F(TextImport, FilesAreReadOnlyWhenRegularAndWithinTheBound) {
         return err;
     });
     EXPECT_NE(message.find("larger than"), std::string::npos) << message;
+    // At the bound itself the file is read.
+    std::ofstream(large, std::ios::trunc) << std::string(TaggedTextUtils::kMaxImportFileBytes, 'a');
+    const UIDRef full = NewStory();
+    int32 all = 0;
+    ASSERT_EQ(TaggedTextUtils::ImportTextFile(full, 0, 0, large.string(), &all, &message), kSuccess) << message;
+    EXPECT_EQ(all, static_cast<int32>(TaggedTextUtils::kMaxImportFileBytes));
 
     std::ofstream(dir / "tagged.txt") << "<ASCII-WIN>\r\n<cs:9>Hi\r\n";
     int32 inserted = 0;
