@@ -83,17 +83,18 @@ public:
     // at `index` of `story` as one undo step. Line ends (CR LF, LF, CR) become ends of paragraph.
     // An unknown encoding, bytes that are not text of the encoding and control characters other
     // than tab and the line ends are refused with kTextImportEncodingError, the story unchanged.
-    HOST_API static ErrorCode ImportPlainText(const UIDRef& story, int32 index, const std::vector<uint8>& bytes,
-                                              int32 encoding, int32* inserted = nullptr);
+    [[nodiscard]] HOST_API static ErrorCode ImportPlainText(const UIDRef& story, int32 index,
+                                                            const std::vector<uint8>& bytes, int32 encoding,
+                                                            int32* inserted = nullptr);
 
     // The import behind both: the text of `format` replaces the `length` characters at `start`
     // of `story` (length 0: it is inserted there), all of it one undo step. Everything is read and
     // checked before the story changes: when refused, nothing changes and `message` (when given)
     // says why. A range that is not inside one thread's text, before its closing return, is
     // refused with kFailure.
-    HOST_API static ErrorCode ImportTextOver(const UIDRef& story, int32 start, int32 length, TextImportFormat format,
-                                             const std::vector<uint8>& bytes, int32 encoding, int32* inserted,
-                                             std::string* message);
+    [[nodiscard]] HOST_API static ErrorCode ImportTextOver(const UIDRef& story, int32 start, int32 length,
+                                                           TextImportFormat format, const std::vector<uint8>& bytes,
+                                                           int32 encoding, int32* inserted, std::string* message);
 
     // The most bytes a text file import reads.
     static constexpr uint64 kMaxImportFileBytes = uint64(16) << 20;
@@ -105,6 +106,7 @@ public:
     // Reads the regular file at `path` (a pipe or a device is refused without waiting on it; at
     // most kMaxImportFileBytes) and imports it by DetectFormat over [start, start + length):
     // tagged text by its header, plain text with its encoding detected.
-    HOST_API static ErrorCode ImportTextFile(const UIDRef& story, int32 start, int32 length, const std::string& path,
-                                             int32* inserted, std::string* message);
+    [[nodiscard]] HOST_API static ErrorCode ImportTextFile(const UIDRef& story, int32 start, int32 length,
+                                                           const std::string& path, int32* inserted,
+                                                           std::string* message);
 };

@@ -25,7 +25,8 @@ TEST_F(TaggedTextImport, HeaderStylesAndDataTagComeInAsOneUndoStep) {
     // The header's second line describes the file; its line end is no paragraph. "Heading"
     // exists, "Emph" is made by the import.
     ASSERT_TRUE(WorkspaceUtils::CreateStyle(fDB, StyleKind::kParagraph, PMString("Heading")).IsValid());
-    const int32 paraStyles = StyleCount(fDB, StyleKind::kParagraph), charStyles = StyleCount(fDB, StyleKind::kCharacter);
+    const int32 paraStyles = StyleCount(fDB, StyleKind::kParagraph);
+    const int32 charStyles = StyleCount(fDB, StyleKind::kCharacter);
     const std::string tagged =
         "<ASCII-WIN>\r\n<vsn:5><fset:InDesign-Roman><ctable:=<Black:COLOR:CMYK:Process:0,0,0,1>>\r\n"
         "<pstyle:Heading>Hello <cstyle:Emph>"
