@@ -649,10 +649,17 @@ ErrorCode ReadTaggedText(const std::vector<uint8>& bytes, int32 encoding, Parsed
     // A UTF-16 byte-order mark counts only in front of a header line: without one the bytes are
     // the plug-in form as they always were.
     if (StartsWith(bytes, {0xFF, 0xFE}) || StartsWith(bytes, {0xFE, 0xFF})) {
+        // Read as units whatever they hold; the units are checked once the header says UTF-16.
+        const bool little = bytes[0] == 0xFF;
         std::u16string marked;
-        std::string unread;
-        if (ReadUTF16(bytes, 2, bytes[0] == 0xFF, &marked, &unread) &&
-            (header = FindHeader(marked, &name, &bodyAt, why)) != HeaderKind::kNone) {
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            marked.push_back(little ? char16_t(bytes[i] | bytes[i + 1] << 8) : char16_t(bytes[i] << 8 | bytes[i + 1]));
+        }
+        if ((header = FindHeader(marked, &name, &bodyAt, why)) != HeaderKind::kNone) {
+            if (bytes.size() % 2 != 0) {
+                *why = "the UTF-16 text has an odd number of bytes (" + std::to_string(bytes.size()) + ")";
+                return kTextImportEncodingError;
+            }
             units.swap(marked);
             utf16 = true;
         }

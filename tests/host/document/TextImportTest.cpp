@@ -259,6 +259,15 @@ TEST_F(TextImport, DamagedHeadersAndUnreadableTagsAreRefused) {
         SCOPED_TRACE(c.what);
         ExpectRefused(story, c.code, [&](std::string* message) { return ImportTagged(story, c.bytes, message); });
     }
+    // UTF-16 behind its mark is checked once the header names it: a lone surrogate, an odd byte.
+    std::vector<uint8> lone = MarkedUTF16("<UNICODE-WIN>\n", true), odd = lone;
+    lone.insert(lone.end(), {0x00, 0xD8});
+    odd.push_back('x');
+    for (const std::vector<uint8>& bytes : {lone, odd}) {
+        ExpectRefused(story, kTextImportEncodingError, [&](std::string* message) {
+            return Import(story, 0, 0, TextImportFormat::kTaggedText, bytes, kTaggedTextPlatform, message);
+        });
+    }
 }
 
 TEST_F(TextImport, ARangeIsReplacedAsOneUndoStepInsideOneThreadOnly) {
