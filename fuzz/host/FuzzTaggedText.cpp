@@ -7,7 +7,8 @@
 // - the imported text exports, the export imports into a second empty story, and that story
 //   exports the very same bytes and reads as the first one (compared through DescribeStory, all
 //   but which runs share one attribute object, which tagged text does not carry; and not when a
-//   data tag's names hold "_", which its value text cannot keep apart).
+//   data tag's names hold "_", which its value text cannot keep apart), for text without a header
+//   line.
 #include "FuzzSession.h"
 
 #include "ErrorUtils.h"
@@ -54,6 +55,19 @@ bool NamesRegroup(const std::vector<uint8>& exported, int32 encoding) {
         }
     }
     return false;
+}
+
+// Whether the imported bytes begin with a header line, as bytes (a byte-order mark included) or
+// as UTF-16 units in memory.
+bool HasHeaderLine(const std::vector<uint8>& bytes, int32 encoding) {
+    if (TaggedTextUtils::DetectFormat(bytes) == TextImportFormat::kTaggedText) return true;
+    if (encoding != kTaggedTextUnicode) return false;
+    std::vector<uint8> low;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const uint16_t unit = static_cast<uint16_t>(bytes[i] | (bytes[i + 1] << 8));
+        low.push_back(unit < 0x80 ? static_cast<uint8>(unit) : uint8('?'));
+    }
+    return TaggedTextUtils::DetectFormat(low) == TextImportFormat::kTaggedText;
 }
 
 // A story's description without the numbers of its attribute objects ("#2 "), which tell which
@@ -108,6 +122,9 @@ void Run(IDataBase* db, int32 encoding, const std::vector<uint8>& bytes) {
         if (TextUtils::DescribeStory(story) != imported) Trap("redo of the import gave another story");
     }
 
+    // Behind a header line the host's own tags (styles, sizes, fonts) come in too, and export
+    // writes only plug-in tags: such a story is not expected to come back whole.
+    if (HasHeaderLine(bytes, encoding)) return;
     const std::vector<uint8> exported = Export(story, inserted, encoding);
     const UIDRef again = TextUtils::CreateStory(db);
     if (!again.IsValid()) Trap("no second story to import into");

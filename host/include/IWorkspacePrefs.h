@@ -12,6 +12,11 @@
 
 enum class MeasurementUnits : int32 { kPoints = 0, kPicas = 1, kInches = 2, kMillimeters = 3 };
 
+// The sizes text may have, in points: the default text size, a style's size and the size an
+// imported text sets all lie in this range.
+constexpr PMReal kMinTextSize = 0.1;
+constexpr PMReal kMaxTextSize = 1296;
+
 class IWorkspacePrefs : public IPMUnknown {
 public:
     static constexpr InterfaceID kDefaultIID = IID_IWORKSPACEPREFS;

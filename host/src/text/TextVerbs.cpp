@@ -10,6 +10,7 @@
 #include "ErrorUtils.h"
 #include "ICommand.h"
 #include "LayoutUtils.h"
+#include "TaggedText.h"
 #include "TextUtils.h"
 #include "FontManager.h"
 #include "TextComposer.h"
@@ -189,6 +190,25 @@ ErrorCode InsertText(const Args& a, std::ostream& out) {
         return CommandFile::Usage(out, "insert-text STORY INDEX|end TEXT");
     }
     return Done(TextUtils::InsertText(story, index, Unescape(a[3])), out, "insert-text");
+}
+
+// import-text STORY INDEX|end FILE [LENGTH]: the file's text (tagged text by its header line, else
+// plain text in the encoding its bytes show) at INDEX, replacing LENGTH characters when given.
+ErrorCode ImportTextVerb(const Args& a, std::ostream& out) {
+    IDataBase* db = CommandFile::FrontDataBase(out);
+    UIDRef story;
+    int32 index = 0, length = 0;
+    if (!db) return kFailure;
+    if (a.size() < 4 || a.size() > 5 || !Ref(db, a[1], story) || !ParseIndex(story, a[2], index) ||
+        (a.size() == 5 && !CommandFile::ParseInt(a[4], length))) {
+        return CommandFile::Usage(out, "import-text STORY INDEX|end FILE [LENGTH]");
+    }
+    int32 inserted = 0;
+    std::string message;
+    const ErrorCode err = TaggedTextUtils::ImportTextFile(story, index, length, a[3], &inserted, &message);
+    if (err != kSuccess) return Done(err, out << "import-text: " << message << "\n", "import-text");
+    out << "imported " << inserted << " characters\n";
+    return kSuccess;
 }
 
 ErrorCode ApplyAttr(const Args& a, std::ostream& out) {
@@ -429,6 +449,7 @@ void RegisterTextVerbs() {
         }
         return Done(TextUtils::ReplaceText(story, start, length, Unescape(a[4])), out, "replace-text");
     });
+    CommandFile::Register("import-text", &ImportTextVerb);
     CommandFile::Register("apply-attr", &ApplyAttr);
     CommandFile::Register("clear-attr", &ClearAttr);
     CommandFile::Register("apply-style", &ApplyStyle);

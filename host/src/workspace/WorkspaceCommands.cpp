@@ -14,7 +14,7 @@ namespace hostimpl {
 namespace {
 
 // A size a style may set: 0 (not set) or a real text size.
-bool IsStyleSize(PMReal size) { return size == 0 || (size >= 0.1 && size <= 1296); }
+bool IsStyleSize(PMReal size) { return size == 0 || (size >= kMinTextSize && size <= kMaxTextSize); }
 
 class StyleCmdData : public CPMUnknown<IStyleCmdData> {
 public:

@@ -163,8 +163,6 @@ private:
 // --- Preferences -----------------------------------------------------------------------------
 
 constexpr PMReal kDefaultTextSize = 12;
-constexpr PMReal kMinTextSize = 0.1;
-constexpr PMReal kMaxTextSize = 1296;
 
 class WorkspacePrefs : public CPMUnknown<IWorkspacePrefs> {
 public:
