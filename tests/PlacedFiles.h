@@ -81,7 +81,7 @@ inline std::string PNG(int width, int height, double dpi = 0, uint8_t r = 255, u
 // A baseline JPEG's markers up to the scan: enough for a reader of the header.
 inline std::string JPEGHeader(int width, int height, int dpi) {
     std::string j = "\xFF\xD8";
-    j += std::string("\xFF\xE0\x00\x10JFIF\x00\x01\x01\x01", 13);  // APP0, version 1.1, dots per inch
+    j += std::string("\xFF\xE0\x00\x10JFIF\x00\x01\x01\x01", 12);  // APP0, version 1.1, dots per inch
     j += static_cast<char>(dpi >> 8);
     j += static_cast<char>(dpi & 0xFF);
     j += static_cast<char>(dpi >> 8);
