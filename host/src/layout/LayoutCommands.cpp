@@ -754,24 +754,24 @@ protected:
 
 // Updating and relinking read the file again and give the item the file's natural bounds; its
 // matrix, and so where and how large it shows, stays.
-class RelinkCmd : public LayoutCommand {
+class LinkCmd : public LayoutCommand {
 public:
-    using LayoutCommand::LayoutCommand;
+    LinkCmd(BossObject* boss, bool relink) : LayoutCommand(boss), fRelink(relink) {}
 
 protected:
     void DoLayout() override {
         IDataBase* db = DB();
         const LayoutCmdParams& p = Params();
-        const bool update = p.name.IsEmpty();
         auto placed = [&](UID uid) { return IsA(db, uid, kImageItemBoss) || IsA(db, uid, kPDFItemBoss); };
-        if (!ItemsAre(placed) || (!update && fItemList.Length() != 1)) return Fail();
+        if (!ItemsAre(placed) || (fRelink && (fItemList.Length() != 1 || p.name.IsEmpty()))) return Fail();
+        // Every file is read before any item changes, so that one that cannot be read changes none.
         std::vector<std::pair<PlaceableFile, PlacedLink>> read;
         for (UID uid : fItemList) {
             const PlacedLink old = Get<IPlacedGraphicData>(db, uid)->GetLink();
             PlaceableFile file;
             PlacedLink link;
-            if (!ReadLinkedFile(update ? old.path : p.name, old.page, static_cast<PDFCrop>(old.crop), old.transparent,
-                                update ? old.assetName : p.assetName, file, link)) {
+            if (!ReadLinkedFile(fRelink ? p.name : old.path, old.page, static_cast<PDFCrop>(old.crop), old.transparent,
+                                fRelink ? p.assetName : old.assetName, file, link)) {
                 return;
             }
             // An image item shows an image and a PDF item a PDF page: another kind is placed anew.
@@ -783,7 +783,20 @@ protected:
             Get<IPlacedGraphicData>(db, fItemList[i])->SetLink(read[static_cast<size_t>(i)].second);
         }
     }
-    PMString CreateName() const override { return PMString(Params().name.IsEmpty() ? "Update Link" : "Relink"); }
+    PMString CreateName() const override { return PMString(fRelink ? "Relink" : "Update Link"); }
+
+private:
+    const bool fRelink;
+};
+
+class RelinkCmd : public LinkCmd {
+public:
+    explicit RelinkCmd(BossObject* boss) : LinkCmd(boss, true) {}
+};
+
+class UpdateLinkCmd : public LinkCmd {
+public:
+    explicit UpdateLinkCmd(BossObject* boss) : LinkCmd(boss, false) {}
 };
 
 class DeleteCmd : public LayoutCommand {
@@ -1242,7 +1255,7 @@ void RegisterLayoutCommands(Registry& reg) {
     // The link commands take implementation numbers well past the others, so that commands added
     // beside them meanwhile do not collide.
     RegisterCommand<RelinkCmd>(reg, kRelinkCmdBoss, 48);
-    RegisterCommand<RelinkCmd>(reg, kUpdateLinkCmdBoss, 49);
+    RegisterCommand<UpdateLinkCmd>(reg, kUpdateLinkCmdBoss, 49);
     const PluginID host{};
     reg.RegisterImplementation(Impl<DuplicateSpreadSignalData>(kDuplicateSpreadSignalDataImpl), host);
     reg.RegisterClass({kDuplicateSpreadSignalBoss,

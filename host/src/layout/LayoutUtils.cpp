@@ -455,7 +455,6 @@ ErrorCode LinkUtils::UpdateLink(const UIDRef& item) {
 }
 
 ErrorCode LinkUtils::Relink(const UIDRef& item, const PMString& path, const PMString& assetName) {
-    if (path.IsEmpty()) return kFailure;  // an empty path would ask for an update
     return ProcessForError(kRelinkCmdBoss, item.GetDataBase(), One(item), [&](LayoutCmdParams& p) {
         p.name = path;
         p.assetName = assetName;

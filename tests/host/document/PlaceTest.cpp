@@ -7,7 +7,9 @@
 #include "IPageItemData.h"
 #include "ImportProviders.h"
 #include "LayoutFixture.h"
+#include "LayoutCmds.h"
 #include "Links.h"
+#include "PlaceIDs.h"
 #include "PlacedFiles.h"
 #include "WorkspaceUtils.h"
 
@@ -59,6 +61,11 @@ TEST_F(Place, EachFormatPlacesAtItsNaturalSize) {
         // The extension does not count: the header does.
         {"picture.dat", placedfiles::TIFFHeader(30, 20, 36), "TIFF", 60, 40},
         {"art.eps", placedfiles::EPS(10, 20, 110, 70), "EPS", 100, 50},
+        // A DOS EPS binary header: the PostScript section starts at byte 32.
+        {"dos.eps",
+         std::string("\xC5\xD0\xD3\xC6\x20\x00\x00\x00\x60\x00\x00\x00", 12) + std::string(20, '\0') +
+             placedfiles::EPS(0, 0, 40, 30),
+         "EPS", 40, 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,6 +222,20 @@ TEST_F(Place, LinkStatusFollowsTheFileAndTheLinkCommandsAreUndoable) {
     EXPECT_EQ(LinkUtils::Relink(image, PMString(TwoPagePDF())), kFailure);
     EXPECT_EQ(LinkUtils::Relink(image, PMString(Root() + "/gone.png")), kFileNotFoundError);
     EXPECT_EQ(Describe(), before);
+
+    EXPECT_EQ(LinkUtils::Relink(image, PMString()), kFailure);
+    // An update of several items reads every file first: one missing file updates none.
+    const std::string kept = File("kept.png", placedfiles::PNG(30, 20));
+    const UIDRef second = LayoutUtils::PlaceGraphic(GraphicFrame(), PMString(kept));
+    Touch(kept);
+    {
+        InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(kUpdateLinkCmdBoss));
+        ASSERT_TRUE(cmd);
+        cmd->SetItemList(List({second, image}));
+        EXPECT_EQ(CmdUtils::ProcessCommand(cmd), kFileNotFoundError);
+    }
+    EXPECT_EQ(LinkUtils::GetStatus(second), LinkStatus::kModified);
+    ASSERT_EQ(LayoutUtils::DeleteItems(List({Ref(ParentOf(second))})), kSuccess);
 
     const std::string other = File("other.tif", placedfiles::TIFFHeader(10, 10, 72));
     ASSERT_EQ(LinkUtils::Relink(image, PMString(other)), kSuccess);
