@@ -11,10 +11,12 @@
 #include "Links.h"
 #include "PlaceIDs.h"
 #include "PlacedFiles.h"
+#include "PubhostRun.h"
 #include "WorkspaceUtils.h"
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace {
@@ -368,6 +370,38 @@ TEST_F(Place, ProvidersAreAskedInOrderAndPlugInsAddTheirs) {
     RestartSession();
     EXPECT_EQ(ImportProviders::FindByName("Square"), -1);
     EXPECT_EQ(ImportProviders::GetCount(), count);
+}
+
+// The host program places, saves and, at the next launch, lists the links as the files now are.
+TEST(PlaceProgram, ThePlacedFileAndItsLinkOutliveTheLaunch) {
+    const fs::path dir = pubhost_run::FreshFolder("vrq-pubhost-place");
+    const std::string picture = Make(dir.string(), "red.png", placedfiles::PNG(300, 200, 144));
+    const std::string doc = (dir / "Placed.pmh").string();
+    auto run = [&](const std::string& script, std::string& out) {
+        const fs::path job = dir / "job.txt";
+        std::ofstream(job, std::ios::trunc) << script;
+        return pubhost_run::Run({{VRQ_PLUGINS_DIR}, dir / "App", dir / "UserData", "--script \"" + job.string() + "\"",
+                                 true, 30},
+                                out);
+    };
+    std::string out;
+    ASSERT_EQ(run("new-document\n"
+                  "frame f graphic 1 36 36 336 336\n"
+                  "place-graphic f \"" + picture + "\"\n"
+                  "save-as \"" + doc + "\"\n",
+                  out),
+              0)
+        << out;
+    EXPECT_NE(out.find("placed image \"" + picture + "\" link normal uid"), std::string::npos) << out;
+    EXPECT_NE(out.find("(36 36 186 136)"), std::string::npos) << out;
+
+    fs::last_write_time(picture, fs::last_write_time(picture) + std::chrono::seconds(5));
+    ASSERT_EQ(run("open \"" + doc + "\"\nlinks\nprint-layout\n", out), 0) << out;
+    EXPECT_NE(out.find("\"" + picture + "\" page 1 modified\n"), std::string::npos) << out;
+    fs::remove(picture);
+    ASSERT_EQ(run("open \"" + doc + "\"\nlinks\n", out), 0) << out;
+    EXPECT_NE(out.find("\"" + picture + "\" page 1 missing\n"), std::string::npos) << out;
+    fs::remove_all(dir);
 }
 
 }  // namespace
