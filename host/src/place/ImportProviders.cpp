@@ -375,6 +375,10 @@ ErrorCode ImportProviders::ReadPlaceable(const std::string& path, int32 page, PD
                                          std::string& problem) {
     problem.clear();
     if (page == 0) page = 1;
+    const int32 cropValue = static_cast<int32>(crop);
+    if (cropValue < 0 || cropValue >= kPDFCropCount) {
+        return Refuse(problem, "the PDF box " + std::to_string(cropValue) + " is none of 0..4");
+    }
     const std::string shown = "\"" + path + "\"";
     struct stat st;
     if (path.empty() || ::stat(path.c_str(), &st) != 0) {
@@ -395,8 +399,6 @@ ErrorCode ImportProviders::ReadPlaceable(const std::string& path, int32 page, PD
         in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
         head.resize(static_cast<size_t>(in.gcount()));
     }
-    const int32 cropValue = static_cast<int32>(crop);
-    if (cropValue < 0 || cropValue >= kPDFCropCount) return Refuse(problem, "the PDF box " + std::to_string(cropValue) + " is none of 0..4");
     for (const ImportProvider& provider : State().providers) {
         if (!provider.takes || !provider.read || !provider.takes(head)) continue;
         PlaceableFile read;
