@@ -6,16 +6,37 @@
 #include "EngineState.h"
 
 #include "FileLayer.h"
+#include "ImportProviders.h"
 #include "Messages.h"
 #include "OutputFormats.h"
 
 #include <cstring>
+#include <string>
+#include <strings.h>
 
 namespace {
 
-// The host's import providers by name. This host offers no import providers yet, so every name
-// answers -1 (not found); the run state keeps the indices for the importers that ask for them.
-int32 FindImportProviderIndex(const char* /*providerName*/) { return -1; }
+// The index of the host's import provider offering the format `formatName` (case ignored), asked
+// in the host's order; when none does, the index of the provider offering "Text Import Filter", the
+// host's plain-text import that stands in for a format it lacks; when that is missing too,
+// kFallbackImportProviderIndex. The run state keeps the indices for the importers that ask for them.
+constexpr int32 kFallbackImportProviderIndex = 6;
+constexpr const char* kPlainTextFormatName = "Text Import Filter";
+
+bool SameFormatName(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+int32 FindImportProviderIndex(const char* formatName) {
+    int32 plainText = kFallbackImportProviderIndex;
+    for (int32 i = 0; i < ImportProviders::GetCount(); ++i) {
+        const ImportProvider* provider = ImportProviders::GetNth(i);
+        if (!provider) break;
+        for (const std::string& name : provider->formatNames) {
+            if (SameFormatName(name, formatName)) return i;
+            if (SameFormatName(name, kPlainTextFormatName)) plainText = i;
+        }
+    }
+    return plainText;
+}
 
 constexpr const char* kMonthKeys[12] = {
     "0x1B9E00kTGPXMonthJanuary",   "0x1B9E00kTGPXMonthFebruary", "0x1B9E00kTGPXMonthMarch",

@@ -13,8 +13,9 @@ packages=(cmake ninja-build g++ binutils googletest libgtest-dev libtinyxml-dev 
           # The host's text composer and drawing: fonts found by fontconfig, measured with FreeType,
           # pictures drawn with cairo; the packaged faces stand in for the standard families.
           fontconfig libfontconfig-dev libfreetype-dev libcairo2-dev fonts-dejavu-core fonts-urw-base35
-          # Placed pictures drawn and page snapshots written: JPEG, TIFF, and PDF pages through poppler.
-          libjpeg-dev libtiff-dev libpoppler-cpp-dev
+          # Placed pictures and PDF pages: each format read (and drawn, and snapshots written) with its
+          # own library; PDF pages through poppler.
+          libpng-dev libjpeg-dev libtiff-dev libpoppler-cpp-dev
           # The fuzz build: clang, libFuzzer and the sanitizer runtimes, llvm-symbolizer for stacks.
           clang libclang-rt-dev llvm)
 

@@ -8,6 +8,7 @@
 #include "HostSettings.h"
 #include "ICommand.h"
 #include "ISession.h"
+#include "PlacedFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,19 @@ protected:
         if (!sequence) return kFailure;
         change();
         return CmdUtils::EndCommandSequence(sequence);
+    }
+
+    // A small file to place, written into the test's folder in the format its extension names:
+    // ".png", ".jpg", ".tif" (30 x 20 pixels at 72 dpi), ".eps" (30 x 20 points), ".pdf" (four
+    // Letter pages). Answers its path.
+    std::string Placeable(const std::string& name) const {
+        const std::string ext = name.substr(name.rfind('.') + 1);
+        const std::string bytes = ext == "jpg"   ? placedfiles::JPEGHeader(30, 20, 72)
+                                  : ext == "tif" ? placedfiles::TIFFHeader(30, 20, 72)
+                                  : ext == "eps" ? placedfiles::EPS(0, 0, 30, 20)
+                                  : ext == "pdf" ? placedfiles::PDF(std::vector<placedfiles::PDFPage>(4, {612, 792}))
+                                                 : placedfiles::PNG(30, 20);
+        return placedfiles::Make(fRoot.string(), name, bytes);
     }
 
     virtual std::string Language() const { return "English"; }

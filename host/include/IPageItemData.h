@@ -72,14 +72,34 @@ public:
 
 enum class PlacedKind : int32 { kImage = 0, kPDF = 1 };
 
-// On kImageItemBoss and kPDFItemBoss: where the placed file is. The host does not read the file.
+// The link of a placed file: where it is and what it was when it was placed or last updated. The
+// link's status compares the file as it is now with `modTime` and `size` (Links.h).
+struct PlacedLink {
+    PMString path;
+    int32 page = 1;       // the placed page of a PDF, 1-based; 1 for everything else
+    int64 modTime = 0;    // the file's modification time, nanoseconds since 1970
+    int64 size = 0;       // the file's size in bytes
+    // The name the file was asked for by, when it stands in for an asset named by a URL (the local
+    // copy of "https://example.com/a.png"); empty otherwise.
+    PMString assetName;
+    int32 crop = 1;             // PDF: the box (PDFCrop, IPDFPlacePrefs.h) that gives the bounds
+    bool transparent = true;    // PDF: the page's background is drawn transparent
+    friend bool operator==(const PlacedLink& a, const PlacedLink& b) {
+        return a.path == b.path && a.page == b.page && a.modTime == b.modTime && a.size == b.size &&
+               a.assetName == b.assetName && a.crop == b.crop && a.transparent == b.transparent;
+    }
+};
+
+// On kImageItemBoss and kPDFItemBoss: the link of the placed file. The place, relink and update
+// commands set it from the file they read (LayoutCmds.h).
 class IPlacedGraphicData : public IPMUnknown {
 public:
     static constexpr InterfaceID kDefaultIID = IID_IPLACEDGRAPHICDATA;
-    virtual PMString GetLinkPath() const = 0;
+    PMString GetLinkPath() const { return GetLink().path; }
     // The placed page of a PDF, 1-based; 1 for an image.
-    virtual int32 GetPageNumber() const = 0;
-    virtual void SetLink(const PMString& path, int32 pageNumber = 1) = 0;  // for commands
+    int32 GetPageNumber() const { return GetLink().page; }
+    virtual PlacedLink GetLink() const = 0;
+    virtual void SetLink(const PlacedLink& link) = 0;  // for commands
 };
 
 // The lock utility, on the session boss.

@@ -42,10 +42,23 @@
 // kDeleteSectionCmdBoss    items: sections
 // kNewFrameCmdBoss         target: the parent, a user layer's spread layer or a group; bounds in
 //                          the parent's coordinates; kind: FrameContent -> the frame (kSplineItemBoss)
-// kPlaceGraphicCmdBoss     items: one frame, not a text frame; name: the file path; kind:
-//                          PlacedKind; number: the PDF page; bounds in the frame's inner
-//                          coordinates (empty: the frame's bounds). Replaces what the frame shows
-//                          and makes it a graphic frame -> the image or PDF item
+// kPlaceGraphicCmdBoss     items: one frame, not a text frame; name: the file path; number: the
+//                          PDF page (0: the page of the application's PDF place preferences,
+//                          IPDFPlacePrefs.h); kind: PlacedKind (the file's format decides the item
+//                          made); assetName; bounds in the frame's inner coordinates. The file is
+//                          read through the import providers (ImportProviders.h): a missing file,
+//                          one no provider takes, or a PDF page past the last is refused with the
+//                          reader's error code. The item keeps the file's natural bounds; its
+//                          matrix puts them at the frame's top-left corner (bounds empty) or onto
+//                          the bounds. Replaces what the frame shows and makes it a graphic frame
+//                          -> the image or PDF item, with its link (IPlacedGraphicData, Links.h)
+// kRelinkCmdBoss           items: one placed item; name: the new path; assetName. Reads the file
+//                          (a PDF page keeps its page and box) and links the item to it; a file
+//                          of the other kind (an image for a PDF item) is refused. The item's
+//                          natural bounds become the file's, its matrix stays
+// kUpdateLinkCmdBoss       items: placed items. Reads each linked file again and keeps its time
+//                          and size (the links become normal); refused, changing none, when one
+//                          cannot be read
 // kDeleteCmdBoss           items: page items, with their children
 // kDuplicateCmdBoss        items: page items; offset (spread coordinates); other: the spread layer
 //                          the copies go to (kInvalidUID: beside each original, in its parent).
@@ -102,6 +115,7 @@ struct LayoutCmdParams {
     uint32 mask = 0;
     GraphicAttributes attributes;
     bool includePrefix = true;  // kSetSectionCmdBoss: page names carry the prefix
+    PMString assetName;         // kPlaceGraphicCmdBoss, kRelinkCmdBoss: the URL-named asset the file stands in for
 };
 
 class ILayoutCmdData : public IPMUnknown {

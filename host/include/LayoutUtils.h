@@ -130,9 +130,11 @@ public:
     // active layer); or inside a group (the group's inner coordinates; `layer` is ignored).
     HOST_API static UIDRef CreateFrame(const UIDRef& where, const PMRect& bounds,
                                        FrameContent content = FrameContent::kUnassigned, UID layer = kInvalidUID);
-    // Places a file into a frame (not a text frame), replacing what it showed.
+    // Places a file into a frame (not a text frame), replacing what it showed (kPlaceGraphicCmdBoss:
+    // the file's format decides the kind; `pdfPage` 0 is the page of the PDF place preferences).
+    // A file that cannot be placed answers an invalid reference and the reader's error code.
     HOST_API static UIDRef PlaceGraphic(const UIDRef& frame, const PMString& path, PlacedKind kind = PlacedKind::kImage,
-                                        int32 pdfPage = 1);
+                                        int32 pdfPage = 0, const PMString& assetName = PMString());
     HOST_API static UIDRef CreateGroup(const UIDList& items);
     HOST_API static UIDList Ungroup(const UIDRef& group);
     // Copies with everything they carry; `offset` in spread coordinates; `targetSpreadLayer`

@@ -113,7 +113,7 @@ InstantiateHook GetInstantiateHook();
 // registers the host command-file verbs of its area.
 void RegisterDocumentClasses();   // database, documents, commands (DataBase.cpp, Documents.cpp)
 void RegisterDocumentCommand(Registry& reg);  // the document command (DocumentCmd.cpp)
-// Empties the clipboard's page items (layout/Clipboard.cpp); the text flavour calls it when it
+// Empties the clipboard's page items (layout/ClipboardUtils.cpp); the text flavour calls it when it
 // takes the clipboard over.
 void ClearClipboardItems();
 void RegisterLayoutClasses();     // spreads, pages, layers, sections, page items (layout/)

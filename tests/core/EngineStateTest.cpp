@@ -10,6 +10,7 @@
 #include "CurrentDefinitionState.h"
 #include "ErrorFile.h"
 #include "HostFixture.h"
+#include "ImportProviders.h"
 #include "MemoryShims.h"
 #include "TestHelpers.h"
 
@@ -95,8 +96,8 @@ TEST_F(EngineStateTest, InitResetsEveryFieldAndTwiceKeepsTwelveMonths) {
     EXPECT_EQ(FindLineTestRecord(PStr("Name").data()), -1);
     // The language flag is start-up's to decide, not the reset's.
     EXPECT_EQ(s.UIIsEnglish, 0);
-    // This host has no import providers.
-    EXPECT_EQ(s.RTFImportProviderIndex, -1);
+    // The tagged-text import is found by its format name.
+    EXPECT_EQ(s.TaggedTextImportProviderIndex, ImportProviders::FindByName("InDesign Tagged Text"));
 
     ASSERT_NE(s.MessageParamText, nullptr);
     EXPECT_EQ(GetMemoryBlockSize(s.MessageParamText), kEnginePStrSize);
@@ -111,6 +112,30 @@ TEST_F(EngineStateTest, InitResetsEveryFieldAndTwiceKeepsTwelveMonths) {
     EXPECT_EQ(months, (std::vector<std::string>{"January", "February", "March", "April", "May", "June", "July",
                                                  "August", "September", "October", "November", "December"}));
     EXPECT_TRUE(AlertLog::Entries().empty());
+}
+
+// A format no provider offers falls back to the last provider offering plain text ("Text Import
+// Filter"); names are compared without case.
+TEST_F(EngineStateTest, ImportProvidersAreFoundByFormatNameWithPlainTextAsTheFallback) {
+    EngineState& s = gEngineState;
+    InitEngineState();
+    ASSERT_GE(s.TaggedTextImportProviderIndex, 0);
+    EXPECT_EQ(s.TaggedTextImportProviderIndex, ImportProviders::FindByName("InDesign Tagged Text"));
+    // The host reads plain text itself and has no rich-text provider.
+    ASSERT_GE(ImportProviders::FindByName("Text Import Filter"), 0);
+    EXPECT_EQ(s.TextImportProviderIndex, ImportProviders::FindByName("Text Import Filter"));
+    EXPECT_EQ(s.RTFImportProviderIndex, s.TextImportProviderIndex);
+
+    auto importNothing = [](const UIDRef&, int32, const std::vector<uint8>&, int32, int32*) { return kSuccess; };
+    ASSERT_TRUE(ImportProviders::Register({"Plain", {"Plain Words", "Text Import Filter"}, nullptr, nullptr, importNothing}));
+    const int32 plain = ImportProviders::FindByName("Plain");
+    InitEngineState();
+    EXPECT_EQ(s.RTFImportProviderIndex, plain);
+
+    ASSERT_TRUE(ImportProviders::Register({"Rich", {"rtf import filter"}, nullptr, nullptr, importNothing}));
+    InitEngineState();
+    EXPECT_EQ(s.RTFImportProviderIndex, ImportProviders::FindByName("Rich"));
+    EXPECT_EQ(s.TaggedTextImportProviderIndex, ImportProviders::FindByName("InDesign Tagged Text"));
 }
 
 TEST_F(EngineStateTest, FreeReleasesBuffersAndForgetsTheCurrentDefinition) {

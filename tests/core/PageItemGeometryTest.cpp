@@ -147,9 +147,9 @@ TEST_F(PageItemGeometryTest, SameContentPlacementComparesTheFirstChildren) {
     const UIDRef b = Frame(1, PMRect(200, 300, 300, 400));
     // Neither frame holds anything: alike.
     EXPECT_TRUE(HaveSameContentPlacement(a, b));
-    (void)LayoutUtils::PlaceGraphic(a, PMString("/p/one.jpg"));
+    (void)LayoutUtils::PlaceGraphic(a, PMString(Placeable("one.jpg")));
     EXPECT_FALSE(HaveSameContentPlacement(a, b));
-    (void)LayoutUtils::PlaceGraphic(b, PMString("/p/one.jpg"));
+    (void)LayoutUtils::PlaceGraphic(b, PMString(Placeable("one.jpg")));
     EXPECT_TRUE(HaveSameContentPlacement(a, b));
 
     // The picture moved by a point inside its frame.
@@ -163,7 +163,7 @@ TEST_F(PageItemGeometryTest, SameContentPlacementComparesTheFirstChildren) {
     rotated.Rotate(90);
     SetMatrix(FirstChild(b), rotated);
     EXPECT_FALSE(HaveSameContentPlacement(a, b));
-    (void)LayoutUtils::PlaceGraphic(b, PMString("/p/one.pdf"), PlacedKind::kPDF);
+    (void)LayoutUtils::PlaceGraphic(b, PMString(Placeable("one.pdf")), PlacedKind::kPDF);
     EXPECT_FALSE(HaveSameContentPlacement(a, b));
 }
 
@@ -172,7 +172,7 @@ TEST_F(PageItemGeometryTest, SameContentPlacementComparesTheFirstChildren) {
 TEST_F(PageItemGeometryTest, PlacedContentInfoAndAttributesOfTheFirstChild) {
     const UIDRef empty = Frame(0, PMRect(10, 10, 110, 110));
     const UIDRef frame = Frame(0, PMRect(200, 10, 300, 110));
-    (void)LayoutUtils::PlaceGraphic(frame, PMString("/p/one.jpg"));
+    (void)LayoutUtils::PlaceGraphic(frame, PMString(Placeable("one.jpg")));
 
     PlacedContentAttributes out;
     out.firstValue = 99;
@@ -415,15 +415,15 @@ TEST_F(PlacedPictureReuseTest, GeometryMatchingTakesFramesOfTheSameSizeAndTransf
 TEST_F(PlacedPictureReuseTest, KindFourComparesThePlacedGraphicAndTheLowerIndexWins) {
     SetOverhang(0, 0, 0, 0, 612, 792);  // every frame here lies within the box
     const UIDRef first = Frame(0, PMRect(10, 10, 110, 110));
-    (void)LayoutUtils::PlaceGraphic(first, PMString("/p/group.pdf"), PlacedKind::kPDF);
+    (void)LayoutUtils::PlaceGraphic(first, PMString(Placeable("group.pdf")), PlacedKind::kPDF);
     const UIDRef second = Frame(0, PMRect(10, 200, 110, 300));
-    (void)LayoutUtils::PlaceGraphic(second, PMString("/p/group.pdf"), PlacedKind::kPDF);
+    (void)LayoutUtils::PlaceGraphic(second, PMString(Placeable("group.pdf")), PlacedKind::kPDF);
     ASSERT_EQ(Record(first, "/p/group.pdf", kPlacementWithGraphic), 0);
     ASSERT_EQ(Record(second, "/p/group.pdf", kPlacementWithGraphic), 1);
     SetGeometryMatching(true);
 
     const UIDRef target = Frame(0, PMRect(300, 400, 400, 500));
-    (void)LayoutUtils::PlaceGraphic(target, PMString("/p/group.pdf"), PlacedKind::kPDF);
+    (void)LayoutUtils::PlaceGraphic(target, PMString(Placeable("group.pdf")), PlacedKind::kPDF);
     EXPECT_EQ(Find(target, "/p/group.pdf", kPlacementWithGraphic), 0);
     EXPECT_TRUE(MatchesPlacedPicture(1, target, PMString("/p/group.pdf"), kPlacementWithGraphic, 0));
 
@@ -432,7 +432,7 @@ TEST_F(PlacedPictureReuseTest, KindFourComparesThePlacedGraphicAndTheLowerIndexW
     EXPECT_EQ(Find(target, "/p/group.pdf", kPlacementWithGraphic), -1);
     ASSERT_EQ(LayoutUtils::MoveItems(List({FirstChild(target)}), PMPoint(0, -1)), kSuccess);
     // Another class of graphic, or none at all.
-    (void)LayoutUtils::PlaceGraphic(target, PMString("/p/group.jpg"));
+    (void)LayoutUtils::PlaceGraphic(target, PMString(Placeable("group.jpg")));
     EXPECT_EQ(Find(target, "/p/group.pdf", kPlacementWithGraphic), -1);
     EXPECT_EQ(Find(Frame(0, PMRect(300, 600, 400, 700)), "/p/group.pdf", kPlacementWithGraphic), -1);
 }

@@ -291,7 +291,7 @@ TEST_F(MergePassCallbacksTest, PageItemWalkHandsFramesOnAndWalksPathTextOfAFrame
     const UIDRef textFrame = TextFrame(0, "one two", &story);
     TagText(story, 0, 3, "1", "Name");
     const UIDRef picture = LayoutUtils::CreateFrame(Page(0), PMRect(10, 200, 100, 300), FrameContent::kGraphic);
-    ASSERT_TRUE(LayoutUtils::PlaceGraphic(picture, PMString("/pictures/a.png")).IsValid());
+    ASSERT_TRUE(LayoutUtils::PlaceGraphic(picture, PMString(Placeable("a.png"))).IsValid());
     const UIDRef path = TextComposer::CreatePathText(picture, WideString("caption"));
     ASSERT_TRUE(path.IsValid());
     TagText(path, 0, 7, "2", "Name");

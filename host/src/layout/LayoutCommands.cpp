@@ -12,6 +12,8 @@
 #include "ISectionList.h"
 #include "ISpreadList.h"
 #include "LayoutCmds.h"
+#include "PlaceIDs.h"
+#include "../place/PlaceInternal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -685,6 +687,23 @@ protected:
     PMString CreateName() const override { return PMString("New Frame"); }
 };
 
+// Reads the file a place, relink or update names and makes its link; on failure sets the error
+// code the reader answered (kFileNotFoundError for a missing file) and answers false.
+bool ReadLinkedFile(const PMString& path, int32 page, PDFCrop crop, bool transparent, const PMString& assetName,
+                    PlaceableFile& file, PlacedLink& link) {
+    std::string problem;
+    const ErrorCode err = ImportProviders::ReadPlaceable(path.GetUTF8String(), page, crop, file, problem);
+    if (err != kSuccess) {
+        ErrorUtils::PMSetGlobalErrorCode(err);
+        return false;
+    }
+    if (!MakeLink(path.GetUTF8String(), file, crop, transparent, assetName, link, problem)) {
+        ErrorUtils::PMSetGlobalErrorCode(kFileNotFoundError);
+        return false;
+    }
+    return true;
+}
+
 class PlaceGraphicCmd : public LayoutCommand {
 public:
     using LayoutCommand::LayoutCommand;
@@ -693,7 +712,7 @@ protected:
     void DoLayout() override {
         IDataBase* db = DB();
         const LayoutCmdParams& p = Params();
-        if (fItemList.Length() != 1 || !IsA(db, fItemList[0], kSplineItemBoss) || p.name.IsEmpty() || p.number < 1 ||
+        if (fItemList.Length() != 1 || !IsA(db, fItemList[0], kSplineItemBoss) || p.name.IsEmpty() || p.number < 0 ||
             (p.kind != static_cast<int32>(PlacedKind::kImage) && p.kind != static_cast<int32>(PlacedKind::kPDF))) {
             return Fail();
         }
@@ -702,19 +721,82 @@ protected:
         if (!data || data->HasTextContent() || data->GetTextContentUID().IsValid() || !IsEditable(db, frame)) {
             return Fail();
         }
+        // The application's PDF place preferences give the page when none is named, the box and
+        // the background.
+        InterfacePtr<IPDFPlacePrefs> prefs(QueryPDFPlacePrefs());
+        const int32 page = p.number != 0 ? p.number : prefs ? prefs->GetPageNumber() : 1;
+        const PDFCrop crop = prefs ? prefs->GetCrop() : PDFCrop::kCrop;
+        PlaceableFile file;
+        PlacedLink link;
+        if (!ReadLinkedFile(p.name, page, crop, !prefs || prefs->GetTransparentBackground(), p.assetName, file, link)) {
+            return;
+        }
         for (UID child : ChildrenOf(db, frame)) {
             if (IsA(db, child, kImageItemBoss) || IsA(db, child, kPDFItemBoss)) DetachAndDelete(db, child);
         }
-        const bool pdf = p.kind == static_cast<int32>(PlacedKind::kPDF);
-        const UID graphic = db->NewUID(pdf ? kPDFItemBoss : kImageItemBoss);
-        const PMRect frameBounds = InnerBounds(db, frame);
-        Get<IGeometry>(db, graphic)->SetInnerBounds(p.bounds.IsEmpty() ? frameBounds : p.bounds);
-        Get<IPlacedGraphicData>(db, graphic)->SetLink(p.name, pdf ? p.number : 1);
+        const UID graphic = db->NewUID(file.kind == PlacedKind::kPDF ? kPDFItemBoss : kImageItemBoss);
+        // The item keeps the file's natural bounds; its matrix puts them at the frame's top-left
+        // corner at full size, or maps them onto the bounds asked for.
+        InterfacePtr<IGeometry> geo = Get<IGeometry>(db, graphic);
+        geo->SetInnerBounds(file.bounds);
+        const PMRect target = p.bounds.IsEmpty() ? InnerBounds(db, frame) : p.bounds;
+        geo->SetInnerToParentMatrix(p.bounds.IsEmpty()
+                                        ? PMMatrix(1, 0, 0, 1, target.Left(), target.Top())
+                                        : PMMatrix(target.Width() / file.bounds.Width(), 0, 0,
+                                                   target.Height() / file.bounds.Height(), target.Left(), target.Top()));
+        Get<IPlacedGraphicData>(db, graphic)->SetLink(link);
         Get<IHierarchy>(db, frame)->AddChild(graphic);
         data->SetContentType(FrameContent::kGraphic);
         SetResult({graphic});
     }
     PMString CreateName() const override { return PMString("Place"); }
+};
+
+// Updating and relinking read the file again and give the item the file's natural bounds; its
+// matrix, and so where and how large it shows, stays.
+class LinkCmd : public LayoutCommand {
+public:
+    LinkCmd(BossObject* boss, bool relink) : LayoutCommand(boss), fRelink(relink) {}
+
+protected:
+    void DoLayout() override {
+        IDataBase* db = DB();
+        const LayoutCmdParams& p = Params();
+        auto placed = [&](UID uid) { return IsA(db, uid, kImageItemBoss) || IsA(db, uid, kPDFItemBoss); };
+        if (!ItemsAre(placed) || (fRelink && (fItemList.Length() != 1 || p.name.IsEmpty()))) return Fail();
+        // Every file is read before any item changes, so that one that cannot be read changes none.
+        std::vector<std::pair<PlaceableFile, PlacedLink>> read;
+        for (UID uid : fItemList) {
+            const PlacedLink old = Get<IPlacedGraphicData>(db, uid)->GetLink();
+            PlaceableFile file;
+            PlacedLink link;
+            if (!ReadLinkedFile(fRelink ? p.name : old.path, old.page, static_cast<PDFCrop>(old.crop), old.transparent,
+                                fRelink ? p.assetName : old.assetName, file, link)) {
+                return;
+            }
+            // An image item shows an image and a PDF item a PDF page: another kind is placed anew.
+            if ((file.kind == PlacedKind::kPDF) != IsA(db, uid, kPDFItemBoss)) return Fail();
+            read.emplace_back(file, link);
+        }
+        for (int32 i = 0; i < fItemList.Length(); ++i) {
+            Get<IGeometry>(db, fItemList[i])->SetInnerBounds(read[static_cast<size_t>(i)].first.bounds);
+            Get<IPlacedGraphicData>(db, fItemList[i])->SetLink(read[static_cast<size_t>(i)].second);
+        }
+    }
+    PMString CreateName() const override { return PMString(fRelink ? "Relink" : "Update Link"); }
+
+private:
+    const bool fRelink;
+};
+
+class RelinkCmd : public LinkCmd {
+public:
+    explicit RelinkCmd(BossObject* boss) : LinkCmd(boss, true) {}
+};
+
+class UpdateLinkCmd : public LinkCmd {
+public:
+    explicit UpdateLinkCmd(BossObject* boss) : LinkCmd(boss, false) {}
 };
 
 class DeleteCmd : public LayoutCommand {
@@ -1170,6 +1252,10 @@ void RegisterLayoutCommands(Registry& reg) {
     RegisterCommand<OverrideMasterItemCmd>(reg, kOverrideMasterItemCmdBoss, 28);
     RegisterCommand<DetachOverrideCmd>(reg, kDetachOverrideCmdBoss, 29);
     RegisterCommand<RemoveLocalOverridesCmd>(reg, kRemoveLocalOverridesCmdBoss, 30);
+    // The link commands take implementation numbers well past the others, so that commands added
+    // beside them meanwhile do not collide.
+    RegisterCommand<RelinkCmd>(reg, kRelinkCmdBoss, 48);
+    RegisterCommand<UpdateLinkCmd>(reg, kUpdateLinkCmdBoss, 49);
     const PluginID host{};
     reg.RegisterImplementation(Impl<DuplicateSpreadSignalData>(kDuplicateSpreadSignalDataImpl), host);
     reg.RegisterClass({kDuplicateSpreadSignalBoss,

@@ -10,6 +10,8 @@
 #include "ISpreadList.h"
 #include "LayoutCmds.h"
 #include "LayoutInternal.h"
+#include "Links.h"
+#include "PlaceIDs.h"
 
 #include <functional>
 #include <set>
@@ -438,12 +440,25 @@ UIDRef LayoutUtils::CreateFrame(const UIDRef& where, const PMRect& bounds, Frame
     }));
 }
 
-UIDRef LayoutUtils::PlaceGraphic(const UIDRef& frame, const PMString& path, PlacedKind kind, int32 pdfPage) {
+UIDRef LayoutUtils::PlaceGraphic(const UIDRef& frame, const PMString& path, PlacedKind kind, int32 pdfPage,
+                                 const PMString& assetName) {
     return First(Process(kPlaceGraphicCmdBoss, frame.GetDataBase(), One(frame), [&](LayoutCmdParams& p) {
         p.name = path;
         p.kind = static_cast<int32>(kind);
         p.number = pdfPage;
+        p.assetName = assetName;
     }));
+}
+
+ErrorCode LinkUtils::UpdateLink(const UIDRef& item) {
+    return ProcessForError(kUpdateLinkCmdBoss, item.GetDataBase(), One(item), nullptr);
+}
+
+ErrorCode LinkUtils::Relink(const UIDRef& item, const PMString& path, const PMString& assetName) {
+    return ProcessForError(kRelinkCmdBoss, item.GetDataBase(), One(item), [&](LayoutCmdParams& p) {
+        p.name = path;
+        p.assetName = assetName;
+    });
 }
 
 UIDRef LayoutUtils::CreateGroup(const UIDList& items) {

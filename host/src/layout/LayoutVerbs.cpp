@@ -5,7 +5,7 @@
 // page positions ("3") or master pages ("A:1", prefix and 1-based position).
 #include "LayoutUtils.h"
 
-#include "Clipboard.h"
+#include "ClipboardUtils.h"
 #include "CommandFile.h"
 #include "FrameFitting.h"
 #include "IAdornmentList.h"
@@ -16,6 +16,8 @@
 #include "IPageList.h"
 #include "ISectionList.h"
 #include "ISpreadList.h"
+#include "ImportProviders.h"
+#include "Links.h"
 #include "LayoutInternal.h"
 
 #include <algorithm>
@@ -84,9 +86,10 @@ std::string ItemKind(IDataBase* db, UID uid) {
     if (IsA(db, uid, kImageItemBoss) || IsA(db, uid, kPDFItemBoss)) {
         InterfacePtr<IPlacedGraphicData> link = Get<IPlacedGraphicData>(db, uid);
         std::string text = IsA(db, uid, kPDFItemBoss) ? "pdf" : "image";
-        if (link) text += " " + Quote(link->GetLinkPath());
-        if (link && IsA(db, uid, kPDFItemBoss)) text += " page " + std::to_string(link->GetPageNumber());
-        return text;
+        if (!link) return text;
+        text += " " + Quote(link->GetLinkPath());
+        if (IsA(db, uid, kPDFItemBoss)) text += " page " + std::to_string(link->GetPageNumber());
+        return text + " link " + LinkUtils::StatusName(LinkUtils::GetStatus(UIDRef(db, uid)));
     }
     if (cls == kMultiColumnItemBoss) return "multi-column";
     if (cls == kFrameItemBoss) return "column";
@@ -448,14 +451,53 @@ void RegisterLayoutVerbs() {
          });
     Verb("place-graphic", 2, "place-graphic FRAME PATH [PDF-PAGE]",
          [](IDataBase* db, const Args& a, std::ostream& out) {
-             int32 page = 1;
+             int32 page = 0;
              if (a.size() > 3 && !CommandFile::ParseInt(a[3], page)) return CommandFile::Usage(out, "place-graphic FRAME PATH [PDF-PAGE]");
-             const bool pdf = a[2].size() >= 4 && (a[2].compare(a[2].size() - 4, 4, ".pdf") == 0 ||
-                                                   a[2].compare(a[2].size() - 4, 4, ".PDF") == 0);
-             const UIDRef graphic = LayoutUtils::PlaceGraphic(UIDRef(db, Item(db, a[1])), Text(a[2]),
-                                                              pdf ? PlacedKind::kPDF : PlacedKind::kImage, page);
-             return Made(db, graphic.GetUID(), "", out, a);
+             if (a.size() > 3 && page < 1) return Refuse(a, "the PDF page " + a[3] + " is below 1", out);
+             // The reader's reason is told before the command refuses the file.
+             PlaceableFile file;
+             std::string problem;
+             if (ImportProviders::ReadPlaceable(a[2], page, file, problem) != kSuccess) return Refuse(a, problem, out);
+             const UIDRef graphic = LayoutUtils::PlaceGraphic(UIDRef(db, Item(db, a[1])), Text(a[2]), file.kind, page);
+             if (!graphic.IsValid()) return Check(kFailure, out, a);
+             out << "placed " << ItemKind(db, graphic.GetUID()) << " uid " << graphic.GetUID().Get() << " "
+                 << Rect(BoundsInSpread(db, graphic.GetUID())) << "\n";
+             return kSuccess;
          });
+    Verb("links", 0, "links", [](IDataBase* db, const Args&, std::ostream& out) {
+        for (const LinkEntry& e : LinkUtils::ListLinks(db)) {
+            out << "link uid " << e.item.Get() << " " << Quote(e.link.path) << " page " << e.link.page << " "
+                << LinkUtils::StatusName(e.status);
+            if (!e.link.assetName.IsEmpty()) out << " asset " << Quote(e.link.assetName);
+            out << "\n";
+        }
+        return kSuccess;
+    });
+    Verb("relink", 2, "relink ITEM PATH [ASSET-NAME]", [](IDataBase* db, const Args& a, std::ostream& out) {
+        const UID item = Item(db, a[1]);
+        InterfacePtr<IPlacedGraphicData> data = Get<IPlacedGraphicData>(db, item);
+        if (!data) return Refuse(a, "\"" + a[1] + "\" is no placed image or PDF page", out);
+        PlaceableFile file;
+        std::string problem;
+        const PlacedLink old = data->GetLink();
+        if (ImportProviders::ReadPlaceable(a[2], old.page, static_cast<PDFCrop>(old.crop), file, problem) != kSuccess) {
+            return Refuse(a, problem, out);
+        }
+        return Check(LinkUtils::Relink(UIDRef(db, item), Text(a[2]), a.size() > 3 ? Text(a[3]) : PMString()), out, a);
+    });
+    Verb("update-link", 1, "update-link ITEM", [](IDataBase* db, const Args& a, std::ostream& out) {
+        const UID item = Item(db, a[1]);
+        InterfacePtr<IPlacedGraphicData> data = Get<IPlacedGraphicData>(db, item);
+        if (!data) return Refuse(a, "\"" + a[1] + "\" is no placed image or PDF page", out);
+        PlaceableFile file;
+        std::string problem;
+        const PlacedLink old = data->GetLink();
+        if (ImportProviders::ReadPlaceable(old.path.GetUTF8String(), old.page, static_cast<PDFCrop>(old.crop), file,
+                                           problem) != kSuccess) {
+            return Refuse(a, problem, out);
+        }
+        return Check(LinkUtils::UpdateLink(UIDRef(db, item)), out, a);
+    });
     Verb("group", 2, "group NAME ITEM [ITEM ...]", [](IDataBase* db, const Args& a, std::ostream& out) {
         UIDList items(db);
         for (size_t i = 2; i < a.size(); ++i) items.Append(Item(db, a[i]));

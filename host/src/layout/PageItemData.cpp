@@ -8,6 +8,7 @@
 #include "IItemTransform.h"
 #include "IPMStream.h"
 #include "IPageItemData.h"
+#include "IPDFPlacePrefs.h"
 #include "IPlacedContentAttributes.h"
 #include "ISession.h"
 #include "LayoutCmds.h"
@@ -116,28 +117,39 @@ private:
 class PlacedGraphic : public CPMUnknown<IPlacedGraphicData> {
 public:
     explicit PlacedGraphic(BossObject* boss) : CPMUnknown<IPlacedGraphicData>(boss) {}
-    PMString GetLinkPath() const override { return fPath; }
-    int32 GetPageNumber() const override { return fPage; }
-    void SetLink(const PMString& path, int32 pageNumber) override {
-        if (path == fPath && pageNumber == fPage) return;
+    PlacedLink GetLink() const override { return fLink; }
+    void SetLink(const PlacedLink& link) override {
+        if (link == fLink) return;
         PreDirty();
-        fPath = path;
-        fPath.SetTranslatable(false);
-        fPage = pageNumber;
+        fLink = link;
+        fLink.path.SetTranslatable(false);
+        fLink.assetName.SetTranslatable(false);
     }
+    // Path, page, modification time, size, asset name, crop, transparent background.
     void ReadWrite(IPMStream* s, ImplementationID) override {
-        fPath.ReadWrite(s);
-        fPath.SetTranslatable(false);
-        s->XferInt32(fPage);
-        // The place command takes page 1 for images and a page from 1 on for PDF files.
-        if (s->IsReading() && s->GetError() == kSuccess && fPage < 1) {
-            s->MarkDamaged("the placed graphic's page number " + std::to_string(fPage) + " is below 1");
+        fLink.path.ReadWrite(s);
+        fLink.path.SetTranslatable(false);
+        s->XferInt32(fLink.page);
+        s->XferInt64(fLink.modTime);
+        s->XferInt64(fLink.size);
+        fLink.assetName.ReadWrite(s);
+        fLink.assetName.SetTranslatable(false);
+        s->XferInt32(fLink.crop);
+        s->XferBool(fLink.transparent);
+        if (s->IsWriting() || s->GetError() != kSuccess) return;
+        // The place command takes page 1 for images and a page from 1 on for PDF files, and keeps
+        // what it read of a real file.
+        if (fLink.page < 1) {
+            s->MarkDamaged("the placed graphic's page number " + std::to_string(fLink.page) + " is below 1");
+        } else if (fLink.size < 0) {
+            s->MarkDamaged("the placed graphic's file size " + std::to_string(fLink.size) + " is below 0");
+        } else if (fLink.crop < 0 || fLink.crop >= kPDFCropCount) {
+            s->MarkDamaged("the placed graphic's PDF box " + std::to_string(fLink.crop) + " is none of 0..4");
         }
     }
 
 private:
-    PMString fPath;
-    int32 fPage = 1;
+    PlacedLink fLink;
 };
 
 class PlacedContentAttrs : public CPMUnknown<IPlacedContentAttributes> {

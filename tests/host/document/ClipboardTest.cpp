@@ -2,7 +2,7 @@
 // as one undo step; one flavour at a time; references to the source document kept safe.
 #include "LayoutFixture.h"
 
-#include "Clipboard.h"
+#include "ClipboardUtils.h"
 #include "CommandFile.h"
 #include "FrameFitting.h"
 #include "HostSettings.h"

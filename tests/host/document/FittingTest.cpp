@@ -542,14 +542,15 @@ TEST_F(TracedOutlines, TheThresholdAndTheAlphaChannelDecideAtTheirExactEdge) {
 
 TEST_F(TracedOutlines, PicturesThatCannotBeTracedAreRefusedWithTheReason) {
     const UIDRef picture = Place({"#."});
-    const std::string before = Describe();
-    // The placed file replaced by text, then removed.
+    // The placed file replaced by text, then removed (the layout's description shows the link's
+    // status as the file stands, so it is taken once the file is gone).
     const std::string path = Root() + "/traced1.png";
     { std::FILE* f = std::fopen(path.c_str(), "w"); ASSERT_NE(f, nullptr); std::fputs("not a picture", f); std::fclose(f); }
     EXPECT_NE(FrameFittingUtils::GetClippingPathProblem(picture, Traced(ClipPathType::kDetectEdges))
                   .find("cannot be read as a PNG picture"),
               std::string::npos);
     std::remove(path.c_str());
+    const std::string before = Describe();
     EXPECT_NE(FrameFittingUtils::SetClippingPath(picture, Traced(ClipPathType::kDetectEdges)), kSuccess);
     EXPECT_FALSE(InterfacePtr<IClippingPath>(picture, UseDefaultIID())->HasSettings());
     EXPECT_EQ(Describe(), before);

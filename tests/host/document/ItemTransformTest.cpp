@@ -80,9 +80,9 @@ TEST_F(ItemTransformTest, PageBoundsUtilityAnswersTheOwnerPageInSpreadCoordinate
 
 TEST_F(ItemTransformTest, PlacedContentAttributesAreSavedCopiedAndUndone) {
     const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(10, 10, 110, 60), FrameContent::kGraphic);
-    const UIDRef image = LayoutUtils::PlaceGraphic(frame, PMString("/pictures/a.jpg"));
+    const UIDRef image = LayoutUtils::PlaceGraphic(frame, PMString(Placeable("a.jpg")));
     const UIDRef pdf =
-        LayoutUtils::PlaceGraphic(LayoutUtils::CreateFrame(Page(0), PMRect(200, 10, 300, 60)), PMString("/b.pdf"),
+        LayoutUtils::PlaceGraphic(LayoutUtils::CreateFrame(Page(0), PMRect(200, 10, 300, 60)), PMString(Placeable("b.pdf")),
                                   PlacedKind::kPDF, 2);
     EXPECT_EQ(Query<IPlacedContentAttributes>(frame), nullptr);
     ASSERT_NE(Query<IPlacedContentAttributes>(pdf), nullptr);

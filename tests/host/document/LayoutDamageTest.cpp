@@ -85,7 +85,7 @@ TEST_F(LayoutDamage, InconsistentLayoutFormsRefuseTheWholeFile) {
     LayoutUtils::AddSpread(fDB);
     const UIDRef masterItem = LayoutUtils::CreateFrame(a, PMRect(10, 10, 20, 20));
     const UIDRef f1 = LayoutUtils::CreateFrame(Page(0), PMRect(0, 0, 100, 100), FrameContent::kGraphic);
-    const UIDRef image = LayoutUtils::PlaceGraphic(f1, PMString("/art/a.png"));
+    const UIDRef image = LayoutUtils::PlaceGraphic(f1, PMString(Placeable("a.png")));
     const UIDRef f2 = LayoutUtils::CreateFrame(Page(0), PMRect(200, 0, 300, 100));
     const UIDRef group = LayoutUtils::CreateGroup(List({f1, f2}));
     const UIDRef copy = LayoutUtils::OverrideMasterItems(Page(1), List({masterItem})).GetRef(0);

@@ -196,7 +196,7 @@ TEST_F(LayoutDocument, DuplicateSpreadCopiesPagesAndItems) {
     const UIDRef spread = Spread(0);
     LayoutUtils::AddPage(spread);
     const UIDRef frame = LayoutUtils::CreateFrame(Page(1), PMRect(10, 20, 110, 220), FrameContent::kGraphic);
-    LayoutUtils::PlaceGraphic(frame, PMString("/art/logo.png"));
+    LayoutUtils::PlaceGraphic(frame, PMString(Placeable("logo.png")));
     const std::string before = Describe();
 
     const UIDRef copy = LayoutUtils::DuplicateSpread(spread, 0);
@@ -378,8 +378,8 @@ TEST_F(LayoutRoundTrip, SavedLayoutReopensEqualInANewSession) {
     const UIDRef image = LayoutUtils::CreateFrame(Page(1), PMRect(10, 10, 110, 110), FrameContent::kGraphic);
     const UIDRef pdf = LayoutUtils::CreateFrame(Page(2), PMRect(20, 20, 220, 320));
     const UIDRef empty = LayoutUtils::CreateFrame(Spread(1), PMRect(-100, 50, -20, 90));
-    LayoutUtils::PlaceGraphic(image, PMString("/art/photo.jpg"));
-    LayoutUtils::PlaceGraphic(pdf, PMString("/art/ad.pdf"), PlacedKind::kPDF, 3);
+    LayoutUtils::PlaceGraphic(image, PMString(Placeable("photo.jpg")));
+    LayoutUtils::PlaceGraphic(pdf, PMString(Placeable("ad.pdf")), PlacedKind::kPDF, 3);
     const UIDRef group = LayoutUtils::CreateGroup(List({pdf, empty}));
     LayoutUtils::CreateFrame(LayoutUtils::FindMasterSpread(fDB, PMString("B")), PMRect(0, 0, 50, 50),
                              FrameContent::kText);
@@ -418,6 +418,7 @@ class LayoutVerbs : public LayoutFixture {};
 
 TEST_F(LayoutVerbs, VerbsBuildAndPrintALayout) {
     std::ostringstream out;
+    const std::string pdf = Placeable("logo.pdf");
     const ErrorCode err = CommandFile::RunText(
         "add-spread 2\n"
         "master B Wide 1 A\n"
@@ -430,7 +431,7 @@ TEST_F(LayoutVerbs, VerbsBuildAndPrintALayout) {
         "frame f1 text 1 36 36 300 200\n"
         "frame f2 graphic 2 0 0 100 100 \"Layer 1\"\n"
         "frame f3 unassigned B:1 10 10 20 20\n"
-        "place-graphic f2 /art/logo.pdf 2\n"
+        "place-graphic f2 " + pdf + " 2\n"
         "group g f1 #" +
             std::to_string(Page(0).GetUID().Get() + 100000) + "\n",  // an unknown UID
         out);
@@ -450,10 +451,10 @@ TEST_F(LayoutVerbs, VerbsBuildAndPrintALayout) {
               kSuccess)
         << out.str();
     const std::string printed = out.str();
-    for (const char* expected : {"  master B-Wide uid", " based on A-Parent\n", "\"Art\" uid", " active\n",
+    for (const std::string& expected : std::vector<std::string>{"  master B-Wide uid", " based on A-Parent\n", "\"Art\" uid", " active\n",
                                  "    page X-10 uid", "master B-Wide\n", "  section at page 2 prefix \"X-\" start 10\n",
                                  "group uid", "adornment 0xE2C07\n", "      frame text uid", "(41 36 305 200)\n",
-                                 "pdf \"/art/logo.pdf\" page 2", "locked fill 5/50", "frame unassigned uid"}) {
+                                 "pdf \"" + pdf + "\" page 2 link normal", "locked fill 5/50", "frame unassigned uid"}) {
         EXPECT_NE(printed.find(expected), std::string::npos) << "missing: " << expected << "\n" << printed;
     }
     EXPECT_EQ(printed, Describe());

@@ -116,18 +116,20 @@ TEST_F(LayoutItems, FramesHoldTheirContentAsChildren) {
     EXPECT_TRUE(textData->HasTextContent());
     EXPECT_FALSE(graphicData->IsGraphicFrame());
 
-    const UIDRef image = LayoutUtils::PlaceGraphic(graphic, PMString("/art/a.png"));
+    const UIDRef image = LayoutUtils::PlaceGraphic(graphic, PMString(Placeable("a.png")));
     ASSERT_TRUE(image.IsValid());
     EXPECT_TRUE(graphicData->IsGraphicFrame());
     EXPECT_EQ(graphicData->GetContentUID(), image.GetUID());
     EXPECT_EQ(graphicData->GetTextContentUID(), kInvalidUID);
-    EXPECT_EQ(LayoutUtils::GetItemBoundsInSpread(image), PMRect(0, 200, 100, 300));
+    // A 30 x 20 pixel picture at 72 dpi, at full size in the frame's top-left corner.
+    EXPECT_EQ(LayoutUtils::GetItemBoundsInSpread(image), PMRect(0, 200, 30, 220));
     // Placing again replaces the graphic; a PDF keeps its page.
-    const UIDRef pdf = LayoutUtils::PlaceGraphic(graphic, PMString("/art/b.pdf"), PlacedKind::kPDF, 4);
+    const std::string pdfPath = Placeable("b.pdf");
+    const UIDRef pdf = LayoutUtils::PlaceGraphic(graphic, PMString(pdfPath), PlacedKind::kPDF, 4);
     EXPECT_FALSE(ExistsInDB(image));
     EXPECT_EQ(ChildrenOf(graphic), std::vector<UID>{pdf.GetUID()});
     InterfacePtr<IPlacedGraphicData> link(pdf, UseDefaultIID());
-    EXPECT_EQ(link->GetLinkPath(), PMString("/art/b.pdf"));
+    EXPECT_EQ(link->GetLinkPath(), PMString(pdfPath));
     EXPECT_EQ(link->GetPageNumber(), 4);
     EXPECT_EQ(fDB->GetClass(pdf.GetUID()), kPDFItemBoss);
 
@@ -153,7 +155,8 @@ TEST_F(LayoutItems, FramesHoldTheirContentAsChildren) {
 
 TEST_F(LayoutItems, DuplicateCopiesEveryPersistentInterfaceAndTheChildren) {
     const UIDRef frame = Frame(PMRect(50, 50, 150, 150), FrameContent::kGraphic);
-    const UIDRef image = LayoutUtils::PlaceGraphic(frame, PMString("/art/logo.tif"));
+    const std::string tiffPath = Placeable("logo.tif");
+    const UIDRef image = LayoutUtils::PlaceGraphic(frame, PMString(tiffPath));
     GraphicAttributes attr;
     attr.strokeSwatch = WorkspaceUtils::FindSwatch(fDB, PMString("Black"));
     ASSERT_TRUE(attr.strokeSwatch.IsValid());
@@ -192,7 +195,7 @@ TEST_F(LayoutItems, DuplicateCopiesEveryPersistentInterfaceAndTheChildren) {
     EXPECT_NE(children[0], image.GetUID());
     EXPECT_EQ(ParentOf(Ref(children[0])), copy.GetUID());  // the copy's child points at the copy
     InterfacePtr<IPlacedGraphicData> link(fDB, children[0], UseDefaultIID());
-    EXPECT_EQ(link->GetLinkPath(), PMString("/art/logo.tif"));
+    EXPECT_EQ(link->GetLinkPath(), PMString(tiffPath));
     EXPECT_EQ(ChildrenOf(frame), std::vector<UID>{image.GetUID()});
 
     // A group duplicated in place: a new group whose children are new, beside the original.
@@ -301,7 +304,7 @@ TEST_F(LayoutItems, AdornmentsAttachAndDetachThroughTheirCommands) {
 TEST_F(LayoutItems, BadInputIsRefusedWithoutChangingAnything) {
     const UIDRef text = Frame(PMRect(0, 0, 100, 100), FrameContent::kText);
     const UIDRef graphic = Frame(PMRect(200, 0, 300, 100));
-    LayoutUtils::PlaceGraphic(graphic, PMString("/art/x.png"));
+    LayoutUtils::PlaceGraphic(graphic, PMString(Placeable("x.png")));
     const UIDRef group =
         LayoutUtils::CreateGroup(List({Frame(PMRect(0, 300, 10, 310)), Frame(PMRect(20, 300, 30, 310))}));
     const UIDRef master = LayoutUtils::FindMasterSpread(fDB, PMString("A"));
@@ -325,9 +328,9 @@ TEST_F(LayoutItems, BadInputIsRefusedWithoutChangingAnything) {
              return !LayoutUtils::CreateGroup(List({text, Ref(ChildrenOf(group)[0])})).IsValid();
          }},
         {"ungroup a frame", [&] { return LayoutUtils::Ungroup(text).IsEmpty(); }},
-        {"place into a text frame", [&] { return !LayoutUtils::PlaceGraphic(text, PMString("/a.png")).IsValid(); }},
+        {"place into a text frame", [&] { return !LayoutUtils::PlaceGraphic(text, PMString(Placeable("a.png"))).IsValid(); }},
         {"place without a path", [&] { return !LayoutUtils::PlaceGraphic(graphic, PMString()).IsValid(); }},
-        {"place into a page", [&] { return !LayoutUtils::PlaceGraphic(Page(0), PMString("/a.png")).IsValid(); }},
+        {"place into a page", [&] { return !LayoutUtils::PlaceGraphic(Page(0), PMString(Placeable("a.png"))).IsValid(); }},
         {"resize to a negative width", [&] { return LayoutUtils::ResizeItem(text, PMRect(10, 0, 0, 10)) != kSuccess; }},
         {"duplicate onto the pages layer",
          [&] { return LayoutUtils::Duplicate(List({text}), PMPoint(), pagesLayer.GetUID()).IsEmpty(); }},

@@ -282,7 +282,7 @@ TEST_F(LayoutMasters, MoveToLayerKeepsGeometryAndOrderAndRefusesLocks) {
     const UIDRef b = LayoutUtils::CreateFrame(Page(0), PMRect(20, 0, 30, 10));
     const UIDRef c = LayoutUtils::CreateFrame(Page(0), PMRect(40, 0, 50, 10));
     const UIDRef d = LayoutUtils::CreateFrame(Page(0), PMRect(60, 0, 70, 10), FrameContent::kGraphic);
-    LayoutUtils::PlaceGraphic(d, PMString("/art/d.png"));
+    LayoutUtils::PlaceGraphic(d, PMString(Placeable("d.png")));
     const UIDRef group = LayoutUtils::CreateGroup(List({b, c}));
     const UIDRef top = LayoutUtils::AddLayer(fDB, PMString("Top"));
     const UIDRef existing =

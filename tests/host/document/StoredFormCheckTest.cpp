@@ -106,7 +106,7 @@ protected:
         ASSERT_TRUE(fSwatch.IsValid());
         const UIDRef picture = NewFrame(PMRect(320, 36, 500, 200));
         fPicture = picture.GetUID();
-        fImage = LayoutUtils::PlaceGraphic(picture, PMString("/images/a.png")).GetUID();
+        fImage = LayoutUtils::PlaceGraphic(picture, PMString(Placeable("a.png"))).GetUID();
         ASSERT_TRUE(fImage.IsValid());
         ASSERT_EQ(LayoutUtils::AddAdornment(UIDList(picture), ClassID(0x7E0099)), kSuccess);
         InterfacePtr<IMultiColumnTextFrame> mc(fDB, fMultiColumn, UseDefaultIID());
@@ -470,8 +470,14 @@ TEST_F(StoredFormCheckTest, EachDamagedFormRefusesTheFileNamingWhatIsDamaged) {
         {"tint that is not a number", fPicture, kGraphicStyleForm,
          [](std::vector<uint8>& f) { PutReal(f, 4, std::numeric_limits<double>::quiet_NaN()); },
          "tints or stroke weight are not finite numbers"},
-        {"placed page 0", fImage, kPlacedGraphicForm, [](std::vector<uint8>& f) { Put32(f, f.size() - 4, 0); },
+        // The link ends: page (4 bytes), modification time (8), size (8), an empty asset name
+        // (its count, 4), PDF box (4), transparent background (1).
+        {"placed page 0", fImage, kPlacedGraphicForm, [](std::vector<uint8>& f) { Put32(f, f.size() - 29, 0); },
          "page number 0 is below 1"},
+        {"placed file size below 0", fImage, kPlacedGraphicForm,
+         [](std::vector<uint8>& f) { Put32(f, f.size() - 17, 0xFFFFFFFFu); }, "file size -"},
+        {"placed PDF box past the last", fImage, kPlacedGraphicForm,
+         [](std::vector<uint8>& f) { Put32(f, f.size() - 5, 5); }, "PDF box 5 is none of 0..4"},
         {"adornment listed twice", fPicture, kAdornmentListForm,
          [](std::vector<uint8>& f) {
              const std::vector<uint8> entry(f.begin() + 4, f.begin() + 12);

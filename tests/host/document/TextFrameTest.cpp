@@ -107,7 +107,7 @@ TEST_F(TextFrames, AFrameHoldsAMultiColumnItemNamingTheStoryAndItsColumns) {
     EXPECT_FALSE(TextUtils::CreateTextFrame(NewFrame(), frame).IsValid());  // not a story
     const UIDRef graphic = NewFrame();
     ASSERT_EQ(LayoutUtils::SetFrameContent(UIDList(graphic), FrameContent::kGraphic), kSuccess);
-    ASSERT_TRUE(LayoutUtils::PlaceGraphic(graphic, PMString("/tmp/picture.png")).IsValid());
+    ASSERT_TRUE(LayoutUtils::PlaceGraphic(graphic, PMString(Placeable("picture.png"))).IsValid());
     EXPECT_FALSE(TextUtils::CreateTextFrame(graphic, other).IsValid());
 }
 

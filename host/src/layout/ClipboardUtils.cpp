@@ -1,5 +1,5 @@
-// The clipboard's page items and the commands that paste them (Clipboard.h).
-#include "Clipboard.h"
+// The clipboard's page items and the commands that paste them (ClipboardUtils.h).
+#include "ClipboardUtils.h"
 
 #include "ErrorUtils.h"
 #include "HostSettings.h"

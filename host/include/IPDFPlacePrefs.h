@@ -1,0 +1,28 @@
+// The application's preferences for placing PDF pages, on the session workspace (kWorkspaceBoss),
+// kept between sessions with the other application preferences. The PDF import reads them: the
+// page placed when the caller names none, the page box that gives the placed page its bounds, and
+// whether the page's background is drawn transparent. Every caller that places PDF pages uses
+// these; nobody keeps a copy.
+#pragma once
+
+#include "IPMUnknown.h"
+#include "PlaceIDs.h"
+
+// The boxes a PDF page defines. A page that does not define one answers the box it falls back to
+// (crop to media; trim, bleed and art to crop).
+enum class PDFCrop : int32 { kMedia = 0, kCrop = 1, kTrim = 2, kBleed = 3, kArt = 4 };
+constexpr int32 kPDFCropCount = 5;
+
+class IPDFPlacePrefs : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_IPDFPLACEPREFS;
+    // 1-based; 1 by default. False (nothing changes) below 1.
+    virtual int32 GetPageNumber() const = 0;
+    virtual bool SetPageNumber(int32 page) = 0;
+    // The crop box by default. False (nothing changes) for a value outside PDFCrop.
+    virtual PDFCrop GetCrop() const = 0;
+    virtual bool SetCrop(PDFCrop crop) = 0;
+    // True by default.
+    virtual bool GetTransparentBackground() const = 0;
+    virtual void SetTransparentBackground(bool transparent) = 0;
+};

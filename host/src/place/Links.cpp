@@ -1,0 +1,146 @@
+// Link status, the document's list of links, and the application's PDF place preferences.
+#include "PlaceInternal.h"
+
+#include "../layout/LayoutInternal.h"
+#include "IPMStream.h"
+#include "WorkspaceIDs.h"
+#include "WorkspaceUtils.h"
+
+#include <sys/stat.h>
+
+namespace hostimpl {
+namespace {
+
+class PDFPlacePrefs : public CPMUnknown<IPDFPlacePrefs> {
+public:
+    explicit PDFPlacePrefs(BossObject* boss) : CPMUnknown<IPDFPlacePrefs>(boss) {}
+    int32 GetPageNumber() const override { return fPage; }
+    bool SetPageNumber(int32 page) override {
+        if (page < 1) return false;
+        if (page != fPage) {
+            PreDirty();
+            fPage = page;
+        }
+        return true;
+    }
+    PDFCrop GetCrop() const override { return fCrop; }
+    bool SetCrop(PDFCrop crop) override {
+        const int32 value = static_cast<int32>(crop);
+        if (value < 0 || value >= kPDFCropCount) return false;
+        if (crop != fCrop) {
+            PreDirty();
+            fCrop = crop;
+        }
+        return true;
+    }
+    bool GetTransparentBackground() const override { return fTransparent; }
+    void SetTransparentBackground(bool transparent) override {
+        if (transparent == fTransparent) return;
+        PreDirty();
+        fTransparent = transparent;
+    }
+    // Page, crop, transparent background.
+    void ReadWrite(IPMStream* s, ImplementationID) override {
+        int32 crop = static_cast<int32>(fCrop);
+        s->XferInt32(fPage);
+        s->XferInt32(crop);
+        s->XferBool(fTransparent);
+        const bool knownCrop = crop >= 0 && crop < kPDFCropCount;
+        fCrop = knownCrop ? static_cast<PDFCrop>(crop) : PDFCrop::kCrop;
+        if (s->IsWriting() || s->GetError() != kSuccess) return;
+        if (fPage < 1) {
+            s->MarkDamaged("the PDF place page " + std::to_string(fPage) + " is below 1");
+            fPage = 1;
+        } else if (!knownCrop) {
+            s->MarkDamaged("the PDF place box " + std::to_string(crop) + " is none of 0..4");
+        }
+    }
+
+private:
+    int32 fPage = 1;
+    PDFCrop fCrop = PDFCrop::kCrop;
+    bool fTransparent = true;
+};
+
+constexpr int64 kNanosecondsPerSecond = 1000000000;
+
+bool FileTimeAndSize(const std::string& path, int64& modTime, int64& size) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    modTime = static_cast<int64>(st.st_mtim.tv_sec) * kNanosecondsPerSecond + st.st_mtim.tv_nsec;
+    size = static_cast<int64>(st.st_size);
+    return true;
+}
+
+bool IsPlacedItem(IDataBase* db, UID uid) {
+    return layout::IsA(db, uid, kImageItemBoss) || layout::IsA(db, uid, kPDFItemBoss);
+}
+
+}  // namespace
+
+IPDFPlacePrefs* QueryPDFPlacePrefs() {
+    IPMUnknown* workspace = GetSessionWorkspace();
+    return workspace ? static_cast<IPDFPlacePrefs*>(workspace->QueryInterface(IID_IPDFPLACEPREFS)) : nullptr;
+}
+
+void RegisterPlaceClasses() {
+    ResetImportProviders();
+    Registry& reg = Registry::Get();
+    reg.RegisterImplementation(PersistentImpl<PDFPlacePrefs>(kPDFPlacePrefsImpl), PluginID{});
+    reg.RegisterAddIn({kWorkspaceBoss, {{IID_IPDFPLACEPREFS, kPDFPlacePrefsImpl}}});
+}
+
+bool MakeLink(const std::string& path, const PlaceableFile& file, PDFCrop crop, bool transparent,
+              const PMString& assetName, PlacedLink& link, std::string& problem) {
+    PlacedLink made;
+    if (!FileTimeAndSize(path, made.modTime, made.size)) {
+        problem = "the file \"" + path + "\" does not exist";
+        return false;
+    }
+    made.path = PMString(path.c_str());
+    made.page = file.kind == PlacedKind::kPDF ? file.page : 1;
+    made.assetName = assetName;
+    made.crop = static_cast<int32>(crop);
+    made.transparent = transparent;
+    link = made;
+    return true;
+}
+
+LinkStatus StatusOf(const PlacedLink& link) {
+    int64 modTime = 0, size = 0;
+    if (!FileTimeAndSize(link.path.GetUTF8String(), modTime, size)) return LinkStatus::kMissing;
+    return modTime == link.modTime && size == link.size ? LinkStatus::kNormal : LinkStatus::kModified;
+}
+
+}  // namespace hostimpl
+
+using namespace hostimpl;
+
+const char* LinkUtils::StatusName(LinkStatus status) {
+    switch (status) {
+        case LinkStatus::kNormal: return "normal";
+        case LinkStatus::kModified: return "modified";
+        case LinkStatus::kMissing: break;
+    }
+    return "missing";
+}
+
+LinkStatus LinkUtils::GetStatus(const UIDRef& item) {
+    IDataBase* db = item.GetDataBase();
+    if (!db || !db->IsValidUID(item.GetUID()) || !IsPlacedItem(db, item.GetUID())) return LinkStatus::kMissing;
+    InterfacePtr<IPlacedGraphicData> data = layout::Get<IPlacedGraphicData>(db, item.GetUID());
+    return data ? StatusOf(data->GetLink()) : LinkStatus::kMissing;
+}
+
+std::vector<LinkEntry> LinkUtils::ListLinks(IDataBase* db) {
+    std::vector<LinkEntry> links;
+    if (!db) return links;
+    for (UID uid : db->GetAllUIDs()) {
+        if (!IsPlacedItem(db, uid)) continue;
+        InterfacePtr<IPlacedGraphicData> data = layout::Get<IPlacedGraphicData>(db, uid);
+        if (!data) continue;
+        const PlacedLink link = data->GetLink();
+        links.push_back({uid, link, StatusOf(link)});
+    }
+    return links;
+}
