@@ -57,6 +57,8 @@ cases=(
   'data|data/LayerProbe.cpp|#include "KeywordLinks.h"'
   'tags|tags/LayerProbe.cpp|#include "ActionFrames.h"'
   'merge|merge/LayerProbe.cpp|#include "engine/MergeEngine.h"'
+  'core|core/LayerProbe.cpp|#include <MergeEngine.h>'
+  'tags|tags/LayerProbe.h|  #  include <ActionFrames.h>'
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r folder file line <<< "$entry"
