@@ -27,8 +27,8 @@ The picture of the floors that opens docs/architecture.md (the first `text` bloc
 is held to the same declarations: it must show every library that the CMake files define outside
 the tests, fuzz targets, benchmarks, plug-ins and outside modules, each once, in the folder whose
 CMakeLists defines it, with exactly the libraries it links ("uses:", the host library left out)
-and the folders it puts on the include path ("headers:"); and a library may use only libraries
-drawn below it. A box of the picture is
+and the folders it puts on the include path ("headers:"), each named once; and a library may use
+only libraries drawn below it. A box of the picture is
 
      <library>   <folder>/
        <what it holds, any number of lines>
@@ -332,6 +332,10 @@ class Picture:
             if "uses" not in box["keys"]:
                 problems.append(f"{where(lib)}: the box of {lib} has no \"uses:\" line")
             drawn = set(box["uses"]) - {"nothing"}
+            for name in sorted({n for n in box["uses"] if box["uses"].count(n) > 1}):
+                problems.append(f"{where(lib)}: the box of {lib} names {name} more than once")
+            for name in sorted({h for h in box["headers"] if box["headers"].count(h) > 1}):
+                problems.append(f"{where(lib)}: the box of {lib} names the headers of {name} more than once")
             if "nothing" in box["uses"] and drawn:
                 problems.append(f"{where(lib)}: {lib} uses \"nothing\" and libraries besides")
             declared = {d for d in tree.lib_deps.get(lib, ())

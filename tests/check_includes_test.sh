@@ -93,6 +93,7 @@ picture=docs/architecture.md
 changes=(
   "$picture|s/^   uses: vrq_core vrq_model vrq_util\$/   uses: vrq_core vrq_model/"
   "$picture|s/^   uses: vrq_tags\$/   uses: vrq_tags vrq_merge_engine/"
+  "$picture|s/^   uses: vrq_tags\$/   uses: vrq_tags vrq_tags/"
   "$picture|s/^   uses: vrq_util\$/   uses: nothing/"
   "$picture|s|^ vrq_merge_engine      merge/engine/\$| vrq_merge_engine      merge/|"
   "$picture|s|^ vrq_reports           reports/\$| vrq_report            reports/|"
