@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The include check itself: on a scratch copy of the tree it passes; each include injected against
 # the floors below makes it fail and name the including file, while an include the floors allow
-# keeps it passing; and each one-line change of the picture of the floors in docs/architecture.md
-# (or of a CMakeLists the picture draws) makes it fail and name the picture. Each case starts from
-# a fresh copy, so that one change cannot hide behind another.
+# keeps it passing; and each one-line change of a box of the picture of the floors in
+# docs/architecture.md (its library and folder, its uses or headers; the lines saying what a
+# library holds are free text) or of a CMakeLists the picture draws makes it fail and name the
+# picture. Each case starts from a fresh copy, so that one change cannot hide behind another.
 #
 # Usage: check_includes_test.sh <python> <check-includes.py> <source root>
 set -u
