@@ -4,8 +4,9 @@
 
 namespace {
 
-// What a hook the engine has not registered answers.
-constexpr int16 kEngineAbsent = static_cast<int16>(kModuleAbsentResult);
+// What a status hook the engine has not registered answers: a running status passes on as the
+// engine would pass it; otherwise the engine is absent, as any absent module is.
+int16 Unregistered(int16 status) { return status != 0 ? status : static_cast<int16>(kModuleAbsentResult); }
 
 // Main thread only, as every caller of the engine.
 struct EngineHookState {
@@ -32,33 +33,28 @@ bool EngineHooksRegistered() { return State().registered; }
 namespace EngineHook {
 
 int16 AllocBuildDocumentTables(int16 status) {
-    if (status != 0) return status;
     auto hook = State().hooks.allocBuildDocumentTables;
-    return hook ? hook(status) : kEngineAbsent;
+    return hook ? hook(status) : Unregistered(status);
 }
 
 int16 FreeBuildDocumentTables(int16 status) {
-    if (status != 0) return status;
     auto hook = State().hooks.freeBuildDocumentTables;
-    return hook ? hook(status) : kEngineAbsent;
+    return hook ? hook(status) : Unregistered(status);
 }
 
 int16 RunPendingMerge(int16 status) {
-    if (status != 0) return status;
     auto hook = State().hooks.runPendingMerge;
-    return hook ? hook(status) : kEngineAbsent;
+    return hook ? hook(status) : Unregistered(status);
 }
 
 int16 RunPostMergeSteps(int16 status) {
-    if (status != 0) return status;
     auto hook = State().hooks.runPostMergeSteps;
-    return hook ? hook(status) : kEngineAbsent;
+    return hook ? hook(status) : Unregistered(status);
 }
 
 int16 CollectVariableLinkUsage(IDocument* document, int16 passChoice, int16 status) {
-    if (status != 0) return status;
     auto hook = State().hooks.collectVariableLinkUsage;
-    return hook ? hook(document, passChoice, status) : kEngineAbsent;
+    return hook ? hook(document, passChoice, status) : Unregistered(status);
 }
 
 void ResetRunState() {
@@ -71,21 +67,19 @@ void ClearLineTestResults() {
 
 int16 EvaluateKeywordLink(const ExtractionRecord* extraction, void** data, int32* length, const int32* position,
                           const UIDRef& item, const UIDRef& page, int16* fetchStatus, int16 utf8, int16 status) {
-    if (status != 0) return status;
     auto hook = State().hooks.evaluateKeywordLink;
     return hook ? hook(extraction, data, length, position, item, page, fetchStatus, utf8, status)
-                : kEngineAbsent;
+                : Unregistered(status);
 }
 
 int16 ApplyLinkRule(LinkStepState& state, int16 status) {
-    if (status != 0) return status;
     auto hook = State().hooks.applyLinkRule;
-    return hook ? hook(state, status) : kEngineAbsent;
+    return hook ? hook(state, status) : Unregistered(status);
 }
 
 int32 EvaluateActionFrames(const UIDRef& story, int16 collect, int32* counter) {
     auto hook = State().hooks.evaluateActionFrames;
-    return hook ? hook(story, collect, counter) : kEngineAbsent;
+    return hook ? hook(story, collect, counter) : kModuleAbsentResult;
 }
 
 }  // namespace EngineHook

@@ -3,9 +3,13 @@
 // once, from the data-merge plug-in's start-up (RegisterMergeEngine), and the callers go through
 // the functions of EngineHook, each named for the engine service it reaches.
 //
-// Until the engine has registered, a hook that answers a status answers kModuleAbsentResult, as
-// any absent module does, so that a plug-in built without its engine says so instead of passing
-// data on unfinished; a hook that only clears engine state does nothing, there being none.
+// A registered hook is called exactly as the engine's function would be, with the running status
+// whatever it is, and its answer is returned unchanged: the engine decides what a non-zero status
+// means (it frees its build tables whatever the status). Until the engine has registered, a hook
+// that answers a status passes a non-zero running status on and otherwise answers
+// kModuleAbsentResult, as any absent module does, so that a plug-in built without its engine says
+// so instead of passing data on unfinished; a hook that only clears engine state does nothing,
+// there being none.
 #pragma once
 
 #include "LinkStepState.h"

@@ -8,6 +8,8 @@
 #include "TextComposer.h"
 #include "TextUtils.h"
 
+#include <algorithm>
+
 void GetStoryOfPageItem(UIDRef* story, const UIDRef& item, int16 which, UIDRef* multiColumn) {
     if (multiColumn) *multiColumn = UIDRef();
     if (!story) return;
@@ -91,4 +93,22 @@ int32 GetTextRangeBounds(const UIDRef& story, int32 start, int32 end, PMRect* bo
     if (boxes.empty()) return 1;
     *bounds = boxes.front().bounds;
     return 0;
+}
+
+WideString& CopyTextRange(WideString& text, const ITextModel* story, int32 start, int32 end) {
+    if (!story) return text;
+    end = std::min(end, story->TotalLength());
+    for (int32 at = std::max(start, 0); at < end;) {
+        int32 units = 0;
+        const uint32 c = story->GetUTF32Char(at, &units);
+        if (units <= 0) break;
+        if (c > 0xFFFF) {
+            text.Append(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            text.Append(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            text.Append(static_cast<char16_t>(c));
+        }
+        at += units;
+    }
+    return text;
 }

@@ -1,14 +1,16 @@
-// Where page items and text lie in a document: the merge engine's questions about stories,
-// frames, pages and spreads, answered from the host's layout and composition. Nothing here changes
-// a document or reports to the user; a question without an answer leaves invalid references, -1
-// or the outputs as they were, as each function says.
+// Where page items and text lie in a document, and what a story range holds: the merge engine's
+// questions about stories, frames, pages and spreads, answered from the host's layout and
+// composition. Nothing here changes a document or reports to the user; a question without an
+// answer leaves invalid references, -1 or the outputs as they were, as each function says.
 #pragma once
 
 #include "PMGeometry.h"
 #include "PMTypes.h"
 #include "UIDRef.h"
+#include "WideString.h"
 
 class IDataBase;
+class ITextModel;
 
 constexpr int16 kStoryOfFrameText = 0;  // the text the frame shows in its columns
 constexpr int16 kStoryOfPathText = 1;   // the text set along the frame's path
@@ -53,3 +55,8 @@ void GetFrameContainingTextIndex(const UIDRef& story, int32 index, UIDRef* frame
 // composed lines there, 1 (`*bounds` untouched) for an empty or reversed range or text that no
 // frame shows.
 [[nodiscard]] int32 GetTextRangeBounds(const UIDRef& story, int32 start, int32 end, PMRect* bounds);
+
+// Appends the story's characters from `start` up to `end` (not included) to `text` and returns
+// it. The text is read a whole character at a time: a surrogate pair that starts before `end` is
+// copied whole, never split; a lone half is copied as it stands. The range is clamped to the text.
+WideString& CopyTextRange(WideString& text, const ITextModel* story, int32 start, int32 end);

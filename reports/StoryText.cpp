@@ -3,8 +3,6 @@
 
 #include "TextUtils.h"
 
-#include <algorithm>
-
 namespace {
 
 bool InsideText(ITextModel* story, int32 start, int32 length) {
@@ -30,22 +28,4 @@ ErrorCode ReplaceStoryText(ITextModel* story, int32* start, int32 length, const 
     if (!story || !start || !InsideText(story, *start, length)) return 1;
     if (*start + length == story->TotalLength() && length > 0) --length;
     return TextUtils::ReplaceText(::GetUIDRef(story), *start, length, text);
-}
-
-WideString& CopyTextRange(WideString& text, const ITextModel* story, int32 start, int32 end) {
-    if (!story) return text;
-    end = std::min(end, story->TotalLength());
-    for (int32 at = std::max(start, 0); at < end;) {
-        int32 units = 0;
-        const uint32 c = story->GetUTF32Char(at, &units);
-        if (units <= 0) break;
-        if (c > 0xFFFF) {
-            text.Append(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-            text.Append(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-        } else {
-            text.Append(static_cast<char16_t>(c));
-        }
-        at += units;
-    }
-    return text;
 }

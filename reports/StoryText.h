@@ -21,8 +21,3 @@
 // the first replaced character. The replace command's status; 1 without a story or for a range
 // outside its text.
 [[nodiscard]] ErrorCode ReplaceStoryText(ITextModel* story, int32* start, int32 length, const WideString& text);
-
-// Appends the story's characters from `start` up to `end` (not included) to `text` and returns
-// it. The text is read a whole character at a time: a surrogate pair that starts before `end` is
-// copied whole, never split; a lone half is copied as it stands. The range is clamped to the text.
-WideString& CopyTextRange(WideString& text, const ITextModel* story, int32 start, int32 end);

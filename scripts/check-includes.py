@@ -14,8 +14,9 @@ What a unit may include is read from its CMakeLists files, not kept in a second 
     target_include_directories(<lib> ...) given as ${CMAKE_SOURCE_DIR}/<folder>.
 
 A unit depends on the units of the libraries it links, directly or through them, and on the
-folders any of those put on the include path. A header a file includes is found as the compiler finds it: beside the file first,
-then in the folders any CMakeLists puts on the include path. A header of the file's own unit or of
+folders any of those put on the include path. A header a file includes is found as the compiler finds it: a quoted
+one beside the file first, then in the folders any CMakeLists puts on the include path; one in
+angle brackets on the include path alone. A header of the file's own unit or of
 a unit it depends on is fine; any other is reported, and the check fails. Headers found nowhere in
 the tree (system and third-party headers) are not checked.
 
@@ -26,8 +27,8 @@ The picture of the floors that opens docs/architecture.md (the first `text` bloc
 is held to the same declarations: it must show every library that the CMake files define outside
 the tests, fuzz targets, benchmarks, plug-ins and outside modules, each once, in the folder whose
 CMakeLists defines it, with exactly the libraries it links ("uses:", the host library left out)
-and the folders it puts on the include path ("headers:"); and a library may use only libraries
-drawn below it. A box of the picture is
+and the folders it puts on the include path ("headers:"), each named once; and a library may use
+only libraries drawn below it. A box of the picture is
 
      <library>   <folder>/
        <what it holds, any number of lines>
@@ -51,7 +52,8 @@ PICTURE_HEADING = "## Floors"
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")
 HOST_LIBRARY = "pmhost"
 
-INCLUDE_RE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+# Both forms: a header of the tree named in angle brackets is found on the include path as well.
+INCLUDE_RE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 COMMAND_RE = re.compile(r"\b(add_subdirectory|vrq_add_subsystem|add_library|vrq_add_plugin|"
                         r"target_link_libraries|target_include_directories)\s*\(", re.IGNORECASE)
 SCOPE_WORDS = {"PUBLIC", "PRIVATE", "INTERFACE"}
@@ -200,11 +202,11 @@ class Tree:
                         todo.append(named)
         return linked.union(*(self.unit_folders.get(u, set()) for u in linked))
 
-    def resolve(self, including_file, header):
+    def resolve(self, including_file, header, quoted=True):
         """The files the compiler could take for `#include "header"`: beside the file, else on
-        the include path."""
+        the include path; for `#include <header>` on the include path only."""
         beside = os.path.normpath(os.path.join(os.path.dirname(including_file), header))
-        if os.path.isfile(beside):
+        if quoted and os.path.isfile(beside):
             return [beside]
         found = {os.path.normpath(os.path.join(d, header)) for d in self.include_dirs}
         return sorted(p for p in found if os.path.isfile(p) and self.unit_of(p))
@@ -229,11 +231,12 @@ class Tree:
                     match = INCLUDE_RE.match(line)
                     if not match:
                         continue
-                    found = self.resolve(path, match.group(1))
+                    header = match.group(1) or match.group(2)
+                    found = self.resolve(path, header, quoted=match.group(1) is not None)
                     if not found or any(self.unit_of(p) in allowed for p in found):
                         continue
                     target = os.path.relpath(found[0], self.root)
-                    yield (f"{os.path.relpath(path, self.root)}:{number}: includes \"{match.group(1)}\" "
+                    yield (f"{os.path.relpath(path, self.root)}:{number}: includes \"{header}\" "
                            f"({target}), but {unit}/ depends only on: {', '.join(sorted(allowed))}")
 
 
@@ -329,6 +332,10 @@ class Picture:
             if "uses" not in box["keys"]:
                 problems.append(f"{where(lib)}: the box of {lib} has no \"uses:\" line")
             drawn = set(box["uses"]) - {"nothing"}
+            for name in sorted({n for n in box["uses"] if box["uses"].count(n) > 1}):
+                problems.append(f"{where(lib)}: the box of {lib} names {name} more than once")
+            for name in sorted({h for h in box["headers"] if box["headers"].count(h) > 1}):
+                problems.append(f"{where(lib)}: the box of {lib} names the headers of {name} more than once")
             if "nothing" in box["uses"] and drawn:
                 problems.append(f"{where(lib)}: {lib} uses \"nothing\" and libraries besides")
             declared = {d for d in tree.lib_deps.get(lib, ())

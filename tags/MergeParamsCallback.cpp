@@ -6,6 +6,7 @@
 #include "DocumentDefinitions.h"
 #include "EngineHooks.h"
 #include "MergeRunState.h"
+#include "ModuleRequest.h"
 #include "PStrings.h"
 #include "RecordDefinition.h"
 #include "SystemServices.h"
@@ -82,7 +83,10 @@ int32 TGPXGetPxTextParamsCallback::ProcessTagRange(ITextModel*) {
 }
 
 int32 TGPXGetPxTextParamsCallback::OnStoryDone(ITextModel* story) {
-    // A frame whose record cannot be read was reported by the reader; the count goes on without it.
-    if (story) (void)EngineHook::EvaluateActionFrames(::GetUIDRef(story), 0, actionFrameCount);
-    return 0;
+    if (!story) return 0;
+    const int32 result = EngineHook::EvaluateActionFrames(::GetUIDRef(story), 0, actionFrameCount);
+    // Without the engine no action frame was counted: the walk says so rather than pass a count
+    // of none for a true one. A frame whose record cannot be read was reported by the reader; the
+    // count goes on without it.
+    return result == kModuleAbsentResult ? result : 0;
 }

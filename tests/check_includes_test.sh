@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The include check itself: on a scratch copy of the tree it passes; each include injected against
 # the floors below makes it fail and name the including file, while an include the floors allow
-# keeps it passing; and each one-line change of the picture of the floors in docs/architecture.md
-# (or of a CMakeLists the picture draws) makes it fail and name the picture. Each case starts from
-# a fresh copy, so that one change cannot hide behind another.
+# keeps it passing; and each one-line change of a box of the picture of the floors in
+# docs/architecture.md (its library and folder, its uses or headers; the lines saying what a
+# library holds are free text) or of a CMakeLists the picture draws makes it fail and name the
+# picture. Each case starts from a fresh copy, so that one change cannot hide behind another.
 #
 # Usage: check_includes_test.sh <python> <check-includes.py> <source root>
 set -u
@@ -57,6 +58,8 @@ cases=(
   'data|data/LayerProbe.cpp|#include "KeywordLinks.h"'
   'tags|tags/LayerProbe.cpp|#include "ActionFrames.h"'
   'merge|merge/LayerProbe.cpp|#include "engine/MergeEngine.h"'
+  'core|core/LayerProbe.cpp|#include <MergeEngine.h>'
+  'tags|tags/LayerProbe.h|  #  include <ActionFrames.h>'
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r folder file line <<< "$entry"
@@ -91,6 +94,7 @@ picture=docs/architecture.md
 changes=(
   "$picture|s/^   uses: vrq_core vrq_model vrq_util\$/   uses: vrq_core vrq_model/"
   "$picture|s/^   uses: vrq_tags\$/   uses: vrq_tags vrq_merge_engine/"
+  "$picture|s/^   uses: vrq_tags\$/   uses: vrq_tags vrq_tags/"
   "$picture|s/^   uses: vrq_util\$/   uses: nothing/"
   "$picture|s|^ vrq_merge_engine      merge/engine/\$| vrq_merge_engine      merge/|"
   "$picture|s|^ vrq_reports           reports/\$| vrq_report            reports/|"

@@ -2,6 +2,7 @@
 #include "ActionFrames.h"
 
 #include "ActionFrameCriteria.h"
+#include "DocumentLayout.h"
 #include "DocumentUtilities.h"
 #include "IHierarchy.h"
 #include "ITextFrame.h"
@@ -9,7 +10,6 @@
 #include "Messages.h"
 #include "PageItemInfo.h"
 #include "RunCounters.h"
-#include "StoryText.h"
 #include "TextComposer.h"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 #include "VariableTables.h"
 
 #include "ActionFrameCriteria.h"
+#include "DocumentLayout.h"
 #include "ITableModel.h"
 #include "ITextModel.h"
-#include "StoryText.h"
 #include "TextUtils.h"
 
 namespace {

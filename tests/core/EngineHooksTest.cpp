@@ -51,6 +51,31 @@ TEST(EngineHooks, UnregisteredHooksAnswerAbsentAndPassARunningStatus) {
     EngineHook::ClearLineTestResults();
 }
 
+// A registered hook is handed the running status as the direct call was, whatever it is: the
+// engine decides what a non-zero status means (its build tables are freed at shut-down whatever
+// the status), and its answer comes back unchanged.
+TEST(EngineHooks, ARegisteredHookGetsANonZeroStatusAndItsAnswerComesBack) {
+    static int16 seen = 0;
+    EngineHooks fake;
+    fake.allocBuildDocumentTables = [](int16 s) -> int16 { return seen = s, int16(s + 1); };
+    fake.freeBuildDocumentTables = fake.allocBuildDocumentTables;
+    fake.runPendingMerge = fake.allocBuildDocumentTables;
+    fake.runPostMergeSteps = fake.allocBuildDocumentTables;
+    fake.collectVariableLinkUsage = [](IDocument*, int16, int16 s) -> int16 { return seen = s, int16(s + 1); };
+    fake.evaluateKeywordLink = [](const ExtractionRecord*, void**, int32*, const int32*, const UIDRef&, const UIDRef&,
+                                  int16*, int16, int16 s) -> int16 { return seen = s, int16(s + 1); };
+    fake.applyLinkRule = [](LinkStepState&, int16 s) -> int16 { return seen = s, int16(s + 1); };
+    SetEngineHooks(fake);
+    for (const StatusHookCase& hook : kStatusHooks) {
+        SCOPED_TRACE(hook.name);
+        seen = 0;
+        EXPECT_EQ(hook.call(7), 8);
+        EXPECT_EQ(seen, 7);
+    }
+    ClearEngineHooks();
+    RegisterMergeEngine();
+}
+
 TEST(EngineHooks, TheRegisteredEngineAnswersThroughEveryHook) {
     ClearEngineHooks();
     RegisterMergeEngine();

@@ -13,7 +13,6 @@
 #include "ITextFrame.h"
 #include "MainPrefsBlock.h"
 #include "RunCounters.h"
-#include "StoryText.h"
 #include "TextComposer.h"
 
 #include <string>
@@ -373,32 +372,6 @@ TEST_F(ActionFramesTest, RecomposingComposesEveryStoryOfAnOpenDocument) {
     EXPECT_TRUE(TextComposer::NeedsRecompose(columns));
     EXPECT_EQ(RecomposeDocument(Document(), 1), 0);
     EXPECT_FALSE(TextComposer::NeedsRecompose(columns));
-}
-
-TEST_F(ActionFramesTest, CopyTextRangeTakesWholeCharacters) {
-    // "a", U+1F600 (a surrogate pair), "b", then the closing return.
-    const UIDRef story = NewStory("a\xF0\x9F\x98\x80" "b");
-    InterfacePtr<ITextModel> text(story, UseDefaultIID());
-    struct Case {
-        int32 start, end;
-        std::u16string expected;
-    };
-    const Case cases[] = {
-        {0, 4, u"a\U0001F600b"},
-        {1, 2, u"\U0001F600"},  // a pair starting before the end is copied whole
-        {2, 3, u"\xDE00"},      // a lone second half stands as it is
-        {3, 99, u"b\r"},        // clamped to the text
-        {-5, 1, u"a"},
-        {2, 2, u""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.start) + ".." + std::to_string(c.end));
-        WideString copied(std::u16string(u">"));
-        EXPECT_EQ(CopyTextRange(copied, text, c.start, c.end).GetUTF16String(), u">" + c.expected)
-            << "appended to what the string held";
-    }
-    WideString none;
-    EXPECT_TRUE(CopyTextRange(none, nullptr, 0, 5).IsEmpty());
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Where page items and text lie: stories of frames, pages in spreads, owner pages of nested items,
-// item rectangles on pages and spreads, and the frames and bounds of composed text.
+// item rectangles on pages and spreads, the frames and bounds of composed text, and the text of a
+// story range copied whole characters at a time.
 #include "host/document/LayoutFixture.h"
 
 #include "DocumentLayout.h"
+#include "ITextModel.h"
 #include "TextComposer.h"
 #include "TextUtils.h"
 
@@ -111,6 +113,32 @@ TEST_F(DocumentLayoutTest, FramesAndBoundsOfComposedText) {
     EXPECT_FALSE(TransformItemRect(4, second, inner, &out));
     EXPECT_FALSE(TransformItemRect(1, second, inner, &out));
     EXPECT_EQ(out, before);
+}
+
+TEST_F(DocumentLayoutTest, CopyTextRangeTakesWholeCharacters) {
+    // "a", U+1F600 (a surrogate pair), "b", then the closing return.
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("a\xF0\x9F\x98\x80" "b"));
+    InterfacePtr<ITextModel> text(story, UseDefaultIID());
+    struct Case {
+        int32 start, end;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {0, 4, u"a\U0001F600b"},
+        {1, 2, u"\U0001F600"},  // a pair starting before the end is copied whole
+        {2, 3, u"\xDE00"},      // a lone second half stands as it is
+        {3, 99, u"b\r"},        // clamped to the text
+        {-5, 1, u"a"},
+        {2, 2, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + ".." + std::to_string(c.end));
+        WideString copied(std::u16string(u">"));
+        EXPECT_EQ(CopyTextRange(copied, text, c.start, c.end).GetUTF16String(), u">" + c.expected)
+            << "appended to what the string held";
+    }
+    WideString none;
+    EXPECT_TRUE(CopyTextRange(none, nullptr, 0, 5).IsEmpty());
 }
 
 }  // namespace

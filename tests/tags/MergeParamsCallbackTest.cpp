@@ -5,6 +5,8 @@
 #include "model/DataTagAttrTestSupport.h"
 
 #include "ActionFrames.h"
+#include "EngineHooks.h"
+#include "EngineRegistration.h"
 #include "CurrentDefinitionState.h"
 #include "DataTagManager.h"
 #include "DefinitionSet.h"
@@ -13,6 +15,7 @@
 #include "LinkRecordForm.h"
 #include "MergeParamsCallback.h"
 #include "MergeRunState.h"
+#include "ModuleRequest.h"
 #include "RecordDefinition.h"
 #include "TextUtils.h"
 #include "TagTestSupport.h"
@@ -248,6 +251,19 @@ TEST_F(MergeParamsCallbackTest, TheActionFramesOfEveryWalkedStoryAreCounted) {
     EXPECT_EQ(itemWalker->WalkPageItem(fDB, c.GetUID(), itemWalker.get(), nullptr, kPxTextParamsWalkOptions), 0);
     EXPECT_EQ(one.links, 1);
     EXPECT_EQ(one.actionFrames, 1);
+}
+
+TEST_F(MergeParamsCallbackTest, WithoutTheEngineTheWalkSaysTheActionFramesWereNotCounted) {
+    const UIDRef story = TaggedStory({{"1", "Name"}});
+    ClearEngineHooks();
+    Params p;
+    auto walker = Walker(p);
+    EXPECT_EQ(Walk(*walker, story), kModuleAbsentResult) << "no count of none passes for a count";
+    EXPECT_EQ(p.links, 1);
+    RegisterMergeEngine();
+    Params again;
+    auto registered = Walker(again);
+    EXPECT_EQ(Walk(*registered, story), 0);
 }
 
 TEST_F(MergeParamsCallbackTest, WithoutAnActiveDefinitionTheWalkerIsNotReady) {
