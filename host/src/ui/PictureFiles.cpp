@@ -32,11 +32,6 @@ enum class PictureKind { kUnknown, kPNG, kJPEG, kTIFF, kPDF };
 // How far into a PDF file its "%PDF-" header may stand (readers allow bytes before it).
 constexpr size_t kPDFHeaderWindow = 1024;
 
-struct SurfaceDeleter {
-    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
-
 PictureKind SniffKind(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return PictureKind::kUnknown;
@@ -64,8 +59,8 @@ std::string SizeProblem(const std::string& path, const char* kind, long width, l
     return std::string();
 }
 
-Surface NewImage(int width, int height, std::string* problem) {
-    Surface image(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+Surface NewImage(int width, int height, std::string* problem, cairo_format_t format = CAIRO_FORMAT_ARGB32) {
+    Surface image(cairo_image_surface_create(format, width, height));
     if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) {
         *problem = std::string("no memory for the picture: ") + cairo_status_to_string(cairo_surface_status(image.get()));
         return nullptr;
@@ -145,7 +140,8 @@ bool DecodeJpegInto(std::FILE* file, jpeg_decompress_struct* info, JpegError* er
     const bool cmyk = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
     info->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(info);
-    *out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(info->output_width),
+    // JPEG has no alpha channel.
+    *out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(info->output_width),
                                       static_cast<int>(info->output_height));
     if (cairo_surface_status(*out) != CAIRO_STATUS_SUCCESS) {
         jpeg_destroy_decompress(info);
@@ -241,12 +237,23 @@ Surface DecodeTIFF(const std::string& path, std::string* problem) {
     TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
     *problem = SizeProblem(path, "TIFF", width, height);
     if (!problem->empty()) return nullptr;
-    Surface image = NewImage(static_cast<int>(width), static_cast<int>(height), problem);
-    if (!image) return nullptr;
-    std::vector<uint32_t> raster(size_t(width) * height);
     // The RGBA interface converts every photometric kind and gives premultiplied alpha, as cairo
-    // keeps it.
-    if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, raster.data(), ORIENTATION_TOPLEFT, 0)) return damaged();
+    // keeps it; it says whether the file has alpha samples.
+    char refusal[1024] = "";
+    TIFFRGBAImage reader{};
+    if (!TIFFRGBAImageOK(tiff.get(), refusal) || !TIFFRGBAImageBegin(&reader, tiff.get(), 0, refusal)) {
+        if (TiffMessage().empty()) TiffMessage() = refusal;
+        return damaged();
+    }
+    reader.req_orientation = ORIENTATION_TOPLEFT;
+    const bool alpha = reader.alpha != 0;
+    std::vector<uint32_t> raster(size_t(width) * height);
+    const int read = TIFFRGBAImageGet(&reader, raster.data(), width, height);
+    TIFFRGBAImageEnd(&reader);
+    if (!read) return damaged();
+    Surface image = NewImage(static_cast<int>(width), static_cast<int>(height), problem,
+                             alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24);
+    if (!image) return nullptr;
     const int stride = cairo_image_surface_get_stride(image.get());
     unsigned char* pixels = cairo_image_surface_get_data(image.get());
     for (uint32_t y = 0; y < height; ++y) {
@@ -301,7 +308,8 @@ Surface RenderPDFPage(const std::string& path, int pageNumber, double pixelsWide
         *problem = "the page " + std::to_string(pageNumber) + " of " + path + " cannot be rendered";
         return nullptr;
     }
-    Surface image = NewImage(rendered.width(), rendered.height(), problem);
+    // On opaque paper the page has no alpha channel.
+    Surface image = NewImage(rendered.width(), rendered.height(), problem, CAIRO_FORMAT_RGB24);
     if (!image) return nullptr;
     const int stride = cairo_image_surface_get_stride(image.get());
     unsigned char* pixels = cairo_image_surface_get_data(image.get());
@@ -342,6 +350,21 @@ void DeviceExtent(cairo_t* cr, const PMRect& bounds, double* wide, double* high)
 }
 
 Surface Decode(cairo_t* cr, const PMRect& bounds, const std::string& path, int pdfPage, std::string* problem) {
+    double wide = 0, high = 0;
+    DeviceExtent(cr, bounds, &wide, &high);
+    // A vector surface keeps a PDF page as pixels: four of them a point keeps it sharp in print.
+    const cairo_surface_type_t type = cairo_surface_get_type(cairo_get_target(cr));
+    if (type != CAIRO_SURFACE_TYPE_IMAGE) {
+        wide *= 4;
+        high *= 4;
+    }
+    return DecodePlacedFile(path, pdfPage, wide, high, problem);
+}
+
+}  // namespace
+
+Surface DecodePlacedFile(const std::string& path, int pdfPage, double pdfPixelsWide, double pdfPixelsHigh,
+                         std::string* problem) {
     struct stat info {};
     if (path.empty() || ::stat(path.c_str(), &info) != 0) {
         *problem = "the file " + path + " is missing";
@@ -355,24 +378,12 @@ Surface Decode(cairo_t* cr, const PMRect& bounds, const std::string& path, int p
         case PictureKind::kPNG: return DecodePNG(path, problem);
         case PictureKind::kJPEG: return DecodeJPEG(path, problem);
         case PictureKind::kTIFF: return DecodeTIFF(path, problem);
-        case PictureKind::kPDF: {
-            double wide = 0, high = 0;
-            DeviceExtent(cr, bounds, &wide, &high);
-            // A vector surface keeps the page as pixels: four of them a point keeps it sharp in print.
-            const cairo_surface_type_t type = cairo_surface_get_type(cairo_get_target(cr));
-            if (type != CAIRO_SURFACE_TYPE_IMAGE) {
-                wide *= 4;
-                high *= 4;
-            }
-            return RenderPDFPage(path, pdfPage, wide, high, problem);
-        }
+        case PictureKind::kPDF: return RenderPDFPage(path, pdfPage, pdfPixelsWide, pdfPixelsHigh, problem);
         case PictureKind::kUnknown: break;
     }
     *problem = "the file " + path + " is no PNG, JPEG, TIFF or PDF file";
     return nullptr;
 }
-
-}  // namespace
 
 bool DrawPlacedFile(cairo_t* cr, const PMRect& bounds, const std::string& path, int pdfPage, std::string* problem) {
     if (bounds.IsEmpty()) return true;  // nothing of it shows
