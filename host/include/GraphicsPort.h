@@ -37,6 +37,11 @@ public:
     // Later drawing shows only inside the closed polygon (and inside the clips before it); fewer
     // than three points leave nothing visible.
     virtual void ClipPath(const std::vector<PMPoint>& polygon) = 0;
+    // Later drawing shows only inside the area the closed outlines enclose together, by the
+    // nonzero winding rule: an outline running the other way round from the one around it cuts a
+    // hole, and outlines running the same way add up. An outline of fewer than three points
+    // encloses nothing; no outlines leave nothing visible.
+    virtual void ClipOutlines(const std::vector<std::vector<PMPoint>>& outlines) = 0;
     // A placed file (a PNG, JPEG or TIFF picture, or page `pdfPage` of a PDF, counted from 1)
     // stretched over `bounds`.
     virtual void PlacedFile(const PMRect& bounds, const PMString& path, int32 pdfPage = 1) = 0;
@@ -54,7 +59,7 @@ struct PortCall {
     PMString style;               // kFont
     WideString text;              // kText
     std::string file;             // kPlacedFile, UTF-8
-    std::vector<PMPoint> points;  // kClipPath
+    std::vector<std::vector<PMPoint>> outlines;  // kClipPath
 };
 
 class HOST_API RecordingPort final : public IGraphicsPort {
@@ -70,13 +75,14 @@ public:
     void Clip(const PMRect& rect) override;
     void Concat(const PMMatrix& matrix) override;
     void ClipPath(const std::vector<PMPoint>& polygon) override;
+    void ClipOutlines(const std::vector<std::vector<PMPoint>>& outlines) override;
     void PlacedFile(const PMRect& bounds, const PMString& path, int32 pdfPage = 1) override;
 
     const std::vector<PortCall>& GetCalls() const { return fCalls; }
     // One line a call: `save`, `restore`, `color R G B`, `line-width W`, `rect L T R B fill|stroke`,
     // `line X1 Y1 X2 Y2`, `font "FAMILY" SIZE [STYLE]`, `text X Y "TEXT"`, `clip L T R B`,
-    // `concat A B C D TX TY`, `clip-path X1 Y1 X2 Y2 ...`, `placed L T R B "FILE" PAGE`; numbers
-    // with at most two decimals.
+    // `concat A B C D TX TY`, `clip-path X1 Y1 X2 Y2 ... [| X1 Y1 ...]` (one polygon or the
+    // outlines, split by `|`), `placed L T R B "FILE" PAGE`; numbers with at most two decimals.
     std::vector<std::string> Describe() const;
     // Just the kinds: "save", "color", "rect", "font", "text", ...
     std::vector<std::string> Kinds() const;
@@ -139,7 +145,7 @@ class PageDrawing {
 public:
     // Draws the page in its own coordinates: the white sheet with its edge, then every page
     // item on it in document order (a frame's content: its placed picture or PDF page through
-    // the item's transform, clipped to the frame; the frame's edge; the lines of a text frame in
+    // the item's transform, clipped to the frame and to its clipping path; the frame's edge; the lines of a text frame in
     // their faces and sizes), each followed by the adornments attached to it (IAdornmentShape).
     // Fails for a UID that is no page.
     HOST_API static ErrorCode DrawPage(const UIDRef& page, IGraphicsPort* port,

@@ -1,6 +1,8 @@
 // Outlines of clipping paths (ClipOutlines.h).
 #include "ClipOutlines.h"
 
+#include "../ui/PictureFiles.h"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -76,10 +78,6 @@ bool InsetOutline(const ClipOutline& in, PMReal inset, ClipOutline& out) {
 
 namespace {
 
-// Pictures are traced at full size up to this many pixels (a 64-megapixel picture): past it the
-// edges would take longer than the user waits, and the file is refused with that reason.
-constexpr int64 kMaxTracedPixels = int64(64) << 20;
-
 // The kept pixels of a picture, row by row.
 struct Mask {
     int32 width = 0, height = 0;
@@ -89,20 +87,15 @@ struct Mask {
     }
 };
 
-bool ReadMask(const std::string& file, const ClipSettings& s, Mask& mask, std::string& problem) {
-    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-        cairo_image_surface_create_from_png(file.c_str()), &cairo_surface_destroy);
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-        problem = "\"" + file + "\" cannot be read as a PNG picture (" + cairo_status_to_string(cairo_surface_status(surface.get())) + ")";
-        return false;
-    }
+// The picture's pixels are read as drawing reads them, within the same size limits; a PDF page is
+// rendered at one pixel a point of the graphic's inner bounds.
+bool ReadMask(const std::string& file, int pdfPage, const ClipSettings& s, const PMRect& inner, Mask& mask,
+              std::string& problem) {
+    const Surface surface = DecodePlacedFile(file, pdfPage, inner.Width(), inner.Height(), &problem);
+    if (!surface) return false;
     const cairo_format_t format = cairo_image_surface_get_format(surface.get());
     mask.width = cairo_image_surface_get_width(surface.get());
     mask.height = cairo_image_surface_get_height(surface.get());
-    if (int64(mask.width) * mask.height > kMaxTracedPixels) {
-        problem = "the picture has more pixels than its edges are traced in (64 megapixels)";
-        return false;
-    }
     if (s.type == ClipPathType::kEmbeddedPath) {
         problem = "the picture has no embedded path " + std::to_string(s.index);
         return false;
@@ -207,11 +200,11 @@ std::vector<std::vector<std::array<int32, 2>>> TraceMask(const Mask& m) {
 
 }  // namespace
 
-bool TracePictureOutlines(const std::string& file, const ClipSettings& s, const PMRect& inner,
+bool TracePictureOutlines(const std::string& file, int32 pdfPage, const ClipSettings& s, const PMRect& inner,
                           std::vector<ClipOutline>& outlines, std::string& problem) {
     outlines.clear();
     Mask mask;
-    if (!ReadMask(file, s, mask, problem)) return false;
+    if (!ReadMask(file, pdfPage, s, inner, mask, problem)) return false;
     if (mask.width == 0 || mask.height == 0) return true;
     const PMReal sx = inner.Width() / mask.width, sy = inner.Height() / mask.height;
     const bool keepHoles = s.insideEdges || s.invert;

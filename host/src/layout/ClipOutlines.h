@@ -23,12 +23,15 @@ PMReal SignedArea2(const ClipOutline& outline);
 bool InsetOutline(const ClipOutline& in, PMReal inset, ClipOutline& out);
 
 // What a picture's pixels give a clipping path: the edges of the pixels the settings keep, in
-// the graphic's inner coordinates, the picture spread over `inner`. Detect edges keeps the pixels
+// the graphic's inner coordinates, the picture spread over `inner`. The file is read as drawing
+// reads it: a PNG, JPEG or TIFF picture, or page `pdfPage` of a PDF rendered on white at one pixel
+// a point of `inner`. Detect edges keeps the pixels
 // darker than the threshold (laid over white, so transparent pixels are light); the alpha channel
 // keeps those more opaque than it. `invert` swaps kept and dropped pixels; holes are kept with
 // `insideEdges` or `invert`, outer edges always. False with `problem` set when the file cannot be
-// read as a picture of pixels, or asks for what it lacks (an embedded path, a second channel).
-bool TracePictureOutlines(const std::string& file, const ClipSettings& settings, const PMRect& inner,
+// read as a picture of pixels, or asks for what it lacks (an embedded path, an alpha channel or a
+// second one).
+bool TracePictureOutlines(const std::string& file, int32 pdfPage, const ClipSettings& settings, const PMRect& inner,
                           std::vector<ClipOutline>& outlines, std::string& problem);
 
 }  // namespace layout

@@ -282,9 +282,9 @@ std::string ClipPathProblem(IDataBase* db, UID graphic, const ClipSettings& s, s
         if (current->HasSettings()) inset = s.inset - current->GetSettings().inset;
     } else {
         InterfacePtr<IPlacedGraphicData> link = Get<IPlacedGraphicData>(db, graphic);
-        if (IsA(db, graphic, kPDFItemBoss)) return "a PDF page has no pixels to trace";
         if (!link) return "the picture names no file";
-        if (!TracePictureOutlines(link->GetLinkPath().GetUTF8String(), s, bounds, path, problem)) return problem;
+        if (!TracePictureOutlines(link->GetLinkPath().GetUTF8String(), link->GetPageNumber(), s, bounds, path, problem))
+            return problem;
     }
     if (inset != 0) {
         std::vector<ClipOutline> moved;

@@ -5,16 +5,12 @@
 
 #include "../layout/LayoutInternal.h"
 #include "IPDFPlacePrefs.h"
+#include "PictureLibraries.h"
 #include "PlaceInternal.h"
 #include "TaggedText.h"
 #include "WorkspaceUtils.h"
 
-#include <jpeglib.h>
 #include <png.h>
-#include <poppler-document.h>
-#include <poppler-global.h>
-#include <poppler-page.h>
-#include <tiffio.h>
 
 #include <algorithm>
 #include <cmath>
@@ -68,8 +64,6 @@ void SetImageSize(PlaceableFile& out, int64 width, int64 height, PMReal xDpi, PM
 
 // --- PNG ----------------------------------------------------------------------------------------
 
-bool TakesPNG(const std::vector<uint8>& head) { return StartsWith(head, "\x89PNG\r\n\x1a\n"); }
-
 struct PNGErrorState {
     std::jmp_buf jump;
     char message[256] = "";
@@ -115,29 +109,12 @@ ErrorCode ReadPNG(const std::string& path, int32, PDFCrop, PlaceableFile& out, s
 
 // --- JPEG ---------------------------------------------------------------------------------------
 
-bool TakesJPEG(const std::vector<uint8>& head) { return StartsWith(head, "\xFF\xD8\xFF"); }
-
-struct JPEGErrorState {
-    jpeg_error_mgr mgr;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX] = "";
-};
-
-void JPEGError(j_common_ptr cinfo) {
-    auto* state = reinterpret_cast<JPEGErrorState*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, state->message);
-    std::longjmp(state->jump, 1);
-}
-void JPEGMessage(j_common_ptr, int) {}  // warnings and traces do not stop the header being read
-
 ErrorCode ReadJPEG(const std::string& path, int32, PDFCrop, PlaceableFile& out, std::string& problem) {
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!file) return Refuse(problem, "the JPEG file cannot be opened");
     jpeg_decompress_struct cinfo;
-    JPEGErrorState state;
-    cinfo.err = jpeg_std_error(&state.mgr);
-    state.mgr.error_exit = &JPEGError;
-    state.mgr.emit_message = &JPEGMessage;
+    hostimpl::JpegErrorJump state;
+    hostimpl::UseJpegErrorJump(&cinfo, &state);  // warnings and traces do not stop the header being read
     if (setjmp(state.jump)) {
         jpeg_destroy_decompress(&cinfo);
         return Refuse(problem, std::string("the JPEG header cannot be read: ") + state.message);
@@ -163,24 +140,8 @@ ErrorCode ReadJPEG(const std::string& path, int32, PDFCrop, PlaceableFile& out, 
 
 // --- TIFF ---------------------------------------------------------------------------------------
 
-bool TakesTIFF(const std::vector<uint8>& head) {
-    return StartsWith(head, "II*\0") || StartsWith(head, "MM\0*") || StartsWith(head, "II+\0") ||
-           StartsWith(head, "MM\0+");
-}
-
-thread_local std::string tTIFFMessage;
-void TIFFErrorToMessage(const char* module, const char* format, va_list args) {
-    char text[256];
-    std::vsnprintf(text, sizeof text, format, args);
-    tTIFFMessage = (module ? std::string(module) + ": " : std::string()) + text;
-}
-void TIFFIgnore(const char*, const char*, va_list) {}
-
 ErrorCode ReadTIFF(const std::string& path, int32, PDFCrop, PlaceableFile& out, std::string& problem) {
-    // libtiff reports through process-wide handlers: they are set for the read and put back.
-    tTIFFMessage.clear();
-    const TIFFErrorHandler oldError = TIFFSetErrorHandler(&TIFFErrorToMessage);
-    const TIFFErrorHandler oldWarning = TIFFSetWarningHandler(&TIFFIgnore);
+    const hostimpl::TiffMessages messages;
     TIFF* tif = TIFFOpen(path.c_str(), "r");
     uint32 width = 0, height = 0;
     float xRes = 0, yRes = 0;
@@ -193,10 +154,8 @@ ErrorCode ReadTIFF(const std::string& path, int32, PDFCrop, PlaceableFile& out, 
         if (TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yRes) != 1) yRes = 0;
     }
     if (tif) TIFFClose(tif);
-    TIFFSetErrorHandler(oldError);
-    TIFFSetWarningHandler(oldWarning);
     if (!sized) {
-        return Refuse(problem, "the TIFF header cannot be read" + (tTIFFMessage.empty() ? "" : ": " + tTIFFMessage));
+        return Refuse(problem, "the TIFF header cannot be read" + (messages.Last().empty() ? "" : ": " + messages.Last()));
     }
     PMReal xDpi = xRes, yDpi = yRes;
     if (unit == RESUNIT_CENTIMETER) {
@@ -212,32 +171,27 @@ ErrorCode ReadTIFF(const std::string& path, int32, PDFCrop, PlaceableFile& out, 
 
 // --- PDF ----------------------------------------------------------------------------------------
 
-bool TakesPDF(const std::vector<uint8>& head) {
-    // Readers accept the marker anywhere in the first kilobyte.
-    static const char kMarker[] = "%PDF-";
-    return std::search(head.begin(), head.end(), kMarker, kMarker + 5) != head.end();
-}
-
-void PopplerQuiet(const std::string&, void*) {}
-
 PMRect BoxSize(const poppler::rectf& box, bool quarterTurn) {
     const PMReal w = std::fabs(box.width()), h = std::fabs(box.height());
     return quarterTurn ? PMRect(0, 0, h, w) : PMRect(0, 0, w, h);
 }
 
 ErrorCode ReadPDF(const std::string& path, int32 page, PDFCrop crop, PlaceableFile& out, std::string& problem) {
-    poppler::set_debug_error_function(&PopplerQuiet, nullptr);
-    std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(path));
-    if (!doc) return Refuse(problem, "the PDF file cannot be read");
-    if (doc->is_locked()) return Refuse(problem, "the PDF file is protected by a password");
-    const int32 count = doc->pages();
-    if (count < 1) return Refuse(problem, "the PDF file has no pages");
-    if (page < 1 || page > count) {
-        return Refuse(problem, "the PDF file has " + std::to_string(count) + (count == 1 ? " page" : " pages") +
-                                   ", not a page " + std::to_string(page));
+    hostimpl::PDFPage pdf;
+    const hostimpl::PDFPage::Result opened = hostimpl::OpenPDFPage(path, page, pdf);
+    const int32 count = pdf.pageCount;
+    switch (opened) {
+        case hostimpl::PDFPage::kOpened: break;
+        case hostimpl::PDFPage::kUnreadable: return Refuse(problem, "the PDF file cannot be read");
+        case hostimpl::PDFPage::kLocked: return Refuse(problem, "the PDF file is protected by a password");
+        case hostimpl::PDFPage::kNoSuchPage:
+            if (count < 1) return Refuse(problem, "the PDF file has no pages");
+            return Refuse(problem, "the PDF file has " + std::to_string(count) + (count == 1 ? " page" : " pages") +
+                                       ", not a page " + std::to_string(page));
+        case hostimpl::PDFPage::kPageUnreadable:
+            return Refuse(problem, "page " + std::to_string(page) + " of the PDF file cannot be read");
     }
-    std::unique_ptr<poppler::page> p(doc->create_page(page - 1));
-    if (!p) return Refuse(problem, "page " + std::to_string(page) + " of the PDF file cannot be read");
+    const poppler::page* p = pdf.page.get();
     const poppler::page::orientation_enum turn = p->orientation();
     const bool quarterTurn = turn == poppler::page::landscape || turn == poppler::page::seascape;
     const poppler::page_box_enum boxes[kPDFCropCount] = {poppler::media_box, poppler::crop_box, poppler::trim_box,
@@ -323,10 +277,10 @@ ErrorCode ImportPlainText(const UIDRef& story, int32 index, const std::vector<ui
 // The host's own providers, in the order they are asked. A provider the host gains is one line here.
 std::vector<ImportProvider> BuiltInProviders() {
     return {
-        {"PNG", {"PNG"}, &TakesPNG, &ReadPNG, nullptr},
-        {"JPEG", {"JPEG"}, &TakesJPEG, &ReadJPEG, nullptr},
-        {"TIFF", {"TIFF"}, &TakesTIFF, &ReadTIFF, nullptr},
-        {"PDF", {"Adobe PDF", "PDF"}, &TakesPDF, &ReadPDF, nullptr},
+        {"PNG", {"PNG"}, &hostimpl::IsPNGHead, &ReadPNG, nullptr},
+        {"JPEG", {"JPEG"}, &hostimpl::IsJPEGHead, &ReadJPEG, nullptr},
+        {"TIFF", {"TIFF"}, &hostimpl::IsTIFFHead, &ReadTIFF, nullptr},
+        {"PDF", {"Adobe PDF", "PDF"}, &hostimpl::IsPDFHead, &ReadPDF, nullptr},
         {"EPS", {"EPS"}, &TakesEPS, &ReadEPS, nullptr},
         {"InDesign Tagged Text", {"InDesign Tagged Text"}, nullptr, nullptr, &ImportTaggedText},
         {"Text Import Filter", {"Text Import Filter"}, nullptr, nullptr, &ImportPlainText},
@@ -395,15 +349,10 @@ ErrorCode ImportProviders::ReadPlaceable(const std::string& path, int32 page, PD
         problem = "the file " + shown + " is not a regular file";
         return kFileNotFoundError;
     }
-    std::vector<uint8> head(kImportHeadBytes);
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            problem = "the file " + shown + " cannot be read";
-            return kFileNotFoundError;
-        }
-        in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-        head.resize(static_cast<size_t>(in.gcount()));
+    std::vector<uint8> head;
+    if (!hostimpl::ReadFileHead(path, head)) {
+        problem = "the file " + shown + " cannot be read";
+        return kFileNotFoundError;
     }
     for (const ImportProvider& provider : State().providers) {
         if (!provider.takes || !provider.read || !provider.takes(head)) continue;

@@ -7,6 +7,7 @@
 #include "../layout/LayoutInternal.h"
 #include "../text/TextInternal.h"
 #include "FontManager.h"
+#include "FrameFitting.h"
 #include "IAdornmentList.h"
 #include "IGeometry.h"
 #include "IPageItemData.h"
@@ -93,9 +94,10 @@ void RecordingPort::Clip(const PMRect& r) { fCalls.push_back(Call(PortCall::kCli
 void RecordingPort::Concat(const PMMatrix& m) {
     fCalls.push_back(Call(PortCall::kConcat, {m.A(), m.B(), m.C(), m.D(), m.Tx(), m.Ty()}));
 }
-void RecordingPort::ClipPath(const std::vector<PMPoint>& polygon) {
+void RecordingPort::ClipPath(const std::vector<PMPoint>& polygon) { ClipOutlines({polygon}); }
+void RecordingPort::ClipOutlines(const std::vector<std::vector<PMPoint>>& outlines) {
     PortCall c = Call(PortCall::kClipPath);
-    c.points = polygon;
+    c.outlines = outlines;
     fCalls.push_back(c);
 }
 void RecordingPort::PlacedFile(const PMRect& r, const PMString& path, int32 pdfPage) {
@@ -133,7 +135,10 @@ std::vector<std::string> RecordingPort::Describe() const {
             case PortCall::kText: line += Numbers(c, 2) + " \"" + c.text.GetUTF8String() + "\""; break;
             case PortCall::kConcat: line += Numbers(c, 6); break;
             case PortCall::kClipPath:
-                for (const PMPoint& p : c.points) line += " " + Number(p.X()) + " " + Number(p.Y());
+                for (size_t o = 0; o < c.outlines.size(); ++o) {
+                    if (o > 0) line += " |";
+                    for (const PMPoint& p : c.outlines[o]) line += " " + Number(p.X()) + " " + Number(p.Y());
+                }
                 break;
             case PortCall::kPlacedFile: line += Numbers(c, 4) + " \"" + c.file + "\" " + Number(c.values[4]); break;
         }
@@ -191,11 +196,16 @@ void Replay(cairo_t* cr, const std::vector<PortCall>& calls, std::vector<std::st
             }
             case PortCall::kClipPath:
                 // An empty path clips everything away, as a polygon without area shows nothing.
+                // Traced outlines run one way round a shape and the other round its holes, and
+                // outlines moved outwards may overlap: the winding rule keeps both right.
                 cairo_new_path(cr);
-                if (c.points.size() >= 3) {
-                    for (const PMPoint& p : c.points) cairo_line_to(cr, p.X(), p.Y());
+                for (const std::vector<PMPoint>& outline : c.outlines) {
+                    if (outline.size() < 3) continue;
+                    cairo_move_to(cr, outline.front().X(), outline.front().Y());
+                    for (const PMPoint& p : outline) cairo_line_to(cr, p.X(), p.Y());
                     cairo_close_path(cr);
                 }
+                cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
                 cairo_clip(cr);
                 break;
             case PortCall::kPlacedFile: {
@@ -356,7 +366,8 @@ void DrawAdornments(const UIDRef& item, IGraphicsPort* port) {
 }
 
 // The frame's placed picture or PDF page, through the placed item's own transform into the frame
-// and clipped to the frame, as a frame crops what it shows.
+// and clipped to the frame, as a frame crops what it shows, and to the item's clipping path when
+// it has one (its outlines are in the item's inner coordinates; an empty path shows nothing).
 void DrawPlacedContent(IDataBase* db, UID frame, const PMRect& frameBounds, IGraphicsPort* port) {
     InterfacePtr<IHierarchy> hierarchy(UIDRef(db, frame), UseDefaultIID());
     for (int32 i = 0; hierarchy && i < hierarchy->GetChildCount(); ++i) {
@@ -368,6 +379,9 @@ void DrawPlacedContent(IDataBase* db, UID frame, const PMRect& frameBounds, IGra
         port->Save();
         port->Clip(frameBounds);
         port->Concat(geo->GetInnerToParentMatrix());
+        InterfacePtr<IClippingPath> clip(UIDRef(db, child), UseDefaultIID());
+        if (clip && clip->HasSettings() && clip->GetSettings().type != ClipPathType::kNone)
+            port->ClipOutlines(clip->GetPath());
         port->PlacedFile(geo->GetInnerBounds(), data->GetLinkPath(), data->GetPageNumber());
         port->Restore();
     }

@@ -2,6 +2,7 @@
 #include "PictureFiles.h"
 
 #include "../HostFiles.h"
+#include "../place/PictureLibraries.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,45 +12,25 @@
 #include <cerrno>
 #include <cmath>
 #include <csetjmp>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include <jpeglib.h>
-#include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-image.h>
 #include <poppler/cpp/poppler-page-renderer.h>
-#include <poppler/cpp/poppler-page.h>
-#include <tiffio.h>
 
 namespace hostimpl {
 namespace {
 
 enum class PictureKind { kUnknown, kPNG, kJPEG, kTIFF, kPDF };
 
-// How far into a PDF file its "%PDF-" header may stand (readers allow bytes before it).
-constexpr size_t kPDFHeaderWindow = 1024;
-
-struct SurfaceDeleter {
-    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
-
-PictureKind SniffKind(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return PictureKind::kUnknown;
-    unsigned char head[kPDFHeaderWindow];
-    const size_t n = std::fread(head, 1, sizeof head, f);
-    std::fclose(f);
-    auto starts = [&](const char* magic, size_t length) { return n >= length && std::memcmp(head, magic, length) == 0; };
-    if (starts("\x89PNG\r\n\x1a\n", 8)) return PictureKind::kPNG;
-    if (starts("\xFF\xD8\xFF", 3)) return PictureKind::kJPEG;
-    if (starts("II*\0", 4) || starts("MM\0*", 4)) return PictureKind::kTIFF;
-    for (size_t i = 0; i + 5 <= n; ++i) {
-        if (std::memcmp(head + i, "%PDF-", 5) == 0) return PictureKind::kPDF;
-    }
+// The kind by the file's first bytes, told as the import providers tell it.
+PictureKind KindOf(const std::vector<uint8>& head) {
+    if (IsPNGHead(head)) return PictureKind::kPNG;
+    if (IsJPEGHead(head)) return PictureKind::kJPEG;
+    if (IsTIFFHead(head)) return PictureKind::kTIFF;
+    if (IsPDFHead(head)) return PictureKind::kPDF;
     return PictureKind::kUnknown;
 }
 
@@ -64,8 +45,8 @@ std::string SizeProblem(const std::string& path, const char* kind, long width, l
     return std::string();
 }
 
-Surface NewImage(int width, int height, std::string* problem) {
-    Surface image(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+Surface NewImage(int width, int height, std::string* problem, cairo_format_t format = CAIRO_FORMAT_ARGB32) {
+    Surface image(cairo_image_surface_create(format, width, height));
     if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) {
         *problem = std::string("no memory for the picture: ") + cairo_status_to_string(cairo_surface_status(image.get()));
         return nullptr;
@@ -81,17 +62,16 @@ uint32_t ReadBigEndian32(const unsigned char* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
-Surface DecodePNG(const std::string& path, std::string* problem) {
+// The signature, then the header chunk's length and type, then its width and height.
+constexpr size_t kPNGHeaderChunkTypeAt = 12, kPNGWidthAt = 16, kPNGHeightAt = 20, kPNGSizeEnd = 24;
+
+Surface DecodePNG(const std::string& path, const std::vector<uint8>& head, std::string* problem) {
     // The size is read from the header chunk before cairo allocates for it.
-    unsigned char head[24] = {};
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    const size_t n = f ? std::fread(head, 1, sizeof head, f) : 0;
-    if (f) std::fclose(f);
-    if (n < sizeof head || std::memcmp(head + 12, "IHDR", 4) != 0) {
+    if (head.size() < kPNGSizeEnd || std::memcmp(head.data() + kPNGHeaderChunkTypeAt, "IHDR", 4) != 0) {
         *problem = path + " is a damaged PNG file";
         return nullptr;
     }
-    const uint32_t width = ReadBigEndian32(head + 16), height = ReadBigEndian32(head + 20);
+    const uint32_t width = ReadBigEndian32(head.data() + kPNGWidthAt), height = ReadBigEndian32(head.data() + kPNGHeightAt);
     *problem = SizeProblem(path, "PNG", width, height);
     if (!problem->empty()) return nullptr;
     Surface image(cairo_image_surface_create_from_png(path.c_str()));
@@ -104,28 +84,10 @@ Surface DecodePNG(const std::string& path, std::string* problem) {
 
 // --- JPEG --------------------------------------------------------------------------------------
 
-// libjpeg reports a fault by calling error_exit, which must not return: it jumps back to the
-// decoder with the message kept.
-struct JpegError {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-void JpegErrorExit(j_common_ptr info) {
-    auto* error = reinterpret_cast<JpegError*>(info->err);
-    (*info->err->format_message)(info, error->message);
-    std::longjmp(error->jump, 1);
-}
-
-void JpegQuiet(j_common_ptr, int) {}
-
 // Everything between setjmp and a longjmp is plain data, so the jump skips no destructor.
-bool DecodeJpegInto(std::FILE* file, jpeg_decompress_struct* info, JpegError* error, cairo_surface_t** out,
+bool DecodeJpegInto(std::FILE* file, jpeg_decompress_struct* info, JpegErrorJump* error, cairo_surface_t** out,
                     long* tooWide, long* tooHigh) {
-    info->err = jpeg_std_error(&error->manager);
-    error->manager.error_exit = JpegErrorExit;
-    error->manager.emit_message = JpegQuiet;
+    UseJpegErrorJump(info, error);
     // Volatile: it changes after setjmp and is read after the jump.
     unsigned char* volatile row = nullptr;
     if (setjmp(error->jump)) {
@@ -145,7 +107,8 @@ bool DecodeJpegInto(std::FILE* file, jpeg_decompress_struct* info, JpegError* er
     const bool cmyk = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
     info->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(info);
-    *out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(info->output_width),
+    // JPEG has no alpha channel.
+    *out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(info->output_width),
                                       static_cast<int>(info->output_height));
     if (cairo_surface_status(*out) != CAIRO_STATUS_SUCCESS) {
         jpeg_destroy_decompress(info);
@@ -186,7 +149,7 @@ Surface DecodeJPEG(const std::string& path, std::string* problem) {
         return nullptr;
     }
     jpeg_decompress_struct info{};
-    JpegError error{};
+    JpegErrorJump error{};
     cairo_surface_t* out = nullptr;
     long width = 0, height = 0;
     const bool ok = DecodeJpegInto(file, &info, &error, &out, &width, &height);
@@ -204,35 +167,17 @@ Surface DecodeJPEG(const std::string& path, std::string* problem) {
 
 // --- TIFF --------------------------------------------------------------------------------------
 
-// libtiff's last message, kept for the problem rather than printed.
-std::string& TiffMessage() {
-    static std::string message;
-    return message;
-}
-
-void TiffHandler(const char* module, const char* format, va_list args) {
-    char text[512];
-    std::vsnprintf(text, sizeof text, format, args);
-    TiffMessage() = (module ? std::string(module) + ": " : std::string()) + text;
-}
-
-void TiffWarning(const char*, const char*, va_list) {}
-
 struct TiffCloser {
     void operator()(TIFF* t) const { TIFFClose(t); }
 };
 
-void QuietTiff() {
-    TIFFSetErrorHandler(TiffHandler);
-    TIFFSetWarningHandler(TiffWarning);
-    TiffMessage().clear();
-}
-
 Surface DecodeTIFF(const std::string& path, std::string* problem) {
-    QuietTiff();
+    const TiffMessages messages;
     std::unique_ptr<TIFF, TiffCloser> tiff(TIFFOpen(path.c_str(), "r"));
+    std::string refused;  // what the RGBA reader says of a file it does not take
     auto damaged = [&] {
-        *problem = path + " is a damaged TIFF file" + (TiffMessage().empty() ? "" : " (" + TiffMessage() + ")");
+        const std::string why = messages.Last().empty() ? refused : messages.Last();
+        *problem = path + " is a damaged TIFF file" + (why.empty() ? "" : " (" + why + ")");
         return nullptr;
     };
     if (!tiff) return damaged();
@@ -241,12 +186,23 @@ Surface DecodeTIFF(const std::string& path, std::string* problem) {
     TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
     *problem = SizeProblem(path, "TIFF", width, height);
     if (!problem->empty()) return nullptr;
-    Surface image = NewImage(static_cast<int>(width), static_cast<int>(height), problem);
-    if (!image) return nullptr;
-    std::vector<uint32_t> raster(size_t(width) * height);
     // The RGBA interface converts every photometric kind and gives premultiplied alpha, as cairo
-    // keeps it.
-    if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, raster.data(), ORIENTATION_TOPLEFT, 0)) return damaged();
+    // keeps it; it says whether the file has alpha samples.
+    char refusal[1024] = "";
+    TIFFRGBAImage reader{};
+    if (!TIFFRGBAImageOK(tiff.get(), refusal) || !TIFFRGBAImageBegin(&reader, tiff.get(), 0, refusal)) {
+        refused = refusal;
+        return damaged();
+    }
+    reader.req_orientation = ORIENTATION_TOPLEFT;
+    const bool alpha = reader.alpha != 0;
+    std::vector<uint32_t> raster(size_t(width) * height);
+    const int read = TIFFRGBAImageGet(&reader, raster.data(), width, height);
+    TIFFRGBAImageEnd(&reader);
+    if (!read) return damaged();
+    Surface image = NewImage(static_cast<int>(width), static_cast<int>(height), problem,
+                             alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24);
+    if (!image) return nullptr;
     const int stride = cairo_image_surface_get_stride(image.get());
     unsigned char* pixels = cairo_image_surface_get_data(image.get());
     for (uint32_t y = 0; y < height; ++y) {
@@ -266,21 +222,18 @@ Surface DecodeTIFF(const std::string& path, std::string* problem) {
 // `pixelsHigh` pixels (kept within kMaxPlacedPictureSide a side and kMaxPlacedPicturePixels).
 Surface RenderPDFPage(const std::string& path, int pageNumber, double pixelsWide, double pixelsHigh,
                       std::string* problem) {
-    std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(path));
-    if (!doc) {
-        *problem = path + " is a damaged PDF file";
-        return nullptr;
+    PDFPage pdf;
+    switch (OpenPDFPage(path, pageNumber, pdf)) {
+        case PDFPage::kOpened:
+        case PDFPage::kPageUnreadable: break;  // told as an empty crop box
+        case PDFPage::kUnreadable: *problem = path + " is a damaged PDF file"; return nullptr;
+        case PDFPage::kLocked: *problem = path + " is protected by a password"; return nullptr;
+        case PDFPage::kNoSuchPage:
+            *problem = path + " has no page " + std::to_string(pageNumber) + " (it has " +
+                       std::to_string(pdf.pageCount) + ")";
+            return nullptr;
     }
-    if (doc->is_locked()) {
-        *problem = path + " is protected by a password";
-        return nullptr;
-    }
-    if (pageNumber < 1 || pageNumber > doc->pages()) {
-        *problem = path + " has no page " + std::to_string(pageNumber) + " (it has " + std::to_string(doc->pages()) +
-                   ")";
-        return nullptr;
-    }
-    std::unique_ptr<poppler::page> page(doc->create_page(pageNumber - 1));
+    poppler::page* page = pdf.page.get();
     const poppler::rectf crop = page ? page->page_rect(poppler::crop_box) : poppler::rectf();
     if (!page || !(crop.width() > 0) || !(crop.height() > 0)) {
         *problem = path + " page " + std::to_string(pageNumber) + " has an empty crop box";
@@ -296,12 +249,13 @@ Surface RenderPDFPage(const std::string& path, int pageNumber, double pixelsWide
     renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
     renderer.set_image_format(poppler::image::format_argb32);
     renderer.set_paper_color(0xFFFFFFFF);
-    const poppler::image rendered = renderer.render_page(page.get(), 72 * pixelsPerPoint, 72 * pixelsPerPoint);
+    const poppler::image rendered = renderer.render_page(page, 72 * pixelsPerPoint, 72 * pixelsPerPoint);
     if (!rendered.is_valid() || rendered.format() != poppler::image::format_argb32) {
         *problem = "the page " + std::to_string(pageNumber) + " of " + path + " cannot be rendered";
         return nullptr;
     }
-    Surface image = NewImage(rendered.width(), rendered.height(), problem);
+    // On opaque paper the page has no alpha channel.
+    Surface image = NewImage(rendered.width(), rendered.height(), problem, CAIRO_FORMAT_RGB24);
     if (!image) return nullptr;
     const int stride = cairo_image_surface_get_stride(image.get());
     unsigned char* pixels = cairo_image_surface_get_data(image.get());
@@ -342,6 +296,21 @@ void DeviceExtent(cairo_t* cr, const PMRect& bounds, double* wide, double* high)
 }
 
 Surface Decode(cairo_t* cr, const PMRect& bounds, const std::string& path, int pdfPage, std::string* problem) {
+    double wide = 0, high = 0;
+    DeviceExtent(cr, bounds, &wide, &high);
+    // A vector surface keeps a PDF page as pixels: four of them a point keeps it sharp in print.
+    const cairo_surface_type_t type = cairo_surface_get_type(cairo_get_target(cr));
+    if (type != CAIRO_SURFACE_TYPE_IMAGE) {
+        wide *= 4;
+        high *= 4;
+    }
+    return DecodePlacedFile(path, pdfPage, wide, high, problem);
+}
+
+}  // namespace
+
+Surface DecodePlacedFile(const std::string& path, int pdfPage, double pdfPixelsWide, double pdfPixelsHigh,
+                         std::string* problem) {
     struct stat info {};
     if (path.empty() || ::stat(path.c_str(), &info) != 0) {
         *problem = "the file " + path + " is missing";
@@ -351,28 +320,21 @@ Surface Decode(cairo_t* cr, const PMRect& bounds, const std::string& path, int p
         *problem = "the file " + path + " cannot be read: " + kind;
         return nullptr;
     }
-    switch (SniffKind(path)) {
-        case PictureKind::kPNG: return DecodePNG(path, problem);
+    std::vector<uint8> head;
+    if (!ReadFileHead(path, head)) {
+        *problem = "the file " + path + " cannot be opened";
+        return nullptr;
+    }
+    switch (KindOf(head)) {
+        case PictureKind::kPNG: return DecodePNG(path, head, problem);
         case PictureKind::kJPEG: return DecodeJPEG(path, problem);
         case PictureKind::kTIFF: return DecodeTIFF(path, problem);
-        case PictureKind::kPDF: {
-            double wide = 0, high = 0;
-            DeviceExtent(cr, bounds, &wide, &high);
-            // A vector surface keeps the page as pixels: four of them a point keeps it sharp in print.
-            const cairo_surface_type_t type = cairo_surface_get_type(cairo_get_target(cr));
-            if (type != CAIRO_SURFACE_TYPE_IMAGE) {
-                wide *= 4;
-                high *= 4;
-            }
-            return RenderPDFPage(path, pdfPage, wide, high, problem);
-        }
+        case PictureKind::kPDF: return RenderPDFPage(path, pdfPage, pdfPixelsWide, pdfPixelsHigh, problem);
         case PictureKind::kUnknown: break;
     }
     *problem = "the file " + path + " is no PNG, JPEG, TIFF or PDF file";
     return nullptr;
 }
-
-}  // namespace
 
 bool DrawPlacedFile(cairo_t* cr, const PMRect& bounds, const std::string& path, int pdfPage, std::string* problem) {
     if (bounds.IsEmpty()) return true;  // nothing of it shows
@@ -418,12 +380,12 @@ bool WriteTIFF(cairo_surface_t* image, double dpi, const std::string& path, std:
     const mode_t mask = ::umask(0);
     ::umask(mask);
     (void)::fchmod(fd, 0666 & ~mask);  // the snapshot is whole either way; only its sharing differs
-    QuietTiff();
+    const TiffMessages messages;
     TIFF* tiff = TIFFFdOpen(fd, temp.c_str(), "w");
     if (!tiff) {
         ::close(fd);
         ::unlink(temp.c_str());
-        return fail(TiffMessage());
+        return fail(messages.Last());
     }
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(width));
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(height));
@@ -454,7 +416,7 @@ bool WriteTIFF(cairo_surface_t* image, double dpi, const std::string& path, std:
     ok = TIFFFlush(tiff) == 1 && ok;
     TIFFClose(tiff);  // closes fd as well
     if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-        const std::string why = ok ? std::strerror(errno) : TiffMessage();
+        const std::string why = ok ? std::strerror(errno) : messages.Last();
         ::unlink(temp.c_str());
         return fail(why.empty() ? "the write failed" : why);
     }

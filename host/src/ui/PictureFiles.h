@@ -8,9 +8,25 @@
 
 #include <cairo.h>
 
+#include <memory>
 #include <string>
 
 namespace hostimpl {
+
+struct SurfaceDeleter {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+
+// The pixels of a placed file, as drawing reads them (the kind told by the file's first bytes): a
+// PNG, JPEG or TIFF picture at its own size, or page `pdfPage` (from 1) of a PDF rendered on white
+// with its crop box about `pdfPixelsWide` by `pdfPixelsHigh` pixels. An ARGB32 surface when the
+// picture has an alpha channel (a PNG's, a TIFF's alpha samples), RGB24 when it has none (JPEG,
+// PDF pages, pictures without one). Null, with the reason in `*problem`, for a file that is
+// missing, unreadable, of another kind or damaged, of more than kMaxPlacedPictureSide pixels a
+// side or kMaxPlacedPicturePixels in all, or a page past the last.
+Surface DecodePlacedFile(const std::string& path, int pdfPage, double pdfPixelsWide, double pdfPixelsHigh,
+                         std::string* problem);
 
 // Draws the placed file into `bounds` (user coordinates of `cr`), stretched to fill them: a PNG,
 // JPEG or TIFF picture, or page `pdfPage` (from 1) of a PDF, whose crop box fills the bounds. The

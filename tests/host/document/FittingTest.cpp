@@ -7,13 +7,19 @@
 
 #include "CommandFile.h"
 #include "FrameFitting.h"
+#include "GraphicsPort.h"
 #include "IGeometry.h"
 #include "TextUtils.h"
 
+#include <cairo-pdf.h>
 #include <cairo.h>
+#include <tiffio.h>
 
 #include <cmath>
 #include <cstdio>
+// libjpeg's header needs FILE declared first.
+#include <jpeglib.h>
+#include <functional>
 #include <limits>
 #include <sstream>
 
@@ -422,6 +428,72 @@ std::string WritePixels(const std::string& path, const std::vector<std::string>&
     return path;
 }
 
+// The same pixels as other formats: a JPEG (no alpha), an RGBA TIFF with its alpha samples, a PDF
+// page of one point a pixel with the black pixels as marks on it.
+bool IsBlack(char c) { return c == '#'; }
+uint8_t Grey(char c) { return c == '#' ? 0 : c == 'g' ? 100 : 255; }
+
+std::string WriteJpegPixels(const std::string& path, const std::vector<std::string>& rows) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(f, nullptr);
+    if (!f) return path;
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, f);
+    info.image_width = static_cast<JDIMENSION>(rows[0].size());
+    info.image_height = static_cast<JDIMENSION>(rows.size());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    for (const std::string& row : rows) {
+        std::vector<unsigned char> line;
+        for (char c : row) line.insert(line.end(), 3, Grey(c));
+        JSAMPROW lines[1] = {line.data()};
+        jpeg_write_scanlines(&info, lines, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::fclose(f);
+    return path;
+}
+
+std::string WriteTiffPixels(const std::string& path, const std::vector<std::string>& rows) {
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    EXPECT_NE(tiff, nullptr);
+    if (!tiff) return path;
+    const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(rows[0].size()));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(rows.size()));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    for (size_t y = 0; y < rows.size(); ++y) {
+        std::vector<unsigned char> line;
+        for (char c : rows[y]) line.insert(line.end(), {Grey(c), Grey(c), Grey(c), uint8_t(c == ' ' ? 0 : 255)});
+        TIFFWriteScanline(tiff, line.data(), uint32_t(y), 0);
+    }
+    TIFFClose(tiff);
+    return path;
+}
+
+std::string WritePdfPixels(const std::string& path, const std::vector<std::string>& rows) {
+    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), double(rows[0].size()), double(rows.size()));
+    cairo_t* cr = cairo_create(surface);
+    for (size_t y = 0; y < rows.size(); ++y)
+        for (size_t x = 0; x < rows[y].size(); ++x)
+            if (IsBlack(rows[y][x])) cairo_rectangle(cr, double(x), double(y), 1, 1);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return path;
+}
+
 PMReal SignedArea2Of(const ClipOutline& outline) {
     PMReal area = 0;
     for (size_t i = 0; i + 1 < outline.size(); ++i) {
@@ -433,8 +505,9 @@ PMReal SignedArea2Of(const ClipOutline& outline) {
 class TracedOutlines : public Fitting {
 protected:
     // Places the picture into a new frame and answers the picture.
-    UIDRef Place(const std::vector<std::string>& rows) {
-        const std::string path = WritePixels(Root() + "/traced" + std::to_string(++fCount) + ".png", rows);
+    UIDRef Place(const std::vector<std::string>& rows,
+                 std::string (*write)(const std::string&, const std::vector<std::string>&) = &WritePixels) {
+        const std::string path = write(Root() + "/traced" + std::to_string(++fCount) + ".png", rows);
         const PMReal w = static_cast<PMReal>(rows[0].size()), h = static_cast<PMReal>(rows.size());
         const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(300, 300, 300 + w, 300 + h), FrameContent::kGraphic);
         return LayoutUtils::PlaceGraphic(frame, PMString(path));
@@ -540,15 +613,74 @@ TEST_F(TracedOutlines, TheThresholdAndTheAlphaChannelDecideAtTheirExactEdge) {
     EXPECT_EQ(FrameFittingUtils::GetClippingPathProblem(cutout, second), "the picture has no channel 1");
 }
 
+// Every kind drawing reads traces alike: the edges of a JPEG, a TIFF and a PDF page are a PNG's
+// of the same pixels, and the TIFF's alpha samples are its alpha channel. The black block lies on
+// JPEG's 8-pixel blocks, so that its flat areas come back exactly.
+TEST_F(TracedOutlines, EachKindOfPlacedFileTracesAsAPNGOfTheSamePixels) {
+    std::vector<std::string> rows(24, std::string(32, '.'));
+    for (size_t y = 8; y < 16; ++y) rows[y].replace(8, 16, 16, '#');
+    for (size_t y = 0; y < 24; ++y) rows[y][31] = ' ';  // a transparent column, white in a JPEG
+    const UIDRef png = Place(rows);
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(png, Traced(ClipPathType::kDetectEdges, 128)), kSuccess);
+    const std::vector<ClipOutline> block = PathOf(png);
+    ASSERT_EQ(block, std::vector<ClipOutline>{Pixels(png, 32, 24, {{8, 8}, {24, 8}, {24, 16}, {8, 16}})});
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(png, Traced(ClipPathType::kAlphaChannel, 128)), kSuccess);
+    const std::vector<ClipOutline> opaque = PathOf(png);
+    ASSERT_EQ(opaque, std::vector<ClipOutline>{Pixels(png, 32, 24, {{0, 0}, {31, 0}, {31, 24}, {0, 24}})});
+
+    struct Case {
+        const char* kind;
+        std::string (*write)(const std::string&, const std::vector<std::string>&);
+        const char* alphaProblem;  // empty: traces the alpha channel as the PNG does
+    };
+    const std::vector<Case> cases = {
+        {"jpeg", &WriteJpegPixels, "the picture has no alpha channel"},
+        {"tiff", &WriteTiffPixels, ""},
+        {"pdf", &WritePdfPixels, "the picture has no alpha channel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const UIDRef picture = Place(rows, c.write);
+        ASSERT_TRUE(picture.GetUID().IsValid());
+        ASSERT_EQ(FrameFittingUtils::SetClippingPath(picture, Traced(ClipPathType::kDetectEdges, 128)), kSuccess);
+        EXPECT_EQ(PathOf(picture), block);
+        const ClipSettings alpha = Traced(ClipPathType::kAlphaChannel, 128);
+        EXPECT_EQ(FrameFittingUtils::GetClippingPathProblem(picture, alpha), c.alphaProblem);
+        if (*c.alphaProblem) continue;
+        ASSERT_EQ(FrameFittingUtils::SetClippingPath(picture, alpha), kSuccess);
+        EXPECT_EQ(PathOf(picture), opaque);
+    }
+}
+
 TEST_F(TracedOutlines, PicturesThatCannotBeTracedAreRefusedWithTheReason) {
     const UIDRef picture = Place({"#."});
-    // The placed file replaced by text, then removed (the layout's description shows the link's
-    // status as the file stands, so it is taken once the file is gone).
     const std::string path = Root() + "/traced1.png";
-    { std::FILE* f = std::fopen(path.c_str(), "w"); ASSERT_NE(f, nullptr); std::fputs("not a picture", f); std::fclose(f); }
-    EXPECT_NE(FrameFittingUtils::GetClippingPathProblem(picture, Traced(ClipPathType::kDetectEdges))
-                  .find("cannot be read as a PNG picture"),
-              std::string::npos);
+    // The size limit of drawing holds for tracing, at its exact edge.
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        const char* problem;  // empty: traced
+    };
+    const std::vector<Case> cases = {
+        {"text", [&] { std::FILE* f = std::fopen(path.c_str(), "w"); std::fputs("not a picture", f); std::fclose(f); },
+         "is no PNG, JPEG, TIFF or PDF file"},
+        {"damaged", [&] { std::FILE* f = std::fopen(path.c_str(), "wb"); std::fputs("\x89PNG\r\n\x1a\n", f); std::fclose(f); },
+         "is a damaged PNG file"},
+        {"widest", [&] { WritePixels(path, {std::string(kMaxPlacedPictureSide, '#')}); }, ""},
+        {"too wide", [&] { WritePixels(path, {std::string(kMaxPlacedPictureSide + 1, '#')}); },
+         "16385 by 1 pixels, more than 16384 a side"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.spoil();
+        const std::string problem = FrameFittingUtils::GetClippingPathProblem(picture, Traced(ClipPathType::kDetectEdges));
+        if (*c.problem)
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+        else
+            EXPECT_EQ(problem, "");
+    }
+    // Removed (the layout's description shows the link's status as the file stands, so it is
+    // taken once the file is gone).
     std::remove(path.c_str());
     const std::string before = Describe();
     EXPECT_NE(FrameFittingUtils::SetClippingPath(picture, Traced(ClipPathType::kDetectEdges)), kSuccess);

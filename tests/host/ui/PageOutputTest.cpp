@@ -466,3 +466,76 @@ TEST_F(PageOutput, AClipPathShowsOnlyWhatLiesInsideThePolygon) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture of `size` pixels square in `background`, with squares (left, top, side) painted over
+// it in order.
+struct Square {
+    int left, top, side;
+    Rgb colour;
+};
+void WriteSquares(const std::string& path, int size, const Rgb& background, const std::vector<Square>& squares) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size, size);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, background.r / 255.0, background.g / 255.0, background.b / 255.0);
+    cairo_paint(cr);
+    for (const Square& q : squares) {
+        cairo_set_source_rgb(cr, q.colour.r / 255.0, q.colour.g / 255.0, q.colour.b / 255.0);
+        cairo_rectangle(cr, q.left, q.top, q.side, q.side);
+        cairo_fill(cr);
+    }
+    cairo_destroy(cr);
+    ASSERT_EQ(cairo_surface_write_to_png(s, path.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(s);
+}
+
+}  // namespace
+
+// A picture with a clipping path shows only what lies inside the path, in the page drawing and in
+// a snapshot alike; a hole in the path shows the page through it.
+TEST_F(PageOutput, APlacedPictureIsDrawnClippedToItsClippingPath) {
+    const Rgb kBlack{0, 0, 0};
+    // Red all over, a black square ring from 20 to 80 round a red hole from 40 to 60. Keeping the
+    // darkest pixels traces the ring: an outer edge and, kept with `inside`, the hole's.
+    WriteSquares(File("ring.png"), 100, kRed, {{20, 20, 60, kBlack}, {40, 40, 20, kRed}});
+    struct Case {
+        const char* clip;
+        Rgb outside, ring, hole;  // page pixels at picture points (10, 10), (30, 30), (50, 50)
+    };
+    const std::vector<Case> cases = {
+        {"none", kRed, kBlack, kRed},
+        {"user inset=35", kWhite, kWhite, kRed},
+        {"edges threshold=200", kWhite, kBlack, kRed},
+        {"edges threshold=200 inside", kWhite, kBlack, kWhite},
+    };
+    std::string said;
+    ASSERT_EQ(Run("frame pic graphic 1 36 36 136 136\nplace-graphic pic " + File("ring.png") + "\n", &said), kSuccess)
+        << said;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clip);
+        ASSERT_EQ(Run(std::string("clip pic ") + c.clip + "\nrender 1 " + File("page.png") + "\n", &said), kSuccess)
+            << said;
+        EXPECT_EQ(PixelOf(File("page.png"), 36 + 10, 36 + 10), c.outside) << said;
+        EXPECT_EQ(PixelOf(File("page.png"), 36 + 30, 36 + 30), c.ring) << said;
+        EXPECT_EQ(PixelOf(File("page.png"), 36 + 50, 36 + 50), c.hole) << said;
+        // The snapshot of the picture's middle shows its hole as the page does.
+        ASSERT_EQ(Run("snapshot 1 " + File("hole.tif") + " 72 76 76 96 96\n", &said), kSuccess) << said;
+        EXPECT_EQ(ReadTIFF(File("hole.tif")).centre, c.hole);
+    }
+}
+
+// Outlines moved outwards until they overlap clip to what either encloses: the overlap shows.
+TEST_F(PageOutput, OverlappingOutlinesOfAClippingPathShowWhatEitherEncloses) {
+    const Rgb kBlack{0, 0, 0};
+    WriteSquares(File("two.png"), 100, kRed, {{20, 20, 25, kBlack}, {55, 20, 25, kBlack}});
+    std::string said;
+    ASSERT_EQ(Run("frame pic graphic 1 36 36 136 136\nplace-graphic pic " + File("two.png") + "\n"
+                  "clip pic edges threshold=200 inset=-10\nrender 1 " + File("page.png") + "\n",
+                  &said),
+              kSuccess)
+        << said;
+    EXPECT_NE(said.find("outlines 2"), std::string::npos) << said;
+    EXPECT_EQ(PixelOf(File("page.png"), 36 + 50, 36 + 30), kRed);    // where the two overlap
+    EXPECT_EQ(PixelOf(File("page.png"), 36 + 50, 36 + 60), kWhite);  // below both
+}
