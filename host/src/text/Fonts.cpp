@@ -10,17 +10,7 @@
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HOST_LEAK_CHECKED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define HOST_LEAK_CHECKED 1
-#endif
-#ifdef HOST_LEAK_CHECKED
-#include <sanitizer/lsan_interface.h>
-#endif
+#include "../LeakChecks.h"
 
 #include <algorithm>
 #include <cctype>
@@ -95,13 +85,7 @@ struct FontState {
         // Loading the configuration leaves a few hundred bytes that fontconfig reaches only
         // through its own bookkeeping and frees in FcFini, at exit; the leak checker would take
         // them for a leak of whatever first measured text.
-#ifdef HOST_LEAK_CHECKED
-        __lsan_disable();
-#endif
-        config = FcInitLoadConfigAndFonts();
-#ifdef HOST_LEAK_CHECKED
-        __lsan_enable();
-#endif
+        config = hostimpl::WithoutLeakChecks([] { return FcInitLoadConfigAndFonts(); });
         // cairo finds its fallback face through fontconfig's current configuration: this one, so
         // that it loads no second one.
         if (config) FcConfigSetCurrent(config);

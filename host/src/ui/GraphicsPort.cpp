@@ -18,17 +18,7 @@
 #include <cairo-ps.h>
 #include <cairo.h>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HOST_LEAK_CHECKED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define HOST_LEAK_CHECKED 1
-#endif
-#ifdef HOST_LEAK_CHECKED
-#include <sanitizer/lsan_interface.h>
-#endif
+#include "../LeakChecks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -313,13 +303,7 @@ ErrorCode RecordingPort::RenderEPS(const PMRect& area, const std::string& path, 
     cairo_destroy(cr);
     // Finishing writes the font resources; cairo 1.16 drops a block or two of each embedded face
     // it converts without freeing them, which the leak checker would pin on the export.
-#ifdef HOST_LEAK_CHECKED
-    __lsan_disable();
-#endif
-    cairo_surface_finish(surface);
-#ifdef HOST_LEAK_CHECKED
-    __lsan_enable();
-#endif
+    hostimpl::WithoutLeakChecks([&] { cairo_surface_finish(surface); });
     const cairo_status_t status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
     ForgetCairoCaches();
