@@ -237,6 +237,14 @@ bool ParseRect(const Args& a, size_t from, PMRect& r, std::string& problem) {
     return true;
 }
 
+// The optional offset DX DY at words 3 and 4 (0, 0 when the line ends before them): false when
+// only one is given or either is no number.
+bool ParseOptionalOffset(const Args& a, PMReal& dx, PMReal& dy, std::string& problem) {
+    dx = dy = 0;
+    if (a.size() <= 3) return true;
+    return a.size() >= 5 && ParseCoordinate(a[3], "DX", dx, problem) && ParseCoordinate(a[4], "DY", dy, problem);
+}
+
 // A verb's number that parsed but cannot be taken: the line fails with the reason.
 ErrorCode Refuse(const Args& a, const std::string& problem, std::ostream& out) {
     out << a[0] << ": " << problem << "\n";
@@ -507,12 +515,9 @@ void RegisterLayoutVerbs() {
         return Check(LayoutUtils::Ungroup(UIDRef(db, Item(db, a[1]))).IsEmpty() ? kFailure : kSuccess, out, a);
     });
     Verb("duplicate", 2, "duplicate NAME ITEM [DX DY] [LAYER]", [](IDataBase* db, const Args& a, std::ostream& out) {
-        PMReal dx = 0, dy = 0;
+        PMReal dx, dy;
         std::string problem;
-        if (a.size() > 3 &&
-            (a.size() < 5 || !ParseCoordinate(a[3], "DX", dx, problem) || !ParseCoordinate(a[4], "DY", dy, problem))) {
-            return CommandFile::Usage(out, "duplicate NAME ITEM [DX DY] [LAYER]");
-        }
+        if (!ParseOptionalOffset(a, dx, dy, problem)) return CommandFile::Usage(out, "duplicate NAME ITEM [DX DY] [LAYER]");
         if (!problem.empty()) return Refuse(a, problem, out);
         const UID item = Item(db, a[2]);
         UID target;
@@ -661,12 +666,9 @@ void RegisterLayoutVerbs() {
         return Check(ClipboardUtils::CopyItems(items), out, a);
     });
     Verb("paste", 2, "paste NAME LAYER [DX DY]", [](IDataBase* db, const Args& a, std::ostream& out) {
-        PMReal dx = 0, dy = 0;
+        PMReal dx, dy;
         std::string problem;
-        if (a.size() > 3 &&
-            (a.size() < 5 || !ParseCoordinate(a[3], "DX", dx, problem) || !ParseCoordinate(a[4], "DY", dy, problem))) {
-            return CommandFile::Usage(out, "paste NAME LAYER [DX DY]");
-        }
+        if (!ParseOptionalOffset(a, dx, dy, problem)) return CommandFile::Usage(out, "paste NAME LAYER [DX DY]");
         if (!problem.empty()) return Refuse(a, problem, out);
         const UIDRef spread = LayoutUtils::GetNthSpread(db, 0);
         const UIDRef layer = LayoutUtils::GetSpreadLayer(spread, LayoutUtils::FindLayer(db, Text(a[2])).GetUID());
