@@ -10,6 +10,7 @@
 #include "IAdornmentList.h"
 #include "IGeometry.h"
 #include "IPageItemData.h"
+#include "ISwatchList.h"
 #include "IWidgets.h"
 #include "LayoutUtils.h"
 
@@ -406,14 +407,41 @@ void DrawPlacedContent(IDataBase* db, UID frame, const PMRect& frameBounds, IGra
     }
 }
 
-// A frame through `toPort` (its inner space into the port's): its placed content, edge, text and
-// adornments.
+// The colour a frame's fill shows, red, green and blue from 0 to 1: the swatch's inks over white
+// (each ink taking away its complement, black all three), lightened by the tint. False for no
+// fill (None, or no swatch).
+bool FillColour(const UIDRef& item, PMReal rgb[3]) {
+    InterfacePtr<IGraphicStyle> style(item, UseDefaultIID());
+    if (!style) return false;
+    const GraphicAttributes attr = style->GetAttributes();
+    InterfacePtr<ISwatchInfo> swatch(UIDRef(item.GetDataBase(), attr.fillSwatch), UseDefaultIID());
+    if (!attr.fillSwatch.IsValid() || !swatch || swatch->GetType() == SwatchType::kNone) return false;
+    const CMYKValues ink = swatch->GetCMYK();
+    const PMReal tint = std::clamp<PMReal>(attr.fillTint, 0, 100) / 100;
+    const PMReal black = 1 - ink.black / 100;
+    const PMReal inks[3] = {ink.cyan, ink.magenta, ink.yellow};
+    for (int i = 0; i < 3; ++i) {
+        const PMReal full = (1 - inks[i] / 100) * black;
+        rgb[i] = 1 - tint * (1 - full);
+    }
+    return true;
+}
+
+// A frame through `toPort` (its inner space into the port's): its fill, placed content, edge, text
+// and adornments.
 void DrawFrame(const UIDRef& item, const PMMatrix& toPort, IGraphicsPort* port, const PageDrawingOptions& options) {
     IDataBase* db = item.GetDataBase();
     InterfacePtr<IGeometry> geo(item, UseDefaultIID());
     if (!geo) return;
     port->Save();
     port->Concat(toPort);
+    PMReal fill[3];
+    if (FillColour(item, fill)) {
+        port->Save();
+        port->SetColor(fill[0], fill[1], fill[2]);
+        port->Rectangle(geo->GetInnerBounds(), true);
+        port->Restore();
+    }
     DrawPlacedContent(db, item.GetUID(), geo->GetInnerBounds(), port);
     if (options.screenMarks) {
         port->SetColor(0.6, 0.6, 0.6);
