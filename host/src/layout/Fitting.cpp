@@ -284,6 +284,7 @@ std::string ClipPathProblem(IDataBase* db, UID graphic, const ClipSettings& s, s
         InterfacePtr<IPlacedGraphicData> link = Get<IPlacedGraphicData>(db, graphic);
         if (IsA(db, graphic, kPDFItemBoss)) return "a PDF page has no pixels to trace";
         if (!link) return "the picture names no file";
+        if (link->IsEmbedded()) return "an embedded picture has no file to trace";
         if (!TracePictureOutlines(link->GetLinkPath().GetUTF8String(), s, bounds, path, problem)) return problem;
     }
     if (inset != 0) {

@@ -204,6 +204,10 @@ TEST_F(Clipboard, APicturePastesIntoAFrameEmbeddedAndOnlyWhereTheFrameTakesIt) {
     EXPECT_TRUE(links[0].link.path.IsEmpty());
     const std::string embedded = Describe();
 
+    ClipSettings trace;
+    trace.type = ClipPathType::kDetectEdges;
+    EXPECT_NE(FrameFittingUtils::GetClippingPathProblem(image, trace).find("embedded picture"), std::string::npos)
+        << FrameFittingUtils::GetClippingPathProblem(image, trace);
     ASSERT_EQ(FrameFittingUtils::Fit(List({target}), FitMode::kContentToFrame), kSuccess);
     EXPECT_EQ(LayoutUtils::GetItemBoundsInSpread(image), PMRect(200, 200, 300, 300));
     ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
