@@ -138,10 +138,7 @@ UID MakeEmbeddedImage(IDataBase* db, UID frame, const PictureBytes& tiff) {
     geo->SetInnerBounds(picture.bounds);
     const PMRect target = InnerBounds(db, frame);
     geo->SetInnerToParentMatrix(PMMatrix(1, 0, 0, 1, target.Left(), target.Top()));
-    PlacedLink link;
-    link.path.SetTranslatable(false);
-    Get<IPlacedGraphicData>(db, image)->SetLink(link);
-    Get<IPlacedGraphicData>(db, image)->SetEmbeddedPicture(tiff);
+    Get<IPlacedGraphicData>(db, image)->SetEmbeddedPicture(tiff);  // the link names no file
     return image;
 }
 

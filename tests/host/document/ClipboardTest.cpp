@@ -193,6 +193,18 @@ TEST_F(Clipboard, APicturePastesIntoAFrameEmbeddedAndOnlyWhereTheFrameTakesIt) {
     EXPECT_FALSE(ClipboardUtils::PasteInto(text).GetUID().IsValid());
     EXPECT_EQ(Describe(), before);
 
+    // A picture may take up to 64 MiB: the snapshot padded to exactly that is taken, one byte
+    // more refused.
+    std::vector<uint8> picture;
+    ASSERT_TRUE(ClipboardUtils::GetTIFF(picture));
+    std::vector<uint8> padded = picture;
+    padded.resize(64 * 1024 * 1024);
+    EXPECT_EQ(ClipboardUtils::SetTIFF(padded), kSuccess);
+    padded.push_back(0);
+    EXPECT_EQ(ClipboardUtils::SetTIFF(padded, &problem), kFailure);
+    EXPECT_NE(problem.find("more than 67108864"), std::string::npos) << problem;
+    ASSERT_EQ(ClipboardUtils::SetTIFF(picture), kSuccess);
+
     const UIDRef image = ClipboardUtils::PasteInto(target);
     ASSERT_TRUE(image.GetUID().IsValid());
     // 40 by 20 points at 72 dpi: 40 by 20 pixels, placed at that size on the frame's corner.

@@ -512,6 +512,16 @@ TEST_F(PageOutput, AFrameSnapshottedToTheClipboardShowsWhereItIsPastedAndIsKeptI
     EXPECT_EQ(PixelOf(pasted, 250, 110), kWhite);  // in the frame, below the picture
     EXPECT_EQ(PixelOf(pasted, 86, 61), kRed);      // the original frame
 
+    // Snapshots and EPS draw it as render does.
+    ASSERT_EQ(Run("snapshot 1 " + File("page.tif") + " 72 200 36 300 136\nexport-eps 1 " + File("page.eps") + "\n", &said),
+              kSuccess)
+        << said;
+    EXPECT_EQ(said.find("not drawn"), std::string::npos) << said;
+    const TiffFacts page = ReadTIFF(File("page.tif"));
+    EXPECT_EQ(page.corner, kRed);
+    EXPECT_EQ(page.centre, kWhite);  // below the picture
+    EXPECT_NE(ReadFile(File("page.eps")).find("/ImageType"), std::string::npos);  // the picture, as pixels
+
     ASSERT_EQ(Run("undo\nrender 1 " + File("undone.png") + "\nredo\nrender 1 " + File("redone.png") + "\n", &said),
               kSuccess)
         << said;
