@@ -11,6 +11,7 @@
 #include "UIDRef.h"
 #include "WideString.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,12 +46,16 @@ public:
     // A placed file (a PNG, JPEG or TIFF picture, or page `pdfPage` of a PDF, counted from 1)
     // stretched over `bounds`.
     virtual void PlacedFile(const PMRect& bounds, const PMString& path, int32 pdfPage = 1) = 0;
+    // A picture kept in the document (the TIFF bytes of an embedded picture) stretched over
+    // `bounds`.
+    virtual void EmbeddedPicture(const PMRect& bounds, std::shared_ptr<const std::vector<uint8>> tiff) = 0;
 };
 
 // One call a RecordingPort kept.
 struct PortCall {
     enum Kind {
-        kSave, kRestore, kColor, kLineWidth, kRectangle, kLine, kFont, kText, kClip, kConcat, kClipPath, kPlacedFile
+        kSave, kRestore, kColor, kLineWidth, kRectangle, kLine, kFont, kText, kClip, kConcat, kClipPath, kPlacedFile,
+        kEmbeddedPicture
     } kind = kSave;
     // colour, width, rectangle, line ends, size, point, matrix; kPlacedFile: bounds, then the page
     PMReal values[6] = {0, 0, 0, 0, 0, 0};
@@ -60,6 +65,7 @@ struct PortCall {
     WideString text;              // kText
     std::string file;             // kPlacedFile, UTF-8
     std::vector<std::vector<PMPoint>> outlines;  // kClipPath
+    std::shared_ptr<const std::vector<uint8>> picture;  // kEmbeddedPicture (shared, not copied)
 };
 
 class HOST_API RecordingPort final : public IGraphicsPort {
@@ -77,12 +83,14 @@ public:
     void ClipPath(const std::vector<PMPoint>& polygon) override;
     void ClipOutlines(const std::vector<std::vector<PMPoint>>& outlines) override;
     void PlacedFile(const PMRect& bounds, const PMString& path, int32 pdfPage = 1) override;
+    void EmbeddedPicture(const PMRect& bounds, std::shared_ptr<const std::vector<uint8>> tiff) override;
 
     const std::vector<PortCall>& GetCalls() const { return fCalls; }
     // One line a call: `save`, `restore`, `color R G B`, `line-width W`, `rect L T R B fill|stroke`,
     // `line X1 Y1 X2 Y2`, `font "FAMILY" SIZE [STYLE]`, `text X Y "TEXT"`, `clip L T R B`,
     // `concat A B C D TX TY`, `clip-path X1 Y1 X2 Y2 ... [| X1 Y1 ...]` (one polygon or the
-    // outlines, split by `|`), `placed L T R B "FILE" PAGE`; numbers with at most two decimals.
+    // outlines, split by `|`), `placed L T R B "FILE" PAGE`, `embedded L T R B BYTES`; numbers with
+    // at most two decimals.
     std::vector<std::string> Describe() const;
     // Just the kinds: "save", "color", "rect", "font", "text", ...
     std::vector<std::string> Kinds() const;
@@ -99,6 +107,9 @@ public:
     // the area in points times dpi / 72 pixels, rounded up), the resolution recorded in the file. The file is written beside the target and
     // renamed over it: a failure leaves what was there.
     ErrorCode RenderTIFF(const PMRect& area, PMReal dpi, const std::string& path, std::string* problem,
+                         std::vector<std::string>* undrawn = nullptr) const;
+    // The same TIFF into `*tiff` rather than a file (at most 64 MiB).
+    ErrorCode RenderTIFF(const PMRect& area, PMReal dpi, std::vector<uint8>* tiff, std::string* problem,
                          std::vector<std::string>* undrawn = nullptr) const;
     // The same as an Encapsulated PostScript file of the area's size in points, its text in the
     // fonts it was set in: each face's glyphs that the text uses are embedded as a document
@@ -156,6 +167,12 @@ public:
     // A snapshot: the area `area` (page coordinates; empty: the whole page) of the page without
     // screen marks, as a TIFF at `dpi` (RecordingPort::RenderTIFF).
     HOST_API static ErrorCode SnapshotPage(const UIDRef& page, const PMRect& area, PMReal dpi, const std::string& path,
+                                           std::string* problem = nullptr,
+                                           std::vector<std::string>* undrawn = nullptr);
+    // A snapshot of one page item: the item (with what it holds, a frame its content and text)
+    // drawn alone over white without screen marks, the area its bounds in spread coordinates, as
+    // a TIFF picture at `dpi` in `*tiff`. Fails for a UID that is no page item on a spread.
+    HOST_API static ErrorCode SnapshotItem(const UIDRef& item, PMReal dpi, std::vector<uint8>* tiff,
                                            std::string* problem = nullptr,
                                            std::vector<std::string>* undrawn = nullptr);
     // The page without screen marks as an EPS file of the page's size, its fonts embedded as

@@ -6,7 +6,9 @@
 #include "PMGeometry.h"
 #include "PMString.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 // What a frame holds. A text frame's content is its multi-column child (made by the text area);
 // a graphic frame's content is a placed image or PDF child, or nothing yet.
@@ -90,7 +92,7 @@ struct PlacedLink {
     }
 };
 
-// On kImageItemBoss and kPDFItemBoss: the link of the placed file. The place, relink and update
+// On kImageItemBoss and kPDFItemBoss: the link of the placed file, or the embedded picture. The place, relink and update
 // commands set it from the file they read (LayoutCmds.h).
 class IPlacedGraphicData : public IPMUnknown {
 public:
@@ -100,6 +102,12 @@ public:
     int32 GetPageNumber() const { return GetLink().page; }
     virtual PlacedLink GetLink() const = 0;
     virtual void SetLink(const PlacedLink& link) = 0;  // for commands
+    // The picture itself, when the item keeps it in the document rather than linking to a file
+    // (a TIFF image pasted from the clipboard): its link then names no file. Null for a linked
+    // file. The bytes are shared and never change; a command replaces them whole.
+    virtual std::shared_ptr<const std::vector<uint8>> GetEmbeddedPicture() const = 0;
+    virtual void SetEmbeddedPicture(std::shared_ptr<const std::vector<uint8>> tiff) = 0;  // for commands
+    bool IsEmbedded() const { return GetEmbeddedPicture() != nullptr; }
 };
 
 // The lock utility, on the session boss.

@@ -1,7 +1,9 @@
 // The clipboard's page items and the commands that paste them (ClipboardUtils.h).
 #include "ClipboardUtils.h"
 
+#include "../place/MemoryTIFF.h"
 #include "ErrorUtils.h"
+#include "GraphicsPort.h"
 #include "HostSettings.h"
 #include "ICommand.h"
 #include "IGeometry.h"
@@ -31,6 +33,7 @@ struct ClipboardItems {
     IDataBase* source = nullptr;  // forgotten when that document closes
     std::map<UID, ClassID> originals;
     std::map<UID, ClassID> outside;
+    PictureBytes tiff;  // a picture instead of items
 };
 
 ClipboardItems& Items() {
@@ -113,6 +116,32 @@ private:
     void Fail() const { ErrorUtils::PMSetGlobalErrorCode(kFailure); }
 };
 
+// The clipboard holds one thing that `frame` of `db` takes: one page item whose references hold
+// there, or a picture; and the frame is a frame without text that may be edited.
+bool FrameTakesClipboard(IDataBase* db, UID frame) {
+    if (!db) return false;
+    const bool one = Items().tiff ? Items().items.empty() : Items().items.size() == 1 && ReferencesHoldIn(db);
+    if (!one || !db->IsValidUID(frame) || !IsA(db, frame, kSplineItemBoss)) return false;
+    InterfacePtr<IGraphicFrameData> frameData = Get<IGraphicFrameData>(db, frame);
+    return frameData && !frameData->HasTextContent() && !frameData->GetTextContentUID().IsValid() &&
+           IsEditable(db, frame);
+}
+
+// A picture pasted into a frame: an image item holding the bytes, at its natural size with its
+// top-left corner on the frame's.
+UID MakeEmbeddedImage(IDataBase* db, UID frame, const PictureBytes& tiff) {
+    PlaceableFile picture;
+    std::string problem;
+    if (ReadTIFFBytes(*tiff, picture, problem) != kSuccess) return kInvalidUID;
+    const UID image = db->NewUID(kImageItemBoss);
+    InterfacePtr<IGeometry> geo = Get<IGeometry>(db, image);
+    geo->SetInnerBounds(picture.bounds);
+    const PMRect target = InnerBounds(db, frame);
+    geo->SetInnerToParentMatrix(PMMatrix(1, 0, 0, 1, target.Left(), target.Top()));
+    Get<IPlacedGraphicData>(db, image)->SetEmbeddedPicture(tiff);  // the link names no file
+    return image;
+}
+
 class PasteIntoCmd : public Command {
 public:
     explicit PasteIntoCmd(BossObject* boss) : Command(boss) {}
@@ -120,16 +149,20 @@ public:
 protected:
     void Do() override {
         IDataBase* db = GetTargetDataBase();
-        if (!db || fItemList.Length() != 1 || Items().items.size() != 1 || !ReferencesHoldIn(db)) return Fail();
+        if (!db || fItemList.Length() != 1 || !FrameTakesClipboard(db, fItemList[0])) return Fail();
         const UID frame = fItemList[0];
         InterfacePtr<IGraphicFrameData> frameData = Get<IGraphicFrameData>(db, frame);
-        if (!db->IsValidUID(frame) || !IsA(db, frame, kSplineItemBoss) || !frameData || frameData->HasTextContent() ||
-            frameData->GetTextContentUID().IsValid() || !IsEditable(db, frame)) {
-            return Fail();
-        }
         // What the frame showed goes: pasted content takes its place.
         for (UID child : ChildrenOf(db, frame)) {
             if (IsPageItem(db, child)) DetachAndDelete(db, child);
+        }
+        if (Items().tiff) {
+            const UID image = MakeEmbeddedImage(db, frame, Items().tiff);
+            if (!image.IsValid()) return Fail();
+            Get<IHierarchy>(db, frame)->AddChild(image);
+            frameData->SetContentType(FrameContent::kGraphic);
+            fItemList = UIDList(UIDRef(db, image));
+            return;
         }
         std::map<UID, UID> all;
         const UID copy = MakeCopy(db, Items().items.front(), InnerToSpread(db, frame), all);
@@ -175,8 +208,36 @@ bool ClipboardUtils::HasFlavor(ClipboardFlavor flavor) {
     switch (flavor) {
         case ClipboardFlavor::kText: return HostSettings::GetClipboardText(text);
         case ClipboardFlavor::kPageItems: return !Items().items.empty();
+        case ClipboardFlavor::kTIFF: return Items().tiff != nullptr;
     }
     return false;
+}
+
+bool ClipboardUtils::CanPasteInto(const UIDRef& frame) { return FrameTakesClipboard(frame.GetDataBase(), frame.GetUID()); }
+
+ErrorCode ClipboardUtils::SetTIFF(const std::vector<uint8>& tiff, std::string* problem) {
+    PlaceableFile picture;
+    std::string why;
+    if (hostimpl::ReadTIFFBytes(tiff, picture, why) != kSuccess) {
+        if (problem) *problem = why;
+        return kFailure;
+    }
+    HostSettings::ClearClipboard();
+    Items().tiff = std::make_shared<const std::vector<uint8>>(tiff);
+    return kSuccess;
+}
+
+bool ClipboardUtils::GetTIFF(std::vector<uint8>& tiff) {
+    if (!Items().tiff) return false;
+    tiff = *Items().tiff;
+    return true;
+}
+
+ErrorCode ClipboardUtils::CopySnapshot(const UIDRef& item, PMReal dpi, std::string* problem) {
+    std::vector<uint8> tiff;
+    const ErrorCode err = PageDrawing::SnapshotItem(item, dpi, &tiff, problem);
+    if (err != kSuccess) return err;
+    return SetTIFF(tiff, problem);
 }
 
 int32 ClipboardUtils::GetPageItemCount() { return static_cast<int32>(Items().items.size()); }

@@ -283,6 +283,7 @@ std::string ClipPathProblem(IDataBase* db, UID graphic, const ClipSettings& s, s
     } else {
         InterfacePtr<IPlacedGraphicData> link = Get<IPlacedGraphicData>(db, graphic);
         if (!link) return "the picture names no file";
+        if (link->IsEmbedded()) return "an embedded picture has no file to trace";
         if (!TracePictureOutlines(link->GetLinkPath().GetUTF8String(), link->GetPageNumber(), s, bounds, path, problem))
             return problem;
     }

@@ -768,6 +768,8 @@ protected:
         std::vector<std::pair<PlaceableFile, PlacedLink>> read;
         for (UID uid : fItemList) {
             const PlacedLink old = Get<IPlacedGraphicData>(db, uid)->GetLink();
+            // An embedded picture has no file to read again; relinking gives it one.
+            if (!fRelink && Get<IPlacedGraphicData>(db, uid)->IsEmbedded()) return Fail();
             PlaceableFile file;
             PlacedLink link;
             if (!ReadLinkedFile(fRelink ? p.name : old.path, old.page, static_cast<PDFCrop>(old.crop), old.transparent,
@@ -781,6 +783,7 @@ protected:
         for (int32 i = 0; i < fItemList.Length(); ++i) {
             Get<IGeometry>(db, fItemList[i])->SetInnerBounds(read[static_cast<size_t>(i)].first.bounds);
             Get<IPlacedGraphicData>(db, fItemList[i])->SetLink(read[static_cast<size_t>(i)].second);
+            Get<IPlacedGraphicData>(db, fItemList[i])->SetEmbeddedPicture(nullptr);
         }
     }
     PMString CreateName() const override { return PMString(fRelink ? "Relink" : "Update Link"); }

@@ -8,6 +8,7 @@
 #include "ClipboardUtils.h"
 #include "CommandFile.h"
 #include "FrameFitting.h"
+#include "GraphicsPort.h"
 #include "IAdornmentList.h"
 #include "IDocument.h"
 #include "IGeometry.h"
@@ -497,6 +498,7 @@ void RegisterLayoutVerbs() {
         const UID item = Item(db, a[1]);
         InterfacePtr<IPlacedGraphicData> data = Get<IPlacedGraphicData>(db, item);
         if (!data) return Refuse(a, "\"" + a[1] + "\" is no placed image or PDF page", out);
+        if (data->IsEmbedded()) return Refuse(a, "\"" + a[1] + "\" is an embedded picture: it has no file to update", out);
         PlaceableFile file;
         std::string problem;
         const PlacedLink old = data->GetLink();
@@ -677,6 +679,21 @@ void RegisterLayoutVerbs() {
     });
     Verb("paste-into", 2, "paste-into NAME FRAME", [](IDataBase* db, const Args& a, std::ostream& out) {
         return Made(db, ClipboardUtils::PasteInto(UIDRef(db, Item(db, a[2]))).GetUID(), a[1], out, a);
+    });
+    Verb("snapshot-to-clipboard", 1, "snapshot-to-clipboard ITEM [DPI]", [](IDataBase* db, const Args& a, std::ostream& out) {
+        PMReal dpi = 72;
+        std::string problem;
+        if (a.size() > 3 ||
+            (a.size() > 2 && !ParseNumber(a[2], kMinSnapshotDPI, kMaxSnapshotDPI, "the resolution", dpi, problem))) {
+            return CommandFile::Usage(out, "snapshot-to-clipboard ITEM [DPI]");
+        }
+        if (!problem.empty()) return Refuse(a, problem, out);
+        const ErrorCode err = ClipboardUtils::CopySnapshot(UIDRef(db, Item(db, a[1])), dpi, &problem);
+        if (err != kSuccess) return Refuse(a, problem, out);
+        std::vector<uint8> tiff;
+        (void)ClipboardUtils::GetTIFF(tiff);  // just set
+        out << "clipboard TIFF of " << a[1] << ", " << tiff.size() << " bytes\n";
+        return kSuccess;
     });
     Verb("print-layout", 0, "print-layout", [](IDataBase* db, const Args&, std::ostream& out) {
         out << LayoutUtils::DescribeLayout(db);

@@ -3,6 +3,8 @@
 // the lock and page-bounds utilities.
 #include "LayoutInternal.h"
 
+#include "../place/MemoryTIFF.h"
+
 #include "IAdornmentList.h"
 #include "IGeometry.h"
 #include "IItemTransform.h"
@@ -136,6 +138,7 @@ public:
         fLink.assetName.SetTranslatable(false);
         s->XferInt32(fLink.crop);
         s->XferBool(fLink.transparent);
+        XferEmbedded(s);
         if (s->IsWriting() || s->GetError() != kSuccess) return;
         // The place command takes page 1 for images and a page from 1 on for PDF files, and keeps
         // what it read of a real file.
@@ -148,8 +151,44 @@ public:
         }
     }
 
+    std::shared_ptr<const std::vector<uint8>> GetEmbeddedPicture() const override { return fEmbedded; }
+    void SetEmbeddedPicture(std::shared_ptr<const std::vector<uint8>> tiff) override {
+        if (tiff == fEmbedded) return;
+        PreDirty();
+        fEmbedded = std::move(tiff);
+    }
+
 private:
+    // The embedded picture: a uint32 byte count (0: none, the link names the file), then the
+    // bytes, a TIFF image that reads as a picture and whose link names no file.
+    void XferEmbedded(IPMStream* s) {
+        uint32 count = fEmbedded ? static_cast<uint32>(fEmbedded->size()) : 0;
+        s->XferUInt32(count);
+        if (s->IsWriting()) {
+            if (count) s->XferBytes(const_cast<uint8*>(fEmbedded->data()), count);
+            return;
+        }
+        fEmbedded.reset();
+        if (count == 0 || s->GetError() != kSuccess) return;
+        if (count > kMaxEmbeddedPictureBytes) {
+            return s->MarkDamaged("the embedded picture's " + std::to_string(count) + " bytes are more than " +
+                                  std::to_string(kMaxEmbeddedPictureBytes));
+        }
+        if (!s->ReadableCount(count, 1, "the embedded picture")) return;
+        auto bytes = std::make_shared<std::vector<uint8>>(count);
+        s->XferBytes(bytes->data(), count);
+        if (s->GetError() != kSuccess) return;
+        PlaceableFile read;
+        std::string problem;
+        if (!fLink.path.IsEmpty()) return s->MarkDamaged("the placed graphic has an embedded picture and a file");
+        if (ReadTIFFBytes(*bytes, read, problem) != kSuccess) {
+            return s->MarkDamaged("the embedded picture is damaged: " + problem);
+        }
+        fEmbedded = std::move(bytes);
+    }
+
     PlacedLink fLink;
+    std::shared_ptr<const std::vector<uint8>> fEmbedded;
 };
 
 class PlacedContentAttrs : public CPMUnknown<IPlacedContentAttributes> {

@@ -5,6 +5,7 @@
 
 #include "../layout/LayoutInternal.h"
 #include "IPDFPlacePrefs.h"
+#include "MemoryTIFF.h"
 #include "PictureLibraries.h"
 #include "PlaceInternal.h"
 #include "TaggedText.h"
@@ -140,9 +141,11 @@ ErrorCode ReadJPEG(const std::string& path, int32, PDFCrop, PlaceableFile& out, 
 
 // --- TIFF ---------------------------------------------------------------------------------------
 
-ErrorCode ReadTIFF(const std::string& path, int32, PDFCrop, PlaceableFile& out, std::string& problem) {
+// The header of the TIFF that `open` opens (a file, or bytes in memory).
+template <class Open>
+ErrorCode ReadTIFFHeader(Open open, PlaceableFile& out, std::string& problem) {
     const hostimpl::TiffMessages messages;
-    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    TIFF* tif = open();
     uint32 width = 0, height = 0;
     float xRes = 0, yRes = 0;
     uint16 unit = RESUNIT_INCH;
@@ -167,6 +170,20 @@ ErrorCode ReadTIFF(const std::string& path, int32, PDFCrop, PlaceableFile& out, 
     out.format = "TIFF";
     SetImageSize(out, width, height, xDpi, yDpi);
     return kSuccess;
+}
+
+ErrorCode ReadTIFF(const std::string& path, int32, PDFCrop, PlaceableFile& out, std::string& problem) {
+    return ReadTIFFHeader([&] { return TIFFOpen(path.c_str(), "r"); }, out, problem);
+}
+
+// Empty when a graphic provider's natural size can be placed; else why not.
+std::string PlacedSizeProblem(const PlaceableFile& read) {
+    const PMReal w = read.bounds.Width(), h = read.bounds.Height();
+    if (!(std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0)) return "the " + read.format + " file has no area";
+    if (w > kMaxLayoutCoordinate || h > kMaxLayoutCoordinate) {
+        return "the " + read.format + " file is larger than 1000000 points";
+    }
+    return std::string();
 }
 
 // --- PDF ----------------------------------------------------------------------------------------
@@ -362,15 +379,27 @@ ErrorCode ImportProviders::ReadPlaceable(const std::string& path, int32 page, PD
             problem = shown + ": " + problem;
             return err;
         }
-        const PMReal w = read.bounds.Width(), h = read.bounds.Height();
-        if (!(std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0)) {
-            return Refuse(problem, shown + ": the " + read.format + " file has no area");
-        }
-        if (w > kMaxLayoutCoordinate || h > kMaxLayoutCoordinate) {
-            return Refuse(problem, shown + ": the " + read.format + " file is larger than 1000000 points");
-        }
+        const std::string size = PlacedSizeProblem(read);
+        if (!size.empty()) return Refuse(problem, shown + ": " + size);
         out = read;
         return kSuccess;
     }
     return Refuse(problem, "no import provider takes the file " + shown);
+}
+
+ErrorCode hostimpl::ReadTIFFBytes(const std::vector<uint8>& bytes, PlaceableFile& out, std::string& problem) {
+    problem.clear();
+    if (bytes.size() > kMaxEmbeddedPictureBytes) {
+        return Refuse(problem, "the picture is " + std::to_string(bytes.size()) + " bytes, more than " +
+                                   std::to_string(kMaxEmbeddedPictureBytes));
+    }
+    if (!hostimpl::IsTIFFHead(bytes)) return Refuse(problem, "the picture is no TIFF image");
+    MemoryTIFF memory(bytes);
+    PlaceableFile read;
+    const ErrorCode err = ReadTIFFHeader([&] { return memory.Open("picture"); }, read, problem);
+    if (err != kSuccess) return err;
+    const std::string size = PlacedSizeProblem(read);
+    if (!size.empty()) return Refuse(problem, size);
+    out = read;
+    return kSuccess;
 }

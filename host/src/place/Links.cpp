@@ -120,6 +120,7 @@ const char* LinkUtils::StatusName(LinkStatus status) {
     switch (status) {
         case LinkStatus::kNormal: return "normal";
         case LinkStatus::kModified: return "modified";
+        case LinkStatus::kEmbedded: return "embedded";
         case LinkStatus::kMissing: break;
     }
     return "missing";
@@ -129,7 +130,8 @@ LinkStatus LinkUtils::GetStatus(const UIDRef& item) {
     IDataBase* db = item.GetDataBase();
     if (!db || !db->IsValidUID(item.GetUID()) || !IsPlacedItem(db, item.GetUID())) return LinkStatus::kMissing;
     InterfacePtr<IPlacedGraphicData> data = layout::Get<IPlacedGraphicData>(db, item.GetUID());
-    return data ? StatusOf(data->GetLink()) : LinkStatus::kMissing;
+    if (!data) return LinkStatus::kMissing;
+    return data->IsEmbedded() ? LinkStatus::kEmbedded : StatusOf(data->GetLink());
 }
 
 std::vector<LinkEntry> LinkUtils::ListLinks(IDataBase* db) {
@@ -140,7 +142,7 @@ std::vector<LinkEntry> LinkUtils::ListLinks(IDataBase* db) {
         InterfacePtr<IPlacedGraphicData> data = layout::Get<IPlacedGraphicData>(db, uid);
         if (!data) continue;
         const PlacedLink link = data->GetLink();
-        links.push_back({uid, link, StatusOf(link)});
+        links.push_back({uid, link, data->IsEmbedded() ? LinkStatus::kEmbedded : StatusOf(link)});
     }
     return links;
 }

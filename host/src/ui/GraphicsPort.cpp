@@ -11,6 +11,7 @@
 #include "IAdornmentList.h"
 #include "IGeometry.h"
 #include "IPageItemData.h"
+#include "ISwatchList.h"
 #include "IWidgets.h"
 #include "LayoutUtils.h"
 
@@ -96,9 +97,15 @@ void RecordingPort::PlacedFile(const PMRect& r, const PMString& path, int32 pdfP
     fCalls.push_back(c);
 }
 
+void RecordingPort::EmbeddedPicture(const PMRect& r, std::shared_ptr<const std::vector<uint8>> tiff) {
+    PortCall c = Call(PortCall::kEmbeddedPicture, {r.Left(), r.Top(), r.Right(), r.Bottom()});
+    c.picture = std::move(tiff);
+    fCalls.push_back(c);
+}
+
 std::vector<std::string> RecordingPort::Kinds() const {
-    static const char* const names[] = {"save", "restore", "color", "line-width", "rect",      "line",
-                                        "font", "text",    "clip",  "concat",     "clip-path", "placed"};
+    static const char* const names[] = {"save", "restore", "color", "line-width", "rect",      "line",     "font",
+                                        "text", "clip",    "concat", "clip-path", "placed",    "embedded"};
     std::vector<std::string> kinds;
     for (const PortCall& c : fCalls) kinds.push_back(names[c.kind]);
     return kinds;
@@ -131,6 +138,9 @@ std::vector<std::string> RecordingPort::Describe() const {
                 }
                 break;
             case PortCall::kPlacedFile: line += Numbers(c, 4) + " \"" + c.file + "\" " + Number(c.values[4]); break;
+            case PortCall::kEmbeddedPicture:
+                line += Numbers(c, 4) + " " + std::to_string(c.picture ? c.picture->size() : 0);
+                break;
         }
         lines.push_back(line);
     }
@@ -202,6 +212,14 @@ void Replay(cairo_t* cr, const std::vector<PortCall>& calls, std::vector<std::st
                 std::string why;
                 const PMRect bounds(v[0], v[1], v[2], v[3]);
                 if (!hostimpl::DrawPlacedFile(cr, bounds, c.file, static_cast<int>(v[4]), &why) && undrawn)
+                    undrawn->push_back(why);
+                break;
+            }
+            case PortCall::kEmbeddedPicture: {
+                std::string why;
+                const PMRect bounds(v[0], v[1], v[2], v[3]);
+                static const std::vector<uint8> none;
+                if (!hostimpl::DrawEmbeddedTIFF(cr, bounds, c.picture ? *c.picture : none, &why) && undrawn)
                     undrawn->push_back(why);
                 break;
             }
@@ -280,6 +298,19 @@ ErrorCode RecordingPort::RenderTIFF(const PMRect& area, PMReal dpi, const std::s
     cairo_surface_destroy(surface);
     ForgetCairoCaches();
     return written ? kSuccess : kFailure;
+}
+
+ErrorCode RecordingPort::RenderTIFF(const PMRect& area, PMReal dpi, std::vector<uint8>* tiff, std::string* problem,
+                                    std::vector<std::string>* undrawn) const {
+    const std::string resolution = hostimpl::layout::NumberProblem(dpi, kMinSnapshotDPI, kMaxSnapshotDPI, "the resolution");
+    if (!resolution.empty()) return Fail(problem, resolution);
+    if (!tiff) return Fail(problem, "no place for the picture");
+    cairo_surface_t* surface = RenderImage(fCalls, area, dpi / 72, undrawn, problem);
+    if (!surface) return kFailure;
+    const bool made = hostimpl::EncodeTIFF(surface, dpi, tiff, problem);
+    cairo_surface_destroy(surface);
+    ForgetCairoCaches();
+    return made ? kSuccess : kFailure;
 }
 
 ErrorCode RecordingPort::RenderEPS(const PMRect& area, const std::string& path, std::string* problem,
@@ -366,9 +397,60 @@ void DrawPlacedContent(IDataBase* db, UID frame, const PMRect& frameBounds, IGra
         InterfacePtr<IClippingPath> clip(UIDRef(db, child), UseDefaultIID());
         if (clip && clip->HasSettings() && clip->GetSettings().type != ClipPathType::kNone)
             port->ClipOutlines(clip->GetPath());
-        port->PlacedFile(geo->GetInnerBounds(), data->GetLinkPath(), data->GetPageNumber());
+        if (data->IsEmbedded())
+            port->EmbeddedPicture(geo->GetInnerBounds(), data->GetEmbeddedPicture());
+        else
+            port->PlacedFile(geo->GetInnerBounds(), data->GetLinkPath(), data->GetPageNumber());
         port->Restore();
     }
+}
+
+// The colour a frame's fill shows, red, green and blue from 0 to 1: the swatch's inks over white
+// (each ink taking away its complement, black all three), lightened by the tint. False for no
+// fill (None, or no swatch).
+bool FillColour(const UIDRef& item, PMReal rgb[3]) {
+    InterfacePtr<IGraphicStyle> style(item, UseDefaultIID());
+    if (!style) return false;
+    const GraphicAttributes attr = style->GetAttributes();
+    InterfacePtr<ISwatchInfo> swatch(UIDRef(item.GetDataBase(), attr.fillSwatch), UseDefaultIID());
+    if (!attr.fillSwatch.IsValid() || !swatch || swatch->GetType() == SwatchType::kNone) return false;
+    const CMYKValues ink = swatch->GetCMYK();
+    const PMReal tint = std::clamp<PMReal>(attr.fillTint, 0, 100) / 100;
+    const PMReal black = 1 - ink.black / 100;
+    const PMReal inks[3] = {ink.cyan, ink.magenta, ink.yellow};
+    for (int i = 0; i < 3; ++i) {
+        const PMReal full = (1 - inks[i] / 100) * black;
+        rgb[i] = 1 - tint * (1 - full);
+    }
+    return true;
+}
+
+// A frame through `toPort` (its inner space into the port's): its fill, placed content, edge, text
+// and adornments.
+void DrawFrame(const UIDRef& item, const PMMatrix& toPort, IGraphicsPort* port, const PageDrawingOptions& options) {
+    IDataBase* db = item.GetDataBase();
+    InterfacePtr<IGeometry> geo(item, UseDefaultIID());
+    if (!geo) return;
+    port->Save();
+    port->Concat(toPort);
+    PMReal fill[3];
+    if (FillColour(item, fill)) {
+        port->Save();
+        port->SetColor(fill[0], fill[1], fill[2]);
+        port->Rectangle(geo->GetInnerBounds(), true);
+        port->Restore();
+    }
+    DrawPlacedContent(db, item.GetUID(), geo->GetInnerBounds(), port);
+    if (options.screenMarks) {
+        port->SetColor(0.6, 0.6, 0.6);
+        port->SetLineWidth(0.5);
+        port->Rectangle(geo->GetInnerBounds(), false);
+    }
+    const UID mc = hostimpl::MultiColumnOf(db, item.GetUID());
+    if (mc.IsValid()) hostimpl::DrawFrameText(db, mc, port);
+    hostimpl::DrawPathText(item, port);
+    if (options.screenMarks) DrawAdornments(item, port);
+    port->Restore();
 }
 
 }  // namespace
@@ -391,21 +473,7 @@ ErrorCode PageDrawing::DrawPage(const UIDRef& page, IGraphicsPort* port, const P
         if (!hostimpl::layout::IsA(db, uid, kSplineItemBoss)) continue;
         const UIDRef item(db, uid);
         if (LayoutUtils::GetOwnerPage(item) != page) continue;
-        InterfacePtr<IGeometry> geo(item, UseDefaultIID());
-        if (!geo) continue;
-        port->Save();
-        port->Concat(LayoutUtils::GetInnerToPageMatrix(item));
-        DrawPlacedContent(db, uid, geo->GetInnerBounds(), port);
-        if (options.screenMarks) {
-            port->SetColor(0.6, 0.6, 0.6);
-            port->SetLineWidth(0.5);
-            port->Rectangle(geo->GetInnerBounds(), false);
-        }
-        const UID mc = hostimpl::MultiColumnOf(db, uid);
-        if (mc.IsValid()) hostimpl::DrawFrameText(db, mc, port);
-        hostimpl::DrawPathText(item, port);
-        if (options.screenMarks) DrawAdornments(item, port);
-        port->Restore();
+        DrawFrame(item, LayoutUtils::GetInnerToPageMatrix(item), port, options);
     }
     return kSuccess;
 }
@@ -446,6 +514,26 @@ ErrorCode PageDrawing::SnapshotPage(const UIDRef& page, const PMRect& area, PMRe
     PMRect sheet;
     if (!DrawForOutput(page, &port, ExportOptions(), &sheet, problem)) return kFailure;
     return port.RenderTIFF(area.IsEmpty() ? sheet : area, dpi, path, problem, undrawn);
+}
+
+ErrorCode PageDrawing::SnapshotItem(const UIDRef& item, PMReal dpi, std::vector<uint8>* tiff, std::string* problem,
+                                    std::vector<std::string>* undrawn) {
+    using namespace hostimpl::layout;
+    IDataBase* db = item.GetDataBase();
+    const UID uid = item.GetUID();
+    if (!db || !db->IsValidUID(uid) || !IsPageItem(db, uid) || !SpreadOf(db, uid).IsValid()) {
+        return Fail(problem, "not a page item on a spread");
+    }
+    // The item and every frame inside it, in document order as a page draws them, in spread
+    // coordinates.
+    RecordingPort port;
+    for (UID each : db->GetAllUIDs()) {
+        if (!IsA(db, each, kSplineItemBoss)) continue;
+        bool inside = each == uid;
+        for (UID p = ParentOf(db, each); !inside && IsPageItem(db, p); p = ParentOf(db, p)) inside = p == uid;
+        if (inside) DrawFrame(UIDRef(db, each), InnerToSpread(db, each), &port, ExportOptions());
+    }
+    return port.RenderTIFF(LayoutUtils::GetItemBoundsInSpread(item), dpi, tiff, problem, undrawn);
 }
 
 ErrorCode PageDrawing::ExportPageEPS(const UIDRef& page, const std::string& path, std::string* problem,

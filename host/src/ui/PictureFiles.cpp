@@ -2,6 +2,7 @@
 #include "PictureFiles.h"
 
 #include "../HostFiles.h"
+#include "../place/MemoryTIFF.h"
 #include "../place/PictureLibraries.h"
 
 #include <fcntl.h>
@@ -171,9 +172,17 @@ struct TiffCloser {
     void operator()(TIFF* t) const { TIFFClose(t); }
 };
 
+Surface ReadTIFFPixels(TIFF* opened, const std::string& path, const TiffMessages& messages, std::string* problem);
+
 Surface DecodeTIFF(const std::string& path, std::string* problem) {
     const TiffMessages messages;
-    std::unique_ptr<TIFF, TiffCloser> tiff(TIFFOpen(path.c_str(), "r"));
+    return ReadTIFFPixels(TIFFOpen(path.c_str(), "r"), path, messages, problem);
+}
+
+// The pixels of an opened TIFF (null: libtiff refused it), which it closes; `path` names it in
+// the problem. `messages` was made before the TIFF was opened, so it holds what libtiff said.
+Surface ReadTIFFPixels(TIFF* opened, const std::string& path, const TiffMessages& messages, std::string* problem) {
+    std::unique_ptr<TIFF, TiffCloser> tiff(opened);
     std::string refused;  // what the RGBA reader says of a file it does not take
     auto damaged = [&] {
         const std::string why = messages.Last().empty() ? refused : messages.Last();
@@ -336,6 +345,26 @@ Surface DecodePlacedFile(const std::string& path, int pdfPage, double pdfPixelsW
     return nullptr;
 }
 
+namespace {
+
+// The picture stretched over the bounds.
+void PaintStretched(cairo_t* cr, const PMRect& bounds, cairo_surface_t* picture) {
+    const int width = cairo_image_surface_get_width(picture);
+    const int height = cairo_image_surface_get_height(picture);
+    cairo_save(cr);
+    cairo_rectangle(cr, bounds.Left(), bounds.Top(), bounds.Width(), bounds.Height());
+    cairo_clip(cr);
+    cairo_translate(cr, bounds.Left(), bounds.Top());
+    cairo_scale(cr, bounds.Width() / width, bounds.Height() / height);
+    cairo_set_source_surface(cr, picture, 0, 0);
+    // Padding keeps the picture's edge pixels at its edge instead of fading them into nothing.
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+}  // namespace
+
 bool DrawPlacedFile(cairo_t* cr, const PMRect& bounds, const std::string& path, int pdfPage, std::string* problem) {
     if (bounds.IsEmpty()) return true;  // nothing of it shows
     std::string why;
@@ -345,22 +374,16 @@ bool DrawPlacedFile(cairo_t* cr, const PMRect& bounds, const std::string& path, 
         if (problem) *problem = why;
         return false;
     }
-    const int width = cairo_image_surface_get_width(image.get());
-    const int height = cairo_image_surface_get_height(image.get());
-    cairo_save(cr);
-    cairo_rectangle(cr, bounds.Left(), bounds.Top(), bounds.Width(), bounds.Height());
-    cairo_clip(cr);
-    cairo_translate(cr, bounds.Left(), bounds.Top());
-    cairo_scale(cr, bounds.Width() / width, bounds.Height() / height);
-    cairo_set_source_surface(cr, image.get(), 0, 0);
-    // Padding keeps the picture's edge pixels at its edge instead of fading them into nothing.
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_paint(cr);
-    cairo_restore(cr);
+    PaintStretched(cr, bounds, image.get());
     return true;
 }
 
+
 // --- Snapshots ---------------------------------------------------------------------------------
+
+namespace {
+bool WriteTIFFImage(TIFF* tiff, cairo_surface_t* image, double dpi);
+}  // namespace
 
 bool WriteTIFF(cairo_surface_t* image, double dpi, const std::string& path, std::string* problem) {
     auto fail = [&](const std::string& why) {
@@ -368,10 +391,6 @@ bool WriteTIFF(cairo_surface_t* image, double dpi, const std::string& path, std:
         return false;
     };
     if (const char* kind = NotARegularFile(path)) return fail(kind);
-    cairo_surface_flush(image);
-    const int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
-    const int stride = cairo_image_surface_get_stride(image);
-    const unsigned char* pixels = cairo_image_surface_get_data(image);
     // Written beside the target and renamed over it, so that a failed write leaves what was there.
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkstemp(&temp[0]);
@@ -387,6 +406,24 @@ bool WriteTIFF(cairo_surface_t* image, double dpi, const std::string& path, std:
         ::unlink(temp.c_str());
         return fail(messages.Last());
     }
+    bool ok = WriteTIFFImage(tiff, image, dpi);
+    TIFFClose(tiff);  // closes fd as well
+    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+        const std::string why = ok ? std::strerror(errno) : messages.Last();
+        ::unlink(temp.c_str());
+        return fail(why.empty() ? "the write failed" : why);
+    }
+    return true;
+}
+
+namespace {
+
+// The image as an 8-bit RGB picture (alpha over white), LZW-compressed, its resolution recorded.
+bool WriteTIFFImage(TIFF* tiff, cairo_surface_t* image, double dpi) {
+    cairo_surface_flush(image);
+    const int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    const unsigned char* pixels = cairo_image_surface_get_data(image);
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(width));
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(height));
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
@@ -413,13 +450,40 @@ bool WriteTIFF(cairo_surface_t* image, double dpi, const std::string& path, std:
         }
         ok = TIFFWriteScanline(tiff, row.data(), uint32_t(y), 0) == 1;
     }
-    ok = TIFFFlush(tiff) == 1 && ok;
-    TIFFClose(tiff);  // closes fd as well
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-        const std::string why = ok ? std::strerror(errno) : messages.Last();
-        ::unlink(temp.c_str());
-        return fail(why.empty() ? "the write failed" : why);
+    return TIFFFlush(tiff) == 1 && ok;
+}
+
+}  // namespace
+
+// --- Pictures in memory ------------------------------------------------------------------------
+
+bool EncodeTIFF(cairo_surface_t* image, double dpi, std::vector<uint8>* out, std::string* problem) {
+    std::vector<uint8> bytes;
+    MemoryTIFF memory(&bytes);
+    const TiffMessages messages;
+    TIFF* tiff = memory.Open("snapshot");
+    const bool ok = tiff && WriteTIFFImage(tiff, image, dpi);
+    if (tiff) TIFFClose(tiff);
+    if (!ok) {
+        if (problem) *problem = "cannot make the TIFF picture" + (messages.Last().empty() ? "" : ": " + messages.Last());
+        return false;
     }
+    *out = std::move(bytes);
+    return true;
+}
+
+bool DrawEmbeddedTIFF(cairo_t* cr, const PMRect& bounds, const std::vector<uint8>& tiff, std::string* problem) {
+    if (bounds.IsEmpty()) return true;  // nothing of it shows
+    MemoryTIFF memory(tiff);
+    std::string why;
+    const TiffMessages messages;
+    Surface image = ReadTIFFPixels(memory.Open("embedded picture"), "the embedded picture", messages, &why);
+    if (!image) {
+        DrawPlaceholder(cr, bounds);
+        if (problem) *problem = why;
+        return false;
+    }
+    PaintStretched(cr, bounds, image.get());
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace hostimpl {
 
@@ -38,5 +39,12 @@ bool DrawPlacedFile(cairo_t* cr, const PMRect& bounds, const std::string& path, 
 // Writes an ARGB32 image surface as an uncompressed 8-bit RGB TIFF (alpha over white) with its
 // resolution in dots an inch; false with the reason when the file cannot be written.
 bool WriteTIFF(cairo_surface_t* image, double dpi, const std::string& path, std::string* problem);
+
+// Draws a TIFF picture held in memory (an embedded picture) into `bounds` as DrawPlacedFile draws
+// a file: a picture that cannot be decoded draws as the grey box, with the reason.
+bool DrawEmbeddedTIFF(cairo_t* cr, const PMRect& bounds, const std::vector<uint8>& tiff, std::string* problem);
+
+// The image as WriteTIFF writes it, into `*out` instead of a file; false with the reason.
+bool EncodeTIFF(cairo_surface_t* image, double dpi, std::vector<uint8>* out, std::string* problem);
 
 }  // namespace hostimpl

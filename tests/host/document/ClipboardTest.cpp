@@ -7,6 +7,8 @@
 #include "FrameFitting.h"
 #include "HostSettings.h"
 #include "IPageItemData.h"
+#include "Links.h"
+#include "PlacedFiles.h"
 #include "TextUtils.h"
 
 #include <sstream>
@@ -143,6 +145,101 @@ TEST_F(Clipboard, ItemsNamingObjectsOfTheirDocumentPasteOnlyWhereThoseObjectsAre
     EXPECT_EQ(Describe(), before);
     ErrorUtils::PMSetGlobalErrorCode(kSuccess);
     ASSERT_EQ(DocumentManager::CloseDocument(other), kSuccess);
+}
+
+// A TIFF picture is one more flavour: bytes that are no picture are refused and leave the
+// clipboard as it was; the picture pastes only into a frame that takes it, as an image kept in
+// the document: its link is embedded, it has no file to update, relinking gives it one (one undo
+// step), and fitting treats it as any content.
+TEST_F(Clipboard, APicturePastesIntoAFrameEmbeddedAndOnlyWhereTheFrameTakesIt) {
+    const UIDRef source = LayoutUtils::CreateFrame(Page(0), PMRect(20, 30, 60, 50), FrameContent::kGraphic);
+    const UIDRef target = LayoutUtils::CreateFrame(Page(0), PMRect(200, 200, 300, 300), FrameContent::kGraphic);
+    const UIDRef text = LayoutUtils::CreateFrame(Page(0), PMRect(200, 400, 300, 500));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(text, TextUtils::CreateStory(fDB, WideString("x"))).GetUID().IsValid());
+    ASSERT_EQ(ClipboardUtils::CopyItems(List({source})), kSuccess);
+    EXPECT_FALSE(ClipboardUtils::HasFlavor(ClipboardFlavor::kTIFF));
+
+    const std::string png = placedfiles::PNG(4, 2);
+    struct Bad {
+        const char* name;
+        std::vector<uint8> bytes;
+        const char* why;
+    };
+    const std::vector<Bad> bad = {
+        {"nothing", {}, "no TIFF image"},
+        {"a PNG", std::vector<uint8>(png.begin(), png.end()), "no TIFF image"},
+        {"a TIFF header alone", {'I', 'I', 42, 0, 8, 0, 0, 0}, "the TIFF header cannot be read"},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.name);
+        std::string problem;
+        EXPECT_EQ(ClipboardUtils::SetTIFF(b.bytes, &problem), kFailure);
+        EXPECT_NE(problem.find(b.why), std::string::npos) << problem;
+        EXPECT_EQ(ClipboardUtils::GetPageItemCount(), 1);
+    }
+    std::string problem;
+    EXPECT_NE(ClipboardUtils::CopySnapshot(Page(0), 72, &problem), kSuccess);
+    EXPECT_NE(ClipboardUtils::CopySnapshot(source, 0, &problem), kSuccess);
+    EXPECT_NE(problem.find("resolution"), std::string::npos) << problem;
+    EXPECT_EQ(ClipboardUtils::GetPageItemCount(), 1);
+
+    ASSERT_EQ(ClipboardUtils::CopySnapshot(source), kSuccess);
+    EXPECT_TRUE(ClipboardUtils::HasFlavor(ClipboardFlavor::kTIFF));
+    EXPECT_FALSE(ClipboardUtils::HasFlavor(ClipboardFlavor::kPageItems));
+    EXPECT_TRUE(ClipboardUtils::CanPasteInto(target));
+    EXPECT_FALSE(ClipboardUtils::CanPasteInto(text));
+    EXPECT_FALSE(ClipboardUtils::CanPasteInto(Page(0)));
+    const std::string before = Describe();
+    EXPECT_FALSE(ClipboardUtils::PasteInto(text).GetUID().IsValid());
+    EXPECT_EQ(Describe(), before);
+
+    // A picture may take up to 64 MiB: the snapshot padded to exactly that is taken, one byte
+    // more refused.
+    std::vector<uint8> picture;
+    ASSERT_TRUE(ClipboardUtils::GetTIFF(picture));
+    std::vector<uint8> padded = picture;
+    padded.resize(64 * 1024 * 1024);
+    EXPECT_EQ(ClipboardUtils::SetTIFF(padded), kSuccess);
+    padded.push_back(0);
+    EXPECT_EQ(ClipboardUtils::SetTIFF(padded, &problem), kFailure);
+    EXPECT_NE(problem.find("more than 67108864"), std::string::npos) << problem;
+    ASSERT_EQ(ClipboardUtils::SetTIFF(picture), kSuccess);
+
+    const UIDRef image = ClipboardUtils::PasteInto(target);
+    ASSERT_TRUE(image.GetUID().IsValid());
+    // 40 by 20 points at 72 dpi: 40 by 20 pixels, placed at that size on the frame's corner.
+    EXPECT_EQ(LayoutUtils::GetItemBoundsInSpread(image), PMRect(200, 200, 240, 220));
+    EXPECT_EQ(LinkUtils::GetStatus(image), LinkStatus::kEmbedded);
+    const std::vector<LinkEntry> links = LinkUtils::ListLinks(fDB);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].status, LinkStatus::kEmbedded);
+    EXPECT_TRUE(links[0].link.path.IsEmpty());
+    const std::string embedded = Describe();
+
+    ClipSettings trace;
+    trace.type = ClipPathType::kDetectEdges;
+    EXPECT_NE(FrameFittingUtils::GetClippingPathProblem(image, trace).find("embedded picture"), std::string::npos)
+        << FrameFittingUtils::GetClippingPathProblem(image, trace);
+    ASSERT_EQ(FrameFittingUtils::Fit(List({target}), FitMode::kContentToFrame), kSuccess);
+    EXPECT_EQ(LayoutUtils::GetItemBoundsInSpread(image), PMRect(200, 200, 300, 300));
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+
+    EXPECT_NE(LinkUtils::UpdateLink(image), kSuccess);
+    EXPECT_EQ(Describe(), embedded);
+    const std::string file = Root() + "/linked.png";
+    placedfiles::WriteFile(file, png);
+    ASSERT_EQ(LinkUtils::Relink(image, PMString(file.c_str())), kSuccess);
+    EXPECT_EQ(LinkUtils::GetStatus(image), LinkStatus::kNormal);
+    EXPECT_FALSE(InterfacePtr<IPlacedGraphicData>(image, UseDefaultIID())->IsEmbedded());
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_EQ(LinkUtils::GetStatus(image), LinkStatus::kEmbedded);
+    EXPECT_EQ(Describe(), embedded);
+
+    // Text replaces the picture: nothing is left to paste into a frame.
+    HostSettings::SetClipboardText("words");
+    EXPECT_FALSE(ClipboardUtils::HasFlavor(ClipboardFlavor::kTIFF));
+    EXPECT_FALSE(ClipboardUtils::CanPasteInto(target));
+    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // changed and the lengths and checksum made right again (DocumentFile).
 #include "TextFixture.h"
 
+#include "ClipboardUtils.h"
 #include "CommandFile.h"
 #include "IPMStream.h"
 #include "IStyleTable.h"
@@ -109,6 +110,11 @@ protected:
         fImage = LayoutUtils::PlaceGraphic(picture, PMString(Placeable("a.png"))).GetUID();
         ASSERT_TRUE(fImage.IsValid());
         ASSERT_EQ(LayoutUtils::AddAdornment(UIDList(picture), ClassID(0x7E0099)), kSuccess);
+        // A picture pasted from the clipboard, kept in the document.
+        ASSERT_EQ(ClipboardUtils::CopySnapshot(picture), kSuccess);
+        ASSERT_TRUE(ClipboardUtils::GetTIFF(fTIFF));
+        fEmbedded = ClipboardUtils::PasteInto(NewFrame(PMRect(320, 220, 400, 300))).GetUID();
+        ASSERT_TRUE(fEmbedded.IsValid());
         InterfacePtr<IMultiColumnTextFrame> mc(fDB, fMultiColumn, UseDefaultIID());
         fColumn = mc->GetNthColumnUID(0);
         ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, Path("sound.pmd")), kSuccess);
@@ -134,7 +140,8 @@ protected:
     }
 
     UIDRef fStory;
-    UID fMultiColumn, fColumn, fStyle, fInline, fTable, fSwatch, fPicture, fImage;
+    UID fMultiColumn, fColumn, fStyle, fInline, fTable, fSwatch, fPicture, fImage, fEmbedded;
+    std::vector<uint8> fTIFF;  // the embedded picture's bytes
 };
 
 // The damage that used to pass: thread spans that do not add up to the text, in a file whose
@@ -471,13 +478,36 @@ TEST_F(StoredFormCheckTest, EachDamagedFormRefusesTheFileNamingWhatIsDamaged) {
          [](std::vector<uint8>& f) { PutReal(f, 4, std::numeric_limits<double>::quiet_NaN()); },
          "tints or stroke weight are not finite numbers"},
         // The link ends: page (4 bytes), modification time (8), size (8), an empty asset name
-        // (its count, 4), PDF box (4), transparent background (1).
-        {"placed page 0", fImage, kPlacedGraphicForm, [](std::vector<uint8>& f) { Put32(f, f.size() - 29, 0); },
+        // (its count, 4), PDF box (4), transparent background (1), no embedded picture (its
+        // count, 4).
+        {"placed page 0", fImage, kPlacedGraphicForm, [](std::vector<uint8>& f) { Put32(f, f.size() - 33, 0); },
          "page number 0 is below 1"},
         {"placed file size below 0", fImage, kPlacedGraphicForm,
-         [](std::vector<uint8>& f) { Put32(f, f.size() - 17, 0xFFFFFFFFu); }, "file size -"},
+         [](std::vector<uint8>& f) { Put32(f, f.size() - 21, 0xFFFFFFFFu); }, "file size -"},
         {"placed PDF box past the last", fImage, kPlacedGraphicForm,
-         [](std::vector<uint8>& f) { Put32(f, f.size() - 5, 5); }, "PDF box 5 is none of 0..4"},
+         [](std::vector<uint8>& f) { Put32(f, f.size() - 9, 5); }, "PDF box 5 is none of 0..4"},
+        // An embedded picture: its count, then its TIFF bytes, and no file named.
+        {"embedded picture beside a file", fImage, kPlacedGraphicForm,
+         [&](std::vector<uint8>& f) {
+             Put32(f, f.size() - 4, static_cast<int32>(fTIFF.size()));
+             f.insert(f.end(), fTIFF.begin(), fTIFF.end());
+         },
+         "has an embedded picture and a file"},
+        {"embedded count one past the data", fEmbedded, kPlacedGraphicForm,
+         [&](std::vector<uint8>& f) { Put32(f, f.size() - fTIFF.size() - 4, static_cast<int32>(fTIFF.size() + 1)); },
+         "the embedded picture holds a count"},
+        {"embedded count one past the most (64 MiB)", fEmbedded, kPlacedGraphicForm,
+         [&](std::vector<uint8>& f) { Put32(f, f.size() - fTIFF.size() - 4, 64 * 1024 * 1024 + 1); },
+         "bytes are more than 67108864"},
+        {"embedded picture cut after its header's first 8 bytes", fEmbedded, kPlacedGraphicForm,
+         [&](std::vector<uint8>& f) {
+             f.resize(f.size() - fTIFF.size() + 8);
+             Put32(f, f.size() - 12, 8);
+         },
+         "the embedded picture is damaged: the TIFF header cannot be read"},
+        {"embedded bytes that are no TIFF", fEmbedded, kPlacedGraphicForm,
+         [&](std::vector<uint8>& f) { f[f.size() - fTIFF.size()] = 'X'; },
+         "the embedded picture is damaged: the picture is no TIFF image"},
         {"adornment listed twice", fPicture, kAdornmentListForm,
          [](std::vector<uint8>& f) {
              const std::vector<uint8> entry(f.begin() + 4, f.begin() + 12);

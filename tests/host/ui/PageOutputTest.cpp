@@ -4,10 +4,12 @@
 // libtiff.
 #include "../document/TextFixture.h"
 
+#include "ClipboardUtils.h"
 #include "CommandFile.h"
 #include "GraphicsPort.h"
 #include "IGeometry.h"
 #include "ITextAttributes.h"
+#include "WorkspaceUtils.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -538,4 +540,71 @@ TEST_F(PageOutput, OverlappingOutlinesOfAClippingPathShowWhatEitherEncloses) {
     EXPECT_NE(said.find("outlines 2"), std::string::npos) << said;
     EXPECT_EQ(PixelOf(File("page.png"), 36 + 50, 36 + 30), kRed);    // where the two overlap
     EXPECT_EQ(PixelOf(File("page.png"), 36 + 50, 36 + 60), kWhite);  // below both
+}
+
+// A frame filled red, snapshotted to the clipboard as a TIFF picture and pasted into another
+// frame: the picture is kept in the document, drawn by render, undone and redone as one step,
+// saved and read back.
+TEST_F(PageOutput, AFrameSnapshottedToTheClipboardShowsWhereItIsPastedAndIsKeptInTheDocument) {
+    const std::string doc = File("embedded.pmd");
+    const UID red = WorkspaceUtils::CreateProcessSwatch(fDB, CMYKValues{0, 100, 100, 0});
+    ASSERT_TRUE(red.IsValid());
+    std::string said;
+    ASSERT_EQ(Run("frame red graphic 1 36 36 136 86\n"
+                  "attributes red fill=" + std::to_string(red.Get()) + "/100\n"
+                  "frame target graphic 1 200 36 300 136\n"
+                  "snapshot-to-clipboard red\n"
+                  "paste-into pic target\n"
+                  "links\n"
+                  "print-layout\n"
+                  "render 1 " + File("pasted.png") + "\n",
+                  &said),
+              kSuccess)
+        << said;
+    EXPECT_NE(said.find("clipboard TIFF of red"), std::string::npos) << said;
+    EXPECT_NE(said.find("\"\" page 1 embedded"), std::string::npos) << said;
+    EXPECT_NE(said.find("image \"\" link embedded"), std::string::npos) << said;
+
+    // The clipboard's picture is the frame at 72 dpi: 100 by 50 pixels, red.
+    std::vector<uint8> tiff;
+    ASSERT_TRUE(ClipboardUtils::GetTIFF(tiff));
+    std::ofstream(File("clip.tif"), std::ios::binary).write(reinterpret_cast<const char*>(tiff.data()), tiff.size());
+    const TiffFacts facts = ReadTIFF(File("clip.tif"));
+    EXPECT_EQ(facts.width, 100u);
+    EXPECT_EQ(facts.height, 50u);
+    EXPECT_EQ(facts.xdpi, 72);
+    EXPECT_EQ(facts.centre, kRed);
+    EXPECT_EQ(facts.corner, kRed);
+
+    // The picture lies at its natural size on the target's top-left corner.
+    const std::string pasted = File("pasted.png");
+    EXPECT_EQ(PixelOf(pasted, 250, 61), kRed);
+    EXPECT_EQ(PixelOf(pasted, 210, 45), kRed);
+    EXPECT_EQ(PixelOf(pasted, 250, 110), kWhite);  // in the frame, below the picture
+    EXPECT_EQ(PixelOf(pasted, 86, 61), kRed);      // the original frame
+
+    // Snapshots and EPS draw it as render does.
+    ASSERT_EQ(Run("snapshot 1 " + File("page.tif") + " 72 200 36 300 136\nexport-eps 1 " + File("page.eps") + "\n", &said),
+              kSuccess)
+        << said;
+    EXPECT_EQ(said.find("not drawn"), std::string::npos) << said;
+    const TiffFacts page = ReadTIFF(File("page.tif"));
+    EXPECT_EQ(page.corner, kRed);
+    EXPECT_EQ(page.centre, kWhite);  // below the picture
+    EXPECT_NE(ReadFile(File("page.eps")).find("/ImageType"), std::string::npos);  // the picture, as pixels
+
+    ASSERT_EQ(Run("undo\nrender 1 " + File("undone.png") + "\nredo\nrender 1 " + File("redone.png") + "\n", &said),
+              kSuccess)
+        << said;
+    EXPECT_EQ(PixelOf(File("undone.png"), 250, 61), kWhite);
+    EXPECT_EQ(PixelOf(File("redone.png"), 250, 61), kRed);
+
+    ASSERT_EQ(Run("save-as " + doc + "\nclose\nopen " + doc + "\nlinks\nrender 1 " + File("reopened.png") + "\n", &said),
+              kSuccess)
+        << said;
+    fDoc = DocumentManager::GetFrontDocument();
+    fDB = fDoc->GetDocDataBase();
+    EXPECT_NE(said.find("\"\" page 1 embedded"), std::string::npos) << said;
+    EXPECT_EQ(PixelOf(File("reopened.png"), 250, 61), kRed);
+    EXPECT_EQ(PixelOf(File("reopened.png"), 250, 110), kWhite);
 }
