@@ -44,8 +44,10 @@ public:
     // encloses nothing; no outlines leave nothing visible.
     virtual void ClipOutlines(const std::vector<std::vector<PMPoint>>& outlines) = 0;
     // A placed file (a PNG, JPEG or TIFF picture, or page `pdfPage` of a PDF, counted from 1)
-    // stretched over `bounds`.
-    virtual void PlacedFile(const PMRect& bounds, const PMString& path, int32 pdfPage = 1) = 0;
+    // stretched over `bounds`; a PDF page with `transparentPaper` shows what lies under its blank
+    // areas, else it is drawn on white.
+    virtual void PlacedFile(const PMRect& bounds, const PMString& path, int32 pdfPage = 1,
+                            bool transparentPaper = false) = 0;
     // A picture kept in the document (the TIFF bytes of an embedded picture) stretched over
     // `bounds`.
     virtual void EmbeddedPicture(const PMRect& bounds, std::shared_ptr<const std::vector<uint8>> tiff) = 0;
@@ -82,7 +84,8 @@ public:
     void Concat(const PMMatrix& matrix) override;
     void ClipPath(const std::vector<PMPoint>& polygon) override;
     void ClipOutlines(const std::vector<std::vector<PMPoint>>& outlines) override;
-    void PlacedFile(const PMRect& bounds, const PMString& path, int32 pdfPage = 1) override;
+    void PlacedFile(const PMRect& bounds, const PMString& path, int32 pdfPage = 1,
+                    bool transparentPaper = false) override;
     void EmbeddedPicture(const PMRect& bounds, std::shared_ptr<const std::vector<uint8>> tiff) override;
 
     const std::vector<PortCall>& GetCalls() const { return fCalls; }

@@ -174,17 +174,19 @@ TEST_F(ScriptingTest, SetsOfNumbersThatAreNotFiniteAreRefused) {
 }
 
 TEST_F(ScriptingTest, FailingScriptsAreReportedAndTheHostGoesOn) {
-    ScriptHost::SetLimits({200, 4 * 1024 * 1024});
+    // Only the scripts that must run into the time limit get a short one: on a busy machine the
+    // others (growing to the memory limit above all) could otherwise meet it first.
     struct Case {
         std::string name;
         std::string text;
         int32 status;
         std::string message;
+        int32 timeLimitMs = 20000;
     } cases[] = {
         {"syntax.jsx", "var a = 1;\nvar b = ;\n", -12004, "syntax.jsx line 2: SyntaxError"},
         {"throws.jsx", "var a = 1;\n\nthrow new Error('boom');\n", -12005, "throws.jsx line 3: Error: boom"},
-        {"loops.jsx", "while (true) {}\n", -12006, "time limit of 200 ms"},
-        {"catches.jsx", "while (true) { try { while (true) {} } catch (e) {} }\n", -12006, "time limit"},
+        {"loops.jsx", "while (true) {}\n", -12006, "time limit of 200 ms", 200},
+        {"catches.jsx", "while (true) { try { while (true) {} } catch (e) {} }\n", -12006, "time limit", 200},
         {"grows.jsx", "var a = ['x']; for (;;) a.push(a[a.length - 1] + a[a.length - 1]);\n", -12007,
          "memory limit of 4194304 bytes"},
         {"host.jsx", "app.activeDocument.item(1).get('XXsd');\n", -12005, "cannot get 'XXsd' of the document"},
@@ -200,6 +202,7 @@ TEST_F(ScriptingTest, FailingScriptsAreReportedAndTheHostGoesOn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ScriptHost::SetLimits({c.timeLimitMs, 4 * 1024 * 1024});
         const std::string path = WriteScript(c.name, c.text);
         EXPECT_EQ(Run("script " + path) == kSuccess, c.status == 0) << Out();
         if (c.status != 0) {

@@ -91,8 +91,9 @@ void RecordingPort::ClipOutlines(const std::vector<std::vector<PMPoint>>& outlin
     c.outlines = outlines;
     fCalls.push_back(c);
 }
-void RecordingPort::PlacedFile(const PMRect& r, const PMString& path, int32 pdfPage) {
-    PortCall c = Call(PortCall::kPlacedFile, {r.Left(), r.Top(), r.Right(), r.Bottom(), PMReal(pdfPage)});
+void RecordingPort::PlacedFile(const PMRect& r, const PMString& path, int32 pdfPage, bool transparentPaper) {
+    PortCall c = Call(PortCall::kPlacedFile,
+                      {r.Left(), r.Top(), r.Right(), r.Bottom(), PMReal(pdfPage), PMReal(transparentPaper ? 1 : 0)});
     c.file = path.GetUTF8String();
     fCalls.push_back(c);
 }
@@ -137,7 +138,10 @@ std::vector<std::string> RecordingPort::Describe() const {
                     for (const PMPoint& p : c.outlines[o]) line += " " + Number(p.X()) + " " + Number(p.Y());
                 }
                 break;
-            case PortCall::kPlacedFile: line += Numbers(c, 4) + " \"" + c.file + "\" " + Number(c.values[4]); break;
+            case PortCall::kPlacedFile:
+                line += Numbers(c, 4) + " \"" + c.file + "\" " + Number(c.values[4]) +
+                        (c.values[5] != 0 ? " transparent" : "");
+                break;
             case PortCall::kEmbeddedPicture:
                 line += Numbers(c, 4) + " " + std::to_string(c.picture ? c.picture->size() : 0);
                 break;
@@ -211,7 +215,7 @@ void Replay(cairo_t* cr, const std::vector<PortCall>& calls, std::vector<std::st
             case PortCall::kPlacedFile: {
                 std::string why;
                 const PMRect bounds(v[0], v[1], v[2], v[3]);
-                if (!hostimpl::DrawPlacedFile(cr, bounds, c.file, static_cast<int>(v[4]), &why) && undrawn)
+                if (!hostimpl::DrawPlacedFile(cr, bounds, c.file, static_cast<int>(v[4]), &why, v[5] != 0) && undrawn)
                     undrawn->push_back(why);
                 break;
             }
@@ -397,10 +401,13 @@ void DrawPlacedContent(IDataBase* db, UID frame, const PMRect& frameBounds, IGra
         InterfacePtr<IClippingPath> clip(UIDRef(db, child), UseDefaultIID());
         if (clip && clip->HasSettings() && clip->GetSettings().type != ClipPathType::kNone)
             port->ClipOutlines(clip->GetPath());
-        if (data->IsEmbedded())
+        if (data->IsEmbedded()) {
             port->EmbeddedPicture(geo->GetInnerBounds(), data->GetEmbeddedPicture());
-        else
-            port->PlacedFile(geo->GetInnerBounds(), data->GetLinkPath(), data->GetPageNumber());
+        } else {
+            const PlacedLink link = data->GetLink();
+            const bool pdf = hostimpl::layout::IsA(db, child, kPDFItemBoss);
+            port->PlacedFile(geo->GetInnerBounds(), link.path, link.page, pdf && link.transparent);
+        }
         port->Restore();
     }
 }

@@ -227,10 +227,11 @@ Surface ReadTIFFPixels(TIFF* opened, const std::string& path, const TiffMessages
 
 // --- PDF ---------------------------------------------------------------------------------------
 
-// Page `pageNumber` rendered on white so that its crop box spans about `pixelsWide` by
-// `pixelsHigh` pixels (kept within kMaxPlacedPictureSide a side and kMaxPlacedPicturePixels).
+// Page `pageNumber` rendered on white, or without paper, so that its crop box spans about
+// `pixelsWide` by `pixelsHigh` pixels (kept within kMaxPlacedPictureSide a side and
+// kMaxPlacedPicturePixels).
 Surface RenderPDFPage(const std::string& path, int pageNumber, double pixelsWide, double pixelsHigh,
-                      std::string* problem) {
+                      std::string* problem, bool transparentPaper) {
     PDFPage pdf;
     switch (OpenPDFPage(path, pageNumber, pdf)) {
         case PDFPage::kOpened:
@@ -258,21 +259,49 @@ Surface RenderPDFPage(const std::string& path, int pageNumber, double pixelsWide
     renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
     renderer.set_image_format(poppler::image::format_argb32);
     renderer.set_paper_color(0xFFFFFFFF);
-    const poppler::image rendered = renderer.render_page(page, 72 * pixelsPerPoint, 72 * pixelsPerPoint);
-    if (!rendered.is_valid() || rendered.format() != poppler::image::format_argb32) {
+    const double dpi = 72 * pixelsPerPoint;
+    const poppler::image rendered = renderer.render_page(page, dpi, dpi);
+    auto unusable = [&](const poppler::image& im) {
+        return !im.is_valid() || im.format() != poppler::image::format_argb32 || im.width() != rendered.width() ||
+               im.height() != rendered.height();
+    };
+    // The renderer always lays the page on paper. Without paper, the page is rendered once more on
+    // black: where the two differ the paper showed through, and by how much says the alpha.
+    poppler::image onBlack;
+    if (transparentPaper && !unusable(rendered)) {
+        renderer.set_paper_color(0xFF000000);
+        onBlack = renderer.render_page(page, dpi, dpi);
+    }
+    if (unusable(rendered) || (transparentPaper && unusable(onBlack))) {
         *problem = "the page " + std::to_string(pageNumber) + " of " + path + " cannot be rendered";
         return nullptr;
     }
-    // On opaque paper the page has no alpha channel.
-    Surface image = NewImage(rendered.width(), rendered.height(), problem, CAIRO_FORMAT_RGB24);
+    // On paper the page has no alpha channel.
+    Surface image = NewImage(rendered.width(), rendered.height(), problem,
+                             transparentPaper ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24);
     if (!image) return nullptr;
     const int stride = cairo_image_surface_get_stride(image.get());
     unsigned char* pixels = cairo_image_surface_get_data(image.get());
-    const char* source = rendered.const_data();
-    // Both keep 32-bit native-order ARGB; the paper is opaque, so premultiplying changes nothing.
-    const size_t rowBytes = size_t(rendered.width()) * 4;
+    // Both keep 32-bit native-order ARGB. cairo takes colour premultiplied by alpha: the page on
+    // black is exactly that (alpha times colour, nothing added by the paper).
     for (int y = 0; y < rendered.height(); ++y) {
-        std::memcpy(pixels + size_t(y) * stride, source + size_t(y) * rendered.bytes_per_row(), rowBytes);
+        const auto* white = reinterpret_cast<const uint32_t*>(rendered.const_data() + size_t(y) * rendered.bytes_per_row());
+        auto* to = reinterpret_cast<uint32_t*>(pixels + size_t(y) * stride);
+        if (!transparentPaper) {
+            std::memcpy(to, white, size_t(rendered.width()) * 4);
+            continue;
+        }
+        const auto* black = reinterpret_cast<const uint32_t*>(onBlack.const_data() + size_t(y) * onBlack.bytes_per_row());
+        for (int x = 0; x < rendered.width(); ++x) {
+            uint32_t shown = 0;  // how much of the paper shows: the largest difference of a channel
+            for (int shift = 0; shift <= 16; shift += 8) {
+                const int w = int((white[x] >> shift) & 0xFF), b = int((black[x] >> shift) & 0xFF);
+                shown = std::max<uint32_t>(shown, uint32_t(std::max(0, w - b)));
+            }
+            const uint32_t a = 255 - shown;
+            auto channel = [&](int shift) { return std::min<uint32_t>((black[x] >> shift) & 0xFF, a) << shift; };
+            to[x] = (a << 24) | channel(16) | channel(8) | channel(0);
+        }
     }
     cairo_surface_mark_dirty(image.get());
     return image;
@@ -304,7 +333,8 @@ void DeviceExtent(cairo_t* cr, const PMRect& bounds, double* wide, double* high)
     *high = std::hypot(hx, hy);
 }
 
-Surface Decode(cairo_t* cr, const PMRect& bounds, const std::string& path, int pdfPage, std::string* problem) {
+Surface Decode(cairo_t* cr, const PMRect& bounds, const std::string& path, int pdfPage, std::string* problem,
+               bool transparentPaper) {
     double wide = 0, high = 0;
     DeviceExtent(cr, bounds, &wide, &high);
     // A vector surface keeps a PDF page as pixels: four of them a point keeps it sharp in print.
@@ -313,13 +343,13 @@ Surface Decode(cairo_t* cr, const PMRect& bounds, const std::string& path, int p
         wide *= 4;
         high *= 4;
     }
-    return DecodePlacedFile(path, pdfPage, wide, high, problem);
+    return DecodePlacedFile(path, pdfPage, wide, high, problem, transparentPaper);
 }
 
 }  // namespace
 
 Surface DecodePlacedFile(const std::string& path, int pdfPage, double pdfPixelsWide, double pdfPixelsHigh,
-                         std::string* problem) {
+                         std::string* problem, bool transparentPaper) {
     struct stat info {};
     if (path.empty() || ::stat(path.c_str(), &info) != 0) {
         *problem = "the file " + path + " is missing";
@@ -338,7 +368,8 @@ Surface DecodePlacedFile(const std::string& path, int pdfPage, double pdfPixelsW
         case PictureKind::kPNG: return DecodePNG(path, head, problem);
         case PictureKind::kJPEG: return DecodeJPEG(path, problem);
         case PictureKind::kTIFF: return DecodeTIFF(path, problem);
-        case PictureKind::kPDF: return RenderPDFPage(path, pdfPage, pdfPixelsWide, pdfPixelsHigh, problem);
+        case PictureKind::kPDF:
+            return RenderPDFPage(path, pdfPage, pdfPixelsWide, pdfPixelsHigh, problem, transparentPaper);
         case PictureKind::kUnknown: break;
     }
     *problem = "the file " + path + " is no PNG, JPEG, TIFF or PDF file";
@@ -365,10 +396,11 @@ void PaintStretched(cairo_t* cr, const PMRect& bounds, cairo_surface_t* picture)
 
 }  // namespace
 
-bool DrawPlacedFile(cairo_t* cr, const PMRect& bounds, const std::string& path, int pdfPage, std::string* problem) {
+bool DrawPlacedFile(cairo_t* cr, const PMRect& bounds, const std::string& path, int pdfPage, std::string* problem,
+                    bool transparentPaper) {
     if (bounds.IsEmpty()) return true;  // nothing of it shows
     std::string why;
-    Surface image = Decode(cr, bounds, path, pdfPage, &why);
+    Surface image = Decode(cr, bounds, path, pdfPage, &why, transparentPaper);
     if (!image) {
         DrawPlaceholder(cr, bounds);
         if (problem) *problem = why;

@@ -26,15 +26,17 @@ using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 // PDF pages, pictures without one). Null, with the reason in `*problem`, for a file that is
 // missing, unreadable, of another kind or damaged, of more than kMaxPlacedPictureSide pixels a
 // side or kMaxPlacedPicturePixels in all, or a page past the last.
+// `transparentPaper` renders a PDF page without paper: its blank areas are transparent (ARGB32).
 Surface DecodePlacedFile(const std::string& path, int pdfPage, double pdfPixelsWide, double pdfPixelsHigh,
-                         std::string* problem);
+                         std::string* problem, bool transparentPaper = false);
 
 // Draws the placed file into `bounds` (user coordinates of `cr`), stretched to fill them: a PNG,
 // JPEG or TIFF picture, or page `pdfPage` (from 1) of a PDF, whose crop box fills the bounds. The
 // kind is told by the file's first bytes, not its name. A file that cannot be drawn (missing,
 // unreadable, of another kind, damaged, more than kMaxPlacedPictureSide pixels a side, a page past the last) draws as a grey box with
 // its diagonals, and the reason goes to `*problem`; true when the file was drawn.
-bool DrawPlacedFile(cairo_t* cr, const PMRect& bounds, const std::string& path, int pdfPage, std::string* problem);
+bool DrawPlacedFile(cairo_t* cr, const PMRect& bounds, const std::string& path, int pdfPage, std::string* problem,
+                    bool transparentPaper = false);
 
 // Writes an ARGB32 image surface as an uncompressed 8-bit RGB TIFF (alpha over white) with its
 // resolution in dots an inch; false with the reason when the file cannot be written.

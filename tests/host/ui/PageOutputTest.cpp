@@ -7,6 +7,7 @@
 #include "ClipboardUtils.h"
 #include "CommandFile.h"
 #include "GraphicsPort.h"
+#include "IPDFPlacePrefs.h"
 #include "IGeometry.h"
 #include "ITextAttributes.h"
 #include "WorkspaceUtils.h"
@@ -212,6 +213,33 @@ TEST_F(PageOutput, RenderShowsAPlacedPictureAndAPDFPageWhereTheyLie) {
     EXPECT_EQ(PixelOf(png, 275, 86), kWhite);
     EXPECT_EQ(PixelOf(png, 170, 86), kWhite);  // between the frames
     EXPECT_EQ(DocumentManager::GetFrontDocument(), fDoc);  // drawing changed nothing: strict session
+}
+
+// A PDF page placed with a transparent background shows its frame's fill through its blank
+// areas; placed with the background off it covers the fill with white paper.
+TEST_F(PageOutput, APDFPagesBlankAreasShowTheFillUnderItOnlyWithATransparentBackground) {
+    WritePDF(File("two.pdf"), {kBlue, kGreen});
+    const UID red = WorkspaceUtils::CreateProcessSwatch(fDB, CMYKValues{0, 100, 100, 0});
+    ASSERT_TRUE(red.IsValid());
+    InterfacePtr<IPDFPlacePrefs> prefs(GetSessionWorkspace(), UseDefaultIID());
+    ASSERT_TRUE(prefs);
+    for (const bool transparent : {true, false}) {
+        SCOPED_TRACE(transparent ? "transparent" : "on paper");
+        prefs->SetTransparentBackground(transparent);
+        const std::string name = transparent ? "clear" : "paper";
+        std::string said;
+        ASSERT_EQ(Run("frame " + name + " graphic 1 200 36 300 136\n"
+                      "attributes " + name + " fill=" + std::to_string(red.Get()) + "/100\n"
+                      "place-graphic " + name + " " + File("two.pdf") + " 2\n"
+                      "render 1 " + File((name + ".png").c_str()) + "\n",
+                      &said),
+                  kSuccess)
+            << said;
+        EXPECT_EQ(PixelOf(File((name + ".png").c_str()), 225, 86), kGreen);  // the page's mark
+        EXPECT_EQ(PixelOf(File((name + ".png").c_str()), 275, 86), transparent ? kRed : kWhite) << said;
+        ASSERT_EQ(Run("delete " + name + "\n", &said), kSuccess) << said;
+    }
+    prefs->SetTransparentBackground(true);
 }
 
 TEST_F(PageOutput, APlacedItemIsDrawnThroughItsTransformAndClippedToItsFrame) {
