@@ -16,6 +16,10 @@ namespace layout {
 
 namespace {
 
+// JPEG markers the scan for image resources tells apart.
+constexpr uint8 kStartOfScan = 0xDA, kEndOfImage = 0xD9, kApp13 = 0xED;
+constexpr uint8 kTemporary = 0x01, kFirstRestart = 0xD0, kLastRestart = 0xD7;  // markers without a length
+
 uint16 Get16(const uint8* p) { return static_cast<uint16>((p[0] << 8) | p[1]); }
 uint32 Get32(const uint8* p) {
     return (uint32(p[0]) << 24) | (uint32(p[1]) << 16) | (uint32(p[2]) << 8) | uint32(p[3]);
@@ -73,8 +77,8 @@ bool JpegResources(const std::string& file, std::vector<uint8>& block, std::stri
             if (!in.read(reinterpret_cast<char*>(&marker[1]), 1)) return damaged("it ends inside a marker");
         }
         const uint8 code = marker[1];
-        if (code == 0xDA || code == 0xD9) return true;           // start of scan, end of image
-        if (code == 0x01 || (code >= 0xD0 && code <= 0xD7)) continue;  // markers without a length
+        if (code == kStartOfScan || code == kEndOfImage) return true;
+        if (code == kTemporary || (code >= kFirstRestart && code <= kLastRestart)) continue;
         uint8 length[2];
         if (!in.read(reinterpret_cast<char*>(length), 2)) return damaged("it ends inside a segment's length");
         const uint64 at = static_cast<uint64>(in.tellg());
@@ -85,7 +89,7 @@ bool JpegResources(const std::string& file, std::vector<uint8>& block, std::stri
         if (!data.empty() && !in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()))) {
             return damaged("a segment cannot be read");
         }
-        if (code == 0xED && data.size() >= kSignatureBytes && std::memcmp(data.data(), kSignature, kSignatureBytes) == 0) {
+        if (code == kApp13 && data.size() >= kSignatureBytes && std::memcmp(data.data(), kSignature, kSignatureBytes) == 0) {
             block.insert(block.end(), data.begin() + kSignatureBytes, data.end());
         }
     }
@@ -182,26 +186,30 @@ bool Flatten(const std::array<PMPoint, 4>& p, const PMMatrix& toPage, PMReal tol
 // Repeated points, and points on the straight line through their neighbours, leave the shape as
 // it is but give the inset step edges without length or direction.
 void DropStraightPoints(ClipOutline& outline) {
+    auto straight = [](const PMPoint& a, const PMPoint& b, const PMPoint& c) {
+        return (b.X() - a.X()) * (c.Y() - b.Y()) - (b.Y() - a.Y()) * (c.X() - b.X()) == 0;
+    };
+    // One pass, each point pushed and popped at most once: a damaged file may hold a million
+    // points on one line.
     ClipOutline kept;
     for (size_t i = 0; i + 1 < outline.size(); ++i) {
-        if (kept.empty() || outline[i] != kept.back()) kept.push_back(outline[i]);
+        const PMPoint& p = outline[i];
+        while (kept.size() >= 2 && straight(kept[kept.size() - 2], kept.back(), p)) kept.pop_back();
+        if (kept.empty() || kept.back() != p) kept.push_back(p);
     }
-    bool dropped = true;
-    while (dropped && kept.size() >= 3) {
-        dropped = false;
-        for (size_t i = 0; i < kept.size() && kept.size() >= 3; ++i) {
-            const PMPoint& a = kept[(i + kept.size() - 1) % kept.size()];
-            const PMPoint& b = kept[i];
-            const PMPoint& c = kept[(i + 1) % kept.size()];
-            if (a == b || (b.X() - a.X()) * (c.Y() - b.Y()) - (b.Y() - a.Y()) * (c.X() - b.X()) == 0) {
-                kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
-                dropped = true;
-                --i;
-            }
+    // Then across the seam, where the last points meet the first.
+    size_t first = 0;
+    while (kept.size() - first >= 3) {
+        if (straight(kept[kept.size() - 2], kept.back(), kept[first])) {
+            kept.pop_back();
+        } else if (straight(kept.back(), kept[first], kept[first + 1])) {
+            ++first;
+        } else {
+            break;
         }
     }
-    if (!kept.empty()) kept.push_back(kept.front());
-    outline = std::move(kept);
+    outline.assign(kept.begin() + static_cast<std::ptrdiff_t>(first), kept.end());
+    if (!outline.empty()) outline.push_back(outline.front());
 }
 
 struct Knot {
@@ -231,12 +239,12 @@ bool PathOutlines(const std::vector<uint8>& path, const PMRect& inner, const PMM
         const uint8* record = &path[r * kPathRecordBytes];
         const uint16 selector = Get16(record);
         ++r;
-        if (selector >= 6 && selector <= 8) continue;
-        if (selector != 0 && selector != 3) {
+        if (selector == kFillRuleRecord || selector == kClipboardRecord || selector == kInitialFillRecord) continue;
+        if (selector != kClosedSubpathLength && selector != kOpenSubpathLength) {
             return damaged("record " + std::to_string(r - 1) + " (selector " + std::to_string(selector) +
                            ") is no subpath's start");
         }
-        const bool closed = selector == 0;
+        const bool closed = selector == kClosedSubpathLength;
         const size_t count = Get16(record + 2);
         if (count > records - r) {
             return damaged("subpath " + std::to_string(r - 1) + " counts " + std::to_string(count) + " knots, but " +
@@ -246,7 +254,8 @@ bool PathOutlines(const std::vector<uint8>& path, const PMRect& inner, const PMM
         for (size_t k = 0; k < count; ++k, ++r) {
             const uint8* knot = &path[r * kPathRecordBytes];
             const uint16 kind = Get16(knot);
-            if (closed ? (kind != 1 && kind != 2) : (kind != 4 && kind != 5)) {
+            if (closed ? (kind != kClosedLinkedKnot && kind != kClosedUnlinkedKnot)
+                       : (kind != kOpenLinkedKnot && kind != kOpenUnlinkedKnot)) {
                 return damaged("record " + std::to_string(r) + " (selector " + std::to_string(kind) + ") is no knot of " +
                                (closed ? "a closed" : "an open") + " subpath");
             }

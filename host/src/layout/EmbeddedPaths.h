@@ -22,6 +22,18 @@ namespace hostimpl {
 namespace layout {
 
 constexpr size_t kPathRecordBytes = 26;
+// The selectors of path records.
+enum PathRecordSelector : uint16 {
+    kClosedSubpathLength = 0,
+    kClosedLinkedKnot = 1,
+    kClosedUnlinkedKnot = 2,
+    kOpenSubpathLength = 3,
+    kOpenLinkedKnot = 4,
+    kOpenUnlinkedKnot = 5,
+    kFillRuleRecord = 6,
+    kClipboardRecord = 7,
+    kInitialFillRecord = 8,
+};
 constexpr uint16 kFirstPathResource = 2000;
 constexpr uint16 kLastPathResource = 2997;
 // How far a flattened curve may stray from the true one, in points at the picture's placed size.
@@ -30,13 +42,13 @@ constexpr PMReal kEmbeddedPathTolerance = 0.25;
 // The image resource block of a picture file, empty when it has none (a TIFF without the tag, a
 // JPEG without the segments, a PNG). False with the reason when the file cannot be read, or a
 // JPEG's segment runs past the file's end.
-bool ReadImageResources(const std::string& file, std::vector<uint8>& block, std::string& problem);
+[[nodiscard]] bool ReadImageResources(const std::string& file, std::vector<uint8>& block, std::string& problem);
 // The same of a TIFF held in memory (an embedded picture).
-bool ReadImageResources(const std::vector<uint8>& tiff, std::vector<uint8>& block, std::string& problem);
+[[nodiscard]] bool ReadImageResources(const std::vector<uint8>& tiff, std::vector<uint8>& block, std::string& problem);
 
 // The data of each path resource of the block, in resource order. False with the reason when a
 // resource's header or data runs past the block's end.
-bool PathResources(const std::vector<uint8>& block, std::vector<std::vector<uint8>>& paths, std::string& problem);
+[[nodiscard]] bool PathResources(const std::vector<uint8>& block, std::vector<std::vector<uint8>>& paths, std::string& problem);
 
 // The outlines of one path resource: each subpath closed (an open one by a straight edge back to
 // its first knot), the picture spread over `inner`, its curves flattened so that no point strays
@@ -45,7 +57,7 @@ bool PathResources(const std::vector<uint8>& block, std::vector<std::vector<uint
 // without area are left out. False with the reason
 // for records that are cut short, a knot count running past the records, a record out of place,
 // or more outlines or points than a stored clipping path may hold.
-bool PathOutlines(const std::vector<uint8>& path, const PMRect& inner, const PMMatrix& toPage, PMReal tolerance,
+[[nodiscard]] bool PathOutlines(const std::vector<uint8>& path, const PMRect& inner, const PMMatrix& toPage, PMReal tolerance,
                   std::vector<ClipOutline>& outlines, std::string& problem);
 
 }  // namespace layout

@@ -830,6 +830,15 @@ TEST_F(EmbeddedPaths, InsetInvertAndRestrictApplyAsToTracedPaths) {
     EXPECT_NEAR(square.Width(), 100 - 10, 1e-6);
     EXPECT_NEAR(square.Height(), 50 - 10, 1e-6);
 
+    // Knots on a straight side and a repeated corner give the same square, and a subpath along
+    // one line has no area and is left out; the inset needs corners that turn.
+    const Bytes extra = Path({Subpath({Corner(0.25, 0.25), Corner(0.5, 0.25), Corner(0.75, 0.25), Corner(0.75, 0.25),
+                                       Corner(0.75, 0.75), Corner(0.25, 0.75)}),
+                              Subpath({Corner(0.1, 0.1), Corner(0.2, 0.2), Corner(0.3, 0.3)})});
+    const UIDRef straight = Place(WriteTiffWithResources(File("straight.tif"), Resource(2000, extra), 4, 2));
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(straight, s), kSuccess);
+    EXPECT_EQ(PathOf(straight), moved);
+
     ClipSettings inverted = Embedded(0);
     inverted.invert = true;
     ASSERT_EQ(FrameFittingUtils::SetClippingPath(picture, inverted), kSuccess);
