@@ -116,8 +116,8 @@ public:
     HOST_API static ErrorCode SetClippingPath(const UIDRef& graphicOrFrame, const ClipSettings& settings);
     // Empty when the settings can give the graphic a path; else why not, in words: a type out of
     // range, a threshold outside 0..255, an inset past the layout's coordinate bound, a locked
-    // picture, a picture whose pixels cannot be traced (not a PNG file, none there, an embedded
-    // path or channel it lacks, a PDF page).
+    // picture, a picture whose pixels cannot be traced (not a PNG file, none there, an alpha
+    // channel it lacks, a PDF page), an embedded path it lacks or whose records are damaged.
     HOST_API static std::string GetClippingPathProblem(const UIDRef& graphicOrFrame, const ClipSettings& settings);
     // Builds the path again from the graphic's stored settings (after a new picture was placed
     // with the old picture's settings). kSuccess, doing nothing, for a graphic without a path.

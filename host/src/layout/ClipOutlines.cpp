@@ -96,10 +96,6 @@ bool ReadMask(const std::string& file, int pdfPage, const ClipSettings& s, const
     const cairo_format_t format = cairo_image_surface_get_format(surface.get());
     mask.width = cairo_image_surface_get_width(surface.get());
     mask.height = cairo_image_surface_get_height(surface.get());
-    if (s.type == ClipPathType::kEmbeddedPath) {
-        problem = "the picture has no embedded path " + std::to_string(s.index);
-        return false;
-    }
     const bool alpha = format == CAIRO_FORMAT_ARGB32;
     if (s.type == ClipPathType::kAlphaChannel && (!alpha || s.index > 0)) {
         problem = alpha ? "the picture has no channel " + std::to_string(s.index) : "the picture has no alpha channel";

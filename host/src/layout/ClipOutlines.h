@@ -8,6 +8,11 @@
 namespace hostimpl {
 namespace layout {
 
+// The most a clipping path holds: past these a stored path is a damaged file, and a path built
+// from a picture is refused.
+constexpr int32 kMaxClipOutlines = 10000;
+constexpr int32 kMaxClipPoints = 1000000;
+
 // A rectangle as a closed outline of five points: left-top, right-top, right-bottom, left-bottom,
 // left-top (clockwise on the page).
 ClipOutline RectOutline(const PMRect& r);
@@ -29,8 +34,8 @@ bool InsetOutline(const ClipOutline& in, PMReal inset, ClipOutline& out);
 // darker than the threshold (laid over white, so transparent pixels are light); the alpha channel
 // keeps those more opaque than it. `invert` swaps kept and dropped pixels; holes are kept with
 // `insideEdges` or `invert`, outer edges always. False with `problem` set when the file cannot be
-// read as a picture of pixels, or asks for what it lacks (an embedded path, an alpha channel or a
-// second one).
+// read as a picture of pixels, or asks for what it lacks (an alpha channel or a second one).
+// Embedded paths are read from the file's records instead (EmbeddedPaths.h).
 bool TracePictureOutlines(const std::string& file, int32 pdfPage, const ClipSettings& settings, const PMRect& inner,
                           std::vector<ClipOutline>& outlines, std::string& problem);
 

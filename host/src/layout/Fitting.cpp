@@ -3,6 +3,7 @@
 #include "FrameFitting.h"
 
 #include "ClipOutlines.h"
+#include "EmbeddedPaths.h"
 #include "ErrorUtils.h"
 #include "ICommand.h"
 #include "IGeometry.h"
@@ -22,11 +23,6 @@ constexpr ImplementationID kFitCmdImpl{0x7F0206C0};
 constexpr ImplementationID kSetClippingPathCmdImpl{0x7F0206C1};
 constexpr ImplementationID kClippingPathImpl{0x7F0206C2};
 constexpr ImplementationID kClippingPathCmdDataImpl{0x7F0206C3};
-
-// A stored path holds few outlines of few points (a rectangle, a frame's path); a count past these
-// is a damaged file, not a picture.
-constexpr int32 kMaxClipOutlines = 10000;
-constexpr int32 kMaxClipPoints = 1000000;
 
 bool IsTextArea(IDataBase* db, UID uid) { return IsA(db, uid, kMultiColumnItemBoss) || IsA(db, uid, kFrameItemBoss); }
 
@@ -264,6 +260,42 @@ std::string ClipSettingsProblem(const ClipSettings& s) {
     return problem;
 }
 
+// The outlines of the path embedded in the graphic's file (or its embedded picture's bytes) at
+// `index`, in its inner coordinates, flattened for its size on the spread (inverted: the bounds
+// with the outlines as holes); or why there are none.
+std::string EmbeddedPathOf(IDataBase* db, UID graphic, int16 index, bool invert, const PMRect& bounds,
+                           std::vector<ClipOutline>& path) {
+    InterfacePtr<IPlacedGraphicData> link = Get<IPlacedGraphicData>(db, graphic);
+    if (!link) return "the picture names no file";
+    std::vector<uint8> block;
+    std::string problem;
+    const bool read = link->IsEmbedded() ? ReadImageResources(*link->GetEmbeddedPicture(), block, problem)
+                                         : ReadImageResources(link->GetLinkPath().GetUTF8String(), block, problem);
+    std::vector<std::vector<uint8>> paths;
+    if (!read || !PathResources(block, paths, problem)) return problem;
+    if (index < 0 || static_cast<size_t>(index) >= paths.size()) {
+        std::string has = paths.empty() ? std::string() : " (it has " + std::to_string(paths.size()) + ")";
+        return "the picture has no embedded path " + std::to_string(index) + has;
+    }
+    if (!PathOutlines(paths[static_cast<size_t>(index)], bounds, InnerToSpread(db, graphic), kEmbeddedPathTolerance, path,
+                      problem)) {
+        return problem;
+    }
+    for (const ClipOutline& outline : path) {
+        for (const PMPoint& p : outline) {
+            if (!CoordinateProblem(p.X(), "").empty() || !CoordinateProblem(p.Y(), "").empty()) {
+                return "the picture's embedded path " + std::to_string(index) + " reaches past the layout's bounds";
+            }
+        }
+    }
+    if (invert) {
+        // What lies outside the path shows: the graphic's bounds, with each outline as a hole.
+        for (ClipOutline& outline : path) std::reverse(outline.begin(), outline.end());
+        path.insert(path.begin(), RectOutline(bounds));
+    }
+    return std::string();
+}
+
 // The path the settings give the graphic, in its inner coordinates; or what keeps it from having
 // one.
 std::string ClipPathProblem(IDataBase* db, UID graphic, const ClipSettings& s, std::vector<ClipOutline>& path) {
@@ -280,6 +312,9 @@ std::string ClipPathProblem(IDataBase* db, UID graphic, const ClipSettings& s, s
         path = current->GetPath();
         if (!current->HasSettings() || current->GetSettings().type == ClipPathType::kNone) path = {RectOutline(bounds)};
         if (current->HasSettings()) inset = s.inset - current->GetSettings().inset;
+    } else if (s.type == ClipPathType::kEmbeddedPath) {
+        problem = EmbeddedPathOf(db, graphic, s.index, s.invert, bounds, path);
+        if (!problem.empty()) return problem;
     } else {
         InterfacePtr<IPlacedGraphicData> link = Get<IPlacedGraphicData>(db, graphic);
         if (!link) return "the picture names no file";

@@ -3,8 +3,10 @@
 #include "LayoutFixture.h"
 
 #include "DocumentFileForms.h"
+#include "EmbeddedPathFiles.h"
 #include "IPMStream.h"
 
+#include "ClipboardUtils.h"
 #include "CommandFile.h"
 #include "FrameFitting.h"
 #include "GraphicsPort.h"
@@ -17,6 +19,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 // libjpeg's header needs FILE declared first.
 #include <jpeglib.h>
 #include <functional>
@@ -687,6 +691,255 @@ TEST_F(TracedOutlines, PicturesThatCannotBeTracedAreRefusedWithTheReason) {
     EXPECT_FALSE(InterfacePtr<IClippingPath>(picture, UseDefaultIID())->HasSettings());
     EXPECT_EQ(Describe(), before);
     ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+}
+
+// --- Paths embedded in picture files ------------------------------------------------------------
+
+using namespace pathfiles;
+
+// A fraction as the file holds it (8.24 fixed point).
+double Fixed(double f) { return double(int32_t(f * 16777216.0)) / 16777216.0; }
+
+// Three paths in resource order between resources that are no paths: a square; a triangle and an
+// oval of two curves; a square drawn the other way round.
+const Bytes kSquare = Path({Subpath({Corner(0.25, 0.25), Corner(0.75, 0.25), Corner(0.75, 0.75), Corner(0.25, 0.75)})});
+const Knot kOvalLeft{0.5, 0.95, 0.5, 0.75, 0.5, 0.55}, kOvalRight{0.9, 0.55, 0.9, 0.75, 0.9, 0.95};
+const Bytes kTwoSubpaths = Path({Subpath({Corner(0.1, 0.1), Corner(0.4, 0.1), Corner(0.1, 0.4)}),
+                                 Subpath({kOvalLeft, kOvalRight})});
+const Bytes kBackwards = Path({Subpath({Corner(0.25, 0.25), Corner(0.25, 0.75), Corner(0.75, 0.75), Corner(0.75, 0.25)}, false)});
+Bytes Block() {
+    return Join({Resource(1005, {0, 1, 2}, "odd"), Resource(2000, kSquare, "Path 1"), Resource(1039, Bytes(5, 7)),
+                 Resource(2001, kTwoSubpaths, "Path 2x"), Resource(2999, {0}), Resource(2997, kBackwards)});
+}
+
+class EmbeddedPaths : public Fitting {
+protected:
+    // Places the file into a new frame of 200 by 100 points, the picture scaled to fill it (its
+    // inner coordinates stay the picture's natural size).
+    UIDRef Place(const std::string& path) {
+        const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(300, 300, 500, 400), FrameContent::kGraphic);
+        const UIDRef picture = LayoutUtils::PlaceGraphic(frame, PMString(path));
+        EXPECT_EQ(FrameFittingUtils::Fit(UIDList(frame), FitMode::kContentToFrame), kSuccess);
+        return picture;
+    }
+    std::string File(const std::string& name) { return Root() + "/" + name; }
+    static ClipSettings Embedded(int16 index) {
+        ClipSettings s;
+        s.type = ClipPathType::kEmbeddedPath;
+        s.index = index;
+        return s;
+    }
+    static PMRect Inner(const UIDRef& picture) { return InterfacePtr<IGeometry>(picture, UseDefaultIID())->GetInnerBounds(); }
+    // The picture's inner coordinates to its frame's parent: where a point lies at its placed size.
+    static PMMatrix ToPage(const UIDRef& picture) {
+        InterfacePtr<IGeometry> geo(picture, UseDefaultIID());
+        InterfacePtr<IGeometry> frame(FrameOf(picture), UseDefaultIID());
+        return geo->GetInnerToParentMatrix() * frame->GetInnerToParentMatrix();
+    }
+    static UIDRef FrameOf(const UIDRef& picture) {
+        InterfacePtr<IHierarchy> h(picture, UseDefaultIID());
+        return UIDRef(picture.GetDataBase(), h->GetParentUID());
+    }
+    static ClipOutline Corners(const UIDRef& picture, std::initializer_list<std::pair<double, double>> fractions) {
+        const PMRect inner = Inner(picture);
+        ClipOutline outline;
+        for (const auto& f : fractions) {
+            outline.emplace_back(inner.Left() + Fixed(f.first) * inner.Width(), inner.Top() + Fixed(f.second) * inner.Height());
+        }
+        outline.push_back(outline.front());
+        return outline;
+    }
+    std::vector<ClipOutline> PathOf(const UIDRef& picture) {
+        return InterfacePtr<IClippingPath>(picture, UseDefaultIID())->GetPath();
+    }
+};
+
+// The farthest a point of the cubic curve strays from the outline, measured after `m`.
+PMReal Straying(const ClipOutline& outline, const std::array<PMPoint, 4>& c, const PMMatrix& m) {
+    PMReal worst = 0;
+    for (int i = 0; i <= 2000; ++i) {
+        const PMReal t = i / 2000.0, u = 1 - t;
+        const PMPoint p = m.TransformPoint(PMPoint(
+            u * u * u * c[0].X() + 3 * u * u * t * c[1].X() + 3 * u * t * t * c[2].X() + t * t * t * c[3].X(),
+            u * u * u * c[0].Y() + 3 * u * u * t * c[1].Y() + 3 * u * t * t * c[2].Y() + t * t * t * c[3].Y()));
+        PMReal nearest = std::numeric_limits<PMReal>::max();
+        for (size_t k = 0; k + 1 < outline.size(); ++k) {
+            const PMPoint a = m.TransformPoint(outline[k]), b = m.TransformPoint(outline[k + 1]);
+            const PMReal dx = b.X() - a.X(), dy = b.Y() - a.Y(), len2 = dx * dx + dy * dy;
+            PMReal s = len2 == 0 ? 0 : ((p.X() - a.X()) * dx + (p.Y() - a.Y()) * dy) / len2;
+            s = std::max<PMReal>(0, std::min<PMReal>(1, s));
+            nearest = std::min(nearest, std::hypot(p.X() - a.X() - s * dx, p.Y() - a.Y() - s * dy));
+        }
+        worst = std::max(worst, nearest);
+    }
+    return worst;
+}
+
+// TIFF and JPEG files give the same outlines: a square exactly, a triangle and an oval whose
+// curves are flattened to within a quarter point at the picture's placed size (50 times its
+// natural size), each picked by its index in resource order, each running clockwise.
+TEST_F(EmbeddedPaths, TiffAndJpegPathsComeBackAsOutlinesPickedByIndex) {
+    for (const std::string& file : {WriteTiffWithResources(File("paths.tif"), Block(), 4, 2),
+                                    WriteJpegWithResources(File("paths.jpg"), Block(), 4, 2)}) {
+        SCOPED_TRACE(file);
+        const UIDRef picture = Place(file);
+        ASSERT_TRUE(picture.GetUID().IsValid());
+        const ClipOutline square = Corners(picture, {{0.25, 0.25}, {0.75, 0.25}, {0.75, 0.75}, {0.25, 0.75}});
+        ASSERT_EQ(FrameFittingUtils::SetClippingPath(picture, Embedded(0)), kSuccess);
+        EXPECT_EQ(PathOf(picture), std::vector<ClipOutline>{square});
+
+        ASSERT_EQ(FrameFittingUtils::SetClippingPath(picture, Embedded(1)), kSuccess);
+        const std::vector<ClipOutline> two = PathOf(picture);
+        ASSERT_EQ(two.size(), 2u);
+        EXPECT_EQ(two[0], Corners(picture, {{0.1, 0.1}, {0.4, 0.1}, {0.1, 0.4}}));
+        const ClipOutline& oval = two[1];
+        EXPECT_GT(SignedArea2Of(oval), 0);
+        auto at = [&](double x, double y) { return Corners(picture, {{x, y}})[0]; };
+        const std::array<PMPoint, 4> upper{at(0.5, 0.75), at(0.5, 0.55), at(0.9, 0.55), at(0.9, 0.75)};
+        const std::array<PMPoint, 4> lower{at(0.9, 0.75), at(0.9, 0.95), at(0.5, 0.95), at(0.5, 0.75)};
+        for (const PMPoint& anchor : {upper[0], upper[3]}) {
+            EXPECT_NE(std::find(oval.begin(), oval.end(), anchor), oval.end());
+        }
+        const PMMatrix toPage = ToPage(picture);
+        EXPECT_LE(Straying(oval, upper, toPage), 0.25);
+        EXPECT_LE(Straying(oval, lower, toPage), 0.25);
+        EXPECT_LT(oval.size(), 100u);
+
+        // The last path, an open subpath drawn anticlockwise, closes and turns clockwise.
+        ASSERT_EQ(FrameFittingUtils::SetClippingPath(picture, Embedded(2)), kSuccess);
+        const std::vector<ClipOutline> backwards = PathOf(picture);
+        ASSERT_EQ(backwards.size(), 1u);
+        EXPECT_GT(SignedArea2Of(backwards[0]), 0);
+        EXPECT_EQ(FrameFittingUtils::GetClippingPathProblem(picture, Embedded(3)), "the picture has no embedded path 3 (it has 3)");
+        EXPECT_EQ(FrameFittingUtils::GetClippingPathProblem(picture, Embedded(-1)), "the picture has no embedded path -1 (it has 3)");
+    }
+}
+
+// The embedded path goes through the steps the other kinds do: inset, invert, the frame's bounds.
+TEST_F(EmbeddedPaths, InsetInvertAndRestrictApplyAsToTracedPaths) {
+    const UIDRef picture = Place(WriteTiffWithResources(File("paths.tif"), Block(), 4, 2));
+    const PMMatrix toPage = ToPage(picture);
+    // Five points on the page, in the picture's own units.
+    const PMReal inset = 5 / std::sqrt(std::abs(toPage.Determinant()));
+    ClipSettings s = Embedded(0);
+    s.inset = inset;
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(picture, s), kSuccess);
+    const std::vector<ClipOutline> moved = PathOf(picture);
+    ASSERT_EQ(moved.size(), 1u);
+    const PMRect square = toPage.TransformRect(PMRect(moved[0][0].X(), moved[0][0].Y(), moved[0][2].X(), moved[0][2].Y()));
+    EXPECT_NEAR(square.Width(), 100 - 10, 1e-6);
+    EXPECT_NEAR(square.Height(), 50 - 10, 1e-6);
+
+    // Knots on a straight side and a repeated corner give the same square, and a subpath along
+    // one line has no area and is left out; the inset needs corners that turn.
+    const Bytes extra = Path({Subpath({Corner(0.25, 0.25), Corner(0.5, 0.25), Corner(0.75, 0.25), Corner(0.75, 0.25),
+                                       Corner(0.75, 0.75), Corner(0.25, 0.75)}),
+                              Subpath({Corner(0.1, 0.1), Corner(0.2, 0.2), Corner(0.3, 0.3)})});
+    const UIDRef straight = Place(WriteTiffWithResources(File("straight.tif"), Resource(2000, extra), 4, 2));
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(straight, s), kSuccess);
+    EXPECT_EQ(PathOf(straight), moved);
+
+    ClipSettings inverted = Embedded(0);
+    inverted.invert = true;
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(picture, inverted), kSuccess);
+    const std::vector<ClipOutline> outside = PathOf(picture);
+    ASSERT_EQ(outside.size(), 2u);
+    EXPECT_EQ(outside[0], Corners(picture, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
+    EXPECT_LT(SignedArea2Of(outside[1]), 0);  // the square as a hole
+
+    ClipSettings bounds = Embedded(0);
+    bounds.restrictToFrame = true;
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(picture, bounds), kSuccess);
+    EXPECT_EQ(PathOf(picture), std::vector<ClipOutline>{Corners(picture, {{0, 0}, {1, 0}, {1, 1}, {0, 1}})});
+}
+
+// A picture pasted from the clipboard keeps its TIFF bytes in the document: its paths are read
+// from them.
+TEST_F(EmbeddedPaths, APastedPictureGivesThePathsOfItsBytes) {
+    std::ifstream in(WriteTiffWithResources(File("paths.tif"), Block(), 4, 2), std::ios::binary);
+    const Bytes tiff((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(ClipboardUtils::SetTIFF(tiff), kSuccess);
+    const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(300, 300, 500, 400), FrameContent::kGraphic);
+    const UIDRef picture = ClipboardUtils::PasteInto(frame);
+    ASSERT_TRUE(picture.GetUID().IsValid());
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(picture, Embedded(0)), kSuccess);
+    EXPECT_EQ(PathOf(picture), std::vector<ClipOutline>{Corners(picture, {{0.25, 0.25}, {0.75, 0.25}, {0.75, 0.75}, {0.25, 0.75}})});
+    EXPECT_EQ(FrameFittingUtils::GetClippingPathProblem(picture, Embedded(3)), "the picture has no embedded path 3 (it has 3)");
+}
+
+// Each bound of the records at its exact edge: one byte or one record past is refused with the
+// reason and nothing changes; exactly at the edge reads.
+TEST_F(EmbeddedPaths, DamagedResourcesAreRefusedAtTheirExactEdge) {
+    const std::vector<Knot> corners = {Corner(0.25, 0.25), Corner(0.75, 0.25), Corner(0.75, 0.75), Corner(0.25, 0.75)};
+    Bytes cut = kSquare;
+    cut.pop_back();
+    Bytes stray = FillRule();
+    Put16(stray, 2);
+    stray.resize(52, 0);
+    struct Case {
+        const char* name;
+        Bytes block;
+        std::string problem;  // empty: read
+    };
+    const std::string next = std::to_string(Resource(2000, kSquare).size());
+    const std::vector<Case> cases = {
+        {"no resources", {}, "the picture has no embedded path 0"},
+        {"no path among them", Resource(1005, {1, 2}), "the picture has no embedded path 0"},
+        {"knot count at the last record", Resource(2000, Path({Subpath(corners, true, 4)})), ""},
+        {"knot count one record past", Resource(2000, Path({Subpath(corners, true, 5)})),
+         "the picture's embedded path is damaged: subpath 1 counts 5 knots, but 4 records follow"},
+        {"records one byte short", Resource(2000, cut),
+         "the picture's embedded path is damaged: its " + std::to_string(kSquare.size() - 1) + " bytes are no whole number of 26-byte records"},
+        {"a knot outside a subpath", Resource(2000, stray),
+         "the picture's embedded path is damaged: record 1 (selector 2) is no subpath's start"},
+        {"size at the block's end", Resource(2000, kSquare, "", kSquare.size()), ""},
+        {"size one byte past the block", Resource(2000, kSquare, "", kSquare.size() + 1),
+         "the picture's image resources are damaged: the data of the resource at byte 0 (" + std::to_string(kSquare.size() + 1) + " bytes) runs past the block"},
+        {"header one byte short", Join({Resource(2000, kSquare), Bytes{'8', 'B', 'I', 'M', 0x07, 0xD0, 0, 0, 0, 0}}),
+         "the picture's image resources are damaged: the header of the resource at byte " + next + " runs past the block"},
+        {"no signature", Join({Resource(2000, kSquare), Bytes{'8', 'B', 'I', 'X', 0x07, 0xD0, 0, 0, 0, 0, 0, 0}}),
+         "the picture's image resources are damaged: no resource signature at byte " + next},
+        {"zeros after the last", Join({Resource(2000, kSquare), Bytes(4, 0)}), ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const UIDRef picture = Place(WriteTiffWithResources(File("damaged" + std::to_string(++n) + ".tif"), c.block, 4, 2));
+        ASSERT_TRUE(picture.GetUID().IsValid());
+        EXPECT_EQ(FrameFittingUtils::GetClippingPathProblem(picture, Embedded(0)), c.problem);
+        const ErrorCode err = FrameFittingUtils::SetClippingPath(picture, Embedded(0));
+        EXPECT_EQ(err == kSuccess, c.problem.empty());
+        EXPECT_EQ(InterfacePtr<IClippingPath>(picture, UseDefaultIID())->HasSettings(), c.problem.empty());
+        ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+    }
+}
+
+// A JPEG's segment is read to its length: a file that ends one byte inside the segment is
+// refused, one that ends right after it still gives its paths.
+TEST_F(EmbeddedPaths, AJpegSegmentRunningPastTheFileIsRefused) {
+    const std::string path = WriteJpegWithResources(File("paths.jpg"), Resource(2000, kSquare), 4, 2);
+    Bytes bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    size_t at = 2;  // the segments after the start-of-image marker
+    while (at + 4 <= bytes.size() && bytes[at + 1] != 0xED) at += 2 + size_t(bytes[at + 2] << 8 | bytes[at + 3]);
+    ASSERT_LT(at + 4, bytes.size());
+    const size_t end = at + 2 + size_t(bytes[at + 2] << 8 | bytes[at + 3]);
+    const UIDRef picture = Place(path);
+    ASSERT_TRUE(picture.GetUID().IsValid());
+    for (const size_t size : {end, end - 1}) {
+        SCOPED_TRACE(size);
+        std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(size));
+        const std::string problem = FrameFittingUtils::GetClippingPathProblem(picture, Embedded(0));
+        if (size == end)
+            EXPECT_EQ(problem, "");
+        else
+            EXPECT_NE(problem.find("is a damaged JPEG file (a segment of " + std::to_string(end - at - 2) + " bytes runs past the file's end)"),
+                      std::string::npos)
+                << problem;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // as TIFF snapshots and exported as EPS, through the command file as a script would ask for them.
 // The pictures and PDF files are made here with cairo; the results are read back with cairo and
 // libtiff.
+#include "../document/EmbeddedPathFiles.h"
 #include "../document/TextFixture.h"
 
 #include "ClipboardUtils.h"
@@ -552,6 +553,41 @@ TEST_F(PageOutput, APlacedPictureIsDrawnClippedToItsClippingPath) {
         // The snapshot of the picture's middle shows its hole as the page does.
         ASSERT_EQ(Run("snapshot 1 " + File("hole.tif") + " 72 76 76 96 96\n", &said), kSuccess) << said;
         EXPECT_EQ(ReadTIFF(File("hole.tif")).centre, c.hole);
+    }
+}
+
+// A picture's embedded path clips it as a traced one does: red inside the path chosen by its
+// index, the page's white outside it.
+TEST_F(PageOutput, APlacedPictureIsDrawnClippedToItsEmbeddedPath) {
+    using namespace pathfiles;
+    // Path 0 a square from 20 to 80 with a curved right side bulging to 90; path 1 the left half
+    // (picture points).
+    const Knot top{0.2, 0.2, 0.2, 0.2, 0.2, 0.2}, right{0.8, 0.2, 0.8, 0.2, 1.0, 0.3};
+    const Knot bottom{1.0, 0.7, 0.8, 0.8, 0.8, 0.8}, left{0.2, 0.8, 0.2, 0.8, 0.2, 0.8};
+    const Bytes block = Join({Resource(2000, Path({Subpath({top, right, bottom, left})})),
+                              Resource(2001, Path({Subpath({Corner(0, 0), Corner(0.5, 0), Corner(0.5, 1), Corner(0, 1)})}))});
+    WriteTiffWithResources(File("paths.tif"), block, 100, 100);
+    struct Case {
+        const char* clip;
+        Rgb outside, inside, bulge, rightHalf;  // at picture points (10, 50), (50, 50), (85, 50), (75, 10)
+    };
+    const std::vector<Case> cases = {
+        {"none", kRed, kRed, kRed, kRed},
+        {"embedded index=0", kWhite, kRed, kRed, kWhite},
+        {"embedded index=1", kRed, kWhite, kWhite, kWhite},
+        {"embedded index=0 inset=15", kWhite, kRed, kWhite, kWhite},
+    };
+    std::string said;
+    ASSERT_EQ(Run("frame pic graphic 1 36 36 136 136\nplace-graphic pic " + File("paths.tif") + "\n", &said), kSuccess)
+        << said;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clip);
+        ASSERT_EQ(Run(std::string("clip pic ") + c.clip + "\nrender 1 " + File("page.png") + "\n", &said), kSuccess)
+            << said;
+        EXPECT_EQ(PixelOf(File("page.png"), 36 + 10, 36 + 50), c.outside) << said;
+        EXPECT_EQ(PixelOf(File("page.png"), 36 + 50, 36 + 50), c.inside) << said;
+        EXPECT_EQ(PixelOf(File("page.png"), 36 + 85, 36 + 50), c.bulge) << said;
+        EXPECT_EQ(PixelOf(File("page.png"), 36 + 75, 36 + 10), c.rightHalf) << said;
     }
 }
 
