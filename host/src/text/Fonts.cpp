@@ -183,15 +183,17 @@ std::pair<std::string, std::string> FindFile(FontState& st, const std::string& f
         if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
         const std::vector<std::string> families = Strings(set->fonts[i], FC_FAMILY);
         const std::vector<std::string> styles = Strings(set->fonts[i], FC_STYLE);
-        const bool paired = families.size() == styles.size();
-        // The family as the face spells it, for the face's name.
-        std::string faceFamily = family;
+        // The family as the face spells it, for the face's name. When no name of the face is the
+        // family as spelled here, fontconfig matched it some other way and every style counts.
+        std::string faceFamily;
         for (const std::string& f : families) {
             if (FamilyKey(f) == FamilyKey(family)) {
                 faceFamily = f;
                 break;
             }
         }
+        const bool paired = families.size() == styles.size() && !faceFamily.empty();
+        if (faceFamily.empty()) faceFamily = family;
         StyleMatch match = StyleMatch::kNone;
         std::string faceStyle;
         for (size_t n = 0; n < styles.size(); ++n) {
