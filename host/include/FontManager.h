@@ -22,8 +22,11 @@
 
 class IDataBase;
 
-// A style name as the host understands it: "Regular" (also "Roman", "Book", "Normal", "Plain" or
-// empty), "Bold", "Italic" (also "Oblique"), "Bold Italic".
+// A style is named as the installed face names it ("Light", "Demi Italic", "Book Oblique", "Medium
+// Italic", "Bold"), case aside. Failing that name, another name of the same face answers: "Regular",
+// "Roman", "Book", "Normal", "Plain" or empty for the regular weight, "Oblique" for "Italic" ("Book
+// Oblique" is the family's "Italic"). A weight the family lacks ("Medium", "Light") is missing,
+// never served by another weight.
 struct FontMetrics {
     PMReal ascent = 0;   // above the baseline, points at the size asked
     PMReal descent = 0;  // below the baseline, positive

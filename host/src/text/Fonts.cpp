@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 namespace hostimpl {
 
@@ -60,16 +61,38 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// The host's style names and the faces' own words for them, brought to one form.
-std::string NormalStyle(const std::string& style) {
-    std::string s = Lower(style);
-    for (const char* plain : {"regular", "roman", "book", "normal", "plain", "medium"}) {
-        if (s == plain) return "regular";
+// A style name brought to the form in which two names of the same face agree: lower case, one
+// space between words, "Oblique" read as "Italic", and the words that only say "the regular
+// weight" (Regular, Roman, Book, Normal, Plain) dropped beside another word, so that "Book
+// Oblique" is the family's "Italic" and an empty name its "Regular". Weights such as Light, Medium
+// or Demi stay: a face of one weight never serves a name of another.
+std::string StyleKey(const std::string& style) {
+    static const std::set<std::string> plain = {"regular", "roman", "book", "normal", "plain"};
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : Lower(style) + " ") {
+        if (c != ' ' && c != '-' && c != '\t') {
+            word += c;
+            continue;
+        }
+        if (word.empty()) continue;
+        if (word == "oblique") word = "italic";
+        if (!plain.count(word)) words.push_back(word);
+        word.clear();
     }
-    if (s.empty()) return "regular";
-    const size_t oblique = s.find("oblique");
-    if (oblique != std::string::npos) s.replace(oblique, 7, "italic");
-    return s;
+    if (words.empty()) return "regular";
+    std::string key;
+    for (const std::string& w : words) key += (key.empty() ? "" : " ") + w;
+    return key;
+}
+
+// Family names as fontconfig compares them: without case and without blanks.
+std::string FamilyKey(const std::string& family) {
+    std::string key;
+    for (const char c : Lower(family)) {
+        if (c != ' ') key += c;
+    }
+    return key;
 }
 
 // Everything the font manager holds: fontconfig's configuration, FreeType and the faces opened
@@ -122,7 +145,31 @@ bool BetterFile(const std::string& a, const std::string& b) {
     return rank(a) != rank(b) ? rank(a) < rank(b) : a < b;
 }
 
-// The installed file of the face, found by exact family name and style; empty when there is none.
+// The strings of one of a pattern's list properties (a face lists its family and its style under
+// each of its names).
+std::vector<std::string> Strings(FcPattern* pattern, const char* property) {
+    std::vector<std::string> values;
+    FcChar8* value = nullptr;
+    for (int n = 0; FcPatternGetString(pattern, property, n, &value) == FcResultMatch; ++n) {
+        values.emplace_back(reinterpret_cast<const char*>(value));
+    }
+    return values;
+}
+
+// How well a face's style name answers the name asked for: its very name (case aside) before
+// another name of the same face ("Regular" for "Book", "Oblique" for "Italic").
+enum class StyleMatch { kNone, kSameFace, kExact };
+
+StyleMatch MatchStyle(const std::string& faceStyle, const std::string& asked) {
+    if (Lower(faceStyle) == Lower(asked)) return StyleMatch::kExact;
+    return StyleKey(faceStyle) == StyleKey(asked) ? StyleMatch::kSameFace : StyleMatch::kNone;
+}
+
+// The installed file of the face, found by exact family name and the style name fontconfig gives
+// the face under that family; empty when the family has no face of that style. A face listed
+// under two families (DejaVu Sans Condensed Bold is "DejaVu Sans" "Condensed Bold" and "DejaVu
+// Sans Condensed" "Bold") lists its styles in the order of its families: each family answers
+// only to the style paired with it.
 std::pair<std::string, std::string> FindFile(FontState& st, const std::string& family, const std::string& style) {
     if (!st.config) return {};
     FcPattern* pattern = FcPatternCreate();
@@ -130,20 +177,39 @@ std::pair<std::string, std::string> FindFile(FontState& st, const std::string& f
     FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, nullptr);
     FcFontSet* set = FcFontList(st.config, pattern, objects);
     std::string best, bestName;
-    const std::string wanted = NormalStyle(style);
+    StyleMatch bestMatch = StyleMatch::kNone;
     for (int i = 0; set && i < set->nfont; ++i) {
         FcChar8* file = nullptr;
         if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
-        std::string faceStyle;
-        FcChar8* s = nullptr;
-        for (int n = 0; faceStyle.empty() && FcPatternGetString(set->fonts[i], FC_STYLE, n, &s) == FcResultMatch; ++n) {
-            if (NormalStyle(reinterpret_cast<const char*>(s)) == wanted) faceStyle = reinterpret_cast<const char*>(s);
+        const std::vector<std::string> families = Strings(set->fonts[i], FC_FAMILY);
+        const std::vector<std::string> styles = Strings(set->fonts[i], FC_STYLE);
+        // The family as the face spells it, for the face's name. When no name of the face is the
+        // family as spelled here, fontconfig matched it some other way and every style counts.
+        std::string faceFamily;
+        for (const std::string& f : families) {
+            if (FamilyKey(f) == FamilyKey(family)) {
+                faceFamily = f;
+                break;
+            }
         }
-        if (faceStyle.empty()) continue;
+        const bool paired = families.size() == styles.size() && !faceFamily.empty();
+        if (faceFamily.empty()) faceFamily = family;
+        StyleMatch match = StyleMatch::kNone;
+        std::string faceStyle;
+        for (size_t n = 0; n < styles.size(); ++n) {
+            if (paired && FamilyKey(families[n]) != FamilyKey(family)) continue;
+            const StyleMatch m = MatchStyle(styles[n], style);
+            if (m > match) {
+                match = m;
+                faceStyle = styles[n];
+            }
+        }
+        if (match == StyleMatch::kNone) continue;
         const std::string path = reinterpret_cast<const char*>(file);
-        if (best.empty() || BetterFile(path, best)) {
+        if (match > bestMatch || (match == bestMatch && BetterFile(path, best))) {
             best = path;
-            bestName = family + " " + faceStyle;
+            bestName = faceFamily + " " + faceStyle;
+            bestMatch = match;
         }
     }
     if (set) FcFontSetDestroy(set);
@@ -168,7 +234,8 @@ Face* FindFace(const PMString& familyName, const PMString& styleName) {
     if (standIn != StandInFamilies().end()) family = standIn->second;
     if (HiddenFamilies().count(Lower(family))) return nullptr;
     const std::string style = styleName.GetUTF8String();
-    const auto key = std::make_pair(Lower(family), NormalStyle(style));
+    // Faces are kept by the style name as asked: a family may have both a "Book" and a "Regular".
+    const auto key = std::make_pair(FamilyKey(family), Lower(style));
     auto it = st.faces.find(key);
     if (it != st.faces.end()) return it->second.get();
     std::unique_ptr<Face> face;
