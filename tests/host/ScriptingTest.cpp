@@ -211,21 +211,22 @@ TEST_F(ScriptingTest, RunIsOneUndoStepOrNothing) {
         std::string name;
         std::string tail;
         std::string message;
+        int64 timeLimitMs = 20000;
     } cases[] = {
         {"throws.jsx", "throw new Error('late');\n", "status -12005"},
-        {"time.jsx", "while (true) {}\n", "status -12006"},
+        {"time.jsx", "while (true) {}\n", "status -12006", 300},
+        {"memory.jsx", "var a = ['x']; for (;;) a.push(a[a.length - 1] + a[a.length - 1]);\n", "status -12007"},
         {"caught.jsx", "try { doc.item(" + std::to_string(fItem.GetUID().Get()) + ").set('XXsd', 'fail'); } catch (e) {}\n",
          "was caught by the script; the run is taken back"},
     };
-    ScriptHost::SetLimits({300, 64 * 1024 * 1024});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ScriptHost::SetLimits({c.timeLimitMs, 4 * 1024 * 1024});
         EXPECT_NE(Run("script " + WriteScript(c.name, changes + c.tail)), kSuccess);
         EXPECT_NE(Out().find(c.message), std::string::npos) << Out();
         EXPECT_EQ(state(), before);
         EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps);
     }
-    ScriptHost::SetLimits({20000, 64 * 1024 * 1024});
     ASSERT_EQ(Run("script " + WriteScript("ok.jsx", changes)), kSuccess) << Out();
     const std::string after = state();
     EXPECT_NE(after, before);
