@@ -10,6 +10,8 @@
 #include "IHierarchy.h"
 #include "IModuleInterface.h"
 #include "ISession.h"
+#include "LayoutIDs.h"
+#include "LayoutUtils.h"
 #include "ScriptUtils.h"
 #include "TextIDs.h"
 #include "TextUtils.h"
@@ -276,9 +278,11 @@ ErrorCode ScriptHost::SetProperty(const ScriptObject& object, ScriptID property,
     sequence->SetName(PMString(("Set Script Property '" + ScriptIDText(property) + "'").c_str()));
     ErrorCode result = Access(object, request);
     if (result != kSuccess) {
+        // The outermost sequence rolls back and clears the code. Inside an enclosing sequence (a
+        // script run) only that one can take back what the provider did before it refused, so
+        // the code stays set and the enclosing sequence fails with it.
         if (ErrorUtils::PMGetGlobalErrorCode() == kSuccess) ErrorUtils::PMSetGlobalErrorCode(result);
         CmdUtils::AbortCommandSequence(sequence);
-        ErrorUtils::PMSetGlobalErrorCode(kSuccess);
     } else {
         result = CmdUtils::EndCommandSequence(sequence);
     }
@@ -299,6 +303,37 @@ ErrorCode ScriptHost::CallMethod(const ScriptObject& object, ScriptID method, co
     return provider->HandleMethod(object, method, args, result);
 }
 
+namespace {
+
+// What a page item is: spreads (master spreads too), pages and spread layers are page items to
+// the object model, told apart by their class.
+const char* PageItemKindName(const UIDRef& ref) {
+    const ClassID cls = ref.GetDataBase()->GetClass(ref.GetUID());
+    if (cls == kSpreadBoss || cls == kMasterPagesBoss) return "spread";
+    if (cls == kPageBoss) return "page";
+    if (cls == kSpreadLayerBoss) return "layer";
+    return "page item";
+}
+
+// Sets the contents of `length` characters from `start`. The story's closing return always
+// stays: a range that reaches it replaces the text before it, and a value ending in a return
+// gives that return to the closing one, so that setting back what a get answered changes nothing.
+ErrorCode SetContents(const UIDRef& story, int32 start, int32 length, std::string text) {
+    const int32 total = TextUtils::GetTotalLength(story);
+    if (length > 0 && start + length == total) {
+        --length;
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+    }
+    return TextUtils::ReplaceText(story, start, length, WideString(text));
+}
+
+ScriptValue BoundsValue(const PMRect& r) {
+    return ScriptValue::List({ScriptValue::Number(r.Left()), ScriptValue::Number(r.Top()),
+                              ScriptValue::Number(r.Right()), ScriptValue::Number(r.Bottom())});
+}
+
+}  // namespace
+
 ErrorCode ScriptHost::BaseAccessProperty(const ScriptObject& object, ScriptRequest& request) {
     const bool get = request.kind == ScriptRequest::Kind::kGet;
     auto answer = [&request](ScriptValue value) {
@@ -311,7 +346,11 @@ ErrorCode ScriptHost::BaseAccessProperty(const ScriptObject& object, ScriptReque
         return kScriptRequestRefused;
     };
     const ScriptID id = request.property;
-    if (id == MakeScriptID("clas")) return get ? answer(ScriptValue::Text(KindName(object.kind))) : readOnly();
+    if (id == MakeScriptID("clas")) {
+        if (!get) return readOnly();
+        return answer(ScriptValue::Text(object.kind == ScriptObjectKind::kPageItem ? PageItemKindName(object.ref)
+                                                                                   : KindName(object.kind)));
+    }
     switch (object.kind) {
         case ScriptObjectKind::kApplication:
             if (id == MakeScriptID("name")) return get ? answer(ScriptValue::Text("pubhost")) : readOnly();
@@ -323,6 +362,11 @@ ErrorCode ScriptHost::BaseAccessProperty(const ScriptObject& object, ScriptReque
             if (id == MakeScriptID("modi")) {
                 return get ? answer(ScriptValue::Bool(object.ref.GetDataBase()->IsModified())) : readOnly();
             }
+            // A new document has no file yet: its path is empty.
+            if (id == MakeScriptID("path")) return get ? answer(ScriptValue::Text(doc->GetFilePath())) : readOnly();
+            if (id == MakeScriptID("pgct")) {
+                return get ? answer(ScriptValue::Number(LayoutUtils::GetPageCount(object.ref.GetDataBase()))) : readOnly();
+            }
             break;
         }
         case ScriptObjectKind::kPageItem:
@@ -331,7 +375,25 @@ ErrorCode ScriptHost::BaseAccessProperty(const ScriptObject& object, ScriptReque
             if (id == MakeScriptID("ID  ") && object.kind != ScriptObjectKind::kText) {
                 return get ? answer(ScriptValue::Number(object.ref.GetUID().Get())) : readOnly();
             }
-            if (object.kind == ScriptObjectKind::kPageItem) break;
+            if (object.kind == ScriptObjectKind::kPageItem) {
+                if (id == MakeScriptID("bnds")) {
+                    return get ? answer(BoundsValue(LayoutUtils::GetItemBoundsInSpread(object.ref))) : readOnly();
+                }
+                if (id == MakeScriptID("ppag")) {
+                    if (!get) return readOnly();
+                    // Spreads and their layers lie on no one page; neither does an item on the pasteboard.
+                    const char* kind = PageItemKindName(object.ref);
+                    if (std::strcmp(kind, "spread") == 0 || std::strcmp(kind, "layer") == 0) {
+                        return answer(ScriptValue::Nothing());
+                    }
+                    if (std::strcmp(kind, "page") == 0) return answer(ScriptValue::Number(object.ref.GetUID().Get()));
+                    const UIDRef page = LayoutUtils::GetOwnerPage(object.ref);
+                    const bool onPage = page.GetDataBase() && page.GetDataBase()->IsValidUID(page.GetUID()) &&
+                                        page.GetDataBase()->GetClass(page.GetUID()) == kPageBoss;
+                    return answer(onPage ? ScriptValue::Number(page.GetUID().Get()) : ScriptValue::Nothing());
+                }
+                break;
+            }
             {
                 const int32 start = object.kind == ScriptObjectKind::kText ? object.start : 0;
                 const int32 length = object.kind == ScriptObjectKind::kText ? object.length
@@ -343,9 +405,7 @@ ErrorCode ScriptHost::BaseAccessProperty(const ScriptObject& object, ScriptReque
                         request.why = "the contents are a text";
                         return kScriptRequestRefused;
                     }
-                    // A story keeps its closing return: its contents are the text before it.
-                    const int32 replaced = object.kind == ScriptObjectKind::kStory && length > 0 ? length - 1 : length;
-                    return TextUtils::ReplaceText(object.ref, start, replaced, WideString(request.value.GetText()));
+                    return SetContents(object.ref, start, length, request.value.GetText());
                 }
             }
             break;

@@ -171,7 +171,16 @@ void PushHostObject(duk_context* ctx, const ScriptObject& object) {
     duk_put_prop_string(ctx, obj, VRQ_HIDDEN("start"));
     duk_push_int(ctx, object.length);
     duk_put_prop_string(ctx, obj, VRQ_HIDDEN("length"));
-    duk_push_string(ctx, ScriptHost::KindName(object.kind));
+    // A page item's kind says which: spread, page, layer or page item (the host's class name).
+    std::string kind = ScriptHost::KindName(object.kind);
+    ScriptValue className;
+    bool hasClassName = false;
+    if (object.kind == ScriptObjectKind::kPageItem &&
+        ScriptHost::GetProperty(object, MakeScriptID("clas"), className, hasClassName) == kSuccess && hasClassName &&
+        className.GetType() == ScriptValue::Type::kText) {
+        kind = className.GetText();
+    }
+    duk_push_lstring(ctx, kind.data(), kind.size());
     duk_put_prop_string(ctx, obj, "kind");
     if (object.kind != ScriptObjectKind::kApplication) {
         duk_push_uint(ctx, object.ref.GetUID().Get());

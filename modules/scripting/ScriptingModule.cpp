@@ -1,5 +1,7 @@
 #include "ScriptingModule.h"
 
+#include "ErrorUtils.h"
+#include "ICommand.h"
 #include "ISession.h"
 #include "IVLMMemoryAlloc.h"
 #include "RunScriptRecord.h"
@@ -132,7 +134,27 @@ void ScriptingSupportModule::HandleRequest(void* block) {
                          " is compiled (.jsxbin), a form that cannot run here; run its .jsx source instead";
     }
     if (code == kScriptRan) {
-        const ScriptRunOutcome outcome = RunScriptSource(source, report.script, {limits.timeMs, limits.memoryBytes});
+        // The whole run is one undo step, and a run that does not end well is taken back whole.
+        // Inside another command's Do no sequence can begin: that command's own frame decides.
+        ICommandSequence* sequence = CmdUtils::BeginCommandSequence();
+        if (sequence) sequence->SetName(PMString(("Run Script '" + report.script + "'").c_str()));
+        ScriptRunOutcome outcome = RunScriptSource(source, report.script, {limits.timeMs, limits.memoryBytes});
+        // A set the script caught after the host refused it may have left part of a change that
+        // only the whole run can take back: the run fails with it.
+        const ErrorCode pending = ErrorUtils::PMGetGlobalErrorCode();
+        if (sequence && outcome.end == ScriptRunEnd::kRan && pending != kSuccess) {
+            outcome.end = ScriptRunEnd::kThrew;
+            outcome.hasResult = false;
+            outcome.message = "a change the host refused (error " + std::to_string(pending) +
+                              ") was caught by the script; the run is taken back";
+        }
+        if (sequence) {
+            if (outcome.end == ScriptRunEnd::kRan) {
+                (void)CmdUtils::EndCommandSequence(sequence);  // the code is clear: it commits
+            } else {
+                CmdUtils::AbortCommandSequence(sequence);
+            }
+        }
         code = StatusOf(outcome.end);
         if (code != kScriptRan) {
             report.message = report.script + (outcome.line > 0 ? " line " + std::to_string(outcome.line) : "") + ": " +

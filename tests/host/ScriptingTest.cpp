@@ -154,7 +154,124 @@ TEST_F(ScriptingTest, ScriptReachesHostObjectsThroughProviders) {
     EXPECT_NE(Out().find("result \"Scripts|page item||7||true\""), std::string::npos) << Out();
     ASSERT_EQ(Run("script-get " + ItemWord() + " XXsd"), kSuccess);
     EXPECT_NE(Out().find("\"from script\""), std::string::npos) << Out();
-    EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps + 3) << "XXsd, XXvl set, XXvl removed";
+    const std::vector<PMString> names = UndoManager::UndoNames(fDB);
+    ASSERT_EQ(names.size(), steps + 1) << "XXsd, XXvl set and XXvl removed are one run";
+    EXPECT_EQ(names.front().GetUTF8String(), "Run Script 'objects.jsx'");
+}
+
+// Getting a story's contents and setting them back changes nothing, however often; a range over
+// the whole story takes its text and keeps the closing return.
+TEST_F(ScriptingTest, ContentsSetBackChangeNothing) {
+    const std::string story = "app.activeDocument.item(" + std::to_string(fStory.GetUID().Get()) + ")";
+    auto text = [&] { return TextUtils::GetText(fStory, 0, TextUtils::GetTotalLength(fStory)).GetUTF8String(); };
+    struct Case {
+        std::string script;
+        std::string after;
+    } cases[] = {
+        {"var s = " + story + ";\ns.set('cont', s.get('cont'));\ns.set('cont', s.get('cont'));\n", "abcdef\r"},
+        {"var s = " + story + ";\nvar r = s.text(0, s.get('leng'));\nr.set('cont', r.get('cont'));\n", "abcdef\r"},
+        {"var s = " + story + ";\ns.text(0, s.get('leng')).set('cont', 'xyz');\n", "xyz\r"},
+        {"var s = " + story + ";\ns.text(0, s.get('leng')).set('cont', 'x\\ry\\r');\n", "x\ry\r"},
+        {"var s = " + story + ";\ns.text(6, 1).set('cont', 'g');\n", "abcdefg\r"},
+        {"var s = " + story + ";\ns.set('cont', '');\n", "\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ASSERT_EQ(Run("script " + WriteScript("cont.jsx", c.script)), kSuccess) << Out();
+        EXPECT_EQ(text(), c.after);
+        ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+        EXPECT_EQ(text(), "abcdef\r");
+    }
+    // The command file's range over the whole story, one past it refused.
+    const std::string word = "#" + std::to_string(fStory.GetUID().Get());
+    ASSERT_EQ(Run("script-set " + word + ":0:7 cont q"), kSuccess) << Out();
+    EXPECT_EQ(text(), "q\r");
+    EXPECT_NE(Run("script-set " + word + ":0:3 cont q"), kSuccess);
+    EXPECT_NE(Out().find("lies outside the story"), std::string::npos) << Out();
+}
+
+// A run is one undo step; a run that throws, stops at a limit or caught a refused change leaves
+// the document as it was before it, with no undo step.
+TEST_F(ScriptingTest, RunIsOneUndoStepOrNothing) {
+    ASSERT_EQ(Run("script-set " + ItemWord() + " XXsd before"), kSuccess) << Out();
+    const std::string changes = "var doc = app.activeDocument;\n"
+                                "doc.item(" + std::to_string(fItem.GetUID().Get()) + ").set('XXsd', 'changed');\n"
+                                "var s = doc.item(" + std::to_string(fStory.GetUID().Get()) + ");\n"
+                                "s.text(0, 2).set('XXvl', 5);\n"
+                                "s.set('cont', 'new text');\n";
+    auto state = [&] {
+        (void)Run("script-get " + ItemWord() + " XXsd");
+        const std::string item = Out();
+        (void)Run("script-get #" + std::to_string(fStory.GetUID().Get()) + ":0:2 XXvl");
+        return item + Out() + TextUtils::GetText(fStory, 0, TextUtils::GetTotalLength(fStory)).GetUTF8String();
+    };
+    const std::string before = state();
+    const std::size_t steps = UndoManager::UndoNames(fDB).size();
+    struct Case {
+        std::string name;
+        std::string tail;
+        std::string message;
+        int64 timeLimitMs = 20000;
+    } cases[] = {
+        {"throws.jsx", "throw new Error('late');\n", "status -12005"},
+        {"time.jsx", "while (true) {}\n", "status -12006", 300},
+        {"memory.jsx", "var a = ['x']; for (;;) a.push(a[a.length - 1] + a[a.length - 1]);\n", "status -12007"},
+        {"caught.jsx", "try { doc.item(" + std::to_string(fItem.GetUID().Get()) + ").set('XXsd', 'fail'); } catch (e) {}\n",
+         "was caught by the script; the run is taken back"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptHost::SetLimits({c.timeLimitMs, 4 * 1024 * 1024});
+        EXPECT_NE(Run("script " + WriteScript(c.name, changes + c.tail)), kSuccess);
+        EXPECT_NE(Out().find(c.message), std::string::npos) << Out();
+        EXPECT_EQ(state(), before);
+        EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps);
+    }
+    ASSERT_EQ(Run("script " + WriteScript("ok.jsx", changes)), kSuccess) << Out();
+    const std::string after = state();
+    EXPECT_NE(after, before);
+    EXPECT_NE(after.find("\"changed\""), std::string::npos) << after;
+    EXPECT_NE(after.find("= 5"), std::string::npos) << after;
+    EXPECT_NE(after.find("new text\r"), std::string::npos) << after;
+    ASSERT_EQ(UndoManager::UndoNames(fDB).size(), steps + 1);
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_EQ(state(), before);
+    // A run that changes nothing leaves no step.
+    ASSERT_EQ(Run("script " + WriteScript("reads.jsx", "app.activeDocument.get('name');\n")), kSuccess) << Out();
+    EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps);
+}
+
+// Page items say what they are, where they lie and on which page; documents their file and pages.
+TEST_F(ScriptingTest, PageItemsAndDocumentsAnswerWhereTheyAre) {
+    const UIDRef page = LayoutUtils::GetNthPage(fDB, 0);
+    const UIDRef frame = LayoutUtils::CreateFrame(page, PMRect(10, 20, 110, 70));
+    const UIDRef spread = LayoutUtils::GetSpread(page);
+    UIDList layers(fDB);
+    ASSERT_EQ(LayoutUtils::GetSpreadLayers(spread, layers), kSuccess);
+    ASSERT_GT(layers.Length(), 0);
+    auto uid = [](const UIDRef& r) { return std::to_string(r.GetUID().Get()); };
+    const std::string script =
+        "var doc = app.activeDocument;\n"
+        "function at(u) { return doc.item(u); }\n"
+        "var f = at(" + uid(frame) + "), p = at(" + uid(page) + ");\n"
+        "var fb = f.get('bnds'), pb = p.get('bnds');\n"
+        "[f.kind, p.kind, at(" + uid(spread) + ").kind, at(" + std::to_string(layers[0].Get()) + ").get('clas'),\n"
+        " fb[0] - pb[0], fb[1] - pb[1], fb[2] - pb[0], fb[3] - pb[1],\n"
+        " f.get('ppag') == " + uid(page) + ", p.get('ppag') == " + uid(page) + ",\n"
+        " at(" + uid(spread) + ").get('ppag'), doc.get('pgct'), doc.get('path')].join('|');\n";
+    ASSERT_EQ(Run("script " + WriteScript("where.jsx", script)), kSuccess) << Out();
+    EXPECT_NE(Out().find("result \"page item|page|spread|layer|10|20|110|70|true|true||1|\""), std::string::npos)
+        << Out();
+
+    (void)LayoutUtils::AddSpread(fDB, 2);
+    const std::string path = (fRoot / "Where.pmh").string();
+    ASSERT_EQ(Run("save-as \"" + path + "\""), kSuccess) << Out();
+    ASSERT_EQ(Run("script-get document pgct"), kSuccess) << Out();
+    EXPECT_NE(Out().find("= 3"), std::string::npos) << Out();
+    ASSERT_EQ(Run("script-get document path"), kSuccess) << Out();
+    EXPECT_NE(Out().find("= \"" + path + "\""), std::string::npos) << Out();
+    EXPECT_NE(Run("script-set " + ItemWord() + " bnds 1"), kSuccess);
+    EXPECT_NE(Out().find("read-only"), std::string::npos) << Out();
 }
 
 // A number a script holds that is no finite number is refused before any provider sees it, alone
@@ -232,6 +349,9 @@ TEST_F(ScriptingTest, BuiltInsThatLoopForLongStopAtTheTimeLimit) {
         "/(a+)+b/.test('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa');\n",
         "var a = new Array(1000001).join('9,').split(',');\na.sort(); a.reverse(); a.sort();\n",
         "new Array(100000000).join('').length;\n",
+        // The run's value turned into text: four thousand million empty items joined.
+        "var a = []; a.length = 4294967295; a\n",
+        "while (true) { new Array(100000).join('x'); }\n",
     };
     for (const char* text : scripts) {
         SCOPED_TRACE(text);
