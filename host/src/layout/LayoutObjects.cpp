@@ -471,9 +471,9 @@ public:
             return true;
         }
         const PageNumber& n = numbers.numbers[static_cast<size_t>(index)];
-        const SectionNumbering style = n.section < 0 ? SectionNumbering::kArabic : numbers.sections[static_cast<size_t>(n.section)].style;
-        if (includeSectionPrefix && n.section >= 0) name = numbers.sections[static_cast<size_t>(n.section)].prefix;
-        name.Append(FormatPageNumber(n.number, style));
+        const SectionEntry* section = numbers.SectionAt(n.section);
+        if (includeSectionPrefix && section) name = section->prefix;
+        name.Append(FormatPageNumber(n.number, section ? section->style : SectionNumbering::kArabic));
         name.SetTranslatable(false);
         return true;
     }
@@ -483,8 +483,8 @@ public:
         const Numbering& numbers = Numbers();
         const int32 index = numbers.IndexOf(page);
         if (index < 0) return kInvalidUID;
-        const int32 section = numbers.numbers[static_cast<size_t>(index)].section;
-        return section < 0 ? kInvalidUID : numbers.sections[static_cast<size_t>(section)].uid;
+        const SectionEntry* section = numbers.SectionAt(numbers.numbers[static_cast<size_t>(index)].section);
+        return section ? section->uid : kInvalidUID;
     }
 
     void Forget() { fNumbering.reset(); }
@@ -508,6 +508,9 @@ private:
         int32 IndexOf(UID page) const {
             auto it = page.IsValid() ? index.find(page.Get()) : index.end();
             return it == index.end() ? -1 : it->second;
+        }
+        const SectionEntry* SectionAt(int32 i) const {
+            return i < 0 ? nullptr : &sections[static_cast<size_t>(i)];
         }
     };
 
