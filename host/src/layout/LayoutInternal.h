@@ -156,6 +156,11 @@ std::vector<UID> AllSpreadsAndMasters(IDataBase* db);
 UID PagesLayer(IDataBase* db);
 // A spread's page row; `spread` may be a master.
 std::vector<UID> PagesOf(IDataBase* db, UID spread);
+// The document keeps its pages' order, numbers and sections between calls, so that a page's
+// name or index costs the same in a long document as in a short one. Whatever changes what they
+// follow (the spread list, a spread's layers, the pages on a pages layer, the layer list, the
+// section list or a section) calls this, in commands and when undo, redo or reading restores it.
+void PageNumberingChanged(IDataBase* db);
 
 // --- Geometry -----------------------------------------------------------------------------------
 

@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
+#include <unordered_map>
 
 namespace hostimpl {
 namespace layout {
@@ -205,6 +207,7 @@ public:
         if (!child.IsValid()) return;
         PreDirty();
         InsertAt(fChildren, child, index);
+        if (HoldsPageRow()) PageNumberingChanged(fBoss->GetDataBase());
         if (InterfacePtr<IHierarchy> h = Get<IHierarchy>(fBoss->GetDataBase(), child)) h->SetParentUID(fBoss->GetUID());
     }
     void RemoveChild(UID child) override {
@@ -212,6 +215,7 @@ public:
         if (index < 0) return;
         PreDirty();
         fChildren.erase(fChildren.begin() + index);
+        if (HoldsPageRow()) PageNumberingChanged(fBoss->GetDataBase());
         InterfacePtr<IHierarchy> h = Get<IHierarchy>(fBoss->GetDataBase(), child);
         if (h && h->GetParentUID() == fBoss->GetUID()) h->SetParentUID(kInvalidUID);
     }
@@ -232,9 +236,22 @@ public:
             (fParent == self || std::find(fChildren.begin(), fChildren.end(), self) != fChildren.end())) {
             s->MarkDamaged("the object is its own parent or child");
         }
+        // Undo and redo restore children without the calls above. Which spread layer holds the
+        // pages may itself be restored later in the same step, so every spread layer counts.
+        IDataBase* db = fBoss->GetDataBase();
+        if (s->IsReading() && (IsSpread(db, self) || IsA(db, self, kSpreadLayerBoss))) PageNumberingChanged(db);
     }
 
 private:
+    // A spread (its layers decide which one holds its pages) or the pages layer of a spread.
+    bool HoldsPageRow() const {
+        IDataBase* db = fBoss->GetDataBase();
+        const UID self = fBoss->GetUID();
+        if (IsSpread(db, self)) return true;
+        InterfacePtr<ISpreadLayer> layer = Get<ISpreadLayer>(db, self);
+        return layer && layer->IsPagesLayer();
+    }
+
     UID fParent;
     std::vector<UID> fChildren;
 };
@@ -320,14 +337,19 @@ public:
     void InsertSpread(UID spread, int32 index) override {
         PreDirty();
         InsertAt(fSpreads, spread, index);
+        PageNumberingChanged(fBoss->GetDataBase());
     }
     void RemoveSpread(UID spread) override {
         const int32 index = IndexIn(fSpreads, spread);
         if (index < 0) return;
         PreDirty();
         fSpreads.erase(fSpreads.begin() + index);
+        PageNumberingChanged(fBoss->GetDataBase());
     }
-    void ReadWrite(IPMStream* s, ImplementationID) override { XferUIDList(s, fSpreads); }
+    void ReadWrite(IPMStream* s, ImplementationID) override {
+        XferUIDList(s, fSpreads);
+        if (s->IsReading()) PageNumberingChanged(fBoss->GetDataBase());
+    }
 
 private:
     std::vector<UID> fSpreads;
@@ -368,6 +390,7 @@ public:
         if (docLayer == fDocLayer) return;
         PreDirty();
         fDocLayer = docLayer;
+        PageNumberingChanged(fBoss->GetDataBase());
     }
     bool IsVisible() const override {
         InterfacePtr<IDocumentLayer> layer = Get<IDocumentLayer>(fBoss->GetDataBase(), fDocLayer);
@@ -381,6 +404,7 @@ public:
     void ReadWrite(IPMStream* s, ImplementationID) override {
         fDocLayer.ReadWrite(s);
         MarkDamagedIf(s, !fDocLayer.IsValid());
+        if (s->IsReading()) PageNumberingChanged(fBoss->GetDataBase());
     }
 
 private:
@@ -416,9 +440,9 @@ private:
 class PageList : public CPMUnknown<IPageList> {
 public:
     explicit PageList(BossObject* boss) : CPMUnknown<IPageList>(boss) {}
-    int32 GetPageCount() const override { return static_cast<int32>(DocumentPages(fBoss->GetDataBase()).size()); }
-    UID GetNthPageUID(int32 index) const override { return At(DocumentPages(fBoss->GetDataBase()), index); }
-    int32 GetPageIndex(UID page) const override { return IndexIn(DocumentPages(fBoss->GetDataBase()), page); }
+    int32 GetPageCount() const override { return static_cast<int32>(Numbers().pages.size()); }
+    UID GetNthPageUID(int32 index) const override { return At(Numbers().pages, index); }
+    int32 GetPageIndex(UID page) const override { return Numbers().IndexOf(page); }
 
     bool GetPageString(UID page, PMString& name, bool includeSectionPrefix, bool wantAbsoluteNumber,
                        bool includeMasterPrefix) const override {
@@ -439,38 +463,116 @@ public:
             name.SetTranslatable(false);
             return true;
         }
-        const std::vector<UID> pages = DocumentPages(db);
-        const int32 index = IndexIn(pages, page);
+        const Numbering& numbers = Numbers();
+        const int32 index = numbers.IndexOf(page);
         if (index < 0) return false;
         if (wantAbsoluteNumber) {
             name.AppendNumber(index + 1);
             return true;
         }
-        // Walk the numbering from the first page: each section restarts or continues it.
-        // The style of a section applies to its pages only: a continuing section counts on from
-        // the number before it whatever style wrote that.
-        InterfacePtr<ISectionList> sections = GetDocList<ISectionList>(db);
-        int32 number = 0;
-        PMString prefix;
-        SectionNumbering style = SectionNumbering::kArabic;
-        for (int32 i = 0; i <= index; ++i) {
-            InterfacePtr<ISection> section =
-                sections ? Get<ISection>(db, sections->FindSectionStartingAt(pages[static_cast<size_t>(i)]))
-                         : InterfacePtr<ISection>();
-            if (section) {
-                number = section->GetContinueNumbering() ? number + 1 : section->GetStartNumber();
-                prefix = section->GetIncludePrefix() ? section->GetPrefix() : PMString();
-                style = section->GetNumbering();
-            } else {
-                ++number;
-            }
-        }
-        if (includeSectionPrefix) name = prefix;
-        name.Append(FormatPageNumber(number, style));
+        const PageNumber& n = numbers.numbers[static_cast<size_t>(index)];
+        const SectionEntry* section = numbers.SectionAt(n.section);
+        if (includeSectionPrefix && section) name = section->prefix;
+        name.Append(FormatPageNumber(n.number, section ? section->style : SectionNumbering::kArabic));
         name.SetTranslatable(false);
         return true;
     }
+
+    // The section whose numbering a document page follows: the last one starting at or before it.
+    UID SectionOf(UID page) const {
+        const Numbering& numbers = Numbers();
+        const int32 index = numbers.IndexOf(page);
+        if (index < 0) return kInvalidUID;
+        const SectionEntry* section = numbers.SectionAt(numbers.numbers[static_cast<size_t>(index)].section);
+        return section ? section->uid : kInvalidUID;
+    }
+
+    void Forget() { fNumbering.reset(); }
+
+private:
+    struct PageNumber {
+        int32 number;
+        int32 section;  // index into `sections`; -1 before the first section
+    };
+    struct SectionEntry {
+        UID uid;
+        PMString prefix;  // empty when the section leaves its prefix out of page names
+        SectionNumbering style;
+    };
+    struct Numbering {
+        std::vector<UID> pages;
+        std::unordered_map<uint32, int32> index;  // page UID -> its place in `pages`
+        std::vector<PageNumber> numbers;         // one per page
+        std::vector<SectionEntry> sections;      // in the order they take effect
+
+        int32 IndexOf(UID page) const {
+            auto it = page.IsValid() ? index.find(page.Get()) : index.end();
+            return it == index.end() ? -1 : it->second;
+        }
+        const SectionEntry* SectionAt(int32 i) const {
+            return i < 0 ? nullptr : &sections[static_cast<size_t>(i)];
+        }
+    };
+
+    const Numbering& Numbers() const {
+        if (!fNumbering) fNumbering = Build();
+        return *fNumbering;
+    }
+
+    // Walks the numbering from the first page: each section restarts or continues it. The style
+    // of a section applies to its pages only: a continuing section counts on from the number
+    // before it whatever style wrote that. Where two sections start at one page (a damaged list)
+    // the first listed counts, as the section list's own search finds it.
+    std::unique_ptr<Numbering> Build() const {
+        IDataBase* db = fBoss->GetDataBase();
+        auto result = std::make_unique<Numbering>();
+        result->pages = DocumentPages(db);
+        std::unordered_map<uint32, UID> startingAt;
+        InterfacePtr<ISectionList> list = GetDocList<ISectionList>(db);
+        for (int32 i = 0; list && i < list->GetSectionCount(); ++i) {
+            const UID uid = list->GetNthSectionUID(i);
+            InterfacePtr<ISection> section = Get<ISection>(db, uid);
+            if (section && section->GetStartPageUID().IsValid()) startingAt.emplace(section->GetStartPageUID().Get(), uid);
+        }
+        result->index.reserve(result->pages.size());
+        result->numbers.reserve(result->pages.size());
+        int32 number = 0;
+        int32 current = -1;
+        for (size_t i = 0; i < result->pages.size(); ++i) {
+            const UID page = result->pages[i];
+            result->index.emplace(page.Get(), static_cast<int32>(i));
+            auto found = startingAt.find(page.Get());
+            InterfacePtr<ISection> section =
+                found == startingAt.end() ? InterfacePtr<ISection>() : Get<ISection>(db, found->second);
+            if (section) {
+                number = section->GetContinueNumbering() ? number + 1 : section->GetStartNumber();
+                current = static_cast<int32>(result->sections.size());
+                result->sections.push_back({found->second,
+                                            section->GetIncludePrefix() ? section->GetPrefix() : PMString(),
+                                            section->GetNumbering()});
+            } else {
+                ++number;
+            }
+            result->numbers.push_back({number, current});
+        }
+        return result;
+    }
+
+    mutable std::unique_ptr<Numbering> fNumbering;  // built on first use after a change
 };
+
+PageList* DocumentPageList(IDataBase* db) {
+    InterfacePtr<IPageList> list = GetDocList<IPageList>(db);
+    return dynamic_cast<PageList*>(list.get());  // the document boss keeps it alive
+}
+
+}  // namespace
+
+void PageNumberingChanged(IDataBase* db) {
+    if (PageList* list = DocumentPageList(db)) list->Forget();
+}
+
+namespace {
 
 // --- Masters ------------------------------------------------------------------------------------
 
@@ -551,12 +653,14 @@ public:
     void InsertLayer(UID layer, int32 index) override {
         PreDirty();
         InsertAt(fLayers, layer, index);
+        PageNumberingChanged(fBoss->GetDataBase());
     }
     void RemoveLayer(UID layer) override {
         const int32 index = IndexIn(fLayers, layer);
         if (index < 0) return;
         PreDirty();
         fLayers.erase(fLayers.begin() + index);
+        PageNumberingChanged(fBoss->GetDataBase());
     }
     void SetActiveLayerUID(UID layer) override {
         if (layer == fActive) return;
@@ -568,6 +672,7 @@ public:
         fActive.ReadWrite(s);
         // The pages layer and at least one user layer, the active one among the user layers.
         MarkDamagedIf(s, fLayers.size() < 2 || IndexIn(fLayers, fActive) < 1);
+        if (s->IsReading()) PageNumberingChanged(fBoss->GetDataBase());
     }
 
 private:
@@ -625,15 +730,8 @@ public:
         return kInvalidUID;
     }
     UID GetSectionOfPage(UID page) const override {
-        IDataBase* db = fBoss->GetDataBase();
-        const std::vector<UID> pages = DocumentPages(db);
-        const int32 index = IndexIn(pages, page);
-        UID result;
-        for (int32 i = 0; i <= index; ++i) {
-            const UID section = FindSectionStartingAt(pages[static_cast<size_t>(i)]);
-            if (section.IsValid()) result = section;
-        }
-        return result;
+        PageList* pages = DocumentPageList(fBoss->GetDataBase());
+        return pages ? pages->SectionOf(page) : kInvalidUID;
     }
     // The stored list stays in the order of the start pages (a new section's start page must be
     // set first); pages never change order, so it stays ordered.
@@ -650,14 +748,19 @@ public:
         while (it != fSections.end() && pageIndex(*it) <= at) ++it;
         PreDirty();
         fSections.insert(it, section);
+        PageNumberingChanged(db);
     }
     void RemoveSection(UID section) override {
         const int32 index = IndexIn(fSections, section);
         if (index < 0) return;
         PreDirty();
         fSections.erase(fSections.begin() + index);
+        PageNumberingChanged(fBoss->GetDataBase());
     }
-    void ReadWrite(IPMStream* s, ImplementationID) override { XferUIDList(s, fSections); }
+    void ReadWrite(IPMStream* s, ImplementationID) override {
+        XferUIDList(s, fSections);
+        if (s->IsReading()) PageNumberingChanged(fBoss->GetDataBase());
+    }
 
 private:
     std::vector<UID> fSections;
@@ -677,36 +780,43 @@ public:
         if (style == fNumbering) return;
         PreDirty();
         fNumbering = style;
+        PageNumberingChanged(fBoss->GetDataBase());
     }
     void SetMarker(const PMString& marker) override {
         if (marker == fMarker) return;
         PreDirty();
         fMarker = UserText(marker);
+        PageNumberingChanged(fBoss->GetDataBase());
     }
     void SetIncludePrefix(bool include) override {
         if (include == fIncludePrefix) return;
         PreDirty();
         fIncludePrefix = include;
+        PageNumberingChanged(fBoss->GetDataBase());
     }
     void SetStartPageUID(UID page) override {
         if (page == fStartPage) return;
         PreDirty();
         fStartPage = page;
+        PageNumberingChanged(fBoss->GetDataBase());
     }
     void SetPrefix(const PMString& prefix) override {
         if (prefix == fPrefix) return;
         PreDirty();
         fPrefix = UserText(prefix);
+        PageNumberingChanged(fBoss->GetDataBase());
     }
     void SetStartNumber(int32 number) override {
         if (number == fStartNumber) return;
         PreDirty();
         fStartNumber = number;
+        PageNumberingChanged(fBoss->GetDataBase());
     }
     void SetContinueNumbering(bool continueNumbering) override {
         if (continueNumbering == fContinue) return;
         PreDirty();
         fContinue = continueNumbering;
+        PageNumberingChanged(fBoss->GetDataBase());
     }
     // Start page, prefix, start number, continue; then numbering style, marker and include-prefix,
     // which files written before sections had them lack (read as arabic, no marker, prefix on).
@@ -729,6 +839,7 @@ public:
             if (style >= 0 && style <= kLastSectionNumbering) fNumbering = static_cast<SectionNumbering>(style);
         }
         MarkDamagedIf(s, !fStartPage.IsValid() || fStartNumber < 1);
+        if (s->IsReading()) PageNumberingChanged(fBoss->GetDataBase());
     }
 
 private:
