@@ -101,6 +101,11 @@ TEST_F(Place, FilesThatCannotBePlacedAreRefusedAndChangeNothing) {
     const std::string pdf = TwoPagePDF();
     fs::create_directories(Root() + "/folder.png");
     const std::string png = placedfiles::PNG(30, 20);
+    // A TIFF header claiming 2^31 pixels a row at a million pixels per inch: a natural size the
+    // layout holds (about 154619 points), but more pixels than a count of them holds.
+    std::string wide = placedfiles::TIFFHeader(1, 1, 1000000);
+    constexpr size_t kWidthValueAt = 8 + 2 + 8;
+    wide.replace(kWidthValueAt, 4, std::string("\0\0\0\x80", 4));
     struct Case {
         const char* what;
         std::string path;
@@ -115,6 +120,7 @@ TEST_F(Place, FilesThatCannotBePlacedAreRefusedAndChangeNothing) {
         {"an empty file", File("empty.png", ""), 1, kFailure, "no import provider takes the file"},
         {"a PNG cut inside its header", File("cut.png", png.substr(0, 20)), 1, kFailure, "PNG header cannot be read"},
         {"a PNG without area", File("flat.png", placedfiles::PNG(0, 20)), 1, kFailure, "PNG header cannot be read"},
+        {"a TIFF of 2^31 pixels a row", File("wide.tif", wide), 1, kFailure, "2147483648 by 1 pixels"},
         {"page 3 of two", pdf, 3, kFailure, "has 2 pages, not a page 3"},
         {"page -1", pdf, -1, kFailure, "not a page -1"},
         {"an EPS file without a box", File("nobox.eps", "%!PS-Adobe-3.0 EPSF-3.0\nshowpage\n"), 1, kFailure,
