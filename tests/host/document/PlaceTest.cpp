@@ -373,6 +373,22 @@ TEST_F(Place, ProvidersAreAskedInOrderAndPlugInsAddTheirs) {
     ASSERT_TRUE(image.IsValid());
     EXPECT_EQ(Natural(image), PMRect(0, 0, 40, 40));
 
+    // A file that changes while its header is read: the link keeps the file as it was before the
+    // read, so the picture shows as modified rather than as a file it was never read from.
+    ImportProvider growing;
+    growing.name = "Growing";
+    growing.takes = [](const std::vector<uint8>& head) { return head.size() >= 4 && std::string(head.begin(), head.begin() + 4) == "GRW1"; };
+    growing.read = [](const std::string& path, int32, PDFCrop, PlaceableFile& out, std::string&) {
+        std::ofstream(path, std::ios::app) << "more";
+        out.format = "Growing";
+        out.bounds = PMRect(0, 0, 40, 40);
+        return kSuccess;
+    };
+    ASSERT_TRUE(ImportProviders::Register(growing));
+    const UIDRef changed = LayoutUtils::PlaceGraphic(GraphicFrame(), PMString(File("a.grw", "GRW1")));
+    ASSERT_TRUE(changed.IsValid());
+    EXPECT_EQ(LinkUtils::GetStatus(changed), LinkStatus::kModified);
+
     RestartSession();
     EXPECT_EQ(ImportProviders::FindByName("Square"), -1);
     EXPECT_EQ(ImportProviders::GetCount(), count);
