@@ -268,7 +268,10 @@ bool PathOutlines(const std::vector<uint8>& path, const PMRect& inner, const PMM
             const Knot& from = knots[i];
             const Knot& to = knots[(i + 1) % knots.size()];
             const std::array<PMPoint, 4> curve{from.anchor, from.after, to.before, to.anchor};
-            if (!Flatten(curve, toPage, tolerance, 0, size_t(kMaxClipPoints) - points - 1, outline)) {
+            // The outlines kept so far may already hold every point allowed: then no room is left
+            // (the limit must not wrap below zero into no limit at all).
+            const size_t room = size_t(kMaxClipPoints) - points;
+            if (!Flatten(curve, toPage, tolerance, 0, room == 0 ? 0 : room - 1, outline)) {
                 return damaged("its curves need more than " + std::to_string(kMaxClipPoints) + " points");
             }
         }

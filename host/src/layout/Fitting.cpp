@@ -198,12 +198,13 @@ public:
             int32 points = static_cast<int32>(outline.size());
             s->XferInt32(points);
             if (s->IsReading()) {
-                total += std::max(points, 0);
-                if (points < 0 || total > kMaxClipPoints || !s->ReadableCount(points, 16, "the clipping path")) {
+                // Compared before adding: a count near the int32 limit would overflow the total.
+                if (points < 0 || points > kMaxClipPoints - total || !s->ReadableCount(points, 16, "the clipping path")) {
                     fPath.clear();
                     if (s->GetError() == kSuccess) s->MarkDamaged("the clipping path's point count is out of range");
                     return;
                 }
+                total += points;
                 outline.resize(static_cast<size_t>(points));
             }
             for (PMPoint& p : outline) {

@@ -692,6 +692,10 @@ protected:
 bool ReadLinkedFile(const PMString& path, int32 page, PDFCrop crop, bool transparent, const PMString& assetName,
                     PlaceableFile& file, PlacedLink& link) {
     std::string problem;
+    // The file's time and size are taken before its header is read: a file that changes while it
+    // is read then shows as modified, instead of its new state standing for what was read.
+    int64 modTime = 0, size = 0;
+    const bool stamped = FileTimeAndSize(path.GetUTF8String(), modTime, size);
     const ErrorCode err = ImportProviders::ReadPlaceable(path.GetUTF8String(), page, crop, file, problem);
     if (err != kSuccess) {
         ErrorUtils::PMSetGlobalErrorCode(err);
@@ -700,6 +704,10 @@ bool ReadLinkedFile(const PMString& path, int32 page, PDFCrop crop, bool transpa
     if (!MakeLink(path.GetUTF8String(), file, crop, transparent, assetName, link, problem)) {
         ErrorUtils::PMSetGlobalErrorCode(kFileNotFoundError);
         return false;
+    }
+    if (stamped) {
+        link.modTime = modTime;
+        link.size = size;
     }
     return true;
 }

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sys/stat.h>
 
@@ -159,6 +160,12 @@ ErrorCode ReadTIFFHeader(Open open, PlaceableFile& out, std::string& problem) {
     if (tif) TIFFClose(tif);
     if (!sized) {
         return Refuse(problem, "the TIFF header cannot be read" + (messages.Last().empty() ? "" : ": " + messages.Last()));
+    }
+    // The pixel counts are kept as int32: a header naming more would turn negative there.
+    constexpr uint32 kMaxSide = static_cast<uint32>(std::numeric_limits<int32>::max());
+    if (width > kMaxSide || height > kMaxSide) {
+        return Refuse(problem, "the TIFF file's " + std::to_string(width) + " by " + std::to_string(height) +
+                                   " pixels are more than " + std::to_string(kMaxSide) + " a side");
     }
     PMReal xDpi = xRes, yDpi = yRes;
     if (unit == RESUNIT_CENTIMETER) {

@@ -64,14 +64,6 @@ private:
 
 constexpr int64 kNanosecondsPerSecond = 1000000000;
 
-bool FileTimeAndSize(const std::string& path, int64& modTime, int64& size) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    modTime = static_cast<int64>(st.st_mtim.tv_sec) * kNanosecondsPerSecond + st.st_mtim.tv_nsec;
-    size = static_cast<int64>(st.st_size);
-    return true;
-}
-
 bool IsPlacedItem(IDataBase* db, UID uid) {
     return layout::IsA(db, uid, kImageItemBoss) || layout::IsA(db, uid, kPDFItemBoss);
 }
@@ -88,6 +80,14 @@ void RegisterPlaceClasses() {
     Registry& reg = Registry::Get();
     reg.RegisterImplementation(PersistentImpl<PDFPlacePrefs>(kPDFPlacePrefsImpl), PluginID{});
     reg.RegisterAddIn({kWorkspaceBoss, {{IID_IPDFPLACEPREFS, kPDFPlacePrefsImpl}}});
+}
+
+bool FileTimeAndSize(const std::string& path, int64& modTime, int64& size) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    modTime = static_cast<int64>(st.st_mtim.tv_sec) * kNanosecondsPerSecond + st.st_mtim.tv_nsec;
+    size = static_cast<int64>(st.st_size);
+    return true;
 }
 
 bool MakeLink(const std::string& path, const PlaceableFile& file, PDFCrop crop, bool transparent,

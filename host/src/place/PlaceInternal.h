@@ -19,6 +19,8 @@ void ResetImportProviders();
 // Registers the PDF place preferences (RegisterLayoutClasses).
 void RegisterPlaceClasses();
 
+// A regular file's modification time (nanoseconds) and size; false when it is none.
+bool FileTimeAndSize(const std::string& path, int64& modTime, int64& size);
 // The link a command keeps for `path` just read as `file`: the file's time and size as they are
 // now. False, with `problem` set, when the file cannot be asked for them.
 bool MakeLink(const std::string& path, const PlaceableFile& file, PDFCrop crop, bool transparent,

@@ -341,6 +341,7 @@ TEST_F(Fitting, DamagedClippingPathFormsAreRefusedWhole) {
         double threshold = 0, inset = 0;
         int32 outlines = 1;
         int32 points = 2;
+        int32 secondPoints = 0;  // the point count of a second outline, when there are two
         double x = 0;
         std::vector<uint8> Bytes() const {
             MemoryWriteStream s;
@@ -356,12 +357,16 @@ TEST_F(Fitting, DamagedClippingPathFormsAreRefusedWhole) {
             s.XferReal(in);
             for (int i = 0; i < 5; ++i) s.XferBool(off);
             s.XferInt32(n);
-            if (n == 1) {
+            if (n == 1 || n == 2) {
                 s.XferInt32(p);
                 for (int i = 0; i < 2 && i < p; ++i) {
                     s.XferReal(px);
                     s.XferReal(py);
                 }
+            }
+            if (n == 2) {
+                int32 second = secondPoints;
+                s.XferInt32(second);
             }
             return s.GetData();
         }
@@ -384,6 +389,8 @@ TEST_F(Fitting, DamagedClippingPathFormsAreRefusedWhole) {
         {"inset not a number", with([](Form& f) { f.inset = std::nan(""); }), false},
         {"outline count below 0", with([](Form& f) { f.outlines = -1; }), false},
         {"more points than the data holds", with([](Form& f) { f.points = 3; }), false},
+        {"a second outline counting the most points a count holds",
+         with([](Form& f) { f.outlines = 2; f.secondPoints = std::numeric_limits<int32>::max(); }), false},
         {"a point past the coordinate bound", with([](Form& f) { f.x = std::nextafter(1e6, 2e6); }), false},
         {"a point at it", with([](Form& f) { f.x = 1e6; }), true},
     };

@@ -101,6 +101,11 @@ TEST_F(Place, FilesThatCannotBePlacedAreRefusedAndChangeNothing) {
     const std::string pdf = TwoPagePDF();
     fs::create_directories(Root() + "/folder.png");
     const std::string png = placedfiles::PNG(30, 20);
+    // A TIFF header claiming 2^31 pixels a row at a million pixels per inch: a natural size the
+    // layout holds (about 154619 points), but more pixels than a count of them holds.
+    std::string wide = placedfiles::TIFFHeader(1, 1, 1000000);
+    constexpr size_t kWidthValueAt = 8 + 2 + 8;
+    wide.replace(kWidthValueAt, 4, std::string("\0\0\0\x80", 4));
     struct Case {
         const char* what;
         std::string path;
@@ -115,6 +120,7 @@ TEST_F(Place, FilesThatCannotBePlacedAreRefusedAndChangeNothing) {
         {"an empty file", File("empty.png", ""), 1, kFailure, "no import provider takes the file"},
         {"a PNG cut inside its header", File("cut.png", png.substr(0, 20)), 1, kFailure, "PNG header cannot be read"},
         {"a PNG without area", File("flat.png", placedfiles::PNG(0, 20)), 1, kFailure, "PNG header cannot be read"},
+        {"a TIFF of 2^31 pixels a row", File("wide.tif", wide), 1, kFailure, "2147483648 by 1 pixels"},
         {"page 3 of two", pdf, 3, kFailure, "has 2 pages, not a page 3"},
         {"page -1", pdf, -1, kFailure, "not a page -1"},
         {"an EPS file without a box", File("nobox.eps", "%!PS-Adobe-3.0 EPSF-3.0\nshowpage\n"), 1, kFailure,
@@ -366,6 +372,22 @@ TEST_F(Place, ProvidersAreAskedInOrderAndPlugInsAddTheirs) {
     const UIDRef image = LayoutUtils::PlaceGraphic(GraphicFrame(), PMString(File("a.sqr", "SQR1")));
     ASSERT_TRUE(image.IsValid());
     EXPECT_EQ(Natural(image), PMRect(0, 0, 40, 40));
+
+    // A file that changes while its header is read: the link keeps the file as it was before the
+    // read, so the picture shows as modified rather than as a file it was never read from.
+    ImportProvider growing;
+    growing.name = "Growing";
+    growing.takes = [](const std::vector<uint8>& head) { return head.size() >= 4 && std::string(head.begin(), head.begin() + 4) == "GRW1"; };
+    growing.read = [](const std::string& path, int32, PDFCrop, PlaceableFile& out, std::string&) {
+        std::ofstream(path, std::ios::app) << "more";
+        out.format = "Growing";
+        out.bounds = PMRect(0, 0, 40, 40);
+        return kSuccess;
+    };
+    ASSERT_TRUE(ImportProviders::Register(growing));
+    const UIDRef changed = LayoutUtils::PlaceGraphic(GraphicFrame(), PMString(File("a.grw", "GRW1")));
+    ASSERT_TRUE(changed.IsValid());
+    EXPECT_EQ(LinkUtils::GetStatus(changed), LinkStatus::kModified);
 
     RestartSession();
     EXPECT_EQ(ImportProviders::FindByName("Square"), -1);

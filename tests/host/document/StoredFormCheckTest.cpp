@@ -525,6 +525,40 @@ TEST_F(StoredFormCheckTest, EachDamagedFormRefusesTheFileNamingWhatIsDamaged) {
     }
 }
 
+// Each form a placed picture keeps, cut short anywhere, refuses the file: every field is read or
+// the file is damaged. The embedded picture's bytes are cut at their first, middle and last byte
+// (the count before them says more than is left).
+TEST_F(StoredFormCheckTest, PlacedPictureFormsCutShortAnywhereRefuseTheFile) {
+    Build();
+    constexpr ImplementationID kClippingPathForm{0x7F0206C2};
+    constexpr ImplementationID kPlacedContentForm{0x7F02021C};
+    struct Form {
+        const char* name;
+        UID uid;
+        ImplementationID impl;
+        size_t keptTail;  // bytes at the end of the form whose cuts are taken only at a few places
+    };
+    const Form forms[] = {
+        {"placed graphic", fImage, kPlacedGraphicForm, 0},
+        {"placed content attributes", fImage, kPlacedContentForm, 0},
+        {"clipping path", fImage, kClippingPathForm, 0},
+        {"embedded picture", fEmbedded, kPlacedGraphicForm, fTIFF.size()},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        DocumentFile sound(Path("sound.pmd"));
+        const size_t size = sound.Form(form.uid, form.impl).size();
+        ASSERT_GT(size, form.keptTail);
+        std::vector<size_t> cuts;
+        for (size_t cut = 0; cut + form.keptTail <= size && cut < size; ++cut) cuts.push_back(cut);
+        if (form.keptTail) cuts.insert(cuts.end(), {size - form.keptTail / 2, size - 1});
+        for (size_t cut : cuts) {
+            SCOPED_TRACE("cut to " + std::to_string(cut) + " of " + std::to_string(size) + " bytes");
+            ExpectRefused(form.uid, form.impl, [cut](std::vector<uint8>& f) { f.resize(cut); }, "");
+        }
+    }
+}
+
 // The same story saved again after reading: nothing the checks look at is changed by them, and
 // the reopened document still edits.
 TEST_F(StoredFormCheckTest, ASoundDocumentReopensAndSavesByteForByte) {
