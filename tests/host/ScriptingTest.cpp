@@ -175,11 +175,15 @@ TEST_F(ScriptingTest, ContentsSetBackChangeNothing) {
         {"var s = " + story + ";\ns.text(6, 1).set('cont', 'g');\n", "abcdefg\r"},
         {"var s = " + story + ";\ns.set('cont', '');\n", "\r"},
     };
+    const std::size_t steps = UndoManager::UndoNames(fDB).size();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         ASSERT_EQ(Run("script " + WriteScript("cont.jsx", c.script)), kSuccess) << Out();
         EXPECT_EQ(text(), c.after);
-        ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+        // Text set back is no change: no undo step.
+        const bool changed = c.after != "abcdef\r";
+        ASSERT_EQ(UndoManager::UndoNames(fDB).size(), steps + (changed ? 1 : 0));
+        if (changed) ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
         EXPECT_EQ(text(), "abcdef\r");
     }
     // The command file's range over the whole story, one past it refused.
@@ -188,6 +192,29 @@ TEST_F(ScriptingTest, ContentsSetBackChangeNothing) {
     EXPECT_EQ(text(), "q\r");
     EXPECT_NE(Run("script-set " + word + ":0:3 cont q"), kSuccess);
     EXPECT_NE(Out().find("lies outside the story"), std::string::npos) << Out();
+}
+
+// A story holding a table: its contents are its main text, the cells' text stays the table's.
+TEST_F(ScriptingTest, ContentsOfAStoryWithATableAreItsMainText) {
+    UIDRef table;
+    ASSERT_EQ(InSequence([&] {
+                  table = TextUtils::InsertTable(fStory, 3, 1, 2);
+                  (void)TextUtils::SetCellText(table, 0, 0, WideString("cell"));
+              }),
+              kSuccess);
+    ASSERT_TRUE(table.IsValid());
+    const std::string main = TextUtils::GetMainText(fStory);
+    const std::string all = TextUtils::GetText(fStory).GetUTF8String();
+    const std::string story = "app.activeDocument.item(" + std::to_string(fStory.GetUID().Get()) + ")";
+    ASSERT_EQ(Run("script " + WriteScript("table.jsx", "var s = " + story + ";\n"
+                                                         "s.set('cont', s.get('cont'));\n"
+                                                         "s.set('cont', s.get('cont'));\n"
+                                                         "s.get('cont');\n")),
+              kSuccess)
+        << Out();
+    EXPECT_EQ(ScriptHost::GetLastRun().result, main + "\r");
+    EXPECT_EQ(TextUtils::GetText(fStory).GetUTF8String(), all);
+    EXPECT_EQ(TextUtils::GetCellText(table, 0, 0), "cell");
 }
 
 // A run is one undo step; a run that throws, stops at a limit or caught a refused change leaves
