@@ -8,6 +8,7 @@
 #include "IDocument.h"
 #include "LayoutUtils.h"
 #include "ScriptUtils.h"
+#include "TextComposer.h"
 #include "TextUtils.h"
 
 #include <cstdio>
@@ -194,8 +195,9 @@ TEST_F(ScriptingTest, ContentsSetBackChangeNothing) {
     EXPECT_NE(Out().find("lies outside the story"), std::string::npos) << Out();
 }
 
-// A story holding a table: its contents are its main text, the cells' text stays the table's.
-TEST_F(ScriptingTest, ContentsOfAStoryWithATableAreItsMainText) {
+// A story holding a table: its contents are its main text, the cells' text stays the table's; a
+// story on a path is set like any other.
+TEST_F(ScriptingTest, ContentsOfStoriesHoldingTablesOrOnPaths) {
     UIDRef table;
     ASSERT_EQ(InSequence([&] {
                   table = TextUtils::InsertTable(fStory, 3, 1, 2);
@@ -215,6 +217,18 @@ TEST_F(ScriptingTest, ContentsOfAStoryWithATableAreItsMainText) {
     EXPECT_EQ(ScriptHost::GetLastRun().result, main + "\r");
     EXPECT_EQ(TextUtils::GetText(fStory).GetUTF8String(), all);
     EXPECT_EQ(TextUtils::GetCellText(table, 0, 0), "cell");
+
+    // A story set on a path takes a set of its contents like any other.
+    const UIDRef path = TextComposer::CreatePathText(fItem, WideString("along"));
+    ASSERT_TRUE(path.IsValid());
+    const std::string onPath = "app.activeDocument.item(" + std::to_string(path.GetUID().Get()) + ")";
+    ASSERT_EQ(Run("script " + WriteScript("path.jsx", "var p = " + onPath + ";\n"
+                                                        "p.set('cont', p.get('cont'));\n"
+                                                        "p.text(0, p.get('leng')).set('cont', 'round');\n")),
+              kSuccess)
+        << Out();
+    EXPECT_EQ(TextUtils::GetText(path).GetUTF8String(), "round\r");
+    EXPECT_EQ(TextComposer::GetPathStory(fItem), path);
 }
 
 // A run is one undo step; a run that throws, stops at a limit or caught a refused change leaves
