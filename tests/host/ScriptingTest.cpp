@@ -282,6 +282,45 @@ TEST_F(ScriptingTest, RunIsOneUndoStepOrNothing) {
     EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps);
 }
 
+// A run inside an enclosing sequence belongs to it: a run that ends well is part of its one undo
+// step, and one that fails fails the sequence, which takes back its own changes with the run's.
+TEST_F(ScriptingTest, RunInsideASequenceEndsWithIt) {
+    const std::string set = "app.activeDocument.item(" + std::to_string(fItem.GetUID().Get()) + ").set('XXsd', 'run');\n";
+    auto itemValue = [&] {
+        (void)Run("script-get " + ItemWord() + " XXsd");
+        return Out();
+    };
+    ASSERT_EQ(Run("script-set " + ItemWord() + " XXsd before"), kSuccess) << Out();
+    const std::string before = itemValue();
+    const std::size_t steps = UndoManager::UndoNames(fDB).size();
+
+    const std::string failing = WriteScript("fails.jsx", set + "throw new Error('late');\n");
+    ErrorCode run = kSuccess;
+    EXPECT_NE(InSequence([&] {
+                  (void)TextUtils::ReplaceText(fStory, 0, 0, WideString("z"));
+                  run = Run("script " + failing);
+              }),
+              kSuccess);
+    EXPECT_NE(run, kSuccess);
+    EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), kSuccess);
+    EXPECT_EQ(itemValue(), before);
+    EXPECT_EQ(TextUtils::GetText(fStory).GetUTF8String(), "abcdef\r");
+    EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps);
+
+    const std::string good = WriteScript("good.jsx", set);
+    EXPECT_EQ(InSequence([&] {
+                  (void)TextUtils::ReplaceText(fStory, 0, 0, WideString("z"));
+                  run = Run("script " + good);
+              }),
+              kSuccess);
+    EXPECT_EQ(run, kSuccess) << Out();
+    EXPECT_EQ(TextUtils::GetText(fStory).GetUTF8String(), "zabcdef\r");
+    ASSERT_EQ(UndoManager::UndoNames(fDB).size(), steps + 1);
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_EQ(itemValue(), before);
+    EXPECT_EQ(TextUtils::GetText(fStory).GetUTF8String(), "abcdef\r");
+}
+
 // Page items say what they are, where they lie and on which page; documents their file and pages.
 TEST_F(ScriptingTest, PageItemsAndDocumentsAnswerWhereTheyAre) {
     const UIDRef page = LayoutUtils::GetNthPage(fDB, 0);
