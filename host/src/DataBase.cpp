@@ -38,7 +38,10 @@ HostDataBase::HostDataBase() : fBaseSerial(NextSerial()), fCleanSerial(fBaseSeri
     SetInstantiateHook(&InstantiateHookImpl);
 }
 
-HostDataBase::~HostDataBase() { Clear(); }
+HostDataBase::~HostDataBase() {
+    ForgetDataBaseInFrame(this);
+    Clear();
+}
 
 namespace {
 // An object leaving the database: one still referenced outlives it, detached; the rest go now.
@@ -486,6 +489,16 @@ void ForgetDoneFrom(size_t at) {
 }
 
 }  // namespace
+
+void ForgetDataBaseInFrame(HostDataBase* db) {
+    gFrame.dbs.erase(std::remove(gFrame.dbs.begin(), gFrame.dbs.end(), db), gFrame.dbs.end());
+    // Commands aimed at it would tell observers of a database that is gone.
+    auto aimedAt = [db](const InterfacePtr<ICommand>& cmd) {
+        IDataBase* target = cmd->GetTargetDataBase();
+        return target && AsHostDataBase(target) == db;
+    };
+    gFrame.done.erase(std::remove_if(gFrame.done.begin(), gFrame.done.end(), aimedAt), gFrame.done.end());
+}
 
 // Every open database records while a frame is active; the frame learns about a database when
 // the command that changes it starts.

@@ -129,5 +129,8 @@ private:
 HostDataBase* AsHostDataBase(IDataBase* db);
 // While a command or sequence runs, a database that changes joins its recording.
 void TouchDataBaseForCommand(IDataBase* db);
+// A database going away (its document closed) while a command or sequence runs leaves the
+// recording: its changes go with it, and the rest of the frame ends without it.
+void ForgetDataBaseInFrame(HostDataBase* db);
 
 }  // namespace hostimpl

@@ -10,6 +10,7 @@
 #include "IHierarchy.h"
 #include "IModuleInterface.h"
 #include "ISession.h"
+#include "ITextModel.h"
 #include "LayoutIDs.h"
 #include "LayoutUtils.h"
 #include "ScriptUtils.h"
@@ -318,13 +319,23 @@ const char* PageItemKindName(const UIDRef& ref) {
 // Sets the contents of `length` characters from `start`. The story's closing return always
 // stays: a range that reaches it replaces the text before it, and a value ending in a return
 // gives that return to the closing one, so that setting back what a get answered changes nothing.
+// A story's main text with its closing return; the text of its tables' cells follows it in the
+// model and belongs to the cells, not to the story's contents.
+int32 MainTextLength(const UIDRef& story) {
+    InterfacePtr<ITextModel> model(story, UseDefaultIID());
+    return model ? model->GetPrimaryStoryThreadSpan() : TextUtils::GetTotalLength(story);
+}
+
 ErrorCode SetContents(const UIDRef& story, int32 start, int32 length, std::string text) {
-    const int32 total = TextUtils::GetTotalLength(story);
-    if (length > 0 && start + length == total) {
+    if (length > 0 && start + length == MainTextLength(story)) {
         --length;
         if (!text.empty() && text.back() == '\r') text.pop_back();
     }
-    return TextUtils::ReplaceText(story, start, length, WideString(text));
+    // The same text set back changes nothing: replacing it would flatten its runs of attributes
+    // and could not keep a table's or an item's anchor.
+    const WideString value(text);
+    if (TextUtils::GetText(story, start, length) == value) return kSuccess;
+    return TextUtils::ReplaceText(story, start, length, value);
 }
 
 ScriptValue BoundsValue(const PMRect& r) {
@@ -397,7 +408,7 @@ ErrorCode ScriptHost::BaseAccessProperty(const ScriptObject& object, ScriptReque
             {
                 const int32 start = object.kind == ScriptObjectKind::kText ? object.start : 0;
                 const int32 length = object.kind == ScriptObjectKind::kText ? object.length
-                                                                            : TextUtils::GetTotalLength(object.ref);
+                                                                            : MainTextLength(object.ref);
                 if (id == MakeScriptID("leng")) return get ? answer(ScriptValue::Number(length)) : readOnly();
                 if (id == MakeScriptID("cont")) {
                     if (get) return answer(ScriptValue::Text(TextUtils::GetText(object.ref, start, length).GetUTF8String()));

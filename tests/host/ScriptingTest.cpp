@@ -8,6 +8,7 @@
 #include "IDocument.h"
 #include "LayoutUtils.h"
 #include "ScriptUtils.h"
+#include "TextComposer.h"
 #include "TextUtils.h"
 
 #include <cstdio>
@@ -175,11 +176,15 @@ TEST_F(ScriptingTest, ContentsSetBackChangeNothing) {
         {"var s = " + story + ";\ns.text(6, 1).set('cont', 'g');\n", "abcdefg\r"},
         {"var s = " + story + ";\ns.set('cont', '');\n", "\r"},
     };
+    const std::size_t steps = UndoManager::UndoNames(fDB).size();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         ASSERT_EQ(Run("script " + WriteScript("cont.jsx", c.script)), kSuccess) << Out();
         EXPECT_EQ(text(), c.after);
-        ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+        // Text set back is no change: no undo step.
+        const bool changed = c.after != "abcdef\r";
+        ASSERT_EQ(UndoManager::UndoNames(fDB).size(), steps + (changed ? 1 : 0));
+        if (changed) ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
         EXPECT_EQ(text(), "abcdef\r");
     }
     // The command file's range over the whole story, one past it refused.
@@ -188,6 +193,42 @@ TEST_F(ScriptingTest, ContentsSetBackChangeNothing) {
     EXPECT_EQ(text(), "q\r");
     EXPECT_NE(Run("script-set " + word + ":0:3 cont q"), kSuccess);
     EXPECT_NE(Out().find("lies outside the story"), std::string::npos) << Out();
+}
+
+// A story holding a table: its contents are its main text, the cells' text stays the table's; a
+// story on a path is set like any other.
+TEST_F(ScriptingTest, ContentsOfStoriesHoldingTablesOrOnPaths) {
+    UIDRef table;
+    ASSERT_EQ(InSequence([&] {
+                  table = TextUtils::InsertTable(fStory, 3, 1, 2);
+                  (void)TextUtils::SetCellText(table, 0, 0, WideString("cell"));
+              }),
+              kSuccess);
+    ASSERT_TRUE(table.IsValid());
+    const std::string main = TextUtils::GetMainText(fStory);
+    const std::string all = TextUtils::GetText(fStory).GetUTF8String();
+    const std::string story = "app.activeDocument.item(" + std::to_string(fStory.GetUID().Get()) + ")";
+    ASSERT_EQ(Run("script " + WriteScript("table.jsx", "var s = " + story + ";\n"
+                                                         "s.set('cont', s.get('cont'));\n"
+                                                         "s.set('cont', s.get('cont'));\n"
+                                                         "s.get('cont');\n")),
+              kSuccess)
+        << Out();
+    EXPECT_EQ(ScriptHost::GetLastRun().result, main + "\r");
+    EXPECT_EQ(TextUtils::GetText(fStory).GetUTF8String(), all);
+    EXPECT_EQ(TextUtils::GetCellText(table, 0, 0), "cell");
+
+    // A story set on a path takes a set of its contents like any other.
+    const UIDRef path = TextComposer::CreatePathText(fItem, WideString("along"));
+    ASSERT_TRUE(path.IsValid());
+    const std::string onPath = "app.activeDocument.item(" + std::to_string(path.GetUID().Get()) + ")";
+    ASSERT_EQ(Run("script " + WriteScript("path.jsx", "var p = " + onPath + ";\n"
+                                                        "p.set('cont', p.get('cont'));\n"
+                                                        "p.text(0, p.get('leng')).set('cont', 'round');\n")),
+              kSuccess)
+        << Out();
+    EXPECT_EQ(TextUtils::GetText(path).GetUTF8String(), "round\r");
+    EXPECT_EQ(TextComposer::GetPathStory(fItem), path);
 }
 
 // A run is one undo step; a run that throws, stops at a limit or caught a refused change leaves
@@ -239,6 +280,45 @@ TEST_F(ScriptingTest, RunIsOneUndoStepOrNothing) {
     // A run that changes nothing leaves no step.
     ASSERT_EQ(Run("script " + WriteScript("reads.jsx", "app.activeDocument.get('name');\n")), kSuccess) << Out();
     EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps);
+}
+
+// A run inside an enclosing sequence belongs to it: a run that ends well is part of its one undo
+// step, and one that fails fails the sequence, which takes back its own changes with the run's.
+TEST_F(ScriptingTest, RunInsideASequenceEndsWithIt) {
+    const std::string set = "app.activeDocument.item(" + std::to_string(fItem.GetUID().Get()) + ").set('XXsd', 'run');\n";
+    auto itemValue = [&] {
+        (void)Run("script-get " + ItemWord() + " XXsd");
+        return Out();
+    };
+    ASSERT_EQ(Run("script-set " + ItemWord() + " XXsd before"), kSuccess) << Out();
+    const std::string before = itemValue();
+    const std::size_t steps = UndoManager::UndoNames(fDB).size();
+
+    const std::string failing = WriteScript("fails.jsx", set + "throw new Error('late');\n");
+    ErrorCode run = kSuccess;
+    EXPECT_NE(InSequence([&] {
+                  (void)TextUtils::ReplaceText(fStory, 0, 0, WideString("z"));
+                  run = Run("script " + failing);
+              }),
+              kSuccess);
+    EXPECT_NE(run, kSuccess);
+    EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), kSuccess);
+    EXPECT_EQ(itemValue(), before);
+    EXPECT_EQ(TextUtils::GetText(fStory).GetUTF8String(), "abcdef\r");
+    EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps);
+
+    const std::string good = WriteScript("good.jsx", set);
+    EXPECT_EQ(InSequence([&] {
+                  (void)TextUtils::ReplaceText(fStory, 0, 0, WideString("z"));
+                  run = Run("script " + good);
+              }),
+              kSuccess);
+    EXPECT_EQ(run, kSuccess) << Out();
+    EXPECT_EQ(TextUtils::GetText(fStory).GetUTF8String(), "zabcdef\r");
+    ASSERT_EQ(UndoManager::UndoNames(fDB).size(), steps + 1);
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_EQ(itemValue(), before);
+    EXPECT_EQ(TextUtils::GetText(fStory).GetUTF8String(), "abcdef\r");
 }
 
 // Page items say what they are, where they lie and on which page; documents their file and pages.

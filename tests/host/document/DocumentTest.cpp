@@ -359,6 +359,36 @@ TEST_F(DocumentTest, FailingCommandRollsBackOnlyItselfInsideASequence) {
     EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), kSuccess);
 }
 
+// A document closed while a sequence that changed it is open leaves the sequence's other changes
+// to end as the sequence ends, kept or taken back, and nothing of the closed one behind.
+TEST_F(DocumentTest, DocumentClosedInsideASequenceLeavesItsOwnChangesOut) {
+    for (const bool fail : {false, true}) {
+        SCOPED_TRACE(fail ? "sequence fails" : "sequence ends well");
+        IDocument* kept = DocumentManager::NewDocument(PMString("Kept"));
+        IDataBase* keptDB = kept->GetDocDataBase();
+        const UID a = NewItem(keptDB, 1, "a");
+        IDocument* closed = DocumentManager::NewDocument(PMString("Closed"));
+        IDataBase* closedDB = closed->GetDocDataBase();
+        const UID b = NewItem(closedDB, 2, "b");
+
+        ICommandSequence* seq = CmdUtils::BeginCommandSequence();
+        ASSERT_NE(seq, nullptr);
+        seq->SetName(PMString("Change And Close"));
+        ASSERT_EQ(SetNumber(closedDB, {b}, 20), kSuccess);
+        ASSERT_EQ(SetNumber(keptDB, {a}, 10), kSuccess);
+        ASSERT_EQ(DocumentManager::CloseDocument(closed), kSuccess);
+        if (fail) {
+            CmdUtils::AbortCommandSequence(seq);
+        } else {
+            EXPECT_EQ(CmdUtils::EndCommandSequence(seq), kSuccess);
+        }
+        EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), kSuccess);
+        EXPECT_EQ(NumberOf(keptDB, a), fail ? 1 : 10);
+        EXPECT_EQ(UndoManager::CanUndo(keptDB), !fail);
+        ASSERT_EQ(DocumentManager::CloseDocument(kept), kSuccess);
+    }
+}
+
 TEST_F(DocumentTest, UndoAndRedoOfSequencesAreExact) {
     IDocument* doc = DocumentManager::NewDocument(PMString("Undo"));
     IDataBase* db = doc->GetDocDataBase();
