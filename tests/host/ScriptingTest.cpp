@@ -184,7 +184,9 @@ TEST_F(ScriptingTest, ContentsSetBackChangeNothing) {
         // Text set back is no change: no undo step.
         const bool changed = c.after != "abcdef\r";
         ASSERT_EQ(UndoManager::UndoNames(fDB).size(), steps + (changed ? 1 : 0));
-        if (changed) ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+        if (changed) {
+            ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+        }
         EXPECT_EQ(text(), "abcdef\r");
     }
     // The command file's range over the whole story, one past it refused.
