@@ -109,6 +109,14 @@ TEST_F(Recomposition, AChangeMarksOnlyTheStoryItTouchedAndUndoAndRedoMarkItAgain
         {"the second frame moved",
          [](const Stories& s) { return LayoutUtils::MoveItems(UIDList(s.second), PMPoint(0, 20)); }},
         {"the second frame deleted", [](const Stories& s) { return LayoutUtils::DeleteItems(UIDList(s.second)); }},
+        {"the page holding a third frame deleted",
+         [this](const Stories& s) {
+             const UIDRef spread = LayoutUtils::AddSpread(fDB, 1);
+             const UIDRef page = LayoutUtils::GetNthPage(fDB, LayoutUtils::GetPageCount(fDB) - 1);
+             const UIDRef frame = LayoutUtils::CreateFrame(page, PMRect(36, 36, 156, 96));
+             if (!spread.IsValid() || !TextUtils::CreateTextFrame(frame, s.a).IsValid()) return kFailure;
+             return LayoutUtils::DeletePage(page);
+         }},
         {"a column capacity", [](const Stories& s) { return TextUtils::SetColumnCapacity(s.first, 5); }},
         {"a frame threaded after the last",
          [this](const Stories& s) {
