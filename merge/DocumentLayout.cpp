@@ -42,7 +42,9 @@ int16 CheckStoryOverset(const UIDRef& story, int16 recompose, int16* overset, co
             composed != kSuccess)
             return static_cast<int16>(composed);
     }
-    if (overset) *overset = TextComposer::GetOversetIndex(story) >= 0 ? 1 : 0;
+    const int32 oversetIndex =
+        recompose ? TextComposer::GetOversetIndex(story) : TextComposer::GetComposedOversetIndex(story);
+    if (overset) *overset = oversetIndex >= 0 ? 1 : 0;
     return 0;
 }
 

@@ -37,9 +37,9 @@ int32 ApplyMasterSpreadToPages(const UIDRef& document, const int32* masterIndex)
 }
 
 int32 RecomposeDocument(const UIDRef& document, int16 markAll) {
-    (void)markAll;  // the host's lines are out of date after any change; nothing to mark
     IDataBase* db = document.GetDataBase();
     if (!db || !DocumentManager::FindDocument(db)) return 0;
+    if (markAll != 0) (void)TextComposer::MarkDocumentForRecompose(db);  // the number of stories marked
     (void)TextComposer::RecomposeDocument(db);  // the number of stories composed
     return 0;
 }

@@ -19,8 +19,8 @@ constexpr int32 kApplyMasterMissing = 1;  // no document, no such master index, 
 [[nodiscard]] int32 ApplyMasterSpreadToPages(const UIDRef& document, const int32* masterIndex);
 
 // Composes every story of the document completely, so that each frame shows the text it will
-// print. The host drops a story's lines whenever the document changes, so stories need no marking
-// of their own: with `markAll` set the whole document is composed just the same. Always 0; a
+// print. The host recomposes the stories that changed since their last composition; with
+// `markAll` set every story is marked first and composed again, changed or not. Always 0; a
 // document that is not open is left alone.
 [[nodiscard]] int32 RecomposeDocument(const UIDRef& document, int16 markAll);
 

@@ -14,8 +14,11 @@
 // for how much text they take; they are set in lines too, without a depth limit.
 //
 // Composition is lazy: a story's lines are made when they are asked for, through the frame that
-// the question needs, and are kept until the document changes. Table cells show where their
-// table's anchor shows; an anchor or an anchored item takes no width on its line.
+// the question needs, and are kept until something they were set from changes: the story's text
+// or formatting, a style it uses, its frames and columns, its tables or anchored items (an edit,
+// an undo or a redo of one), or until the story is marked for recomposition. A change to one
+// story leaves every other story's lines as they are. Table cells show where their table's anchor
+// shows; an anchor or an anchored item takes no width on its line.
 #pragma once
 
 #include "HostAPI.h"
@@ -55,9 +58,13 @@ struct PathGlyph {
 class TextComposer {
 public:
     // --- Composing ----------------------------------------------------------------------------
-    // The frame (spline, multi-column item or column) has lines that are not up to date: the
-    // document changed since they were made, or composition has not reached it yet.
+    // The frame (spline, multi-column item or column) has lines that are not up to date: its
+    // story has changes not composed yet (or is marked), or composition has not reached the frame.
     HOST_API static bool NeedsRecompose(const UIDRef& frame);
+    // Puts the story's lines out of date whatever changed; the next question composes it again.
+    HOST_API static void MarkForRecompose(const UIDRef& story);
+    // Marks every story of the document. Returns the number of stories.
+    HOST_API static int32 MarkDocumentForRecompose(IDataBase* db);
     // Composes the story's frames in order up to and including the frame that holds `index`
     // (all of them when the index is overset); frames after it stay as they were.
     HOST_API static ErrorCode RecomposeThrough(const UIDRef& story, int32 index);
@@ -74,6 +81,14 @@ public:
     HOST_API static std::vector<ComposedLine> GetLines(const UIDRef& frameOrColumn);
     // The first main-text index that no column shows; -1 when nothing is overset.
     HOST_API static int32 GetOversetIndex(const UIDRef& story);
+    // The same as the story's last composition left it, without composing it again: a story
+    // with changes not composed yet answers what its lines showed before them. Only a story never
+    // composed through all its frames (since it was made or its document opened) is composed, as
+    // there is no last composition to answer from.
+    HOST_API static int32 GetComposedOversetIndex(const UIDRef& story);
+    // How many times the story's lines were set again from its first frame since it was made or
+    // its document opened: tests and benchmarks tell with it which stories a change recomposed.
+    HOST_API static uint64 GetCompositionCount(const UIDRef& story);
     // The boxes of the characters start..start+length, one per frame they fall in (the union of
     // their stretches on each line), in the frame's inner space, its page's or its spread's. Overset
     // characters have none.

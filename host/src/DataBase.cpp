@@ -56,6 +56,7 @@ void Discard(HostBoss* boss) {
 
 void HostDataBase::Clear() {
     ++fChangeCount;
+    fLastChange.clear();
     // The history goes first: the commands it keeps may hold objects of this database.
     fOpenStep.reset();
     fDirtied.clear();
@@ -90,6 +91,7 @@ UID HostDataBase::NewUID(ClassID cls) {
     ++fChangeCount;
     HostBoss* boss = CreateAt(UID(fNextUID), cls);
     if (!boss) return kInvalidUID;
+    NoteChanged(boss->GetUID());
     if (fApplying) return boss->GetUID();
     TouchDataBaseForCommand(this);
     if (fOpenStep) {
@@ -104,6 +106,7 @@ void HostDataBase::DeleteUID(UID uid) {
     ++fChangeCount;
     HostBoss* boss = FindBoss(uid);
     if (!boss) return;
+    NoteChanged(uid);
     if (!fApplying) {
         TouchDataBaseForCommand(this);
         if (fOpenStep) {
@@ -288,7 +291,7 @@ void HostDataBase::ChangedOutsideCommand(const char* what, ClassID cls, Implemen
 }
 
 void HostDataBase::OnPreDirty(HostBoss* boss, PMImplBase* impl) {
-    ++fChangeCount;
+    NoteChanged(boss->GetUID());
     if (fApplying) return;
     TouchDataBaseForCommand(this);
     if (!fOpenStep) {
@@ -346,6 +349,7 @@ std::vector<ChangeRecord> HostDataBase::Apply(const std::vector<ChangeRecord>& r
     std::vector<ChangeRecord> inverse;
     for (auto it = records.rbegin(); it != records.rend(); ++it) {
         const ChangeRecord& r = *it;
+        NoteChanged(r.uid);
         switch (r.kind) {
             case ChangeRecord::kModify: {
                 HostBoss* boss = FindBoss(r.uid);

@@ -7,6 +7,7 @@
 #include "PMString.h"
 
 #include <set>
+#include <unordered_map>
 
 namespace hostimpl {
 
@@ -56,9 +57,18 @@ public:
     IDocument* GetDocument() const override;
 
     void SetRootUID(UID root) { fRoot = root; }
-    // Grows with every change to the data (edits, new and deleted objects, undo, redo, reading):
-    // what the text composer compares to learn that its lines may be out of date.
+    // Grows with every change to the data (edits, new and deleted objects, undo, redo, reading),
+    // and never goes back, not even when the database is cleared.
     uint64 ChangeCount() const { return fChangeCount; }
+    // The change count at the newest change of one object: its state changed (through PreDirty),
+    // it was made or deleted, or undo, redo or a rollback restored it. 0 when it has not changed
+    // since the database was read or cleared. A story's composition compares this, for each
+    // object its lines were set from, with the count it last knew them at: that is how an edit,
+    // an undo or a redo reaches exactly the stories whose objects it touched.
+    uint64 LastChangeOf(UID uid) const {
+        const auto it = fLastChange.find(uid.Get());
+        return it == fLastChange.end() ? 0 : it->second;
+    }
     HostBoss* FindBoss(UID uid) const;
 
     // Writes every object (the document file's body) and reads it back. Reading needs an empty
@@ -109,12 +119,15 @@ private:
     // A change outside every command: it joins no step, so the clean state is lost, and in
     // strict mode it is a violation when the database is an open document's.
     void ChangedOutsideCommand(const char* what, ClassID cls, ImplementationID impl, UID uid);
+    // Counts a change of the object.
+    void NoteChanged(UID uid) { fLastChange[uid.Get()] = ++fChangeCount; }
 
     std::map<UID, HostBoss*> fObjects;
     uint32 fNextUID = 1;
     UID fRoot;
     int32 fTransactions = 0;
     uint64 fChangeCount = 0;
+    std::unordered_map<uint32, uint64> fLastChange;  // UID -> change count at its newest change
     uint64 fBaseSerial;         // the position with no undo step left
     uint64 fCleanSerial;        // the position marked clean
     bool fCleanReachable = true;

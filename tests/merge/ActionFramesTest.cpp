@@ -374,4 +374,20 @@ TEST_F(ActionFramesTest, RecomposingComposesEveryStoryOfAnOpenDocument) {
     EXPECT_FALSE(TextComposer::NeedsRecompose(columns));
 }
 
+// Without marking, only stories that changed compose again; marking all composes every story.
+TEST_F(ActionFramesTest, RecomposingWithEveryStoryMarkedComposesEvenUnchangedOnes) {
+    const UIDRef changed = TextUtils::GetStoryOfFrame(ActionFrame(0, "some text", Item(0), 0));
+    const UIDRef unchanged = TextUtils::GetStoryOfFrame(ActionFrame(0, "other text", Item(0), 0));
+    EXPECT_EQ(RecomposeDocument(Document(), 0), 0);
+    const uint64 changedCount = TextComposer::GetCompositionCount(changed);
+    const uint64 unchangedCount = TextComposer::GetCompositionCount(unchanged);
+    ASSERT_EQ(TextUtils::InsertText(changed, 0, WideString("more ")), kSuccess);
+    EXPECT_EQ(RecomposeDocument(Document(), 0), 0);
+    EXPECT_EQ(TextComposer::GetCompositionCount(changed), changedCount + 1);
+    EXPECT_EQ(TextComposer::GetCompositionCount(unchanged), unchangedCount);
+    EXPECT_EQ(RecomposeDocument(Document(), 1), 0);
+    EXPECT_EQ(TextComposer::GetCompositionCount(changed), changedCount + 2);
+    EXPECT_EQ(TextComposer::GetCompositionCount(unchanged), unchangedCount + 1);
+}
+
 }  // namespace

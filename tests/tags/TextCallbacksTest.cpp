@@ -323,6 +323,28 @@ TEST_F(TextCallbacksTest, StoryOversetIsAskedOfTheColumnsOrOfThePath) {
     }
 }
 
+// Asked without composing, the answer is the story's last composition, even when an edit since
+// has pushed text out of the frame (or back in); asked with composing, it is brought up to date.
+TEST_F(TextCallbacksTest, StoryOversetAskedWithoutComposingIsTheLastComposition) {
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("short"));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(LayoutUtils::CreateFrame(Page(0), PMRect(10, 10, 100, 40)), story)
+                    .IsValid());
+    const auto asked = [&story](int16 recompose) {
+        int16 overset = -1;
+        EXPECT_EQ(CheckStoryOverset(story, recompose, &overset), 0);
+        return overset;
+    };
+    EXPECT_EQ(asked(1), 0);
+    ASSERT_EQ(TextUtils::InsertText(story, 0, WideString("far more text than a small frame holds, line after line ")),
+              kSuccess);
+    EXPECT_EQ(asked(0), 0) << "as composed before the edit";
+    EXPECT_EQ(asked(1), 1);
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_EQ(asked(0), 1) << "as composed before the undo";
+    EXPECT_EQ(asked(1), 0);
+    EXPECT_EQ(asked(0), 0);
+}
+
 TEST_F(TextCallbacksTest, CountOfOneExtractionRecordComparesWholeNames) {
     const UIDRef story = TextUtils::CreateStory(fDB, WideString("aa bb cc dd"));
     TagText(story, 0, 2, "1", "Name");

@@ -246,27 +246,35 @@ void ComposeFrame(IDataBase* db, UID story, UID frame, int32 frameIndex, Composi
 
 const Composition& TextFrameList::Composed(int32 throughFrame) const {
     IDataBase* db = fBoss->GetDataBase();
-    HostDataBase* hostDB = AsHostDataBase(db);
-    const uint64 now = hostDB ? hostDB->ChangeCount() : 0;
-    if (fComposition.changeCount != now || !hostDB) {
-        fComposition = Composition();
-        fComposition.changeCount = now;
-    }
     const std::vector<UID> frames = LiveFrames();
+    const bool begin = !fComposition.IsCurrent(db);
+    if (begin) {
+        fComposition = Composition();
+        fComposition.begun = true;
+        fComposition.knownAt = db ? AsHostDataBase(db)->ChangeCount() : 0;
+        if (TextModel* model = StoryModel(db, fBoss->GetUID())) DependOnStory(db, model, fFrames, fComposition);
+        ++fCompositionCount;
+    }
     const int32 count = static_cast<int32>(frames.size());
     const int32 limit = throughFrame < 0 ? count : std::min(throughFrame + 1, count);
+    const bool composes = begin || fComposition.framesDone < limit;
     while (fComposition.framesDone < limit) {
         const int32 f = fComposition.framesDone;
+        DependOnFrame(db, frames[static_cast<size_t>(f)], fComposition);
         ComposeFrame(db, fBoss->GetUID(), frames[static_cast<size_t>(f)], f, fComposition);
         ++fComposition.framesDone;
+    }
+    // What the overset question without composing answers until the story is composed again.
+    if (composes && fComposition.framesDone == count) {
+        TextModel* model = StoryModel(db, fBoss->GetUID());
+        const int32 end = model ? model->GetPrimaryStoryThreadSpan() : 0;
+        fComposedOverset = fComposition.cursor < end ? fComposition.cursor : -1;
     }
     return fComposition;
 }
 
 bool TextFrameList::FrameNeedsRecompose(int32 frameIndex) const {
-    HostDataBase* hostDB = AsHostDataBase(fBoss->GetDataBase());
-    if (!hostDB || fComposition.changeCount != hostDB->ChangeCount()) return true;
-    return frameIndex >= fComposition.framesDone;
+    return !fComposition.IsCurrent(fBoss->GetDataBase()) || frameIndex >= fComposition.framesDone;
 }
 
 namespace {

@@ -231,12 +231,37 @@ struct ColumnLines {
 };
 
 // A story's composition so far: the frames composed in list order, and where the text stands.
+//
+// It also lists its inputs: every object of the document whose state its lines were set from
+// (the story, its strands, the styles its runs use, its tables and anchored items, each frame
+// with its columns). A change of any of them, made by a command, an undo, a redo or a rollback,
+// puts this composition out of date and no other story's (Recomposition.cpp). Code that makes
+// composition read another object calls DependOn(object) as it reads it.
 struct Composition {
-    uint64 changeCount = ~uint64(0);
     std::vector<ColumnLines> columns;
     int32 framesDone = 0;
     int32 cursor = 0;
+
+    // The lines are set from `object` too: they go out of date when it changes.
+    void DependOn(UID object) {
+        if (object.IsValid()) inputs.push_back(object);
+    }
+    // True while no input changed since the lines were set and the story was not marked (a
+    // composition not yet begun is not current). Cheap when the database has not changed.
+    bool IsCurrent(IDataBase* db);
+
+    bool begun = false;          // the story's own inputs are listed; frames may follow
+    bool marked = false;         // asked to recompose whatever its inputs say
+    uint64 knownAt = 0;          // the database's change count up to which the inputs are unchanged
+    std::vector<UID> inputs;
 };
+
+// Lists the story's own inputs in `comp` (frames come as they are composed): the story, its
+// strands, every style its runs name or the root paragraph style, with their based-on styles,
+// its tables, its anchored items with what they hold, and every frame its list names.
+void DependOnStory(IDataBase* db, TextModel* model, const std::vector<UID>& frames, Composition& comp);
+// Lists a frame's inputs: the multi-column item, its spline and its columns.
+void DependOnFrame(IDataBase* db, UID multiColumn, Composition& comp);
 
 // Sets the story's lines into the columns of `frame` (index `frameIndex`) from comp.cursor on.
 void ComposeFrame(IDataBase* db, UID story, UID frame, int32 frameIndex, Composition& comp);
@@ -279,14 +304,26 @@ public:
     std::vector<UID> LiveFrames() const;
 
     // The composition, brought up to date through frame `throughFrame` (-1: every frame). Lines
-    // are kept until the document changes; they are not part of the stored state.
+    // are kept until one of their inputs changes or the story is marked; they are not part of
+    // the stored state.
     const Composition& Composed(int32 throughFrame = -1) const;
-    // Frame n's lines are not up to date.
+    // Frame n's lines are not up to date: the story has changes not composed yet, or composition
+    // has not reached the frame.
     bool FrameNeedsRecompose(int32 frameIndex) const;
+    // The lines go out of date whatever their inputs say.
+    void MarkForRecompose() const { fComposition.marked = true; }
+    // The first main-text index the last complete composition left overset (-1: none), without
+    // composing again while one exists; a story never composed through all its frames composes.
+    int32 ComposedOversetIndex() const;
+    // How many times the lines were set again from the first frame (tests and benchmarks).
+    uint64 CompositionCount() const { return fCompositionCount; }
 
 private:
     std::vector<UID> fFrames;
     mutable Composition fComposition;
+    static constexpr int32 kNeverComposed = -2;
+    mutable int32 fComposedOverset = kNeverComposed;
+    mutable uint64 fCompositionCount = 0;
 };
 
 class MultiColumnTextFrame : public CPMUnknown<IMultiColumnTextFrame> {
