@@ -5,7 +5,9 @@
 // the run's resolved-asset table, and what untrusted references never reach.
 #include "host/document/LayoutFixture.h"
 
+#include "../../data/RecordDefinition.h"
 #include "AssetCollection.h"
+#include "CurrentDefinitionState.h"
 #include "AssetHelpers.h"
 #include "EngineState.h"
 #include "IPDFPlacePrefs.h"
@@ -27,6 +29,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -235,6 +238,16 @@ TEST_F(MergeAssetsTest, BareNamesSearchTheFoldersInOrderThenTheMasterSpreads) {
     caller.searchFolder = own.c_str();
     EXPECT_EQ(std::string(Resolve("y.jpg", caller).path), (own / "y.jpg").string());
     EXPECT_FALSE(Resolve("y.jpg").found);
+
+    // The current data file's folder, when its preference is on, comes before the caller's folder.
+    auto definition = std::make_unique<RecordDefinition>();
+    Touch(fRoot / "data" / "y.jpg");
+    definition->SetCString(kDefDatabaseFullPath, (fRoot / "data" / "records.txt").string().c_str());
+    SetCurrentDefinition(definition.get());
+    EXPECT_EQ(std::string(Resolve("y.jpg", caller).path), (own / "y.jpg").string());
+    MainPrefs.Set(kPrefResolveAssetPaths, uint8(1));
+    EXPECT_EQ(std::string(Resolve("y.jpg", caller).path), (fRoot / "data" / "y.jpg").string());
+    SetCurrentDefinition(nullptr);
 
     // Without subfolders the first folder's deep file is not seen; without the document folder
     // preference, neither is the document's.
