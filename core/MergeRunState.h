@@ -5,7 +5,7 @@
 // The merge engine owns the record and is its only writer; every reader goes through the
 // functions below. The writers that the engine's steps will be (set-up, record sets, finish, the
 // document resource check) do not exist yet: until they do, the engine's write access and the
-// page-table and asset services are staged, each marked where it is defined.
+// page-table services are staged, each marked where it is defined.
 #pragma once
 
 #include "AssetCollection.h"

@@ -44,7 +44,8 @@ int16 CollectAsset(const unsigned char* extractionRecord, int16 kind, const char
     if (groups->empty()) StartAssetRecordGroup(-1);
 
     CollectedAsset asset;
-    if (extractionRecord) asset.extractionRecord.assign(reinterpret_cast<const char*>(extractionRecord + 1), extractionRecord[0]);
+    if (extractionRecord)
+        asset.extractionRecord.assign(reinterpret_cast<const char*>(extractionRecord + 1), extractionRecord[0]);
     asset.kind = kind;
     if (length > 0) asset.data.assign(data, static_cast<size_t>(length));
     asset.encoding = encoding;

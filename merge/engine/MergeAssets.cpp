@@ -253,7 +253,8 @@ std::vector<SearchFolder> CandidateFolders(IDataBase* database, const AssetResol
         const std::string dataFile = BoundedText(definition->CString(kDefDatabaseFullPath), kRecordPathSize);
         folders.push_back({FolderOfFile(dataFile), subfolders});
     }
-    folders.push_back({ToUtf8(BoundedText(options.searchFolder, kAssetPathSize), options.utf8), options.searchSubfolders});
+    const std::string callerFolder = ToUtf8(BoundedText(options.searchFolder, kAssetPathSize), options.utf8);
+    folders.push_back({callerFolder, options.searchSubfolders});
     for (int32 i = 0; i < kSearchPathCount; ++i)
         folders.push_back({BoundedText(MainPrefs.CString(SearchPath(i)), kSearchPathSize), subfolders});
     return folders;
@@ -361,7 +362,8 @@ std::string HttpAssetFileName(const std::string& url) {
         if (c < 0x20 || c == 0x7F) safe = false;
     if (safe) return name;
     char hex[33];
-    std::snprintf(hex, sizeof hex, "%016llx%016llx", static_cast<unsigned long long>(Fnv1a(plain, 0xCBF29CE484222325ull)),
+    std::snprintf(hex, sizeof hex, "%016llx%016llx",
+                  static_cast<unsigned long long>(Fnv1a(plain, 0xCBF29CE484222325ull)),
                   static_cast<unsigned long long>(Fnv1a(plain, 0x84222325CBF29CE4ull)));
     return std::string("url-") + hex + ShortExtension(plain);
 }
@@ -388,8 +390,8 @@ int16 FetchHttpAsset(std::string url, std::string target, bool exists, int32 dow
         // A folder that cannot be made fails the transfer, which tells why.
         (void)fs::create_directory(FolderOfFile(target), error);
     }
-    const UrlTransferAnswer answer = SendUrlDownload(EncodeUrlForTransfer(url), target,
-                                                     downloadMode != kAssetUrlProbe ? kTransferBody : kTransferHeadersOnly);
+    const int32 mode = downloadMode != kAssetUrlProbe ? kTransferBody : kTransferHeadersOnly;
+    const UrlTransferAnswer answer = SendUrlDownload(EncodeUrlForTransfer(url), target, mode);
     const bool downloaded = answer.transferError == 0 && answer.response == kHttpOk;
     // Whatever the caller asked to hear, a failed download leaves no file to be taken for the asset
     // later (unlink never removes a folder).
@@ -428,9 +430,8 @@ int16 ResolveHttpAsset(IDataBase* database, const char* reference, const AssetRe
         char base[kAssetPathSize];
         std::string target;
         if (!GetMergeBaseFolder(database, base, sizeof base)) {
-            SetFetchMessage(&answer.fetch, -1,
-                            std::string(kUrlRefusedPrefix) + "the document has no folder for \"" + kHttpAssetsFolderName + "\"",
-                            "");
+            const std::string why = std::string("the document has no folder for \"") + kHttpAssetsFolderName + "\"";
+            SetFetchMessage(&answer.fetch, -1, kUrlRefusedPrefix + why, "");
         } else {
             target = JoinPath(JoinPath(base, kHttpAssetsFolderName), HttpAssetFileName(url));
             const int16 fetched = FetchHttpAsset(url, target, IsExistingFile(target), options.downloadMode, &path,

@@ -616,7 +616,9 @@ protected:
     std::vector<std::string> PlugInFiles() const override {
         return {PlugIn("VRQ Ostrel"), TestPlugIn("outside/Test Outside Modules")};
     }
-    InterfacePtr<ITestOutsideModules> Modules() const { return InterfacePtr<ITestOutsideModules>(Session(), UseDefaultIID()); }
+    InterfacePtr<ITestOutsideModules> Modules() const {
+        return InterfacePtr<ITestOutsideModules>(Session(), UseDefaultIID());
+    }
     void* Block(const std::string& text) {
         void* block = AllocateMemoryBlock(static_cast<int32>(text.size()));
         std::memcpy(block, text.data(), text.size());

@@ -44,7 +44,8 @@ class TestUrlProbe : public CPMUnknown<ITestUrlProbe> {
 public:
     explicit TestUrlProbe(BossObject* boss) : CPMUnknown<ITestUrlProbe>(boss) {}
     std::vector<std::string>& Log() override { return fLog; }
-    void SetAnswer(int32 transferError, const std::string& errorText, int32 response, const std::string& body) override {
+    void SetAnswer(int32 transferError, const std::string& errorText, int32 response,
+                   const std::string& body) override {
         fError = transferError;
         fErrorText = errorText;
         fResponse = response;
