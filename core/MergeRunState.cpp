@@ -6,6 +6,7 @@
 #include "PlacedPictureTable.h"
 #include "PStrings.h"
 #include "RecordRanges.h"
+#include "ResolvedAssets.h"
 
 #include <algorithm>
 #include <string>
@@ -59,6 +60,7 @@ void ResetMergeRunState() {
     EngineHook::ResetRunState();
     SetPageTable({}, 0);
     SetCollectingAssets(false);
+    ClearResolvedAssets();
 }
 
 void AddUsedSequenceNumber(int32 number) {
@@ -227,7 +229,6 @@ struct PageTable {
     int32 layoutKind = 0;
 };
 PageTable gPageTable;
-bool gCollectingAssets = false;
 }  // namespace
 
 // Staged: tests set the table here until the build-document loop keeps it.
@@ -247,12 +248,6 @@ int32 GetSlotRecordOffset(int32 slot) { return gPageTable.layoutKind == 1 ? slot
 
 // Staged: no run notes its page records yet.
 int16 RegisterPageRecord(int32, int32, int16 status) { return status; }
-
-// Staged: no asset collection runs yet; the flag answers as a collection will set it, and a new
-// run clears it.
-bool IsCollectingAssets() { return gCollectingAssets; }
-// Staged: tests set the flag here until the asset collection sets and clears it.
-void SetCollectingAssets(bool on) { gCollectingAssets = on; }
 
 // ---- The run range -----------------------------------------------------------------------------
 

@@ -5,9 +5,10 @@
 // The merge engine owns the record and is its only writer; every reader goes through the
 // functions below. The writers that the engine's steps will be (set-up, record sets, finish, the
 // document resource check) do not exist yet: until they do, the engine's write access and the
-// page-table and asset services are staged, each marked where it is defined.
+// page-table services are staged, each marked where it is defined.
 #pragma once
 
+#include "AssetCollection.h"
 #include "PMString.h"
 #include "PMTypes.h"
 #include "UIDRef.h"
@@ -227,9 +228,8 @@ int32 GetSlotRecordOffset(int32 slot);
 // The page table those three read: the first record of each built page and the layout kind (in
 // layout kind 1 a slot's record offset is the slot itself). An empty list removes the table.
 void SetPageTable(std::vector<int32> firstRecords, int32 layoutKind);
-// True while an asset collection runs; the collection sets and clears it.
-bool IsCollectingAssets();
-void SetCollectingAssets(bool on);
+// Whether an asset collection runs (IsCollectingAssets, SetCollectingAssets) is the collection's
+// own state: reports/AssetCollection.h, included above.
 
 // ---- The run range -----------------------------------------------------------------------------
 //

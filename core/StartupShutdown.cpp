@@ -6,7 +6,7 @@
 #include "EngineHooks.h"
 #include "../merge/TransTables.h"
 #include "../reports/IVLMBatchProcessor.h"
-#include "../reports/Reports.h"
+#include "../reports/AssetCollection.h"
 #include "CurrentDefinition.h"
 #include "CurrentDefinitionState.h"
 #include "EngineState.h"

@@ -20,8 +20,6 @@ std::string Text(const unsigned char (&field)[size]) {
 
 }  // namespace
 
-int16 EndAssetCollection(int16 status) { return status; }
-
 int16 AddVariableLinkReportEntry(const RecordDefinition*, const dbLinkRec& link, const VariableLinkPlace& place,
                                  int32 start, int32 length, VariableLinkReportEntry* out, int16 status) {
     if (status != 0) return status;

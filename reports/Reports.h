@@ -1,8 +1,7 @@
-// Services of reports and document utilities that start-up, shut-down and the report passes call.
-// Staged: no asset collection exists yet, so there is no collection to end. The variable-link
-// report keeps its entries in a list that is recorded and read back through the functions below;
-// the report document that will show them, and each link's field number in the definition, come
-// with the report itself.
+// Services of reports and document utilities that the report passes call.
+// Staged: the variable-link report keeps its entries in a list that is recorded and read back
+// through the functions below; the report document that will show them, and each link's field
+// number in the definition, come with the report itself.
 #pragma once
 
 #include "LinkRecord.h"
@@ -12,9 +11,6 @@
 #include <string>
 
 struct RecordDefinition;
-
-// Frees the asset collection of a pre-flight run (none can be active yet); returns the status.
-[[nodiscard]] int16 EndAssetCollection(int16 status);
 
 // Where a reported link lies: the item that shows it and the page that item is on (index -1 and
 // an empty name when none).

@@ -3,7 +3,9 @@
 // barcode, 2D-barcode, group-picture, copy-fit, scripting-support, text-conversion, styles-enabler,
 // ODBC, HTTP, frame-tagging and one output-format ("AQMf") modules. Each records what it gets and answers as the test asks (1105: the keyword
 // "K-" and the format name; the 2D-barcode module answers 1338 with "2D " and the item's UID, and
-// 1330 asked without text with whether the test marked the item as one of its barcode frames).
+// 1330 asked without text with whether the test marked the item as one of its barcode frames;
+// asked with text for a marked item, it makes an image whose file, a std::string in the seventh
+// slot, it names "barcode-" and the text).
 //
 // Every request is logged as
 //   "<code> <opcode> preset <result> args <words> extra <words>"

@@ -170,6 +170,7 @@ private:
         }
         if (Code == MakeModuleCode("Zaz6") && opcode == 1330 && extra && !SlotValue<void*>(extra, 4))
             return AnswerBarcodeFrame(modules, extra);
+        if (Code == MakeModuleCode("Zaz6") && opcode == 1330 && extra) return RenderBarcodeImage(modules, extra);
         if (Code == MakeModuleCode("AQMk") && opcode == 1100 && args) return BuildSymbol(modules, args);
         if (Code == MakeModuleCode("AQMk") && opcode == 1104 && args) return FormatAt(modules, args);
         if (Code == MakeModuleCode("AQMk") && opcode == 1105 && args) return FormatKeyword(args);
@@ -219,6 +220,18 @@ private:
 
     // Whether the item is a barcode frame of the module: its answer byte (slot 6) and the second
     // answer (slot 9).
+    // With text, a marked item gets an image: the made byte is set and the file slot (a
+    // std::string) names "barcode-" and the text.
+    static void RenderBarcodeImage(const TestOutsideModules& modules, void* extra) {
+        const auto* item = SlotValue<const UIDRef*>(extra, 1);
+        if (!item || !modules.BarcodeFrame(item->GetUID())) return;
+        const auto* text = SlotValue<const char*>(extra, 4);
+        const auto* length = SlotValue<int32*>(extra, 5);
+        if (auto* made = SlotValue<uint8*>(extra, 6)) *made = 1;
+        if (auto* file = SlotValue<std::string*>(extra, 7))
+            *file = "barcode-" + std::string(text, length && *length > 0 ? static_cast<std::size_t>(*length) : 0);
+    }
+
     static void AnswerBarcodeFrame(const TestOutsideModules& modules, void* extra) {
         const auto* item = SlotValue<const UIDRef*>(extra, 1);
         const uint8* marked = item ? modules.BarcodeFrame(item->GetUID()) : nullptr;
