@@ -147,7 +147,9 @@ TEST_F(MergeAssetsTest, PathsResolveAsPosixPathsAgainstTheDocumentFolder) {
         const ResolvedMergeAsset a = Resolve(c.reference, options);
         EXPECT_EQ(a.found, c.found);
         EXPECT_EQ(std::string(a.path), c.path);
-        if (c.found) EXPECT_EQ(a.kind, c.kind);
+        if (c.found) {
+            EXPECT_EQ(a.kind, c.kind);
+        }
     }
     // Arguments: a running status passes through untouched; no reference or search folder does nothing.
     ResolvedMergeAsset a;
