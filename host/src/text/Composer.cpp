@@ -387,8 +387,11 @@ SetLine BreakLine(const std::u16string& text, Formatter& fmt, int32 start, int32
     line.span = i - start;
     line.glyphs.resize(static_cast<size_t>(line.span));
     after.resize(static_cast<size_t>(line.span));
-    // Nothing follows the line's last character on this line.
-    for (int32 k = line.span - 1; k >= 0 && k >= line.span - 2; --k) after[static_cast<size_t>(k)] = 0;
+    // Nothing follows the line's last character on this line (its first unit holds what would).
+    if (line.span > 0) {
+        const bool pair = line.span >= 2 && IsLowSurrogate(text[static_cast<size_t>(i - 1)]);
+        after[static_cast<size_t>(line.span - (pair ? 2 : 1))] = 0;
+    }
     if (breakIsSoft && !line.endsParagraph && line.span > 0 && text[static_cast<size_t>(i - 1)] == kSoftHyphen) {
         const SetAttrs& a = fmt.At(i - 1);
         line.glyphs.back() = FaceAdvance(a.face, u'-', a.setSize);
