@@ -29,6 +29,11 @@ constexpr PMReal kLeadingFactor = 1.2;
 // What text without any size or font falls back to (the root paragraph style sets both).
 constexpr PMReal kFallbackSize = 12;
 const char* const kFallbackFamily = "Times";
+// The ranges composition holds spacing values to: baseline shift in points either way, kerning
+// and tracking in thousandths of an em.
+constexpr PMReal kMaxBaselineShift = 5000;
+constexpr PMReal kMinKerning = -1000;
+constexpr PMReal kMaxKerning = 10000;
 
 // The formatting of one character that composition needs.
 struct SetAttrs {
@@ -159,9 +164,11 @@ private:
         (void)find(&TextAttrUtils::GetBool, kTextAttrPairKerningBoss, &fAttrs.pairKerning);
         fAttrs.manualKerning = find(&TextAttrUtils::GetReal, kTextAttrKerningBoss, &fAttrs.kerning);
         (void)find(&TextAttrUtils::GetReal, kTextAttrTrackingBoss, &fAttrs.tracking);
-        if (!std::isfinite(shift)) shift = 0;
-        if (!std::isfinite(fAttrs.kerning)) fAttrs.kerning = 0;
-        if (!std::isfinite(fAttrs.tracking)) fAttrs.tracking = 0;
+        // Values from a file or a script are held to the ranges a real host offers, so that no
+        // stored number can throw text to where nothing draws or measures it.
+        shift = Limited(shift, -kMaxBaselineShift, kMaxBaselineShift);
+        fAttrs.kerning = Limited(fAttrs.kerning, kMinKerning, kMaxKerning);
+        fAttrs.tracking = Limited(fAttrs.tracking, kMinKerning, kMaxKerning);
         fAttrs.setSize = fAttrs.size;
         fAttrs.rise = shift;
         if (position == kTextPositionSuperscript) {
@@ -171,6 +178,10 @@ private:
             fAttrs.setSize = fAttrs.size * fSub.size / 100;
             fAttrs.rise -= fAttrs.size * fSub.position / 100;
         }
+    }
+
+    static PMReal Limited(PMReal value, PMReal least, PMReal most) {
+        return std::isfinite(value) ? std::clamp(value, least, most) : 0;
     }
 
     IDataBase* fDB;

@@ -126,6 +126,11 @@ TEST_F(LineSetting, ManualKerningReplacesThePairValueAndTrackingFollowsEveryChar
         {"tracking follows every character but the line's last", kTextAttrTrackingBoss, 100, 0, 3,
          plain + av + va + 2 * 1.2},
         {"negative tracking", kTextAttrTrackingBoss, -25, 0, 3, plain + av + va - 2 * 0.3},
+        // Stored values count only within the host's ranges: -1000 to 10000 thousandths.
+        {"tracking of 10000", kTextAttrTrackingBoss, 10000, 0, 3, plain + av + va + 2 * 120},
+        {"tracking past 10000 counts as 10000", kTextAttrTrackingBoss, 10000.5, 0, 3, plain + av + va + 2 * 120},
+        {"kerning of -1000", kTextAttrKerningBoss, -1000, 0, 1, plain - 12 + va},
+        {"kerning below -1000 counts as -1000", kTextAttrKerningBoss, -1000.5, 0, 1, plain - 12 + va},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -320,7 +325,7 @@ TEST_F(LineSetting, BaselineShiftAndSubscriptMoveTheTextAndDeepenTheLineWhereThe
     struct Case {
         const char* what;
         ClassID cls;
-        int32 value;   // shift in points, or a position
+        PMReal value;  // shift in points, or a position
         PMReal rise;   // of the character
         PMReal size;   // it is set at
         PMReal above;  // the line's baseline below its top
@@ -329,13 +334,15 @@ TEST_F(LineSetting, BaselineShiftAndSubscriptMoveTheTextAndDeepenTheLineWhereThe
     const Case cases[] = {
         {"a shift of 10 pt raises the baseline's room", kTextAttrBaselineShiftBoss, 10, 10, 12, 22, 24.4},
         {"a shift down deepens the line below", kTextAttrBaselineShiftBoss, -3, -3, 12, 12, 12 + 2.4 + 3},
+        {"a shift counts up to 5000 pt", kTextAttrBaselineShiftBoss, 5000, 5000, 12, 5012, 5014.4},
+        {"and no further", kTextAttrBaselineShiftBoss, 5000.5, 5000, 12, 5012, 5014.4},
         {"subscript", kTextAttrPositionBoss, kTextPositionSubscript, -12 * 0.333, 12 * 0.583, 12,
          12 + 0.2 * 12 * 0.583 + 12 * 0.333},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const UIDRef story = SetStory("H2O", "Helvetica", 12);
-        IPMUnknown* attr = c.cls == kTextAttrPositionBoss ? TextAttrUtils::CreateInt32Attr(c.cls, c.value)
+        const UIDRef story = SetStory("H2O", "Helvetica", 12, PMRect(0, 0, 400, 6000));
+        IPMUnknown* attr = c.cls == kTextAttrPositionBoss ? TextAttrUtils::CreateInt32Attr(c.cls, static_cast<int32>(c.value))
                                                           : TextAttrUtils::CreateRealAttr(c.cls, c.value);
         ASSERT_EQ(Apply(story, 1, 1, attr), kSuccess);
         const ComposedLine line = Line(story, 1);
