@@ -378,6 +378,33 @@ TEST_F(LineSetting, TextPreferencesAreCheckedAtTheirEdgesAndNewDocumentsTakeTheS
         EXPECT_EQ(session->GetSubscript() == c.setting, c.accepted);
         ASSERT_TRUE(session->SetSubscript(ScriptSetting()));
     }
+    // Stored settings are read under the same rules: a size of 200 % reads back, one just past it
+    // is damage and leaves the defaults.
+    for (const PMReal size : {200.0, std::nextafter(200.0, 1000.0)}) {
+        SCOPED_TRACE(size);
+        InterfacePtr<ITextPrefs> stored(CreateObject2<ITextPrefs>(kWorkspaceBoss));
+        ASSERT_TRUE(stored && stored->SetSuperscript({200, 10}));
+        MemoryWriteStream out;
+        ASSERT_EQ(ReadWriteBoss(stored.get(), &out), kSuccess);
+        std::vector<uint8> bytes = out.GetData();
+        MemoryWriteStream from, to;
+        PMReal was = 200, now = size;
+        from.XferReal(was);
+        to.XferReal(now);
+        auto at = std::search(bytes.begin(), bytes.end(), from.GetData().begin(), from.GetData().end());
+        ASSERT_NE(at, bytes.end());
+        std::copy(to.GetData().begin(), to.GetData().end(), at);
+        MemoryReadStream in(bytes);
+        InterfacePtr<ITextPrefs> back(CreateObject2<ITextPrefs>(kWorkspaceBoss));
+        const ErrorCode err = ReadWriteBoss(back.get(), &in);
+        const bool valid = size <= 200;
+        EXPECT_EQ(err, valid ? kSuccess : kDocumentDamagedError);
+        EXPECT_EQ(back->GetSuperscript(), valid ? (ScriptSetting{200, 10}) : ScriptSetting());
+        if (!valid) {
+            EXPECT_NE(in.GetDamage().find("superscript"), std::string::npos) << in.GetDamage();
+        }
+    }
+
     ASSERT_TRUE(session->SetSuperscript({70, 30}));
     IDocument* doc = DocumentManager::NewDocument(PMString("Second"));
     ASSERT_NE(doc, nullptr);
