@@ -555,10 +555,10 @@ TEST_F(LineSetting, TextIsDrawnInItsFillColour) {
     const UID red = WorkspaceUtils::CreateProcessSwatch(fDB, {0, 100, 100, 0});
     ASSERT_TRUE(red.IsValid());
     const std::string id = std::to_string(story.GetUID().Get());
+    // Rendered through the host's own verb, as a person would look at the page.
     auto render = [&](const char* name) {
         const std::string png = (fRoot / name).string();
-        std::string problem;
-        EXPECT_EQ(PageDrawing::RenderPage(LayoutUtils::GetNthPage(fDB, 0), png, 1, &problem), kSuccess) << problem;
+        Run("render 1 " + png);
         return InkOf(png, 101, 105, 299, 160);
     };
     const Ink black = render("black.png");
