@@ -147,6 +147,9 @@ TEST_F(LineSetting, ManualKerningReplacesThePairValueAndTrackingFollowsEveryChar
     EXPECT_NE(Describe(story).find("kerning=-50"), std::string::npos) << Describe(story);
     EXPECT_NE(Describe(story).find("tracking=10"), std::string::npos) << Describe(story);
     EXPECT_NEAR(TextComposer::MeasureRange(story, 0, 3), plain - 0.6 + 0.12 + va, 1e-9);
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_NEAR(TextComposer::MeasureRange(story, 0, 3), plain + av + va, 1e-9);
+    ASSERT_EQ(UndoManager::Redo(fDB), kSuccess);
     const UID storyUID = story.GetUID();
     Reopen();
     EXPECT_NEAR(TextComposer::MeasureRange(Ref(storyUID), 0, 3), plain - 0.6 + 0.12 + va, 1e-9);
@@ -368,9 +371,14 @@ TEST_F(LineSetting, TextPreferencesAreCheckedAtTheirEdgesAndNewDocumentsTakeTheS
         bool accepted;
     };
     const Case cases[] = {
-        {{1, 0}, true},      {{200, 0}, true},      {{std::nextafter(1.0, 0.0), 0}, false},
-        {{200.001, 0}, false}, {{50, -500}, true}, {{50, 500}, true},
-        {{50, -500.001}, false}, {{50, 500.001}, false},
+        {{1, 0}, true},
+        {{200, 0}, true},
+        {{std::nextafter(1.0, 0.0), 0}, false},
+        {{std::nextafter(200.0, 1e9), 0}, false},
+        {{50, -500}, true},
+        {{50, 500}, true},
+        {{50, std::nextafter(-500.0, -1e9)}, false},
+        {{50, std::nextafter(500.0, 1e9)}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.setting.size << " " << c.setting.position);
