@@ -9,7 +9,8 @@
 // same everywhere; the font list flags it.
 //
 // Widths come from the face's unscaled advances (font units scaled to the size, no hinting, no
-// kerning), so the same text measures the same on every machine that has the same packages.
+// kerning), so the same text measures the same on every machine that has the same packages. The
+// composer adds the face's kerning pairs where text is set (TextComposer.h).
 #pragma once
 
 #include "HostAPI.h"

@@ -31,6 +31,11 @@ public:
     virtual void SetFont(const PMString& family, PMReal size, const PMString& style = PMString("Regular")) = 0;
     // Text with its baseline starting at `at`.
     virtual void ShowText(const PMPoint& at, const WideString& text) = 0;
+    // Text on the baseline `y` whose characters (a surrogate pair is one) start at the x
+    // positions given, one for each: set text drawn where composition put each character, with its
+    // kerning, tracking and justified spaces. Fewer positions than characters: the rest follow
+    // their advances.
+    virtual void ShowPlacedText(PMReal y, const WideString& text, const std::vector<PMReal>& xs) = 0;
     // Later drawing shows only inside the rectangle (and inside the clips before it).
     virtual void Clip(const PMRect& rect) = 0;
     // Later coordinates are carried through `matrix` first.
@@ -65,6 +70,7 @@ struct PortCall {
     PMString family;              // kFont
     PMString style;               // kFont
     WideString text;              // kText
+    std::vector<PMReal> xs;       // kText from ShowPlacedText: each character's x
     std::string file;             // kPlacedFile, UTF-8
     std::vector<std::vector<PMPoint>> outlines;  // kClipPath
     std::shared_ptr<const std::vector<uint8>> picture;  // kEmbeddedPicture (shared, not copied)
@@ -80,6 +86,7 @@ public:
     void Line(const PMPoint& from, const PMPoint& to) override;
     void SetFont(const PMString& family, PMReal size, const PMString& style = PMString("Regular")) override;
     void ShowText(const PMPoint& at, const WideString& text) override;
+    void ShowPlacedText(PMReal y, const WideString& text, const std::vector<PMReal>& xs) override;
     void Clip(const PMRect& rect) override;
     void Concat(const PMMatrix& matrix) override;
     void ClipPath(const std::vector<PMPoint>& polygon) override;

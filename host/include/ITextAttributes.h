@@ -9,6 +9,8 @@
 #include "PMString.h"
 #include "TextIDs.h"
 
+#include <vector>
+
 // kTextAttrPositionBoss values.
 enum TextPosition : int32 { kTextPositionNormal = 0, kTextPositionSuperscript = 1, kTextPositionSubscript = 2 };
 // kTextAttrAlignmentBoss values.
@@ -47,4 +49,29 @@ public:
     static constexpr InterfaceID kDefaultIID = IID_ITEXTATTRUID;
     virtual UID Get() const = 0;
     virtual void Set(UID value) = 0;
+};
+
+// kTextAttrTabStopsBoss: a paragraph's tab stops. A tab goes to the first stop right of where it
+// stands, measured from the column's left edge (the indent does not move them); past the last
+// stop, to the default stops every kDefaultTabInterval points from that edge.
+enum TabAlignment : int32 { kTabAlignLeft = 0, kTabAlignCenter = 1, kTabAlignRight = 2, kTabAlignDecimal = 3 };
+struct TabStop {
+    PMReal position = 0;  // points from the column's left edge
+    TabAlignment alignment = kTabAlignLeft;
+    friend bool operator==(const TabStop& a, const TabStop& b) {
+        return a.position == b.position && a.alignment == b.alignment;
+    }
+};
+constexpr PMReal kDefaultTabInterval = 36;
+// The stops a paragraph may carry, and where they may stand (a page is at most 15552 points
+// wide): stops lie in 0..kMaxTabPosition, strictly ascending, at most kMaxTabStops of them.
+constexpr int32 kMaxTabStops = 100;
+constexpr PMReal kMaxTabPosition = 15552;
+
+class ITextAttrTabStops : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_ITEXTATTRTABSTOPS;
+    virtual std::vector<TabStop> Get() const = 0;
+    // False (nothing changes) for stops that break the rules above.
+    virtual bool Set(const std::vector<TabStop>& stops) = 0;
 };

@@ -1,14 +1,19 @@
 // Line composition: where a story's text falls in its frames.
 //
 // The composer sets the main text of a story in lines from the top of each column of its frames,
-// in frame-list order. A line breaks after a space, at a paragraph end (U+000D) or a forced line
+// in frame-list order. A line breaks after a space or tab, after a hyphen or dash inside a word
+// (or at a discretionary hyphen, which then shows), at a paragraph end (U+000D) or a forced line
 // break (U+000A); a word longer than the line breaks inside it, before the character that no
 // longer fits (a line always holds at least one character). A character's width is its face's
-// advance at its point size (FontManager.h); a line is 1.2 times the largest point size on it
-// deep, with its baseline one largest size below its top. Lines are placed by the paragraph's
-// alignment inside the column less the paragraph's left indent; a justified line (one that is not
-// its paragraph's last) spreads the room left over among its spaces. A line that would reach
-// below the column's bottom goes to the next column; what no column holds is overset.
+// advance at the size it is set at (FontManager.h; superscript and subscript smaller), then what
+// follows it: the face's pair kerning with the next character (or its own kerning value) and its
+// tracking. Tabs go to the paragraph's tab stops, else to default stops every half inch; inline
+// items take their width. A line is as deep as its characters reach: 1.2 times the largest size on
+// it for plain text, with its baseline one largest size below its top, deeper where raised or
+// lowered text or an inline item reaches further. Lines are placed by the paragraph's alignment
+// inside the column less the paragraph's left indent; a justified line (one that is not its
+// paragraph's last) spreads the room left over among its spaces after its last tab. A line that
+// would reach below the column's bottom goes to the next column; what no column holds is overset.
 //
 // Columns whose capacity is a number of characters (or kUnlimitedCapacity) keep that older rule
 // for how much text they take; they are set in lines too, without a depth limit.
@@ -18,7 +23,7 @@
 // or formatting, a style it uses, its frames and columns, its tables or anchored items (an edit,
 // an undo or a redo of one), or until the story is marked for recomposition. A change to one
 // story leaves every other story's lines as they are. Table cells show where their table's anchor
-// shows; an anchor or an anchored item takes no width on its line.
+// shows; a table anchor, and a U+FFFC that anchors nothing, take no width.
 #pragma once
 
 #include "HostAPI.h"
@@ -36,9 +41,10 @@ class IDataBase;
 struct ComposedLine {
     int32 start = 0;      // text index of its first character
     int32 span = 0;       // characters, its break character included
-    PMRect bounds;        // the line's box: column-wide, from its top to 1.2 sizes below
+    PMRect bounds;        // the line's box: column-wide, from its top to its depth below
     PMReal baseline = 0;  // y of the baseline
-    PMReal width = 0;     // the set text's width, trailing spaces and the break left out
+    PMReal width = 0;     // the set text's width, trailing spaces and the break left out (and what
+                          // would follow its last character)
 };
 
 // A text range's box inside one frame.
@@ -89,13 +95,15 @@ public:
     // How many times the story's lines were set again from its first frame since it was made or
     // its document opened: tests and benchmarks tell with it which stories a change recomposed.
     HOST_API static uint64 GetCompositionCount(const UIDRef& story);
-    // The boxes of the characters start..start+length, one per frame they fall in (the union of
-    // their stretches on each line), in the frame's inner space, its page's or its spread's. Overset
-    // characters have none.
+    // The boxes of the characters start..start+length, one per frame they fall in, in the frame's
+    // inner space, its page's or its spread's: the union of the characters' ink boxes, each as
+    // wide as its advance and reaching from its face's ascent above its (shifted) baseline to its
+    // descent below, at the size it is set at; an inline item's box stands on the baseline.
+    // Overset characters have none.
     HOST_API static std::vector<TextRangeBounds> GetRangeBounds(const UIDRef& story, int32 start, int32 length,
                                                                 CoordinateSpace space = CoordinateSpace::kInner);
     // The width of text set in the story's formatting from `start` for `length` characters, as
-    // one line would set it.
+    // one line starting at the column's edge would set it (kerning, tracking and tabs included).
     HOST_API static PMReal MeasureRange(const UIDRef& story, int32 start, int32 length);
 
     // --- Text on a path -----------------------------------------------------------------------

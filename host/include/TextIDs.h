@@ -39,6 +39,14 @@ constexpr ClassID kTextAttrBaselineShiftBoss{0x7F030015};  // ITextAttrReal, poi
 constexpr ClassID kTextAttrPositionBoss{0x7F030016};       // ITextAttrInt32, a TextPosition
 constexpr ClassID kTextAttrAlignmentBoss{0x7F030017};      // paragraph: ITextAttrInt32, a TextAlignment
 constexpr ClassID kTextAttrLeftIndentBoss{0x7F030018};     // paragraph: ITextAttrReal, points
+// Spacing inside a line. Pair kerning from the face's kerning pairs is on where no attribute says
+// otherwise; a manual kerning value after a character takes the place of the face's pair value
+// there; tracking is added after every character. Kerning and tracking are thousandths of an em
+// of the character's (set) size.
+constexpr ClassID kTextAttrPairKerningBoss{0x7F030019};    // ITextAttrBoolean, pair kerning on
+constexpr ClassID kTextAttrKerningBoss{0x7F03001A};        // ITextAttrReal, after the character
+constexpr ClassID kTextAttrTrackingBoss{0x7F03001B};       // ITextAttrReal, after every character
+constexpr ClassID kTextAttrTabStopsBoss{0x7F03001C};       // paragraph: ITextAttrTabStops
 // Three character attributes plug-ins apply by number (a font inventory's sample text uses them).
 constexpr ClassID kTextAttrFontNameBoss{6914};   // ITextAttrString, a font's full name
 constexpr ClassID kTextAttrRealValueBoss{kTextAttrPointSizeBoss};  // class 6915 is the point size
@@ -92,6 +100,8 @@ constexpr InterfaceID IID_ITEXTATTRBOOLEAN{0x7F030112};
 constexpr InterfaceID IID_ITEXTATTRSTRING{0x7F030113};
 constexpr InterfaceID IID_ITEXTATTRUID{0x7F030114};
 constexpr InterfaceID IID_ITEXTONPATH{0x7F030115};
+constexpr InterfaceID IID_ITEXTATTRTABSTOPS{0x7F030130};
+constexpr InterfaceID IID_ITEXTPREFS{0x7F030131};  // on both workspaces (ITextPrefs.h)
 
 // --- Implementations ----------------------------------------------------------------------------
 
@@ -115,4 +125,6 @@ constexpr ImplementationID kTextAttrBooleanImpl{0x7F030212};
 constexpr ImplementationID kTextAttrStringImpl{0x7F030213};
 constexpr ImplementationID kTextAttrUIDImpl{0x7F030214};
 constexpr ImplementationID kTextOnPathImpl{0x7F030215};
+constexpr ImplementationID kTextAttrTabStopsImpl{0x7F030220};
+constexpr ImplementationID kTextPrefsImpl{0x7F030221};
 // Command implementations: 0x7F030240 onwards, one per command class (see RegisterText.cpp).

@@ -15,6 +15,7 @@
 #include "AttributeBossList.h"
 #include "HostAPI.h"
 #include "ICommand.h"
+#include "ITextAttributes.h"
 #include "ITextFrame.h"
 #include "PMGeometry.h"
 #include "TextIDs.h"
@@ -48,6 +49,10 @@ public:
     HOST_API static bool GetBool(const AttributeBossList& list, ClassID cls, bool* value);
     HOST_API static bool GetString(const AttributeBossList& list, ClassID cls, PMString* value);
     HOST_API static bool GetUID(const AttributeBossList& list, ClassID cls, UID* value);
+    // A paragraph's tab stops (kTextAttrTabStopsBoss); false for stops that break their rules
+    // (ITextAttributes.h) or a list without them.
+    HOST_API static bool AddTabStops(AttributeBossList& list, const std::vector<TabStop>& stops);
+    HOST_API static bool GetTabStops(const AttributeBossList& list, std::vector<TabStop>* stops);
 
     // A new object of the attribute's class with the same stored state, as interface `iid`
     // (one reference); null when the class is unknown or lacks `iid`.

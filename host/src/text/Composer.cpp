@@ -11,6 +11,7 @@
 #include "IStyleTable.h"
 #include "ITextAttributes.h"
 #include "ITextCmdData.h"
+#include "ITextPrefs.h"
 #include "LayoutUtils.h"
 #include "TextUtils.h"
 #include "WorkspaceUtils.h"
@@ -28,6 +29,11 @@ constexpr PMReal kLeadingFactor = 1.2;
 // What text without any size or font falls back to (the root paragraph style sets both).
 constexpr PMReal kFallbackSize = 12;
 const char* const kFallbackFamily = "Times";
+// The ranges composition holds spacing values to: baseline shift in points either way, kerning
+// and tracking in thousandths of an em.
+constexpr PMReal kMaxBaselineShift = 5000;
+constexpr PMReal kMinKerning = -1000;
+constexpr PMReal kMaxKerning = 10000;
 
 // The formatting of one character that composition needs.
 struct SetAttrs {
@@ -37,6 +43,16 @@ struct SetAttrs {
     TextAlignment align = kTextAlignLeft;
     PMReal indent = 0;
     const FontFaceRef* face = nullptr;
+    // Inside the line: the size the glyph is set at (smaller for superscript and subscript) and
+    // how far its baseline rises (baseline shift and the script's offset; negative: lower).
+    PMReal setSize = kFallbackSize;
+    PMReal rise = 0;
+    bool pairKerning = true;     // the face's kerning pairs apply after this character
+    bool manualKerning = false;  // ... unless a kerning value of its own does
+    PMReal kerning = 0;          // thousandths of an em of setSize
+    PMReal tracking = 0;         // thousandths of an em of setSize
+    UID fill;                    // the text's swatch
+    std::vector<TabStop> tabs;   // the paragraph's
 };
 
 // Resolves formatting per character, remembering the runs it resolved last: the character
@@ -45,7 +61,16 @@ struct SetAttrs {
 class Formatter {
 public:
     Formatter(IDataBase* db, TextModel* model)
-        : fDB(db), fChars(model->Strand(kCharAttrStrandBoss)), fParas(model->Strand(kParaAttrStrandBoss)) {}
+        : fDB(db),
+          fModel(model),
+          fChars(model->Strand(kCharAttrStrandBoss)),
+          fParas(model->Strand(kParaAttrStrandBoss)) {
+        InterfacePtr<ITextPrefs> prefs(static_cast<ITextPrefs*>(WorkspaceUtils::QueryDocWorkspace(db, IID_ITEXTPREFS)));
+        if (prefs) {
+            fSuper = prefs->GetSuperscript();
+            fSub = prefs->GetSubscript();
+        }
+    }
 
     const SetAttrs& At(int32 index) {
         if (fValid && index >= fCharStart && index < fCharEnd && index >= fParaStart && index < fParaEnd) return fAttrs;
@@ -71,13 +96,41 @@ public:
         fAttrs.size = set.pointSize > 0 ? set.pointSize : kFallbackSize;
         fAttrs.align = set.alignment == ParagraphAlignment::kUnset ? kTextAlignLeft
                                                                    : static_cast<TextAlignment>(set.alignment);
+        fAttrs.fill = set.fillColor;
         PMReal indent = 0;
         if (paraOverrides && TextAttrUtils::GetReal(*paraOverrides, kTextAttrLeftIndentBoss, &indent)) {
             fAttrs.indent = std::max<PMReal>(indent, 0);
         }
+        if (paraOverrides) (void)TextAttrUtils::GetTabStops(*paraOverrides, &fAttrs.tabs);  // none: default stops
         fAttrs.face = FindFontFace(fAttrs.family, fAttrs.style);
+        SetInLine(charOverrides, paraOverrides);
         fValid = true;
         return fAttrs;
+    }
+
+    // The inline item at a U+FFFC: its width and height as it stands in its inline; false for
+    // a U+FFFC that anchors nothing.
+    bool InlineSize(int32 index, PMReal* width, PMReal* height) const {
+        AnchorStrand* owned = fModel->Anchors(kOwnedItemStrandBoss);
+        const UID inlineItem = owned ? owned->GetOwnedItemAt(index) : kInvalidUID;
+        InterfacePtr<IInlineData> data(fDB, inlineItem, UseDefaultIID());
+        InterfacePtr<IGeometry> geo(fDB, data ? data->GetPageItemUID() : kInvalidUID, UseDefaultIID());
+        if (!geo) return false;
+        const PMRect r = geo->GetInnerBounds();
+        const PMMatrix m = geo->GetInnerToParentMatrix();
+        PMReal left = 0, top = 0, right = 0, bottom = 0;
+        bool first = true;
+        for (const PMPoint& p : {r.LeftTop(), PMPoint(r.Right(), r.Top()), r.RightBottom(), PMPoint(r.Left(), r.Bottom())}) {
+            const PMPoint q = m.TransformPoint(p);
+            left = first ? q.X() : std::min(left, q.X());
+            right = first ? q.X() : std::max(right, q.X());
+            top = first ? q.Y() : std::min(top, q.Y());
+            bottom = first ? q.Y() : std::max(bottom, q.Y());
+            first = false;
+        }
+        *width = right - left;
+        *height = bottom - top;
+        return true;
     }
 
 private:
@@ -87,6 +140,9 @@ private:
         (void)TextAttrUtils::GetString(*list, kTextAttrFontFamilyBoss, &a.fontFamily);
         (void)TextAttrUtils::GetString(*list, kTextAttrFontStyleBoss, &a.fontStyle);
         (void)TextAttrUtils::GetReal(*list, kTextAttrPointSizeBoss, &a.pointSize);
+        if (!TextAttrUtils::GetUID(*list, kTextAttrFillColorBoss, &a.fillColor)) {
+            (void)TextAttrUtils::GetUID(*list, kTextAttrColorBoss, &a.fillColor);
+        }
         int32 align = -1;
         if (TextAttrUtils::GetInt32(*list, kTextAttrAlignmentBoss, &align) && align >= kTextAlignLeft &&
             align <= kTextAlignJustify) {
@@ -95,66 +151,284 @@ private:
         return a;
     }
 
+    // Baseline shift, position, kerning and tracking: the character's overrides, else the
+    // paragraph's (styles carry none of them).
+    void SetInLine(const AttributeBossList* chars, const AttributeBossList* paras) {
+        auto find = [&](auto get, ClassID cls, auto* value) {
+            return (chars && get(*chars, cls, value)) || (paras && get(*paras, cls, value));
+        };
+        PMReal shift = 0;
+        int32 position = kTextPositionNormal;
+        (void)find(&TextAttrUtils::GetReal, kTextAttrBaselineShiftBoss, &shift);
+        (void)find(&TextAttrUtils::GetInt32, kTextAttrPositionBoss, &position);
+        (void)find(&TextAttrUtils::GetBool, kTextAttrPairKerningBoss, &fAttrs.pairKerning);
+        fAttrs.manualKerning = find(&TextAttrUtils::GetReal, kTextAttrKerningBoss, &fAttrs.kerning);
+        (void)find(&TextAttrUtils::GetReal, kTextAttrTrackingBoss, &fAttrs.tracking);
+        // Values from a file or a script are held to the ranges a real host offers, so that no
+        // stored number can throw text to where nothing draws or measures it.
+        shift = Limited(shift, -kMaxBaselineShift, kMaxBaselineShift);
+        fAttrs.kerning = Limited(fAttrs.kerning, kMinKerning, kMaxKerning);
+        fAttrs.tracking = Limited(fAttrs.tracking, kMinKerning, kMaxKerning);
+        fAttrs.setSize = fAttrs.size;
+        fAttrs.rise = shift;
+        if (position == kTextPositionSuperscript) {
+            fAttrs.setSize = fAttrs.size * fSuper.size / 100;
+            fAttrs.rise += fAttrs.size * fSuper.position / 100;
+        } else if (position == kTextPositionSubscript) {
+            fAttrs.setSize = fAttrs.size * fSub.size / 100;
+            fAttrs.rise -= fAttrs.size * fSub.position / 100;
+        }
+    }
+
+    static PMReal Limited(PMReal value, PMReal least, PMReal most) {
+        return std::isfinite(value) ? std::clamp(value, least, most) : 0;
+    }
+
     IDataBase* fDB;
+    TextModel* fModel;
     AttributeStrand* fChars;
     AttributeStrand* fParas;
+    ScriptSetting fSuper, fSub;
     SetAttrs fAttrs;
     bool fValid = false;
     int32 fCharStart = 0, fCharEnd = 0, fParaStart = 0, fParaEnd = 0;
 };
 
+constexpr char16_t kSoftHyphen = 0x00AD;
+
 bool IsBreakSpace(char16_t ch) { return ch == u' ' || ch == u'\t'; }
 bool IsLineEnd(char16_t ch) { return ch == kTextChar_CR || ch == kTextChar_LF; }
+bool IsLowSurrogate(char16_t ch) { return ch >= 0xDC00 && ch < 0xE000; }
+// Characters that are not drawn: line ends, tabs, anchors and the discretionary hyphen (drawn as
+// "-" only where a line breaks at it).
+bool IsUndrawn(char16_t ch) {
+    return IsLineEnd(ch) || ch == u'\t' || ch == kTextChar_Table || ch == kTextChar_ObjectReplacementCharacter ||
+           ch == kSoftHyphen;
+}
 
-// One line set from `start`, no further than `end`, into `room` points: its span, its
-// characters' advances and the largest size on it.
-struct SetLine {
-    int32 span = 0;
-    std::vector<PMReal> advances;
-    PMReal maxSize = 0;
-    bool endsParagraph = false;  // at a return or a forced break, or at the end of the text
+// The character at `i` (surrogate pairs joined) and its length in units.
+char32_t CharAt(const std::u16string& text, int32 i, int32 end, int32* units) {
+    const char16_t unit = text[static_cast<size_t>(i)];
+    *units = 1;
+    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < end && IsLowSurrogate(text[static_cast<size_t>(i + 1)])) {
+        *units = 2;
+        return 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[static_cast<size_t>(i + 1)] - 0xDC00);
+    }
+    return unit;
+}
+
+// A line may break after a hyphen or dash inside a word, as after a space: after U+2010, U+2013,
+// U+2014 and a discretionary hyphen when a word character follows, and after U+002D unless a
+// digit follows (a minus sign or a range of numbers stays whole). A hyphen that opens a word
+// ("-5", "--") gives no break.
+bool BreaksAfterHyphen(char16_t ch, char16_t before, char16_t after) {
+    if (ch != u'-' && ch != 0x2010 && ch != 0x2013 && ch != 0x2014 && ch != kSoftHyphen) return false;
+    if (before == 0 || IsBreakSpace(before) || IsLineEnd(before)) return false;
+    if (after == 0 || IsBreakSpace(after) || IsLineEnd(after)) return false;
+    if (ch == u'-' && after >= u'0' && after <= u'9') return false;
+    return true;
+}
+
+// What lies between a character and the next one set after it, in points: its tracking, and its
+// own kerning value or else the face's pair value (same face and size on both sides, pair kerning
+// on).
+struct KernState {
+    bool valid = false;
+    char32_t ch = 0;
+    const FontFaceRef* face = nullptr;
+    PMReal setSize = 0;
+    bool pairKerning = true;
+    bool manualKerning = false;
+    PMReal kerning = 0;
+    PMReal tracking = 0;
+
+    void Take(char32_t c, const SetAttrs& a) {
+        valid = true;
+        ch = c;
+        face = a.face;
+        setSize = a.setSize;
+        pairKerning = a.pairKerning;
+        manualKerning = a.manualKerning;
+        kerning = a.kerning;
+        tracking = a.tracking;
+    }
+    PMReal Before(char32_t next, const SetAttrs& a) const {
+        if (!valid) return 0;
+        PMReal space = tracking * setSize / 1000;
+        if (manualKerning) {
+            space += kerning * setSize / 1000;
+        } else if (pairKerning && face && face == a.face && setSize == a.setSize) {
+            space += FaceKerning(face, ch, next, setSize);
+        }
+        return space;
+    }
 };
 
-SetLine BreakLine(const std::u16string& text, Formatter& fmt, int32 start, int32 end, PMReal room) {
+// The advance of a tab standing at `x` (from the column's left edge): to the first of the
+// paragraph's stops right of it, else to the next default stop. A right stop ends the text after
+// the tab (up to the next tab or the line's end) at the stop, a centre stop centres it there, a
+// decimal stop puts its first "." at the stop (text without one ends at it, as at a right stop).
+// Text that would not fit before a stop starts where the tab stands.
+PMReal TabAdvance(const std::u16string& text, Formatter& fmt, int32 tab, int32 end, PMReal x) {
+    const std::vector<TabStop> stops = fmt.At(tab).tabs;
+    TabStop stop;
+    stop.position = (std::floor(x / kDefaultTabInterval + kPMRealTolerance) + 1) * kDefaultTabInterval;
+    for (const TabStop& t : stops) {
+        if (t.position > x + kPMRealTolerance) {
+            stop = t;
+            break;
+        }
+    }
+    if (stop.alignment == kTabAlignLeft) return stop.position - x;
+    // The text that the stop aligns, set as the line would set it.
+    PMReal width = 0, beforePoint = -1;
+    KernState kern;
+    for (int32 i = tab + 1; i < end;) {
+        const char16_t unit = text[static_cast<size_t>(i)];
+        if (unit == u'\t' || IsLineEnd(unit)) break;
+        int32 units = 1;
+        const char32_t ch = CharAt(text, i, end, &units);
+        const SetAttrs& a = fmt.At(i);
+        if (stop.alignment == kTabAlignDecimal && unit == u'.' && beforePoint < 0) beforePoint = width + kern.Before(ch, a);
+        PMReal glyph = 0;
+        if (unit == kTextChar_ObjectReplacementCharacter) {
+            PMReal h = 0;
+            if (!fmt.InlineSize(i, &glyph, &h)) glyph = 0;
+            kern = KernState();
+        } else if (unit == kTextChar_Table || unit == kSoftHyphen) {
+            kern = KernState();
+        } else {
+            width += kern.Before(ch, a);
+            glyph = FaceAdvance(a.face, ch, a.setSize);
+            kern.Take(ch, a);
+        }
+        width += glyph;
+        i += units;
+    }
+    PMReal aligned = width;  // the part that must end at the stop
+    if (stop.alignment == kTabAlignCenter) aligned = width / 2;
+    if (stop.alignment == kTabAlignDecimal && beforePoint >= 0) aligned = beforePoint;
+    return std::max<PMReal>(stop.position - x - aligned, 0);
+}
+
+// One line set from `start`, no further than `end`, into `room` points of a column whose text
+// starts `indent` points from its left edge.
+struct SetLine {
+    int32 span = 0;
+    std::vector<PMReal> glyphs;    // each character's own advance (a tab's: its jump)
+    std::vector<PMReal> advances;  // the same with what follows it on the line (kerning, tracking)
+    PMReal maxSize = 0;            // the largest set size on the line
+    PMReal above = 0;              // what the line's characters need above the baseline
+    PMReal below = 0;              // and below it
+    int32 lastTab = -1;            // the last tab's offset on the line, -1 for none
+    bool endsParagraph = false;    // at a return or a forced break, or at the end of the text
+};
+
+SetLine BreakLine(const std::u16string& text, Formatter& fmt, int32 start, int32 end, PMReal room, PMReal indent) {
     SetLine line;
     PMReal width = 0;
-    int32 afterSpace = -1;  // the index after the last break opportunity
+    int32 afterBreak = -1;      // the index after the last break opportunity
+    bool breakIsSoft = false;   // that opportunity is a discretionary hyphen, shown if taken
+    KernState kern;
+    int32 kernIndex = -1;       // the offset of the character `kern` describes
+    std::vector<PMReal> after;  // per offset: what follows the character on the line
     int32 i = start;
     while (i < end) {
         const char16_t unit = text[static_cast<size_t>(i)];
-        const SetAttrs& a = fmt.At(i);
         if (IsLineEnd(unit)) {
-            line.advances.push_back(0);
+            line.glyphs.push_back(0);
+            after.push_back(0);
             ++i;
             line.endsParagraph = true;
             break;
         }
-        char32_t ch = unit;
         int32 units = 1;
-        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < end) {
-            const char16_t low = text[static_cast<size_t>(i + 1)];
-            if (low >= 0xDC00 && low < 0xE000) {
-                ch = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (low - 0xDC00);
-                units = 2;
-            }
+        const char32_t ch = CharAt(text, i, end, &units);
+        PMReal glyph = 0, before = 0;
+        bool kerns = false;
+        if (unit == u'\t') {
+            glyph = TabAdvance(text, fmt, i, end, indent + width);
+        } else if (unit == kTextChar_ObjectReplacementCharacter) {
+            PMReal h = 0;
+            if (!fmt.InlineSize(i, &glyph, &h)) glyph = 0;
+        } else if (unit != kTextChar_Table && unit != kSoftHyphen) {
+            const SetAttrs& a = fmt.At(i);
+            glyph = FaceAdvance(a.face, ch, a.setSize);
+            before = kern.Before(ch, a);
+            kerns = true;
         }
-        // Anchors of tables and items take no room on the line.
-        const PMReal advance = (unit == 0x16 || unit == 0xFFFC) ? 0 : FaceAdvance(a.face, ch, a.size);
-        if (!IsBreakSpace(unit) && width + advance > room + kPMRealTolerance && i > start) {
-            if (afterSpace > start) i = afterSpace;
+        if (!IsBreakSpace(unit) && width + before + glyph > room + kPMRealTolerance && i > start) {
+            if (afterBreak > start) i = afterBreak;
+            if (afterBreak <= start) breakIsSoft = false;
             break;
         }
-        width += advance;
-        line.advances.push_back(advance);
-        for (int32 u = 1; u < units; ++u) line.advances.push_back(0);
+        if (kernIndex >= 0) after[static_cast<size_t>(kernIndex)] += before;
+        width += before + glyph;
+        const int32 offset = i - start;
+        line.glyphs.push_back(glyph);
+        after.push_back(0);
+        for (int32 u = 1; u < units; ++u) {
+            line.glyphs.push_back(0);
+            after.push_back(0);
+        }
+        if (kerns) {
+            kern.Take(ch, fmt.At(i));
+            kernIndex = offset;
+        } else {
+            kern = KernState();
+            kernIndex = -1;
+        }
+        if (unit == u'\t') line.lastTab = offset;
+        const char16_t previous = i > start ? text[static_cast<size_t>(i - 1)] : 0;
         i += units;
-        if (IsBreakSpace(unit)) afterSpace = i;
+        const char16_t next = i < end ? text[static_cast<size_t>(i)] : 0;
+        if (IsBreakSpace(unit)) {
+            afterBreak = i;
+            breakIsSoft = false;
+        } else if (BreaksAfterHyphen(unit, previous, next)) {
+            // A discretionary hyphen is a break only where the hyphen it then shows still fits.
+            const SetAttrs& a = fmt.At(i - 1);
+            if (unit != kSoftHyphen || width + FaceAdvance(a.face, u'-', a.setSize) <= room + kPMRealTolerance) {
+                afterBreak = i;
+                breakIsSoft = unit == kSoftHyphen;
+            }
+        }
     }
-    line.span = i - start;
-    line.advances.resize(static_cast<size_t>(line.span));
     if (i >= end) line.endsParagraph = true;
-    for (int32 k = start; k < i; ++k) line.maxSize = std::max(line.maxSize, fmt.At(k).size);
-    if (line.span == 0) line.maxSize = fmt.At(std::max(start, 0)).size;
+    line.span = i - start;
+    line.glyphs.resize(static_cast<size_t>(line.span));
+    after.resize(static_cast<size_t>(line.span));
+    // Nothing follows the line's last character on this line (its first unit holds what would).
+    if (line.span > 0) {
+        const bool pair = line.span >= 2 && IsLowSurrogate(text[static_cast<size_t>(i - 1)]);
+        after[static_cast<size_t>(line.span - (pair ? 2 : 1))] = 0;
+    }
+    if (breakIsSoft && !line.endsParagraph && line.span > 0 && text[static_cast<size_t>(i - 1)] == kSoftHyphen) {
+        const SetAttrs& a = fmt.At(i - 1);
+        line.glyphs.back() = FaceAdvance(a.face, u'-', a.setSize);
+    }
+    for (int32 k = 0; k < line.span; ++k) {
+        line.advances.push_back(line.glyphs[static_cast<size_t>(k)] + after[static_cast<size_t>(k)]);
+    }
+
+    // The room above and below the baseline: each character's set size (its size above, a fifth of
+    // it below, as the line's depth of 1.2 sizes gives), moved by its rise; an inline item
+    // stands on the baseline at its height.
+    for (int32 k = start; k < i; ++k) {
+        const char16_t unit = text[static_cast<size_t>(k)];
+        const SetAttrs& a = fmt.At(k);
+        line.maxSize = std::max(line.maxSize, a.setSize);
+        PMReal w = 0, h = 0;
+        if (unit == kTextChar_ObjectReplacementCharacter && fmt.InlineSize(k, &w, &h)) {
+            line.above = std::max(line.above, h);
+            continue;
+        }
+        line.above = std::max(line.above, a.setSize + a.rise);
+        line.below = std::max(line.below, (kLeadingFactor - 1) * a.setSize - a.rise);
+    }
+    if (line.span == 0) line.maxSize = fmt.At(std::max(start, 0)).setSize;
+    line.above = std::max(line.above, line.maxSize);
+    line.below = std::max(line.below, (kLeadingFactor - 1) * line.maxSize);
     return line;
 }
 
@@ -169,11 +443,14 @@ void ComposeColumn(const std::u16string& text, Formatter& fmt, ColumnLines& col,
         const PMReal indent = std::min(para.indent, std::max<PMReal>(box.Width(), 0));
         const PMReal room = box.Width() - indent;
         const TextAlignment align = para.align;
-        SetLine set = BreakLine(text, fmt, cursor, end, room);
-        const PMReal depth = kLeadingFactor * set.maxSize;
+        SetLine set = BreakLine(text, fmt, cursor, end, room, indent);
+        // A line is as deep as its characters reach above and below the baseline: 1.2 times its
+        // largest size for plain text, more where raised text or an inline item reaches higher.
+        const PMReal depth = set.above + set.below;
         if (bounded && y + depth > box.Bottom() + kPMRealTolerance) break;
 
-        // The set width leaves out trailing spaces and the break character.
+        // The set width leaves out trailing spaces and the break character, and what would
+        // follow the last character it counts.
         int32 visible = set.span;
         while (visible > 0 && (IsBreakSpace(text[static_cast<size_t>(cursor + visible - 1)]) ||
                                 IsLineEnd(text[static_cast<size_t>(cursor + visible - 1)]))) {
@@ -182,12 +459,13 @@ void ComposeColumn(const std::u16string& text, Formatter& fmt, ColumnLines& col,
         PMReal width = 0;
         int32 spaces = 0;
         for (int32 k = 0; k < visible; ++k) {
-            width += set.advances[static_cast<size_t>(k)];
-            if (IsBreakSpace(text[static_cast<size_t>(cursor + k)])) ++spaces;
+            width += k + 1 < visible ? set.advances[static_cast<size_t>(k)] : set.glyphs[static_cast<size_t>(k)];
+            if (text[static_cast<size_t>(cursor + k)] == u' ' && k > set.lastTab) ++spaces;
         }
         PMReal offset = 0, extra = 0;
         if (align == kTextAlignCenter) offset = (room - width) / 2;
         if (align == kTextAlignRight) offset = room - width;
+        // Justified lines stretch their spaces after the last tab (a tab's stop stays put).
         if (align == kTextAlignJustify && !set.endsParagraph && spaces > 0 && room > width) {
             extra = (room - width) / spaces;
         }
@@ -196,7 +474,7 @@ void ComposeColumn(const std::u16string& text, Formatter& fmt, ColumnLines& col,
         for (int32 k = 0; k < set.span; ++k) {
             edges.push_back(x);
             x += set.advances[static_cast<size_t>(k)];
-            if (extra > 0 && k < visible && IsBreakSpace(text[static_cast<size_t>(cursor + k)])) x += extra;
+            if (extra > 0 && k < visible && k > set.lastTab && text[static_cast<size_t>(cursor + k)] == u' ') x += extra;
         }
         edges.push_back(x);
 
@@ -204,10 +482,11 @@ void ComposeColumn(const std::u16string& text, Formatter& fmt, ColumnLines& col,
         line.start = cursor;
         line.span = set.span;
         line.bounds = PMRect(box.Left(), y, box.Right(), y + depth);
-        line.baseline = y + set.maxSize;
+        line.baseline = y + set.above;
         line.width = extra > 0 ? room : width;
         col.lines.push_back(line);
         col.edges.push_back(std::move(edges));
+        col.glyphs.push_back(std::move(set.glyphs));
         y += depth;
         cursor += set.span;
     }
@@ -422,14 +701,37 @@ std::vector<TextRangeBounds> TextComposer::GetRangeBounds(const UIDRef& story, i
         result.push_back({spline, r});
     };
     const int32 end = start + length;
+    Formatter fmt(story.GetDataBase(), model);
     for (const ColumnLines& col : comp.columns) {
         for (size_t l = 0; l < col.lines.size(); ++l) {
             const ComposedLine& line = col.lines[l];
             const int32 a = std::max(start, line.start), b = std::min(end, line.start + line.span);
             if (a >= b) continue;
-            const std::vector<PMReal>& edges = col.edges[l];
-            const PMRect segment(edges[static_cast<size_t>(a - line.start)], line.bounds.Top(),
-                               edges[static_cast<size_t>(b - line.start)], line.bounds.Bottom());
+            // Each character's ink box: its advance wide, from its face's ascent above its
+            // (raised) baseline to its descent below, at the size it is set at; an inline item
+            // stands on the baseline.
+            PMRect segment;
+            for (int32 k = a; k < b; ++k) {
+                const size_t at = static_cast<size_t>(k - line.start);
+                const SetAttrs& attrs = fmt.At(k);
+                const PMReal left = col.edges[l][at], right = left + col.glyphs[l][at];
+                PMReal top = 0, bottom = 0, w = 0, h = 0;
+                if (model->Text()[static_cast<size_t>(k)] == kTextChar_ObjectReplacementCharacter &&
+                    fmt.InlineSize(k, &w, &h)) {
+                    top = line.baseline - h;
+                    bottom = line.baseline;
+                } else {
+                    PMReal descent = 0;
+                    const PMReal ascent = FaceInkExtent(attrs.face, attrs.setSize, &descent);
+                    top = line.baseline - attrs.rise - ascent;
+                    bottom = line.baseline - attrs.rise + descent;
+                }
+                const PMRect glyph(left, top, right, bottom);
+                segment = k == a ? glyph
+                                 : PMRect(std::min(segment.Left(), glyph.Left()), std::min(segment.Top(), glyph.Top()),
+                                          std::max(segment.Right(), glyph.Right()),
+                                          std::max(segment.Bottom(), glyph.Bottom()));
+            }
             if (col.frame != frame) {
                 flush();
                 frame = col.frame;
@@ -449,16 +751,14 @@ PMReal TextComposer::MeasureRange(const UIDRef& story, int32 start, int32 length
     if (!model || start < 0 || length < 0 || start + length > model->TotalLength()) return 0;
     Formatter fmt(story.GetDataBase(), model);
     const std::u16string& text = model->Text();
+    // Set as one line of unlimited room from the column's edge; returns and breaks set nothing.
+    constexpr PMReal kUnlimitedRoom = 1e12;
     PMReal width = 0;
-    for (int32 i = start; i < start + length; ++i) {
-        const char16_t unit = text[static_cast<size_t>(i)];
-        if (unit >= 0xDC00 && unit < 0xE000 && i > start) continue;  // joined to its high half
-        char32_t ch = unit;
-        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < start + length) {
-            ch = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[static_cast<size_t>(i + 1)] - 0xDC00);
-        }
-        const SetAttrs& a = fmt.At(i);
-        width += (unit == 0x16 || unit == 0xFFFC) ? 0 : FaceAdvance(a.face, ch, a.size);
+    for (int32 i = start; i < start + length;) {
+        const SetLine set = BreakLine(text, fmt, i, start + length, kUnlimitedRoom, 0);
+        if (set.span <= 0) break;
+        for (PMReal advance : set.advances) width += advance;
+        i += set.span;
     }
     return width;
 }
@@ -537,36 +837,62 @@ void hostimpl::DrawFrameText(IDataBase* db, UID multiColumn, IGraphicsPort* port
     Formatter fmt(db, model);
     const std::u16string& text = model->Text();
     port->Save();
-    port->SetColor(0, 0, 0);
     PMString family, style;
     PMReal size = 0;
+    UID colour;
+    bool colourSet = false;
     for (const ColumnLines& col : list->Composed(frame).columns) {
         if (col.frame != frame) continue;
         for (size_t l = 0; l < col.lines.size(); ++l) {
             const ComposedLine& line = col.lines[l];
-            // One text call per stretch of one face and size, without the line's break character.
+            const std::vector<PMReal>& edges = col.edges[l];
+            // A discretionary hyphen the line breaks at shows as a hyphen.
+            const int32 last = line.start + line.span - 1;
+            const bool hyphenShown = line.span > 0 && text[static_cast<size_t>(last)] == kSoftHyphen &&
+                                     col.glyphs[l].back() > 0;
+            auto drawn = [&](int32 index) {
+                return !IsUndrawn(text[static_cast<size_t>(index)]) || (hyphenShown && index == last);
+            };
+            // One text call per stretch of drawn characters of one face, size, rise and colour,
+            // each character at the place the line gave it (kerning, tracking and justified
+            // spaces included).
             int32 k = 0;
             while (k < line.span) {
+                if (!drawn(line.start + k)) {
+                    ++k;
+                    continue;
+                }
                 const SetAttrs a = fmt.At(line.start + k);
-                int32 e = k;
                 std::u16string segment;
-                while (e < line.span) {
+                std::vector<PMReal> xs;
+                int32 e = k;
+                while (e < line.span && drawn(line.start + e)) {
                     const SetAttrs& b = fmt.At(line.start + e);
-                    if (b.family != a.family || b.style != a.style || b.size != a.size) break;
+                    if (b.family != a.family || b.style != a.style || b.setSize != a.setSize || b.rise != a.rise ||
+                        b.fill != a.fill) {
+                        break;
+                    }
                     const char16_t unit = text[static_cast<size_t>(line.start + e)];
-                    if (!IsLineEnd(unit) && unit != 0x16 && unit != 0xFFFC) segment += unit;
+                    if (!IsLowSurrogate(unit) || segment.empty()) xs.push_back(edges[static_cast<size_t>(e)]);
+                    segment += unit == kSoftHyphen ? u'-' : unit;
                     ++e;
                 }
-                if (!segment.empty()) {
-                    if (a.family != family || a.style != style || a.size != size) {
-                        family = a.family;
-                        style = a.style;
-                        size = a.size;
-                        port->SetFont(family, size, style);
-                    }
-                    port->ShowText(PMPoint(col.edges[l][static_cast<size_t>(k)], line.baseline), WideString(segment));
-                }
                 k = e;
+                PMReal rgb[3] = {0, 0, 0};
+                // Text in no swatch is black; in the None swatch it shows nothing.
+                if (a.fill.IsValid() && !SwatchColour(db, a.fill, 100, rgb)) continue;
+                if (!colourSet || a.fill != colour) {
+                    port->SetColor(rgb[0], rgb[1], rgb[2]);
+                    colour = a.fill;
+                    colourSet = true;
+                }
+                if (a.family != family || a.style != style || a.setSize != size) {
+                    family = a.family;
+                    style = a.style;
+                    size = a.setSize;
+                    port->SetFont(family, size, style);
+                }
+                port->ShowPlacedText(line.baseline - a.rise, WideString(segment), xs);
             }
         }
     }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
@@ -28,6 +29,12 @@ struct FontFaceRef {
     std::string name;  // "Family Style" as installed
     FT_Face face = nullptr;
     std::unordered_map<char32_t, int32> advances;
+    // Where the face's kerning pairs come from: the face itself when it has a kerning table,
+    // else the Type 1 copy of the same face with its metrics file attached (the URW faces'
+    // OpenType files carry none); null when neither has pairs. Looked for on first use.
+    FT_Face kerning = nullptr;
+    bool kerningOwned = false;
+    bool kerningLooked = false;
 };
 using Face = FontFaceRef;
 
@@ -116,6 +123,7 @@ struct FontState {
     }
     void Free() {
         for (auto& [key, face] : faces) {
+            if (face && face->kerningOwned && face->kerning) FT_Done_Face(face->kerning);
             if (face && face->face) FT_Done_Face(face->face);
         }
         faces.clear();
@@ -263,6 +271,55 @@ int32 AdvanceUnits(Face& face, char32_t ch) {
     return units;
 }
 
+// The Type 1 copy of a face (same PostScript name) that has an AFM metrics file beside it, opened
+// with the metrics attached; null when there is none or it holds no kerning pairs.
+FT_Face OpenKerningCopy(FontState& st, FT_Face face) {
+    const char* psName = FT_Get_Postscript_Name(face);
+    if (!psName || !st.config || !st.library) return nullptr;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(psName));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+    FcFontSet* set = FcFontList(st.config, pattern, objects);
+    std::vector<std::pair<std::string, std::string>> candidates;  // font file, metrics file
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+        const std::string path = reinterpret_cast<const char*>(file);
+        const size_t dot = path.rfind('.');
+        if (dot == std::string::npos) continue;
+        const std::string ext = Lower(path.substr(dot));
+        if (ext != ".t1" && ext != ".pfb" && ext != ".pfa") continue;
+        const std::string afm = path.substr(0, dot) + ".afm";
+        if (FILE* f = std::fopen(afm.c_str(), "rb")) {
+            std::fclose(f);
+            candidates.emplace_back(path, afm);
+        }
+    }
+    if (set) FcFontSetDestroy(set);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    std::sort(candidates.begin(), candidates.end());
+    for (const auto& [path, afm] : candidates) {
+        FT_Face copy = nullptr;
+        if (FT_New_Face(st.library, path.c_str(), 0, &copy) != 0) continue;
+        if (FT_Attach_File(copy, afm.c_str()) == 0 && FT_HAS_KERNING(copy)) return copy;
+        FT_Done_Face(copy);
+    }
+    return nullptr;
+}
+
+FT_Face KerningFace(Face& face) {
+    if (face.kerningLooked) return face.kerning;
+    face.kerningLooked = true;
+    if (FT_HAS_KERNING(face.face)) {
+        face.kerning = face.face;
+    } else {
+        face.kerning = OpenKerningCopy(Fonts(), face.face);
+        face.kerningOwned = face.kerning != nullptr;
+    }
+    return face.kerning;
+}
+
 // A character that takes no room on a line: the paragraph and line ends and the table anchor.
 bool IsZeroWidth(char32_t ch) { return ch == kTextChar_CR || ch == kTextChar_LF || ch == 0x16 || ch == 0xFEFF; }
 
@@ -279,6 +336,25 @@ PMReal FaceAdvance(const FontFaceRef* face, char32_t ch, PMReal size) {
     const int32 units = face ? AdvanceUnits(const_cast<FontFaceRef&>(*face), ch) : -1;
     if (units < 0 || face->face->units_per_EM == 0) return size / 2;
     return static_cast<PMReal>(units) * size / face->face->units_per_EM;
+}
+
+PMReal FaceKerning(const FontFaceRef* face, char32_t left, char32_t right, PMReal size) {
+    if (!face) return 0;
+    FT_Face kerning = KerningFace(const_cast<FontFaceRef&>(*face));
+    if (!kerning || kerning->units_per_EM == 0) return 0;
+    const FT_UInt a = FT_Get_Char_Index(kerning, left), b = FT_Get_Char_Index(kerning, right);
+    FT_Vector delta{0, 0};
+    if (a == 0 || b == 0 || FT_Get_Kerning(kerning, a, b, FT_KERNING_UNSCALED, &delta) != 0) return 0;
+    return static_cast<PMReal>(delta.x) * size / kerning->units_per_EM;
+}
+
+PMReal FaceInkExtent(const FontFaceRef* face, PMReal size, PMReal* descent) {
+    if (!face || face->face->units_per_EM == 0) {
+        *descent = size * 0.2;
+        return size * 0.8;
+    }
+    *descent = -static_cast<PMReal>(face->face->descender) * size / face->face->units_per_EM;
+    return static_cast<PMReal>(face->face->ascender) * size / face->face->units_per_EM;
 }
 
 }  // namespace hostimpl

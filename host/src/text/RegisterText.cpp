@@ -5,7 +5,12 @@
 #include "IDocument.h"
 #include "IPMStream.h"
 #include "ITextAttributes.h"
+#include "ITextPrefs.h"
 #include "LayoutIDs.h"
+#include "WorkspaceIDs.h"
+
+#include <string>
+#include <vector>
 
 namespace hostimpl {
 
@@ -48,6 +53,101 @@ private:
     PMString fValue;
 };
 
+// The rules a paragraph's tab stops keep (ITextAttributes.h): finite positions from 0 to the
+// widest page, strictly ascending, known alignments, and not too many.
+std::string TabStopsProblem(const std::vector<TabStop>& stops) {
+    if (stops.size() > static_cast<size_t>(kMaxTabStops)) {
+        return "the paragraph holds " + std::to_string(stops.size()) + " tab stops, more than " +
+               std::to_string(kMaxTabStops);
+    }
+    for (size_t n = 0; n < stops.size(); ++n) {
+        const TabStop& t = stops[n];
+        if (!(t.position >= 0 && t.position <= kMaxTabPosition)) return "a tab stop lies outside 0 to 15552 points";
+        if (t.alignment < kTabAlignLeft || t.alignment > kTabAlignDecimal) return "a tab stop has an unknown alignment";
+        if (n > 0 && !(t.position > stops[n - 1].position)) return "the tab stops are not in ascending order";
+    }
+    return {};
+}
+
+class TextAttrTabStops : public CPMUnknown<ITextAttrTabStops> {
+public:
+    explicit TextAttrTabStops(BossObject* boss) : CPMUnknown<ITextAttrTabStops>(boss) {}
+    std::vector<TabStop> Get() const override { return fStops; }
+    bool Set(const std::vector<TabStop>& stops) override {
+        if (!TabStopsProblem(stops).empty()) return false;
+        PreDirty();
+        fStops = stops;
+        return true;
+    }
+    void ReadWrite(IPMStream* s, ImplementationID) override {
+        int32 count = static_cast<int32>(fStops.size());
+        s->XferInt32(count);
+        if (s->IsReading()) {
+            // Each stop takes 12 bytes; a count the data cannot hold is refused before any room is made.
+            if (count > kMaxTabStops) {
+                s->MarkDamaged("the paragraph holds " + std::to_string(count) + " tab stops, more than " +
+                               std::to_string(kMaxTabStops));
+                return;
+            }
+            if (!s->ReadableCount(count, 12, "a paragraph's tab stops")) return;
+            fStops.assign(static_cast<size_t>(count), TabStop());
+        }
+        for (TabStop& t : fStops) {
+            s->XferReal(t.position);
+            int32 alignment = t.alignment;
+            s->XferInt32(alignment);
+            t.alignment = static_cast<TabAlignment>(alignment);
+        }
+        if (s->IsReading() && s->GetError() == kSuccess) {
+            const std::string problem = TabStopsProblem(fStops);
+            if (!problem.empty()) {
+                s->MarkDamaged(problem);
+                fStops.clear();
+            }
+        }
+    }
+
+private:
+    std::vector<TabStop> fStops;
+};
+
+// The document's (or the application's) superscript and subscript settings.
+class TextPrefs : public CPMUnknown<ITextPrefs> {
+public:
+    explicit TextPrefs(BossObject* boss) : CPMUnknown<ITextPrefs>(boss) {}
+    ScriptSetting GetSuperscript() const override { return fSuper; }
+    ScriptSetting GetSubscript() const override { return fSub; }
+    bool SetSuperscript(const ScriptSetting& setting) override { return Change(fSuper, setting); }
+    bool SetSubscript(const ScriptSetting& setting) override { return Change(fSub, setting); }
+    void ReadWrite(IPMStream* s, ImplementationID) override {
+        for (ScriptSetting* setting : {&fSuper, &fSub}) {
+            s->XferReal(setting->size);
+            s->XferReal(setting->position);
+        }
+        if (s->IsWriting() || s->GetError() != kSuccess) return;
+        if (!Valid(fSuper) || !Valid(fSub)) {
+            s->MarkDamaged("the text preferences' superscript or subscript size is not 1 to 200 % or its position not "
+                           "-500 to 500 %");
+            fSuper = fSub = ScriptSetting();
+        }
+    }
+
+private:
+    static bool Valid(const ScriptSetting& s) {
+        return s.size >= kMinScriptSize && s.size <= kMaxScriptSize && s.position >= kMinScriptPosition &&
+               s.position <= kMaxScriptPosition;
+    }
+    bool Change(ScriptSetting& field, const ScriptSetting& value) {
+        if (!Valid(value)) return false;
+        if (!(value == field)) {
+            PreDirty();
+            field = value;
+        }
+        return true;
+    }
+    ScriptSetting fSuper, fSub;
+};
+
 }  // namespace
 
 void RegisterTextClasses() {
@@ -67,6 +167,8 @@ void RegisterTextClasses() {
     reg.RegisterImplementation(PersistentImpl<TextAttrValue<ITextAttrBoolean, bool>>(kTextAttrBooleanImpl), host);
     reg.RegisterImplementation(PersistentImpl<TextAttrString>(kTextAttrStringImpl), host);
     reg.RegisterImplementation(PersistentImpl<TextAttrValue<ITextAttrUID, UID>>(kTextAttrUIDImpl), host);
+    reg.RegisterImplementation(PersistentImpl<TextAttrTabStops>(kTextAttrTabStopsImpl), host);
+    reg.RegisterImplementation(PersistentImpl<TextPrefs>(kTextPrefsImpl), host);
 
     reg.RegisterClass({kTextStoryBoss,
                        kInvalidClass,
@@ -85,6 +187,8 @@ void RegisterTextClasses() {
     reg.RegisterClass({kInlineBoss, kPageItemBoss, {{IID_IINLINEDATA, kInlineDataImpl}}, {}}, host);
     reg.RegisterAddIn({kDocBoss, {{IID_ISTORYLIST, kStoryListImpl}}});
     reg.RegisterAddIn({kSplineItemBoss, {{IID_ITEXTONPATH, kTextOnPathImpl}}});
+    reg.RegisterAddIn({kDocWorkspaceBoss, {{IID_ITEXTPREFS, kTextPrefsImpl}}});
+    reg.RegisterAddIn({kWorkspaceBoss, {{IID_ITEXTPREFS, kTextPrefsImpl}}});
 
     const std::pair<ClassID, InterfaceBinding> attributes[] = {
         {kTextAttrPointSizeBoss, {IID_ITEXTATTRREAL, kTextAttrRealImpl}},
@@ -98,6 +202,10 @@ void RegisterTextClasses() {
         {kTextAttrLeftIndentBoss, {IID_ITEXTATTRREAL, kTextAttrRealImpl}},
         {kTextAttrFontNameBoss, {IID_ITEXTATTRSTRING, kTextAttrStringImpl}},
         {kTextAttrColorBoss, {IID_ITEXTATTRUID, kTextAttrUIDImpl}},
+        {kTextAttrPairKerningBoss, {IID_ITEXTATTRBOOLEAN, kTextAttrBooleanImpl}},
+        {kTextAttrKerningBoss, {IID_ITEXTATTRREAL, kTextAttrRealImpl}},
+        {kTextAttrTrackingBoss, {IID_ITEXTATTRREAL, kTextAttrRealImpl}},
+        {kTextAttrTabStopsBoss, {IID_ITEXTATTRTABSTOPS, kTextAttrTabStopsImpl}},
     };
     for (const auto& [cls, binding] : attributes) reg.RegisterClass({cls, kInvalidClass, {binding}, {}}, host);
 

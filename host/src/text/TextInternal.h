@@ -9,6 +9,7 @@
 #include "AttributeBossList.h"
 #include "IDataBase.h"
 #include "ITableModel.h"
+#include "ITextAttributes.h"
 #include "ITextFrame.h"
 #include "ITextModel.h"
 #include "ITextStrands.h"
@@ -209,6 +210,12 @@ private:
     std::vector<UID> fStories;
 };
 
+// Tab stops as the command file and DescribeStory write them: "200D,300R" (position in points,
+// then L, C, R or D), "none" for no stops. Parsing checks the form only; the attribute checks the
+// stops.
+std::string FormatTabStops(const std::vector<TabStop>& stops);
+bool ParseTabStops(const std::string& text, std::vector<TabStop>* stops);
+
 // --- Fonts (Fonts.cpp) and composition (Composer.cpp) -------------------------------------------
 
 // A face found by the font manager; null for a missing one, which measures half an em a character.
@@ -217,6 +224,12 @@ const FontFaceRef* FindFontFace(const PMString& family, const PMString& style);
 // Loads the font configuration if it is not yet (what cairo's drawing relies on too).
 void InitFonts();
 PMReal FaceAdvance(const FontFaceRef* face, char32_t ch, PMReal size);
+// The face's kerning between two characters at `size` (negative: closer), from its kerning pairs;
+// 0 for a missing face or a pair it does not kern.
+PMReal FaceKerning(const FontFaceRef* face, char32_t left, char32_t right, PMReal size);
+// The face's ascent at `size` (returned) and descent (positive, into `descent`); a missing face
+// has 0.8 and 0.2 em.
+PMReal FaceInkExtent(const FontFaceRef* face, PMReal size, PMReal* descent);
 // The face's FreeType face (an FT_Face), for drawing with it; null for a missing face.
 void* FaceHandle(const FontFaceRef* face);
 
@@ -228,6 +241,7 @@ struct ColumnLines {
     int32 span = 0;
     std::vector<ComposedLine> lines;
     std::vector<std::vector<PMReal>> edges;  // per line: span + 1 x positions
+    std::vector<std::vector<PMReal>> glyphs;  // per line: each character's own advance (its box's width)
 };
 
 // A story's composition so far: the frames composed in list order, and where the text stands.
@@ -268,6 +282,10 @@ void ComposeFrame(IDataBase* db, UID story, UID frame, int32 frameIndex, Composi
 
 // Draws the composed lines of a text frame (multi-column item) in the frame's inner coordinates.
 void DrawFrameText(IDataBase* db, UID multiColumn, IGraphicsPort* port);
+// The colour a swatch shows, red, green and blue from 0 to 1: its inks over white (each ink taking
+// away its complement, black all three), lightened by the tint (percent). False for no swatch or
+// None.
+bool SwatchColour(IDataBase* db, UID swatch, PMReal tintPercent, PMReal rgb[3]);
 // Draws the story set along a frame's path, in the frame's inner coordinates.
 void DrawPathText(const UIDRef& frame, IGraphicsPort* port);
 

@@ -10,7 +10,9 @@
 #include "TextInternal.h"
 #include "WorkspaceUtils.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -101,6 +103,13 @@ bool TextAttrUtils::AddUID(AttributeBossList& list, ClassID cls, UID value) {
     return AddAttr<ITextAttrUID>(list, cls, value);
 }
 
+bool TextAttrUtils::AddTabStops(AttributeBossList& list, const std::vector<TabStop>& stops) {
+    InterfacePtr<ITextAttrTabStops> attr(CreateObject2<ITextAttrTabStops>(kTextAttrTabStopsBoss));
+    return attr && attr->Set(stops) && list.ApplyAttribute(attr);
+}
+bool TextAttrUtils::GetTabStops(const AttributeBossList& list, std::vector<TabStop>* stops) {
+    return GetAttr<ITextAttrTabStops>(list, kTextAttrTabStopsBoss, stops);
+}
 bool TextAttrUtils::GetReal(const AttributeBossList& list, ClassID cls, PMReal* value) {
     return GetAttr<ITextAttrReal>(list, cls, value);
 }
@@ -430,6 +439,43 @@ ErrorCode TextUtils::ClearTableAttributes(const UIDRef& table, const std::vector
     return cmds ? cmds->ClearTableOverrides(classes) : kFailure;
 }
 
+namespace hostimpl {
+
+namespace {
+constexpr char kTabLetters[] = {'L', 'C', 'R', 'D'};
+}
+
+std::string FormatTabStops(const std::vector<TabStop>& stops) {
+    std::string out;
+    char buf[40];
+    for (const TabStop& t : stops) {
+        std::snprintf(buf, sizeof buf, "%s%g%c", out.empty() ? "" : ",", t.position,
+                      kTabLetters[std::clamp<int32>(t.alignment, kTabAlignLeft, kTabAlignDecimal)]);
+        out += buf;
+    }
+    return out.empty() ? std::string("none") : out;
+}
+
+bool ParseTabStops(const std::string& text, std::vector<TabStop>* stops) {
+    stops->clear();
+    if (text == "none") return true;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        if (item.size() < 2) return false;
+        const char* letter = std::find(std::begin(kTabLetters), std::end(kTabLetters), item.back());
+        if (letter == std::end(kTabLetters)) return false;
+        const std::string number = item.substr(0, item.size() - 1);
+        char* end = nullptr;
+        const double position = std::strtod(number.c_str(), &end);
+        if (number.empty() || end != number.c_str() + number.size()) return false;
+        stops->push_back({position, static_cast<TabAlignment>(letter - std::begin(kTabLetters))});
+    }
+    return !stops->empty();
+}
+
+}  // namespace hostimpl
+
 // --- TextUtils: printing ---------------------------------------------------------------------
 
 namespace {
@@ -465,7 +511,9 @@ const char* HostAttrName(ClassID cls) {
         {kTextAttrUnderlineBoss, "underline"},   {kTextAttrBaselineShiftBoss, "shift"},
         {kTextAttrPositionBoss, "position"},     {kTextAttrAlignmentBoss, "align"},
         {kTextAttrLeftIndentBoss, "indent"},     {kTextAttrFontNameBoss, "font-name"},
-        {kTextAttrColorBoss, "colour"},
+        {kTextAttrColorBoss, "colour"},          {kTextAttrPairKerningBoss, "pair-kerning"},
+        {kTextAttrKerningBoss, "kerning"},       {kTextAttrTrackingBoss, "tracking"},
+        {kTextAttrTabStopsBoss, "tabs"},
     };
     auto it = names.find(cls);
     return it == names.end() ? nullptr : it->second;
@@ -513,6 +561,8 @@ private:
                 out += "\"" + s.GetUTF8String() + "\"";
             } else if (TextAttrUtils::GetUID(list, cls, &u)) {
                 out += std::to_string(u.Get());
+            } else if (std::vector<TabStop> stops; TextAttrUtils::GetTabStops(list, &stops)) {
+                out += FormatTabStops(stops);
             }
             return out;
         }

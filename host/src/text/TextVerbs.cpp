@@ -85,6 +85,15 @@ bool AddNamedAttr(IDataBase* db, const std::string& word, AttributeBossList& cha
     if (name == "size") return CommandFile::ParseReal(value, r) && TextAttrUtils::AddReal(chars, kTextAttrPointSizeBoss, r);
     if (name == "shift") return CommandFile::ParseReal(value, r) && TextAttrUtils::AddReal(chars, kTextAttrBaselineShiftBoss, r);
     if (name == "indent") return CommandFile::ParseReal(value, r) && TextAttrUtils::AddReal(paras, kTextAttrLeftIndentBoss, r);
+    if (name == "kerning") return CommandFile::ParseReal(value, r) && TextAttrUtils::AddReal(chars, kTextAttrKerningBoss, r);
+    if (name == "tracking") return CommandFile::ParseReal(value, r) && TextAttrUtils::AddReal(chars, kTextAttrTrackingBoss, r);
+    if (name == "pair-kerning") {
+        return (value == "0" || value == "1") && TextAttrUtils::AddBool(chars, kTextAttrPairKerningBoss, value == "1");
+    }
+    if (name == "tabs") {
+        std::vector<TabStop> stops;
+        return ParseTabStops(value, &stops) && TextAttrUtils::AddTabStops(paras, stops);
+    }
     if (name == "font") return TextAttrUtils::AddString(chars, kTextAttrFontFamilyBoss, PMString(value));
     if (name == "font-style") return TextAttrUtils::AddString(chars, kTextAttrFontStyleBoss, PMString(value));
     if (name == "underline") {
@@ -117,12 +126,14 @@ bool NamedClass(const std::string& name, ClassID& cls, bool& para) {
         {"font-style", kTextAttrFontStyleBoss}, {"color", kTextAttrFillColorBoss},
         {"underline", kTextAttrUnderlineBoss},  {"shift", kTextAttrBaselineShiftBoss},
         {"position", kTextAttrPositionBoss},    {"align", kTextAttrAlignmentBoss},
-        {"indent", kTextAttrLeftIndentBoss},
+        {"indent", kTextAttrLeftIndentBoss},    {"kerning", kTextAttrKerningBoss},
+        {"tracking", kTextAttrTrackingBoss},    {"pair-kerning", kTextAttrPairKerningBoss},
+        {"tabs", kTextAttrTabStopsBoss},
     };
     for (const auto& [n, c] : names) {
         if (name != n) continue;
         cls = c;
-        para = c == kTextAttrAlignmentBoss || c == kTextAttrLeftIndentBoss;
+        para = c == kTextAttrAlignmentBoss || c == kTextAttrLeftIndentBoss || c == kTextAttrTabStopsBoss;
         return true;
     }
     return false;

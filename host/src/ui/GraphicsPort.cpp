@@ -81,6 +81,13 @@ void RecordingPort::ShowText(const PMPoint& at, const WideString& text) {
     c.text = text;
     fCalls.push_back(c);
 }
+// Recorded as a text call at the first character's place, so that it describes as ShowText does.
+void RecordingPort::ShowPlacedText(PMReal y, const WideString& text, const std::vector<PMReal>& xs) {
+    PortCall c = Call(PortCall::kText, {xs.empty() ? 0 : xs.front(), y});
+    c.text = text;
+    c.xs = xs;
+    fCalls.push_back(c);
+}
 void RecordingPort::Clip(const PMRect& r) { fCalls.push_back(Call(PortCall::kClip, {r.Left(), r.Top(), r.Right(), r.Bottom()})); }
 void RecordingPort::Concat(const PMMatrix& m) {
     fCalls.push_back(Call(PortCall::kConcat, {m.A(), m.B(), m.C(), m.D(), m.Tx(), m.Ty()}));
@@ -151,7 +158,51 @@ std::vector<std::string> RecordingPort::Describe() const {
     return lines;
 }
 
+bool hostimpl::SwatchColour(IDataBase* db, UID swatchUID, PMReal tintPercent, PMReal rgb[3]) {
+    InterfacePtr<ISwatchInfo> swatch(UIDRef(db, swatchUID), UseDefaultIID());
+    if (!swatchUID.IsValid() || !swatch || swatch->GetType() == SwatchType::kNone) return false;
+    const CMYKValues ink = swatch->GetCMYK();
+    const PMReal tint = std::clamp<PMReal>(tintPercent, 0, 100) / 100;
+    const PMReal black = 1 - ink.black / 100;
+    const PMReal inks[3] = {ink.cyan, ink.magenta, ink.yellow};
+    for (int i = 0; i < 3; ++i) {
+        const PMReal full = (1 - inks[i] / 100) * black;
+        rgb[i] = 1 - tint * (1 - full);
+    }
+    return true;
+}
+
 namespace {
+
+// A placed text call's glyphs, each at its character's x; false (nothing drawn) when the font does
+// not map the text one glyph a character, so that the caller draws it as plain text.
+bool ShowPlacedGlyphs(cairo_t* cr, const PortCall& c) {
+    const std::string utf8 = c.text.GetUTF8String();
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    if (cairo_scaled_font_text_to_glyphs(cairo_get_scaled_font(cr), c.values[0], c.values[1], utf8.c_str(),
+                                         static_cast<int>(utf8.size()), &glyphs, &count, nullptr, nullptr,
+                                         nullptr) != CAIRO_STATUS_SUCCESS) {
+        return false;
+    }
+    // Characters as code points: the low half of a pair starts none.
+    size_t characters = 0;
+    for (char16_t unit : c.text.GetUTF16String()) characters += (unit >= 0xDC00 && unit < 0xE000) ? 0 : 1;
+    const bool oneEach = static_cast<size_t>(count) == characters;
+    if (oneEach) {
+        // Past the positions given, glyphs keep their advances from the last one placed.
+        PMReal shift = 0;
+        for (int n = 0; n < count; ++n) {
+            const size_t at = static_cast<size_t>(n);
+            if (at < c.xs.size()) shift = c.xs[at] - glyphs[n].x;
+            glyphs[n].x += shift;
+            glyphs[n].y = c.values[1];
+        }
+        cairo_show_glyphs(cr, glyphs, count);
+    }
+    cairo_glyph_free(glyphs);
+    return oneEach;
+}
 
 // Plays the calls on `cr`, whose user space is the calls' coordinates.
 void Replay(cairo_t* cr, const std::vector<PortCall>& calls, std::vector<std::string>* undrawn) {
@@ -185,6 +236,7 @@ void Replay(cairo_t* cr, const std::vector<PortCall>& calls, std::vector<std::st
                 break;
             }
             case PortCall::kText:
+                if (!c.xs.empty() && ShowPlacedGlyphs(cr, c)) break;
                 cairo_move_to(cr, v[0], v[1]);
                 cairo_show_text(cr, c.text.GetUTF8String().c_str());
                 break;
@@ -419,17 +471,7 @@ bool FillColour(const UIDRef& item, PMReal rgb[3]) {
     InterfacePtr<IGraphicStyle> style(item, UseDefaultIID());
     if (!style) return false;
     const GraphicAttributes attr = style->GetAttributes();
-    InterfacePtr<ISwatchInfo> swatch(UIDRef(item.GetDataBase(), attr.fillSwatch), UseDefaultIID());
-    if (!attr.fillSwatch.IsValid() || !swatch || swatch->GetType() == SwatchType::kNone) return false;
-    const CMYKValues ink = swatch->GetCMYK();
-    const PMReal tint = std::clamp<PMReal>(attr.fillTint, 0, 100) / 100;
-    const PMReal black = 1 - ink.black / 100;
-    const PMReal inks[3] = {ink.cyan, ink.magenta, ink.yellow};
-    for (int i = 0; i < 3; ++i) {
-        const PMReal full = (1 - inks[i] / 100) * black;
-        rgb[i] = 1 - tint * (1 - full);
-    }
-    return true;
+    return hostimpl::SwatchColour(item.GetDataBase(), attr.fillSwatch, attr.fillTint, rgb);
 }
 
 // A frame through `toPort` (its inner space into the port's): its fill, placed content, edge, text

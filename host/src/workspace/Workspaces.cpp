@@ -7,6 +7,7 @@
 #include "IDocument.h"
 #include "IPMStream.h"
 #include "ISession.h"
+#include "ITextPrefs.h"
 
 #include <algorithm>
 #include <set>
@@ -331,6 +332,12 @@ UID CreateDocWorkspace(IDataBase* db) {
     if (appPrefs) {
         prefs->SetMeasurementUnits(appPrefs->GetMeasurementUnits());
         prefs->SetDefaultTextSize(appPrefs->GetDefaultTextSize());
+    }
+    InterfacePtr<ITextPrefs> textPrefs(ref, UseDefaultIID());
+    InterfacePtr<ITextPrefs> appTextPrefs(GetSessionWorkspace(), UseDefaultIID());
+    if (textPrefs && appTextPrefs) {
+        (void)textPrefs->SetSuperscript(appTextPrefs->GetSuperscript());  // valid: the session's own
+        (void)textPrefs->SetSubscript(appTextPrefs->GetSubscript());
     }
 
     const UID none = NewSwatch(db, PMString(kNoneSwatchName), SwatchType::kNone, CMYKValues());

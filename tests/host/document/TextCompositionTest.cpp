@@ -3,6 +3,8 @@
 // pages through a recording port.
 #include "TextFixture.h"
 
+#include "FontFacts.h"
+
 #include "FontManager.h"
 #include "GraphicsPort.h"
 #include "CommandFile.h"
@@ -72,14 +74,20 @@ TEST_F(Composition, HelloAtNinePointsIsTheSumOfTheHelveticaStandInsAdvances) {
     EXPECT_EQ(FontManager::GetFaceName(PMString("Helvetica"), PMString("Bold")), "Nimbus Sans Bold");
     EXPECT_EQ(FontManager::GetFaceName(PMString("Times"), PMString("Oblique")), "Nimbus Roman Italic");
     EXPECT_EQ(FontManager::GetFaceName(FontManager::GetDefaultFamily()), "Nimbus Roman Regular");
-    // The same width through a story's own formatting, with a bold run measured in its own face.
+    // The same width through a story's own formatting, with a bold run measured in its own face;
+    // a story sets text with the face's pair kerning ("el" is kerned in both faces).
     const UIDRef story = SetStory("Hello Hello", "Helvetica", 9, PMRect(36, 36, 300, 200));
-    EXPECT_DOUBLE_EQ(TextComposer::MeasureRange(story, 0, 5), width);
+    const FontFacts regular(FontManager::GetFontFile(PMString("Helvetica")));
+    const FontFacts boldFace(FontManager::GetFontFile(PMString("Helvetica"), PMString("Bold")));
+    ASSERT_NE(regular.Pairs("Hello", 9), 0);
+    EXPECT_NEAR(TextComposer::MeasureRange(story, 0, 5), width + regular.Pairs("Hello", 9), 1e-9);
     AttributeBossList bold;
     TextAttrUtils::AddString(bold, kTextAttrFontStyleBoss, PMString("Bold"));
     ASSERT_EQ(TextAttrUtils::ApplyAttributes(story, 6, 5, bold), kSuccess);
-    EXPECT_DOUBLE_EQ(TextComposer::MeasureRange(story, 6, 5),
-                     FontManager::MeasureText(PMString("Helvetica"), PMString("Bold"), 9, WideString("Hello")));
+    EXPECT_NEAR(TextComposer::MeasureRange(story, 6, 5),
+                FontManager::MeasureText(PMString("Helvetica"), PMString("Bold"), 9, WideString("Hello")) +
+                    boldFace.Pairs("Hello", 9),
+                1e-9);
     EXPECT_DOUBLE_EQ(TextComposer::MeasureRange(story, 0, 100), 0);  // past the text
 }
 
@@ -239,11 +247,13 @@ TEST_F(Composition, RangeBoundsAgreeInInnerPageAndSpreadSpaceAfterAMove) {
     const std::vector<TextRangeBounds> before = TextComposer::GetRangeBounds(story, 0, 5, CoordinateSpace::kInner);
     ASSERT_EQ(before.size(), 1u);
     EXPECT_EQ(before[0].frame, frame);
-    // "one t" in Nimbus Sans at 12 pt on the first line.
-    EXPECT_NEAR(before[0].bounds.Width(), FontManager::MeasureText(PMString("Helvetica"), PMString("Regular"), 12,
-                                                                    WideString("one t")),
-                1e-9);
-    EXPECT_DOUBLE_EQ(before[0].bounds.Height(), 14.4);
+    // "one t" in Nimbus Sans at 12 pt on the first line, kerned; the box is the glyphs' ink
+    // rectangles, from the face's ascent above the baseline (12 pt below the line's top) to its
+    // descent below.
+    const FontFacts facts(FontManager::GetFontFile(PMString("Helvetica")));
+    EXPECT_NEAR(before[0].bounds.Width(), facts.Advances("one t", 12) + facts.Pairs("one t", 12), 1e-9);
+    EXPECT_NEAR(before[0].bounds.Top(), 12 - facts.Ascent(12), 1e-9);
+    EXPECT_NEAR(before[0].bounds.Height(), facts.Ascent(12) + facts.Descent(12), 1e-9);
 
     ASSERT_EQ(LayoutUtils::MoveItems(UIDList(frame), PMPoint(10, 20)), kSuccess);
     for (CoordinateSpace space : {CoordinateSpace::kInner, CoordinateSpace::kPage, CoordinateSpace::kSpread}) {
@@ -257,7 +267,7 @@ TEST_F(Composition, RangeBoundsAgreeInInnerPageAndSpreadSpaceAfterAMove) {
     const PMRect page = TextComposer::GetRangeBounds(story, 0, 5, CoordinateSpace::kPage)[0].bounds;
     const PMRect frameOnPage = LayoutUtils::GetItemBounds(frame, CoordinateSpace::kPage);
     EXPECT_NEAR(page.Left(), frameOnPage.Left(), 1e-9);
-    EXPECT_NEAR(page.Top(), frameOnPage.Top(), 1e-9);
+    EXPECT_NEAR(page.Top(), frameOnPage.Top() + 12 - facts.Ascent(12), 1e-9);
     EXPECT_NEAR(frameOnPage.Left(), 46, 1e-9);
     EXPECT_NEAR(frameOnPage.Top(), 56, 1e-9);
     // Overset characters have no bounds; a range past the main text none either.
