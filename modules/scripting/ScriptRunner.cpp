@@ -7,6 +7,7 @@
 #include <duktape.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,10 @@ struct HeapState {
     std::size_t limit = 0;
     std::size_t used = 0;
     bool refusedAllocation = false;
+    // Property reads through the API since the heap was made: every 1024th asks the clock. Kept
+    // with the heap, not in thread-local storage, since the module is loaded and unloaded at run
+    // time and its thread-local blocks would outlive it in the thread's tables.
+    std::uint32_t reads = 0;
 };
 
 // Every block carries its size in front, so that frees and resizes keep the count exact.
@@ -485,6 +490,13 @@ int VrqScriptTimeoutCheck(void* udata) {
     // Once past the deadline every check answers so, so that no catch in the script outlives it.
     if (!state->timedOut && Clock::now() >= state->deadline) state->timedOut = true;
     return state->timedOut ? 1 : 0;
+}
+
+int VrqScriptReadCheck(void* udata) {
+    auto* state = static_cast<HeapState*>(udata);
+    if (!state) return 0;
+    if ((++state->reads & 0x3FFU) != 0) return 0;
+    return VrqScriptTimeoutCheck(udata);
 }
 
 ScriptRunOutcome RunScriptSource(const std::string& source, const std::string& fileName,
