@@ -74,7 +74,12 @@ void RegisterTextClasses() {
                        {}},
                       host);
     reg.RegisterClass({kCharAttrStrandBoss, kInvalidClass, {{IID_IATTRIBUTESTRAND, kAttributeStrandImpl}}, {}}, host);
-    reg.RegisterClass({kParaAttrStrandBoss, kInvalidClass, {{IID_IATTRIBUTESTRAND, kAttributeStrandImpl}}, {}}, host);
+    // The paragraph strand is also the story's run strand (kRunStrandBoss).
+    reg.RegisterClass({kParaAttrStrandBoss,
+                       kInvalidClass,
+                       {{IID_IATTRIBUTESTRAND, kAttributeStrandImpl}, {IID_ITEXTRUNSTRAND, kTextRunStrandImpl}},
+                       {}},
+                      host);
     reg.RegisterClass({kOwnedItemStrandBoss, kInvalidClass, {{IID_IOWNEDITEMSTRAND, kAnchorStrandImpl}}, {}}, host);
     reg.RegisterClass({kTableStrandBoss, kInvalidClass, {{IID_IOWNEDITEMSTRAND, kAnchorStrandImpl}}, {}}, host);
     // Text frames' parts and inline items are page items: hierarchy, geometry and what plug-ins
@@ -88,7 +93,6 @@ void RegisterTextClasses() {
 
     const std::pair<ClassID, InterfaceBinding> attributes[] = {
         {kTextAttrPointSizeBoss, {IID_ITEXTATTRREAL, kTextAttrRealImpl}},
-        {kTextAttrFontFamilyBoss, {IID_ITEXTATTRSTRING, kTextAttrStringImpl}},
         {kTextAttrFontStyleBoss, {IID_ITEXTATTRSTRING, kTextAttrStringImpl}},
         {kTextAttrFillColorBoss, {IID_ITEXTATTRUID, kTextAttrUIDImpl}},
         {kTextAttrUnderlineBoss, {IID_ITEXTATTRBOOLEAN, kTextAttrBooleanImpl}},
@@ -96,10 +100,15 @@ void RegisterTextClasses() {
         {kTextAttrPositionBoss, {IID_ITEXTATTRINT32, kTextAttrInt32Impl}},
         {kTextAttrAlignmentBoss, {IID_ITEXTATTRINT32, kTextAttrInt32Impl}},
         {kTextAttrLeftIndentBoss, {IID_ITEXTATTRREAL, kTextAttrRealImpl}},
-        {kTextAttrFontNameBoss, {IID_ITEXTATTRSTRING, kTextAttrStringImpl}},
-        {kTextAttrColorBoss, {IID_ITEXTATTRUID, kTextAttrUIDImpl}},
     };
     for (const auto& [cls, binding] : attributes) reg.RegisterClass({cls, kInvalidClass, {binding}, {}}, host);
+    // The font: a family object's UID, or the family it asks for until it is applied.
+    reg.RegisterClass({kTextAttrFontFamilyBoss,
+                       kInvalidClass,
+                       {{IID_ITEXTATTRUID, kTextAttrUIDImpl}, {IID_IFONTFAMILYREQUEST, kFontFamilyRequestImpl}},
+                       {}},
+                      host);
+    RegisterFontFamilies();
 
     RegisterTableInterfaces();
     RegisterTextCommands();

@@ -460,6 +460,15 @@ bool ShowsStory(IDataBase* db, UID item, UID story);
 bool StoryHoldsItself(IDataBase* db, UID story);
 // True unless `list` holds a fill colour that is neither no swatch nor a swatch of the document.
 bool FillIsNoneOrSwatch(IDataBase* db, const AttributeBossList& list);
+// The document's font family object of that exact name, or kInvalidUID.
+UID FindFontFamilyObject(IDataBase* db, const PMString& family);
+// True unless `list` holds a font attribute that neither asks for a family by name nor names a
+// family object of the document.
+bool FontIsFamilyOfDocument(IDataBase* db, const AttributeBossList& list);
+// Gives a font attribute of `list` that asks for a family by name the UID of the document's
+// object of that name, made when the document has none: inside a command only. False when the
+// object could not be made.
+bool ResolveFontFamilyRequests(IDataBase* db, const AttributeBossList& list);
 
 // Gives a text frame's multi-column item the frame's bounds and its columns equal slices of it.
 void LayOutColumns(IDataBase* db, UID frame);
@@ -474,6 +483,7 @@ void InstallLayoutHooks();
 void AddTextDataBaseCheck();
 
 void RegisterTableInterfaces();
+void RegisterFontFamilies();
 void RegisterTextCommands();
 void RegisterTextVerbs();
 

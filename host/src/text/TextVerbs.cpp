@@ -85,7 +85,7 @@ bool AddNamedAttr(IDataBase* db, const std::string& word, AttributeBossList& cha
     if (name == "size") return CommandFile::ParseReal(value, r) && TextAttrUtils::AddReal(chars, kTextAttrPointSizeBoss, r);
     if (name == "shift") return CommandFile::ParseReal(value, r) && TextAttrUtils::AddReal(chars, kTextAttrBaselineShiftBoss, r);
     if (name == "indent") return CommandFile::ParseReal(value, r) && TextAttrUtils::AddReal(paras, kTextAttrLeftIndentBoss, r);
-    if (name == "font") return TextAttrUtils::AddString(chars, kTextAttrFontFamilyBoss, PMString(value));
+    if (name == "font") return TextAttrUtils::AddFontFamily(chars, db, PMString(value));
     if (name == "font-style") return TextAttrUtils::AddString(chars, kTextAttrFontStyleBoss, PMString(value));
     if (name == "underline") {
         return (value == "0" || value == "1") && TextAttrUtils::AddBool(chars, kTextAttrUnderlineBoss, value == "1");

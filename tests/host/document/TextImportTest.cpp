@@ -142,7 +142,7 @@ TEST_F(TextImport, HostTagsSetTheirAttributeUntilTheNextTagOfTheirName) {
     UID color;
     EXPECT_TRUE(TextAttrUtils::GetReal(RunAt(story, 0), kTextAttrPointSizeBoss, &size));
     EXPECT_EQ(size, 12);
-    EXPECT_TRUE(TextAttrUtils::GetString(RunAt(story, 3), kTextAttrFontFamilyBoss, &font));
+    EXPECT_TRUE(TextAttrUtils::GetFontFamilyName(RunAt(story, 3), fDB, &font));
     EXPECT_EQ(font.GetUTF8String(), "Courier");
     EXPECT_FALSE(TextAttrUtils::GetReal(RunAt(story, 2), kTextAttrPointSizeBoss, &size)) << "<cs:> ends the size";
     EXPECT_FALSE(TextAttrUtils::GetBool(RunAt(story, 1), kTextAttrUnderlineBoss, &underline));
