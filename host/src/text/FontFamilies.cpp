@@ -1,5 +1,4 @@
-// The document's font family objects and the font attribute that names one; the story's run
-// strand, which the paragraph strand serves.
+// The document's font family objects and the font attribute that names one.
 //
 // A font attribute holds the UID of a family object of its document. Code that only has a name
 // makes the attribute with the name as a request (TextAttrUtils::CreateFontFamilyAttr); the apply
@@ -51,23 +50,6 @@ private:
     PMString fName;
 };
 
-// The paragraph strand's answer to the run question: the run of the paragraph strand.
-class TextRunStrand : public CPMUnknown<ITextRunStrand> {
-public:
-    explicit TextRunStrand(BossObject* boss) : CPMUnknown<ITextRunStrand>(boss) {}
-    bool GetRunOffset(int32 index, int32* offsetInRun, int32* runLength) const override {
-        if (offsetInRun) *offsetInRun = 0;
-        if (runLength) *runLength = 0;
-        InterfacePtr<IAttributeStrand> runs(this, IID_IATTRIBUTESTRAND);
-        int32 start = 0, length = 0;
-        if (!runs || runs->GetRunAt(index, &start, &length) < 0) return false;
-        if (offsetInRun) *offsetInRun = index - start;
-        if (runLength) *runLength = length;
-        return true;
-    }
-    void ReadWrite(IPMStream*, ImplementationID) override {}  // the runs are the strand's own
-};
-
 IFontFamily* FamilyObject(IDataBase* db, UID uid) {
     if (!db || !uid.IsValid() || db->GetClass(uid) != kFontFamilyBoss) return nullptr;
     return static_cast<IFontFamily*>(db->Instantiate(uid, IID_IFONTFAMILY));
@@ -103,23 +85,30 @@ bool ResolveFontFamilyRequests(IDataBase* db, const AttributeBossList& list) {
     return true;
 }
 
-bool FontIsFamilyOfDocument(IDataBase* db, const AttributeBossList& list) {
+namespace {
+
+bool FontOfList(IDataBase* db, const AttributeBossList& list, bool requestAllowed) {
     InterfacePtr<ITextAttrUID> value(
         static_cast<ITextAttrUID*>(list.QueryByClassID(kTextAttrFontFamilyBoss, IID_ITEXTATTRUID)));
     if (!value) return true;
     InterfacePtr<IFontFamilyRequest> request(
         static_cast<IFontFamilyRequest*>(list.QueryByClassID(kTextAttrFontFamilyBoss, IID_IFONTFAMILYREQUEST)));
-    if (request && !request->Get().IsEmpty()) return true;
+    if (request && !request->Get().IsEmpty()) return requestAllowed;
     InterfacePtr<IFontFamily> object(FamilyObject(db, value->Get()));
     return object != nullptr;
 }
+
+}  // namespace
+
+bool FontIsFamilyOfDocument(IDataBase* db, const AttributeBossList& list) { return FontOfList(db, list, true); }
+
+bool FontNamesFamilyOfDocument(IDataBase* db, const AttributeBossList& list) { return FontOfList(db, list, false); }
 
 void RegisterFontFamilies() {
     Registry& reg = Registry::Get();
     const PluginID host{};
     reg.RegisterImplementation(PersistentImpl<FontFamily>(kFontFamilyImpl), host);
     reg.RegisterImplementation(PersistentImpl<FontFamilyRequest>(kFontFamilyRequestImpl), host);
-    reg.RegisterImplementation(PersistentImpl<TextRunStrand>(kTextRunStrandImpl), host);
     reg.RegisterClass({kFontFamilyBoss, kInvalidClass, {{IID_IFONTFAMILY, kFontFamilyImpl}}, {}}, host);
 }
 

@@ -57,6 +57,7 @@ void RegisterTextClasses() {
     reg.RegisterImplementation(PersistentImpl<StoryList>(kStoryListImpl), host);
     reg.RegisterImplementation(PersistentImpl<AttributeStrand>(kAttributeStrandImpl), host);
     reg.RegisterImplementation(PersistentImpl<AnchorStrand>(kAnchorStrandImpl), host);
+    reg.RegisterImplementation(PersistentImpl<TextRunStrand>(kTextRunStrandImpl), host);
     reg.RegisterImplementation(PersistentImpl<TextFrameList>(kTextFrameListImpl), host);
     reg.RegisterImplementation(PersistentImpl<MultiColumnTextFrame>(kMultiColumnTextFrameImpl), host);
     reg.RegisterImplementation(PersistentImpl<TextFrameColumn>(kTextFrameColumnImpl), host);

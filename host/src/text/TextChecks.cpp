@@ -57,6 +57,10 @@ struct TextCheck {
                     return Damaged(why, "run %zu of the %s strand of story %u fills with no swatch of the document", n,
                                    name, story.Get());
                 }
+                if (!FontNamesFamilyOfDocument(db, run.attrs)) {
+                    return Damaged(why, "run %zu of the %s strand of story %u names no font family of the document",
+                                   n, name, story.Get());
+                }
                 if (run.style.IsValid() && db->GetClass(run.style) != kStyleBoss) {
                     return Damaged(why, "a %s run of story %u names %u as its style, which is not a style", name,
                                    story.Get(), run.style.Get());

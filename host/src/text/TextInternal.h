@@ -44,6 +44,23 @@ public:
     static std::vector<uint8> StoredForm(const IPMUnknown* boss);
 };
 
+// The paragraph strand's answer to the run strand's question: the paragraph strand's run, cut
+// to the paragraph, since the strand keeps equal paragraphs side by side as one run. It knows
+// its story (set when the story is made), to find the paragraph.
+class TextRunStrand : public CPMUnknown<ITextRunStrand> {
+public:
+    explicit TextRunStrand(BossObject* boss) : CPMUnknown<ITextRunStrand>(boss) {}
+    bool GetRunOffset(int32 index, int32* offsetInRun, int32* runLength) const override;
+    void ReadWrite(IPMStream* s, ImplementationID) override;
+    void SetStory(UID story) {
+        PreDirty();
+        fStory = story;
+    }
+
+private:
+    UID fStory;
+};
+
 class AttributeStrand : public CPMUnknown<IAttributeStrand> {
 public:
     explicit AttributeStrand(BossObject* boss) : CPMUnknown<IAttributeStrand>(boss) {}
@@ -465,6 +482,9 @@ UID FindFontFamilyObject(IDataBase* db, const PMString& family);
 // True unless `list` holds a font attribute that neither asks for a family by name nor names a
 // family object of the document.
 bool FontIsFamilyOfDocument(IDataBase* db, const AttributeBossList& list);
+// The same for text: its font names a family object of the document (a request never reaches
+// the text, the apply command resolves it).
+bool FontNamesFamilyOfDocument(IDataBase* db, const AttributeBossList& list);
 // Gives a font attribute of `list` that asks for a family by name the UID of the document's
 // object of that name, made when the document has none: inside a command only. False when the
 // object could not be made.

@@ -205,6 +205,7 @@ void TextModel::Init() {
     fThreads = {ThreadRec()};
     Strand(kCharAttrStrandBoss)->Reset(1, RootStyle(db, kCharAttrStrandBoss));
     Strand(kParaAttrStrandBoss)->Reset(1, RootStyle(db, kParaAttrStrandBoss));
+    ImplAt<TextRunStrand, ITextRunStrand>(db, fParaStrand)->SetStory(StoryUID());
 }
 
 void TextModel::DeleteContents() {
