@@ -39,6 +39,13 @@ struct TextCheck {
                 return Damaged(why, "%s %u belongs to two stories", name, strand.Get());
             }
         }
+        // The paragraph strand answers as the run strand, finding paragraphs in its own story.
+        const UID paras = model.GetStrandUID(kParaAttrStrandBoss);
+        const TextRunStrand* runs = ImplAt<TextRunStrand, ITextRunStrand>(db, paras);
+        if (runs && runs->GetStory() != story) {
+            return Damaged(why, "the paragraph strand %u of story %u names story %u as its own", paras.Get(),
+                           story.Get(), runs->GetStory().Get());
+        }
         for (ClassID cls : {kCharAttrStrandBoss, kParaAttrStrandBoss}) {
             const char* name = cls == kCharAttrStrandBoss ? "character" : "paragraph";
             const AttributeStrand* strand = model.Strand(cls);

@@ -56,6 +56,7 @@ public:
         PreDirty();
         fStory = story;
     }
+    UID GetStory() const { return fStory; }
 
 private:
     UID fStory;

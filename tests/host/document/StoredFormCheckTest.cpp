@@ -423,6 +423,10 @@ TEST_F(StoredFormCheckTest, EachDamagedFormRefusesTheFileNamingWhatIsDamaged) {
         {"a paragraph strand in the character strand's place", story, kTextModelImpl,
          [&](std::vector<uint8>& f) { Put32(f, text.StrandAt(0), static_cast<int32>(Strand(kParaAttrStrandBoss).Get())); },
          "as its character strand, which is not one"},
+        {"a paragraph strand that names another story as its own", Strand(kParaAttrStrandBoss), kTextRunStrandImpl,
+         set32(0, static_cast<int32>(root.Get())),
+         "the paragraph strand " + std::to_string(Strand(kParaAttrStrandBoss).Get()) + " of story " +
+             std::to_string(story.Get()) + " names story " + std::to_string(root.Get()) + " as its own"},
         // Character runs: they cover the text exactly and name objects of their own table.
         {"last run one past the text", Strand(kCharAttrStrandBoss), kAttributeStrandImpl,
          [&](std::vector<uint8>& f) {

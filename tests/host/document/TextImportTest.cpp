@@ -192,6 +192,20 @@ TEST_F(TextImport, AColourOfTheColourTableIsMadeWithTheTextThatUsesIt) {
     EXPECT_FALSE(WorkspaceUtils::FindSwatch(fDB, PMString("C=0 M=100 Y=0 K=0")).IsValid());
 }
 
+// The document's family object of a font tag is made by the import, and undone with it.
+TEST_F(TextImport, AFontFamilyIsMadeWithTheTextThatUsesIt) {
+    const UIDRef story = NewStory();
+    ASSERT_EQ(ImportTagged(story, "<ASCII-WIN>\r\n<cf:Palatino>ab<cf:>c"), kSuccess);
+    const UID palatino = TextAttrUtils::FindFontFamily(fDB, PMString("Palatino"));
+    ASSERT_TRUE(palatino.IsValid());
+    UID held;
+    EXPECT_TRUE(TextAttrUtils::GetUID(RunAt(story, 1), kTextAttrFontFamilyBoss, &held));
+    EXPECT_EQ(held, palatino);
+    EXPECT_FALSE(TextAttrUtils::GetUID(RunAt(story, 2), kTextAttrFontFamilyBoss, &held));
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_FALSE(TextAttrUtils::FindFontFamily(fDB, PMString("Palatino")).IsValid());
+}
+
 TEST_F(TextImport, TheHeaderNamesTheEncoding) {
     struct Case {
         const char* what;
