@@ -36,7 +36,8 @@ constexpr ClassID kTableStrandBoss{0x7F030003};     // tables at U+0016
 constexpr ClassID kTableModelBoss{0x7F030004};      // one table of a story
 constexpr ClassID kInlineBoss{0x7F030005};          // owned item: its first child is the anchored page item
 
-// The host's own text attributes (memory bosses; each carries one value interface).
+// The host's own text attributes (memory bosses; each carries one value interface, and the font
+// also the family it asks for until it is applied).
 constexpr ClassID kTextAttrPointSizeBoss{0x1B03};          // ITextAttrReal, points
 constexpr ClassID kTextAttrFontFamilyBoss{0x1B2B};         // ITextAttrUID, the document's font family
                                                            // object (kFontFamilyBoss); make and read
