@@ -163,14 +163,14 @@ int16 GetExtractionValueAt(int32* index, unsigned char* name, unsigned char* fie
     return status;
 }
 
-int16 InsertFontSample(const UIDRef& story, int32* position, UID colour, const PMString& fontName) {
+int16 InsertFontSample(const UIDRef& story, int32* position, UID fontFamily, const PMString& fontStyle) {
     if (!position || TextUtils::GetTotalLength(story) < 0) return kFontSampleNoStory;
     const ErrorCode inserted = TextUtils::InsertText(story, *position, WideString(u"i "));
     if (inserted != kSuccess) return static_cast<int16>(inserted);
     AttributeBossList attributes;
     const bool made = TextAttrUtils::AddReal(attributes, kTextAttrRealValueBoss, 1.0) &&
-                      TextAttrUtils::AddUID(attributes, kTextAttrColorBoss, colour) &&
-                      TextAttrUtils::AddString(attributes, kTextAttrFontNameBoss, fontName);
+                      TextAttrUtils::AddUID(attributes, kTextAttrFontFamilyBoss, fontFamily) &&
+                      TextAttrUtils::AddString(attributes, kTextAttrFontStyleBoss, fontStyle);
     const ErrorCode applied = made ? TextAttrUtils::ApplyAttributes(story, *position, 2, attributes) : kFailure;
     *position += 2;
     return static_cast<int16>(applied);

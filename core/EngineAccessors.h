@@ -31,7 +31,10 @@ constexpr int16 kFontSampleNoStory = 1;
 [[nodiscard]] int16 GetExtractionValueAt(int32* index, unsigned char* name, unsigned char* fieldNumberText,
                                          PMString* value, int16 status, int32* flags, bool loadTables);
 
-// Inserts "i " at `*position` of the story and gives it the sample's attributes: 1.0 (class
-// 6915), the colour (a swatch, class 6955) and the font name (class 6914); `*position` moves past
-// the two characters. The insertion's status (0 success); kFontSampleNoStory without a story.
-[[nodiscard]] int16 InsertFontSample(const UIDRef& story, int32* position, UID colour, const PMString& fontName);
+// Inserts "i " at `*position` of the story and gives it the sample's attributes: the size 1.0
+// (class 6915), the font (class 6955: `fontFamily` is a font family object of the story's
+// document, TextAttrUtils::FindFontFamily) and the font style (class 6914, "Bold"); `*position`
+// moves past the two characters. The status of the insertion or, when that succeeded, of the
+// attributes (refused for a UID that is no family of the document, the characters then plain);
+// kFontSampleNoStory without a story.
+[[nodiscard]] int16 InsertFontSample(const UIDRef& story, int32* position, UID fontFamily, const PMString& fontStyle);

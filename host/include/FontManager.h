@@ -50,6 +50,8 @@ public:
     // The installed face that serves the name, as "Family Style" ("Nimbus Sans Bold"); empty when
     // missing.
     HOST_API static std::string GetFaceName(const PMString& family, const PMString& style = PMString("Regular"));
+    // The PostScript name the face's font file gives it ("NimbusSans-Bold"); empty when missing.
+    HOST_API static std::string GetPostScriptName(const PMString& family, const PMString& style = PMString("Regular"));
     // The face's font file; empty when missing.
     HOST_API static std::string GetFontFile(const PMString& family, const PMString& style = PMString("Regular"));
     // The advance of one character at `size` points; a missing face or glyph gives half an em.

@@ -75,3 +75,13 @@ public:
     // False (nothing changes) for stops that break the rules above.
     virtual bool Set(const std::vector<TabStop>& stops) = 0;
 };
+
+// The family a font attribute (kTextAttrFontFamilyBoss) asks for while its UID is not yet a
+// family object of the document: the apply command finds or makes that object, sets the UID and
+// clears the name. Made by TextAttrUtils::CreateFontFamilyAttr; nobody else needs it.
+class IFontFamilyRequest : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_IFONTFAMILYREQUEST;
+    virtual PMString Get() const = 0;
+    virtual void Set(const PMString& family) = 0;
+};

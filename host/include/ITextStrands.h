@@ -64,3 +64,12 @@ public:
     // The anchored page item: the inline's first child.
     virtual UID GetPageItemUID() const = 0;
 };
+
+// The story's run strand (kRunStrandBoss, interface 0x247; the paragraph strand's object answers
+// it): how far `index` lies into its run and how long the run is. Runs are those of the paragraph
+// strand, so a run never crosses a paragraph's end. False outside the text (both outputs 0).
+class ITextRunStrand : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_ITEXTRUNSTRAND;
+    virtual bool GetRunOffset(int32 index, int32* offsetInRun, int32* runLength) const = 0;
+};

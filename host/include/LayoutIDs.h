@@ -3,7 +3,8 @@
 // Where plug-ins test a class or query an interface by number (spread layer 0x301, group 0x401,
 // spread 0x501, master spread 0x50F, page 0x1401, spline 0x6201, ungroup 0x404, graphic-frame data
 // 0x16CD, class-ID data 0x16C, adornments 0x2C25/0x2C3B/0x2C3C, lock utility 0x3734, item transform
-// 0x2C07, page-bounds utility 0x2C5A, placed-content attributes 0x8802) the host uses
+// 0x2C07, page-bounds utility 0x2C5A, placed-content attributes 0x8802, text frame item 0x263) the
+// host uses
 // that number; everything else lies in 0x7F02xxxx.
 #pragma once
 
@@ -17,7 +18,7 @@ constexpr ClassID kPageBoss{0x1401};
 constexpr ClassID kSpreadLayerBoss{0x301};
 constexpr ClassID kGroupItemBoss{0x401};
 constexpr ClassID kSplineItemBoss{0x6201};           // a frame: text, graphic or unassigned
-constexpr ClassID kMultiColumnItemBoss{0x7F020001};  // the text-holding child of a text frame (text area)
+constexpr ClassID kMultiColumnItemBoss{0x263};       // the text-holding child of a text frame (text area)
 constexpr ClassID kFrameItemBoss{0x7F020002};        // one column of a text frame (text area)
 constexpr ClassID kImageItemBoss{0x7F020003};        // a placed image, child of a graphic frame
 constexpr ClassID kPDFItemBoss{0x7F020004};          // a placed PDF page, child of a graphic frame

@@ -1,9 +1,13 @@
 // IDs of the host's text area (stories, strands, text attributes, text frames, tables) and the
 // special characters of story text.
 //
-// Numbers the plug-ins use by value (the character attribute strand 0x235, the owned-item strand
-// 0x208 and its interface 0x215, the anchor command 0x20A, the table interfaces 0xB63B and 0xB645,
-// the attributes 6914, 6915 and 6955) are those numbers; everything else lies in 0x7F03xxxx.
+// Numbers the plug-ins use by value are those numbers: the strands (character 0x235 with its
+// interface 0x20A, paragraph 0x236, the run strand 0x228 with its interface 0x247, owned items
+// 0x208 with 0x215), the anchor command 0x20A, the text frame item 0x263 (LayoutIDs.h) with its
+// multi-column interface 0xCA12, the table interfaces 0xB63B and 0xB645, the attributes (fill
+// colour 0x1B01, font style 0x1B02 = 6914, point size 0x1B03 = 6915, font 0x1B2B = 6955,
+// paragraph alignment 0x1B7E) and their value interfaces (UID 0x1B01, real 0x1B06, int32 0x1B09,
+// string 0x1B0D), the font family interface 0x3E03. Everything else lies in 0x7F03xxxx.
 #pragma once
 
 #include "PMTypes.h"
@@ -23,21 +27,27 @@ constexpr textchar kTextChar_ObjectReplacementCharacter = 0xFFFC;  // an owned (
 
 constexpr ClassID kTextStoryBoss{0x7F030001};       // a story: its text model, frame list and strands
 constexpr ClassID kCharAttrStrandBoss{0x235};        // character runs of a story
-constexpr ClassID kParaAttrStrandBoss{0x7F030002};  // paragraph runs of a story
+constexpr ClassID kParaAttrStrandBoss{0x236};        // paragraph runs of a story
+// The story's run strand: asked through ITextRunStrand how far an index lies into its run and
+// how long the run is. The paragraph strand serves it (QueryStrand hands out that object).
+constexpr ClassID kRunStrandBoss{0x228};
 constexpr ClassID kOwnedItemStrandBoss{0x208};       // owned items (inline and anchored) at U+FFFC
 constexpr ClassID kTableStrandBoss{0x7F030003};     // tables at U+0016
 constexpr ClassID kTableModelBoss{0x7F030004};      // one table of a story
 constexpr ClassID kInlineBoss{0x7F030005};          // owned item: its first child is the anchored page item
 
-// The host's own text attributes (memory bosses; each carries one value interface).
+// The host's own text attributes (memory bosses; each carries one value interface, and the font
+// also the family it asks for until it is applied).
 constexpr ClassID kTextAttrPointSizeBoss{0x1B03};          // ITextAttrReal, points
-constexpr ClassID kTextAttrFontFamilyBoss{0x7F030011};     // ITextAttrString, family name
-constexpr ClassID kTextAttrFontStyleBoss{0x7F030012};      // ITextAttrString, style name ("Bold")
+constexpr ClassID kTextAttrFontFamilyBoss{0x1B2B};         // ITextAttrUID, the document's font family
+                                                           // object (kFontFamilyBoss); make and read
+                                                           // it through TextAttrUtils' font calls
+constexpr ClassID kTextAttrFontStyleBoss{0x1B02};          // ITextAttrString, style name ("Bold")
 constexpr ClassID kTextAttrFillColorBoss{0x1B01};          // ITextAttrUID, the swatch
 constexpr ClassID kTextAttrUnderlineBoss{0x7F030014};      // ITextAttrBoolean
 constexpr ClassID kTextAttrBaselineShiftBoss{0x7F030015};  // ITextAttrReal, points upwards
 constexpr ClassID kTextAttrPositionBoss{0x7F030016};       // ITextAttrInt32, a TextPosition
-constexpr ClassID kTextAttrAlignmentBoss{0x7F030017};      // paragraph: ITextAttrInt32, a TextAlignment
+constexpr ClassID kTextAttrAlignmentBoss{0x1B7E};          // paragraph: ITextAttrInt32, a TextAlignment
 constexpr ClassID kTextAttrLeftIndentBoss{0x7F030018};     // paragraph: ITextAttrReal, points
 // Spacing inside a line. Pair kerning from the face's kerning pairs is on where no attribute says
 // otherwise; a manual kerning value after a character takes the place of the face's pair value
@@ -47,10 +57,12 @@ constexpr ClassID kTextAttrPairKerningBoss{0x7F030019};    // ITextAttrBoolean, 
 constexpr ClassID kTextAttrKerningBoss{0x7F03001A};        // ITextAttrReal, after the character
 constexpr ClassID kTextAttrTrackingBoss{0x7F03001B};       // ITextAttrReal, after every character
 constexpr ClassID kTextAttrTabStopsBoss{0x7F03001C};       // paragraph: ITextAttrTabStops
-// Three character attributes plug-ins apply by number (a font inventory's sample text uses them).
-constexpr ClassID kTextAttrFontNameBoss{6914};   // ITextAttrString, a font's full name
-constexpr ClassID kTextAttrRealValueBoss{kTextAttrPointSizeBoss};  // class 6915 is the point size
-constexpr ClassID kTextAttrColorBoss{6955};      // ITextAttrUID, the swatch of a colour
+// Plug-ins that apply attributes by number name the point size 6915.
+constexpr ClassID kTextAttrRealValueBoss{kTextAttrPointSizeBoss};
+
+// A font family the document's text uses (IFontFamily), one per family name; the font attribute
+// holds its UID.
+constexpr ClassID kFontFamilyBoss{0x7F030030};
 
 // Commands.
 constexpr ClassID kAnchorCmdBoss{0x20A};  // anchors a page item at a U+FFFC of a story
@@ -82,10 +94,11 @@ constexpr ClassID kPathTextCmdBoss{0x7F030059};  // sets or removes a frame's te
 
 constexpr InterfaceID IID_ITEXTMODEL{0x7F030101};
 constexpr InterfaceID IID_ISTORYLIST{0x7F030102};
-constexpr InterfaceID IID_IATTRIBUTESTRAND{0x7F030103};
+constexpr InterfaceID IID_IATTRIBUTESTRAND{0x20A};
+constexpr InterfaceID IID_ITEXTRUNSTRAND{0x247};
 constexpr InterfaceID IID_IOWNEDITEMSTRAND{0x215};
 constexpr InterfaceID IID_ITEXTFRAMELIST{0x7F030104};
-constexpr InterfaceID IID_IMULTICOLUMNTEXTFRAME{0x7F030105};
+constexpr InterfaceID IID_IMULTICOLUMNTEXTFRAME{0xCA12};
 constexpr InterfaceID IID_ITEXTFRAMECOLUMN{0x7F030106};
 constexpr InterfaceID IID_ITABLEMODEL{0x7F030107};
 constexpr InterfaceID IID_ITABLECOMMANDS{0xB63B};
@@ -94,11 +107,15 @@ constexpr InterfaceID IID_IINLINEDATA{0x7F030108};
 constexpr InterfaceID IID_ITEXTCMDDATA{0x7F030109};
 constexpr InterfaceID IID_IRANGEDATA{0x7F03010A};
 constexpr InterfaceID IID_IUIDDATA{0x7F03010B};
-constexpr InterfaceID IID_ITEXTATTRREAL{0x7F030110};
-constexpr InterfaceID IID_ITEXTATTRINT32{0x7F030111};
+constexpr InterfaceID IID_ITEXTATTRREAL{0x1B06};
+constexpr InterfaceID IID_ITEXTATTRINT32{0x1B09};
 constexpr InterfaceID IID_ITEXTATTRBOOLEAN{0x7F030112};
-constexpr InterfaceID IID_ITEXTATTRSTRING{0x7F030113};
-constexpr InterfaceID IID_ITEXTATTRUID{0x7F030114};
+constexpr InterfaceID IID_ITEXTATTRSTRING{0x1B0D};
+constexpr InterfaceID IID_ITEXTATTRUID{0x1B01};
+constexpr InterfaceID IID_IFONTFAMILY{0x3E03};
+// On the font attribute: the family name it asks for until the apply command finds or makes the
+// document's family object for it.
+constexpr InterfaceID IID_IFONTFAMILYREQUEST{0x7F030140};
 constexpr InterfaceID IID_ITEXTONPATH{0x7F030115};
 constexpr InterfaceID IID_ITEXTATTRTABSTOPS{0x7F030130};
 constexpr InterfaceID IID_ITEXTPREFS{0x7F030131};  // on both workspaces (ITextPrefs.h)
@@ -127,4 +144,7 @@ constexpr ImplementationID kTextAttrUIDImpl{0x7F030214};
 constexpr ImplementationID kTextOnPathImpl{0x7F030215};
 constexpr ImplementationID kTextAttrTabStopsImpl{0x7F030220};
 constexpr ImplementationID kTextPrefsImpl{0x7F030221};
+constexpr ImplementationID kFontFamilyImpl{0x7F030230};
+constexpr ImplementationID kFontFamilyRequestImpl{0x7F030231};
+constexpr ImplementationID kTextRunStrandImpl{0x7F030232};
 // Command implementations: 0x7F030240 onwards, one per command class (see RegisterText.cpp).

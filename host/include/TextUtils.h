@@ -54,6 +54,20 @@ public:
     HOST_API static bool AddTabStops(AttributeBossList& list, const std::vector<TabStop>& stops);
     HOST_API static bool GetTabStops(const AttributeBossList& list, std::vector<TabStop>* stops);
 
+    // The font (kTextAttrFontFamilyBoss) names a font family object of its document. Every
+    // reader and writer of a font goes through these:
+    // - the family name of the font in `list`: its family object's name in `db`, or, before the
+    //   attribute was applied, the name it asks for. False when the list has no font or it names
+    //   no family object of `db`.
+    HOST_API static bool GetFontFamilyName(const AttributeBossList& list, IDataBase* db, PMString* family);
+    // - a font attribute for `family` in `db` (one reference; null for an empty name): it holds
+    //   the document's family object when there is one, else asks for the family by name, and
+    //   the apply command makes the object, so one undo takes both away.
+    HOST_API static IPMUnknown* CreateFontFamilyAttr(IDataBase* db, const PMString& family);
+    HOST_API static bool AddFontFamily(AttributeBossList& list, IDataBase* db, const PMString& family);
+    // The document's family object of exactly that name (case matters), or kInvalidUID.
+    HOST_API static UID FindFontFamily(IDataBase* db, const PMString& family);
+
     // A new object of the attribute's class with the same stored state, as interface `iid`
     // (one reference); null when the class is unknown or lacks `iid`.
     HOST_API static IPMUnknown* CopyAttribute(const IPMUnknown* attr, InterfaceID iid);

@@ -1,7 +1,7 @@
 // IDs of the host's workspace area: workspaces, styles, swatches, preferences and the selection.
 //
-// The style tables use the interface numbers plug-ins query them by (0xCA0D, 0xCA0C); every other
-// ID lies in 0x7F04xxxx. Classes, interfaces and implementations are separate ID spaces, but no
+// The style tables use the interface numbers plug-ins query them by (0xCA0D, 0xCA0C), and styles
+// the class and information interface 0x218; every other ID lies in 0x7F04xxxx. Classes, interfaces and implementations are separate ID spaces, but no
 // number is used twice inside one of them.
 #pragma once
 
@@ -10,7 +10,7 @@
 // Classes
 constexpr ClassID kDocWorkspaceBoss{0x7F040001};     // the document workspace, one per document database
 constexpr ClassID kWorkspaceBoss{0x7F040002};        // the session workspace, one per session (kept between sessions)
-constexpr ClassID kStyleBoss{0x7F040003};            // a character or paragraph style
+constexpr ClassID kStyleBoss{0x218};                 // a character or paragraph style
 constexpr ClassID kSwatchBoss{0x7F040004};           // a colour swatch
 constexpr ClassID kCreateStyleCmdBoss{0x7F040005};   // creates a style (IStyleCmdData)
 constexpr ClassID kCreateSwatchCmdBoss{0x7F040006};  // creates a process swatch (ISwatchCmdData)
@@ -22,7 +22,7 @@ constexpr ClassID kLayoutSelectionBoss{0x7F040013};    // concrete: page items
 // Interfaces
 constexpr InterfaceID IID_ICHARSTYLETABLE{0xCA0D};
 constexpr InterfaceID IID_IPARASTYLETABLE{0xCA0C};
-constexpr InterfaceID IID_ISTYLEINFO{0x7F040101};
+constexpr InterfaceID IID_ISTYLEINFO{0x218};  // a style's name, kind, based-on and values
 constexpr InterfaceID IID_ISWATCHLIST{0x7F040102};
 constexpr InterfaceID IID_ISWATCHINFO{0x7F040103};
 constexpr InterfaceID IID_IWORKSPACEPREFS{0x7F040104};

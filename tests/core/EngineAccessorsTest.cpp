@@ -439,13 +439,23 @@ protected:
         AttributeBossList overrides;
         if (TextAttrUtils::GetRunAt(story, index, nullptr, nullptr, &overrides) < 0) return "<no run>";
         PMReal real = 0;
-        UID colour = kInvalidUID;
-        PMString font;
+        PMString family, style;
         if (!TextAttrUtils::GetReal(overrides, kTextAttrRealValueBoss, &real) ||
-            !TextAttrUtils::GetUID(overrides, kTextAttrColorBoss, &colour) ||
-            !TextAttrUtils::GetString(overrides, kTextAttrFontNameBoss, &font))
+            !TextAttrUtils::GetFontFamilyName(overrides, story.GetDataBase(), &family) ||
+            !TextAttrUtils::GetString(overrides, kTextAttrFontStyleBoss, &style))
             return "<plain>";
-        return std::to_string(real) + " " + std::to_string(colour.Get()) + " " + font.GetUTF8String();
+        return std::to_string(real) + " " + family.GetUTF8String() + " " + style.GetUTF8String();
+    }
+
+    // The document's family object of `family`, made by applying that font to the story's last
+    // character.
+    static UID FamilyOf(const UIDRef& story, const char* family) {
+        AttributeBossList font;
+        const int32 last = TextUtils::GetTotalLength(story) - 2;
+        if (!TextAttrUtils::AddFontFamily(font, story.GetDataBase(), PMString(family)) ||
+            TextAttrUtils::ApplyAttributes(story, last, 1, font) != kSuccess)
+            return kInvalidUID;
+        return TextAttrUtils::FindFontFamily(story.GetDataBase(), PMString(family));
     }
 };
 
@@ -455,13 +465,15 @@ TEST_F(FontSamples, TheSampleIsSavedReopenedAndUndone) {
     IDataBase* db = document->GetDocDataBase();
     const UIDRef story = TextUtils::CreateStory(db, WideString("ab"));
     ASSERT_NE(story.GetUID(), kInvalidUID);
+    const UID minion = FamilyOf(story, "Minion Pro");
+    ASSERT_TRUE(minion.IsValid());
 
     int32 position = 1;
-    ASSERT_EQ(InsertFontSample(story, &position, UID(42), PMString("Minion Pro Bold")), 0);
+    ASSERT_EQ(InsertFontSample(story, &position, minion, PMString("Bold")), 0);
     EXPECT_EQ(position, 3);
     EXPECT_EQ(TextUtils::GetMainText(story), "ai b");
-    EXPECT_EQ(SampleAt(story, 1), "1.000000 42 Minion Pro Bold");
-    EXPECT_EQ(SampleAt(story, 2), "1.000000 42 Minion Pro Bold");
+    EXPECT_EQ(SampleAt(story, 1), "1.000000 Minion Pro Bold");
+    EXPECT_EQ(SampleAt(story, 2), "1.000000 Minion Pro Bold");
     EXPECT_EQ(SampleAt(story, 0), "<plain>");
     EXPECT_EQ(SampleAt(story, 3), "<plain>");
 
@@ -472,20 +484,28 @@ TEST_F(FontSamples, TheSampleIsSavedReopenedAndUndone) {
     ASSERT_NE(document, nullptr);
     const UIDRef reopened = TextUtils::GetNthStory(document->GetDocDataBase(), 0);
     EXPECT_EQ(TextUtils::GetMainText(reopened), "ai b");
-    EXPECT_EQ(SampleAt(reopened, 2), "1.000000 42 Minion Pro Bold");
+    EXPECT_EQ(SampleAt(reopened, 2), "1.000000 Minion Pro Bold");
 
     // Two steps: the insertion, then its attributes.
+    const UID futura = FamilyOf(reopened, "Futura");
+    ASSERT_TRUE(futura.IsValid());
     position = 0;
-    ASSERT_EQ(InsertFontSample(reopened, &position, UID(7), PMString("Futura")), 0);
-    EXPECT_EQ(SampleAt(reopened, 0), "1.000000 7 Futura");
+    ASSERT_EQ(InsertFontSample(reopened, &position, futura, PMString("Book")), 0);
+    EXPECT_EQ(SampleAt(reopened, 0), "1.000000 Futura Book");
     ASSERT_EQ(UndoManager::Undo(document->GetDocDataBase()), kSuccess);
     EXPECT_EQ(SampleAt(reopened, 0), "<plain>");
     ASSERT_EQ(UndoManager::Undo(document->GetDocDataBase()), kSuccess);
     EXPECT_EQ(TextUtils::GetMainText(reopened), "ai b");
+
+    // A UID that is no font family of the document is refused: the sample stays plain.
+    position = 0;
+    EXPECT_NE(InsertFontSample(reopened, &position, UID(7), PMString("Book")), 0);
+    EXPECT_EQ(TextUtils::GetMainText(reopened), "i ai b");
+    EXPECT_EQ(SampleAt(reopened, 0), "<plain>");
     ASSERT_EQ(DocumentManager::CloseDocument(document), kSuccess);
 
     position = 0;
-    EXPECT_EQ(InsertFontSample(UIDRef(), &position, UID(7), PMString("Futura")), kFontSampleNoStory);
+    EXPECT_EQ(InsertFontSample(UIDRef(), &position, futura, PMString("Book")), kFontSampleNoStory);
     EXPECT_EQ(position, 0);
 }
 

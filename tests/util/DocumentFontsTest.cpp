@@ -279,7 +279,7 @@ TEST_F(DocumentFontsTest, TheHostsEPSOfAPageInTwoFacesGivesTwoFontFiles) {
     for (const auto& [family, bounds] : texts) {
         const UIDRef story = TextUtils::CreateStory(db, WideString((std::string("Set in ") + family).c_str()));
         AttributeBossList attrs;
-        TextAttrUtils::AddString(attrs, kTextAttrFontFamilyBoss, PMString(family));
+        ASSERT_TRUE(TextAttrUtils::AddFontFamily(attrs, db, PMString(family)));
         ASSERT_EQ(TextAttrUtils::ApplyAttributes(story, 0, TextUtils::GetTotalLength(story), attrs), kSuccess);
         ASSERT_TRUE(TextUtils::CreateTextFrame(LayoutUtils::CreateFrame(page, bounds), story).IsValid());
     }

@@ -8,9 +8,17 @@ seeds=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d /tmp/vrq-fuzz-seeds-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
+# A seed may stop on purpose (scripts.cmd ends at a refused property): it is named, and the other
+# command files still run. A document seed that no script made any more is named, and nothing is
+# copied.
 for script in "$seeds"/fuzz_pubhost_script/*.cmd; do
-  (cd "$work" && "$build/pubhost" --plugins "$build/Plug-Ins" --plugins "$build/TestPlug-Ins" \
-     --app-folder "$work" --user-data "$work" --script "$script" >/dev/null)
+  if ! (cd "$work" && "$build/pubhost" --plugins "$build/Plug-Ins" --plugins "$build/TestPlug-Ins" \
+     --app-folder "$work" --user-data "$work" --script "$script" >/dev/null); then
+    echo "make-seeds: $(basename "$script") stopped before its end" >&2
+  fi
+done
+for doc in "$seeds"/fuzz_host_document/*.pmh; do
+  [ -f "$work/$(basename "$doc")" ] || { echo "make-seeds: $(basename "$doc") was not made" >&2; exit 1; }
 done
 cp "$work"/*.pmh "$seeds/fuzz_host_document/"
 

@@ -82,10 +82,10 @@ public:
         fParaStart = paraOverrides ? ps : index;
         fParaEnd = paraOverrides ? ps + pl : index + 1;
 
-        StyleAttributes set = FromList(charOverrides);
+        StyleAttributes set = FromList(fDB, charOverrides);
         const UID charStyle = fChars ? fChars->GetStyleUID(index) : kInvalidUID;
         if (charStyle.IsValid()) set.InheritFrom(WorkspaceUtils::GetEffectiveAttributes(fDB, charStyle));
-        set.InheritFrom(FromList(paraOverrides));
+        set.InheritFrom(FromList(fDB, paraOverrides));
         UID paraStyle = fParas ? fParas->GetStyleUID(index) : kInvalidUID;
         if (!paraStyle.IsValid()) paraStyle = WorkspaceUtils::GetRootStyle(fDB, StyleKind::kParagraph);
         if (paraStyle.IsValid()) set.InheritFrom(WorkspaceUtils::GetEffectiveAttributes(fDB, paraStyle));
@@ -134,15 +134,15 @@ public:
     }
 
 private:
-    static StyleAttributes FromList(const AttributeBossList* list) {
+    static StyleAttributes FromList(IDataBase* db, const AttributeBossList* list) {
         StyleAttributes a;
         if (!list) return a;
-        (void)TextAttrUtils::GetString(*list, kTextAttrFontFamilyBoss, &a.fontFamily);
+        // A font that names no family object of the document (a damaged file) leaves the family
+        // to the styles, as if it were not there.
+        (void)TextAttrUtils::GetFontFamilyName(*list, db, &a.fontFamily);
         (void)TextAttrUtils::GetString(*list, kTextAttrFontStyleBoss, &a.fontStyle);
         (void)TextAttrUtils::GetReal(*list, kTextAttrPointSizeBoss, &a.pointSize);
-        if (!TextAttrUtils::GetUID(*list, kTextAttrFillColorBoss, &a.fillColor)) {
-            (void)TextAttrUtils::GetUID(*list, kTextAttrColorBoss, &a.fillColor);
-        }
+        (void)TextAttrUtils::GetUID(*list, kTextAttrFillColorBoss, &a.fillColor);
         int32 align = -1;
         if (TextAttrUtils::GetInt32(*list, kTextAttrAlignmentBoss, &align) && align >= kTextAlignLeft &&
             align <= kTextAlignJustify) {

@@ -380,6 +380,12 @@ std::string FontManager::GetFaceName(const PMString& family, const PMString& sty
     return face ? face->name : std::string();
 }
 
+std::string FontManager::GetPostScriptName(const PMString& family, const PMString& style) {
+    Face* face = FindFace(family, style);
+    const char* name = face ? FT_Get_Postscript_Name(face->face) : nullptr;
+    return name ? std::string(name) : std::string();
+}
+
 std::string FontManager::GetFontFile(const PMString& family, const PMString& style) {
     Face* face = FindFace(family, style);
     return face ? face->file : std::string();

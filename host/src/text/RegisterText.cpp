@@ -157,6 +157,7 @@ void RegisterTextClasses() {
     reg.RegisterImplementation(PersistentImpl<StoryList>(kStoryListImpl), host);
     reg.RegisterImplementation(PersistentImpl<AttributeStrand>(kAttributeStrandImpl), host);
     reg.RegisterImplementation(PersistentImpl<AnchorStrand>(kAnchorStrandImpl), host);
+    reg.RegisterImplementation(PersistentImpl<TextRunStrand>(kTextRunStrandImpl), host);
     reg.RegisterImplementation(PersistentImpl<TextFrameList>(kTextFrameListImpl), host);
     reg.RegisterImplementation(PersistentImpl<MultiColumnTextFrame>(kMultiColumnTextFrameImpl), host);
     reg.RegisterImplementation(PersistentImpl<TextFrameColumn>(kTextFrameColumnImpl), host);
@@ -176,7 +177,12 @@ void RegisterTextClasses() {
                        {}},
                       host);
     reg.RegisterClass({kCharAttrStrandBoss, kInvalidClass, {{IID_IATTRIBUTESTRAND, kAttributeStrandImpl}}, {}}, host);
-    reg.RegisterClass({kParaAttrStrandBoss, kInvalidClass, {{IID_IATTRIBUTESTRAND, kAttributeStrandImpl}}, {}}, host);
+    // The paragraph strand is also the story's run strand (kRunStrandBoss).
+    reg.RegisterClass({kParaAttrStrandBoss,
+                       kInvalidClass,
+                       {{IID_IATTRIBUTESTRAND, kAttributeStrandImpl}, {IID_ITEXTRUNSTRAND, kTextRunStrandImpl}},
+                       {}},
+                      host);
     reg.RegisterClass({kOwnedItemStrandBoss, kInvalidClass, {{IID_IOWNEDITEMSTRAND, kAnchorStrandImpl}}, {}}, host);
     reg.RegisterClass({kTableStrandBoss, kInvalidClass, {{IID_IOWNEDITEMSTRAND, kAnchorStrandImpl}}, {}}, host);
     // Text frames' parts and inline items are page items: hierarchy, geometry and what plug-ins
@@ -192,7 +198,6 @@ void RegisterTextClasses() {
 
     const std::pair<ClassID, InterfaceBinding> attributes[] = {
         {kTextAttrPointSizeBoss, {IID_ITEXTATTRREAL, kTextAttrRealImpl}},
-        {kTextAttrFontFamilyBoss, {IID_ITEXTATTRSTRING, kTextAttrStringImpl}},
         {kTextAttrFontStyleBoss, {IID_ITEXTATTRSTRING, kTextAttrStringImpl}},
         {kTextAttrFillColorBoss, {IID_ITEXTATTRUID, kTextAttrUIDImpl}},
         {kTextAttrUnderlineBoss, {IID_ITEXTATTRBOOLEAN, kTextAttrBooleanImpl}},
@@ -200,14 +205,19 @@ void RegisterTextClasses() {
         {kTextAttrPositionBoss, {IID_ITEXTATTRINT32, kTextAttrInt32Impl}},
         {kTextAttrAlignmentBoss, {IID_ITEXTATTRINT32, kTextAttrInt32Impl}},
         {kTextAttrLeftIndentBoss, {IID_ITEXTATTRREAL, kTextAttrRealImpl}},
-        {kTextAttrFontNameBoss, {IID_ITEXTATTRSTRING, kTextAttrStringImpl}},
-        {kTextAttrColorBoss, {IID_ITEXTATTRUID, kTextAttrUIDImpl}},
         {kTextAttrPairKerningBoss, {IID_ITEXTATTRBOOLEAN, kTextAttrBooleanImpl}},
         {kTextAttrKerningBoss, {IID_ITEXTATTRREAL, kTextAttrRealImpl}},
         {kTextAttrTrackingBoss, {IID_ITEXTATTRREAL, kTextAttrRealImpl}},
         {kTextAttrTabStopsBoss, {IID_ITEXTATTRTABSTOPS, kTextAttrTabStopsImpl}},
     };
     for (const auto& [cls, binding] : attributes) reg.RegisterClass({cls, kInvalidClass, {binding}, {}}, host);
+    // The font: a family object's UID, or the family it asks for until it is applied.
+    reg.RegisterClass({kTextAttrFontFamilyBoss,
+                       kInvalidClass,
+                       {{IID_ITEXTATTRUID, kTextAttrUIDImpl}, {IID_IFONTFAMILYREQUEST, kFontFamilyRequestImpl}},
+                       {}},
+                      host);
+    RegisterFontFamilies();
 
     RegisterTableInterfaces();
     RegisterTextCommands();

@@ -8,6 +8,27 @@
 
 namespace hostimpl {
 
+// --- TextRunStrand ---------------------------------------------------------------------------
+
+bool TextRunStrand::GetRunOffset(int32 index, int32* offsetInRun, int32* runLength) const {
+    if (offsetInRun) *offsetInRun = 0;
+    if (runLength) *runLength = 0;
+    IDataBase* db = ::GetDataBase(this);
+    TextModel* model = StoryModel(db, fStory);
+    // A story that does not list this strand as its own (a damaged file) answers nothing.
+    if (!model || model->GetStrandUID(kParaAttrStrandBoss) != ::GetUID(this)) return false;
+    if (index < 0 || index >= model->TotalLength()) return false;
+    int32 start = 0, length = 0;
+    if (model->Strand(kParaAttrStrandBoss)->GetRunAt(index, &start, &length) < 0) return false;
+    const int32 from = std::max(start, model->ParagraphStart(index));
+    const int32 to = std::min(start + length, model->ParagraphEnd(index) + 1);
+    if (offsetInRun) *offsetInRun = index - from;
+    if (runLength) *runLength = to - from;
+    return true;
+}
+
+void TextRunStrand::ReadWrite(IPMStream* s, ImplementationID) { s->XferUID(fStory); }
+
 // --- AttributeStrand -------------------------------------------------------------------------
 
 bool AttributeStrand::GetNthRun(int32 n, int32* start, int32* length) const {

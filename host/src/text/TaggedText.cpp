@@ -761,7 +761,9 @@ bool PlanHostSpan(IDataBase* db, HostTag tag, int32 start, int32 end, const std:
     AttrSpan span{cls, strand, start, end, InterfacePtr<IPMUnknown>(), PMString(), CMYKValues()};
     if (!text.empty()) {
         IPMUnknown* made = nullptr;
-        if (tag == HostTag::kFontFamily || tag == HostTag::kFontStyle) {
+        if (tag == HostTag::kFontFamily) {
+            made = TextAttrUtils::CreateFontFamilyAttr(db, value);
+        } else if (tag == HostTag::kFontStyle) {
             made = TextAttrUtils::CreateStringAttr(cls, value);
         } else if (tag == HostTag::kPointSize) {
             char* stop = nullptr;

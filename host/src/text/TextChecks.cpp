@@ -39,6 +39,13 @@ struct TextCheck {
                 return Damaged(why, "%s %u belongs to two stories", name, strand.Get());
             }
         }
+        // The paragraph strand answers as the run strand, finding paragraphs in its own story.
+        const UID paras = model.GetStrandUID(kParaAttrStrandBoss);
+        const TextRunStrand* runs = ImplAt<TextRunStrand, ITextRunStrand>(db, paras);
+        if (runs && runs->GetStory() != story) {
+            return Damaged(why, "the paragraph strand %u of story %u names story %u as its own", paras.Get(),
+                           story.Get(), runs->GetStory().Get());
+        }
         for (ClassID cls : {kCharAttrStrandBoss, kParaAttrStrandBoss}) {
             const char* name = cls == kCharAttrStrandBoss ? "character" : "paragraph";
             const AttributeStrand* strand = model.Strand(cls);
@@ -56,6 +63,10 @@ struct TextCheck {
                 if (!FillIsNoneOrSwatch(db, run.attrs)) {
                     return Damaged(why, "run %zu of the %s strand of story %u fills with no swatch of the document", n,
                                    name, story.Get());
+                }
+                if (!FontNamesFamilyOfDocument(db, run.attrs)) {
+                    return Damaged(why, "run %zu of the %s strand of story %u names no font family of the document",
+                                   n, name, story.Get());
                 }
                 if (run.style.IsValid() && db->GetClass(run.style) != kStyleBoss) {
                     return Damaged(why, "a %s run of story %u names %u as its style, which is not a style", name,

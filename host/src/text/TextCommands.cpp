@@ -236,11 +236,16 @@ public:
 
 protected:
     void Change(AttributeStrand* strand, int32 start, int32 length) override {
-        // The text gets copies: the caller keeps its objects and may change them.
-        strand->Apply(start, length, AttributeListIO::DeepCopy(Data()->GetAttributes()));
+        // The text gets copies: the caller keeps its objects and may change them. A font that
+        // asks for its family by name gets the document's family object, made here if need be.
+        const AttributeBossList copy = AttributeListIO::DeepCopy(Data()->GetAttributes());
+        if (!ResolveFontFamilyRequests(DB(), copy)) return Fail();
+        strand->Apply(start, length, copy);
     }
     bool Valid() const override {
-        return FormatCmd::Valid() && !Data()->GetAttributes().IsEmpty() && FillIsNoneOrSwatch(DB(), Data()->GetAttributes());
+        const AttributeBossList& attrs = Data()->GetAttributes();
+        return FormatCmd::Valid() && !attrs.IsEmpty() && FillIsNoneOrSwatch(DB(), attrs) &&
+               FontIsFamilyOfDocument(DB(), attrs);
     }
     PMString CreateName() const override { return PMString("Apply Attributes"); }
 };

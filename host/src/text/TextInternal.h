@@ -45,6 +45,24 @@ public:
     static std::vector<uint8> StoredForm(const IPMUnknown* boss);
 };
 
+// The paragraph strand's answer to the run strand's question: the paragraph strand's run, cut
+// to the paragraph, since the strand keeps equal paragraphs side by side as one run. It knows
+// its story (set when the story is made), to find the paragraph.
+class TextRunStrand : public CPMUnknown<ITextRunStrand> {
+public:
+    explicit TextRunStrand(BossObject* boss) : CPMUnknown<ITextRunStrand>(boss) {}
+    bool GetRunOffset(int32 index, int32* offsetInRun, int32* runLength) const override;
+    void ReadWrite(IPMStream* s, ImplementationID) override;
+    void SetStory(UID story) {
+        PreDirty();
+        fStory = story;
+    }
+    UID GetStory() const { return fStory; }
+
+private:
+    UID fStory;
+};
+
 class AttributeStrand : public CPMUnknown<IAttributeStrand> {
 public:
     explicit AttributeStrand(BossObject* boss) : CPMUnknown<IAttributeStrand>(boss) {}
@@ -515,6 +533,18 @@ bool ShowsStory(IDataBase* db, UID item, UID story);
 bool StoryHoldsItself(IDataBase* db, UID story);
 // True unless `list` holds a fill colour that is neither no swatch nor a swatch of the document.
 bool FillIsNoneOrSwatch(IDataBase* db, const AttributeBossList& list);
+// The document's font family object of that exact name, or kInvalidUID.
+UID FindFontFamilyObject(IDataBase* db, const PMString& family);
+// True unless `list` holds a font attribute that neither asks for a family by name nor names a
+// family object of the document.
+bool FontIsFamilyOfDocument(IDataBase* db, const AttributeBossList& list);
+// The same for text: its font names a family object of the document (a request never reaches
+// the text, the apply command resolves it).
+bool FontNamesFamilyOfDocument(IDataBase* db, const AttributeBossList& list);
+// Gives a font attribute of `list` that asks for a family by name the UID of the document's
+// object of that name, made when the document has none: inside a command only. False when the
+// object could not be made.
+bool ResolveFontFamilyRequests(IDataBase* db, const AttributeBossList& list);
 
 // Gives a text frame's multi-column item the frame's bounds and its columns equal slices of it.
 void LayOutColumns(IDataBase* db, UID frame);
@@ -529,6 +559,7 @@ void InstallLayoutHooks();
 void AddTextDataBaseCheck();
 
 void RegisterTableInterfaces();
+void RegisterFontFamilies();
 void RegisterTextCommands();
 void RegisterTextVerbs();
 

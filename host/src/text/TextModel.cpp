@@ -104,7 +104,7 @@ UID TextModel::GetThreadTable(int32 n, int32* row, int32* column) const {
 
 UID TextModel::GetStrandUID(ClassID strandClass) const {
     if (strandClass == kCharAttrStrandBoss) return fCharStrand;
-    if (strandClass == kParaAttrStrandBoss) return fParaStrand;
+    if (strandClass == kParaAttrStrandBoss || strandClass == kRunStrandBoss) return fParaStrand;
     if (strandClass == kOwnedItemStrandBoss) return fOwnedStrand;
     if (strandClass == kTableStrandBoss) return fTableStrand;
     return kInvalidUID;
@@ -205,6 +205,7 @@ void TextModel::Init() {
     fThreads = {ThreadRec()};
     Strand(kCharAttrStrandBoss)->Reset(1, RootStyle(db, kCharAttrStrandBoss));
     Strand(kParaAttrStrandBoss)->Reset(1, RootStyle(db, kParaAttrStrandBoss));
+    ImplAt<TextRunStrand, ITextRunStrand>(db, fParaStrand)->SetStory(StoryUID());
 }
 
 void TextModel::DeleteContents() {

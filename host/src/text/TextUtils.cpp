@@ -510,8 +510,7 @@ const char* HostAttrName(ClassID cls) {
         {kTextAttrFontStyleBoss, "font-style"},  {kTextAttrFillColorBoss, "color"},
         {kTextAttrUnderlineBoss, "underline"},   {kTextAttrBaselineShiftBoss, "shift"},
         {kTextAttrPositionBoss, "position"},     {kTextAttrAlignmentBoss, "align"},
-        {kTextAttrLeftIndentBoss, "indent"},     {kTextAttrFontNameBoss, "font-name"},
-        {kTextAttrColorBoss, "colour"},          {kTextAttrPairKerningBoss, "pair-kerning"},
+        {kTextAttrLeftIndentBoss, "indent"},     {kTextAttrPairKerningBoss, "pair-kerning"},
         {kTextAttrKerningBoss, "kerning"},       {kTextAttrTrackingBoss, "tracking"},
         {kTextAttrTabStopsBoss, "tabs"},
     };
@@ -522,6 +521,7 @@ const char* HostAttrName(ClassID cls) {
 // Numbers each distinct attribute object as it is first printed, so that sharing shows.
 class AttrPrinter {
 public:
+    explicit AttrPrinter(IDataBase* db) : fDB(db) {}
     std::string List(const AttributeBossList& list) {
         if (list.IsEmpty()) return "-";
         std::string out;
@@ -550,7 +550,9 @@ private:
             bool b = false;
             PMString s;
             UID u;
-            if (TextAttrUtils::GetReal(list, cls, &r)) {
+            if (cls == kTextAttrFontFamilyBoss && TextAttrUtils::GetFontFamilyName(list, fDB, &s)) {
+                out += "\"" + s.GetUTF8String() + "\"";
+            } else if (TextAttrUtils::GetReal(list, cls, &r)) {
                 std::snprintf(buf, sizeof buf, "%g", r);
                 out += buf;
             } else if (TextAttrUtils::GetInt32(list, cls, &i)) {
@@ -575,6 +577,7 @@ private:
         return out + buf;
     }
 
+    IDataBase* fDB;
     std::map<const IPMUnknown*, int32> fNumbers;
 };
 
@@ -614,7 +617,7 @@ std::string TextUtils::DescribeStory(const UIDRef& story) {
         }
         out << ": \"" << Escape(model->GetText(start, span).GetUTF16String()) << "\"\n";
     }
-    AttrPrinter printer;
+    AttrPrinter printer(db);
     for (ClassID cls : {kCharAttrStrandBoss, kParaAttrStrandBoss}) {
         AttributeStrand* strand = model->Strand(cls);
         // By run, not by position: each run is listed with its own format.

@@ -94,7 +94,7 @@ bool AddNamedAttr(IDataBase* db, const std::string& word, AttributeBossList& cha
         std::vector<TabStop> stops;
         return ParseTabStops(value, &stops) && TextAttrUtils::AddTabStops(paras, stops);
     }
-    if (name == "font") return TextAttrUtils::AddString(chars, kTextAttrFontFamilyBoss, PMString(value));
+    if (name == "font") return TextAttrUtils::AddFontFamily(chars, db, PMString(value));
     if (name == "font-style") return TextAttrUtils::AddString(chars, kTextAttrFontStyleBoss, PMString(value));
     if (name == "underline") {
         return (value == "0" || value == "1") && TextAttrUtils::AddBool(chars, kTextAttrUnderlineBoss, value == "1");

@@ -28,7 +28,7 @@ protected:
                     UIDRef* frame = nullptr) {
         const UIDRef story = NewStory(text);
         AttributeBossList attrs;
-        TextAttrUtils::AddString(attrs, kTextAttrFontFamilyBoss, PMString(font));
+        EXPECT_TRUE(TextAttrUtils::AddFontFamily(attrs, story.GetDataBase(), PMString(font)));
         TextAttrUtils::AddReal(attrs, kTextAttrPointSizeBoss, size);
         EXPECT_EQ(TextAttrUtils::ApplyAttributes(story, 0, TextUtils::GetTotalLength(story), attrs), kSuccess);
         const UIDRef f = NewFrame(bounds);

@@ -43,7 +43,7 @@ protected:
     UIDRef StoryInFrames(const char* text, const std::vector<PMRect>& frames) {
         const UIDRef story = NewStory(text);
         AttributeBossList attrs;
-        TextAttrUtils::AddString(attrs, kTextAttrFontFamilyBoss, PMString("Helvetica"));
+        EXPECT_TRUE(TextAttrUtils::AddFontFamily(attrs, story.GetDataBase(), PMString("Helvetica")));
         TextAttrUtils::AddReal(attrs, kTextAttrPointSizeBoss, 12);
         EXPECT_EQ(TextAttrUtils::ApplyAttributes(story, 0, TextUtils::GetTotalLength(story), attrs), kSuccess);
         for (const PMRect& bounds : frames) EXPECT_TRUE(TextUtils::CreateTextFrame(NewFrame(bounds), story).IsValid());

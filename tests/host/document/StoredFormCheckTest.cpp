@@ -301,6 +301,37 @@ TEST_F(StoredFormCheckTest, AFillColourThatIsNoSwatchIsRefused) {
                       " fills with no swatch of the document");
 }
 
+// A font names a font family object of the document: applying another object is refused, and a
+// file whose run names one is refused.
+TEST_F(StoredFormCheckTest, AFontThatIsNoFamilyOfTheDocumentIsRefused) {
+    fStory = NewStory("abc");
+    const auto font = [&](UID family) {
+        return TextAttrUtils::ApplyAttribute(fStory, 0, 2, Attr(TextAttrUtils::CreateUIDAttr(kTextAttrFontFamilyBoss, family)));
+    };
+    AttributeBossList times;
+    ASSERT_TRUE(TextAttrUtils::AddFontFamily(times, fDB, PMString("Times")));
+    ASSERT_EQ(TextAttrUtils::ApplyAttributes(fStory, 2, 1, times), kSuccess);
+    const UID family = TextAttrUtils::FindFontFamily(fDB, PMString("Times"));
+    ASSERT_TRUE(family.IsValid());
+    const std::string before = Describe(fStory);
+    EXPECT_NE(font(fStory.GetUID()), kSuccess);
+    EXPECT_NE(font(UID(999999)), kSuccess);
+    EXPECT_NE(font(kInvalidUID), kSuccess);
+    EXPECT_EQ(Describe(fStory), before);
+    ASSERT_EQ(font(family), kSuccess);
+    ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, Path("sound.pmd")), kSuccess);
+    ExpectRefused(Strand(kCharAttrStrandBoss), kAttributeStrandImpl,
+                  [&](std::vector<uint8>& f) {
+                      // The font object's stored UID: its implementation, length 4, the UID.
+                      const uint8 head[] = {0x7F, 0x03, 0x02, 0x14, 0, 0, 0, 4};
+                      const auto at = std::search(f.begin(), f.end(), std::begin(head), std::end(head));
+                      ASSERT_NE(at, f.end());
+                      Put32(f, static_cast<size_t>(at - f.begin()) + sizeof head, static_cast<int32>(fStory.GetUID().Get()));
+                  },
+                  "run 0 of the character strand of story " + std::to_string(fStory.GetUID().Get()) +
+                      " names no font family of the document");
+}
+
 // A file damaged behind the document's back cannot be reverted to: the document stays as it was.
 TEST_F(StoredFormCheckTest, RevertToAFileWithDamagedRunsKeepsTheDocument) {
     fStory = NewStory("abc");
@@ -392,6 +423,10 @@ TEST_F(StoredFormCheckTest, EachDamagedFormRefusesTheFileNamingWhatIsDamaged) {
         {"a paragraph strand in the character strand's place", story, kTextModelImpl,
          [&](std::vector<uint8>& f) { Put32(f, text.StrandAt(0), static_cast<int32>(Strand(kParaAttrStrandBoss).Get())); },
          "as its character strand, which is not one"},
+        {"a paragraph strand that names another story as its own", Strand(kParaAttrStrandBoss), kTextRunStrandImpl,
+         set32(0, static_cast<int32>(root.Get())),
+         "the paragraph strand " + std::to_string(Strand(kParaAttrStrandBoss).Get()) + " of story " +
+             std::to_string(story.Get()) + " names story " + std::to_string(root.Get()) + " as its own"},
         // Character runs: they cover the text exactly and name objects of their own table.
         {"last run one past the text", Strand(kCharAttrStrandBoss), kAttributeStrandImpl,
          [&](std::vector<uint8>& f) {

@@ -79,7 +79,7 @@ TEST_F(TextAttributes, ClearingRemovesTheListedClassesOrEveryOverride) {
     const UIDRef story = NewStory("formatted");
     AttributeBossList list;
     ASSERT_TRUE(TextAttrUtils::AddReal(list, kTextAttrPointSizeBoss, 9));
-    ASSERT_TRUE(TextAttrUtils::AddString(list, kTextAttrFontFamilyBoss, PMString("Times")));
+    ASSERT_TRUE(TextAttrUtils::AddFontFamily(list, fDB, PMString("Times")));
     ASSERT_TRUE(list.ApplyAttribute(TestAttr(3, "three")));
     ASSERT_EQ(TextAttrUtils::ApplyAttributes(story, 0, 9, list), kSuccess);
     ASSERT_EQ(TextAttrUtils::ClearAttributes(story, 2, 3, {kTextAttrFontFamilyBoss, kTestTextAttrBoss}), kSuccess);

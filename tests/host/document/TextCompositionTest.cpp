@@ -33,7 +33,7 @@ protected:
     UIDRef SetStory(const char* text, const char* font, PMReal size, const PMRect& bounds, UIDRef* frame = nullptr) {
         const UIDRef story = NewStory(text);
         AttributeBossList attrs;
-        TextAttrUtils::AddString(attrs, kTextAttrFontFamilyBoss, PMString(font));
+        EXPECT_TRUE(TextAttrUtils::AddFontFamily(attrs, fDB, PMString(font)));
         TextAttrUtils::AddReal(attrs, kTextAttrPointSizeBoss, size);
         EXPECT_EQ(TextAttrUtils::ApplyAttributes(story, 0, TextUtils::GetTotalLength(story), attrs), kSuccess);
         const UIDRef f = NewFrame(bounds);
@@ -104,7 +104,7 @@ TEST_F(Composition, AMissingFamilyIsReportedAndNeverReplaced) {
     const UIDRef story = SetStory("abc def", "No Such Family", 10, PMRect(36, 36, 300, 200));
     AttributeBossList bold;
     TextAttrUtils::AddString(bold, kTextAttrFontStyleBoss, PMString("Bold"));
-    TextAttrUtils::AddString(bold, kTextAttrFontFamilyBoss, PMString("Helvetica"));
+    TextAttrUtils::AddFontFamily(bold, fDB, PMString("Helvetica"));
     ASSERT_EQ(TextAttrUtils::ApplyAttributes(story, 4, 3, bold), kSuccess);
     const std::vector<UsedFont> used = FontManager::GetUsedFonts(fDB);
     const std::vector<UsedFont> expected = {{PMString("Helvetica"), PMString("Bold"), false},
@@ -400,7 +400,7 @@ TEST_F(PathText, TextRunsAlongTheFramesOutlineAndOversetsPastItsEnd) {
     EXPECT_EQ(TextComposer::GetPathStory(frame), story);
     EXPECT_DOUBLE_EQ(TextComposer::GetPathLength(frame), 84);
     AttributeBossList courier;
-    TextAttrUtils::AddString(courier, kTextAttrFontFamilyBoss, PMString("Courier"));
+    TextAttrUtils::AddFontFamily(courier, fDB, PMString("Courier"));
     TextAttrUtils::AddReal(courier, kTextAttrPointSizeBoss, 10);
     ASSERT_EQ(TextAttrUtils::ApplyAttributes(story, 0, TextUtils::GetTotalLength(story), courier), kSuccess);
 

@@ -142,7 +142,7 @@ TEST_F(TextImport, HostTagsSetTheirAttributeUntilTheNextTagOfTheirName) {
     UID color;
     EXPECT_TRUE(TextAttrUtils::GetReal(RunAt(story, 0), kTextAttrPointSizeBoss, &size));
     EXPECT_EQ(size, 12);
-    EXPECT_TRUE(TextAttrUtils::GetString(RunAt(story, 3), kTextAttrFontFamilyBoss, &font));
+    EXPECT_TRUE(TextAttrUtils::GetFontFamilyName(RunAt(story, 3), fDB, &font));
     EXPECT_EQ(font.GetUTF8String(), "Courier");
     EXPECT_FALSE(TextAttrUtils::GetReal(RunAt(story, 2), kTextAttrPointSizeBoss, &size)) << "<cs:> ends the size";
     EXPECT_FALSE(TextAttrUtils::GetBool(RunAt(story, 1), kTextAttrUnderlineBoss, &underline));
@@ -190,6 +190,20 @@ TEST_F(TextImport, AColourOfTheColourTableIsMadeWithTheTextThatUsesIt) {
     // The swatch came with the text and goes with it.
     ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
     EXPECT_FALSE(WorkspaceUtils::FindSwatch(fDB, PMString("C=0 M=100 Y=0 K=0")).IsValid());
+}
+
+// The document's family object of a font tag is made by the import, and undone with it.
+TEST_F(TextImport, AFontFamilyIsMadeWithTheTextThatUsesIt) {
+    const UIDRef story = NewStory();
+    ASSERT_EQ(ImportTagged(story, "<ASCII-WIN>\r\n<cf:Palatino>ab<cf:>c"), kSuccess);
+    const UID palatino = TextAttrUtils::FindFontFamily(fDB, PMString("Palatino"));
+    ASSERT_TRUE(palatino.IsValid());
+    UID held;
+    EXPECT_TRUE(TextAttrUtils::GetUID(RunAt(story, 1), kTextAttrFontFamilyBoss, &held));
+    EXPECT_EQ(held, palatino);
+    EXPECT_FALSE(TextAttrUtils::GetUID(RunAt(story, 2), kTextAttrFontFamilyBoss, &held));
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_FALSE(TextAttrUtils::FindFontFamily(fDB, PMString("Palatino")).IsValid());
 }
 
 TEST_F(TextImport, TheHeaderNamesTheEncoding) {

@@ -184,7 +184,7 @@ protected:
     void AddText(const char* text, const char* family, const PMRect& bounds) {
         const UIDRef story = NewStory(text);
         AttributeBossList attrs;
-        TextAttrUtils::AddString(attrs, kTextAttrFontFamilyBoss, PMString(family));
+        ASSERT_TRUE(TextAttrUtils::AddFontFamily(attrs, story.GetDataBase(), PMString(family)));
         TextAttrUtils::AddReal(attrs, kTextAttrPointSizeBoss, 12);
         ASSERT_EQ(TextAttrUtils::ApplyAttributes(story, 0, TextUtils::GetTotalLength(story), attrs), kSuccess);
         ASSERT_TRUE(TextUtils::CreateTextFrame(NewFrame(bounds), story).IsValid());
