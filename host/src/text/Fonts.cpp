@@ -286,6 +286,7 @@ PMReal FaceAdvance(const FontFaceRef* face, char32_t ch, PMReal size) {
 using namespace hostimpl;
 
 PMString FontManager::GetDefaultFamily() { return PMString("Times"); }
+PMString FontManager::GetDefaultStyle() { return PMString("Regular"); }
 
 void FontManager::SetFamilyHidden(const PMString& family, bool hidden) {
     const std::string name = Lower(family.GetUTF8String());
