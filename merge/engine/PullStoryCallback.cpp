@@ -281,59 +281,60 @@ int16 TGPXPullStoryCallback::ReplaceRunText(ITextModel* story, int16 status) {
     replacePending = true;
     if (updateContent && state.fetchedData && !state.linkLocked) {
         if (!state.deleteLink) {
-            const WideString text = DataText();
-            if (!collectingAssets && state.styleRecord) {
-                if (const ErrorCode err = ResetPriceFormatting(price, 0); err != kSuccess) return static_cast<int16>(err);
-            }
-            const ExtractionRecord* extraction = state.extractionRecord;
-            const bool plain = !extraction || (extraction->importFilter == 0 && !extraction->isafile);
-            int16 inserted = 0;
-            int32 insertedLength = 0;
-            int16 addedReturn = 0;
-            // A line test measures the run with the value it shows: a linked file's name stands
-            // in for the file, as plain text.
-            if (!plain && state.fetchStatus == kFetchFound && mergeKind != kMergeKindLineTest) {
-                const int32 runText = tagLength - tagAtThreadEnd;
-                if (extraction->isafile) {
-                    int32 at = tagStart;
-                    // A file that cannot be imported leaves the run showing its name.
-                    (void)ImportTextFileIntoStory(story, &at, runText, text.GetUTF8String(), collectingAssets,
-                                                  &inserted, &insertedLength);
-                } else if (!collectingAssets) {
-                    int32 at = tagStart;
-                    if (InsertTaggedTextData(story, &at, runText, text, extraction->importFilter, &inserted,
-                                             &insertedLength, &addedReturn) != kSuccess) {
-                        if (ErrorUtils::PMGetGlobalErrorCode() == 2) {
-                            stopWord |= 1;
-                            return 0;
-                        }
-                        return kTaggedDataImportFailed;
-                    }
-                }
-            }
-            if (collectingAssets) return 0;
-            if (inserted) {
-                if (insertedLength != 0 && addedReturn && !extraction->isafile) {
-                    int32 at = tagStart + insertedLength - 1;
-                    if (const ErrorCode err = DeleteStoryText(story, &at, 1); err != kSuccess)
-                        return static_cast<int16>(err);
-                    --insertedLength;
-                }
-                if (insertedLength > 0 && openTag) {
-                    if (const ErrorCode err = ApplyTagAttributeToRange(story, tagStart, insertedLength, openTag.get());
-                        err != kSuccess)
-                        return static_cast<int16>(err);
-                }
-            } else {
-                if (const int16 err = ReplaceRunByText(story, text, &insertedLength); err != 0) return err;
-            }
-            TakeNewLength(insertedLength);
+            if (const int16 err = PutDataIntoRun(story); err != 0) return err;
         } else if (!collectingAssets) {
             if (const int16 err = DeleteRunText(story); err != 0) return err;
         }
     }
     if (!collectingAssets) replacePending = false;
     if (IsLinkReportActive() || state.styleRecord) newText = RunText(story);
+    return 0;
+}
+
+int16 TGPXPullStoryCallback::PutDataIntoRun(ITextModel* story) {
+    const WideString text = DataText();
+    if (!collectingAssets && state.styleRecord) {
+        if (const ErrorCode err = ResetPriceFormatting(price, 0); err != kSuccess) return static_cast<int16>(err);
+    }
+    const ExtractionRecord* extraction = state.extractionRecord;
+    const bool plain = !extraction || (extraction->importFilter == 0 && !extraction->isafile);
+    int16 inserted = 0;
+    int32 insertedLength = 0;
+    int16 addedReturn = 0;
+    // A line test measures the run with the value it shows: a linked file's name stands in for the
+    // file, as plain text.
+    if (!plain && state.fetchStatus == kFetchFound && mergeKind != kMergeKindLineTest) {
+        const int32 runText = tagLength - tagAtThreadEnd;
+        int32 at = tagStart;
+        if (extraction->isafile) {
+            // A file that cannot be imported leaves the run showing its name.
+            (void)ImportTextFileIntoStory(story, &at, runText, text.GetUTF8String(), collectingAssets, &inserted,
+                                          &insertedLength);
+        } else if (!collectingAssets &&
+                   InsertTaggedTextData(story, &at, runText, text, extraction->importFilter, &inserted,
+                                        &insertedLength, &addedReturn) != kSuccess) {
+            if (ErrorUtils::PMGetGlobalErrorCode() != 2) return kTaggedDataImportFailed;
+            stopWord |= 1;  // the user cancelled the import: the merge stops after this run
+            return 0;
+        }
+    }
+    // While assets are collected the document stays as it is.
+    if (collectingAssets) return 0;
+    if (inserted) {
+        if (insertedLength != 0 && addedReturn && !extraction->isafile) {
+            int32 at = tagStart + insertedLength - 1;
+            if (const ErrorCode err = DeleteStoryText(story, &at, 1); err != kSuccess) return static_cast<int16>(err);
+            --insertedLength;
+        }
+        if (insertedLength > 0 && openTag) {
+            if (const ErrorCode err = ApplyTagAttributeToRange(story, tagStart, insertedLength, openTag.get());
+                err != kSuccess)
+                return static_cast<int16>(err);
+        }
+    } else if (const int16 err = ReplaceRunByText(story, text, &insertedLength); err != 0) {
+        return err;
+    }
+    TakeNewLength(insertedLength);
     return 0;
 }
 

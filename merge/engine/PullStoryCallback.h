@@ -76,6 +76,8 @@ private:
     WideString DataText() const;
     // The replacement of the run's text by the data (or its deletion); the running status.
     int16 ReplaceRunText(ITextModel* story, int16 status);
+    // Puts the data into the run: plain text, a linked text file or data with markup.
+    int16 PutDataIntoRun(ITextModel* story);
     // Deletes the run's characters after its first and replaces the first by `text`; *inserted
     // the length put in. The failing edit's status, else 0.
     int16 ReplaceRunByText(ITextModel* story, const WideString& text, int32* inserted);
