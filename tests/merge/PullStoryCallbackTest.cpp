@@ -494,4 +494,165 @@ TEST_F(PullStoryCallbackTest, TranslationTablesThatCannotBeLoadedStopTheWalker) 
     EXPECT_EQ(LoadExportTransTable(P("")), 0);
 }
 
+// ---- Prices -------------------------------------------------------------------------------------
+
+class PriceFormattingTest : public PullStoryCallbackTest {
+protected:
+    void SetUp() override {
+        PullStoryCallbackTest::SetUp();
+        MainPrefs.Set(kPrefModuleFlagStyles, uint8(1));
+        MainPrefs.Set(kPrefPullWalkerOption3158, uint8(1));
+    }
+    // The style back to nothing but its name.
+    void ClearStyle() {
+        unsigned char name[kRecordNameSize];
+        std::memcpy(name, fStyle->name, sizeof name);
+        std::memset(fStyle, 0, sizeof *fStyle);
+        std::memcpy(fStyle->name, name, sizeof name);
+    }
+    static void SetSymbol(CurrencyBlock& currency, const char* symbol, bool after) {
+        currency.enable = 1;
+        std::memcpy(currency.string, P(symbol), std::strlen(symbol) + 1);
+        currency.insAfter = after ? 1 : 0;
+    }
+    // Merges `value` into a run of its own styled with the price style; answers the story.
+    UIDRef MergeValue(const std::string& value) {
+        EXPECT_EQ(OpenData("p,\"" + value + "\"\n"), 0);
+        UIDRef story;
+        const UIDRef frame = TextFrame("X", &story);
+        TagText(story, 0, 1, "p", "Name", true);
+        EXPECT_EQ(Merge(frame), 0);
+        EXPECT_EQ(gEngineState.RunStatus, 0);
+        return story;
+    }
+};
+
+// With checkPrice on the value chooses the block: dollars and cents 0, cents alone 1, dollars alone
+// 2, nothing 0 again; a value that is no price is left as it is. Each block adds its own symbol.
+TEST_F(PriceFormattingTest, TheValueChoosesThePriceBlock) {
+    ClearStyle();
+    fStyle->checkPrice = 1;
+    SetSymbol(fStyle->pairs[0].currency, "A", false);
+    SetSymbol(fStyle->pairs[1].currency, "B", false);
+    SetSymbol(fStyle->pairs[2].currency, "C", false);
+    struct Case {
+        const char* value;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"12.99", "A12.99"}, Case{"0.99", "B0.99"}, Case{".99", "B.99"}, Case{"12.00", "C12.00"},
+                          Case{"0.00", "A0.00"}, Case{"12.9", "12.9"}, Case{"99", "99"}, Case{"1,234.56 box", "A1,234.56 box"}}) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(Text(MergeValue(c.value)), c.expected);
+    }
+    // Without checkPrice the first block serves any value, a price or not.
+    fStyle->checkPrice = 0;
+    EXPECT_EQ(Text(MergeValue("12.9")), "A12.9");
+    // In merge mode nothing is formatted until the styles module registered.
+    MainPrefs.Set(kPrefModuleFlagStyles, uint8(0));
+    EXPECT_EQ(Text(MergeValue("12.99")), "12.99");
+}
+
+// What the formats keep of "12.99" with a tail, and where the symbol goes.
+TEST_F(PriceFormattingTest, FormatsKeepDollarsCentsOrBoth) {
+    struct Case {
+        const char* what;
+        int16 format, useRadix;
+        const char* symbol;
+        bool after;
+        const char* value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"dollars", kPriceFormatDollars, 0, "", false, "12.99 each", "12"},
+        {"cents", kPriceFormatCents, 0, "", false, "12.99 each", "99 each"},
+        {"all, no separator", kPriceFormatAll, 0, "", false, "12.99 each", "1299 each"},
+        {"all, comma", kPriceFormatAll, 2, "", false, "12.99 each", "12,99 each"},
+        {"thousands", kPriceFormatAll, 1, "", false, "1,234.56 box", "1,234.56 box"},
+        {"symbol after, before the tail", kPriceFormatNone, 0, "$", true, "12.99 each", "12.99$ each"},
+        {"symbol after, already there", kPriceFormatNone, 0, "$", true, "12.99$", "12.99$"},
+        {"symbol before, already there", kPriceFormatNone, 0, "$", false, "$12.99", "$12.99"},
+        {"dollars, symbol after", kPriceFormatDollars, 0, "$", true, "12.99 each", "12$"},
+        {"a bad format", 7, 0, "", false, "12.99", "12.99"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearStyle();
+        fStyle->pairs[0].price.format = c.format;
+        fStyle->pairs[0].price.useRadix = c.useRadix;
+        if (*c.symbol) SetSymbol(fStyle->pairs[0].currency, c.symbol, c.after);
+        EXPECT_EQ(Text(MergeValue(c.value)), c.expected);
+    }
+}
+
+// The cents (and the tail after them) go superior, or take the cents' size and baseline; only the
+// cents are underlined; the sizes stay within 2 to 720 points. The whole value keeps its tag.
+TEST_F(PriceFormattingTest, CentsTakeTheirOwnPositionSizeAndUnderline) {
+    ClearStyle();
+    PriceBlock& price = fStyle->pairs[0].price;
+    price.format = kPriceFormatAll;
+    price.useRadix = 3;  // "." that goes with the cents
+    price.underline = 1;
+    UIDRef story = MergeValue("1,234.56 box");
+    ASSERT_EQ(Text(story), "1,234.56 box");
+    EXPECT_EQ(PositionAt(story, 4), kTextPositionNormal);
+    for (int32 i : {5, 6, 7, 8, 11}) EXPECT_EQ(PositionAt(story, i), kTextPositionSuperscript) << i;
+    EXPECT_FALSE(UnderlinedAt(story, 4));
+    EXPECT_TRUE(UnderlinedAt(story, 5));
+    EXPECT_TRUE(UnderlinedAt(story, 7));
+    EXPECT_FALSE(UnderlinedAt(story, 8)) << "the tail is not underlined";
+    InterfacePtr<ITextModel> model(story, UseDefaultIID());
+    int32 tagStart = -1, tagLength = -1;
+    {
+        InterfacePtr<ITGPXDataTagManager> manager(GetExecutionContextSession(), UseDefaultIID());
+        tagDataRec names;
+        int32 at = 0, span = 1;
+        ASSERT_EQ(manager->GetTagRunAt(model, names, at, span, nullptr, &tagStart, &tagLength), 0);
+    }
+    EXPECT_EQ(tagStart, 0);
+    EXPECT_EQ(tagLength, 12);
+
+    struct Case {
+        double factor;
+        PMReal size;
+    };
+    price.underline = 0;
+    price.specialCentsFlag = 1;
+    for (const Case& c : {Case{2.0, 24}, Case{100.0, 720}, Case{0.01, 2}}) {
+        SCOPED_TRACE(c.factor);
+        price.specialCents[0] = static_cast<int32>(c.factor * 65536);
+        price.specialCents[1] = 32768;  // half the size up
+        story = MergeValue("12.99");
+        EXPECT_EQ(RealAt(story, 3, kTextAttrPointSizeBoss), c.size);
+        EXPECT_DOUBLE_EQ(RealAt(story, 3, kTextAttrBaselineShiftBoss), 6.0);
+        EXPECT_EQ(PositionAt(story, 3), kTextPositionNormal);
+        EXPECT_EQ(RealAt(story, 1, kTextAttrPointSizeBoss), 12) << "the dollars keep the old value's size";
+    }
+}
+
+// The symbol of a price goes superior or takes its own size from the old value's size.
+TEST_F(PriceFormattingTest, TheSymbolTakesItsOwnPositionOrSize) {
+    ClearStyle();
+    fStyle->checkPrice = 1;
+    CurrencyBlock& currency = fStyle->pairs[0].currency;
+    SetSymbol(currency, "$", false);
+    currency.superior = 1;
+    UIDRef story = MergeValue("12.99");
+    ASSERT_EQ(Text(story), "$12.99");
+    EXPECT_EQ(PositionAt(story, 0), kTextPositionSuperscript);
+    EXPECT_EQ(PositionAt(story, 1), kTextPositionNormal);
+    currency.superior = 0;
+    currency.sizeSymbolFlag = 1;
+    currency.sizeSymbol[0] = 32768;
+    SetSymbol(currency, "$", true);
+    story = MergeValue("12.99");
+    ASSERT_EQ(Text(story), "12.99$");
+    EXPECT_EQ(RealAt(story, 5, kTextAttrPointSizeBoss), 6);
+    EXPECT_EQ(RealAt(story, 4, kTextAttrPointSizeBoss), 12);
+    // Without checkPrice and a format nothing says the value is a price: the symbol is only added.
+    fStyle->checkPrice = 0;
+    story = MergeValue("12.99");
+    ASSERT_EQ(Text(story), "12.99$");
+    EXPECT_EQ(RealAt(story, 5, kTextAttrPointSizeBoss), 12);
+}
+
 }  // namespace
