@@ -188,9 +188,14 @@ TEST_F(PullStoryCallbackTest, RunsTakeTheirRecordsValues) {
     const UIDRef frame = TextFrame("Hi X and Y.", &story);
     TagText(story, 3, 1, "k1", "Name");
     TagText(story, 9, 1, "k2", "Price");
-    ASSERT_EQ(Merge(frame), 0);
+    SetRecomposeFlag(0);
+    int16 passFlag = 0;
+    ASSERT_EQ(Merge(frame, &passFlag), 0);
     EXPECT_EQ(Text(story), "Hi Bob and 0.99.");
     EXPECT_EQ(gEngineState.RunStatus, 0);
+    EXPECT_EQ(passFlag, 1) << "the story was touched";
+    EXPECT_EQ(GetRecomposeFlag() & 1, 1) << "its frame's lines are out of date";
+    SetRecomposeFlag(0);
     int32 start = 0, length = 0;
     void* block = nullptr;
     tagDataRec names;
@@ -404,6 +409,30 @@ TEST_F(PullStoryCallbackTest, OnlyTheBarcodeRunItselfSwitchesTheTextOption) {
     EXPECT_EQ(walker.options[0], 1) << "the barcode link";
     EXPECT_EQ(walker.options[1], 0) << "the plain link after it";
     EXPECT_NE(Text(story).substr(0, 1), "X");
+
+    // Bar text that could not be made is the bad-zip text, shown in the default font from its
+    // second character on.
+    ASSERT_EQ(OpenData("k1,Bob,abc,,\n"), 0);
+    UIDRef bad;
+    const UIDRef badFrame = TextFrame("X", &bad);
+    AttributeBossList font;
+    ASSERT_TRUE(TextAttrUtils::AddString(font, kTextAttrFontFamilyBoss, PMString("Helvetica")));
+    ASSERT_EQ(TextAttrUtils::ApplyAttributes(bad, 0, 1, font), kSuccess);
+    TagText(bad, 0, 1, "k1", "Price");
+    AlertLog::Clear();
+    ASSERT_EQ(Merge(badFrame), 0);
+    EXPECT_EQ(AlertLog::Entries().size(), 1u) << "the bad zip code is reported";
+    AlertLog::Clear();
+    ASSERT_GT(Text(bad).size(), 2u);
+    const auto FamilyAt = [&](int32 index) {
+        AttributeBossList overrides;
+        PMString family;
+        (void)TextAttrUtils::GetRunAt(bad, index, nullptr, nullptr, &overrides);
+        (void)TextAttrUtils::GetString(overrides, kTextAttrFontFamilyBoss, &family);  // none: empty
+        return family.GetUTF8String();
+    };
+    EXPECT_EQ(FamilyAt(0), "Helvetica");
+    EXPECT_EQ(FamilyAt(1), "Times");
 }
 
 // An overset story is recorded with the record merged: in a merge-mode job for the page of its
