@@ -267,6 +267,14 @@ void TGPXPullStoryCallback::TakeNewLength(int32 inserted) {
 
 int16 TGPXPullStoryCallback::ReplaceRunByText(ITextModel* story, const WideString& text, int32* inserted) {
     *inserted = 0;
+    if (tagLength - tagAtThreadEnd <= 0) {
+        // Nothing of the run is its own text: the value goes in before the thread's closing return.
+        if (text.GetUTF16String().empty()) return 0;
+        if (const ErrorCode err = InsertStoryText(story, tagStart, text.GetUTF8String()); err != kSuccess)
+            return static_cast<int16>(err);
+        *inserted = static_cast<int32>(text.GetUTF16String().size());
+        return 0;
+    }
     int32 at = tagStart + 1;
     if (const ErrorCode err = DeleteStoryText(story, &at, tagLength - tagAtThreadEnd - 1); err != kSuccess)
         return static_cast<int16>(err);
@@ -460,7 +468,9 @@ int32 TGPXPullStoryCallback::OnStoryDone(ITextModel* story) {
         if (fitted != 0) return fitted;
     }
     int16 overset = 0;
-    if (CheckStoryOverset(storyRef, 1, &overset, textFrame) == 0 && overset) {
+    // Text on a path has no text frame: the frame that carries it answers for it.
+    const UIDRef shownBy = textFrame.IsValid() ? textFrame : tagFrame;
+    if (CheckStoryOverset(storyRef, 1, &overset, shownBy) == 0 && overset) {
         if (mergeKind == kMergeKindMerge) {
             // A frame on the pasteboard counts for the first page.
             const int32 page = std::max(PageIndexOfItem(tagFrame), 0);
