@@ -24,6 +24,7 @@
 #include "Reports.h"
 #include "RunFlags.h"
 #include "RunStateHelpers.h"
+#include "StoryText.h"
 #include "TagCommands.h"
 #include "TestHelpers.h"
 #include "TextUtils.h"
@@ -369,6 +370,41 @@ TEST_F(PullStoryCallbackTest, LinkedTextFilesAreImported) {
     TagText(story, 8, 1, "k2", "File");
     ASSERT_EQ(Merge(frame), 0);
     EXPECT_EQ(Text(story), "A From the file B\rC /nowhere/note.txt D");
+}
+
+// A linked text file's path may have 1,024 bytes; one byte more is refused before any file is
+// looked for, the story unchanged.
+TEST_F(PullStoryCallbackTest, ALinkedTextFilePathHasAtMost1024Bytes) {
+    const auto PathOf = [&](size_t bytes) {
+        std::string path = (fRoot / "p").string();
+        while (path.size() + 201 < bytes) path += "/" + std::string(200, 'd');
+        path += "/" + std::string(bytes - path.size() - 1, 'f');
+        return path;
+    };
+    for (const size_t bytes : {kLinkedTextPathMax, kLinkedTextPathMax + 1}) {
+        SCOPED_TRACE(bytes);
+        const std::string path = PathOf(bytes);
+        ASSERT_EQ(path.size(), bytes);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << "Long way";
+        ASSERT_TRUE(std::filesystem::exists(path));
+        const UIDRef story = TextUtils::CreateStory(fDB, WideString("X"));
+        InterfacePtr<ITextModel> model(story, UseDefaultIID());
+        int32 start = 0, length = 0;
+        int16 inserted = -1;
+        std::string message;
+        const ErrorCode result = ImportTextFileIntoStory(model, &start, 1, path, false, &inserted, &length, &message);
+        if (bytes == kLinkedTextPathMax) {
+            EXPECT_EQ(result, kSuccess) << message;
+            EXPECT_EQ(Text(story), "Long way");
+            EXPECT_EQ(length, 8);
+        } else {
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(Text(story), "X");
+            EXPECT_EQ(inserted, 0);
+            EXPECT_NE(message.find("1,024"), std::string::npos) << message;
+        }
+    }
 }
 
 // UTF-8 data is checked: a sequence that is no UTF-8, or one cut off at the data's end, becomes
