@@ -6,6 +6,7 @@
 #include "DefinitionSet.h"
 #include "DocumentDefinitions.h"
 #include "DocumentLayout.h"
+#include "DocumentSetup.h"
 #include "DocumentUtilities.h"
 #include "EngineAccessors.h"
 #include "EngineState.h"
@@ -97,6 +98,8 @@ bool TGPXPullStoryCallback::OpenDefinitionAndSource(RecordDefinition* given, Ope
                                            running);
         if (running != 0 || !dataSource) return false;
         sourceIsUTF8 = dataType == kDataUTF8 ? 1 : 0;
+        running = ReindexAttachedDataIfNeeded(GetActiveDDFName(), &definition, running);
+        if (running != 0 || !definition) return false;
     }
     // A merge never goes on with tables other than the ones its definition names.
     unsigned char name[256] = {};

@@ -552,9 +552,17 @@ TEST_F(PullStoryCallbackTest, TranslationTablesThatCannotBeLoadedStopTheWalker) 
         }
         active->Set(c.importTable ? kDefTransTableFlag1 : kDefTransTableFlag2, uint8(0));
     }
+    // With both tables loaded, a walker of a run that updates content opens the definition's source
+    // itself and merges from it.
     gEngineState.RunStatus = 0;
+    SetUpdateContentFlag(1);
     TGPXPullStoryCallback ready(0, 0, PMString(), nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0);
-    EXPECT_EQ(ready.GetStatus(), 0);
+    ASSERT_EQ(ready.GetStatus(), 0);
+    UIDRef story;
+    const UIDRef frame = TextFrame("X", &story);
+    TagText(story, 0, 1, "k2", "Name");
+    ASSERT_EQ(ready.WalkPageItem(fDB, frame.GetUID(), &ready, nullptr), 0);
+    EXPECT_EQ(Text(story), "Ann");
     EXPECT_EQ(LoadTransTable(P("")), 0);
     EXPECT_EQ(LoadExportTransTable(P("")), 0);
 }
