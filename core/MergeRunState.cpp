@@ -150,6 +150,20 @@ void AddOversetTextEntry(int32 pageIndex, const unsigned char* pageName) {
     gMergeRun.oversetTexts.push_back(std::move(entry));
 }
 
+void AddOversetStoryEntry(int32 pageIndex, const unsigned char* pageName, const UIDRef& frame, int32 recordNumber) {
+    AddOversetTextEntry(pageIndex, pageName);
+    gMergeRun.oversetTexts.back().frame = frame;
+    gMergeRun.oversetTexts.back().recordNumber = recordNumber;
+}
+
+bool GetOversetStoryEntry(int32 index, UIDRef* frame, int32* recordNumber) {
+    if (index < 0 || static_cast<size_t>(index) >= Run().oversetTexts.size()) return false;
+    const OversetTextEntry& entry = Run().oversetTexts[static_cast<size_t>(index)];
+    if (frame) *frame = entry.frame;
+    if (recordNumber) *recordNumber = entry.recordNumber;
+    return true;
+}
+
 void GetRecordSetCount(int32* count) { Put(count, Run().recordSets); }
 void GetTemplatePageCount(int32* count) { Put(count, Run().templatePages); }
 void GetTotalRecordCount(int32* count) { Put(count, Run().totalRecords); }

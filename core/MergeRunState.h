@@ -47,11 +47,14 @@ struct LinkProblemEntry {
     int32 kind = 0;
 };
 
-// One entry of the resource check's overset list: the page of a story whose text runs past its
-// frames (index in the document's page list, -1 when it lies on none, and the page's name).
+// One entry of the overset list: the page of a story whose text runs past its frames (index in
+// the document's page list, -1 when it lies on none, and the page's name); for an entry a merge
+// walker made, also the frame and the record merged (else an invalid frame and -1).
 struct OversetTextEntry {
     int32 pageIndex = -1;
     PMString pageName;
+    UIDRef frame;
+    int32 recordNumber = -1;
 };
 
 // The run's record. Counts are those of the run being set up or processed; everything is 0 (the
@@ -173,6 +176,11 @@ void GetOversetTextCount(int32* count);
 // The resource check of a document's text adds an overset story's page (`pageName` a
 // length-prefixed string, null for none).
 void AddOversetTextEntry(int32 pageIndex, const unsigned char* pageName);
+// A merge walker adds an overset story: its page as above, its frame and the record merged.
+void AddOversetStoryEntry(int32 pageIndex, const unsigned char* pageName, const UIDRef& frame, int32 recordNumber);
+// The frame and record of the overset entry at `index` (an invalid frame and -1 for an entry of the
+// resource check); false, outputs left alone, outside the list.
+[[nodiscard]] bool GetOversetStoryEntry(int32 index, UIDRef* frame, int32* recordNumber);
 void GetRecordSetCount(int32* count);
 void GetTemplatePageCount(int32* count);
 void GetTotalRecordCount(int32* count);

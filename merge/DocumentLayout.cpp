@@ -1,5 +1,7 @@
 #include "DocumentLayout.h"
 
+#include "FontManager.h"
+#include "IDocument.h"
 #include "IPMUnknown.h"
 #include "ITextFrame.h"
 #include "ITextModel.h"
@@ -113,4 +115,21 @@ WideString& CopyTextRange(WideString& text, const ITextModel* story, int32 start
         at += units;
     }
     return text;
+}
+
+ErrorCode ApplyDefaultFontToTextRange(ITextModel* story, int32 start, int32 length) {
+    if (!story || length <= 0) return 1;
+    AttributeBossList font;
+    if (!TextAttrUtils::AddFontFamily(font, ::GetUIDRef(story).GetDataBase(), FontManager::GetDefaultFamily()) ||
+        !TextAttrUtils::AddString(font, kTextAttrFontStyleBoss, FontManager::GetDefaultStyle()))
+        return 1;
+    return TextAttrUtils::ApplyAttributes(::GetUIDRef(story), start, length, font);
+}
+
+int32 RecomposeDocumentOfItem(const UIDRef& item, int16 markAll) {
+    IDataBase* db = item.GetDataBase();
+    if (!db || !DocumentManager::FindDocument(db)) return 0;
+    if (markAll) (void)TextComposer::MarkDocumentForRecompose(db);
+    (void)TextComposer::RecomposeDocument(db);  // the number of stories composed
+    return 0;
 }

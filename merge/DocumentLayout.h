@@ -60,3 +60,15 @@ void GetFrameContainingTextIndex(const UIDRef& story, int32 index, UIDRef* frame
 // it. The text is read a whole character at a time: a surrogate pair that starts before `end` is
 // copied whole, never split; a lone half is copied as it stands. The range is clamped to the text.
 WideString& CopyTextRange(WideString& text, const ITextModel* story, int32 start, int32 end);
+
+// Gives [start, start + length) of the story the application's default font: its family and its
+// style, as two attribute overrides in one apply command (one undo step). Text whose own font
+// failed to show something (a barcode's error text) is made readable this way. The command's
+// status; 1 without a story or for an empty range.
+[[nodiscard]] ErrorCode ApplyDefaultFontToTextRange(ITextModel* story, int32 start, int32 length);
+
+// Composes every story of the document that holds the item, completely, so that its frames show
+// the text they will print. With `markAll` every story is marked first and set again even when
+// nothing it is set from changed; without, only stories with changes not yet composed are. Always
+// 0; an item outside an open document is left alone.
+int32 RecomposeDocumentOfItem(const UIDRef& item, int16 markAll);

@@ -5,6 +5,7 @@
 #include "IDocument.h"
 #include "IPageList.h"
 #include "IPageItemData.h"
+#include "ISpreadList.h"
 #include "LayoutUtils.h"
 #include "PStrings.h"
 
@@ -75,4 +76,19 @@ bool GetPageInfoOfPage(const UIDRef& page, PageInfo* info, const PageNameOptions
 bool IsNonTextGraphicFrame(const UIDRef& item) {
     InterfacePtr<IGraphicFrameData> frame(item, UseDefaultIID());
     return frame && frame->GetContentType() == FrameContent::kUnassigned;
+}
+
+int32 GetPasteboardItemPage(const UIDRef& item, unsigned char* pageName) {
+    if (!item.GetDataBase() || PageIndexOfItem(item) >= 0) return -1;
+    const UIDRef spread = LayoutUtils::GetSpread(item);
+    InterfacePtr<ISpread> pages(spread, UseDefaultIID());
+    if (!pages || pages->GetNumPages() <= 0 || LayoutUtils::GetSpreadIndex(spread) < 0) return -1;
+    const PMRect bounds = LayoutUtils::GetItemBoundsInSpread(item);
+    const PMRect pagesBounds = pages->GetPagesBounds();
+    const bool left = (bounds.Left() + bounds.Right()) / 2 < (pagesBounds.Left() + pagesBounds.Right()) / 2;
+    const UIDRef page(item.GetDataBase(), pages->GetNthPageUID(left ? 0 : pages->GetNumPages() - 1));
+    const int32 index = LayoutUtils::GetPageIndex(page);
+    if (index < 0) return -1;
+    SetPStr(pageName, LayoutUtils::GetPageName(page));
+    return index;
 }

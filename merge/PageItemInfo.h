@@ -4,7 +4,8 @@
 // Staged: the merge engine's item services do not exist yet. The page information is read from
 // the host's layout as the engine will read it (the three page-name options are not applied yet:
 // the name is the host's page name with its section prefix); the empty-frame test reads the
-// frame's content type.
+// frame's content type; the nearest page of an item on the pasteboard is the first or last page of
+// its spread, by the side its centre lies on.
 #pragma once
 
 #include "PMString.h"
@@ -50,3 +51,9 @@ bool GetPageNameOfPage(const UIDRef& page, int32* pageIndex, PMString* pageName,
 // True for a frame that is neither a text frame nor a graphic frame (its content is not assigned
 // yet): any kind of data can go into it.
 bool IsNonTextGraphicFrame(const UIDRef& item);
+
+// For an item on the pasteboard of a spread (on none of its pages): the index of the nearest page
+// of that spread, the first when the item's centre lies left of the pages' centre, else the last,
+// and that page's name into `pageName` (length-prefixed, 256 bytes; may be null). -1 (the name
+// left alone) for an item that lies on a page, in no spread, or in a spread without pages.
+int32 GetPasteboardItemPage(const UIDRef& item, unsigned char* pageName);

@@ -24,3 +24,13 @@ void SetShowSequenceNumbersFlag(int16 flag) { gShowSequenceNumbers = flag; }
 
 int16 GetSmartTagsFlag() { return gSmartTags; }
 void SetSmartTagsFlag(int16 flag) { gSmartTags = flag; }
+
+namespace {
+int16 gMergeKind = 0;
+int16 gUpdateContent = 0;
+}  // namespace
+
+int16 GetRunMergeKind() { return gMergeKind; }
+void SetRunMergeKind(int16 kind) { gMergeKind = kind; }
+int16 GetUpdateContentFlag() { return gUpdateContent; }
+void SetUpdateContentFlag(int16 flag) { gUpdateContent = flag; }

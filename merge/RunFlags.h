@@ -29,3 +29,12 @@ void SetShowSequenceNumbersFlag(int16 flag);
 // that the text merge walker need not trim each tag run's breaks itself.
 int16 GetSmartTagsFlag();
 void SetSmartTagsFlag(int16 flag);
+
+// What the run set up for its walkers, which each walker copies when it is made: the merge kind
+// (0 no merge set up, 1 catalog processing and palette pulls, 2 a merge-mode job, 3 a line test)
+// and the update-content flag (the walk puts data into the document: 1 in merge mode and in
+// catalog runs that update data; 0 makes the walkers fetch and report only).
+int16 GetRunMergeKind();
+void SetRunMergeKind(int16 kind);
+int16 GetUpdateContentFlag();
+void SetUpdateContentFlag(int16 flag);

@@ -10,7 +10,9 @@
 #include "ITextModel.h"
 #include "ITextStrands.h"
 #include "LayoutCmds.h"
+#include "LayoutIDs.h"
 #include "TextComposer.h"
+#include "TextUtils.h"
 
 int32 ApplyMasterSpreadToPages(const UIDRef& document, const int32* masterIndex) {
     IDataBase* db = document.GetDataBase();
@@ -56,4 +58,19 @@ std::vector<UIDRef> GetAnchoredItemsOfStory(const UIDRef& story) {
             items.emplace_back(story.GetDataBase(), inlineObject->GetChildUID(0));
     }
     return items;
+}
+
+void GetTextFrameOfItem(const UIDRef& item, UIDRef* frame) {
+    if (!frame) return;
+    *frame = UIDRef();
+    const UIDRef multiColumn = TextUtils::GetMultiColumnItem(item);
+    InterfacePtr<IHierarchy> area(multiColumn, UseDefaultIID());
+    if (!area) return;
+    const UIDRef parent(multiColumn.GetDataBase(), area->GetParentUID());
+    if (parent.IsValid() && parent.GetDataBase()->GetClass(parent.GetUID()) == kSplineItemBoss) *frame = parent;
+}
+
+bool TextFrameNeedsRecompose(const UIDRef& item) {
+    const UIDRef multiColumn = TextUtils::GetMultiColumnItem(item);
+    return multiColumn.IsValid() && TextComposer::NeedsRecompose(multiColumn);
 }

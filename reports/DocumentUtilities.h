@@ -27,3 +27,13 @@ constexpr int32 kApplyMasterMissing = 1;  // no document, no such master index, 
 // The page items anchored in the story's text, in text order (each inline object holds its page
 // item as its first child). Empty for an item that is no story.
 std::vector<UIDRef> GetAnchoredItemsOfStory(const UIDRef& story);
+
+// The text frame (the spline) that holds `item`: a multi-column item or a column gives the frame
+// above it, a text frame itself. `*frame` is the invalid reference for anything that is no part of
+// a text frame.
+void GetTextFrameOfItem(const UIDRef& item, UIDRef* frame);
+
+// Whether the text frame that `item` is part of (the frame, its multi-column item or a column) has
+// lines that are out of date: the document changed since they were composed, or composition has not
+// reached them yet. False for an item that is no part of a text frame.
+[[nodiscard]] bool TextFrameNeedsRecompose(const UIDRef& item);

@@ -18,6 +18,22 @@ std::string Text(const unsigned char (&field)[size]) {
     return std::string(reinterpret_cast<const char*>(field + 1), length);
 }
 
+// One report document: its name and its text-link entries.
+struct LinkReportDocument {
+    std::string name;
+    std::vector<TextLinkReportEntry> entries;
+};
+
+struct LinkReportState {
+    std::vector<LinkReportDocument> documents;  // the head of the list first
+    int32 current = -1;                          // index of the current document, -1 for none
+};
+
+LinkReportState& LinkReport() {
+    static LinkReportState state;
+    return state;
+}
+
 }  // namespace
 
 int16 AddVariableLinkReportEntry(const RecordDefinition*, const dbLinkRec& link, const VariableLinkPlace& place,
@@ -47,3 +63,39 @@ bool GetVariableLinkReportEntry(int32 index, VariableLinkReportEntry* entry) {
 }
 
 void ClearVariableLinkReport() { VariableLinkReport().clear(); }
+
+int16 SelectLinkReportDocument(const unsigned char* documentName, int16 status) {
+    if (status != 0) return status;
+    const std::string name = documentName ? std::string(reinterpret_cast<const char*>(documentName + 1), documentName[0])
+                                          : std::string();
+    LinkReportState& report = LinkReport();
+    for (size_t i = 0; i < report.documents.size(); ++i) {
+        if (report.documents[i].name != name) continue;
+        report.current = static_cast<int32>(i);
+        return 0;
+    }
+    report.documents.insert(report.documents.begin(), LinkReportDocument{name, {}});
+    report.current = 0;
+    return 0;
+}
+
+bool IsLinkReportActive() { return LinkReport().current >= 0; }
+
+int16 AddTextLinkToReport(const TextLinkReportEntry& entry, int16 status) {
+    if (status != 0) return status;
+    LinkReportState& report = LinkReport();
+    if (report.current < 0) return 0;
+    report.documents[static_cast<size_t>(report.current)].entries.push_back(entry);
+    return 0;
+}
+
+std::vector<TextLinkReportEntry> GetTextLinkReportEntries() {
+    const LinkReportState& report = LinkReport();
+    if (report.current < 0) return {};
+    return report.documents[static_cast<size_t>(report.current)].entries;
+}
+
+void ClearLinkReport() {
+    LinkReport().documents.clear();
+    LinkReport().current = -1;
+}

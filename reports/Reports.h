@@ -1,7 +1,9 @@
 // Services of reports and document utilities that the report passes call.
 // Staged: the variable-link report keeps its entries in a list that is recorded and read back
 // through the functions below; the report document that will show them, and each link's field
-// number in the definition, come with the report itself.
+// number in the definition, come with the report itself. The link report of the merge walkers is a
+// list of report documents, each with the text-link entries the walkers add while it is current;
+// the report files written from it come with the link report lists themselves.
 #pragma once
 
 #include "LinkRecord.h"
@@ -9,6 +11,7 @@
 #include "UIDRef.h"
 
 #include <string>
+#include <vector>
 
 struct RecordDefinition;
 
@@ -47,3 +50,40 @@ bool GetVariableLinkReportEntry(int32 index, VariableLinkReportEntry* entry);
 
 // Frees the variable-link report's entry list.
 void ClearVariableLinkReport();
+
+// ---- The link report ---------------------------------------------------------------------------
+
+// One text link the merge walkers reported: how its text changed (kLinkReportUnchanged,
+// kLinkReportChanged, kLinkReportDeleted), the text before and after (as bytes: platform text or
+// UTF-8, as the definition's data type has them), the fetch status, the page the link's frame lies
+// on, the walk's update flag, the link's locked and associated flags, the run's start in its
+// story, the frame, and the definition's key-case flag.
+constexpr int16 kLinkReportUnchanged = 0;
+constexpr int16 kLinkReportChanged = 1;
+constexpr int16 kLinkReportDeleted = 2;
+struct TextLinkReportEntry {
+    int16 changeCode = kLinkReportUnchanged;
+    std::string oldText;
+    std::string newText;
+    int16 fetchStatus = 0;
+    std::string pageName;
+    bool update = false;
+    bool locked = false;
+    bool associated = false;
+    int32 start = 0;
+    UIDRef frame;
+    bool keyCase = false;
+};
+
+// Makes the report document of `documentName` (length-prefixed) current, adding a new one at the
+// head of the report list when there is none of that name. A non-zero status is returned at once.
+[[nodiscard]] int16 SelectLinkReportDocument(const unsigned char* documentName, int16 status);
+// True while a report document is current: the walkers then report every link they merge.
+[[nodiscard]] bool IsLinkReportActive();
+// Adds the entry to the current report document. A non-zero status is returned at once; without a
+// current document nothing is added and 0 is returned.
+[[nodiscard]] int16 AddTextLinkToReport(const TextLinkReportEntry& entry, int16 status);
+// The current document's entries in the order added (empty without one).
+std::vector<TextLinkReportEntry> GetTextLinkReportEntries();
+// Frees every report document with its entries; no document is current afterwards.
+void ClearLinkReport();

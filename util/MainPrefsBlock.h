@@ -213,6 +213,7 @@ constexpr PrefByte kPrefModuleFlagPrice1{19640};       // price-text trimming ma
 constexpr PrefByte kPrefModuleFlagPrice2{19641};
 constexpr PrefByte kPrefModuleFlagStartup{19643};      // set by start-up
 constexpr PrefByte kPrefCopyFitModulePresent{19644};   // the copy-fit module answered
+constexpr PrefByte kPrefModuleFlagStyles{19650};       // the styles module registered (request 585)
 constexpr PrefByte kPrefModuleFlagReserved19648{19648};
 
 // Passes, catalog runs and reports.

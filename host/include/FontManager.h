@@ -64,6 +64,9 @@ public:
     // The family text falls back to when neither it nor its styles name one ("Times", the root
     // paragraph style's).
     HOST_API static PMString GetDefaultFamily();
+    // The style of the application's default font, beside its family: "Regular", the weight text
+    // takes when neither it nor its styles name one.
+    HOST_API static PMString GetDefaultStyle();
     // The faces the text of every story of the document uses, sorted by family then style, the
     // missing ones flagged.
     HOST_API static std::vector<UsedFont> GetUsedFonts(IDataBase* db);

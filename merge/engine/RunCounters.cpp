@@ -6,6 +6,7 @@
 #include "LayoutUtils.h"
 #include "MainPrefsBlock.h"
 #include "MergeRunState.h"
+#include "PageItemInfo.h"
 
 namespace {
 
@@ -176,3 +177,24 @@ void SetSheetBases(int32 sheetBase, int32 jobSheetBase) {
 
 int32 GetSheetCounter(int32 pageIndex) { return SheetSum(Counters().sheetBase, pageIndex); }
 int32 GetJobSheetCounter(int32 pageIndex) { return SheetSum(Counters().jobSheetBase, pageIndex); }
+
+void RecordOverset(const UIDRef& item, int32 recordNumber) {
+    PageInfo page;
+    (void)GetPageInfoOfItem(item, &page);  // an item on no page is listed with index -1
+    AddOversetStoryEntry(page.pageIndex, page.pageName, item, recordNumber);
+}
+
+int16 RecordPageOverset(int32 pageIndex, const UIDRef& item, int32 recordNumber, int16 status) {
+    if (status != 0) return status;
+    if (InTable(pageIndex)) ++Counters().table.rows[static_cast<size_t>(pageIndex)].oversetStories;
+    PageInfo info;
+    IDataBase* db = item.GetDataBase();
+    if (db && pageIndex >= 0 && pageIndex < LayoutUtils::GetPageCount(db))
+        (void)GetPageInfoOfPage(LayoutUtils::GetNthPage(db, pageIndex), &info, PageNameOptions{});  // a document page
+    AddOversetStoryEntry(pageIndex, info.pageName, item, recordNumber);
+    return 0;
+}
+
+int32 GetPageOversetCount(int32 pageIndex) {
+    return InTable(pageIndex) ? Counters().table.rows[static_cast<size_t>(pageIndex)].oversetStories : 0;
+}

@@ -2,7 +2,7 @@
 // table with its page sets, omitted rows and copies, the job counters and the sheet counters.
 // Staged: the build-document steps that fill the page table (and leave pages out of it) and the
 // output-format requests that set the counters do not exist yet; tests and later steps set them
-// through the setters below.
+// through the setters below. The overset stories the merge walkers find are counted on the rows.
 #pragma once
 
 #include "PMTypes.h"
@@ -14,6 +14,7 @@
 struct BuildPageRow {
     bool omitted = false;   // the row's page is left out of its page set
     int32 recordSet = 0;    // the record set the page belongs to
+    int32 oversetStories = 0;  // overset stories the merge walkers found on the page
 };
 
 // The build page table: its rows in page order and the pages of one page set.
@@ -63,3 +64,15 @@ void SetSheetBases(int32 sheetBase, int32 jobSheetBase);
 // past its end takes the last value, 1 before any). A page outside the table gives the base alone.
 int32 GetSheetCounter(int32 pageIndex);
 int32 GetJobSheetCounter(int32 pageIndex);
+
+// ---- Overset stories the merge walkers find ------------------------------------------------------
+
+// Adds an overset story to the run's overset list: its frame `item`, the page the frame lies on
+// (-1 and no name on the pasteboard) and the record merged into it.
+void RecordOverset(const UIDRef& item, int32 recordNumber);
+// A build-document run's overset story on built page `pageIndex`: counted on the page's row of the
+// build page table (when the table has the row) and added to the overset list with that page, the
+// frame and the record. A non-zero status is returned at once; else 0.
+[[nodiscard]] int16 RecordPageOverset(int32 pageIndex, const UIDRef& item, int32 recordNumber, int16 status);
+// The overset stories counted on the page's row; 0 without a table or for a page outside it.
+int32 GetPageOversetCount(int32 pageIndex);

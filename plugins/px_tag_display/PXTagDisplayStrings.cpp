@@ -272,6 +272,7 @@ std::vector<StringEntry> NamedStrings() {
         {"0x1B9B00kTGPXTagAlertStringKey", "Tag ^1 at ^2, ^3 characters long. Show the next tag?"},
         {"0x1B9B00kTGPXLeftChevronStringKey", "\u00AB"},
         {"0x1B9B00kTGPXRightChevronStringKey", "\u00BB"},
+        {"0x1B9B00kTGPXLinkDeletedStringKey", "<link deleted>"},
         // ---- Keyword links: the engine's keywords, tried in this order (a text that begins
         // with another's comes first), and the dialog's keywords, which are the same texts ----
         {"0x1B9D00kTGPXKeywordLinksDravikKeywordStringKey", "_CREDITS"},

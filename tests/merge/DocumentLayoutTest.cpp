@@ -1,10 +1,16 @@
 // Where page items and text lie: stories of frames, pages in spreads, owner pages of nested items,
 // item rectangles on pages and spreads, the frames and bounds of composed text, and the text of a
-// story range copied whole characters at a time.
+// story range copied whole characters at a time; the bounds of a line, the text frame that holds an
+// item and whether its lines are out of date, the nearest page of an item on the pasteboard, and
+// the application's default font given to a range.
 #include "host/document/LayoutFixture.h"
 
 #include "DocumentLayout.h"
+#include "DocumentUtilities.h"
+#include "FontManager.h"
 #include "ITextModel.h"
+#include "PageItemInfo.h"
+#include "PageItemQueries.h"
 #include "TextComposer.h"
 #include "TextUtils.h"
 
@@ -139,6 +145,146 @@ TEST_F(DocumentLayoutTest, CopyTextRangeTakesWholeCharacters) {
     }
     WideString none;
     EXPECT_TRUE(CopyTextRange(none, nullptr, 0, 5).IsEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocumentLayoutTest, LineBoundsRunFromTheBreakBeforeToTheirOwn) {
+    // "ab", CR, "cdef", CR, "gh" and the closing return; then a forced line break inside a paragraph
+    // of a second story.
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("ab\rcdef\rgh"));
+    const UIDRef broken = TextUtils::CreateStory(fDB, WideString("ab\ncd\ref"));
+    struct Case {
+        const UIDRef* story;
+        int32 position, start, length;
+    };
+    const Case cases[] = {
+        {&story, 4, 3, 5},   // "cdef" with its return
+        {&story, 3, 3, 5},
+        {&story, 7, 3, 5},   // the return itself
+        {&story, 0, 0, 3},
+        {&story, 8, 8, 2},   // the last line stops before the closing return
+        {&story, 10, 8, 2},  // the closing return belongs to the last line
+        {&broken, 4, 3, 3},  // after the line feed, up to the return
+        {&broken, 1, 0, 3},  // up to and with the line feed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        InterfacePtr<ITextModel> text(*c.story, UseDefaultIID());
+        int32 start = -5, length = -5, threadStart = -5, threadSpan = -5;
+        ASSERT_EQ(FindLineBoundsAt(text, c.position, &start, &length, &threadStart, &threadSpan), 0);
+        EXPECT_EQ(start, c.start);
+        EXPECT_EQ(length, c.length);
+        EXPECT_EQ(threadStart, 0);
+        EXPECT_EQ(threadSpan, text->TotalLength());
+    }
+    InterfacePtr<ITextModel> text(story, UseDefaultIID());
+    int32 start = 5, length = 5;
+    EXPECT_EQ(FindLineBoundsAt(text, text->TotalLength(), &start, &length, nullptr, nullptr), 1) << "past the text";
+    EXPECT_EQ(start, -1);
+    EXPECT_EQ(length, 0);
+
+    // A table cell is a thread of its own: its line stops at the cell's closing return.
+    const UIDRef table = TextUtils::InsertTable(story, 0, 1, 1);
+    ASSERT_TRUE(table.IsValid());
+    ASSERT_EQ(TextUtils::SetCellText(table, 0, 0, WideString("xy")), kSuccess);
+    int32 cellStart = 0, cellSpan = 0;
+    ASSERT_TRUE(text->GetNthThread(1, &cellStart, &cellSpan));
+    int32 threadStart = 0;
+    ASSERT_EQ(FindLineBoundsAt(text, cellStart + 1, &start, &length, &threadStart, nullptr), 0);
+    EXPECT_EQ(start, cellStart);
+    EXPECT_EQ(length, 2);
+    EXPECT_EQ(threadStart, cellStart);
+}
+
+TEST_F(DocumentLayoutTest, TheTextFrameOfAnItemAndWhetherItsLinesAreOutOfDate) {
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("Hello"));
+    const UIDRef frame = TextFrame(Page(0), story, 10, kComposedCapacity);
+    const UIDRef multiColumn = TextUtils::GetMultiColumnItem(frame);
+    InterfacePtr<IHierarchy> columns(multiColumn, UseDefaultIID());
+    ASSERT_TRUE(columns && columns->GetChildCount() > 0);
+    const UIDRef column(fDB, columns->GetChildUID(0));
+    const UIDRef graphic = LayoutUtils::CreateFrame(Page(0), PMRect(300, 10, 350, 50), FrameContent::kGraphic);
+    for (const UIDRef& item : {frame, multiColumn, column}) {
+        UIDRef found(fDB, UID(4242));
+        GetTextFrameOfItem(item, &found);
+        EXPECT_EQ(found, frame);
+    }
+    UIDRef found(fDB, UID(4242));
+    GetTextFrameOfItem(graphic, &found);
+    EXPECT_FALSE(found.IsValid());
+    EXPECT_FALSE(TextFrameNeedsRecompose(graphic));
+
+    EXPECT_EQ(RecomposeDocumentOfItem(multiColumn, 1), 0);
+    EXPECT_FALSE(TextFrameNeedsRecompose(multiColumn));
+    ASSERT_EQ(TextUtils::InsertText(story, 0, WideString("Oh, ")), kSuccess);
+    EXPECT_TRUE(TextFrameNeedsRecompose(multiColumn));
+    EXPECT_TRUE(TextFrameNeedsRecompose(frame));
+    EXPECT_EQ(RecomposeDocumentOfItem(graphic, 0), 0) << "any item of the document";
+    EXPECT_FALSE(TextFrameNeedsRecompose(frame));
+    // Unchanged, the story is set again only when every story is marked.
+    const uint64 composed = TextComposer::GetCompositionCount(story);
+    EXPECT_EQ(RecomposeDocumentOfItem(graphic, 0), 0);
+    EXPECT_EQ(TextComposer::GetCompositionCount(story), composed);
+    EXPECT_EQ(RecomposeDocumentOfItem(graphic, 1), 0);
+    EXPECT_EQ(TextComposer::GetCompositionCount(story), composed + 1);
+    EXPECT_EQ(RecomposeDocumentOfItem(UIDRef(), 1), 0);
+}
+
+TEST_F(DocumentLayoutTest, AnItemOnThePasteboardTakesTheNearestPageOfItsSpread) {
+    // A spread of two pages, "2" and "3", after the first spread's page "1".
+    ASSERT_TRUE(LayoutUtils::AddSpread(fDB, 2).IsValid());
+    const PMRect pages = LayoutUtils::GetItemBoundsInSpread(Page(1)).Union(LayoutUtils::GetItemBoundsInSpread(Page(2)));
+    const auto Beside = [&](PMReal x) {
+        return LayoutUtils::CreateFrame(Spread(1), PMRect(x, pages.Top(), x + 10, pages.Top() + 10),
+                                        FrameContent::kGraphic);
+    };
+    struct Case {
+        UIDRef item;
+        int32 page;
+        const char* name;
+    };
+    const Case cases[] = {
+        {Beside(pages.Left() - 100), 1, "2"},
+        {Beside(pages.Right() + 100), 2, "3"},
+        {LayoutUtils::CreateFrame(Page(1), PMRect(10, 10, 20, 20), FrameContent::kGraphic), -1, "none"},
+        {UIDRef(), -1, "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unsigned char name[256] = {4, 'n', 'o', 'n', 'e'};
+        EXPECT_EQ(GetPasteboardItemPage(c.item, name), c.page);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), c.name);
+    }
+}
+
+TEST_F(DocumentLayoutTest, TheDefaultFontGoesOnARangeInOneStep) {
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("Bar text"));
+    AttributeBossList bold;
+    ASSERT_TRUE(TextAttrUtils::AddFontFamily(bold, fDB, PMString("Helvetica")));
+    ASSERT_TRUE(TextAttrUtils::AddString(bold, kTextAttrFontStyleBoss, PMString("Bold")));
+    ASSERT_EQ(TextAttrUtils::ApplyAttributes(story, 0, 8, bold), kSuccess);
+    const std::string before = TextUtils::DescribeStory(story);
+    InterfacePtr<ITextModel> text(story, UseDefaultIID());
+    ASSERT_EQ(ApplyDefaultFontToTextRange(text, 1, 3), kSuccess);
+    const auto FontAt = [&](int32 index) {
+        AttributeBossList overrides;
+        EXPECT_GE(TextAttrUtils::GetRunAt(story, index, nullptr, nullptr, &overrides), 0);
+        PMString family, style;
+        EXPECT_TRUE(TextAttrUtils::GetFontFamilyName(overrides, fDB, &family));
+        EXPECT_TRUE(TextAttrUtils::GetString(overrides, kTextAttrFontStyleBoss, &style));
+        return family.GetUTF8String() + " " + style.GetUTF8String();
+    };
+    EXPECT_EQ(FontAt(0), "Helvetica Bold");
+    EXPECT_EQ(FontAt(1), FontManager::GetDefaultFamily().GetUTF8String() + " Regular");
+    EXPECT_EQ(FontAt(3), "Times Regular");
+    EXPECT_EQ(FontAt(4), "Helvetica Bold");
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_EQ(TextUtils::DescribeStory(story), before) << "one undo step";
+    EXPECT_EQ(ApplyDefaultFontToTextRange(text, 1, 0), 1);
+    EXPECT_EQ(ApplyDefaultFontToTextRange(nullptr, 0, 1), 1);
 }
 
 }  // namespace

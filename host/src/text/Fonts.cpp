@@ -362,6 +362,7 @@ PMReal FaceInkExtent(const FontFaceRef* face, PMReal size, PMReal* descent) {
 using namespace hostimpl;
 
 PMString FontManager::GetDefaultFamily() { return PMString("Times"); }
+PMString FontManager::GetDefaultStyle() { return PMString("Regular"); }
 
 void FontManager::SetFamilyHidden(const PMString& family, bool hidden) {
     const std::string name = Lower(family.GetUTF8String());

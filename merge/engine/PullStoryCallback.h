@@ -1,0 +1,130 @@
+// The text merge walker: puts the data of one record into every tagged text run of the stories it
+// is handed. For each run of this product's tags it fetches the link's field data and finishes it
+// (the link data steps: keyword values, prefix and suffix, placeholders, the link rule), turns a
+// barcode link's data into bar text, replaces the run's text with the value (plain text, a linked
+// text file, or data with markup through the tagged-text import) or deletes the run, formats a
+// price, and adds the link to the link report. At the end of each story it deletes the lines that
+// deleted links left empty (or all their lines, as the link asks), evaluates the story's variable
+// tables, copy-fits its frame and records overset text.
+//
+// The walker is made by the text pass of a merge, by the selection suites' merge of the current
+// record and by the merge of a selected page item; each hands it stories one at a time through
+// ProcessStory, directly or through WalkPageItem. The running status is the engine's
+// (gEngineState.RunStatus): every step passes a non-zero status on, and the walk ends at the next
+// tag run once it is set. A link that asks the merge to stop (a failing link rule, the source
+// asking to stop, a cancelled import) sets the walker's stop flag: later runs are left alone.
+//
+// While assets are collected the document is not changed: links are fetched and reported only.
+#pragma once
+
+#include "DataSource.h"
+#include "FirstOnLinkTracker.h"
+#include "LinkStepState.h"
+#include "PriceFormatting.h"
+#include "RecordDefinition.h"
+#include "TextCallbacks.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class IFrameCallback;
+
+class TGPXPullStoryCallback : public TGPXTextCallback {
+public:
+    // `passFlag` (may be null) receives each walked story's touched bit; `articlePromptFlag` allows
+    // the missing-file question for linked text files; the picture prompt flag is kept for the frame
+    // walker's sake and not read. Without `definition` or `source` the walker finds the active
+    // definition and, when the run updates content, opens its data source itself, then loads the
+    // definition's translation tables: a failure leaves GetStatus 1 and the running status set
+    // (262 import table, 264 export table, or the definition's or source's status). `sourceText`
+    // is a length-prefixed string (may be null).
+    TGPXPullStoryCallback(int16 show, int32 total, PMString text, int16* passFlag, int16* picturePromptFlag,
+                          int16* articlePromptFlag, RecordDefinition* definition, OpenDataSource* source,
+                          int16 sourceState, const unsigned char* sourceText, int16 sourceIsUTF8);
+    ~TGPXPullStoryCallback() override;
+
+    // What opening the source gave back: its state word and text (length-prefixed, 256 bytes).
+    void GetSourceInfo(int16* state, unsigned char* text) const;
+    // Bit 0 set once a link asked the merge to stop.
+    int16 GetStopFlag() const { return stopWord; }
+
+    // Walks one page item as the merge passes do: its frames through `frameWalker` (may be null)
+    // with this walker's stop flag, then each frame's text less its closing character, with the
+    // frame. Nothing for UID 0 or once the stop flag is set.
+    [[nodiscard]] int32 WalkPageItem(IDataBase* db, UID item, IStoryCallback* storyWalker,
+                                     IFrameCallback* frameWalker);
+
+    int16 CanProcess(ITextModel* story, int32* start, int32* length) override;
+    int16 OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* tag) override;
+    int32 ProcessTagRange(ITextModel* story) override;
+    int32 OnStoryDone(ITextModel* story) override;
+
+private:
+    // A line that a deleted link leaves: its start, and whether it goes whatever it still holds.
+    struct PendingLine {
+        int32 start = 0;
+        bool always = false;
+    };
+
+    // The construction steps after the base: the definition, source and tables when not given.
+    bool OpenDefinitionAndSource(RecordDefinition* given, OpenDataSource* givenSource);
+    // The run's text as it now stands (the thread's closing character left out).
+    std::u16string RunText(ITextModel* story) const;
+    // The link's data as text: UTF-8 from a UTF-8 source (bad sequences become U+FFFD, nothing is
+    // read past the data), else the platform encoding (also for bar text).
+    WideString DataText() const;
+    // The replacement of the run's text by the data (or its deletion); the running status.
+    int16 ReplaceRunText(ITextModel* story, int16 status);
+    // Puts the data into the run: plain text, a linked text file or data with markup.
+    int16 PutDataIntoRun(ITextModel* story);
+    // Deletes the run's characters after its first and replaces the first by `text`; *inserted
+    // the length put in. The failing edit's status, else 0.
+    int16 ReplaceRunByText(ITextModel* story, const WideString& text, int32* inserted);
+    // The deletion of a link without data whose extraction record asks for it.
+    int16 DeleteRunText(ITextModel* story);
+    // Takes the run's new length: the totals move by the change.
+    void TakeNewLength(int32 inserted);
+    // The link's entry in the link report; the running status.
+    int16 ReportLink(int16 status);
+    // The price formatting's view of the run, from the walker's members.
+    void SyncPriceRun(ITextModel* story);
+    // The first-on tracker of the story's document (one per document the walker meets).
+    FirstOnLinkTracker& TrackerFor(ITextModel* story);
+
+    int16 sourceState = 0;
+    int16 sourceIsUTF8 = 0;
+    unsigned char sourceText[256] = {};
+    OpenDataSource* dataSource = nullptr;
+    bool updateContent = false;
+    bool collectingAssets = false;
+    int16 mergeKind = 0;
+    int16* passFlag = nullptr;
+    int16* picturePromptFlag = nullptr;
+    int16* articlePromptFlag = nullptr;
+    int16 stopWord = 0;
+
+    // Per run.
+    LinkStepState state;
+    PriceRun price;
+    bool replacePending = false;
+    int16 barcodeStatus = 0;
+    int16 isBarcode = 0;
+    std::u16string oldText;
+    std::u16string newText;
+
+    // Per story.
+    std::vector<PendingLine> pendingLines;
+    int16 storyTouched = 0;
+
+    std::unique_ptr<FirstOnLinkTracker> tracker;
+    UIDRef trackerDocument;
+};
+
+// The text that replaces a link deleted by the user's answer.
+constexpr const char* kTGPXLinkDeletedStringKey = "0x1B9B00kTGPXLinkDeletedStringKey";
+// The tagged-text import of a link's data failed for another reason than the user's cancel.
+constexpr int16 kTaggedDataImportFailed = 348;
+// The definition's export translation table cannot be loaded (the import table's failure is
+// kTransTablesNotLoaded, 262).
+constexpr int16 kExportTransTableFailed = 264;

@@ -1,0 +1,731 @@
+// The text merge walker over documents as the host holds them, with a record definition loaded as
+// start-up loads it and its comma data file open: runs replaced by their record's value, the
+// lines that deleted links leave, locked links, a collection of assets that changes nothing, the
+// link report, tagged data through the host's import, bad UTF-8 data, a barcode link before a
+// plain one, price formatting, overset stories and the translation tables of the definition.
+#include "host/document/LayoutFixture.h"
+
+#include "CurrentDefinitionState.h"
+#include "DataConnection.h"
+#include "DataSource.h"
+#include "DataTagManager.h"
+#include "DefinitionSet.h"
+#include "EngineAccessors.h"
+#include "EngineState.h"
+#include "ITextAttributes.h"
+#include "ITextModel.h"
+#include "IndexScan.h"
+#include "LinkDeletion.h"
+#include "LinkRecordForm.h"
+#include "MainPrefsBlock.h"
+#include "MergeRunState.h"
+#include "Progress.h"
+#include "PullStoryCallback.h"
+#include "Reports.h"
+#include "RunFlags.h"
+#include "RunStateHelpers.h"
+#include "StoryText.h"
+#include "TagCommands.h"
+#include "TestHelpers.h"
+#include "TextUtils.h"
+#include "TransTables.h"
+#include "../tags/TagTestSupport.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing_helpers::P;
+
+const char kDefinitions[] =
+    "\"Acme\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n"
+    "\t1:\"Key\" 2:\"Name\" 3:\"Price\" 4:\"Empty\" 5:\"File\" fieldName;\r\n\t\"Key\" keyField;\r\n"
+    "\t\"Name\" extractionRecord;\r\n\t\t\"Name\" field;\r\n"
+    "\t\"Price\" extractionRecord;\r\n\t\t\"Price\" field;\r\n"
+    "\t\"Gone\" extractionRecord;\r\n\t\t\"Empty\" field;\r\n\t\t2 nodata;\r\n\t\t1 deleteline;\r\n"
+    "\t\"GoneLine\" extractionRecord;\r\n\t\t\"Empty\" field;\r\n\t\t2 nodata;\r\n\t\t2 deleteline;\r\n"
+    "\t\"Locked\" extractionRecord;\r\n\t\t\"Name\" field;\r\n\t\tlocked;\r\n"
+    "\t\"File\" extractionRecord;\r\n\t\t\"File\" field;\r\n\t\tTRUE isafile;\r\n"
+    "\t\"Tagged\" extractionRecord;\r\n\t\t\"Name\" field;\r\n\t\t1 importFilter;\r\n"
+    "\t\"Style\" styleRecord;\r\n";
+
+class PullStoryCallbackTest : public LayoutFixture {
+protected:
+    std::vector<std::string> PlugInFiles() const override {
+        return {PlugIn("VRQ Plexora Pro"), PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel")};
+    }
+    void SetUp() override {
+        LayoutFixture::SetUp();
+        InitIndexScanState();
+        InitProgressState();
+        InitDataSourceState();
+        InitDataConnectionState();
+        ClearCurrentDefinition();
+        MainPrefs.Clear();
+        MainPrefs.Set(kPrefMaxIndexFiles, uint32(100));
+        MainPrefs.Set(kPrefIndexNumberTable, uint8(1));
+        MainPrefs.Set(kPrefEncodingCheckBytes, int32(-1));
+        MainPrefs.Set(DefaultTextUsedFlag(0, kDefaultTextNoData), uint8(1));
+        MainPrefs.SetText(DefaultText(0, kDefaultTextNoData), P("NODATA"));
+        gEngineState.ProductMode = kProductModeMerge;
+        gEngineState.RunStatus = 0;
+        ResetMergeRunState();
+        ClearLinkReport();
+        SetRunMergeKind(kMergeKindCatalog);
+        SetUpdateContentFlag(1);
+        SetLinkDeletionSettings(LinkDeletionSettings());
+        fDefinition = tag_testing::LoadDefinitionsText(fRoot, kDefinitions);
+        ASSERT_NE(fDefinition, nullptr);
+        ASSERT_EQ(FindStyleRecord(fDefinition, P("Style"), &fStyle, 0), 0);
+        ASSERT_NE(fStyle, nullptr);
+        ASSERT_EQ(OpenData(kRows), 0);
+    }
+    void TearDown() override {
+        ClearLinkReport();
+        SetRunMergeKind(0);
+        SetUpdateContentFlag(0);
+        SetCollectingAssets(false);
+        SetLinkDeletionSettings(LinkDeletionSettings());
+        ResetMergeRunState();
+        gEngineState.RunStatus = 0;
+        FreeDataSourceState();
+        (void)FreeRecordDefinitions(0);  // given 0 it answers 0
+        ClearCurrentDefinition();
+        FreeDataConnectionState();
+        FreeIndexScanState();
+        LayoutFixture::TearDown();
+    }
+
+    // Makes the definition read `rows` as its comma data file and opens it.
+    int16 OpenData(const std::string& rows) {
+        const std::filesystem::path path = fRoot / "Data" / ("shop" + std::to_string(++fFiles) + ".csv");
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << rows;
+        fDefinition->Set(kDefFileType, int16(kFieldDelimiterComma));
+        fDefinition->Set(kDefRecordDelimiter, int16(kRecordDelimiterLF));
+        fDefinition->Set(kDefDataType, int16(kDataSingleByte));
+        fDefinition->SetCString(kDefDatabaseFullPath, path.string().c_str());
+        DataSourceOpenOptions options;
+        options.storedDataPath = fDefinition->CString(kDefDatabaseFullPath);
+        int16 answer = 0;
+        return OpenDefinitionDataSource(fDefinition, options, &fSource, &answer, nullptr, nullptr, 0);
+    }
+
+    // A text frame on page 0 showing a new story of `text`, its column holding `capacity`
+    // characters.
+    UIDRef TextFrame(const char* text, UIDRef* story, int32 capacity = kUnlimitedCapacity,
+                     const UIDRef& where = UIDRef()) {
+        *story = TextUtils::CreateStory(fDB, WideString(text));
+        const UIDRef frame = LayoutUtils::CreateFrame(where.IsValid() ? where : Page(0), PMRect(10, 10, 300, 200));
+        EXPECT_TRUE(TextUtils::CreateTextFrame(frame, *story, 1, capacity).IsValid());
+        return frame;
+    }
+
+    // Tags [start, start + length) with a product link of key `key` to extraction record
+    // `extraction`, naming the price style when `styled`.
+    void TagText(const UIDRef& story, int32 start, int32 length, const char* key, const char* extraction,
+                 bool styled = false) {
+        dbLinkRec link = tag_testing::MakeLink(key, extraction);
+        if (styled) std::memcpy(link.styleRecord, P("Style"), 6);
+        void* block = nullptr;
+        ASSERT_EQ(SerializeLinkRecord(&link, &block, 0), 0);
+        tagDataRec names;
+        GetSlugNames(names.table, names.key, names.field, names.value, gEngineState.ProductMode);
+        InterfacePtr<ITGPXDataTagTextAttr> tag(
+            CreateTagRecord(names.table, names.key, names.field, names.value, block, gEngineState.ProductMode));
+        ASSERT_NE(tag, nullptr);
+        InterfacePtr<ITextModel> model(story, UseDefaultIID());
+        ASSERT_EQ(ApplyTagAttributeToRange(model, start, length, tag.get()), kSuccess);
+    }
+
+    // Merges the frame's text as the merge passes walk it; answers the walk's result.
+    int32 Merge(const UIDRef& frame, int16* passFlag = nullptr) {
+        TGPXPullStoryCallback walker(0, 0, PMString(), passFlag, nullptr, nullptr, fDefinition, fSource, 0, nullptr, 0);
+        EXPECT_EQ(walker.GetStatus(), 0);
+        return walker.WalkPageItem(fDB, frame.GetUID(), &walker, nullptr);
+    }
+
+    static std::string Text(const UIDRef& story) { return TextUtils::GetMainText(story); }
+
+    // The host attribute of `cls` on the character at `index`, as a real (0 without one).
+    static PMReal RealAt(const UIDRef& story, int32 index, ClassID cls) {
+        AttributeBossList overrides;
+        PMReal value = 0;
+        if (TextAttrUtils::GetRunAt(story, index, nullptr, nullptr, &overrides) < 0) return -1;
+        (void)TextAttrUtils::GetReal(overrides, cls, &value);  // none: 0
+        return value;
+    }
+    static int32 PositionAt(const UIDRef& story, int32 index) {
+        AttributeBossList overrides;
+        int32 value = kTextPositionNormal;
+        (void)TextAttrUtils::GetRunAt(story, index, nullptr, nullptr, &overrides);
+        (void)TextAttrUtils::GetInt32(overrides, kTextAttrPositionBoss, &value);  // none: normal
+        return value;
+    }
+    static bool UnderlinedAt(const UIDRef& story, int32 index) {
+        AttributeBossList overrides;
+        bool value = false;
+        (void)TextAttrUtils::GetRunAt(story, index, nullptr, nullptr, &overrides);
+        (void)TextAttrUtils::GetBool(overrides, kTextAttrUnderlineBoss, &value);  // none: off
+        return value;
+    }
+
+    static constexpr const char* kRows = "k1,Bob,12.99,,/nowhere/file.txt\nk2,Ann,0.99,,\n";
+
+    RecordDefinition* fDefinition = nullptr;
+    OpenDataSource* fSource = nullptr;
+    StyleRecord* fStyle = nullptr;
+    int32 fFiles = 0;
+};
+
+// Each run takes its record's value; the walk goes on over the changed text, so a second run after
+// a longer value is reached at its new place, and the tags stay on the new text.
+TEST_F(PullStoryCallbackTest, RunsTakeTheirRecordsValues) {
+    UIDRef story;
+    const UIDRef frame = TextFrame("Hi X and Y.", &story);
+    TagText(story, 3, 1, "k1", "Name");
+    TagText(story, 9, 1, "k2", "Price");
+    SetRecomposeFlag(0);
+    int16 passFlag = 0;
+    ASSERT_EQ(Merge(frame, &passFlag), 0);
+    EXPECT_EQ(Text(story), "Hi Bob and 0.99.");
+    EXPECT_EQ(gEngineState.RunStatus, 0);
+    EXPECT_EQ(passFlag, 1) << "the story was touched";
+    EXPECT_EQ(GetRecomposeFlag() & 1, 1) << "its frame's lines are out of date";
+    SetRecomposeFlag(0);
+    int32 start = 0, length = 0;
+    void* block = nullptr;
+    tagDataRec names;
+    InterfacePtr<ITGPXDataTagManager> manager(GetExecutionContextSession(), UseDefaultIID());
+    ASSERT_NE(manager, nullptr);
+    InterfacePtr<ITextModel> model(story, UseDefaultIID());
+    int32 at = 3, span = 1;
+    ASSERT_EQ(manager->GetTagRunAt(model, names, at, span, &block, &start, &length), 0);
+    EXPECT_EQ(start, 3);
+    EXPECT_EQ(length, 3) << "the tag covers the new value";
+    FreeMemoryBlock(block);
+}
+
+// Links without data whose extraction record asks for their deletion: deleteline 1 takes the line
+// they leave blank, deleteline 2 takes their line whatever stays on it; two deleted runs on one
+// line remember it once, so the line after it stays.
+TEST_F(PullStoryCallbackTest, DeletedLinksTakeTheirLinesAsTheirRecordsAsk) {
+    struct Run {
+        int32 start, length;
+        const char* extraction;
+    };
+    struct Case {
+        const char* what;
+        const char* text;
+        std::vector<Run> runs;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"alone on its line", "A\rX\rB", {{2, 1, "Gone"}}, "A\rB"},
+        {"with other text, deleteline 1", "A X B\rC", {{2, 1, "Gone"}}, "A  B\rC"},
+        {"with other text, deleteline 2", "A X B\rC", {{2, 1, "GoneLine"}}, "C"},
+        {"the last line", "A\rX", {{2, 1, "Gone"}}, "A"},
+        {"two on one line", "X Y\rB\rC", {{0, 1, "GoneLine"}, {2, 1, "GoneLine"}}, "B\rC"},
+    };
+    MainPrefs.Set(kPrefTaggingOption, uint8(1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UIDRef story;
+        const UIDRef frame = TextFrame(c.text, &story);
+        for (const Run& run : c.runs) TagText(story, run.start, run.length, "k1", run.extraction);
+        ASSERT_EQ(Merge(frame), 0);
+        EXPECT_EQ(Text(story), c.expected);
+        EXPECT_EQ(gEngineState.RunStatus, 0);
+    }
+}
+
+// The deletion question's answers: keep leaves the run, replace puts the link-deleted text in.
+TEST_F(PullStoryCallbackTest, TheDeletionQuestionKeepsOrReplacesTheRun) {
+    struct Case {
+        int16 answer;
+        const char* expected;
+    };
+    for (const Case& c : {Case{kLinkDeletionKeep, "A X B"}, Case{kLinkDeletionReplace, "A <link deleted> B"}}) {
+        SCOPED_TRACE(c.answer);
+        LinkDeletionSettings settings;
+        settings.confirm = true;
+        settings.rememberedAnswer = c.answer;
+        SetLinkDeletionSettings(settings);
+        UIDRef story;
+        const UIDRef frame = TextFrame("A X B", &story);
+        TagText(story, 2, 1, "k1", "GoneLine");
+        ASSERT_EQ(Merge(frame), 0);
+        EXPECT_EQ(Text(story), c.expected);
+    }
+}
+
+// A failing edit of the deletion is the walk's status, not a success.
+TEST_F(PullStoryCallbackTest, AFailingDeletionIsTheRunningStatus) {
+    for (const ClassID failing : {kClearTextAttrCmdBoss, kDeleteTextCmdBoss}) {
+        SCOPED_TRACE(failing.Get());
+        gEngineState.RunStatus = 0;
+        UIDRef story;
+        const UIDRef frame = TextFrame("A\rX\rB", &story);
+        TagText(story, 2, 1, "k1", "Gone");
+        {
+            tag_testing::FailNthCommand fail(failing, 1);
+            (void)Merge(frame);  // the status is the engine's running status
+        }
+        EXPECT_NE(gEngineState.RunStatus, 0);
+        EXPECT_EQ(Text(story), "A\rX\rB") << "the line stays when its link could not be deleted";
+    }
+    gEngineState.RunStatus = 0;
+}
+
+// A locked link is fetched and reported, its text unchanged; while assets are collected nothing in
+// the document changes, yet every link is reported.
+TEST_F(PullStoryCallbackTest, LockedLinksAndAssetCollectionsChangeNothingButAreReported) {
+    ASSERT_EQ(SelectLinkReportDocument(P("Layout"), 0), 0);
+    UIDRef story;
+    const UIDRef frame = TextFrame("A L X\rY", &story);
+    TagText(story, 2, 1, "k1", "Locked");
+    TagText(story, 4, 1, "k1", "Name");
+    TagText(story, 6, 1, "k1", "GoneLine");
+    const std::string before = TextUtils::DescribeStory(story);
+
+    SetCollectingAssets(true);
+    ASSERT_EQ(Merge(frame), 0);
+    EXPECT_EQ(TextUtils::DescribeStory(story), before);
+    std::vector<TextLinkReportEntry> entries = GetTextLinkReportEntries();
+    ASSERT_EQ(entries.size(), 3u);
+    for (const TextLinkReportEntry& entry : entries) EXPECT_EQ(entry.pageName, "1");
+    EXPECT_EQ(entries[1].oldText, "X");
+    EXPECT_EQ(entries[1].newText, "X");
+    EXPECT_EQ(entries[1].changeCode, kLinkReportUnchanged);
+    EXPECT_EQ(entries[2].changeCode, kLinkReportDeleted) << "the link that would go";
+
+    ClearLinkReport();
+    ASSERT_EQ(SelectLinkReportDocument(P("Layout"), 0), 0);
+    SetCollectingAssets(false);
+    ASSERT_EQ(Merge(frame), 0);
+    // Without the smart-tags option the break before the emptied last line stays.
+    EXPECT_EQ(Text(story), "A L Bob\r");
+    entries = GetTextLinkReportEntries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_TRUE(entries[0].locked);
+    EXPECT_EQ(entries[0].oldText, "L");
+    EXPECT_EQ(entries[0].newText, "L");
+    EXPECT_EQ(entries[0].changeCode, kLinkReportUnchanged);
+    EXPECT_EQ(entries[1].changeCode, kLinkReportChanged);
+    EXPECT_EQ(entries[1].newText, "Bob");
+    EXPECT_EQ(entries[1].start, 4);
+    EXPECT_EQ(entries[1].frame, TextUtils::GetMultiColumnItem(frame));
+}
+
+// A frame on the pasteboard reports the nearest page of its spread.
+TEST_F(PullStoryCallbackTest, AFrameOnThePasteboardReportsTheNearestPage) {
+    ASSERT_EQ(SelectLinkReportDocument(P("Layout"), 0), 0);
+    UIDRef story;
+    const PMRect page = LayoutUtils::GetItemBoundsInSpread(Page(0));
+    *(&story) = TextUtils::CreateStory(fDB, WideString("X"));
+    const UIDRef frame = LayoutUtils::CreateFrame(
+        Spread(0), PMRect(page.Right() + 50, page.Top(), page.Right() + 250, page.Top() + 100));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(frame, story, 1, kUnlimitedCapacity).IsValid());
+    TagText(story, 0, 1, "k1", "Name");
+    ASSERT_EQ(Merge(frame), 0);
+    const std::vector<TextLinkReportEntry> entries = GetTextLinkReportEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].pageName, "1");
+}
+
+// Data with markup goes through the host's tagged-text import; data the import refuses fails the
+// run with 348 and leaves it as it was.
+TEST_F(PullStoryCallbackTest, TaggedDataGoesThroughTheTaggedTextImport) {
+    ASSERT_EQ(OpenData("k1,<ASCII-WIN>\r<cu:1>Bold<cu:0> one\nk2,<oops\n"), 0);
+    UIDRef story;
+    const UIDRef frame = TextFrame("A X B", &story);
+    TagText(story, 2, 1, "k1", "Tagged");
+    ASSERT_EQ(Merge(frame), 0);
+    EXPECT_EQ(Text(story), "A Bold one B");
+    EXPECT_TRUE(UnderlinedAt(story, 2));
+    EXPECT_FALSE(UnderlinedAt(story, 7));
+
+    UIDRef bad;
+    const UIDRef badFrame = TextFrame("A X B", &bad);
+    TagText(bad, 2, 1, "k2", "Tagged");
+    (void)Merge(badFrame);  // the status is the engine's running status
+    EXPECT_EQ(gEngineState.RunStatus, kTaggedDataImportFailed);
+    EXPECT_EQ(Text(bad), "A X B");
+    gEngineState.RunStatus = 0;
+}
+
+// A linked text file is imported in place of its run; one that is missing leaves its name.
+TEST_F(PullStoryCallbackTest, LinkedTextFilesAreImported) {
+    const std::filesystem::path file = fRoot / "Data" / "note.txt";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << "From the file";
+    ASSERT_EQ(OpenData("k1,,,," + file.string() + "\nk2,,,,/nowhere/note.txt\n"), 0);
+    UIDRef story;
+    const UIDRef frame = TextFrame("A X B\rC Y D", &story);
+    TagText(story, 2, 1, "k1", "File");
+    TagText(story, 8, 1, "k2", "File");
+    ASSERT_EQ(Merge(frame), 0);
+    EXPECT_EQ(Text(story), "A From the file B\rC /nowhere/note.txt D");
+}
+
+// A linked text file's path may have 1,024 bytes; one byte more is refused before any file is
+// looked for, the story unchanged.
+TEST_F(PullStoryCallbackTest, ALinkedTextFilePathHasAtMost1024Bytes) {
+    const auto PathOf = [&](size_t bytes) {
+        std::string path = (fRoot / "p").string();
+        while (path.size() + 201 < bytes) path += "/" + std::string(200, 'd');
+        path += "/" + std::string(bytes - path.size() - 1, 'f');
+        return path;
+    };
+    for (const size_t bytes : {kLinkedTextPathMax, kLinkedTextPathMax + 1}) {
+        SCOPED_TRACE(bytes);
+        const std::string path = PathOf(bytes);
+        ASSERT_EQ(path.size(), bytes);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << "Long way";
+        ASSERT_TRUE(std::filesystem::exists(path));
+        const UIDRef story = TextUtils::CreateStory(fDB, WideString("X"));
+        InterfacePtr<ITextModel> model(story, UseDefaultIID());
+        int32 start = 0, length = 0;
+        int16 inserted = -1;
+        std::string message;
+        const ErrorCode result = ImportTextFileIntoStory(model, &start, 1, path, false, &inserted, &length, &message);
+        if (bytes == kLinkedTextPathMax) {
+            EXPECT_EQ(result, kSuccess) << message;
+            EXPECT_EQ(Text(story), "Long way");
+            EXPECT_EQ(length, 8);
+        } else {
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(Text(story), "X");
+            EXPECT_EQ(inserted, 0);
+            EXPECT_NE(message.find("1,024"), std::string::npos) << message;
+        }
+    }
+}
+
+// UTF-8 data is checked: a sequence that is no UTF-8, or one cut off at the data's end, becomes
+// U+FFFD and nothing past the data is read.
+TEST_F(PullStoryCallbackTest, BadUtf8DataBecomesReplacementCharacters) {
+    ASSERT_EQ(OpenData("k1,B\xC3\xA9" "a\xFF" "b\xE2\x82\n"), 0);
+    TGPXPullStoryCallback walker(0, 0, PMString(), nullptr, nullptr, nullptr, fDefinition, fSource, 0, nullptr, 1);
+    UIDRef story;
+    const UIDRef frame = TextFrame("X", &story);
+    TagText(story, 0, 1, "k1", "Name");
+    ASSERT_EQ(walker.WalkPageItem(fDB, frame.GetUID(), &walker, nullptr), 0);
+    EXPECT_EQ(TextUtils::GetText(story, 0, -1).GetUTF16String(), u"B\u00E9a\uFFFDb\uFFFD\r");
+}
+
+// A barcode link switches the text option for its own replacement only.
+TEST_F(PullStoryCallbackTest, OnlyTheBarcodeRunItselfSwitchesTheTextOption) {
+    class Probe : public TGPXPullStoryCallback {
+    public:
+        using TGPXPullStoryCallback::TGPXPullStoryCallback;
+        int32 ProcessTagRange(ITextModel* story) override {
+            const int32 result = TGPXPullStoryCallback::ProcessTagRange(story);
+            options.push_back(textOption);
+            return result;
+        }
+        std::vector<int16> options;
+    };
+    ExtractionRecord* name = nullptr;
+    ASSERT_EQ(FindExtractionRecord(fDefinition, P("Price"), &name, 0), 0);
+    std::memcpy(name->dataFormat, P("_BARCODE_POSTNET_ZIP"), 21);
+    ASSERT_EQ(OpenData("k1,Bob,12345,,\n"), 0);
+    UIDRef story;
+    const UIDRef frame = TextFrame("X Y", &story);
+    TagText(story, 0, 1, "k1", "Price");
+    TagText(story, 2, 1, "k1", "Name");
+    Probe walker(0, 0, PMString(), nullptr, nullptr, nullptr, fDefinition, fSource, 0, nullptr, 0);
+    ASSERT_EQ(walker.WalkPageItem(fDB, frame.GetUID(), &walker, nullptr), 0);
+    ASSERT_EQ(walker.options.size(), 2u);
+    EXPECT_EQ(walker.options[0], 1) << "the barcode link";
+    EXPECT_EQ(walker.options[1], 0) << "the plain link after it";
+    EXPECT_NE(Text(story).substr(0, 1), "X");
+
+    // Bar text that could not be made is the bad-zip text, shown in the default font from its
+    // second character on.
+    ASSERT_EQ(OpenData("k1,Bob,abc,,\n"), 0);
+    UIDRef bad;
+    const UIDRef badFrame = TextFrame("X", &bad);
+    AttributeBossList font;
+    ASSERT_TRUE(TextAttrUtils::AddFontFamily(font, bad.GetDataBase(), PMString("Helvetica")));
+    ASSERT_EQ(TextAttrUtils::ApplyAttributes(bad, 0, 1, font), kSuccess);
+    TagText(bad, 0, 1, "k1", "Price");
+    AlertLog::Clear();
+    ASSERT_EQ(Merge(badFrame), 0);
+    EXPECT_EQ(AlertLog::Entries().size(), 1u) << "the bad zip code is reported";
+    AlertLog::Clear();
+    ASSERT_GT(Text(bad).size(), 2u);
+    const auto FamilyAt = [&](int32 index) {
+        AttributeBossList overrides;
+        PMString family;
+        (void)TextAttrUtils::GetRunAt(bad, index, nullptr, nullptr, &overrides);
+        (void)TextAttrUtils::GetFontFamilyName(overrides, bad.GetDataBase(), &family);  // none: empty
+        return family.GetUTF8String();
+    };
+    EXPECT_EQ(FamilyAt(0), "Helvetica");
+    EXPECT_EQ(FamilyAt(1), "Times");
+}
+
+// An overset story is recorded with the record merged: in a merge-mode job for the page of its
+// frame (a frame on no page counts for the first), in other runs for its frame.
+TEST_F(PullStoryCallbackTest, OversetStoriesAreRecordedByPageInMergeJobsElseByFrame) {
+    ASSERT_TRUE(LayoutUtils::AddSpread(fDB, 1).IsValid());
+    SetPageTable({0, 0}, 1);
+    struct Case {
+        const char* what;
+        int16 mergeKind;
+        bool onPasteboard;
+        int32 page;
+    };
+    const Case cases[] = {
+        {"merge job, page 2", kMergeKindMerge, false, 1},
+        {"merge job, pasteboard", kMergeKindMerge, true, 0},
+        {"catalog, page 2", kMergeKindCatalog, false, 1},
+        {"catalog, pasteboard", kMergeKindCatalog, true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetMergeRunState();
+        SetPageTable({0, 0}, 1);
+        SetRunMergeKind(c.mergeKind);
+        UIDRef story;
+        const UIDRef where = c.onPasteboard ? UIDRef() : Page(1);
+        UIDRef frame;
+        if (c.onPasteboard) {
+            story = TextUtils::CreateStory(fDB, WideString("X fits"));
+            frame = LayoutUtils::CreateFrame(Spread(1), PMRect(-3000, 0, -2800, 100));
+            ASSERT_TRUE(TextUtils::CreateTextFrame(frame, story, 1, 5).IsValid());
+        } else {
+            frame = TextFrame("X fits", &story, 5, where);
+        }
+        TagText(story, 0, 1, c.mergeKind == kMergeKindMerge ? "2" : "k2", "Name");
+        ASSERT_EQ(Merge(frame), 0);
+        EXPECT_EQ(Text(story), "Ann fits");
+        int32 count = 0;
+        GetOversetTextCount(&count);
+        ASSERT_EQ(count, 1);
+        int32 page = -5;
+        ASSERT_TRUE(GetOversetTextEntry(0, &page, nullptr));
+        EXPECT_EQ(page, c.page);
+        UIDRef recorded;
+        int32 record = -5;
+        ASSERT_TRUE(GetOversetStoryEntry(0, &recorded, &record));
+        EXPECT_EQ(recorded, TextUtils::GetMultiColumnItem(frame));
+        // A merge job's slot names its record; a key's fetch does not tell which record it found.
+        EXPECT_EQ(record, c.mergeKind == kMergeKindMerge ? 1 : -1);
+    }
+    // A story that fits is not recorded.
+    ResetMergeRunState();
+    UIDRef story;
+    const UIDRef frame = TextFrame("X", &story, kUnlimitedCapacity);
+    TagText(story, 0, 1, "k2", "Name");
+    ASSERT_EQ(Merge(frame), 0);
+    int32 count = -1;
+    GetOversetTextCount(&count);
+    EXPECT_EQ(count, 0);
+}
+
+// A walker that must find its definition loads the definition's translation tables: a table that
+// cannot be loaded leaves it not ready, with 262 for the import table and 264 for the export one.
+TEST_F(PullStoryCallbackTest, TranslationTablesThatCannotBeLoadedStopTheWalker) {
+    SetUpdateContentFlag(0);
+    struct Case {
+        bool importTable;
+        int16 status;
+    };
+    for (const Case& c : {Case{true, kTransTablesNotLoaded}, Case{false, kExportTransTableFailed}}) {
+        SCOPED_TRACE(c.status);
+        gEngineState.RunStatus = 0;
+        RecordDefinition* active = RefreshCurrentDefinition();
+        ASSERT_NE(active, nullptr);
+        active->Set(c.importTable ? kDefTransTableFlag1 : kDefTransTableFlag2, uint8(1));
+        active->SetText(c.importTable ? kDefTransTableName1 : kDefTransTableName2, P("Missing table"));
+        {
+            TGPXPullStoryCallback walker(0, 0, PMString(), nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0);
+            EXPECT_EQ(walker.GetStatus(), 1);
+            EXPECT_EQ(gEngineState.RunStatus, c.status);
+        }
+        active->Set(c.importTable ? kDefTransTableFlag1 : kDefTransTableFlag2, uint8(0));
+    }
+    // With both tables loaded, a walker of a run that updates content opens the definition's source
+    // itself and merges from it.
+    gEngineState.RunStatus = 0;
+    SetUpdateContentFlag(1);
+    TGPXPullStoryCallback ready(0, 0, PMString(), nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0);
+    ASSERT_EQ(ready.GetStatus(), 0);
+    UIDRef story;
+    const UIDRef frame = TextFrame("X", &story);
+    TagText(story, 0, 1, "k2", "Name");
+    ASSERT_EQ(ready.WalkPageItem(fDB, frame.GetUID(), &ready, nullptr), 0);
+    EXPECT_EQ(Text(story), "Ann");
+    EXPECT_EQ(LoadTransTable(P("")), 0);
+    EXPECT_EQ(LoadExportTransTable(P("")), 0);
+}
+
+// ---- Prices -------------------------------------------------------------------------------------
+
+class PriceFormattingTest : public PullStoryCallbackTest {
+protected:
+    void SetUp() override {
+        PullStoryCallbackTest::SetUp();
+        MainPrefs.Set(kPrefModuleFlagStyles, uint8(1));
+        MainPrefs.Set(kPrefPullWalkerOption3158, uint8(1));
+    }
+    // The style back to nothing but its name.
+    void ClearStyle() {
+        unsigned char name[kRecordNameSize];
+        std::memcpy(name, fStyle->name, sizeof name);
+        std::memset(fStyle, 0, sizeof *fStyle);
+        std::memcpy(fStyle->name, name, sizeof name);
+    }
+    static void SetSymbol(CurrencyBlock& currency, const char* symbol, bool after) {
+        currency.enable = 1;
+        std::memcpy(currency.string, P(symbol), std::strlen(symbol) + 1);
+        currency.insAfter = after ? 1 : 0;
+    }
+    // Merges `value` into a run of its own styled with the price style; answers the story.
+    UIDRef MergeValue(const std::string& value) {
+        EXPECT_EQ(OpenData("p,\"" + value + "\"\n"), 0);
+        UIDRef story;
+        const UIDRef frame = TextFrame("X", &story);
+        TagText(story, 0, 1, "p", "Name", true);
+        EXPECT_EQ(Merge(frame), 0);
+        EXPECT_EQ(gEngineState.RunStatus, 0);
+        return story;
+    }
+};
+
+// With checkPrice on the value chooses the block: dollars and cents 0, cents alone 1, dollars alone
+// 2, nothing 0 again; a value that is no price is left as it is. Each block adds its own symbol.
+TEST_F(PriceFormattingTest, TheValueChoosesThePriceBlock) {
+    ClearStyle();
+    fStyle->checkPrice = 1;
+    SetSymbol(fStyle->pairs[0].currency, "A", false);
+    SetSymbol(fStyle->pairs[1].currency, "B", false);
+    SetSymbol(fStyle->pairs[2].currency, "C", false);
+    struct Case {
+        const char* value;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"12.99", "A12.99"}, Case{"0.99", "B0.99"}, Case{".99", "B.99"}, Case{"12.00", "C12.00"},
+                          Case{"0.00", "A0.00"}, Case{"12.9", "12.9"}, Case{"99", "99"}, Case{"1,234.56 box", "A1,234.56 box"}}) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(Text(MergeValue(c.value)), c.expected);
+    }
+    // Without checkPrice the first block serves any value, a price or not.
+    fStyle->checkPrice = 0;
+    EXPECT_EQ(Text(MergeValue("12.9")), "A12.9");
+    // In merge mode nothing is formatted until the styles module registered.
+    MainPrefs.Set(kPrefModuleFlagStyles, uint8(0));
+    EXPECT_EQ(Text(MergeValue("12.99")), "12.99");
+}
+
+// What the formats keep of "12.99" with a tail, and where the symbol goes.
+TEST_F(PriceFormattingTest, FormatsKeepDollarsCentsOrBoth) {
+    struct Case {
+        const char* what;
+        int16 format, useRadix;
+        const char* symbol;
+        bool after;
+        const char* value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"dollars", kPriceFormatDollars, 0, "", false, "12.99 each", "12"},
+        {"cents", kPriceFormatCents, 0, "", false, "12.99 each", "99 each"},
+        {"all, no separator", kPriceFormatAll, 0, "", false, "12.99 each", "1299 each"},
+        {"all, comma", kPriceFormatAll, 2, "", false, "12.99 each", "12,99 each"},
+        {"thousands", kPriceFormatAll, 1, "", false, "1,234.56 box", "1,234.56 box"},
+        {"symbol after, before the tail", kPriceFormatNone, 0, "$", true, "12.99 each", "12.99$ each"},
+        {"symbol after, already there", kPriceFormatNone, 0, "$", true, "12.99$", "12.99$"},
+        {"symbol before, already there", kPriceFormatNone, 0, "$", false, "$12.99", "$12.99"},
+        {"dollars, symbol after", kPriceFormatDollars, 0, "$", true, "12.99 each", "12$"},
+        {"a bad format", 7, 0, "", false, "12.99", "12.99"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearStyle();
+        fStyle->pairs[0].price.format = c.format;
+        fStyle->pairs[0].price.useRadix = c.useRadix;
+        if (*c.symbol) SetSymbol(fStyle->pairs[0].currency, c.symbol, c.after);
+        EXPECT_EQ(Text(MergeValue(c.value)), c.expected);
+    }
+}
+
+// The cents (and the tail after them) go superior, or take the cents' size and baseline; only the
+// cents are underlined; the sizes stay within 2 to 720 points. The whole value keeps its tag.
+TEST_F(PriceFormattingTest, CentsTakeTheirOwnPositionSizeAndUnderline) {
+    ClearStyle();
+    PriceBlock& price = fStyle->pairs[0].price;
+    price.format = kPriceFormatAll;
+    price.useRadix = 3;  // "." that goes with the cents
+    price.underline = 1;
+    UIDRef story = MergeValue("1,234.56 box");
+    ASSERT_EQ(Text(story), "1,234.56 box");
+    EXPECT_EQ(PositionAt(story, 4), kTextPositionNormal);
+    for (int32 i : {5, 6, 7, 8, 11}) EXPECT_EQ(PositionAt(story, i), kTextPositionSuperscript) << i;
+    EXPECT_FALSE(UnderlinedAt(story, 4));
+    EXPECT_TRUE(UnderlinedAt(story, 5));
+    EXPECT_TRUE(UnderlinedAt(story, 7));
+    EXPECT_FALSE(UnderlinedAt(story, 8)) << "the tail is not underlined";
+    InterfacePtr<ITextModel> model(story, UseDefaultIID());
+    int32 tagStart = -1, tagLength = -1;
+    {
+        InterfacePtr<ITGPXDataTagManager> manager(GetExecutionContextSession(), UseDefaultIID());
+        tagDataRec names;
+        int32 at = 0, span = 1;
+        ASSERT_EQ(manager->GetTagRunAt(model, names, at, span, nullptr, &tagStart, &tagLength), 0);
+    }
+    EXPECT_EQ(tagStart, 0);
+    EXPECT_EQ(tagLength, 12);
+
+    struct Case {
+        double factor;
+        PMReal size;
+    };
+    price.underline = 0;
+    price.specialCentsFlag = 1;
+    for (const Case& c : {Case{2.0, 24}, Case{100.0, 720}, Case{0.01, 2}}) {
+        SCOPED_TRACE(c.factor);
+        price.specialCents[0] = static_cast<int32>(c.factor * 65536);
+        price.specialCents[1] = 32768;  // half the size up
+        story = MergeValue("12.99");
+        EXPECT_EQ(RealAt(story, 3, kTextAttrPointSizeBoss), c.size);
+        EXPECT_DOUBLE_EQ(RealAt(story, 3, kTextAttrBaselineShiftBoss), 6.0);
+        EXPECT_EQ(PositionAt(story, 3), kTextPositionNormal);
+        EXPECT_EQ(RealAt(story, 1, kTextAttrPointSizeBoss), 12) << "the dollars keep the old value's size";
+    }
+}
+
+// The symbol of a price goes superior or takes its own size from the old value's size.
+TEST_F(PriceFormattingTest, TheSymbolTakesItsOwnPositionOrSize) {
+    ClearStyle();
+    fStyle->checkPrice = 1;
+    CurrencyBlock& currency = fStyle->pairs[0].currency;
+    SetSymbol(currency, "$", false);
+    currency.superior = 1;
+    UIDRef story = MergeValue("12.99");
+    ASSERT_EQ(Text(story), "$12.99");
+    EXPECT_EQ(PositionAt(story, 0), kTextPositionSuperscript);
+    EXPECT_EQ(PositionAt(story, 1), kTextPositionNormal);
+    currency.superior = 0;
+    currency.sizeSymbolFlag = 1;
+    currency.sizeSymbol[0] = 32768;
+    SetSymbol(currency, "$", true);
+    story = MergeValue("12.99");
+    ASSERT_EQ(Text(story), "12.99$");
+    EXPECT_EQ(RealAt(story, 5, kTextAttrPointSizeBoss), 6);
+    EXPECT_EQ(RealAt(story, 4, kTextAttrPointSizeBoss), 12);
+    // Without checkPrice and a format nothing says the value is a price: the symbol is only added.
+    fStyle->checkPrice = 0;
+    story = MergeValue("12.99");
+    ASSERT_EQ(Text(story), "12.99$");
+    EXPECT_EQ(RealAt(story, 5, kTextAttrPointSizeBoss), 12);
+}
+
+}  // namespace
