@@ -11,6 +11,7 @@
 #pragma once
 
 #include "IPMUnknown.h"
+#include "PMGeometry.h"
 #include "TextIDs.h"
 
 constexpr int32 kUnlimitedCapacity = -1;
@@ -75,4 +76,23 @@ class ITextOnPath : public IPMUnknown {
 public:
     static constexpr InterfaceID kDefaultIID = IID_ITEXTONPATH;
     virtual UID GetPathStoryUID() const = 0;
+};
+
+// How far a text frame's columns stand inside the frame, in points from each edge of its inner
+// bounds: the columns split what is left. Each side 0 to kMaxTextInset.
+struct TextInset {
+    PMReal top = 0, left = 0, bottom = 0, right = 0;
+    friend bool operator==(const TextInset& a, const TextInset& b) {
+        return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+    }
+};
+constexpr PMReal kMaxTextInset = 8640;
+
+// On kMultiColumnItemBoss: the frame's inset, stored with it and set through kSetTextInsetCmdBoss
+// (TextUtils::SetTextInset), one undo step. The command carries one as its data.
+class ITextInset : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_ITEXTINSET;
+    virtual TextInset GetInset() const = 0;
+    virtual void SetInset(const TextInset& inset) = 0;
 };

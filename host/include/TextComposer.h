@@ -38,6 +38,13 @@ struct ComposedLine {
     PMReal width = 0;     // the set text's width, trailing spaces and the break left out
 };
 
+// A table row as set in a frame, in the frame's inner coordinates.
+struct ComposedRow {
+    int32 row = 0;
+    UIDRef frame;  // the spline
+    PMRect bounds;
+};
+
 // A text range's box inside one frame.
 struct TextRangeBounds {
     UIDRef frame;   // the spline
@@ -72,8 +79,16 @@ public:
     HOST_API static bool GetLineAt(const UIDRef& story, int32 index, ComposedLine* line);
     // The lines of a column, or of every column of a frame (spline or multi-column item).
     HOST_API static std::vector<ComposedLine> GetLines(const UIDRef& frameOrColumn);
-    // The first main-text index that no column shows; -1 when nothing is overset.
+    // The first index that no column shows, in reading order: the main text up to a table, the
+    // table's cells row by row (a cell of a row that no column holds, or the text past the depth
+    // of a cell's rows), then the text after it. -1 when nothing is overset.
     HOST_API static int32 GetOversetIndex(const UIDRef& story);
+    // A table's rows that columns hold, in order, each in the frame that shows it; the rows left
+    // out are overset.
+    HOST_API static std::vector<ComposedRow> GetTableRows(const UIDRef& table);
+    // The first index of the cell's text that no column shows (all of it when its row is
+    // overset), or -1 when it all shows or there is no such cell.
+    HOST_API static int32 GetCellOversetIndex(const UIDRef& table, int32 row, int32 column);
     // The boxes of the characters start..start+length, one per frame they fall in (the union of
     // their stretches on each line), in the frame's inner space, its page's or its spread's. Overset
     // characters have none.

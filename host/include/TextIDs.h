@@ -18,6 +18,12 @@ constexpr textchar kTextChar_Table = 0x0016;                    // where a table
 constexpr textchar kTextChar_PageNumber = 0x0018;               // shows the page number of its page
 constexpr textchar kTextChar_SectionName = 0x0019;              // shows the section marker of its page
 constexpr textchar kTextChar_ObjectReplacementCharacter = 0xFFFC;  // an owned (inline or anchored) item sits here
+// Breaks of the flow, control characters as the host's other special characters: each ends its
+// line like a forced break (the paragraph goes on); the text after a column break starts at the
+// top of the next column, after a frame break in the first column of the next frame. Columns
+// with a capacity of characters take them as forced breaks only.
+constexpr textchar kTextChar_ColumnBreak = 0x001D;
+constexpr textchar kTextChar_FrameBreak = 0x001E;
 
 // --- Classes ------------------------------------------------------------------------------------
 
@@ -39,6 +45,13 @@ constexpr ClassID kTextAttrBaselineShiftBoss{0x7F030015};  // ITextAttrReal, poi
 constexpr ClassID kTextAttrPositionBoss{0x7F030016};       // ITextAttrInt32, a TextPosition
 constexpr ClassID kTextAttrAlignmentBoss{0x7F030017};      // paragraph: ITextAttrInt32, a TextAlignment
 constexpr ClassID kTextAttrLeftIndentBoss{0x7F030018};     // paragraph: ITextAttrReal, points
+// Lines stacked in columns: leading, paragraph spacing and indents (ITextAttributes.h gives the
+// ranges the apply command takes).
+constexpr ClassID kTextAttrLeadingBoss{0x7F030020};          // ITextAttrReal, points; kAutoLeading: 1.2 × the size
+constexpr ClassID kTextAttrSpaceBeforeBoss{0x7F030021};      // paragraph: ITextAttrReal, points
+constexpr ClassID kTextAttrSpaceAfterBoss{0x7F030022};       // paragraph: ITextAttrReal, points
+constexpr ClassID kTextAttrFirstLineIndentBoss{0x7F030023};  // paragraph: ITextAttrReal, points (negative: hanging)
+constexpr ClassID kTextAttrRightIndentBoss{0x7F030024};      // paragraph: ITextAttrReal, points
 // Three character attributes plug-ins apply by number (a font inventory's sample text uses them).
 constexpr ClassID kTextAttrFontNameBoss{6914};   // ITextAttrString, a font's full name
 constexpr ClassID kTextAttrRealValueBoss{kTextAttrPointSizeBoss};  // class 6915 is the point size
@@ -69,6 +82,8 @@ constexpr ClassID kSetHeaderFooterCmdBoss{0x7F030056};
 constexpr ClassID kApplyTableAttrCmdBoss{0x7F030057};
 constexpr ClassID kClearTableAttrCmdBoss{0x7F030058};
 constexpr ClassID kPathTextCmdBoss{0x7F030059};  // sets or removes a frame's text on its path
+constexpr ClassID kSetTextInsetCmdBoss{0x7F030025};  // a text frame's inset (ITextInset as its data)
+constexpr ClassID kSetRowHeightCmdBoss{0x7F030026};  // rows' minimum and maximum heights (IRowHeightData)
 
 // --- Interfaces ---------------------------------------------------------------------------------
 
@@ -92,6 +107,9 @@ constexpr InterfaceID IID_ITEXTATTRBOOLEAN{0x7F030112};
 constexpr InterfaceID IID_ITEXTATTRSTRING{0x7F030113};
 constexpr InterfaceID IID_ITEXTATTRUID{0x7F030114};
 constexpr InterfaceID IID_ITEXTONPATH{0x7F030115};
+constexpr InterfaceID IID_ITEXTINSET{0x7F030138};
+constexpr InterfaceID IID_ITABLEROWHEIGHTS{0x7F030139};
+constexpr InterfaceID IID_IROWHEIGHTDATA{0x7F03013A};
 
 // --- Implementations ----------------------------------------------------------------------------
 
@@ -115,4 +133,10 @@ constexpr ImplementationID kTextAttrBooleanImpl{0x7F030212};
 constexpr ImplementationID kTextAttrStringImpl{0x7F030213};
 constexpr ImplementationID kTextAttrUIDImpl{0x7F030214};
 constexpr ImplementationID kTextOnPathImpl{0x7F030215};
+constexpr ImplementationID kTextInsetImpl{0x7F030228};         // on text frames (stored)
+constexpr ImplementationID kTextInsetDataImpl{0x7F030229};     // the inset command's data
+constexpr ImplementationID kTableRowHeightsImpl{0x7F03022A};   // on tables (stored)
+constexpr ImplementationID kRowHeightCmdDataImpl{0x7F03022B};  // the row height command's data
+constexpr ImplementationID kSetTextInsetCmdImpl{0x7F03022C};
+constexpr ImplementationID kSetRowHeightCmdImpl{0x7F03022D};
 // Command implementations: 0x7F030240 onwards, one per command class (see RegisterText.cpp).

@@ -23,7 +23,7 @@ namespace hostimpl {
 
 namespace {
 
-// A line's depth as a multiple of the largest point size on it.
+// Auto leading as a multiple of the character's point size.
 constexpr PMReal kLeadingFactor = 1.2;
 // What text without any size or font falls back to (the root paragraph style sets both).
 constexpr PMReal kFallbackSize = 12;
@@ -34,10 +34,34 @@ struct SetAttrs {
     PMString family;
     PMString style;
     PMReal size = kFallbackSize;
+    PMReal leading = kAutoLeading;  // a fixed leading is above 0
     TextAlignment align = kTextAlignLeft;
-    PMReal indent = 0;
+    PMReal indent = 0;  // paragraph: left indent
+    PMReal firstIndent = 0;
+    PMReal rightIndent = 0;
+    PMReal spaceBefore = 0;
+    PMReal spaceAfter = 0;
     const FontFaceRef* face = nullptr;
+
+    PMReal LineLeading() const { return leading > 0 ? leading : kLeadingFactor * size; }
 };
+
+// A real override of `list` within lo..hi; false (out untouched) when the list has none or its
+// value is not a number in range, so that a value from a damaged or foreign file sets nothing odd.
+bool RealIn(const AttributeBossList* list, ClassID cls, PMReal lo, PMReal hi, PMReal* out) {
+    PMReal value = 0;
+    if (!list || !TextAttrUtils::GetReal(*list, cls, &value) || !std::isfinite(value)) return false;
+    *out = std::min(std::max(value, lo), hi);
+    return true;
+}
+
+// The leading an override list sets: kAutoLeading, a fixed value, or false when it sets none.
+bool LeadingOf(const AttributeBossList* list, PMReal* leading) {
+    PMReal value = 0;
+    if (!list || !TextAttrUtils::GetReal(*list, kTextAttrLeadingBoss, &value)) return false;
+    *leading = std::isfinite(value) && value > 0 ? std::min(value, kMaxLeading) : kAutoLeading;
+    return true;
+}
 
 // Resolves formatting per character, remembering the runs it resolved last: the character
 // run's overrides and style, then the paragraph's overrides and style (the root paragraph style
@@ -75,6 +99,13 @@ public:
         if (paraOverrides && TextAttrUtils::GetReal(*paraOverrides, kTextAttrLeftIndentBoss, &indent)) {
             fAttrs.indent = std::max<PMReal>(indent, 0);
         }
+        // Leading is a character attribute that a paragraph may set for all its characters.
+        if (!LeadingOf(charOverrides, &fAttrs.leading)) (void)LeadingOf(paraOverrides, &fAttrs.leading);
+        (void)RealIn(paraOverrides, kTextAttrFirstLineIndentBoss, -kMaxParagraphMeasure, kMaxParagraphMeasure,
+                     &fAttrs.firstIndent);
+        (void)RealIn(paraOverrides, kTextAttrRightIndentBoss, 0, kMaxParagraphMeasure, &fAttrs.rightIndent);
+        (void)RealIn(paraOverrides, kTextAttrSpaceBeforeBoss, 0, kMaxParagraphMeasure, &fAttrs.spaceBefore);
+        (void)RealIn(paraOverrides, kTextAttrSpaceAfterBoss, 0, kMaxParagraphMeasure, &fAttrs.spaceAfter);
         fAttrs.face = FindFontFace(fAttrs.family, fAttrs.style);
         fValid = true;
         return fAttrs;
@@ -104,14 +135,16 @@ private:
 };
 
 bool IsBreakSpace(char16_t ch) { return ch == u' ' || ch == u'\t'; }
-bool IsLineEnd(char16_t ch) { return ch == kTextChar_CR || ch == kTextChar_LF; }
+bool IsFlowBreak(char16_t ch) { return ch == kTextChar_ColumnBreak || ch == kTextChar_FrameBreak; }
+bool IsLineEnd(char16_t ch) { return ch == kTextChar_CR || ch == kTextChar_LF || IsFlowBreak(ch); }
 
 // One line set from `start`, no further than `end`, into `room` points: its span, its
-// characters' advances and the largest size on it.
+// characters' advances, the largest size and the largest leading on it.
 struct SetLine {
     int32 span = 0;
     std::vector<PMReal> advances;
     PMReal maxSize = 0;
+    PMReal maxLeading = 0;
     bool endsParagraph = false;  // at a return or a forced break, or at the end of the text
 };
 
@@ -122,6 +155,8 @@ SetLine BreakLine(const std::u16string& text, Formatter& fmt, int32 start, int32
     int32 i = start;
     while (i < end) {
         const char16_t unit = text[static_cast<size_t>(i)];
+        // A table stands on a line of its own: the line before it ends there.
+        if (unit == kTextChar_Table && i > start) break;
         const SetAttrs& a = fmt.At(i);
         if (IsLineEnd(unit)) {
             line.advances.push_back(0);
@@ -153,65 +188,258 @@ SetLine BreakLine(const std::u16string& text, Formatter& fmt, int32 start, int32
     line.span = i - start;
     line.advances.resize(static_cast<size_t>(line.span));
     if (i >= end) line.endsParagraph = true;
-    for (int32 k = start; k < i; ++k) line.maxSize = std::max(line.maxSize, fmt.At(k).size);
-    if (line.span == 0) line.maxSize = fmt.At(std::max(start, 0)).size;
+    for (int32 k = start; k < i; ++k) {
+        const SetAttrs& a = fmt.At(k);
+        line.maxSize = std::max(line.maxSize, a.size);
+        line.maxLeading = std::max(line.maxLeading, a.LineLeading());
+    }
+    if (line.span == 0) {
+        const SetAttrs& a = fmt.At(std::max(start, 0));
+        line.maxSize = a.size;
+        line.maxLeading = a.LineLeading();
+    }
     return line;
 }
 
-// Sets lines into one column from comp.cursor up to `end`; `bounded` columns stop at their
-// bottom.
-void ComposeColumn(const std::u16string& text, Formatter& fmt, ColumnLines& col, const PMRect& box, int32 end,
-                   bool bounded) {
-    PMReal y = box.Top();
-    int32 cursor = col.start;
-    while (cursor < end) {
-        const SetAttrs& para = fmt.At(cursor);
-        const PMReal indent = std::min(para.indent, std::max<PMReal>(box.Width(), 0));
-        const PMReal room = box.Width() - indent;
-        const TextAlignment align = para.align;
-        SetLine set = BreakLine(text, fmt, cursor, end, room);
-        const PMReal depth = kLeadingFactor * set.maxSize;
-        if (bounded && y + depth > box.Bottom() + kPMRealTolerance) break;
+// Where lines stack in a column (or a cell): the next line's top, and the last line's baseline.
+// The first line after the top (or after a table) has its baseline its largest size below its
+// top; every further line's baseline is its leading below the one before, and its box as deep
+// as its leading. Space before a paragraph is left out at the top.
+struct LineStack {
+    PMRect box;
+    bool bounded = true;  // lines stop at the box's bottom
+    int32 textStart = 0;  // where the thread's text starts: a paragraph starts there
+    PMReal y = 0;
+    PMReal baseline = 0;
+    bool haveBaseline = false;
+    bool empty = true;  // nothing set yet
+};
 
-        // The set width leaves out trailing spaces and the break character.
-        int32 visible = set.span;
-        while (visible > 0 && (IsBreakSpace(text[static_cast<size_t>(cursor + visible - 1)]) ||
-                                IsLineEnd(text[static_cast<size_t>(cursor + visible - 1)]))) {
-            --visible;
-        }
-        PMReal width = 0;
-        int32 spaces = 0;
-        for (int32 k = 0; k < visible; ++k) {
-            width += set.advances[static_cast<size_t>(k)];
-            if (IsBreakSpace(text[static_cast<size_t>(cursor + k)])) ++spaces;
-        }
-        PMReal offset = 0, extra = 0;
-        if (align == kTextAlignCenter) offset = (room - width) / 2;
-        if (align == kTextAlignRight) offset = room - width;
-        if (align == kTextAlignJustify && !set.endsParagraph && spaces > 0 && room > width) {
-            extra = (room - width) / spaces;
-        }
-        std::vector<PMReal> edges;
-        PMReal x = box.Left() + indent + offset;
-        for (int32 k = 0; k < set.span; ++k) {
-            edges.push_back(x);
-            x += set.advances[static_cast<size_t>(k)];
-            if (extra > 0 && k < visible && IsBreakSpace(text[static_cast<size_t>(cursor + k)])) x += extra;
-        }
+bool Fits(const LineStack& st, PMReal bottom) { return !st.bounded || bottom <= st.box.Bottom() + kPMRealTolerance; }
+
+// Sets the line at `cursor` (not a table's) onto the stack; false, and nothing changes, when it
+// does not fit.
+bool StackLine(const std::u16string& text, Formatter& fmt, int32 cursor, int32 end, LineStack& st,
+               ComposedLine& line, std::vector<PMReal>& edges) {
+    const SetAttrs para = fmt.At(cursor);
+    const bool firstOfParagraph = cursor == st.textStart || text[static_cast<size_t>(cursor - 1)] == kTextChar_CR;
+    const PMReal columnWidth = std::max<PMReal>(st.box.Width(), 0);
+    const PMReal indent =
+        std::min(std::max<PMReal>(para.indent + (firstOfParagraph ? para.firstIndent : 0), 0), columnWidth);
+    const PMReal room = std::max<PMReal>(columnWidth - indent - para.rightIndent, 0);
+    const TextAlignment align = para.align;
+    SetLine set = BreakLine(text, fmt, cursor, end, room);
+    const PMReal before = firstOfParagraph && !st.empty ? para.spaceBefore : 0;
+    const PMReal top = st.y + before;
+    const PMReal depth = set.maxLeading;
+    if (!Fits(st, top + depth)) return false;
+
+    // The set width leaves out trailing spaces and the break character.
+    int32 visible = set.span;
+    while (visible > 0 && (IsBreakSpace(text[static_cast<size_t>(cursor + visible - 1)]) ||
+                            IsLineEnd(text[static_cast<size_t>(cursor + visible - 1)]))) {
+        --visible;
+    }
+    PMReal width = 0;
+    int32 spaces = 0;
+    for (int32 k = 0; k < visible; ++k) {
+        width += set.advances[static_cast<size_t>(k)];
+        if (IsBreakSpace(text[static_cast<size_t>(cursor + k)])) ++spaces;
+    }
+    PMReal offset = 0, extra = 0;
+    if (align == kTextAlignCenter) offset = (room - width) / 2;
+    if (align == kTextAlignRight) offset = room - width;
+    if (align == kTextAlignJustify && !set.endsParagraph && spaces > 0 && room > width) {
+        extra = (room - width) / spaces;
+    }
+    edges.clear();
+    PMReal x = st.box.Left() + indent + offset;
+    for (int32 k = 0; k < set.span; ++k) {
         edges.push_back(x);
+        x += set.advances[static_cast<size_t>(k)];
+        if (extra > 0 && k < visible && IsBreakSpace(text[static_cast<size_t>(cursor + k)])) x += extra;
+    }
+    edges.push_back(x);
 
+    line = ComposedLine();
+    line.start = cursor;
+    line.span = set.span;
+    line.bounds = PMRect(st.box.Left(), top, st.box.Right(), top + depth);
+    line.baseline = st.haveBaseline ? st.baseline + before + depth : top + set.maxSize;
+    line.width = extra > 0 ? room : width;
+    st.y = top + depth;
+    st.baseline = line.baseline;
+    st.haveBaseline = true;
+    st.empty = false;
+    const int32 last = cursor + set.span - 1;
+    if (set.span > 0 && (text[static_cast<size_t>(last)] == kTextChar_CR || last + 1 >= end)) {
+        st.y += para.spaceAfter;
+        st.baseline += para.spaceAfter;
+    }
+    return true;
+}
+
+// The lines of one cell's text set into its width without a bottom: their bottoms and starts.
+struct CellLines {
+    std::vector<PMReal> bottoms;
+    std::vector<int32> starts;
+    PMReal Depth() const { return bottoms.empty() ? 0 : bottoms.back(); }
+};
+
+CellLines SetCellText(const std::u16string& text, Formatter& fmt, int32 start, int32 span, PMReal width) {
+    CellLines cell;
+    LineStack st;
+    st.box = PMRect(0, 0, width, 0);
+    st.bounded = false;
+    st.textStart = start;
+    ComposedLine line;
+    std::vector<PMReal> edges;
+    for (int32 cursor = start; cursor < start + span;) {
+        if (!StackLine(text, fmt, cursor, start + span, st, line, edges) || line.span == 0) break;
+        cell.starts.push_back(cursor);
+        cell.bottoms.push_back(line.bounds.Bottom());
+        cursor += line.span;
+    }
+    return cell;
+}
+
+// A table set `width` wide: each row as deep as its minimum, grown to hold its cells' text up to
+// its maximum (a cell over several rows grows the last of them); a cell's text past its rows'
+// depth is overset in the cell. The columns share the width equally.
+TableSetting SetTable(IDataBase* db, TextModel* model, Formatter& fmt, UID tableUID, PMReal width) {
+    TableSetting setting;
+    TableModel* table = TableAt(db, tableUID);
+    if (!table) return setting;
+    const int32 rows = table->GetRowCount(), cols = std::max(table->GetColumnCount(), 1);
+    InterfacePtr<ITableRowHeights> heights(static_cast<const ITableModel*>(table), UseDefaultIID());
+    std::vector<RowHeight> limits;
+    for (int32 r = 0; r < rows; ++r) {
+        const RowHeight h = heights ? heights->GetRowHeight(r) : RowHeight();
+        limits.push_back(ValidRowHeight(h) ? h : RowHeight());
+        setting.heights.push_back(limits.back().minimum);
+    }
+    struct Cell {
+        int32 row, rows, start;
+        CellLines lines;
+    };
+    std::vector<Cell> cells;
+    const PMReal columnWidth = std::max<PMReal>(width, 0) / cols;
+    for (int32 n = 0; n < table->GetCellCount(); ++n) {
+        int32 row = 0, col = 0, spanRows = 1, spanCols = 1, start = 0, span = 0;
+        if (!table->GetNthCell(n, &row, &col) || !table->GetCellSpan(row, col, &spanRows, &spanCols) ||
+            !table->GetCellTextRange(row, col, &start, &span)) {
+            cells.push_back({0, 0, -1, {}});
+            continue;
+        }
+        cells.push_back({row, spanRows, start, SetCellText(model->Text(), fmt, start, span, columnWidth * spanCols)});
+    }
+    const auto grow = [&](const Cell& cell) {
+        const int32 last = cell.row + cell.rows - 1;
+        PMReal above = 0;
+        for (int32 r = cell.row; r < last; ++r) above += setting.heights[static_cast<size_t>(r)];
+        PMReal& h = setting.heights[static_cast<size_t>(last)];
+        h = std::max(h, std::min(cell.lines.Depth() - above, limits[static_cast<size_t>(last)].maximum));
+    };
+    for (const Cell& cell : cells) {
+        if (cell.start >= 0 && cell.rows == 1) grow(cell);
+    }
+    for (const Cell& cell : cells) {
+        if (cell.start >= 0 && cell.rows > 1) grow(cell);
+    }
+    for (const Cell& cell : cells) {
+        PMReal depth = 0;
+        for (int32 r = cell.row; cell.start >= 0 && r < cell.row + cell.rows; ++r) depth += setting.heights[static_cast<size_t>(r)];
+        int32 overset = -1;
+        for (size_t l = 0; l < cell.lines.bottoms.size(); ++l) {
+            if (cell.lines.bottoms[l] > depth + kPMRealTolerance) {
+                overset = cell.lines.starts[l];
+                break;
+            }
+        }
+        setting.cellOverset.push_back(overset);
+    }
+    return setting;
+}
+
+// Sets the table's rows from `first` on into the column while they fit; returns how many.
+int32 StackRows(TableSetting& setting, UID table, int32 first, LineStack& st, ColumnLines& col) {
+    const int32 rows = static_cast<int32>(setting.heights.size());
+    PMReal bottom = st.y;
+    int32 row = first;
+    while (row < rows && Fits(st, bottom + setting.heights[static_cast<size_t>(row)])) {
+        bottom += setting.heights[static_cast<size_t>(row)];
+        ++row;
+    }
+    if (row == first) return 0;
+    col.rows.push_back({table, first, row - first, PMRect(st.box.Left(), st.y, st.box.Right(), bottom)});
+    setting.rowsSet = row;
+    st.y = bottom;
+    st.haveBaseline = false;  // the text after a table starts as at a column's top
+    st.empty = false;
+    return row - first;
+}
+
+enum class ColumnEnd { kFull, kColumnBreak, kFrameBreak };
+
+// Sets lines into one column from col.start up to `end`; `bounded` columns stop at their bottom
+// and follow column and frame breaks. Rows of a table that an earlier column could not hold come
+// first; a table's anchor (with a return right after it) is a line as deep as the rows it sets.
+ColumnEnd ComposeColumn(IDataBase* db, TextModel* model, Formatter& fmt, Composition& comp, ColumnLines& col,
+                        const PMRect& box, int32 end, bool bounded) {
+    const std::u16string& text = model->Text();
+    LineStack st;
+    st.box = box;
+    st.bounded = bounded;
+    st.y = box.Top();
+    int32 cursor = col.start;
+    col.span = 0;
+    if (comp.pendingTable.IsValid()) {
+        TableSetting& setting = comp.tables[comp.pendingTable];
+        if (StackRows(setting, comp.pendingTable, setting.rowsSet, st, col) == 0) return ColumnEnd::kFull;
+        if (setting.rowsSet < static_cast<int32>(setting.heights.size())) return ColumnEnd::kFull;
+        comp.pendingTable = UID();
+    }
+    ColumnEnd result = ColumnEnd::kFull;
+    AnchorStrand* tables = model->Anchors(kTableStrandBoss);
+    while (cursor < end) {
+        const UID table = text[static_cast<size_t>(cursor)] == kTextChar_Table && tables ? tables->GetOwnedItemAt(cursor)
+                                                                                          : kInvalidUID;
+        if (table.IsValid()) {
+            int32 span = 1;
+            if (cursor + 1 < end && text[static_cast<size_t>(cursor + 1)] == kTextChar_CR) ++span;
+            // A table is set in the width of the column that takes its first row.
+            TableSetting& setting = comp.tables[table];
+            if (setting.rowsSet == 0) setting = SetTable(db, model, fmt, table, box.Width());
+            const PMReal top = st.y;
+            if (setting.heights.empty() || StackRows(setting, table, 0, st, col) == 0) break;
+            ComposedLine line;
+            line.start = cursor;
+            line.span = span;
+            line.bounds = PMRect(box.Left(), top, box.Right(), st.y);
+            line.baseline = st.y;
+            col.lines.push_back(line);
+            col.edges.push_back(std::vector<PMReal>(static_cast<size_t>(span + 1), box.Left()));
+            cursor += span;
+            if (setting.rowsSet < static_cast<int32>(setting.heights.size())) {
+                comp.pendingTable = table;  // the rest goes on in the next column
+                break;
+            }
+            continue;
+        }
         ComposedLine line;
-        line.start = cursor;
-        line.span = set.span;
-        line.bounds = PMRect(box.Left(), y, box.Right(), y + depth);
-        line.baseline = y + set.maxSize;
-        line.width = extra > 0 ? room : width;
+        std::vector<PMReal> edges;
+        if (!StackLine(text, fmt, cursor, end, st, line, edges)) break;
         col.lines.push_back(line);
         col.edges.push_back(std::move(edges));
-        y += depth;
-        cursor += set.span;
+        cursor += line.span;
+        const char16_t last = line.span > 0 ? text[static_cast<size_t>(cursor - 1)] : 0;
+        if (bounded && IsFlowBreak(last)) {
+            result = last == kTextChar_ColumnBreak ? ColumnEnd::kColumnBreak : ColumnEnd::kFrameBreak;
+            break;
+        }
     }
     col.span = cursor - col.start;
+    return result;
 }
 
 }  // namespace
@@ -222,6 +450,7 @@ void ComposeFrame(IDataBase* db, UID story, UID frame, int32 frameIndex, Composi
     if (!model || !mc) return;
     const int32 end = model->GetPrimaryStoryThreadSpan();
     Formatter fmt(db, model);
+    bool frameBroken = false;  // after a frame break the frame's other columns stay empty
     for (int32 c = 0; c < mc->GetColumnCount(); ++c) {
         const UID column = mc->GetNthColumnUID(c);
         if (db->GetClass(column) != kFrameItemBoss) continue;
@@ -233,11 +462,13 @@ void ComposeFrame(IDataBase* db, UID story, UID frame, int32 frameIndex, Composi
         col.frame = frameIndex;
         col.start = comp.cursor;
         const PMRect box = geo ? geo->GetInnerBounds() : PMRect();
-        if (capacity == kComposedCapacity) {
-            ComposeColumn(model->Text(), fmt, col, box, end, true);
+        if (frameBroken) {
+            // nothing
+        } else if (capacity == kComposedCapacity) {
+            frameBroken = ComposeColumn(db, model, fmt, comp, col, box, end, true) == ColumnEnd::kFrameBreak;
         } else {
             const int32 take = capacity < 0 ? end - comp.cursor : std::min(capacity, end - comp.cursor);
-            ComposeColumn(model->Text(), fmt, col, box, comp.cursor + take, false);
+            (void)ComposeColumn(db, model, fmt, comp, col, box, comp.cursor + take, false);
         }
         comp.cursor += col.span;
         comp.columns.push_back(std::move(col));
@@ -293,6 +524,15 @@ bool Locate(const Composition& comp, int32 index, size_t* column, size_t* line) 
         }
     }
     return false;
+}
+
+// The first index of cell n's text (CellOrder) that no column shows: its start when its row was
+// not set, where its rows' depth ends, or -1.
+int32 CellOversetIndex(const TableModel& table, const TableSetting& setting, int32 n) {
+    int32 row = 0, column = 0, start = 0, span = 0;
+    if (!table.GetNthCell(n, &row, &column) || !table.GetCellTextRange(row, column, &start, &span)) return -1;
+    if (row >= setting.rowsSet) return start;
+    return n < static_cast<int32>(setting.cellOverset.size()) ? setting.cellOverset[static_cast<size_t>(n)] : -1;
 }
 
 // A cell's index stands for its table's anchor.
@@ -392,8 +632,63 @@ int32 TextComposer::GetOversetIndex(const UIDRef& story) {
     TextFrameList* list = ListOfStory(story);
     TextModel* model = list ? StoryModel(story.GetDataBase(), story.GetUID()) : nullptr;
     if (!model) return -1;
-    const int32 shown = list->Composed(-1).cursor;
-    return shown < model->GetPrimaryStoryThreadSpan() ? shown : -1;
+    const Composition& comp = list->Composed(-1);
+    // In reading order: the tables shown, each row by row, come before the text after them.
+    AnchorStrand* tables = model->Anchors(kTableStrandBoss);
+    for (const auto& anchored : tables ? tables->GetOwnedItems(0, -1) : std::vector<IOwnedItemStrand::OwnedItem>()) {
+        if (anchored.index >= comp.cursor) break;
+        TableModel* table = TableAt(story.GetDataBase(), anchored.item);
+        auto setting = comp.tables.find(anchored.item);
+        if (!table || setting == comp.tables.end()) continue;
+        for (int32 n = 0; n < table->GetCellCount(); ++n) {
+            const int32 at = CellOversetIndex(*table, setting->second, n);
+            if (at >= 0) return at;
+        }
+    }
+    return comp.cursor < model->GetPrimaryStoryThreadSpan() ? comp.cursor : -1;
+}
+
+std::vector<ComposedRow> TextComposer::GetTableRows(const UIDRef& table) {
+    std::vector<ComposedRow> rows;
+    TableModel* model = TableAt(table.GetDataBase(), table.GetUID());
+    TextFrameList* list = model ? ListOfStory(UIDRef(table.GetDataBase(), model->GetStoryUID())) : nullptr;
+    if (!list) return rows;
+    const Composition& comp = list->Composed(-1);
+    auto setting = comp.tables.find(table.GetUID());
+    if (setting == comp.tables.end()) return rows;
+    for (const ColumnLines& col : comp.columns) {
+        for (const ColumnRows& placed : col.rows) {
+            if (placed.table != table.GetUID()) continue;
+            PMReal top = placed.box.Top();
+            for (int32 r = placed.first; r < placed.first + placed.count; ++r) {
+                const PMReal height = setting->second.heights[static_cast<size_t>(r)];
+                rows.push_back({r, SplineOf(table.GetDataBase(), list->GetNthFrameUID(col.frame)),
+                                PMRect(placed.box.Left(), top, placed.box.Right(), top + height)});
+                top += height;
+            }
+        }
+    }
+    return rows;
+}
+
+int32 TextComposer::GetCellOversetIndex(const UIDRef& table, int32 row, int32 column) {
+    TableModel* model = TableAt(table.GetDataBase(), table.GetUID());
+    TextFrameList* list = model ? ListOfStory(UIDRef(table.GetDataBase(), model->GetStoryUID())) : nullptr;
+    int32 start = 0, span = 0, anchorRow = 0, anchorColumn = 0;
+    if (!list || !model->GetCellAnchor(row, column, &anchorRow, &anchorColumn) ||
+        !model->GetCellTextRange(row, column, &start, &span)) {
+        return -1;
+    }
+    const Composition& comp = list->Composed(-1);
+    auto setting = comp.tables.find(table.GetUID());
+    if (setting == comp.tables.end()) return start;  // the table's anchor is overset
+    for (int32 n = 0; n < model->GetCellCount(); ++n) {
+        int32 r = 0, c = 0;
+        if (model->GetNthCell(n, &r, &c) && r == anchorRow && c == anchorColumn) {
+            return CellOversetIndex(*model, setting->second, n);
+        }
+    }
+    return -1;
 }
 
 std::vector<TextRangeBounds> TextComposer::GetRangeBounds(const UIDRef& story, int32 start, int32 length,

@@ -102,6 +102,7 @@ void RegisterTextClasses() {
     for (const auto& [cls, binding] : attributes) reg.RegisterClass({cls, kInvalidClass, {binding}, {}}, host);
 
     RegisterTableInterfaces();
+    RegisterTextInset();
     RegisterTextCommands();
     RegisterTextVerbs();
     InstallLayoutHooks();

@@ -14,6 +14,7 @@
 #include "ITextStrands.h"
 #include "TextComposer.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,14 @@ PMReal FaceAdvance(const FontFaceRef* face, char32_t ch, PMReal size);
 // The face's FreeType face (an FT_Face), for drawing with it; null for a missing face.
 void* FaceHandle(const FontFaceRef* face);
 
+// Rows of one table set in one column, from `top` down, across the column's width.
+struct ColumnRows {
+    UID table;
+    int32 first = 0;
+    int32 count = 0;
+    PMRect box;  // the rows' area: the column's left and right, the first row's top, the last's bottom
+};
+
 // The lines one column holds, with each character's left edge (and the last one's right edge).
 struct ColumnLines {
     UID column;
@@ -228,6 +237,14 @@ struct ColumnLines {
     int32 span = 0;
     std::vector<ComposedLine> lines;
     std::vector<std::vector<PMReal>> edges;  // per line: span + 1 x positions
+    std::vector<ColumnRows> rows;            // table rows, a table's anchor line among `lines` too
+};
+
+// A table as set at its anchor: its rows' heights and what of each cell's text they show.
+struct TableSetting {
+    std::vector<PMReal> heights;    // per row
+    std::vector<int32> cellOverset; // per cell (CellOrder), the first index its rows do not show, or -1
+    int32 rowsSet = 0;              // rows set into columns so far
 };
 
 // A story's composition so far: the frames composed in list order, and where the text stands.
@@ -236,6 +253,8 @@ struct Composition {
     std::vector<ColumnLines> columns;
     int32 framesDone = 0;
     int32 cursor = 0;
+    std::map<UID, TableSetting> tables;  // the tables whose anchors are set
+    UID pendingTable;                    // a table whose rows go on in the next column
 };
 
 // Sets the story's lines into the columns of `frame` (index `frameIndex`) from comp.cursor on.
@@ -380,6 +399,29 @@ private:
 // table; it reads, but does not grow.)
 constexpr int64 kMaxTableCells = 10000;
 
+// Whether a row height is two numbers with 0 <= minimum <= maximum <= kMaxRowHeight.
+bool ValidRowHeight(const RowHeight& height);
+
+// A table's row heights. A table that never had one set stores none (every row the default);
+// once one is set it stores one per row, kept in step by the table's row edits.
+class TableRowHeights : public CPMUnknown<ITableRowHeights> {
+public:
+    explicit TableRowHeights(BossObject* boss) : CPMUnknown<ITableRowHeights>(boss) {}
+    RowHeight GetRowHeight(int32 row) const override {
+        return row >= 0 && row < StoredCount() ? fRows[static_cast<size_t>(row)] : RowHeight();
+    }
+    void ReadWrite(IPMStream* s, ImplementationID) override;
+    int32 StoredCount() const { return static_cast<int32>(fRows.size()); }
+    void InsertRows(int32 at, int32 count);
+    void DeleteRows(int32 at, int32 count);
+    // Rows row..row+count-1 of a table of `rowCount` rows.
+    void Set(int32 row, int32 count, int32 rowCount, const RowHeight& height);
+    void CopyFrom(const TableRowHeights& src);
+
+private:
+    std::vector<RowHeight> fRows;
+};
+
 class TableModel : public CPMUnknown<ITableModel> {
 public:
     explicit TableModel(BossObject* boss) : CPMUnknown<ITableModel>(boss) {}
@@ -417,6 +459,8 @@ public:
     void ClearOverrides(const std::vector<ClassID>& classes);
     // Becomes a copy of `src`, anchored in `story` (whose threads the caller copies).
     void CopyFrom(TableModel& src, UID story);
+
+    TableRowHeights* RowHeights() const;
 
 private:
     void CheckGrid(IPMStream* s) const;
@@ -461,8 +505,13 @@ bool StoryHoldsItself(IDataBase* db, UID story);
 // True unless `list` holds a fill colour that is neither no swatch nor a swatch of the document.
 bool FillIsNoneOrSwatch(IDataBase* db, const AttributeBossList& list);
 
-// Gives a text frame's multi-column item the frame's bounds and its columns equal slices of it.
+// Gives a text frame's multi-column item the frame's bounds and its columns equal slices of it
+// less the frame's inset.
 void LayOutColumns(IDataBase* db, UID frame);
+// A text frame's inset (all 0 for anything else), and whether each side is a number from 0 to
+// kMaxTextInset (TextInset.cpp).
+TextInset TextInsetOf(IDataBase* db, UID multiColumn);
+bool ValidTextInset(const TextInset& inset);
 // A new story (in the story list) with a copy of `story`'s contents.
 UID CopyStory(IDataBase* db, UID story);
 // Deletes a story with its owned items, tables and strands, and takes it off the story list.
@@ -474,6 +523,7 @@ void InstallLayoutHooks();
 void AddTextDataBaseCheck();
 
 void RegisterTableInterfaces();
+void RegisterTextInset();
 void RegisterTextCommands();
 void RegisterTextVerbs();
 
