@@ -38,7 +38,8 @@ public:
     // The column and the frame that show text index `index`; -1 when overset or outside the text.
     virtual int32 GetColumnIndexAt(int32 index) const = 0;
     virtual int32 GetFrameIndexAt(int32 index) const = 0;
-    // Some main text is shown by no column (also true for a story without frames).
+    // Some text is shown by no column: main text, a table row or a cell's text past its rows
+    // (TextComposer::GetOversetIndex; also true for a story without frames).
     virtual bool IsOverset() const = 0;
 };
 

@@ -96,6 +96,11 @@ void RegisterTextClasses() {
         {kTextAttrPositionBoss, {IID_ITEXTATTRINT32, kTextAttrInt32Impl}},
         {kTextAttrAlignmentBoss, {IID_ITEXTATTRINT32, kTextAttrInt32Impl}},
         {kTextAttrLeftIndentBoss, {IID_ITEXTATTRREAL, kTextAttrRealImpl}},
+        {kTextAttrLeadingBoss, {IID_ITEXTATTRREAL, kTextAttrRealImpl}},
+        {kTextAttrSpaceBeforeBoss, {IID_ITEXTATTRREAL, kTextAttrRealImpl}},
+        {kTextAttrSpaceAfterBoss, {IID_ITEXTATTRREAL, kTextAttrRealImpl}},
+        {kTextAttrFirstLineIndentBoss, {IID_ITEXTATTRREAL, kTextAttrRealImpl}},
+        {kTextAttrRightIndentBoss, {IID_ITEXTATTRREAL, kTextAttrRealImpl}},
         {kTextAttrFontNameBoss, {IID_ITEXTATTRSTRING, kTextAttrStringImpl}},
         {kTextAttrColorBoss, {IID_ITEXTATTRUID, kTextAttrUIDImpl}},
     };
@@ -103,6 +108,7 @@ void RegisterTextClasses() {
 
     RegisterTableInterfaces();
     RegisterTextInset();
+    RegisterFrameTableVerbs();
     RegisterTextCommands();
     RegisterTextVerbs();
     InstallLayoutHooks();

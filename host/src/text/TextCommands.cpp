@@ -8,12 +8,15 @@
 #include "IHierarchy.h"
 #include "ISelectionManager.h"
 #include "IStyleTable.h"
+#include "ITextAttributes.h"
 #include "ITextCmdData.h"
+#include "TextUtils.h"
 #include "../layout/LayoutInternal.h"
 #include "IGeometry.h"
 #include "IPageItemData.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace hostimpl {
 
@@ -230,6 +233,21 @@ private:
     int32 fChangedStart = 0, fChangedLength = 0;
 };
 
+// Leading, paragraph spacing and indents hold numbers in their ranges (ITextAttributes.h).
+bool SpacingValuesValid(const AttributeBossList& list) {
+    const auto within = [&](ClassID cls, PMReal lo, PMReal hi, bool autoLeading = false) {
+        PMReal value = 0;
+        if (!TextAttrUtils::GetReal(list, cls, &value)) return true;
+        if (autoLeading && value == kAutoLeading) return true;
+        return std::isfinite(value) && value >= lo && value <= hi;
+    };
+    return within(kTextAttrLeadingBoss, std::nextafter(PMReal(0), PMReal(1)), kMaxLeading, true) &&
+           within(kTextAttrSpaceBeforeBoss, 0, kMaxParagraphMeasure) &&
+           within(kTextAttrSpaceAfterBoss, 0, kMaxParagraphMeasure) &&
+           within(kTextAttrRightIndentBoss, 0, kMaxParagraphMeasure) &&
+           within(kTextAttrFirstLineIndentBoss, -kMaxParagraphMeasure, kMaxParagraphMeasure);
+}
+
 class ApplyTextAttrCmd : public FormatCmd {
 public:
     using FormatCmd::FormatCmd;
@@ -240,7 +258,8 @@ protected:
         strand->Apply(start, length, AttributeListIO::DeepCopy(Data()->GetAttributes()));
     }
     bool Valid() const override {
-        return FormatCmd::Valid() && !Data()->GetAttributes().IsEmpty() && FillIsNoneOrSwatch(DB(), Data()->GetAttributes());
+        return FormatCmd::Valid() && !Data()->GetAttributes().IsEmpty() && FillIsNoneOrSwatch(DB(), Data()->GetAttributes()) &&
+               SpacingValuesValid(Data()->GetAttributes());
     }
     PMString CreateName() const override { return PMString("Apply Attributes"); }
 };

@@ -122,11 +122,9 @@ int32 TextFrameList::GetFrameIndexAt(int32 index) const {
 }
 
 bool TextFrameList::IsOverset() const {
-    TextModel* model = StoryModel(fBoss->GetDataBase(), fBoss->GetUID());
-    if (!model) return false;
-    int32 shown = 0;
-    for (const ColumnSlot& slot : Layout()) shown += slot.span;
-    return shown < model->GetPrimaryStoryThreadSpan();
+    if (!StoryModel(fBoss->GetDataBase(), fBoss->GetUID())) return false;
+    // Table rows and cells left out count as the text does.
+    return TextComposer::GetOversetIndex(UIDRef(fBoss->GetDataBase(), fBoss->GetUID())) >= 0;
 }
 
 void TextFrameList::InsertFrame(UID multiColumnItem, UID after) {

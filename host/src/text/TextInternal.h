@@ -524,6 +524,7 @@ void AddTextDataBaseCheck();
 
 void RegisterTableInterfaces();
 void RegisterTextInset();
+void RegisterFrameTableVerbs();
 void RegisterTextCommands();
 void RegisterTextVerbs();
 

@@ -466,6 +466,9 @@ const char* HostAttrName(ClassID cls) {
         {kTextAttrPositionBoss, "position"},     {kTextAttrAlignmentBoss, "align"},
         {kTextAttrLeftIndentBoss, "indent"},     {kTextAttrFontNameBoss, "font-name"},
         {kTextAttrColorBoss, "colour"},
+        {kTextAttrLeadingBoss, "leading"},       {kTextAttrSpaceBeforeBoss, "space-before"},
+        {kTextAttrSpaceAfterBoss, "space-after"}, {kTextAttrFirstLineIndentBoss, "first-indent"},
+        {kTextAttrRightIndentBoss, "right-indent"},
     };
     auto it = names.find(cls);
     return it == names.end() ? nullptr : it->second;

@@ -85,6 +85,16 @@ bool AddNamedAttr(IDataBase* db, const std::string& word, AttributeBossList& cha
     if (name == "size") return CommandFile::ParseReal(value, r) && TextAttrUtils::AddReal(chars, kTextAttrPointSizeBoss, r);
     if (name == "shift") return CommandFile::ParseReal(value, r) && TextAttrUtils::AddReal(chars, kTextAttrBaselineShiftBoss, r);
     if (name == "indent") return CommandFile::ParseReal(value, r) && TextAttrUtils::AddReal(paras, kTextAttrLeftIndentBoss, r);
+    if (name == "leading") {
+        if (value == "auto") return TextAttrUtils::AddReal(chars, kTextAttrLeadingBoss, kAutoLeading);
+        return CommandFile::ParseReal(value, r) && r > 0 && TextAttrUtils::AddReal(chars, kTextAttrLeadingBoss, r);
+    }
+    for (const auto& [word, cls] : {std::pair<const char*, ClassID>{"space-before", kTextAttrSpaceBeforeBoss},
+                                    {"space-after", kTextAttrSpaceAfterBoss},
+                                    {"first-indent", kTextAttrFirstLineIndentBoss},
+                                    {"right-indent", kTextAttrRightIndentBoss}}) {
+        if (name == word) return CommandFile::ParseReal(value, r) && TextAttrUtils::AddReal(paras, cls, r);
+    }
     if (name == "font") return TextAttrUtils::AddString(chars, kTextAttrFontFamilyBoss, PMString(value));
     if (name == "font-style") return TextAttrUtils::AddString(chars, kTextAttrFontStyleBoss, PMString(value));
     if (name == "underline") {
@@ -118,11 +128,15 @@ bool NamedClass(const std::string& name, ClassID& cls, bool& para) {
         {"underline", kTextAttrUnderlineBoss},  {"shift", kTextAttrBaselineShiftBoss},
         {"position", kTextAttrPositionBoss},    {"align", kTextAttrAlignmentBoss},
         {"indent", kTextAttrLeftIndentBoss},
+        {"leading", kTextAttrLeadingBoss},      {"space-before", kTextAttrSpaceBeforeBoss},
+        {"space-after", kTextAttrSpaceAfterBoss}, {"first-indent", kTextAttrFirstLineIndentBoss},
+        {"right-indent", kTextAttrRightIndentBoss},
     };
     for (const auto& [n, c] : names) {
         if (name != n) continue;
         cls = c;
-        para = c == kTextAttrAlignmentBoss || c == kTextAttrLeftIndentBoss;
+        para = c == kTextAttrAlignmentBoss || c == kTextAttrLeftIndentBoss || c == kTextAttrSpaceBeforeBoss ||
+               c == kTextAttrSpaceAfterBoss || c == kTextAttrFirstLineIndentBoss || c == kTextAttrRightIndentBoss;
         return true;
     }
     return false;
@@ -221,7 +235,7 @@ ErrorCode ApplyAttr(const Args& a, std::ostream& out) {
     for (size_t i = 4; ok && i < a.size(); ++i) ok = AddNamedAttr(db, a[i], chars, paras);
     if (!ok) {
         return CommandFile::Usage(out, "apply-attr STORY START LENGTH NAME=VALUE... (size font font-style color underline shift "
-                          "position align indent)");
+                          "position align indent leading space-before space-after first-indent right-indent)");
     }
     ErrorCode err = kSuccess;
     if (!chars.IsEmpty()) err = TextAttrUtils::ApplyAttributes(story, start, length, chars);

@@ -1,0 +1,319 @@
+// How lines stack in columns and how tables take their height: leading, paragraph spacing and
+// indents, a frame's inset, column and frame breaks, row heights and what is overset of a table.
+// Courier (Nimbus Mono PS) sets 6 pt a character at 10 pt, so every position is plain arithmetic.
+#include "TextFixture.h"
+
+#include "CommandFile.h"
+#include "IGeometry.h"
+#include "ITextAttributes.h"
+#include "ITextFrame.h"
+#include "TextComposer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+namespace {
+
+constexpr PMReal kNaN = std::numeric_limits<PMReal>::quiet_NaN();
+
+PMReal Above(PMReal v) { return std::nextafter(v, std::numeric_limits<PMReal>::infinity()); }
+PMReal Below(PMReal v) { return std::nextafter(v, -std::numeric_limits<PMReal>::infinity()); }
+
+class LinesAndTables : public TextFixture {
+protected:
+    // A story of `text` in Courier 10 shown by a new frame of `bounds` (page coordinates).
+    UIDRef Courier(const char* text, const PMRect& bounds, UIDRef* frame = nullptr, int32 columns = 1) {
+        const UIDRef story = NewStory(text);
+        AttributeBossList attrs;
+        TextAttrUtils::AddString(attrs, kTextAttrFontFamilyBoss, PMString("Courier"));
+        TextAttrUtils::AddReal(attrs, kTextAttrPointSizeBoss, 10);
+        EXPECT_EQ(TextAttrUtils::ApplyAttributes(story, 0, TextUtils::GetTotalLength(story), attrs), kSuccess);
+        const UIDRef f = NewFrame(bounds);
+        EXPECT_TRUE(TextUtils::CreateTextFrame(f, story, columns).IsValid());
+        if (frame) *frame = f;
+        return story;
+    }
+    static ErrorCode SetReal(const UIDRef& story, int32 start, int32 length, ClassID cls, PMReal value,
+                             ClassID strand = kCharAttrStrandBoss) {
+        return TextAttrUtils::ApplyAttribute(
+            story, start, length, InterfacePtr<IPMUnknown>(TextAttrUtils::CreateRealAttr(cls, value)).get(), strand);
+    }
+    static ErrorCode SetPara(const UIDRef& story, ClassID cls, PMReal value) {
+        return SetReal(story, 0, TextUtils::GetTotalLength(story), cls, value, kParaAttrStrandBoss);
+    }
+    static std::vector<PMReal> Tops(const std::vector<ComposedLine>& lines) {
+        std::vector<PMReal> out;
+        for (const ComposedLine& l : lines) out.push_back(l.bounds.Top());
+        return out;
+    }
+    static std::vector<PMReal> Baselines(const std::vector<ComposedLine>& lines) {
+        std::vector<PMReal> out;
+        for (const ComposedLine& l : lines) out.push_back(l.baseline);
+        return out;
+    }
+    static std::vector<std::string> Spans(const std::vector<ComposedLine>& lines) {
+        std::vector<std::string> out;
+        for (const ComposedLine& l : lines) out.push_back(std::to_string(l.start) + "+" + std::to_string(l.span));
+        return out;
+    }
+    static void ExpectNear(const std::vector<PMReal>& actual, const std::vector<PMReal>& expected) {
+        ASSERT_EQ(actual.size(), expected.size()) << ::testing::PrintToString(actual);
+        for (size_t i = 0; i < actual.size(); ++i) EXPECT_NEAR(actual[i], expected[i], 1e-9) << "at " << i;
+    }
+    static UIDRef ColumnOf(const UIDRef& frame, int32 n) {
+        InterfacePtr<IMultiColumnTextFrame> mc(TextUtils::GetMultiColumnItem(frame), UseDefaultIID());
+        return UIDRef(frame.GetDataBase(), mc ? mc->GetNthColumnUID(n) : kInvalidUID);
+    }
+    static PMRect ColumnBounds(const UIDRef& frame, int32 n) {
+        InterfacePtr<IGeometry> geo(ColumnOf(frame, n), UseDefaultIID());
+        return geo ? geo->GetInnerBounds() : PMRect();
+    }
+    // Row numbers of a table's rows that frames hold, each with its frame's place and top.
+    std::vector<std::string> Rows(const UIDRef& table, const std::vector<UIDRef>& frames) const {
+        std::vector<std::string> out;
+        for (const ComposedRow& row : TextComposer::GetTableRows(table)) {
+            const auto at = std::find(frames.begin(), frames.end(), row.frame) - frames.begin();
+            char text[64];
+            std::snprintf(text, sizeof text, "%d@%d:%g+%g", row.row, static_cast<int>(at), row.bounds.Top(),
+                          row.bounds.Height());
+            out.push_back(text);
+        }
+        return out;
+    }
+};
+
+// --- Leading ---------------------------------------------------------------------------------
+
+TEST_F(LinesAndTables, TheFirstBaselineSitsOneSizeDownAndEachNextOneItsLeadingBelow) {
+    // "a\nb\nc" and its closing return: three lines at 0..1, 2..3 and 4..5.
+    struct Apply {
+        int32 start, length;
+        PMReal leading;
+        ClassID strand;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Apply> applies;
+        std::vector<PMReal> tops, baselines;
+    };
+    const Case cases[] = {
+        {"auto: 1.2 times the size", {}, {0, 12, 24}, {10, 22, 34}},
+        {"fixed on every character", {{0, 6, 20, kCharAttrStrandBoss}}, {0, 20, 40}, {10, 30, 50}},
+        {"fixed on the second line only", {{2, 2, 20, kCharAttrStrandBoss}}, {0, 12, 32}, {10, 30, 42}},
+        {"tighter than the size", {{0, 6, 8, kCharAttrStrandBoss}}, {0, 8, 16}, {10, 18, 26}},
+        {"the paragraph's, with auto again on the last line's characters",
+         {{0, 6, 20, kParaAttrStrandBoss}, {4, 2, kAutoLeading, kCharAttrStrandBoss}},
+         {0, 20, 40},
+         {10, 30, 42}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UIDRef frame;
+        const UIDRef story = Courier("a\nb\nc", PMRect(36, 36, 236, 336), &frame);
+        for (const Apply& a : c.applies) {
+            ASSERT_EQ(SetReal(story, a.start, a.length, kTextAttrLeadingBoss, a.leading, a.strand), kSuccess);
+        }
+        const std::vector<ComposedLine> lines = TextComposer::GetLines(frame);
+        ExpectNear(Tops(lines), c.tops);
+        ExpectNear(Baselines(lines), c.baselines);
+    }
+}
+
+TEST_F(LinesAndTables, AFrameHoldsTheLinesItsDepthHasLeadingFor) {
+    // 30 pt hold three lines of 10 pt leading exactly; at auto (12 pt) the third is overset.
+    struct Case {
+        PMReal leading;
+        int32 overset;
+    };
+    for (const Case& c : {Case{kAutoLeading, 4}, Case{10, -1}, Case{10.01, 4}}) {
+        SCOPED_TRACE(c.leading);
+        const UIDRef story = Courier("a\nb\nc", PMRect(36, 36, 236, 66));
+        ASSERT_EQ(SetReal(story, 0, 6, kTextAttrLeadingBoss, c.leading), kSuccess);
+        EXPECT_EQ(TextComposer::GetOversetIndex(story), c.overset);
+    }
+}
+
+TEST_F(LinesAndTables, SpacingValuesOutsideTheirRangesAreRefusedAndChangeNothing) {
+    const UIDRef story = Courier("ab\rcd", PMRect(36, 36, 236, 336));
+    const PMReal inf = std::numeric_limits<PMReal>::infinity();
+    struct Case {
+        ClassID cls;
+        PMReal value;
+        bool taken;
+    };
+    const Case cases[] = {
+        {kTextAttrLeadingBoss, 0, false},
+        {kTextAttrLeadingBoss, Above(0), true},
+        {kTextAttrLeadingBoss, kMaxLeading, true},
+        {kTextAttrLeadingBoss, Above(kMaxLeading), false},
+        {kTextAttrLeadingBoss, -2, false},
+        {kTextAttrLeadingBoss, kAutoLeading, true},
+        {kTextAttrLeadingBoss, kNaN, false},
+        {kTextAttrSpaceBeforeBoss, 0, true},
+        {kTextAttrSpaceBeforeBoss, Below(0), false},
+        {kTextAttrSpaceAfterBoss, kMaxParagraphMeasure, true},
+        {kTextAttrSpaceAfterBoss, Above(kMaxParagraphMeasure), false},
+        {kTextAttrRightIndentBoss, Below(0), false},
+        {kTextAttrRightIndentBoss, inf, false},
+        {kTextAttrFirstLineIndentBoss, -kMaxParagraphMeasure, true},
+        {kTextAttrFirstLineIndentBoss, Below(-kMaxParagraphMeasure), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.cls.Get() << std::dec << " " << c.value);
+        const std::string before = Describe(story);
+        const bool para = c.cls != kTextAttrLeadingBoss;
+        const ErrorCode err =
+            SetReal(story, 0, 2, c.cls, c.value, para ? kParaAttrStrandBoss : kCharAttrStrandBoss);
+        EXPECT_EQ(err == kSuccess, c.taken);
+        if (!c.taken) EXPECT_EQ(Describe(story), before);
+    }
+}
+
+// --- Paragraph spacing and indents ---------------------------------------------------------------
+
+TEST_F(LinesAndTables, SpaceBeforeAndAfterParagraphsButNotBeforeAColumnsFirstLine) {
+    UIDRef frame;
+    const UIDRef story = Courier("abc\rdef\rghi", PMRect(36, 36, 236, 336), &frame);
+    {
+        AttributeBossList spacing;  // let go before the session ends
+        TextAttrUtils::AddReal(spacing, kTextAttrSpaceBeforeBoss, 6);
+        TextAttrUtils::AddReal(spacing, kTextAttrSpaceAfterBoss, 4);
+        ASSERT_EQ(TextAttrUtils::ApplyAttributes(story, 0, 11, spacing, kParaAttrStrandBoss), kSuccess);
+    }
+    // 12 pt lines; after each paragraph 4 pt, before each but the column's first 6 pt.
+    std::vector<ComposedLine> lines = TextComposer::GetLines(frame);
+    ExpectNear(Tops(lines), {0, 22, 44});
+    ExpectNear(Baselines(lines), {10, 32, 54});
+    // Undo takes the spacing away.
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    ExpectNear(Tops(TextComposer::GetLines(frame)), {0, 12, 24});
+    ASSERT_EQ(UndoManager::Redo(fDB), kSuccess);
+    ExpectNear(Tops(TextComposer::GetLines(frame)), {0, 22, 44});
+
+    // A 20 pt frame holds the first paragraph; the second starts at the top of the next frame
+    // without its space before.
+    ASSERT_EQ(LayoutUtils::ResizeItem(frame, PMRect(36, 36, 236, 56)), kSuccess);
+    const UIDRef second = NewFrame(PMRect(36, 100, 236, 300));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(second, story).IsValid());
+    EXPECT_EQ(Spans(TextComposer::GetLines(frame)), (std::vector<std::string>{"0+4"}));
+    lines = TextComposer::GetLines(second);
+    EXPECT_EQ(Spans(lines), (std::vector<std::string>{"4+4", "8+4"}));
+    ExpectNear(Tops(lines), {0, 22});
+    ExpectNear(Baselines(lines), {10, 32});
+
+    // Saved and reopened, the spacing stays.
+    const UID secondUID = second.GetUID();
+    Reopen();
+    ExpectNear(Tops(TextComposer::GetLines(UIDRef(fDB, secondUID))), {0, 22});
+}
+
+TEST_F(LinesAndTables, FirstLineLeftAndRightIndentsNarrowTheLines) {
+    // A 60 pt column: ten Courier characters.
+    struct Case {
+        const char* what;
+        PMReal left, first, right;
+        std::vector<std::string> lines;
+        std::vector<PMReal> lefts;  // x of each line's first character
+    };
+    const Case cases[] = {
+        {"first line further in, right indent", 6, 12, 18, {"0+5", "5+5", "10+5"}, {18, 6, 6}},
+        {"hanging first line", 12, -12, 0, {"0+10", "10+5"}, {0, 12}},
+        {"a first line hanging past the column's edge starts at it", 6, -20, 0, {"0+10", "10+5"}, {0, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UIDRef frame;
+        const UIDRef story = Courier("aaaa bbbb cccc", PMRect(0, 0, 60, 200), &frame);
+        ASSERT_EQ(SetPara(story, kTextAttrLeftIndentBoss, c.left), kSuccess);
+        ASSERT_EQ(SetPara(story, kTextAttrFirstLineIndentBoss, c.first), kSuccess);
+        ASSERT_EQ(SetPara(story, kTextAttrRightIndentBoss, c.right), kSuccess);
+        const std::vector<ComposedLine> lines = TextComposer::GetLines(frame);
+        EXPECT_EQ(Spans(lines), c.lines);
+        std::vector<PMReal> lefts;
+        for (const ComposedLine& l : lines) lefts.push_back(TextComposer::GetRangeBounds(story, l.start, 1)[0].bounds.Left());
+        ExpectNear(lefts, c.lefts);
+    }
+}
+
+// --- Frame insets ----------------------------------------------------------------------------------
+
+TEST_F(LinesAndTables, AnInsetMovesTheColumnsInwardAsOneUndoStepAndIsSaved) {
+    UIDRef frame;
+    const UIDRef story = Courier("abc", PMRect(36, 36, 136, 136), &frame, 2);
+    EXPECT_TRUE(ColumnBounds(frame, 1).ApproxEqual(PMRect(56, 0, 100, 100)));
+    const TextInset inset{10, 5, 20, 15};
+    ASSERT_EQ(TextUtils::SetTextInset(frame, inset), kSuccess);
+    // 80 pt left between the sides: two columns of 34 pt and the 12 pt gutter.
+    EXPECT_TRUE(ColumnBounds(frame, 0).ApproxEqual(PMRect(5, 10, 39, 80)));
+    EXPECT_TRUE(ColumnBounds(frame, 1).ApproxEqual(PMRect(51, 10, 85, 80)));
+    const ComposedLine first = TextComposer::GetLines(frame).front();
+    EXPECT_NEAR(first.bounds.Top(), 10, 1e-9);
+    EXPECT_NEAR(first.baseline, 20, 1e-9);
+    EXPECT_NEAR(TextComposer::GetRangeBounds(story, 0, 1)[0].bounds.Left(), 5, 1e-9);
+
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_EQ(TextUtils::GetTextInset(frame), TextInset());
+    EXPECT_TRUE(ColumnBounds(frame, 0).ApproxEqual(PMRect(0, 0, 44, 100)));
+    ASSERT_EQ(UndoManager::Redo(fDB), kSuccess);
+    const UID frameUID = frame.GetUID();
+    Reopen();
+    const UIDRef reopened(fDB, frameUID);
+    EXPECT_EQ(TextUtils::GetTextInset(reopened), inset);
+    // A resize lays the columns out again inside the inset.
+    ASSERT_EQ(LayoutUtils::ResizeItem(reopened, PMRect(36, 36, 236, 136)), kSuccess);
+    EXPECT_TRUE(ColumnBounds(reopened, 1).ApproxEqual(PMRect(101, 10, 185, 80)));
+}
+
+TEST_F(LinesAndTables, AnInsetSideOutsideItsRangeIsRefusedAndAnInsetLargerThanTheFrameLeavesNoRoom) {
+    UIDRef frame;
+    const UIDRef story = Courier("abc", PMRect(36, 36, 136, 136), &frame);
+    ASSERT_EQ(TextUtils::SetTextInset(frame, TextInset{1, 2, 3, 4}), kSuccess);
+    const PMRect column = ColumnBounds(frame, 0);
+    for (const TextInset& bad : {TextInset{Below(0), 0, 0, 0}, TextInset{0, Above(kMaxTextInset), 0, 0},
+                                 TextInset{0, 0, kNaN, 0}, TextInset{0, 0, 0, -5}}) {
+        EXPECT_EQ(TextUtils::SetTextInset(frame, bad), kFailure);
+        EXPECT_EQ(TextUtils::GetTextInset(frame), (TextInset{1, 2, 3, 4}));
+        EXPECT_TRUE(ColumnBounds(frame, 0).ApproxEqual(column));
+    }
+    EXPECT_EQ(TextUtils::SetTextInset(NewFrame(), TextInset{}), kFailure);  // no text frame
+    // The largest inset is taken; the column has no room and everything is overset.
+    ASSERT_EQ(TextUtils::SetTextInset(frame, TextInset{0, kMaxTextInset, 0, 0}), kSuccess);
+    EXPECT_DOUBLE_EQ(ColumnBounds(frame, 0).Width(), 0);
+    EXPECT_EQ(TextComposer::GetOversetIndex(story), -1) << "one character a line, at least";
+    ASSERT_EQ(TextUtils::SetTextInset(frame, TextInset{kMaxTextInset, 0, 0, 0}), kSuccess);
+    EXPECT_EQ(TextComposer::GetOversetIndex(story), 0);
+}
+
+// --- Column and frame breaks -------------------------------------------------------------------
+
+TEST_F(LinesAndTables, TextAfterAColumnBreakStartsTheNextColumnAndAfterAFrameBreakTheNextFrame) {
+    // a b <column> c d <frame> e f <return>
+    UIDRef frame;
+    const UIDRef story = Courier("ab\x1D" "cd\x1E" "ef", PMRect(36, 36, 336, 236), &frame, 3);
+    ASSERT_EQ(Text(story), std::string("ab\x1D" "cd\x1E" "ef\r"));
+    const UIDRef second = NewFrame(PMRect(36, 300, 336, 500));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(second, story).IsValid());
+    InterfacePtr<ITextFrameList> list(story, UseDefaultIID());
+    std::vector<std::string> columns;
+    for (int32 c = 0; c < list->GetColumnCount(); ++c) {
+        int32 start = 0, span = 0;
+        ASSERT_TRUE(list->GetColumnRange(c, &start, &span));
+        columns.push_back(std::to_string(start) + "+" + std::to_string(span));
+    }
+    // The frame break leaves the first frame's third column empty.
+    EXPECT_EQ(columns, (std::vector<std::string>{"0+3", "3+3", "6+0", "6+3"}));
+    EXPECT_EQ(list->GetFrameIndexAt(6), 1);
+    EXPECT_EQ(TextComposer::GetOversetIndex(story), -1);
+
+    // With no column after it, the text after a break is overset.
+    ASSERT_EQ(LayoutUtils::DeleteItems(UIDList(second)), kSuccess);
+    EXPECT_EQ(TextComposer::GetOversetIndex(story), 6);
+    // A column of a number of characters takes a break as a forced line break.
+    ASSERT_EQ(TextUtils::SetColumnCapacity(frame, kUnlimitedCapacity), kSuccess);
+    EXPECT_EQ(Spans(TextComposer::GetLines(ColumnOf(frame, 0))), (std::vector<std::string>{"0+3", "3+3", "6+3"}));
+    EXPECT_EQ(TextComposer::GetOversetIndex(story), -1);
+}
+
+}  // namespace
