@@ -316,4 +316,206 @@ TEST_F(LinesAndTables, TextAfterAColumnBreakStartsTheNextColumnAndAfterAFrameBre
     EXPECT_EQ(TextComposer::GetOversetIndex(story), -1);
 }
 
+// --- Tables ------------------------------------------------------------------------------------
+
+TEST_F(LinesAndTables, RowsPastTheFramesBottomGoOnInTheNextFrameOrAreOverset) {
+    // Main text "<table>\rafter\r", then the 30 empty cells' threads from index 8.
+    UIDRef frame;
+    const UIDRef story = Courier("\rafter", PMRect(36, 36, 336, 100), &frame);
+    const UIDRef table = TextUtils::InsertTable(story, 0, 10, 3);
+    ASSERT_TRUE(table.IsValid());
+    ASSERT_EQ(TextUtils::SetRowHeight(table, 0, 10, RowHeight{20, 20}), kSuccess);
+    // 64 pt hold three 20 pt rows; the rest of the table and the text after it are overset.
+    EXPECT_EQ(Rows(table, {frame}), (std::vector<std::string>{"0@0:0+20", "1@0:20+20", "2@0:40+20"}));
+    EXPECT_EQ(TextComposer::GetOversetIndex(story), 8 + 9) << "the first cell of row 3";
+    InterfacePtr<ITextFrameList> list(story, UseDefaultIID());
+    EXPECT_TRUE(list->IsOverset());
+    EXPECT_EQ(TextComposer::GetCellOversetIndex(table, 3, 1), 8 + 10);
+    EXPECT_EQ(TextComposer::GetCellOversetIndex(table, 2, 1), -1);
+    // The anchor's line is as deep as the rows it holds.
+    ComposedLine line;
+    ASSERT_TRUE(TextComposer::GetLineAt(story, 0, &line));
+    EXPECT_EQ(line.span, 2) << "the table and the return after it";
+    EXPECT_NEAR(line.bounds.Height(), 60, 1e-9);
+
+    // A frame threaded after it takes the other seven rows, then the text.
+    const UIDRef second = NewFrame(PMRect(36, 200, 336, 500));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(second, story).IsValid());
+    const std::vector<std::string> rows = Rows(table, {frame, second});
+    ASSERT_EQ(rows.size(), 10u);
+    EXPECT_EQ(rows[3], "3@1:0+20");
+    EXPECT_EQ(rows[9], "9@1:120+20");
+    EXPECT_EQ(TextComposer::GetOversetIndex(story), -1);
+    EXPECT_FALSE(list->IsOverset());
+    ASSERT_TRUE(TextComposer::GetLineAt(story, 2, &line));
+    EXPECT_NEAR(line.bounds.Top(), 140, 1e-9);
+    EXPECT_NEAR(line.baseline, 150, 1e-9) << "text after a table starts as at a column's top";
+    EXPECT_EQ(TextComposer::GetFrameAt(story, 2), second);
+
+    // Autoflow makes frames until the rows and the text fit.
+    ASSERT_EQ(LayoutUtils::DeleteItems(UIDList(second)), kSuccess);
+    int32 added = 0;
+    ASSERT_EQ(TextComposer::Autoflow(story, &added), kSuccess);
+    EXPECT_EQ(added, 3) << "3 + 3 + 3 + 1 rows, the last frame with the text";
+    EXPECT_EQ(TextComposer::GetOversetIndex(story), -1);
+}
+
+TEST_F(LinesAndTables, ACellWhoseTextItsRowCannotHoldIsOversetWhileTheTableIsNot) {
+    // Cell (0, 0) holds three lines of 12 pt Times (14.4 pt each): "one\r", "two\r", "three\r".
+    const UIDRef story = NewStory("");
+    const UIDRef frame = NewFrame(PMRect(36, 36, 336, 400));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(frame, story).IsValid());
+    const UIDRef table = TextUtils::InsertTable(story, 0, 10, 3);
+    ASSERT_EQ(TextUtils::SetCellText(table, 0, 0, WideString("one\rtwo\rthree")), kSuccess);
+    InterfacePtr<ITableModel> model(table, UseDefaultIID());
+    int32 start = 0, span = 0;
+    ASSERT_TRUE(model->GetCellTextRange(0, 0, &start, &span));
+    ASSERT_EQ(TextUtils::SetRowHeight(table, 0, 10, RowHeight{20, 20}), kSuccess);
+    struct Case {
+        const char* what;
+        RowHeight first;
+        int32 overset;        // the cell's, from its start; -1 none
+        PMReal firstHeight;   // row 0 as set
+    };
+    const Case cases[] = {
+        {"fixed at 20 pt: the second line is overset", {20, 20}, 4, 20},
+        {"at most 30 pt: the third", {20, 30}, 8, 30},
+        {"at most 43.2 pt: all of it", {20, 43.2}, -1, 43.2},
+        {"free to grow", {0, 600}, -1, 43.2},
+        {"at least 50 pt", {50, 600}, -1, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(TextUtils::SetRowHeight(table, 0, 1, c.first), kSuccess);
+        const std::vector<ComposedRow> rows = TextComposer::GetTableRows(table);
+        ASSERT_EQ(rows.size(), 10u) << "the table is not overset";
+        EXPECT_NEAR(rows[0].bounds.Height(), c.firstHeight, 1e-9);
+        EXPECT_NEAR(rows[1].bounds.Top(), c.firstHeight, 1e-9);
+        const int32 expected = c.overset < 0 ? -1 : start + c.overset;
+        EXPECT_EQ(TextComposer::GetCellOversetIndex(table, 0, 0), expected);
+        EXPECT_EQ(TextComposer::GetOversetIndex(story), expected);
+    }
+}
+
+TEST_F(LinesAndTables, AMergedCellGrowsTheLastOfItsRows) {
+    const UIDRef story = NewStory("");
+    const UIDRef frame = NewFrame(PMRect(36, 36, 336, 400));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(frame, story).IsValid());
+    const UIDRef table = TextUtils::InsertTable(story, 0, 3, 2);
+    ASSERT_EQ(TextUtils::MergeCells(table, 0, 0, 2, 1), kSuccess);
+    // Four lines of 14.4 pt beside rows of one line each: row 1 takes what row 0 leaves.
+    ASSERT_EQ(TextUtils::SetCellText(table, 0, 0, WideString("a\rb\rc\rd")), kSuccess);
+    const std::vector<ComposedRow> rows = TextComposer::GetTableRows(table);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_NEAR(rows[0].bounds.Height(), 14.4, 1e-9);
+    EXPECT_NEAR(rows[1].bounds.Height(), 43.2, 1e-9);
+    EXPECT_NEAR(rows[2].bounds.Height(), 14.4, 1e-9);
+    EXPECT_EQ(TextComposer::GetOversetIndex(story), -1);
+    // Columns share the column's width: a cell as wide as half of it breaks its words there.
+    ASSERT_EQ(TextUtils::SetCellText(table, 2, 1, WideString("one two three four five six seven")), kSuccess);
+    EXPECT_GT(TextComposer::GetTableRows(table)[2].bounds.Height(), 14.4 + 1e-9);
+}
+
+TEST_F(LinesAndTables, RowHeightsFollowRowEditsAndAreSavedUndoneAndCopied) {
+    const UIDRef story = NewStory("");
+    const UIDRef frame = NewFrame(PMRect(36, 36, 336, 400));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(frame, story).IsValid());
+    const UIDRef table = TextUtils::InsertTable(story, 0, 4, 1);
+    const RowHeight tall{30, 40};
+    const auto heights = [&](const UIDRef& t) {
+        std::vector<std::string> out;
+        InterfacePtr<ITableModel> model(t, UseDefaultIID());
+        for (int32 r = 0; model && r < model->GetRowCount(); ++r) {
+            const RowHeight h = TextUtils::GetRowHeight(t, r);
+            out.push_back(h == RowHeight() ? "-" : h == tall ? "tall" : "other");
+        }
+        return out;
+    };
+    ASSERT_EQ(TextUtils::SetRowHeight(table, 1, 2, tall), kSuccess);
+    EXPECT_EQ(heights(table), (std::vector<std::string>{"-", "tall", "tall", "-"}));
+    EXPECT_NEAR(TextComposer::GetTableRows(table)[1].bounds.Height(), 30, 1e-9);
+    ASSERT_EQ(TextUtils::InsertRows(table, 2, 1), kSuccess);
+    EXPECT_EQ(heights(table), (std::vector<std::string>{"-", "tall", "-", "tall", "-"}));
+    ASSERT_EQ(TextUtils::DeleteRows(table, 0, 2), kSuccess);
+    EXPECT_EQ(heights(table), (std::vector<std::string>{"-", "tall", "-"}));
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_EQ(heights(table), (std::vector<std::string>{"-", "tall", "tall", "-"}));
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_EQ(heights(table), (std::vector<std::string>(4, "-")));
+    ASSERT_EQ(UndoManager::Redo(fDB), kSuccess);
+
+    // A copied frame's story copies its table with the heights.
+    const UIDList copies = LayoutUtils::Duplicate(UIDList(frame), PMPoint(0, 400));
+    ASSERT_EQ(copies.Length(), 1);
+    const UIDRef copiedTable = TextUtils::GetNthTable(TextUtils::GetStoryOfFrame(copies.GetRef(0)), 0);
+    EXPECT_EQ(heights(copiedTable), (std::vector<std::string>{"-", "tall", "tall", "-"}));
+    const UID tableUID = table.GetUID();
+    Reopen();
+    EXPECT_EQ(heights(UIDRef(fDB, tableUID)), (std::vector<std::string>{"-", "tall", "tall", "-"}));
+    EXPECT_NEAR(TextComposer::GetTableRows(UIDRef(fDB, tableUID))[2].bounds.Height(), 30, 1e-9);
+}
+
+TEST_F(LinesAndTables, RowHeightsOutsideTheTableOrTheirRangeAreRefused) {
+    const UIDRef story = NewStory("");
+    const UIDRef table = TextUtils::InsertTable(story, 0, 4, 1);
+    struct Case {
+        const char* what;
+        int32 row, count;
+        RowHeight height;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"the last rows", 2, 2, {10, 20}, true},
+        {"one row past the table", 2, 3, {10, 20}, false},
+        {"a row before the first", -1, 1, {10, 20}, false},
+        {"no rows", 0, 0, {10, 20}, false},
+        {"a fixed height", 0, 1, {15, 15}, true},
+        {"a minimum above the maximum", 0, 1, {Above(15), 15}, false},
+        {"the largest maximum", 0, 1, {0, kMaxRowHeight}, true},
+        {"past it", 0, 1, {0, Above(kMaxRowHeight)}, false},
+        {"below 0", 0, 1, {Below(0), 10}, false},
+        {"not a number", 0, 1, {kNaN, 10}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = Describe(story);
+        const RowHeight first = TextUtils::GetRowHeight(table, 0);
+        EXPECT_EQ(TextUtils::SetRowHeight(table, c.row, c.count, c.height) == kSuccess, c.taken);
+        if (!c.taken) EXPECT_EQ(TextUtils::GetRowHeight(table, 0), first);
+    }
+    EXPECT_EQ(TextUtils::SetRowHeight(story, 0, 1, RowHeight{}), kFailure);  // no table
+}
+
+TEST_F(LinesAndTables, TheCommandFileSetsSpacingInsetsAndRowHeightsAndPrintsWhereRowsFall) {
+    UIDRef frame;
+    const UIDRef story = Courier("ab\rcd", PMRect(36, 36, 336, 100), &frame);
+    const UIDRef table = TextUtils::InsertTable(story, 3, 4, 2);
+    const std::string s = std::to_string(story.GetUID().Get()), f = std::to_string(frame.GetUID().Get()),
+                      t = std::to_string(table.GetUID().Get());
+    std::ostringstream out;
+    const std::string script = "apply-attr " + s + " 0 1 leading=20 space-after=4\n" +
+                               "inset " + f + " 2 0 0 0\n" +
+                               "row-height " + t + " 0 4 18\n" +
+                               "lines " + f + "\n" +
+                               "table-rows " + t + "\n" +
+                               "overset " + s + "\n";
+    ASSERT_EQ(CommandFile::RunText(script, out), kSuccess) << out.str();
+    // "ab" 20 pt deep and 4 pt after it from the 2 pt inset; the table's rows from 26 pt, 18 pt
+    // each: 64 pt less the inset hold two of them, and "cd" after the table waits for the rest.
+    EXPECT_EQ(out.str(),
+              "line 0+3 top 2.00 baseline 12.00 width 12.00\n"
+              "line 3+1 top 26.00 baseline 62.00 width 0.00\n"
+              "row 0 frame " + f + " top 26.00 height 18.00\n"
+              "row 1 frame " + f + " top 44.00 height 18.00\n"
+              "overset from row 2\n"
+              "overset from 11\n");
+    std::ostringstream bad;
+    EXPECT_NE(CommandFile::RunText("row-height " + t + " 3 2 18\n", bad), kSuccess);
+    EXPECT_NE(bad.str().find("the table has rows 0 to 3"), std::string::npos) << bad.str();
+    EXPECT_NE(CommandFile::RunText("inset " + f + " -1 0 0 0\n", bad), kSuccess);
+    EXPECT_NE(bad.str().find("from 0 to 8640"), std::string::npos) << bad.str();
+    EXPECT_NE(CommandFile::RunText("apply-attr " + s + " 0 1 leading=0\n", bad), kSuccess);
+}
+
 }  // namespace
