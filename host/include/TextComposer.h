@@ -4,11 +4,15 @@
 // in frame-list order. A line breaks after a space, at a paragraph end (U+000D) or a forced line
 // break (U+000A); a word longer than the line breaks inside it, before the character that no
 // longer fits (a line always holds at least one character). A character's width is its face's
-// advance at its point size (FontManager.h); a line is 1.2 times the largest point size on it
-// deep, with its baseline one largest size below its top. Lines are placed by the paragraph's
-// alignment inside the column less the paragraph's left indent; a justified line (one that is not
-// its paragraph's last) spreads the room left over among its spaces. A line that would reach
-// below the column's bottom goes to the next column; what no column holds is overset.
+// advance at its point size (FontManager.h); a line is as deep as the largest leading on it (auto:
+// 1.2 times the size), the first line of a column has its baseline one largest size below its
+// top and every further one its leading below the one before. Paragraphs add their space before
+// (not at a column's top) and after. Lines are placed by the paragraph's alignment inside the
+// column less the paragraph's indents; a justified line (one that is not its paragraph's last)
+// spreads the room left over among its spaces. A line that would reach below the column's bottom
+// goes to the next column, as does the text after a column break (after a frame break, to the
+// next frame); a table stands on a line of its own as deep as the rows the column holds. What no
+// column holds is overset (docs/host.md, "Lines stacked in columns, and tables").
 //
 // Columns whose capacity is a number of characters (or kUnlimitedCapacity) keep that older rule
 // for how much text they take; they are set in lines too, without a depth limit.

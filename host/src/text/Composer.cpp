@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace hostimpl {
@@ -318,45 +319,46 @@ TableSetting SetTable(IDataBase* db, TextModel* model, Formatter& fmt, UID table
         limits.push_back(ValidRowHeight(h) ? h : RowHeight());
         setting.heights.push_back(limits.back().minimum);
     }
-    struct Cell {
-        int32 row, rows, start;
-        CellLines lines;
-    };
-    std::vector<Cell> cells;
+    // The cells' threads, found in one pass over the story's threads.
+    std::map<int32, std::pair<int32, int32>> threads;  // key -> start, span
+    int32 at = 0;
+    for (const ThreadRec& thread : model->Threads()) {
+        if (thread.table == tableUID) threads[thread.key] = {at, thread.span};
+        at += thread.span;
+    }
+    const std::vector<TableModel::CellBox> boxes = table->CellBoxes();
+    std::vector<CellLines> lines;
     const PMReal columnWidth = std::max<PMReal>(width, 0) / cols;
-    for (int32 n = 0; n < table->GetCellCount(); ++n) {
-        int32 row = 0, col = 0, spanRows = 1, spanCols = 1, start = 0, span = 0;
-        if (!table->GetNthCell(n, &row, &col) || !table->GetCellSpan(row, col, &spanRows, &spanCols) ||
-            !table->GetCellTextRange(row, col, &start, &span)) {
-            cells.push_back({0, 0, -1, {}});
-            continue;
-        }
-        cells.push_back({row, spanRows, start, SetCellText(model->Text(), fmt, start, span, columnWidth * spanCols)});
+    for (const TableModel::CellBox& box : boxes) {
+        const auto thread = threads.find(box.key);
+        const int32 start = thread == threads.end() ? 0 : thread->second.first;
+        const int32 span = thread == threads.end() ? 0 : thread->second.second;
+        setting.cells.push_back({box.key, box.row, start, -1});
+        lines.push_back(SetCellText(model->Text(), fmt, start, span, columnWidth * box.columns));
     }
-    const auto grow = [&](const Cell& cell) {
-        const int32 last = cell.row + cell.rows - 1;
+    const auto grow = [&](const TableModel::CellBox& box, const CellLines& cell) {
+        const int32 last = box.row + box.rows - 1;
         PMReal above = 0;
-        for (int32 r = cell.row; r < last; ++r) above += setting.heights[static_cast<size_t>(r)];
+        for (int32 r = box.row; r < last; ++r) above += setting.heights[static_cast<size_t>(r)];
         PMReal& h = setting.heights[static_cast<size_t>(last)];
-        h = std::max(h, std::min(cell.lines.Depth() - above, limits[static_cast<size_t>(last)].maximum));
+        h = std::max(h, std::min(cell.Depth() - above, limits[static_cast<size_t>(last)].maximum));
     };
-    for (const Cell& cell : cells) {
-        if (cell.start >= 0 && cell.rows == 1) grow(cell);
+    for (size_t n = 0; n < boxes.size(); ++n) {
+        if (boxes[n].rows == 1) grow(boxes[n], lines[n]);
     }
-    for (const Cell& cell : cells) {
-        if (cell.start >= 0 && cell.rows > 1) grow(cell);
+    for (size_t n = 0; n < boxes.size(); ++n) {
+        if (boxes[n].rows > 1) grow(boxes[n], lines[n]);
     }
-    for (const Cell& cell : cells) {
+    for (size_t n = 0; n < boxes.size(); ++n) {
         PMReal depth = 0;
-        for (int32 r = cell.row; cell.start >= 0 && r < cell.row + cell.rows; ++r) depth += setting.heights[static_cast<size_t>(r)];
-        int32 overset = -1;
-        for (size_t l = 0; l < cell.lines.bottoms.size(); ++l) {
-            if (cell.lines.bottoms[l] > depth + kPMRealTolerance) {
-                overset = cell.lines.starts[l];
+        for (int32 r = boxes[n].row; r < boxes[n].row + boxes[n].rows; ++r) depth += setting.heights[static_cast<size_t>(r)];
+        const CellLines& cell = lines[n];
+        for (size_t l = 0; l < cell.bottoms.size(); ++l) {
+            if (cell.bottoms[l] > depth + kPMRealTolerance) {
+                setting.cells[n].overset = cell.starts[l];
                 break;
             }
         }
-        setting.cellOverset.push_back(overset);
     }
     return setting;
 }
@@ -526,13 +528,10 @@ bool Locate(const Composition& comp, int32 index, size_t* column, size_t* line) 
     return false;
 }
 
-// The first index of cell n's text (CellOrder) that no column shows: its start when its row was
-// not set, where its rows' depth ends, or -1.
-int32 CellOversetIndex(const TableModel& table, const TableSetting& setting, int32 n) {
-    int32 row = 0, column = 0, start = 0, span = 0;
-    if (!table.GetNthCell(n, &row, &column) || !table.GetCellTextRange(row, column, &start, &span)) return -1;
-    if (row >= setting.rowsSet) return start;
-    return n < static_cast<int32>(setting.cellOverset.size()) ? setting.cellOverset[static_cast<size_t>(n)] : -1;
+// The first index of a cell's text that no column shows: its start when its row was not set,
+// where its rows' depth ends, or -1.
+int32 CellOversetIndex(const TableSetting& setting, const TableSetting::Cell& cell) {
+    return cell.row >= setting.rowsSet ? cell.start : cell.overset;
 }
 
 // A cell's index stands for its table's anchor.
@@ -637,11 +636,10 @@ int32 TextComposer::GetOversetIndex(const UIDRef& story) {
     AnchorStrand* tables = model->Anchors(kTableStrandBoss);
     for (const auto& anchored : tables ? tables->GetOwnedItems(0, -1) : std::vector<IOwnedItemStrand::OwnedItem>()) {
         if (anchored.index >= comp.cursor) break;
-        TableModel* table = TableAt(story.GetDataBase(), anchored.item);
         auto setting = comp.tables.find(anchored.item);
-        if (!table || setting == comp.tables.end()) continue;
-        for (int32 n = 0; n < table->GetCellCount(); ++n) {
-            const int32 at = CellOversetIndex(*table, setting->second, n);
+        if (setting == comp.tables.end()) continue;
+        for (const TableSetting::Cell& cell : setting->second.cells) {
+            const int32 at = CellOversetIndex(setting->second, cell);
             if (at >= 0) return at;
         }
     }
@@ -682,11 +680,9 @@ int32 TextComposer::GetCellOversetIndex(const UIDRef& table, int32 row, int32 co
     const Composition& comp = list->Composed(-1);
     auto setting = comp.tables.find(table.GetUID());
     if (setting == comp.tables.end()) return start;  // the table's anchor is overset
-    for (int32 n = 0; n < model->GetCellCount(); ++n) {
-        int32 r = 0, c = 0;
-        if (model->GetNthCell(n, &r, &c) && r == anchorRow && c == anchorColumn) {
-            return CellOversetIndex(*model, setting->second, n);
-        }
+    const int32 key = model->KeyAt(anchorRow, anchorColumn);
+    for (const TableSetting::Cell& cell : setting->second.cells) {
+        if (cell.key == key) return CellOversetIndex(setting->second, cell);
     }
     return -1;
 }

@@ -53,6 +53,25 @@ std::vector<int32> TableModel::CellOrder() const {
     return order;
 }
 
+std::vector<TableModel::CellBox> TableModel::CellBoxes() const {
+    std::vector<CellBox> boxes;
+    std::map<int32, size_t> at;
+    for (int32 r = 0; r < fRows; ++r) {
+        for (int32 c = 0; c < fCols; ++c) {
+            const int32 key = CellAt(r, c);
+            auto [it, fresh] = at.emplace(key, boxes.size());
+            if (fresh) {
+                boxes.push_back({key, r, c, 1, 1});
+                continue;
+            }
+            CellBox& box = boxes[it->second];
+            box.rows = std::max(box.rows, r - box.row + 1);
+            box.columns = std::max(box.columns, c - box.column + 1);
+        }
+    }
+    return boxes;
+}
+
 bool TableModel::GetCellAnchor(int32 row, int32 column, int32* anchorRow, int32* anchorColumn) const {
     const int32 key = KeyAt(row, column);
     return key != 0 && FindKey(key, anchorRow, anchorColumn);

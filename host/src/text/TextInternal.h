@@ -242,9 +242,15 @@ struct ColumnLines {
 
 // A table as set at its anchor: its rows' heights and what of each cell's text they show.
 struct TableSetting {
-    std::vector<PMReal> heights;    // per row
-    std::vector<int32> cellOverset; // per cell (CellOrder), the first index its rows do not show, or -1
-    int32 rowsSet = 0;              // rows set into columns so far
+    struct Cell {
+        int32 key = 0;
+        int32 row = 0;       // its anchor's
+        int32 start = 0;     // of its text
+        int32 overset = -1;  // the first index of its text that its rows do not show, or -1
+    };
+    std::vector<PMReal> heights;  // per row
+    std::vector<Cell> cells;      // in CellOrder
+    int32 rowsSet = 0;            // rows set into columns so far
 };
 
 // A story's composition so far: the frames composed in list order, and where the text stands.
@@ -445,6 +451,11 @@ public:
     int32 KeyAt(int32 row, int32 column) const;
     // Anchor cells' keys, row by row.
     std::vector<int32> CellOrder() const;
+    // Each cell in CellOrder with its anchor and size, in one pass over the grid.
+    struct CellBox {
+        int32 key, row, column, rows, columns;
+    };
+    std::vector<CellBox> CellBoxes() const;
     bool FindKey(int32 key, int32* row, int32* column) const;
 
     // Edits. Each keeps the story's cell threads in step with the cells.
