@@ -127,12 +127,20 @@ TEST_F(LinesAndTables, AFrameHoldsTheLinesItsDepthHasLeadingFor) {
         PMReal leading;
         int32 overset;
     };
-    for (const Case& c : {Case{kAutoLeading, 4}, Case{10, -1}, Case{10.01, 4}}) {
+    UIDRef story;
+    for (const Case& c : {Case{kAutoLeading, 4}, Case{10.01, 4}, Case{10, -1}}) {
         SCOPED_TRACE(c.leading);
-        const UIDRef story = Courier("a\nb\nc", PMRect(36, 36, 236, 66));
+        story = Courier("a\nb\nc", PMRect(36, 36, 236, 66));
         ASSERT_EQ(SetReal(story, 0, 6, kTextAttrLeadingBoss, c.leading), kSuccess);
         EXPECT_EQ(TextComposer::GetOversetIndex(story), c.overset);
     }
+    // The leading is undone, and kept in the file.
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_EQ(TextComposer::GetOversetIndex(story), 4);
+    ASSERT_EQ(UndoManager::Redo(fDB), kSuccess);
+    const UID storyUID = story.GetUID();
+    Reopen();
+    EXPECT_EQ(TextComposer::GetOversetIndex(UIDRef(fDB, storyUID)), -1);
 }
 
 TEST_F(LinesAndTables, SpacingValuesOutsideTheirRangesAreRefusedAndChangeNothing) {
@@ -257,6 +265,11 @@ TEST_F(LinesAndTables, AnInsetMovesTheColumnsInwardAsOneUndoStepAndIsSaved) {
     EXPECT_EQ(TextUtils::GetTextInset(frame), TextInset());
     EXPECT_TRUE(ColumnBounds(frame, 0).ApproxEqual(PMRect(0, 0, 44, 100)));
     ASSERT_EQ(UndoManager::Redo(fDB), kSuccess);
+    // A copy of the frame has the inset too.
+    const UIDList copies = LayoutUtils::Duplicate(UIDList(frame), PMPoint(0, 200));
+    ASSERT_EQ(copies.Length(), 1);
+    EXPECT_EQ(TextUtils::GetTextInset(copies.GetRef(0)), inset);
+    EXPECT_TRUE(ColumnBounds(copies.GetRef(0), 1).ApproxEqual(PMRect(51, 10, 85, 80)));
     const UID frameUID = frame.GetUID();
     Reopen();
     const UIDRef reopened(fDB, frameUID);
