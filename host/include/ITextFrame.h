@@ -7,7 +7,7 @@
 // (TextComposer.h). A column with a capacity of N characters shows that many (the closing return
 // counts as one), and one of capacity kUnlimitedCapacity takes all the rest: tests use these to
 // place text without regard to fonts. Text left over when every column is full is overset: no
-// frame shows it. Table cells are shown by the frame that shows their table's anchor.
+// frame shows it. A table cell is shown by the column that holds its row.
 #pragma once
 
 #include "IPMUnknown.h"

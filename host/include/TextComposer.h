@@ -18,8 +18,8 @@
 // for how much text they take; they are set in lines too, without a depth limit.
 //
 // Composition is lazy: a story's lines are made when they are asked for, through the frame that
-// the question needs, and are kept until the document changes. Table cells show where their
-// table's anchor shows; an anchor or an anchored item takes no width on its line.
+// the question needs, and are kept until the document changes. A table cell shows in the column
+// that holds its row; an anchor or an anchored item takes no width on its line.
 #pragma once
 
 #include "HostAPI.h"
@@ -121,8 +121,9 @@ public:
     // Which text of a frame: what its columns show, or the story along its path.
     enum class FrameText { kColumns, kPath };
     // The text a frame (spline or multi-column item) shows, as ranges (start, length): its span
-    // of the main text first (for a path, the whole main text), then, for each table anchored in
-    // that span, its cells' threads in story order. Empty for a frame that shows nothing.
+    // of the main text first (for a path, the whole main text), then the threads of the cells
+    // whose rows it holds (for a path, of every table), in story order. Empty for a frame that
+    // shows nothing.
     HOST_API static std::vector<std::pair<int32, int32>> GetFrameTextRanges(const UIDRef& frame,
                                                                             FrameText which = FrameText::kColumns);
 

@@ -496,6 +496,27 @@ const Composition& TextFrameList::Composed(int32 throughFrame) const {
     return fComposition;
 }
 
+int32 CellColumnIndex(const Composition& comp, const TextModel& model, int32 index) {
+    const int32 thread = model.GetThreadAt(index, nullptr, nullptr);
+    if (thread <= 0) return -1;
+    const ThreadRec& rec = model.Threads()[static_cast<size_t>(thread)];
+    const auto setting = comp.tables.find(rec.table);
+    if (setting == comp.tables.end()) return -1;
+    for (const TableSetting::Cell& cell : setting->second.cells) {
+        if (cell.key != rec.key) continue;
+        if (cell.row >= setting->second.rowsSet || (cell.overset >= 0 && index >= cell.overset)) return -1;
+        for (size_t c = 0; c < comp.columns.size(); ++c) {
+            for (const ColumnRows& rows : comp.columns[c].rows) {
+                if (rows.table == rec.table && cell.row >= rows.first && cell.row < rows.first + rows.count) {
+                    return static_cast<int32>(c);
+                }
+            }
+        }
+        return -1;
+    }
+    return -1;
+}
+
 bool TextFrameList::FrameNeedsRecompose(int32 frameIndex) const {
     HostDataBase* hostDB = AsHostDataBase(fBoss->GetDataBase());
     if (!hostDB || fComposition.changeCount != hostDB->ChangeCount()) return true;
@@ -588,6 +609,14 @@ UIDRef TextComposer::GetFrameAt(const UIDRef& story, int32 index, int32* lineInF
     const Composition& comp = list->Composed(-1);
     size_t c = 0, l = 0;
     if (main < 0 || !Locate(comp, main, &c, &l)) return UIDRef();
+    if (index >= model->GetPrimaryStoryThreadSpan()) {
+        // A cell shows in the frame that holds its row, on its table's line where that is there.
+        const int32 column = CellColumnIndex(comp, *model, index);
+        if (column < 0) return UIDRef();
+        const int32 frame = comp.columns[static_cast<size_t>(column)].frame;
+        if (lineInFrame && frame != comp.columns[c].frame) *lineInFrame = -1;
+        if (frame != comp.columns[c].frame) return SplineOf(story.GetDataBase(), list->GetNthFrameUID(frame));
+    }
     const int32 frame = comp.columns[c].frame;
     if (lineInFrame) {
         int32 n = static_cast<int32>(l);
@@ -976,15 +1005,30 @@ std::vector<std::pair<int32, int32>> TextComposer::GetFrameTextRanges(const UIDR
         span = model ? data->GetTextSpan() : 0;
     }
     if (!model) return ranges;
-    if (span == 0) return ranges;
-    ranges.emplace_back(start, span);
+    // A frame's cells are those of the rows it holds (along a path, of every table).
+    const Composition* comp = nullptr;
+    int32 frameIndex = -1;
+    if (which == FrameText::kColumns) {
+        InterfacePtr<IMultiColumnTextFrame> data(db, MultiColumnOf(db, frame.GetUID()), UseDefaultIID());
+        TextFrameList* list = ListOfStory(UIDRef(db, model->StoryUID()));
+        frameIndex = data ? data->GetFrameIndex() : -1;
+        comp = list ? &list->Composed(-1) : nullptr;
+    }
     int32 at = 0;
     for (const ThreadRec& thread : model->Threads()) {
-        InterfacePtr<ITableModel> table(db, thread.table, UseDefaultIID());
-        const int32 anchor = table ? table->GetAnchorIndex() : -1;
-        if (thread.table.IsValid() && anchor >= start && anchor < start + span) ranges.emplace_back(at, thread.span);
+        bool shown = false;
+        if (thread.table.IsValid() && comp) {
+            const int32 column = CellColumnIndex(*comp, *model, at);
+            shown = column >= 0 && comp->columns[static_cast<size_t>(column)].frame == frameIndex;
+        } else if (thread.table.IsValid()) {
+            InterfacePtr<ITableModel> table(db, thread.table, UseDefaultIID());
+            const int32 anchor = table ? table->GetAnchorIndex() : -1;
+            shown = anchor >= start && anchor < start + span;
+        }
+        if (shown) ranges.emplace_back(at, thread.span);
         at += thread.span;
     }
+    if (span > 0) ranges.insert(ranges.begin(), {start, span});
     return ranges;
 }
 

@@ -102,13 +102,8 @@ int32 TextFrameList::GetColumnIndexAt(int32 index) const {
     IDataBase* db = fBoss->GetDataBase();
     TextModel* model = StoryModel(db, fBoss->GetUID());
     if (!model || index < 0 || index >= model->TotalLength()) return -1;
-    if (index >= model->GetPrimaryStoryThreadSpan()) {
-        // A cell shows where its table's anchor shows.
-        const UID table = model->GetThreadTable(model->GetThreadAt(index, nullptr, nullptr), nullptr, nullptr);
-        InterfacePtr<ITableModel> tm(db, table, UseDefaultIID());
-        index = tm ? tm->GetAnchorIndex() : -1;
-        if (index < 0) return -1;
-    }
+    // A cell shows in the column that holds its row.
+    if (index >= model->GetPrimaryStoryThreadSpan()) return CellColumnIndex(Composed(-1), *model, index);
     const std::vector<ColumnSlot> slots = Layout();
     for (size_t i = 0; i < slots.size(); ++i) {
         if (index >= slots[i].start && index < slots[i].start + slots[i].span) return static_cast<int32>(i);

@@ -263,6 +263,10 @@ struct Composition {
     UID pendingTable;                    // a table whose rows go on in the next column
 };
 
+// The column of the composition that shows a cell's text index: the one holding the cell's row;
+// -1 when the row is overset, or that text is past what its rows show.
+int32 CellColumnIndex(const Composition& comp, const TextModel& model, int32 index);
+
 // Sets the story's lines into the columns of `frame` (index `frameIndex`) from comp.cursor on.
 void ComposeFrame(IDataBase* db, UID story, UID frame, int32 frameIndex, Composition& comp);
 

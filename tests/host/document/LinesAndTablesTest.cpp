@@ -345,6 +345,10 @@ TEST_F(LinesAndTables, RowsPastTheFramesBottomGoOnInTheNextFrameOrAreOverset) {
     EXPECT_TRUE(list->IsOverset());
     EXPECT_EQ(TextComposer::GetCellOversetIndex(table, 3, 1), 8 + 10);
     EXPECT_EQ(TextComposer::GetCellOversetIndex(table, 2, 1), -1);
+    // A cell shows where its row is: no frame for a row left out.
+    EXPECT_EQ(list->GetFrameIndexAt(8 + 8), 0);
+    EXPECT_EQ(list->GetFrameIndexAt(8 + 9), -1);
+    EXPECT_FALSE(TextComposer::GetFrameAt(story, 8 + 9).IsValid());
     // The anchor's line is as deep as the rows it holds.
     ComposedLine line;
     ASSERT_TRUE(TextComposer::GetLineAt(story, 0, &line));
@@ -364,6 +368,18 @@ TEST_F(LinesAndTables, RowsPastTheFramesBottomGoOnInTheNextFrameOrAreOverset) {
     EXPECT_NEAR(line.bounds.Top(), 140, 1e-9);
     EXPECT_NEAR(line.baseline, 150, 1e-9) << "text after a table starts as at a column's top";
     EXPECT_EQ(TextComposer::GetFrameAt(story, 2), second);
+    // Each frame's text: its main text, then the cells of the rows it holds.
+    EXPECT_EQ(list->GetFrameIndexAt(8 + 9), 1);
+    int32 lineInFrame = 0;
+    EXPECT_EQ(TextComposer::GetFrameAt(story, 8 + 9, &lineInFrame), second);
+    EXPECT_EQ(lineInFrame, -1) << "the table's line is in the first frame";
+    EXPECT_EQ(TextComposer::GetFrameAt(story, 8 + 8, &lineInFrame), frame);
+    EXPECT_EQ(lineInFrame, 0);
+    using Ranges = std::vector<std::pair<int32, int32>>;
+    Ranges firstRanges{{0, 2}}, secondRanges{{2, 6}};
+    for (int32 cell = 0; cell < 30; ++cell) (cell < 9 ? firstRanges : secondRanges).emplace_back(8 + cell, 1);
+    EXPECT_EQ(TextComposer::GetFrameTextRanges(frame), firstRanges);
+    EXPECT_EQ(TextComposer::GetFrameTextRanges(second), secondRanges);
 
     // Autoflow makes frames until the rows and the text fit.
     ASSERT_EQ(LayoutUtils::DeleteItems(UIDList(second)), kSuccess);
@@ -407,6 +423,10 @@ TEST_F(LinesAndTables, ACellWhoseTextItsRowCannotHoldIsOversetWhileTheTableIsNot
         const int32 expected = c.overset < 0 ? -1 : start + c.overset;
         EXPECT_EQ(TextComposer::GetCellOversetIndex(table, 0, 0), expected);
         EXPECT_EQ(TextComposer::GetOversetIndex(story), expected);
+        // The cell's text shows up to where it is overset.
+        InterfacePtr<ITextFrameList> list(story, UseDefaultIID());
+        EXPECT_EQ(list->GetFrameIndexAt(start + 3), 0);
+        EXPECT_EQ(list->GetFrameIndexAt(start + 4), c.overset == 4 ? -1 : 0);
     }
 }
 
