@@ -47,8 +47,8 @@ struct SetAttrs {
     PMReal LineLeading() const { return leading > 0 ? leading : kLeadingFactor * size; }
 };
 
-// A real override of `list` within lo..hi; false (out untouched) when the list has none or its
-// value is not a number in range, so that a value from a damaged or foreign file sets nothing odd.
+// A real override of `list`, brought into lo..hi; false (out untouched) when the list has none or
+// its value is not a number, so that a value from a damaged or foreign file sets nothing odd.
 bool RealIn(const AttributeBossList* list, ClassID cls, PMReal lo, PMReal hi, PMReal* out) {
     PMReal value = 0;
     if (!list || !TextAttrUtils::GetReal(*list, cls, &value) || !std::isfinite(value)) return false;
