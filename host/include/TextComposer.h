@@ -49,6 +49,12 @@ struct ComposedRow {
     PMRect bounds;
 };
 
+// A cell whose text no column shows from `index` on (its start when its row is overset).
+struct OversetCell {
+    int32 row = 0, column = 0;  // its anchor
+    int32 index = 0;
+};
+
 // A text range's box inside one frame.
 struct TextRangeBounds {
     UIDRef frame;   // the spline
@@ -93,6 +99,8 @@ public:
     // The first index of the cell's text that no column shows (all of it when its row is
     // overset), or -1 when it all shows or there is no such cell.
     HOST_API static int32 GetCellOversetIndex(const UIDRef& table, int32 row, int32 column);
+    // Every cell of the table with overset text, row by row (in one pass, for large tables).
+    HOST_API static std::vector<OversetCell> GetOversetCells(const UIDRef& table);
     // The boxes of the characters start..start+length, one per frame they fall in (the union of
     // their stretches on each line), in the frame's inner space, its page's or its spread's. Overset
     // characters have none.

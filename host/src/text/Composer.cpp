@@ -333,7 +333,7 @@ TableSetting SetTable(IDataBase* db, TextModel* model, Formatter& fmt, UID table
         const auto thread = threads.find(box.key);
         const int32 start = thread == threads.end() ? 0 : thread->second.first;
         const int32 span = thread == threads.end() ? 0 : thread->second.second;
-        setting.cells.push_back({box.key, box.row, start, -1});
+        setting.cells.push_back({box.key, box.row, box.column, start, -1});
         lines.push_back(SetCellText(model->Text(), fmt, start, span, columnWidth * box.columns));
     }
     const auto grow = [&](const TableModel::CellBox& box, const CellLines& cell) {
@@ -696,6 +696,27 @@ std::vector<ComposedRow> TextComposer::GetTableRows(const UIDRef& table) {
         }
     }
     return rows;
+}
+
+std::vector<OversetCell> TextComposer::GetOversetCells(const UIDRef& table) {
+    std::vector<OversetCell> cells;
+    TableModel* model = TableAt(table.GetDataBase(), table.GetUID());
+    TextFrameList* list = model ? ListOfStory(UIDRef(table.GetDataBase(), model->GetStoryUID())) : nullptr;
+    if (!list) return cells;
+    const Composition& comp = list->Composed(-1);
+    auto setting = comp.tables.find(table.GetUID());
+    if (setting == comp.tables.end()) {
+        for (const TableModel::CellBox& box : model->CellBoxes()) {
+            int32 start = 0;
+            if (model->GetCellTextRange(box.row, box.column, &start, nullptr)) cells.push_back({box.row, box.column, start});
+        }
+        return cells;
+    }
+    for (const TableSetting::Cell& cell : setting->second.cells) {
+        const int32 at = CellOversetIndex(setting->second, cell);
+        if (at >= 0) cells.push_back({cell.row, cell.column, at});
+    }
+    return cells;
 }
 
 int32 TextComposer::GetCellOversetIndex(const UIDRef& table, int32 row, int32 column) {

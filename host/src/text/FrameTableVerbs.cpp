@@ -95,11 +95,9 @@ ErrorCode TableRows(const Args& a, std::ostream& out) {
         out << text;
     }
     if (static_cast<int32>(rows.size()) < model->GetRowCount()) out << "overset from row " << rows.size() << "\n";
-    for (int32 n = 0; n < model->GetCellCount(); ++n) {
-        int32 row = 0, column = 0;
-        if (!model->GetNthCell(n, &row, &column) || row >= static_cast<int32>(rows.size())) continue;
-        const int32 at = TextComposer::GetCellOversetIndex(table, row, column);
-        if (at >= 0) out << "cell " << row << " " << column << " overset from " << at << "\n";
+    for (const OversetCell& cell : TextComposer::GetOversetCells(table)) {
+        if (cell.row >= static_cast<int32>(rows.size())) break;  // the rows left out, said above
+        out << "cell " << cell.row << " " << cell.column << " overset from " << cell.index << "\n";
     }
     return kSuccess;
 }

@@ -245,6 +245,7 @@ struct TableSetting {
     struct Cell {
         int32 key = 0;
         int32 row = 0;       // its anchor's
+        int32 column = 0;
         int32 start = 0;     // of its text
         int32 overset = -1;  // the first index of its text that its rows do not show, or -1
     };

@@ -423,6 +423,9 @@ TEST_F(LinesAndTables, ACellWhoseTextItsRowCannotHoldIsOversetWhileTheTableIsNot
         const int32 expected = c.overset < 0 ? -1 : start + c.overset;
         EXPECT_EQ(TextComposer::GetCellOversetIndex(table, 0, 0), expected);
         EXPECT_EQ(TextComposer::GetOversetIndex(story), expected);
+        const std::vector<OversetCell> overset = TextComposer::GetOversetCells(table);
+        EXPECT_EQ(overset.size(), c.overset < 0 ? 0u : 1u);
+        if (!overset.empty()) EXPECT_EQ(overset[0].index, expected);
         // The cell's text shows up to where it is overset.
         InterfacePtr<ITextFrameList> list(story, UseDefaultIID());
         EXPECT_EQ(list->GetFrameIndexAt(start + 3), 0);
@@ -524,6 +527,7 @@ TEST_F(LinesAndTables, TheCommandFileSetsSpacingInsetsAndRowHeightsAndPrintsWher
     UIDRef frame;
     const UIDRef story = Courier("ab\rcd", PMRect(36, 36, 336, 100), &frame);
     const UIDRef table = TextUtils::InsertTable(story, 3, 4, 2);
+    ASSERT_EQ(TextUtils::SetCellText(table, 0, 1, WideString("x\ry")), kSuccess);
     const std::string s = std::to_string(story.GetUID().Get()), f = std::to_string(frame.GetUID().Get()),
                       t = std::to_string(table.GetUID().Get());
     std::ostringstream out;
@@ -536,13 +540,15 @@ TEST_F(LinesAndTables, TheCommandFileSetsSpacingInsetsAndRowHeightsAndPrintsWher
     ASSERT_EQ(CommandFile::RunText(script, out), kSuccess) << out.str();
     // "ab" 20 pt deep and 4 pt after it from the 2 pt inset; the table's rows from 26 pt, 18 pt
     // each: 64 pt less the inset hold two of them, and "cd" after the table waits for the rest.
+    // Cell (0, 1) from index 8 holds "x\ry\r": the second line does not fit its row.
     EXPECT_EQ(out.str(),
               "line 0+3 top 2.00 baseline 12.00 width 12.00\n"
               "line 3+1 top 26.00 baseline 62.00 width 0.00\n"
               "row 0 frame " + f + " top 26.00 height 18.00\n"
               "row 1 frame " + f + " top 44.00 height 18.00\n"
               "overset from row 2\n"
-              "overset from 11\n");
+              "cell 0 1 overset from 10\n"
+              "overset from 10\n");
     std::ostringstream bad;
     EXPECT_NE(CommandFile::RunText("row-height " + t + " 3 2 18\n", bad), kSuccess);
     EXPECT_NE(bad.str().find("the table has rows 0 to 3"), std::string::npos) << bad.str();
