@@ -4,6 +4,7 @@
 
 #include "ErrorUtils.h"
 #include "ICommand.h"
+#include "ISelectionManager.h"
 #include "IPMStream.h"
 #include "ITextCmdData.h"
 #include "TextUtils.h"
@@ -483,6 +484,14 @@ protected:
             return;
         }
         heights->Set(row, count, table->GetRowCount(), height->Get());
+    }
+    // Cells of this table that are selected hear of it, as of other table formatting.
+    void DoNotify() override {
+        ISelectionManager* manager = GetSelectionManager();  // no reference added
+        TableTarget target;
+        if (manager && manager->GetTableSelection(target) && target.table == fItemList.GetRef(0)) {
+            manager->NotifySelectionAttributeChanged();
+        }
     }
     PMString CreateName() const override { return PMString("Row Height"); }
 };
