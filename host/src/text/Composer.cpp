@@ -351,7 +351,9 @@ TableSetting SetTable(IDataBase* db, TextModel* model, Formatter& fmt, UID table
     }
     for (size_t n = 0; n < boxes.size(); ++n) {
         PMReal depth = 0;
-        for (int32 r = boxes[n].row; r < boxes[n].row + boxes[n].rows; ++r) depth += setting.heights[static_cast<size_t>(r)];
+        for (int32 r = boxes[n].row; r < boxes[n].row + boxes[n].rows; ++r) {
+            depth += setting.heights[static_cast<size_t>(r)];
+        }
         const CellLines& cell = lines[n];
         for (size_t l = 0; l < cell.bottoms.size(); ++l) {
             if (cell.bottoms[l] > depth + kPMRealTolerance) {
@@ -404,8 +406,8 @@ ColumnEnd ComposeColumn(IDataBase* db, TextModel* model, Formatter& fmt, Composi
     ColumnEnd result = ColumnEnd::kFull;
     AnchorStrand* tables = model->Anchors(kTableStrandBoss);
     while (cursor < end) {
-        const UID table = text[static_cast<size_t>(cursor)] == kTextChar_Table && tables ? tables->GetOwnedItemAt(cursor)
-                                                                                          : kInvalidUID;
+        const bool anchor = text[static_cast<size_t>(cursor)] == kTextChar_Table;
+        const UID table = anchor && tables ? tables->GetOwnedItemAt(cursor) : kInvalidUID;
         if (table.IsValid()) {
             int32 span = 1;
             if (cursor + 1 < end && text[static_cast<size_t>(cursor + 1)] == kTextChar_CR) ++span;
@@ -708,7 +710,9 @@ std::vector<OversetCell> TextComposer::GetOversetCells(const UIDRef& table) {
     if (setting == comp.tables.end()) {
         for (const TableModel::CellBox& box : model->CellBoxes()) {
             int32 start = 0;
-            if (model->GetCellTextRange(box.row, box.column, &start, nullptr)) cells.push_back({box.row, box.column, start});
+            if (model->GetCellTextRange(box.row, box.column, &start, nullptr)) {
+                cells.push_back({box.row, box.column, start});
+            }
         }
         return cells;
     }

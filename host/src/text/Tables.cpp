@@ -425,7 +425,8 @@ void TableRowHeights::ReadWrite(IPMStream* s, ImplementationID) {
     for (size_t r = 0; r < fRows.size(); ++r) {
         if (ValidRowHeight(fRows[r])) continue;
         char buf[128];
-        std::snprintf(buf, sizeof buf, "row %zu of the table has a height other than 0 <= minimum <= maximum <= 8640", r);
+        std::snprintf(buf, sizeof buf, "row %zu of the table has a height other than 0 <= minimum <= maximum <= 8640",
+                      r);
         return s->MarkDamaged(buf);
     }
 }

@@ -258,8 +258,8 @@ protected:
         strand->Apply(start, length, AttributeListIO::DeepCopy(Data()->GetAttributes()));
     }
     bool Valid() const override {
-        return FormatCmd::Valid() && !Data()->GetAttributes().IsEmpty() && FillIsNoneOrSwatch(DB(), Data()->GetAttributes()) &&
-               SpacingValuesValid(Data()->GetAttributes());
+        const AttributeBossList& attrs = Data()->GetAttributes();
+        return FormatCmd::Valid() && !attrs.IsEmpty() && FillIsNoneOrSwatch(DB(), attrs) && SpacingValuesValid(attrs);
     }
     PMString CreateName() const override { return PMString("Apply Attributes"); }
 };

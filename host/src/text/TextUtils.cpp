@@ -622,7 +622,9 @@ std::string TextUtils::DescribeStory(const UIDRef& story) {
     for (int32 f = 0; f < frames->GetFrameCount(); ++f) {
         out << "frame " << f << ":";
         const TextInset inset = GetTextInset(UIDRef(db, frames->GetNthFrameUID(f)));
-        if (!(inset == TextInset())) out << " inset " << inset.top << "," << inset.left << "," << inset.bottom << "," << inset.right;
+        if (!(inset == TextInset())) {
+            out << " inset " << inset.top << "," << inset.left << "," << inset.bottom << "," << inset.right;
+        }
         for (int32 c = frames->GetFirstColumnIndex(f); c >= 0 && c <= frames->GetLastColumnIndex(f); ++c) {
             int32 start = 0, span = 0;
             frames->GetColumnRange(c, &start, &span);
