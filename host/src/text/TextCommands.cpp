@@ -20,6 +20,21 @@
 
 namespace hostimpl {
 
+// Leading, paragraph spacing and indents hold numbers in their ranges (ITextAttributes.h).
+bool SpacingValuesValid(const AttributeBossList& list) {
+    const auto within = [&](ClassID cls, PMReal lo, PMReal hi, bool autoLeading = false) {
+        PMReal value = 0;
+        if (!TextAttrUtils::GetReal(list, cls, &value)) return true;
+        if (autoLeading && value == kAutoLeading) return true;
+        return std::isfinite(value) && value >= lo && value <= hi;
+    };
+    return within(kTextAttrLeadingBoss, std::nextafter(PMReal(0), PMReal(1)), kMaxLeading, true) &&
+           within(kTextAttrSpaceBeforeBoss, 0, kMaxParagraphMeasure) &&
+           within(kTextAttrSpaceAfterBoss, 0, kMaxParagraphMeasure) &&
+           within(kTextAttrRightIndentBoss, 0, kMaxParagraphMeasure) &&
+           within(kTextAttrFirstLineIndentBoss, -kMaxParagraphMeasure, kMaxParagraphMeasure);
+}
+
 namespace {
 
 // --- Data interfaces -------------------------------------------------------------------------
@@ -232,21 +247,6 @@ protected:
 private:
     int32 fChangedStart = 0, fChangedLength = 0;
 };
-
-// Leading, paragraph spacing and indents hold numbers in their ranges (ITextAttributes.h).
-bool SpacingValuesValid(const AttributeBossList& list) {
-    const auto within = [&](ClassID cls, PMReal lo, PMReal hi, bool autoLeading = false) {
-        PMReal value = 0;
-        if (!TextAttrUtils::GetReal(list, cls, &value)) return true;
-        if (autoLeading && value == kAutoLeading) return true;
-        return std::isfinite(value) && value >= lo && value <= hi;
-    };
-    return within(kTextAttrLeadingBoss, std::nextafter(PMReal(0), PMReal(1)), kMaxLeading, true) &&
-           within(kTextAttrSpaceBeforeBoss, 0, kMaxParagraphMeasure) &&
-           within(kTextAttrSpaceAfterBoss, 0, kMaxParagraphMeasure) &&
-           within(kTextAttrRightIndentBoss, 0, kMaxParagraphMeasure) &&
-           within(kTextAttrFirstLineIndentBoss, -kMaxParagraphMeasure, kMaxParagraphMeasure);
-}
 
 class ApplyTextAttrCmd : public FormatCmd {
 public:

@@ -528,6 +528,9 @@ void LayOutColumns(IDataBase* db, UID frame);
 // kMaxTextInset (TextInset.cpp).
 TextInset TextInsetOf(IDataBase* db, UID multiColumn);
 bool ValidTextInset(const TextInset& inset);
+// Leading, paragraph spacing and indents in `list` hold numbers in their ranges
+// (ITextAttributes.h); the apply command refuses a list that does not.
+bool SpacingValuesValid(const AttributeBossList& list);
 // A new story (in the story list) with a copy of `story`'s contents.
 UID CopyStory(IDataBase* db, UID story);
 // Deletes a story with its owned items, tables and strands, and takes it off the story list.

@@ -237,6 +237,11 @@ ErrorCode ApplyAttr(const Args& a, std::ostream& out) {
         return CommandFile::Usage(out, "apply-attr STORY START LENGTH NAME=VALUE... (size font font-style color underline shift "
                           "position align indent leading space-before space-after first-indent right-indent)");
     }
+    if (!SpacingValuesValid(chars) || !SpacingValuesValid(paras)) {
+        out << "apply-attr failed: a leading is auto or above 0 to 5000 points; spaces and right indents 0 to "
+               "8640 points; a first-line indent -8640 to 8640 points\n";
+        return kFailure;
+    }
     ErrorCode err = kSuccess;
     if (!chars.IsEmpty()) err = TextAttrUtils::ApplyAttributes(story, start, length, chars);
     if (err == kSuccess && !paras.IsEmpty()) {

@@ -555,6 +555,10 @@ TEST_F(LinesAndTables, TheCommandFileSetsSpacingInsetsAndRowHeightsAndPrintsWher
     EXPECT_NE(CommandFile::RunText("inset " + f + " -1 0 0 0\n", bad), kSuccess);
     EXPECT_NE(bad.str().find("from 0 to 8640"), std::string::npos) << bad.str();
     EXPECT_NE(CommandFile::RunText("apply-attr " + s + " 0 1 leading=0\n", bad), kSuccess);
+    const std::string before = Describe(story);
+    EXPECT_NE(CommandFile::RunText("apply-attr " + s + " 0 1 size=9 space-before=8640.001\n", bad), kSuccess);
+    EXPECT_NE(bad.str().find("spaces and right indents 0 to 8640 points"), std::string::npos) << bad.str();
+    EXPECT_EQ(Describe(story), before) << "nothing of the line applied";
 }
 
 }  // namespace
