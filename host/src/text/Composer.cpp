@@ -587,9 +587,11 @@ ErrorCode TextComposer::RecomposeThrough(const UIDRef& story, int32 index) {
     const int32 main = MainIndex(story.GetDataBase(), model, index);
     if (main < 0) return kFailure;
     const int32 frames = list->GetFrameCount();
+    const bool cell = index >= model->GetPrimaryStoryThreadSpan();
     for (int32 f = 0; f < frames; ++f) {
         const Composition& comp = list->Composed(f);
-        if (comp.cursor > main) return kSuccess;
+        // A cell's row may lie in a frame after its table's anchor.
+        if (cell ? CellColumnIndex(comp, *model, index) >= 0 : comp.cursor > main) return kSuccess;
     }
     return kSuccess;
 }

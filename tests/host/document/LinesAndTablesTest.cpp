@@ -355,9 +355,14 @@ TEST_F(LinesAndTables, RowsPastTheFramesBottomGoOnInTheNextFrameOrAreOverset) {
     EXPECT_EQ(line.span, 2) << "the table and the return after it";
     EXPECT_NEAR(line.bounds.Height(), 60, 1e-9);
 
-    // A frame threaded after it takes the other seven rows, then the text.
+    // A frame threaded after it takes the other seven rows, then the text. Composing through a
+    // cell of a row there composes that frame.
     const UIDRef second = NewFrame(PMRect(36, 200, 336, 500));
     ASSERT_TRUE(TextUtils::CreateTextFrame(second, story).IsValid());
+    ASSERT_EQ(TextComposer::RecomposeThrough(story, 8 + 2), kSuccess);
+    EXPECT_TRUE(TextComposer::NeedsRecompose(second));
+    ASSERT_EQ(TextComposer::RecomposeThrough(story, 8 + 9), kSuccess);
+    EXPECT_FALSE(TextComposer::NeedsRecompose(second));
     const std::vector<std::string> rows = Rows(table, {frame, second});
     ASSERT_EQ(rows.size(), 10u);
     EXPECT_EQ(rows[3], "3@1:0+20");
