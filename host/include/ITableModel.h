@@ -10,6 +10,7 @@
 
 #include "AttributeBossList.h"
 #include "IPMUnknown.h"
+#include "PMGeometry.h"
 #include "TextIDs.h"
 #include "WideString.h"
 
@@ -65,4 +66,32 @@ public:
     static constexpr InterfaceID kDefaultIID = IID_ITABLEATTRMODIFIER;
     virtual void ApplyOverrides(const AttributeBossList& attributes) = 0;  // copies them
     virtual void ClearOverrides(const std::vector<ClassID>& classes) = 0;
+};
+
+// A row's height: it is at least `minimum` deep and grows with its cells' text up to `maximum`
+// (a fixed row has both equal); text that a row at its maximum cannot hold is overset in its
+// cell. Both 0 to kMaxRowHeight, minimum not above maximum.
+struct RowHeight {
+    PMReal minimum = 0;
+    PMReal maximum = 600;
+    friend bool operator==(const RowHeight& a, const RowHeight& b) {
+        return a.minimum == b.minimum && a.maximum == b.maximum;
+    }
+};
+constexpr PMReal kMaxRowHeight = 8640;
+
+// On the table: its rows' heights, stored with it, changed by kSetRowHeightCmdBoss
+// (TextUtils::SetRowHeight). Rows inserted take the default RowHeight.
+class ITableRowHeights : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_ITABLEROWHEIGHTS;
+    virtual RowHeight GetRowHeight(int32 row) const = 0;  // the default outside the table
+};
+
+// The data of kSetRowHeightCmdBoss (with ITextCmdData numbers 0 and 1: the first row, the count).
+class IRowHeightData : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_IROWHEIGHTDATA;
+    virtual void Set(const RowHeight& height) = 0;
+    virtual RowHeight Get() const = 0;
 };

@@ -16,6 +16,15 @@ enum TextPosition : int32 { kTextPositionNormal = 0, kTextPositionSuperscript = 
 // kTextAttrAlignmentBoss values.
 enum TextAlignment : int32 { kTextAlignLeft = 0, kTextAlignCenter = 1, kTextAlignRight = 2, kTextAlignJustify = 3 };
 
+// kTextAttrLeadingBoss: a line is as deep as the largest leading on it; auto leading is 1.2 times
+// the character's point size. A fixed leading is more than 0 and at most kMaxLeading points.
+constexpr PMReal kAutoLeading = -1;
+constexpr PMReal kMaxLeading = 5000;
+// Space before and after a paragraph, its left and right indents: 0 to kMaxParagraphMeasure
+// points; its first-line indent -kMaxParagraphMeasure to kMaxParagraphMeasure (the line never
+// starts left of the column).
+constexpr PMReal kMaxParagraphMeasure = 8640;
+
 class ITextAttrReal : public IPMUnknown {
 public:
     static constexpr InterfaceID kDefaultIID = IID_ITEXTATTRREAL;

@@ -7,10 +7,11 @@
 // (TextComposer.h). A column with a capacity of N characters shows that many (the closing return
 // counts as one), and one of capacity kUnlimitedCapacity takes all the rest: tests use these to
 // place text without regard to fonts. Text left over when every column is full is overset: no
-// frame shows it. Table cells are shown by the frame that shows their table's anchor.
+// frame shows it. A table cell is shown by the column that holds its row.
 #pragma once
 
 #include "IPMUnknown.h"
+#include "PMGeometry.h"
 #include "TextIDs.h"
 
 constexpr int32 kUnlimitedCapacity = -1;
@@ -37,7 +38,8 @@ public:
     // The column and the frame that show text index `index`; -1 when overset or outside the text.
     virtual int32 GetColumnIndexAt(int32 index) const = 0;
     virtual int32 GetFrameIndexAt(int32 index) const = 0;
-    // Some main text is shown by no column (also true for a story without frames).
+    // Some text is shown by no column: main text, a table row or a cell's text past its rows
+    // (TextComposer::GetOversetIndex; also true for a story without frames).
     virtual bool IsOverset() const = 0;
 };
 
@@ -75,4 +77,23 @@ class ITextOnPath : public IPMUnknown {
 public:
     static constexpr InterfaceID kDefaultIID = IID_ITEXTONPATH;
     virtual UID GetPathStoryUID() const = 0;
+};
+
+// How far a text frame's columns stand inside the frame, in points from each edge of its inner
+// bounds: the columns split what is left. Each side 0 to kMaxTextInset.
+struct TextInset {
+    PMReal top = 0, left = 0, bottom = 0, right = 0;
+    friend bool operator==(const TextInset& a, const TextInset& b) {
+        return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+    }
+};
+constexpr PMReal kMaxTextInset = 8640;
+
+// On kMultiColumnItemBoss: the frame's inset, stored with it and set through kSetTextInsetCmdBoss
+// (TextUtils::SetTextInset), one undo step. The command carries one as its data.
+class ITextInset : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_ITEXTINSET;
+    virtual TextInset GetInset() const = 0;
+    virtual void SetInset(const TextInset& inset) = 0;
 };

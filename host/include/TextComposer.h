@@ -8,12 +8,16 @@
 // advance at the size it is set at (FontManager.h; superscript and subscript smaller), then what
 // follows it: the face's pair kerning with the next character (or its own kerning value) and its
 // tracking. Tabs go to the paragraph's tab stops, else to default stops every half inch; inline
-// items take their width. A line is as deep as its characters reach: 1.2 times the largest size on
-// it for plain text, with its baseline one largest size below its top, deeper where raised or
-// lowered text or an inline item reaches further. Lines are placed by the paragraph's alignment
-// inside the column less the paragraph's left indent; a justified line (one that is not its
-// paragraph's last) spreads the room left over among its spaces after its last tab. A line that
-// would reach below the column's bottom goes to the next column; what no column holds is overset.
+// items take their width. A line is as deep as the largest leading on it (auto: 1.2 times the
+// size), deeper where raised or lowered text or an inline item reaches further; the first line of
+// a column has its baseline one largest size below its top and every further one its leading
+// below the one before. Paragraphs add their space before (not at a column's top) and after.
+// Lines are placed by the paragraph's alignment inside the column less the paragraph's indents; a
+// justified line (one that is not its paragraph's last) spreads the room left over among its
+// spaces after its last tab. A line that would reach below the column's bottom goes to the next
+// column, as does the text after a column break (after a frame break, to the next frame); a table
+// stands on a line of its own as deep as the rows the column holds. What no column holds is
+// overset (docs/host.md, "Lines stacked in columns, and tables").
 //
 // Columns whose capacity is a number of characters (or kUnlimitedCapacity) keep that older rule
 // for how much text they take; they are set in lines too, without a depth limit.
@@ -22,8 +26,8 @@
 // the question needs, and are kept until something they were set from changes: the story's text
 // or formatting, a style it uses, its frames and columns, its tables or anchored items (an edit,
 // an undo or a redo of one), or until the story is marked for recomposition. A change to one
-// story leaves every other story's lines as they are. Table cells show where their table's anchor
-// shows; a table anchor, and a U+FFFC that anchors nothing, take no width.
+// story leaves every other story's lines as they are. A table cell shows in the column that holds
+// its row; a table anchor, and a U+FFFC that anchors nothing, take no width.
 #pragma once
 
 #include "HostAPI.h"
@@ -45,6 +49,19 @@ struct ComposedLine {
     PMReal baseline = 0;  // y of the baseline
     PMReal width = 0;     // the set text's width, trailing spaces and the break left out (and what
                           // would follow its last character)
+};
+
+// A table row as set in a frame, in the frame's inner coordinates.
+struct ComposedRow {
+    int32 row = 0;
+    UIDRef frame;  // the spline
+    PMRect bounds;
+};
+
+// A cell whose text no column shows from `index` on (its start when its row is overset).
+struct OversetCell {
+    int32 row = 0, column = 0;  // its anchor
+    int32 index = 0;
 };
 
 // A text range's box inside one frame.
@@ -85,7 +102,9 @@ public:
     HOST_API static bool GetLineAt(const UIDRef& story, int32 index, ComposedLine* line);
     // The lines of a column, or of every column of a frame (spline or multi-column item).
     HOST_API static std::vector<ComposedLine> GetLines(const UIDRef& frameOrColumn);
-    // The first main-text index that no column shows; -1 when nothing is overset.
+    // The first index that no column shows, in reading order: the main text up to a table, the
+    // table's cells row by row (a cell of a row that no column holds, or the text past the depth
+    // of a cell's rows), then the text after it. -1 when nothing is overset.
     HOST_API static int32 GetOversetIndex(const UIDRef& story);
     // The same as the story's last composition left it, without composing it again: a story
     // with changes not composed yet answers what its lines showed before them. Only a story never
@@ -95,6 +114,14 @@ public:
     // How many times the story's lines were set again from its first frame since it was made or
     // its document opened: tests and benchmarks tell with it which stories a change recomposed.
     HOST_API static uint64 GetCompositionCount(const UIDRef& story);
+    // A table's rows that columns hold, in order, each in the frame that shows it; the rows left
+    // out are overset.
+    HOST_API static std::vector<ComposedRow> GetTableRows(const UIDRef& table);
+    // The first index of the cell's text that no column shows (all of it when its row is
+    // overset), or -1 when it all shows or there is no such cell.
+    HOST_API static int32 GetCellOversetIndex(const UIDRef& table, int32 row, int32 column);
+    // Every cell of the table with overset text, row by row (in one pass, for large tables).
+    HOST_API static std::vector<OversetCell> GetOversetCells(const UIDRef& table);
     // The boxes of the characters start..start+length, one per frame they fall in, in the frame's
     // inner space, its page's or its spread's: the union of the characters' ink boxes, each as
     // wide as its advance and reaching from its face's ascent above its (shifted) baseline to its
@@ -125,8 +152,9 @@ public:
     // Which text of a frame: what its columns show, or the story along its path.
     enum class FrameText { kColumns, kPath };
     // The text a frame (spline or multi-column item) shows, as ranges (start, length): its span
-    // of the main text first (for a path, the whole main text), then, for each table anchored in
-    // that span, its cells' threads in story order. Empty for a frame that shows nothing.
+    // of the main text first (for a path, the whole main text), then the threads of the cells
+    // whose rows it holds (for a path, of every table), in story order. Empty for a frame that
+    // shows nothing.
     HOST_API static std::vector<std::pair<int32, int32>> GetFrameTextRanges(const UIDRef& frame,
                                                                             FrameText which = FrameText::kColumns);
 

@@ -22,6 +22,12 @@ constexpr textchar kTextChar_Table = 0x0016;                    // where a table
 constexpr textchar kTextChar_PageNumber = 0x0018;               // shows the page number of its page
 constexpr textchar kTextChar_SectionName = 0x0019;              // shows the section marker of its page
 constexpr textchar kTextChar_ObjectReplacementCharacter = 0xFFFC;  // an owned (inline or anchored) item sits here
+// Breaks of the flow, control characters as the host's other special characters: each ends its
+// line like a forced break (the paragraph goes on); the text after a column break starts at the
+// top of the next column, after a frame break in the first column of the next frame. Columns
+// with a capacity of characters take them as forced breaks only.
+constexpr textchar kTextChar_ColumnBreak = 0x001D;
+constexpr textchar kTextChar_FrameBreak = 0x001E;
 
 // --- Classes ------------------------------------------------------------------------------------
 
@@ -57,6 +63,13 @@ constexpr ClassID kTextAttrPairKerningBoss{0x7F030019};    // ITextAttrBoolean, 
 constexpr ClassID kTextAttrKerningBoss{0x7F03001A};        // ITextAttrReal, after the character
 constexpr ClassID kTextAttrTrackingBoss{0x7F03001B};       // ITextAttrReal, after every character
 constexpr ClassID kTextAttrTabStopsBoss{0x7F03001C};       // paragraph: ITextAttrTabStops
+// Lines stacked in columns: leading, paragraph spacing and indents (ITextAttributes.h gives the
+// ranges the apply command takes).
+constexpr ClassID kTextAttrLeadingBoss{0x7F030020};          // ITextAttrReal, points; kAutoLeading: 1.2 × the size
+constexpr ClassID kTextAttrSpaceBeforeBoss{0x7F030021};      // paragraph: ITextAttrReal, points
+constexpr ClassID kTextAttrSpaceAfterBoss{0x7F030022};       // paragraph: ITextAttrReal, points
+constexpr ClassID kTextAttrFirstLineIndentBoss{0x7F030023};  // paragraph: ITextAttrReal, points (negative: hanging)
+constexpr ClassID kTextAttrRightIndentBoss{0x7F030024};      // paragraph: ITextAttrReal, points
 // Plug-ins that apply attributes by number name the point size 6915.
 constexpr ClassID kTextAttrRealValueBoss{kTextAttrPointSizeBoss};
 
@@ -89,6 +102,8 @@ constexpr ClassID kSetHeaderFooterCmdBoss{0x7F030056};
 constexpr ClassID kApplyTableAttrCmdBoss{0x7F030057};
 constexpr ClassID kClearTableAttrCmdBoss{0x7F030058};
 constexpr ClassID kPathTextCmdBoss{0x7F030059};  // sets or removes a frame's text on its path
+constexpr ClassID kSetTextInsetCmdBoss{0x7F030025};  // a text frame's inset (ITextInset as its data)
+constexpr ClassID kSetRowHeightCmdBoss{0x7F030026};  // rows' minimum and maximum heights (IRowHeightData)
 
 // --- Interfaces ---------------------------------------------------------------------------------
 
@@ -119,6 +134,9 @@ constexpr InterfaceID IID_IFONTFAMILYREQUEST{0x7F030140};
 constexpr InterfaceID IID_ITEXTONPATH{0x7F030115};
 constexpr InterfaceID IID_ITEXTATTRTABSTOPS{0x7F030130};
 constexpr InterfaceID IID_ITEXTPREFS{0x7F030131};  // on both workspaces (ITextPrefs.h)
+constexpr InterfaceID IID_ITEXTINSET{0x7F030138};
+constexpr InterfaceID IID_ITABLEROWHEIGHTS{0x7F030139};
+constexpr InterfaceID IID_IROWHEIGHTDATA{0x7F03013A};
 
 // --- Implementations ----------------------------------------------------------------------------
 
@@ -147,4 +165,10 @@ constexpr ImplementationID kTextPrefsImpl{0x7F030221};
 constexpr ImplementationID kFontFamilyImpl{0x7F030230};
 constexpr ImplementationID kFontFamilyRequestImpl{0x7F030231};
 constexpr ImplementationID kTextRunStrandImpl{0x7F030232};
+constexpr ImplementationID kTextInsetImpl{0x7F030228};         // on text frames (stored)
+constexpr ImplementationID kTextInsetDataImpl{0x7F030229};     // the inset command's data
+constexpr ImplementationID kTableRowHeightsImpl{0x7F03022A};   // on tables (stored)
+constexpr ImplementationID kRowHeightCmdDataImpl{0x7F03022B};  // the row height command's data
+constexpr ImplementationID kSetTextInsetCmdImpl{0x7F03022C};
+constexpr ImplementationID kSetRowHeightCmdImpl{0x7F03022D};
 // Command implementations: 0x7F030240 onwards, one per command class (see RegisterText.cpp).

@@ -16,6 +16,7 @@
 #include "HostAPI.h"
 #include "ICommand.h"
 #include "ITextAttributes.h"
+#include "ITableModel.h"
 #include "ITextFrame.h"
 #include "PMGeometry.h"
 #include "TextIDs.h"
@@ -159,6 +160,11 @@ public:
     HOST_API static ErrorCode ThreadFrames(const UIDRef& first, const UIDRef& second);
     // A column (or every column of a frame, as one step) gets a capacity.
     HOST_API static ErrorCode SetColumnCapacity(const UIDRef& frameOrColumn, int32 capacity);
+    // A text frame's inset (frame given as spline, multi-column item or column), one undo step;
+    // refused for a side that is not a number from 0 to kMaxTextInset. Get answers all 0 for
+    // anything that is no text frame.
+    HOST_API static ErrorCode SetTextInset(const UIDRef& frame, const TextInset& inset);
+    HOST_API static TextInset GetTextInset(const UIDRef& frame);
     // The multi-column item of a frame, multi-column item or column; invalid for anything else.
     HOST_API static UIDRef GetMultiColumnItem(const UIDRef& frame);
     // The story a frame (spline, multi-column item or column) shows.
@@ -189,6 +195,10 @@ public:
     HOST_API static ErrorCode DeleteColumns(const UIDRef& table, int32 at, int32 count);
     // At least one body row stays.
     HOST_API static ErrorCode SetHeaderFooterRows(const UIDRef& table, int32 header, int32 footer);
+    // Rows row..row+count-1 get `height`, one undo step; refused for rows outside the table or a
+    // height outside 0..kMaxRowHeight or with its minimum above its maximum.
+    HOST_API static ErrorCode SetRowHeight(const UIDRef& table, int32 row, int32 count, const RowHeight& height);
+    HOST_API static RowHeight GetRowHeight(const UIDRef& table, int32 row);
     // Table attribute overrides (through ITableCommands).
     HOST_API static ErrorCode ApplyTableAttributes(const UIDRef& table, const AttributeBossList& attributes);
     HOST_API static ErrorCode ClearTableAttributes(const UIDRef& table, const std::vector<ClassID>& classes = {});

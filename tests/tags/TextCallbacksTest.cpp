@@ -296,6 +296,19 @@ TEST_F(TextCallbacksTest, StoryOversetIsAskedOfTheColumnsOrOfThePath) {
     const UIDRef path = TextComposer::CreatePathText(pathFrame, WideString("far too long for a tiny path"));
     ASSERT_TRUE(path.IsValid());
     const UIDRef loose = TextUtils::CreateStory(fDB, WideString("in no frame"));
+    // Tables: 20 pt rows in a 64 pt frame; a cell whose fixed row cannot hold its two lines.
+    const auto withTable = [this](PMReal top, int32 rows, RowHeight height) {
+        const UIDRef story = TextUtils::CreateStory(fDB, WideString(""));
+        const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(300, top, 500, top + 64));
+        EXPECT_TRUE(TextUtils::CreateTextFrame(frame, story).IsValid());
+        const UIDRef table = TextUtils::InsertTable(story, 0, rows, 3);
+        EXPECT_EQ(TextUtils::SetRowHeight(table, 0, rows, height), kSuccess);
+        EXPECT_EQ(TextUtils::SetCellText(table, 0, 0, WideString("one\rtwo")), kSuccess);
+        return story;
+    };
+    const UIDRef tallTable = withTable(10, 10, RowHeight{20, 20});
+    const UIDRef fullCell = withTable(100, 2, RowHeight{20, 20});
+    const UIDRef grownCell = withTable(200, 2, RowHeight{20, 600});
 
     struct Case {
         const char* name;
@@ -314,6 +327,9 @@ TEST_F(TextCallbacksTest, StoryOversetIsAskedOfTheColumnsOrOfThePath) {
         {"a path story asked without its frame", path, UIDRef(), 0, 0, 0},
         {"a story no frame shows", loose, pathFrame, 0, 0, 0},
         {"no story", UIDRef(), UIDRef(), 0, 1, 0},
+        {"a table whose rows run past its frame", tallTable, UIDRef(), 1, 0, 1},
+        {"a cell whose fixed row cannot hold its text", fullCell, UIDRef(), 1, 0, 1},
+        {"the same cell in a row that grows", grownCell, UIDRef(), 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -18,13 +18,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace hostimpl {
 
 namespace {
 
-// A line's depth as a multiple of the largest point size on it.
+// Auto leading as a multiple of the character's point size.
 constexpr PMReal kLeadingFactor = 1.2;
 // What text without any size or font falls back to (the root paragraph style sets both).
 constexpr PMReal kFallbackSize = 12;
@@ -40,8 +41,13 @@ struct SetAttrs {
     PMString family;
     PMString style;
     PMReal size = kFallbackSize;
+    PMReal leading = kAutoLeading;  // a fixed leading is above 0
     TextAlignment align = kTextAlignLeft;
-    PMReal indent = 0;
+    PMReal indent = 0;  // paragraph: left indent
+    PMReal firstIndent = 0;
+    PMReal rightIndent = 0;
+    PMReal spaceBefore = 0;
+    PMReal spaceAfter = 0;
     const FontFaceRef* face = nullptr;
     // Inside the line: the size the glyph is set at (smaller for superscript and subscript) and
     // how far its baseline rises (baseline shift and the script's offset; negative: lower).
@@ -53,7 +59,26 @@ struct SetAttrs {
     PMReal tracking = 0;         // thousandths of an em of setSize
     UID fill;                    // the text's swatch
     std::vector<TabStop> tabs;   // the paragraph's
+
+    PMReal LineLeading() const { return leading > 0 ? leading : kLeadingFactor * size; }
 };
+
+// A real override of `list`, brought into lo..hi; false (out untouched) when the list has none or
+// its value is not a number, so that a value from a damaged or foreign file sets nothing odd.
+bool RealIn(const AttributeBossList* list, ClassID cls, PMReal lo, PMReal hi, PMReal* out) {
+    PMReal value = 0;
+    if (!list || !TextAttrUtils::GetReal(*list, cls, &value) || !std::isfinite(value)) return false;
+    *out = std::min(std::max(value, lo), hi);
+    return true;
+}
+
+// The leading an override list sets: kAutoLeading, a fixed value, or false when it sets none.
+bool LeadingOf(const AttributeBossList* list, PMReal* leading) {
+    PMReal value = 0;
+    if (!list || !TextAttrUtils::GetReal(*list, kTextAttrLeadingBoss, &value)) return false;
+    *leading = std::isfinite(value) && value > 0 ? std::min(value, kMaxLeading) : kAutoLeading;
+    return true;
+}
 
 // Resolves formatting per character, remembering the runs it resolved last: the character
 // run's overrides and style, then the paragraph's overrides and style (the root paragraph style
@@ -102,6 +127,13 @@ public:
             fAttrs.indent = std::max<PMReal>(indent, 0);
         }
         if (paraOverrides) (void)TextAttrUtils::GetTabStops(*paraOverrides, &fAttrs.tabs);  // none: default stops
+        // Leading is a character attribute that a paragraph may set for all its characters.
+        if (!LeadingOf(charOverrides, &fAttrs.leading)) (void)LeadingOf(paraOverrides, &fAttrs.leading);
+        (void)RealIn(paraOverrides, kTextAttrFirstLineIndentBoss, -kMaxParagraphMeasure, kMaxParagraphMeasure,
+                     &fAttrs.firstIndent);
+        (void)RealIn(paraOverrides, kTextAttrRightIndentBoss, 0, kMaxParagraphMeasure, &fAttrs.rightIndent);
+        (void)RealIn(paraOverrides, kTextAttrSpaceBeforeBoss, 0, kMaxParagraphMeasure, &fAttrs.spaceBefore);
+        (void)RealIn(paraOverrides, kTextAttrSpaceAfterBoss, 0, kMaxParagraphMeasure, &fAttrs.spaceAfter);
         fAttrs.face = FindFontFace(fAttrs.family, fAttrs.style);
         SetInLine(charOverrides, paraOverrides);
         fValid = true;
@@ -197,7 +229,8 @@ private:
 constexpr char16_t kSoftHyphen = 0x00AD;
 
 bool IsBreakSpace(char16_t ch) { return ch == u' ' || ch == u'\t'; }
-bool IsLineEnd(char16_t ch) { return ch == kTextChar_CR || ch == kTextChar_LF; }
+bool IsFlowBreak(char16_t ch) { return ch == kTextChar_ColumnBreak || ch == kTextChar_FrameBreak; }
+bool IsLineEnd(char16_t ch) { return ch == kTextChar_CR || ch == kTextChar_LF || IsFlowBreak(ch); }
 bool IsLowSurrogate(char16_t ch) { return ch >= 0xDC00 && ch < 0xE000; }
 // Characters that are not drawn: line ends, tabs, anchors and the discretionary hyphen (drawn as
 // "-" only where a line breaks at it).
@@ -322,6 +355,8 @@ struct SetLine {
     PMReal below = 0;              // and below it
     int32 lastTab = -1;            // the last tab's offset on the line, -1 for none
     bool endsParagraph = false;    // at a return or a forced break, or at the end of the text
+    PMReal maxLeading = 0;         // the largest leading on the line
+    bool allFixed = true;          // every character on it has a fixed leading
 };
 
 SetLine BreakLine(const std::u16string& text, Formatter& fmt, int32 start, int32 end, PMReal room, PMReal indent) {
@@ -335,6 +370,8 @@ SetLine BreakLine(const std::u16string& text, Formatter& fmt, int32 start, int32
     int32 i = start;
     while (i < end) {
         const char16_t unit = text[static_cast<size_t>(i)];
+        // A table stands on a line of its own: the line before it ends there.
+        if (unit == kTextChar_Table && i > start) break;
         if (IsLineEnd(unit)) {
             line.glyphs.push_back(0);
             after.push_back(0);
@@ -413,11 +450,13 @@ SetLine BreakLine(const std::u16string& text, Formatter& fmt, int32 start, int32
 
     // The room above and below the baseline: each character's set size (its size above, a fifth of
     // it below, as the line's depth of 1.2 sizes gives), moved by its rise; an inline item
-    // stands on the baseline at its height.
+    // stands on the baseline at its height. The leading: the largest on the line.
     for (int32 k = start; k < i; ++k) {
         const char16_t unit = text[static_cast<size_t>(k)];
         const SetAttrs& a = fmt.At(k);
         line.maxSize = std::max(line.maxSize, a.setSize);
+        line.maxLeading = std::max(line.maxLeading, a.LineLeading());
+        if (a.leading <= 0) line.allFixed = false;
         PMReal w = 0, h = 0;
         if (unit == kTextChar_ObjectReplacementCharacter && fmt.InlineSize(k, &w, &h)) {
             line.above = std::max(line.above, h);
@@ -426,71 +465,267 @@ SetLine BreakLine(const std::u16string& text, Formatter& fmt, int32 start, int32
         line.above = std::max(line.above, a.setSize + a.rise);
         line.below = std::max(line.below, (kLeadingFactor - 1) * a.setSize - a.rise);
     }
-    if (line.span == 0) line.maxSize = fmt.At(std::max(start, 0)).setSize;
+    if (line.span == 0) {
+        const SetAttrs& a = fmt.At(std::max(start, 0));
+        line.maxSize = a.setSize;
+        line.maxLeading = a.LineLeading();
+        line.allFixed = a.leading > 0;
+    }
     line.above = std::max(line.above, line.maxSize);
     line.below = std::max(line.below, (kLeadingFactor - 1) * line.maxSize);
     return line;
 }
 
-// Sets lines into one column from comp.cursor up to `end`; `bounded` columns stop at their
-// bottom.
-void ComposeColumn(const std::u16string& text, Formatter& fmt, ColumnLines& col, const PMRect& box, int32 end,
-                   bool bounded) {
-    PMReal y = box.Top();
-    int32 cursor = col.start;
-    while (cursor < end) {
-        const SetAttrs& para = fmt.At(cursor);
-        const PMReal indent = std::min(para.indent, std::max<PMReal>(box.Width(), 0));
-        const PMReal room = box.Width() - indent;
-        const TextAlignment align = para.align;
-        SetLine set = BreakLine(text, fmt, cursor, end, room, indent);
-        // A line is as deep as its characters reach above and below the baseline: 1.2 times its
-        // largest size for plain text, more where raised text or an inline item reaches higher.
-        const PMReal depth = set.above + set.below;
-        if (bounded && y + depth > box.Bottom() + kPMRealTolerance) break;
+// Where lines stack in a column (or a cell): the next line's top, and the last line's baseline.
+// The first line after the top (or after a table) has its baseline as far below its top as its
+// characters reach above it (its largest size for plain text); every further line's baseline is
+// its depth below the one before, and its box as deep. A line whose characters all have a fixed
+// leading is as deep as the largest of them; a line with auto leading is as deep as the larger of
+// its leading and what its characters reach above and below the baseline (raised or lowered text
+// and an inline item deepen it). Space before a paragraph is left out at the top.
+struct LineStack {
+    PMRect box;
+    bool bounded = true;  // lines stop at the box's bottom
+    int32 textStart = 0;  // where the thread's text starts: a paragraph starts there
+    PMReal y = 0;
+    PMReal baseline = 0;
+    bool haveBaseline = false;
+    bool empty = true;  // nothing set yet
+};
 
-        // The set width leaves out trailing spaces and the break character, and what would
-        // follow the last character it counts.
-        int32 visible = set.span;
-        while (visible > 0 && (IsBreakSpace(text[static_cast<size_t>(cursor + visible - 1)]) ||
-                                IsLineEnd(text[static_cast<size_t>(cursor + visible - 1)]))) {
-            --visible;
-        }
-        PMReal width = 0;
-        int32 spaces = 0;
-        for (int32 k = 0; k < visible; ++k) {
-            width += k + 1 < visible ? set.advances[static_cast<size_t>(k)] : set.glyphs[static_cast<size_t>(k)];
-            if (text[static_cast<size_t>(cursor + k)] == u' ' && k > set.lastTab) ++spaces;
-        }
-        PMReal offset = 0, extra = 0;
-        if (align == kTextAlignCenter) offset = (room - width) / 2;
-        if (align == kTextAlignRight) offset = room - width;
-        // Justified lines stretch their spaces after the last tab (a tab's stop stays put).
-        if (align == kTextAlignJustify && !set.endsParagraph && spaces > 0 && room > width) {
-            extra = (room - width) / spaces;
-        }
-        std::vector<PMReal> edges;
-        PMReal x = box.Left() + indent + offset;
-        for (int32 k = 0; k < set.span; ++k) {
-            edges.push_back(x);
-            x += set.advances[static_cast<size_t>(k)];
-            if (extra > 0 && k < visible && k > set.lastTab && text[static_cast<size_t>(cursor + k)] == u' ') x += extra;
-        }
+bool Fits(const LineStack& st, PMReal bottom) { return !st.bounded || bottom <= st.box.Bottom() + kPMRealTolerance; }
+
+// Sets the line at `cursor` (not a table's) onto the stack; false, and nothing changes, when it
+// does not fit. `glyphs` gets each character's own advance.
+bool StackLine(const std::u16string& text, Formatter& fmt, int32 cursor, int32 end, LineStack& st,
+               ComposedLine& line, std::vector<PMReal>& edges, std::vector<PMReal>& glyphs) {
+    const SetAttrs para = fmt.At(cursor);
+    const bool firstOfParagraph = cursor == st.textStart || text[static_cast<size_t>(cursor - 1)] == kTextChar_CR;
+    const PMReal columnWidth = std::max<PMReal>(st.box.Width(), 0);
+    const PMReal indent =
+        std::min(std::max<PMReal>(para.indent + (firstOfParagraph ? para.firstIndent : 0), 0), columnWidth);
+    const PMReal room = std::max<PMReal>(columnWidth - indent - para.rightIndent, 0);
+    const TextAlignment align = para.align;
+    SetLine set = BreakLine(text, fmt, cursor, end, room, indent);
+    const PMReal before = firstOfParagraph && !st.empty ? para.spaceBefore : 0;
+    const PMReal top = st.y + before;
+    const PMReal depth = set.allFixed ? set.maxLeading : std::max(set.maxLeading, set.above + set.below);
+    if (!Fits(st, top + depth)) return false;
+
+    // The set width leaves out trailing spaces and the break character, and what would follow
+    // the last character it counts.
+    int32 visible = set.span;
+    while (visible > 0 && (IsBreakSpace(text[static_cast<size_t>(cursor + visible - 1)]) ||
+                            IsLineEnd(text[static_cast<size_t>(cursor + visible - 1)]))) {
+        --visible;
+    }
+    PMReal width = 0;
+    int32 spaces = 0;
+    for (int32 k = 0; k < visible; ++k) {
+        width += k + 1 < visible ? set.advances[static_cast<size_t>(k)] : set.glyphs[static_cast<size_t>(k)];
+        if (text[static_cast<size_t>(cursor + k)] == u' ' && k > set.lastTab) ++spaces;
+    }
+    PMReal offset = 0, extra = 0;
+    if (align == kTextAlignCenter) offset = (room - width) / 2;
+    if (align == kTextAlignRight) offset = room - width;
+    // Justified lines stretch their spaces after the last tab (a tab's stop stays put).
+    if (align == kTextAlignJustify && !set.endsParagraph && spaces > 0 && room > width) {
+        extra = (room - width) / spaces;
+    }
+    edges.clear();
+    PMReal x = st.box.Left() + indent + offset;
+    for (int32 k = 0; k < set.span; ++k) {
         edges.push_back(x);
+        x += set.advances[static_cast<size_t>(k)];
+        if (extra > 0 && k < visible && k > set.lastTab && text[static_cast<size_t>(cursor + k)] == u' ') x += extra;
+    }
+    edges.push_back(x);
+    glyphs = std::move(set.glyphs);
 
+    line = ComposedLine();
+    line.start = cursor;
+    line.span = set.span;
+    line.bounds = PMRect(st.box.Left(), top, st.box.Right(), top + depth);
+    line.baseline = st.haveBaseline ? st.baseline + before + depth : top + set.above;
+    line.width = extra > 0 ? room : width;
+    st.y = top + depth;
+    st.baseline = line.baseline;
+    st.haveBaseline = true;
+    st.empty = false;
+    const int32 last = cursor + set.span - 1;
+    if (set.span > 0 && (text[static_cast<size_t>(last)] == kTextChar_CR || last + 1 >= end)) {
+        st.y += para.spaceAfter;
+        st.baseline += para.spaceAfter;
+    }
+    return true;
+}
+
+// The lines of one cell's text set into its width without a bottom: their bottoms and starts.
+struct CellLines {
+    std::vector<PMReal> bottoms;
+    std::vector<int32> starts;
+    PMReal Depth() const { return bottoms.empty() ? 0 : bottoms.back(); }
+};
+
+CellLines SetCellText(const std::u16string& text, Formatter& fmt, int32 start, int32 span, PMReal width) {
+    CellLines cell;
+    LineStack st;
+    st.box = PMRect(0, 0, width, 0);
+    st.bounded = false;
+    st.textStart = start;
+    ComposedLine line;
+    std::vector<PMReal> edges, glyphs;
+    for (int32 cursor = start; cursor < start + span;) {
+        if (!StackLine(text, fmt, cursor, start + span, st, line, edges, glyphs) || line.span == 0) break;
+        cell.starts.push_back(cursor);
+        cell.bottoms.push_back(line.bounds.Bottom());
+        cursor += line.span;
+    }
+    return cell;
+}
+
+// A table set `width` wide: each row as deep as its minimum, grown to hold its cells' text up to
+// its maximum (a cell over several rows grows the last of them); a cell's text past its rows'
+// depth is overset in the cell. The columns share the width equally.
+TableSetting SetTable(IDataBase* db, TextModel* model, Formatter& fmt, UID tableUID, PMReal width) {
+    TableSetting setting;
+    TableModel* table = TableAt(db, tableUID);
+    if (!table) return setting;
+    const int32 rows = table->GetRowCount(), cols = std::max(table->GetColumnCount(), 1);
+    InterfacePtr<ITableRowHeights> heights(static_cast<const ITableModel*>(table), UseDefaultIID());
+    std::vector<RowHeight> limits;
+    for (int32 r = 0; r < rows; ++r) {
+        const RowHeight h = heights ? heights->GetRowHeight(r) : RowHeight();
+        limits.push_back(ValidRowHeight(h) ? h : RowHeight());
+        setting.heights.push_back(limits.back().minimum);
+    }
+    // The cells' threads, found in one pass over the story's threads.
+    std::map<int32, std::pair<int32, int32>> threads;  // key -> start, span
+    int32 at = 0;
+    for (const ThreadRec& thread : model->Threads()) {
+        if (thread.table == tableUID) threads[thread.key] = {at, thread.span};
+        at += thread.span;
+    }
+    const std::vector<TableModel::CellBox> boxes = table->CellBoxes();
+    std::vector<CellLines> lines;
+    const PMReal columnWidth = std::max<PMReal>(width, 0) / cols;
+    for (const TableModel::CellBox& box : boxes) {
+        const auto thread = threads.find(box.key);
+        const int32 start = thread == threads.end() ? 0 : thread->second.first;
+        const int32 span = thread == threads.end() ? 0 : thread->second.second;
+        setting.cells.push_back({box.key, box.row, box.column, start, -1});
+        lines.push_back(SetCellText(model->Text(), fmt, start, span, columnWidth * box.columns));
+    }
+    const auto grow = [&](const TableModel::CellBox& box, const CellLines& cell) {
+        const int32 last = box.row + box.rows - 1;
+        PMReal above = 0;
+        for (int32 r = box.row; r < last; ++r) above += setting.heights[static_cast<size_t>(r)];
+        PMReal& h = setting.heights[static_cast<size_t>(last)];
+        h = std::max(h, std::min(cell.Depth() - above, limits[static_cast<size_t>(last)].maximum));
+    };
+    for (size_t n = 0; n < boxes.size(); ++n) {
+        if (boxes[n].rows == 1) grow(boxes[n], lines[n]);
+    }
+    for (size_t n = 0; n < boxes.size(); ++n) {
+        if (boxes[n].rows > 1) grow(boxes[n], lines[n]);
+    }
+    for (size_t n = 0; n < boxes.size(); ++n) {
+        PMReal depth = 0;
+        for (int32 r = boxes[n].row; r < boxes[n].row + boxes[n].rows; ++r) {
+            depth += setting.heights[static_cast<size_t>(r)];
+        }
+        const CellLines& cell = lines[n];
+        for (size_t l = 0; l < cell.bottoms.size(); ++l) {
+            if (cell.bottoms[l] > depth + kPMRealTolerance) {
+                setting.cells[n].overset = cell.starts[l];
+                break;
+            }
+        }
+    }
+    return setting;
+}
+
+// Sets the table's rows from `first` on into the column while they fit; returns how many.
+int32 StackRows(TableSetting& setting, UID table, int32 first, LineStack& st, ColumnLines& col) {
+    const int32 rows = static_cast<int32>(setting.heights.size());
+    PMReal bottom = st.y;
+    int32 row = first;
+    while (row < rows && Fits(st, bottom + setting.heights[static_cast<size_t>(row)])) {
+        bottom += setting.heights[static_cast<size_t>(row)];
+        ++row;
+    }
+    if (row == first) return 0;
+    col.rows.push_back({table, first, row - first, PMRect(st.box.Left(), st.y, st.box.Right(), bottom)});
+    setting.rowsSet = row;
+    st.y = bottom;
+    st.haveBaseline = false;  // the text after a table starts as at a column's top
+    st.empty = false;
+    return row - first;
+}
+
+enum class ColumnEnd { kFull, kColumnBreak, kFrameBreak };
+
+// Sets lines into one column from col.start up to `end`; `bounded` columns stop at their bottom
+// and follow column and frame breaks. Rows of a table that an earlier column could not hold come
+// first; a table's anchor (with a return right after it) is a line as deep as the rows it sets.
+ColumnEnd ComposeColumn(IDataBase* db, TextModel* model, Formatter& fmt, Composition& comp, ColumnLines& col,
+                        const PMRect& box, int32 end, bool bounded) {
+    const std::u16string& text = model->Text();
+    LineStack st;
+    st.box = box;
+    st.bounded = bounded;
+    st.y = box.Top();
+    int32 cursor = col.start;
+    col.span = 0;
+    if (comp.pendingTable.IsValid()) {
+        TableSetting& setting = comp.tables[comp.pendingTable];
+        if (StackRows(setting, comp.pendingTable, setting.rowsSet, st, col) == 0) return ColumnEnd::kFull;
+        if (setting.rowsSet < static_cast<int32>(setting.heights.size())) return ColumnEnd::kFull;
+        comp.pendingTable = UID();
+    }
+    ColumnEnd result = ColumnEnd::kFull;
+    AnchorStrand* tables = model->Anchors(kTableStrandBoss);
+    while (cursor < end) {
+        const bool anchor = text[static_cast<size_t>(cursor)] == kTextChar_Table;
+        const UID table = anchor && tables ? tables->GetOwnedItemAt(cursor) : kInvalidUID;
+        if (table.IsValid()) {
+            int32 span = 1;
+            if (cursor + 1 < end && text[static_cast<size_t>(cursor + 1)] == kTextChar_CR) ++span;
+            // A table is set in the width of the column that takes its first row.
+            TableSetting& setting = comp.tables[table];
+            if (setting.rowsSet == 0) setting = SetTable(db, model, fmt, table, box.Width());
+            const PMReal top = st.y;
+            if (setting.heights.empty() || StackRows(setting, table, 0, st, col) == 0) break;
+            ComposedLine line;
+            line.start = cursor;
+            line.span = span;
+            line.bounds = PMRect(box.Left(), top, box.Right(), st.y);
+            line.baseline = st.y;
+            col.lines.push_back(line);
+            col.edges.push_back(std::vector<PMReal>(static_cast<size_t>(span + 1), box.Left()));
+            col.glyphs.push_back(std::vector<PMReal>(static_cast<size_t>(span), 0));
+            cursor += span;
+            if (setting.rowsSet < static_cast<int32>(setting.heights.size())) {
+                comp.pendingTable = table;  // the rest goes on in the next column
+                break;
+            }
+            continue;
+        }
         ComposedLine line;
-        line.start = cursor;
-        line.span = set.span;
-        line.bounds = PMRect(box.Left(), y, box.Right(), y + depth);
-        line.baseline = y + set.above;
-        line.width = extra > 0 ? room : width;
+        std::vector<PMReal> edges, glyphs;
+        if (!StackLine(text, fmt, cursor, end, st, line, edges, glyphs)) break;
         col.lines.push_back(line);
         col.edges.push_back(std::move(edges));
-        col.glyphs.push_back(std::move(set.glyphs));
-        y += depth;
-        cursor += set.span;
+        col.glyphs.push_back(std::move(glyphs));
+        cursor += line.span;
+        const char16_t last = line.span > 0 ? text[static_cast<size_t>(cursor - 1)] : 0;
+        if (bounded && IsFlowBreak(last)) {
+            result = last == kTextChar_ColumnBreak ? ColumnEnd::kColumnBreak : ColumnEnd::kFrameBreak;
+            break;
+        }
     }
     col.span = cursor - col.start;
+    return result;
 }
 
 }  // namespace
@@ -501,6 +736,7 @@ void ComposeFrame(IDataBase* db, UID story, UID frame, int32 frameIndex, Composi
     if (!model || !mc) return;
     const int32 end = model->GetPrimaryStoryThreadSpan();
     Formatter fmt(db, model);
+    bool frameBroken = false;  // after a frame break the frame's other columns stay empty
     for (int32 c = 0; c < mc->GetColumnCount(); ++c) {
         const UID column = mc->GetNthColumnUID(c);
         if (db->GetClass(column) != kFrameItemBoss) continue;
@@ -512,11 +748,13 @@ void ComposeFrame(IDataBase* db, UID story, UID frame, int32 frameIndex, Composi
         col.frame = frameIndex;
         col.start = comp.cursor;
         const PMRect box = geo ? geo->GetInnerBounds() : PMRect();
-        if (capacity == kComposedCapacity) {
-            ComposeColumn(model->Text(), fmt, col, box, end, true);
+        if (frameBroken) {
+            // nothing
+        } else if (capacity == kComposedCapacity) {
+            frameBroken = ComposeColumn(db, model, fmt, comp, col, box, end, true) == ColumnEnd::kFrameBreak;
         } else {
             const int32 take = capacity < 0 ? end - comp.cursor : std::min(capacity, end - comp.cursor);
-            ComposeColumn(model->Text(), fmt, col, box, comp.cursor + take, false);
+            (void)ComposeColumn(db, model, fmt, comp, col, box, comp.cursor + take, false);
         }
         comp.cursor += col.span;
         comp.columns.push_back(std::move(col));
@@ -552,6 +790,27 @@ const Composition& TextFrameList::Composed(int32 throughFrame) const {
     return fComposition;
 }
 
+int32 CellColumnIndex(const Composition& comp, const TextModel& model, int32 index) {
+    const int32 thread = model.GetThreadAt(index, nullptr, nullptr);
+    if (thread <= 0) return -1;
+    const ThreadRec& rec = model.Threads()[static_cast<size_t>(thread)];
+    const auto setting = comp.tables.find(rec.table);
+    if (setting == comp.tables.end()) return -1;
+    for (const TableSetting::Cell& cell : setting->second.cells) {
+        if (cell.key != rec.key) continue;
+        if (cell.row >= setting->second.rowsSet || (cell.overset >= 0 && index >= cell.overset)) return -1;
+        for (size_t c = 0; c < comp.columns.size(); ++c) {
+            for (const ColumnRows& rows : comp.columns[c].rows) {
+                if (rows.table == rec.table && cell.row >= rows.first && cell.row < rows.first + rows.count) {
+                    return static_cast<int32>(c);
+                }
+            }
+        }
+        return -1;
+    }
+    return -1;
+}
+
 bool TextFrameList::FrameNeedsRecompose(int32 frameIndex) const {
     return !fComposition.IsCurrent(fBoss->GetDataBase()) || frameIndex >= fComposition.framesDone;
 }
@@ -580,6 +839,12 @@ bool Locate(const Composition& comp, int32 index, size_t* column, size_t* line) 
         }
     }
     return false;
+}
+
+// The first index of a cell's text that no column shows: its start when its row was not set,
+// where its rows' depth ends, or -1.
+int32 CellOversetIndex(const TableSetting& setting, const TableSetting::Cell& cell) {
+    return cell.row >= setting.rowsSet ? cell.start : cell.overset;
 }
 
 // A cell's index stands for its table's anchor.
@@ -612,9 +877,11 @@ ErrorCode TextComposer::RecomposeThrough(const UIDRef& story, int32 index) {
     const int32 main = MainIndex(story.GetDataBase(), model, index);
     if (main < 0) return kFailure;
     const int32 frames = list->GetFrameCount();
+    const bool cell = index >= model->GetPrimaryStoryThreadSpan();
     for (int32 f = 0; f < frames; ++f) {
         const Composition& comp = list->Composed(f);
-        if (comp.cursor > main) return kSuccess;
+        // A cell's row may lie in a frame after its table's anchor.
+        if (cell ? CellColumnIndex(comp, *model, index) >= 0 : comp.cursor > main) return kSuccess;
     }
     return kSuccess;
 }
@@ -636,6 +903,14 @@ UIDRef TextComposer::GetFrameAt(const UIDRef& story, int32 index, int32* lineInF
     const Composition& comp = list->Composed(-1);
     size_t c = 0, l = 0;
     if (main < 0 || !Locate(comp, main, &c, &l)) return UIDRef();
+    if (index >= model->GetPrimaryStoryThreadSpan()) {
+        // A cell shows in the frame that holds its row, on its table's line where that is there.
+        const int32 column = CellColumnIndex(comp, *model, index);
+        if (column < 0) return UIDRef();
+        const int32 frame = comp.columns[static_cast<size_t>(column)].frame;
+        if (lineInFrame && frame != comp.columns[c].frame) *lineInFrame = -1;
+        if (frame != comp.columns[c].frame) return SplineOf(story.GetDataBase(), list->GetNthFrameUID(frame));
+    }
     const int32 frame = comp.columns[c].frame;
     if (lineInFrame) {
         int32 n = static_cast<int32>(l);
@@ -679,8 +954,83 @@ int32 TextComposer::GetOversetIndex(const UIDRef& story) {
     TextFrameList* list = ListOfStory(story);
     TextModel* model = list ? StoryModel(story.GetDataBase(), story.GetUID()) : nullptr;
     if (!model) return -1;
-    const int32 shown = list->Composed(-1).cursor;
-    return shown < model->GetPrimaryStoryThreadSpan() ? shown : -1;
+    const Composition& comp = list->Composed(-1);
+    // In reading order: the tables shown, each row by row, come before the text after them.
+    AnchorStrand* tables = model->Anchors(kTableStrandBoss);
+    for (const auto& anchored : tables ? tables->GetOwnedItems(0, -1) : std::vector<IOwnedItemStrand::OwnedItem>()) {
+        if (anchored.index >= comp.cursor) break;
+        auto setting = comp.tables.find(anchored.item);
+        if (setting == comp.tables.end()) continue;
+        for (const TableSetting::Cell& cell : setting->second.cells) {
+            const int32 at = CellOversetIndex(setting->second, cell);
+            if (at >= 0) return at;
+        }
+    }
+    return comp.cursor < model->GetPrimaryStoryThreadSpan() ? comp.cursor : -1;
+}
+
+std::vector<ComposedRow> TextComposer::GetTableRows(const UIDRef& table) {
+    std::vector<ComposedRow> rows;
+    TableModel* model = TableAt(table.GetDataBase(), table.GetUID());
+    TextFrameList* list = model ? ListOfStory(UIDRef(table.GetDataBase(), model->GetStoryUID())) : nullptr;
+    if (!list) return rows;
+    const Composition& comp = list->Composed(-1);
+    auto setting = comp.tables.find(table.GetUID());
+    if (setting == comp.tables.end()) return rows;
+    for (const ColumnLines& col : comp.columns) {
+        for (const ColumnRows& placed : col.rows) {
+            if (placed.table != table.GetUID()) continue;
+            PMReal top = placed.box.Top();
+            for (int32 r = placed.first; r < placed.first + placed.count; ++r) {
+                const PMReal height = setting->second.heights[static_cast<size_t>(r)];
+                rows.push_back({r, SplineOf(table.GetDataBase(), list->GetNthFrameUID(col.frame)),
+                                PMRect(placed.box.Left(), top, placed.box.Right(), top + height)});
+                top += height;
+            }
+        }
+    }
+    return rows;
+}
+
+std::vector<OversetCell> TextComposer::GetOversetCells(const UIDRef& table) {
+    std::vector<OversetCell> cells;
+    TableModel* model = TableAt(table.GetDataBase(), table.GetUID());
+    TextFrameList* list = model ? ListOfStory(UIDRef(table.GetDataBase(), model->GetStoryUID())) : nullptr;
+    if (!list) return cells;
+    const Composition& comp = list->Composed(-1);
+    auto setting = comp.tables.find(table.GetUID());
+    if (setting == comp.tables.end()) {
+        for (const TableModel::CellBox& box : model->CellBoxes()) {
+            int32 start = 0;
+            if (model->GetCellTextRange(box.row, box.column, &start, nullptr)) {
+                cells.push_back({box.row, box.column, start});
+            }
+        }
+        return cells;
+    }
+    for (const TableSetting::Cell& cell : setting->second.cells) {
+        const int32 at = CellOversetIndex(setting->second, cell);
+        if (at >= 0) cells.push_back({cell.row, cell.column, at});
+    }
+    return cells;
+}
+
+int32 TextComposer::GetCellOversetIndex(const UIDRef& table, int32 row, int32 column) {
+    TableModel* model = TableAt(table.GetDataBase(), table.GetUID());
+    TextFrameList* list = model ? ListOfStory(UIDRef(table.GetDataBase(), model->GetStoryUID())) : nullptr;
+    int32 start = 0, span = 0, anchorRow = 0, anchorColumn = 0;
+    if (!list || !model->GetCellAnchor(row, column, &anchorRow, &anchorColumn) ||
+        !model->GetCellTextRange(row, column, &start, &span)) {
+        return -1;
+    }
+    const Composition& comp = list->Composed(-1);
+    auto setting = comp.tables.find(table.GetUID());
+    if (setting == comp.tables.end()) return start;  // the table's anchor is overset
+    const int32 key = model->KeyAt(anchorRow, anchorColumn);
+    for (const TableSetting::Cell& cell : setting->second.cells) {
+        if (cell.key == key) return CellOversetIndex(setting->second, cell);
+    }
+    return -1;
 }
 
 std::vector<TextRangeBounds> TextComposer::GetRangeBounds(const UIDRef& story, int32 start, int32 length,
@@ -1019,15 +1369,30 @@ std::vector<std::pair<int32, int32>> TextComposer::GetFrameTextRanges(const UIDR
         span = model ? data->GetTextSpan() : 0;
     }
     if (!model) return ranges;
-    if (span == 0) return ranges;
-    ranges.emplace_back(start, span);
+    // A frame's cells are those of the rows it holds (along a path, of every table).
+    const Composition* comp = nullptr;
+    int32 frameIndex = -1;
+    if (which == FrameText::kColumns) {
+        InterfacePtr<IMultiColumnTextFrame> data(db, MultiColumnOf(db, frame.GetUID()), UseDefaultIID());
+        TextFrameList* list = ListOfStory(UIDRef(db, model->StoryUID()));
+        frameIndex = data ? data->GetFrameIndex() : -1;
+        comp = list ? &list->Composed(-1) : nullptr;
+    }
     int32 at = 0;
     for (const ThreadRec& thread : model->Threads()) {
-        InterfacePtr<ITableModel> table(db, thread.table, UseDefaultIID());
-        const int32 anchor = table ? table->GetAnchorIndex() : -1;
-        if (thread.table.IsValid() && anchor >= start && anchor < start + span) ranges.emplace_back(at, thread.span);
+        bool shown = false;
+        if (thread.table.IsValid() && comp) {
+            const int32 column = CellColumnIndex(*comp, *model, at);
+            shown = column >= 0 && comp->columns[static_cast<size_t>(column)].frame == frameIndex;
+        } else if (thread.table.IsValid()) {
+            InterfacePtr<ITableModel> table(db, thread.table, UseDefaultIID());
+            const int32 anchor = table ? table->GetAnchorIndex() : -1;
+            shown = anchor >= start && anchor < start + span;
+        }
+        if (shown) ranges.emplace_back(at, thread.span);
         at += thread.span;
     }
+    if (span > 0) ranges.insert(ranges.begin(), {start, span});
     return ranges;
 }
 

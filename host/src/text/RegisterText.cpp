@@ -209,6 +209,11 @@ void RegisterTextClasses() {
         {kTextAttrKerningBoss, {IID_ITEXTATTRREAL, kTextAttrRealImpl}},
         {kTextAttrTrackingBoss, {IID_ITEXTATTRREAL, kTextAttrRealImpl}},
         {kTextAttrTabStopsBoss, {IID_ITEXTATTRTABSTOPS, kTextAttrTabStopsImpl}},
+        {kTextAttrLeadingBoss, {IID_ITEXTATTRREAL, kTextAttrRealImpl}},
+        {kTextAttrSpaceBeforeBoss, {IID_ITEXTATTRREAL, kTextAttrRealImpl}},
+        {kTextAttrSpaceAfterBoss, {IID_ITEXTATTRREAL, kTextAttrRealImpl}},
+        {kTextAttrFirstLineIndentBoss, {IID_ITEXTATTRREAL, kTextAttrRealImpl}},
+        {kTextAttrRightIndentBoss, {IID_ITEXTATTRREAL, kTextAttrRealImpl}},
     };
     for (const auto& [cls, binding] : attributes) reg.RegisterClass({cls, kInvalidClass, {binding}, {}}, host);
     // The font: a family object's UID, or the family it asks for until it is applied.
@@ -220,6 +225,8 @@ void RegisterTextClasses() {
     RegisterFontFamilies();
 
     RegisterTableInterfaces();
+    RegisterTextInset();
+    RegisterFrameTableVerbs();
     RegisterTextCommands();
     RegisterTextVerbs();
     InstallLayoutHooks();

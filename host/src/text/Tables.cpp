@@ -2,11 +2,15 @@
 // a rectangle of one key), the cells' text threads in the story, and table attribute overrides.
 #include "TextInternal.h"
 
+#include "ErrorUtils.h"
 #include "ICommand.h"
+#include "ISelectionManager.h"
 #include "IPMStream.h"
 #include "ITextCmdData.h"
+#include "TextUtils.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <map>
@@ -48,6 +52,25 @@ std::vector<int32> TableModel::CellOrder() const {
         if (seen.insert(key).second) order.push_back(key);
     }
     return order;
+}
+
+std::vector<TableModel::CellBox> TableModel::CellBoxes() const {
+    std::vector<CellBox> boxes;
+    std::map<int32, size_t> at;
+    for (int32 r = 0; r < fRows; ++r) {
+        for (int32 c = 0; c < fCols; ++c) {
+            const int32 key = CellAt(r, c);
+            auto [it, fresh] = at.emplace(key, boxes.size());
+            if (fresh) {
+                boxes.push_back({key, r, c, 1, 1});
+                continue;
+            }
+            CellBox& box = boxes[it->second];
+            box.rows = std::max(box.rows, r - box.row + 1);
+            box.columns = std::max(box.columns, c - box.column + 1);
+        }
+    }
+    return boxes;
 }
 
 bool TableModel::GetCellAnchor(int32 row, int32 column, int32* anchorRow, int32* anchorColumn) const {
@@ -220,6 +243,7 @@ bool TableModel::CanAdd(int32 rows, int32 cols) const {
 ErrorCode TableModel::InsertRows(int32 at, int32 count) {
     if (at < 0 || at > fRows || count <= 0 || !CanAdd(count, 0)) return kFailure;
     PreDirty();
+    if (TableRowHeights* heights = RowHeights()) heights->InsertRows(at, count);
     std::vector<int32> fresh;
     std::vector<int32> grid;
     for (int32 r = 0; r < fRows + count; ++r) {
@@ -250,6 +274,7 @@ ErrorCode TableModel::InsertRows(int32 at, int32 count) {
 ErrorCode TableModel::DeleteRows(int32 at, int32 count) {
     if (at < 0 || count <= 0 || at + count > fRows || count >= fRows) return kFailure;
     PreDirty();
+    if (TableRowHeights* heights = RowHeights()) heights->DeleteRows(at, count);
     const std::vector<int32> before = CellOrder();
     fGrid.erase(fGrid.begin() + at * fCols, fGrid.begin() + (at + count) * fCols);
     const auto overlap = [&](int32 from, int32 to) {
@@ -372,6 +397,108 @@ void TableModel::ClearOverrides(const std::vector<ClassID>& classes) {
     }
 }
 
+// --- Row heights -----------------------------------------------------------------------------
+
+TableRowHeights* TableModel::RowHeights() const {
+    InterfacePtr<ITableRowHeights> heights(static_cast<const ITableModel*>(this), UseDefaultIID());
+    return static_cast<TableRowHeights*>(heights.get());  // the boss keeps it
+}
+
+bool ValidRowHeight(const RowHeight& height) {
+    return std::isfinite(height.minimum) && std::isfinite(height.maximum) && height.minimum >= 0 &&
+           height.minimum <= height.maximum && height.maximum <= kMaxRowHeight;
+}
+
+void TableRowHeights::ReadWrite(IPMStream* s, ImplementationID) {
+    int32 count = StoredCount();
+    s->XferInt32(count);
+    if (s->IsReading()) {
+        fRows.clear();
+        if (!s->ReadableCount(count, 16, "the table's row heights")) return;
+        fRows.resize(static_cast<size_t>(count));
+    }
+    for (RowHeight& row : fRows) {
+        s->XferReal(row.minimum);
+        s->XferReal(row.maximum);
+    }
+    if (!s->IsReading() || s->GetError() != kSuccess) return;
+    for (size_t r = 0; r < fRows.size(); ++r) {
+        if (ValidRowHeight(fRows[r])) continue;
+        char buf[128];
+        std::snprintf(buf, sizeof buf, "row %zu of the table has a height other than 0 <= minimum <= maximum <= 8640",
+                      r);
+        return s->MarkDamaged(buf);
+    }
+}
+
+void TableRowHeights::InsertRows(int32 at, int32 count) {
+    if (fRows.empty() || at < 0 || at > StoredCount() || count <= 0) return;
+    PreDirty();
+    fRows.insert(fRows.begin() + at, static_cast<size_t>(count), RowHeight());
+}
+
+void TableRowHeights::DeleteRows(int32 at, int32 count) {
+    if (fRows.empty() || at < 0 || count <= 0 || at + count > StoredCount()) return;
+    PreDirty();
+    fRows.erase(fRows.begin() + at, fRows.begin() + at + count);
+}
+
+void TableRowHeights::Set(int32 row, int32 count, int32 rowCount, const RowHeight& height) {
+    PreDirty();
+    if (StoredCount() != rowCount) fRows.resize(static_cast<size_t>(rowCount));
+    std::fill(fRows.begin() + row, fRows.begin() + row + count, height);
+}
+
+void TableRowHeights::CopyFrom(const TableRowHeights& src) {
+    PreDirty();
+    fRows = src.fRows;
+}
+
+namespace {
+
+class RowHeightData : public CPMUnknown<IRowHeightData> {
+public:
+    explicit RowHeightData(BossObject* boss) : CPMUnknown<IRowHeightData>(boss) {}
+    void Set(const RowHeight& height) override { fHeight = height; }
+    RowHeight Get() const override { return fHeight; }
+
+private:
+    RowHeight fHeight;
+};
+
+// Item list: the table. Numbers 0 and 1 of its ITextCmdData: the first row and the count; its
+// IRowHeightData: the height they get.
+class SetRowHeightCmd : public Command {
+public:
+    explicit SetRowHeightCmd(BossObject* boss) : Command(boss) {}
+
+protected:
+    void Do() override {
+        TableModel* table = TableAt(fItemList.GetDataBase(), fItemList.At(0));
+        InterfacePtr<ITextCmdData> rows(static_cast<const ICommand*>(this), UseDefaultIID());
+        InterfacePtr<IRowHeightData> height(static_cast<const ICommand*>(this), UseDefaultIID());
+        TableRowHeights* heights = table ? table->RowHeights() : nullptr;
+        const int32 row = rows ? rows->GetNumber(0) : -1, count = rows ? rows->GetNumber(1) : 0;
+        if (!heights || !height || row < 0 || count < 1 || static_cast<int64>(row) + count > table->GetRowCount() ||
+            !ValidRowHeight(height->Get())) {
+            ErrorUtils::PMSetGlobalErrorCode(kFailure);
+            return;
+        }
+        heights->Set(row, count, table->GetRowCount(), height->Get());
+    }
+    // Cells of this table that are selected hear of it, as of other table formatting.
+    void DoNotify() override {
+        ISelectionManager* manager = GetSelectionManager();  // no reference added
+        TableTarget target;
+        if (manager && manager->GetTableSelection(target) && target.table == fItemList.GetRef(0)) {
+            manager->NotifySelectionAttributeChanged();
+        }
+    }
+    PMString CreateName() const override { return PMString("Row Height"); }
+};
+
+}  // namespace
+
 // --- Table interfaces for plug-ins -----------------------------------------------------------
 
 namespace {
@@ -426,13 +553,44 @@ void RegisterTableInterfaces() {
     reg.RegisterImplementation(PersistentImpl<TableModel>(kTableModelImpl), host);
     reg.RegisterImplementation(Impl<TableCommands>(kTableCommandsImpl), host);
     reg.RegisterImplementation(Impl<TableAttrModifier>(kTableAttrModifierImpl), host);
+    reg.RegisterImplementation(PersistentImpl<TableRowHeights>(kTableRowHeightsImpl), host);
+    reg.RegisterImplementation(Impl<RowHeightData>(kRowHeightCmdDataImpl), host);
+    reg.RegisterImplementation(Impl<SetRowHeightCmd>(kSetRowHeightCmdImpl), host);
     reg.RegisterClass({kTableModelBoss,
                        kInvalidClass,
                        {{IID_ITABLEMODEL, kTableModelImpl},
                         {IID_ITABLECOMMANDS, kTableCommandsImpl},
-                        {IID_ITABLEATTRMODIFIER, kTableAttrModifierImpl}},
+                        {IID_ITABLEATTRMODIFIER, kTableAttrModifierImpl},
+                        {IID_ITABLEROWHEIGHTS, kTableRowHeightsImpl}},
+                       {}},
+                      host);
+    reg.RegisterClass({kSetRowHeightCmdBoss,
+                       kInvalidClass,
+                       {{ICommand::kDefaultIID, kSetRowHeightCmdImpl},
+                        {IID_ITEXTCMDDATA, kTextCmdDataImpl},
+                        {IID_IROWHEIGHTDATA, kRowHeightCmdDataImpl}},
                        {}},
                       host);
 }
 
 }  // namespace hostimpl
+
+using namespace hostimpl;
+
+ErrorCode TextUtils::SetRowHeight(const UIDRef& table, int32 row, int32 count, const RowHeight& height) {
+    if (!TableAt(table.GetDataBase(), table.GetUID())) return kFailure;
+    InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(kSetRowHeightCmdBoss));
+    InterfacePtr<ITextCmdData> rows(cmd, UseDefaultIID());
+    InterfacePtr<IRowHeightData> data(cmd, UseDefaultIID());
+    if (!cmd || !rows || !data) return kFailure;
+    cmd->SetItemList(UIDList(table));
+    rows->SetNumber(0, row);
+    rows->SetNumber(1, count);
+    data->Set(height);
+    return CmdUtils::ProcessCommand(cmd);
+}
+
+RowHeight TextUtils::GetRowHeight(const UIDRef& table, int32 row) {
+    InterfacePtr<ITableRowHeights> heights(table, UseDefaultIID());
+    return heights ? heights->GetRowHeight(row) : RowHeight();
+}

@@ -118,6 +118,11 @@ struct TextCheck {
                                story.Get(), table->GetStoryUID().Get());
             }
             if (!tables.insert(item.item).second) return Damaged(why, "table %u is anchored twice", item.item.Get());
+            const TableRowHeights* heights = table->RowHeights();
+            if (heights && heights->StoredCount() != 0 && heights->StoredCount() != table->GetRowCount()) {
+                return Damaged(why, "table %u has %d rows but heights for %d", item.item.Get(), table->GetRowCount(),
+                               heights->StoredCount());
+            }
             for (int32 key : table->CellOrder()) cells.emplace_back(item.item, key);
         }
         const std::vector<ThreadRec>& threads = model.Threads();

@@ -8,14 +8,32 @@
 #include "IHierarchy.h"
 #include "ISelectionManager.h"
 #include "IStyleTable.h"
+#include "ITextAttributes.h"
 #include "ITextCmdData.h"
+#include "TextUtils.h"
 #include "../layout/LayoutInternal.h"
 #include "IGeometry.h"
 #include "IPageItemData.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace hostimpl {
+
+// Leading, paragraph spacing and indents hold numbers in their ranges (ITextAttributes.h).
+bool SpacingValuesValid(const AttributeBossList& list) {
+    const auto within = [&](ClassID cls, PMReal lo, PMReal hi, bool autoLeading = false) {
+        PMReal value = 0;
+        if (!TextAttrUtils::GetReal(list, cls, &value)) return true;
+        if (autoLeading && value == kAutoLeading) return true;
+        return std::isfinite(value) && value >= lo && value <= hi;
+    };
+    return within(kTextAttrLeadingBoss, std::nextafter(PMReal(0), PMReal(1)), kMaxLeading, true) &&
+           within(kTextAttrSpaceBeforeBoss, 0, kMaxParagraphMeasure) &&
+           within(kTextAttrSpaceAfterBoss, 0, kMaxParagraphMeasure) &&
+           within(kTextAttrRightIndentBoss, 0, kMaxParagraphMeasure) &&
+           within(kTextAttrFirstLineIndentBoss, -kMaxParagraphMeasure, kMaxParagraphMeasure);
+}
 
 namespace {
 
@@ -245,7 +263,7 @@ protected:
     bool Valid() const override {
         const AttributeBossList& attrs = Data()->GetAttributes();
         return FormatCmd::Valid() && !attrs.IsEmpty() && FillIsNoneOrSwatch(DB(), attrs) &&
-               FontIsFamilyOfDocument(DB(), attrs);
+               FontIsFamilyOfDocument(DB(), attrs) && SpacingValuesValid(attrs);
     }
     PMString CreateName() const override { return PMString("Apply Attributes"); }
 };

@@ -102,13 +102,8 @@ int32 TextFrameList::GetColumnIndexAt(int32 index) const {
     IDataBase* db = fBoss->GetDataBase();
     TextModel* model = StoryModel(db, fBoss->GetUID());
     if (!model || index < 0 || index >= model->TotalLength()) return -1;
-    if (index >= model->GetPrimaryStoryThreadSpan()) {
-        // A cell shows where its table's anchor shows.
-        const UID table = model->GetThreadTable(model->GetThreadAt(index, nullptr, nullptr), nullptr, nullptr);
-        InterfacePtr<ITableModel> tm(db, table, UseDefaultIID());
-        index = tm ? tm->GetAnchorIndex() : -1;
-        if (index < 0) return -1;
-    }
+    // A cell shows in the column that holds its row.
+    if (index >= model->GetPrimaryStoryThreadSpan()) return CellColumnIndex(Composed(-1), *model, index);
     const std::vector<ColumnSlot> slots = Layout();
     for (size_t i = 0; i < slots.size(); ++i) {
         if (index >= slots[i].start && index < slots[i].start + slots[i].span) return static_cast<int32>(i);
@@ -122,11 +117,9 @@ int32 TextFrameList::GetFrameIndexAt(int32 index) const {
 }
 
 bool TextFrameList::IsOverset() const {
-    TextModel* model = StoryModel(fBoss->GetDataBase(), fBoss->GetUID());
-    if (!model) return false;
-    int32 shown = 0;
-    for (const ColumnSlot& slot : Layout()) shown += slot.span;
-    return shown < model->GetPrimaryStoryThreadSpan();
+    if (!StoryModel(fBoss->GetDataBase(), fBoss->GetUID())) return false;
+    // Table rows and cells left out count as the text does.
+    return TextComposer::GetOversetIndex(UIDRef(fBoss->GetDataBase(), fBoss->GetUID())) >= 0;
 }
 
 void TextFrameList::InsertFrame(UID multiColumnItem, UID after) {

@@ -15,6 +15,7 @@
 #include "ITextStrands.h"
 #include "TextComposer.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,14 @@ PMReal FaceInkExtent(const FontFaceRef* face, PMReal size, PMReal* descent);
 // The face's FreeType face (an FT_Face), for drawing with it; null for a missing face.
 void* FaceHandle(const FontFaceRef* face);
 
+// Rows of one table set in one column, from `top` down, across the column's width.
+struct ColumnRows {
+    UID table;
+    int32 first = 0;
+    int32 count = 0;
+    PMRect box;  // the rows' area: the column's left and right, the first row's top, the last's bottom
+};
+
 // The lines one column holds, with each character's left edge (and the last one's right edge).
 struct ColumnLines {
     UID column;
@@ -260,6 +269,21 @@ struct ColumnLines {
     std::vector<ComposedLine> lines;
     std::vector<std::vector<PMReal>> edges;  // per line: span + 1 x positions
     std::vector<std::vector<PMReal>> glyphs;  // per line: each character's own advance (its box's width)
+    std::vector<ColumnRows> rows;            // table rows, a table's anchor line among `lines` too
+};
+
+// A table as set at its anchor: its rows' heights and what of each cell's text they show.
+struct TableSetting {
+    struct Cell {
+        int32 key = 0;
+        int32 row = 0;       // its anchor's
+        int32 column = 0;
+        int32 start = 0;     // of its text
+        int32 overset = -1;  // the first index of its text that its rows do not show, or -1
+    };
+    std::vector<PMReal> heights;  // per row
+    std::vector<Cell> cells;      // in CellOrder
+    int32 rowsSet = 0;            // rows set into columns so far
 };
 
 // A story's composition so far: the frames composed in list order, and where the text stands.
@@ -286,6 +310,8 @@ struct Composition {
     bool marked = false;         // asked to recompose whatever its inputs say
     uint64 knownAt = 0;          // the database's change count up to which the inputs are unchanged
     std::vector<UID> inputs;
+    std::map<UID, TableSetting> tables;  // the tables whose anchors are set
+    UID pendingTable;                    // a table whose rows go on in the next column
 };
 
 // Lists the story's own inputs in `comp` (frames come as they are composed): the story, its
@@ -294,6 +320,10 @@ struct Composition {
 void DependOnStory(IDataBase* db, TextModel* model, const std::vector<UID>& frames, Composition& comp);
 // Lists a frame's inputs: the multi-column item, its spline and its columns.
 void DependOnFrame(IDataBase* db, UID multiColumn, Composition& comp);
+
+// The column of the composition that shows a cell's text index: the one holding the cell's row;
+// -1 when the row is overset, or that text is past what its rows show.
+int32 CellColumnIndex(const Composition& comp, const TextModel& model, int32 index);
 
 // Sets the story's lines into the columns of `frame` (index `frameIndex`) from comp.cursor on.
 void ComposeFrame(IDataBase* db, UID story, UID frame, int32 frameIndex, Composition& comp);
@@ -453,6 +483,29 @@ private:
 // table; it reads, but does not grow.)
 constexpr int64 kMaxTableCells = 10000;
 
+// Whether a row height is two numbers with 0 <= minimum <= maximum <= kMaxRowHeight.
+bool ValidRowHeight(const RowHeight& height);
+
+// A table's row heights. A table that never had one set stores none (every row the default);
+// once one is set it stores one per row, kept in step by the table's row edits.
+class TableRowHeights : public CPMUnknown<ITableRowHeights> {
+public:
+    explicit TableRowHeights(BossObject* boss) : CPMUnknown<ITableRowHeights>(boss) {}
+    RowHeight GetRowHeight(int32 row) const override {
+        return row >= 0 && row < StoredCount() ? fRows[static_cast<size_t>(row)] : RowHeight();
+    }
+    void ReadWrite(IPMStream* s, ImplementationID) override;
+    int32 StoredCount() const { return static_cast<int32>(fRows.size()); }
+    void InsertRows(int32 at, int32 count);
+    void DeleteRows(int32 at, int32 count);
+    // Rows row..row+count-1 of a table of `rowCount` rows.
+    void Set(int32 row, int32 count, int32 rowCount, const RowHeight& height);
+    void CopyFrom(const TableRowHeights& src);
+
+private:
+    std::vector<RowHeight> fRows;
+};
+
 class TableModel : public CPMUnknown<ITableModel> {
 public:
     explicit TableModel(BossObject* boss) : CPMUnknown<ITableModel>(boss) {}
@@ -476,6 +529,11 @@ public:
     int32 KeyAt(int32 row, int32 column) const;
     // Anchor cells' keys, row by row.
     std::vector<int32> CellOrder() const;
+    // Each cell in CellOrder with its anchor and size, in one pass over the grid.
+    struct CellBox {
+        int32 key, row, column, rows, columns;
+    };
+    std::vector<CellBox> CellBoxes() const;
     bool FindKey(int32 key, int32* row, int32* column) const;
 
     // Edits. Each keeps the story's cell threads in step with the cells.
@@ -490,6 +548,8 @@ public:
     void ClearOverrides(const std::vector<ClassID>& classes);
     // Becomes a copy of `src`, anchored in `story` (whose threads the caller copies).
     void CopyFrom(TableModel& src, UID story);
+
+    TableRowHeights* RowHeights() const;
 
 private:
     void CheckGrid(IPMStream* s) const;
@@ -546,8 +606,16 @@ bool FontNamesFamilyOfDocument(IDataBase* db, const AttributeBossList& list);
 // object could not be made.
 bool ResolveFontFamilyRequests(IDataBase* db, const AttributeBossList& list);
 
-// Gives a text frame's multi-column item the frame's bounds and its columns equal slices of it.
+// Gives a text frame's multi-column item the frame's bounds and its columns equal slices of it
+// less the frame's inset.
 void LayOutColumns(IDataBase* db, UID frame);
+// A text frame's inset (all 0 for anything else), and whether each side is a number from 0 to
+// kMaxTextInset (TextInset.cpp).
+TextInset TextInsetOf(IDataBase* db, UID multiColumn);
+bool ValidTextInset(const TextInset& inset);
+// Leading, paragraph spacing and indents in `list` hold numbers in their ranges
+// (ITextAttributes.h); the apply command refuses a list that does not.
+bool SpacingValuesValid(const AttributeBossList& list);
 // A new story (in the story list) with a copy of `story`'s contents.
 UID CopyStory(IDataBase* db, UID story);
 // Deletes a story with its owned items, tables and strands, and takes it off the story list.
@@ -560,6 +628,8 @@ void AddTextDataBaseCheck();
 
 void RegisterTableInterfaces();
 void RegisterFontFamilies();
+void RegisterTextInset();
+void RegisterFrameTableVerbs();
 void RegisterTextCommands();
 void RegisterTextVerbs();
 

@@ -120,16 +120,24 @@ void LayOutColumns(IDataBase* db, UID frame) {
         mcGeo->SetInnerToParentMatrix(PMMatrix());
         mcGeo->SetInnerBounds(bounds);
     }
+    // The columns split the frame less its inset; an inset wider or deeper than the frame leaves
+    // columns of no width or depth, at the middle of the insets' sides.
+    const TextInset inset = TextInsetOf(db, MultiColumnOf(db, frame));
+    PMReal areaLeft = bounds.Left() + inset.left, areaRight = bounds.Right() - inset.right;
+    PMReal areaTop = bounds.Top() + inset.top, areaBottom = bounds.Bottom() - inset.bottom;
+    if (areaRight < areaLeft) areaLeft = areaRight = (areaLeft + areaRight) / 2;
+    if (areaBottom < areaTop) areaTop = areaBottom = (areaTop + areaBottom) / 2;
+    const PMRect area(areaLeft, areaTop, areaRight, areaBottom);
     const int32 n = std::max(mc->GetColumnCount(), 1);
     PMReal gutter = n > 1 ? kColumnGutter : 0;
-    if (bounds.Width() < gutter * (n - 1)) gutter = 0;
-    const PMReal width = (bounds.Width() - gutter * (n - 1)) / n;
+    if (area.Width() < gutter * (n - 1)) gutter = 0;
+    const PMReal width = (area.Width() - gutter * (n - 1)) / n;
     for (int32 i = 0; i < mc->GetColumnCount(); ++i) {
         InterfacePtr<IGeometry> colGeo(db, mc->GetNthColumnUID(i), UseDefaultIID());
         if (!colGeo) continue;
-        const PMReal left = bounds.Left() + i * (width + gutter);
+        const PMReal left = area.Left() + i * (width + gutter);
         colGeo->SetInnerToParentMatrix(PMMatrix());
-        colGeo->SetInnerBounds(PMRect(left, bounds.Top(), left + width, bounds.Bottom()));
+        colGeo->SetInnerBounds(PMRect(left, area.Top(), left + width, area.Bottom()));
     }
 }
 
@@ -182,6 +190,7 @@ void TableModel::CopyFrom(TableModel& src, UID story) {
     MemoryReadStream in(out.GetData().data(), out.GetData().size());
     ReadWrite(&in, kTableModelImpl);
     fStory = story;
+    if (TableRowHeights* heights = RowHeights(); heights && src.RowHeights()) heights->CopyFrom(*src.RowHeights());
 }
 
 UID CopyStory(IDataBase* db, UID story) {

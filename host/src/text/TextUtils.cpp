@@ -513,6 +513,9 @@ const char* HostAttrName(ClassID cls) {
         {kTextAttrLeftIndentBoss, "indent"},     {kTextAttrPairKerningBoss, "pair-kerning"},
         {kTextAttrKerningBoss, "kerning"},       {kTextAttrTrackingBoss, "tracking"},
         {kTextAttrTabStopsBoss, "tabs"},
+        {kTextAttrLeadingBoss, "leading"},       {kTextAttrSpaceBeforeBoss, "space-before"},
+        {kTextAttrSpaceAfterBoss, "space-after"}, {kTextAttrFirstLineIndentBoss, "first-indent"},
+        {kTextAttrRightIndentBoss, "right-indent"},
     };
     auto it = names.find(cls);
     return it == names.end() ? nullptr : it->second;
@@ -659,10 +662,22 @@ std::string TextUtils::DescribeStory(const UIDRef& story) {
             std::snprintf(buf, sizeof buf, "0x%X", overrides.GetClassN(n).Get());
             out << "; report " << buf << ": " << answers;
         }
+        // Rows whose height is not the default.
+        for (int32 r = 0; r < table->GetRowCount(); ++r) {
+            const RowHeight h = GetRowHeight(UIDRef(db, item.item), r);
+            if (h == RowHeight()) continue;
+            char buf[80];
+            std::snprintf(buf, sizeof buf, "; row %d %g..%g", r, h.minimum, h.maximum);
+            out << buf;
+        }
         out << "\n";
     }
     for (int32 f = 0; f < frames->GetFrameCount(); ++f) {
         out << "frame " << f << ":";
+        const TextInset inset = GetTextInset(UIDRef(db, frames->GetNthFrameUID(f)));
+        if (!(inset == TextInset())) {
+            out << " inset " << inset.top << "," << inset.left << "," << inset.bottom << "," << inset.right;
+        }
         for (int32 c = frames->GetFirstColumnIndex(f); c >= 0 && c <= frames->GetLastColumnIndex(f); ++c) {
             int32 start = 0, span = 0;
             frames->GetColumnRange(c, &start, &span);

@@ -94,6 +94,16 @@ bool AddNamedAttr(IDataBase* db, const std::string& word, AttributeBossList& cha
         std::vector<TabStop> stops;
         return ParseTabStops(value, &stops) && TextAttrUtils::AddTabStops(paras, stops);
     }
+    if (name == "leading") {
+        if (value == "auto") return TextAttrUtils::AddReal(chars, kTextAttrLeadingBoss, kAutoLeading);
+        return CommandFile::ParseReal(value, r) && r > 0 && TextAttrUtils::AddReal(chars, kTextAttrLeadingBoss, r);
+    }
+    for (const auto& [word, cls] : {std::pair<const char*, ClassID>{"space-before", kTextAttrSpaceBeforeBoss},
+                                    {"space-after", kTextAttrSpaceAfterBoss},
+                                    {"first-indent", kTextAttrFirstLineIndentBoss},
+                                    {"right-indent", kTextAttrRightIndentBoss}}) {
+        if (name == word) return CommandFile::ParseReal(value, r) && TextAttrUtils::AddReal(paras, cls, r);
+    }
     if (name == "font") return TextAttrUtils::AddFontFamily(chars, db, PMString(value));
     if (name == "font-style") return TextAttrUtils::AddString(chars, kTextAttrFontStyleBoss, PMString(value));
     if (name == "underline") {
@@ -129,11 +139,16 @@ bool NamedClass(const std::string& name, ClassID& cls, bool& para) {
         {"indent", kTextAttrLeftIndentBoss},    {"kerning", kTextAttrKerningBoss},
         {"tracking", kTextAttrTrackingBoss},    {"pair-kerning", kTextAttrPairKerningBoss},
         {"tabs", kTextAttrTabStopsBoss},
+        {"leading", kTextAttrLeadingBoss},      {"space-before", kTextAttrSpaceBeforeBoss},
+        {"space-after", kTextAttrSpaceAfterBoss}, {"first-indent", kTextAttrFirstLineIndentBoss},
+        {"right-indent", kTextAttrRightIndentBoss},
     };
     for (const auto& [n, c] : names) {
         if (name != n) continue;
         cls = c;
-        para = c == kTextAttrAlignmentBoss || c == kTextAttrLeftIndentBoss || c == kTextAttrTabStopsBoss;
+        para = c == kTextAttrAlignmentBoss || c == kTextAttrLeftIndentBoss || c == kTextAttrTabStopsBoss ||
+               c == kTextAttrSpaceBeforeBoss || c == kTextAttrSpaceAfterBoss || c == kTextAttrFirstLineIndentBoss ||
+               c == kTextAttrRightIndentBoss;
         return true;
     }
     return false;
@@ -232,7 +247,12 @@ ErrorCode ApplyAttr(const Args& a, std::ostream& out) {
     for (size_t i = 4; ok && i < a.size(); ++i) ok = AddNamedAttr(db, a[i], chars, paras);
     if (!ok) {
         return CommandFile::Usage(out, "apply-attr STORY START LENGTH NAME=VALUE... (size font font-style color underline shift "
-                          "position align indent)");
+                          "position align indent leading space-before space-after first-indent right-indent)");
+    }
+    if (!SpacingValuesValid(chars) || !SpacingValuesValid(paras)) {
+        out << "apply-attr failed: a leading is auto or above 0 to 5000 points; spaces and right indents 0 to "
+               "8640 points; a first-line indent -8640 to 8640 points\n";
+        return kFailure;
     }
     ErrorCode err = kSuccess;
     if (!chars.IsEmpty()) err = TextAttrUtils::ApplyAttributes(story, start, length, chars);

@@ -52,6 +52,18 @@ void PutReal(std::vector<uint8>& f, size_t at, double v) {
     std::copy(s.GetData().begin(), s.GetData().end(), f.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
+// A table's stored row heights: a count, then each row's minimum and maximum.
+std::vector<uint8> RowHeightsForm(const std::vector<std::pair<double, double>>& rows) {
+    MemoryWriteStream s;
+    int32 count = static_cast<int32>(rows.size());
+    s.XferInt32(count);
+    for (auto [minimum, maximum] : rows) {
+        s.XferReal(minimum);
+        s.XferReal(maximum);
+    }
+    return s.GetData();
+}
+
 // Where the fields of the text model's form lie: length, text, thread count, threads (span,
 // table, key), then the four strands.
 struct TextModelForm {
@@ -475,6 +487,19 @@ TEST_F(StoredFormCheckTest, EachDamagedFormRefusesTheFileNamingWhatIsDamaged) {
          "do not form a rectangle of the table"},
         {"header and footer rows leave no body row", fTable, kTableModelImpl, set32(16, 2),
          "has 3 rows (1 header, 2 footer)"},
+        // Row heights: none, or one per row, each 0 <= minimum <= maximum <= 8640.
+        {"a row's maximum just over 8640", fTable, kTableRowHeightsImpl,
+         [](std::vector<uint8>& f) { f = RowHeightsForm({{0, 600}, {0, std::nextafter(8640.0, 9000.0)}, {0, 600}}); },
+         "row 1 of the table has a height other than 0 <= minimum <= maximum <= 8640"},
+        {"a row's minimum above its maximum", fTable, kTableRowHeightsImpl,
+         [](std::vector<uint8>& f) { f = RowHeightsForm({{0, 600}, {0, 600}, {std::nextafter(20.0, 30.0), 20}}); },
+         "row 2 of the table has a height"},
+        {"heights for one row too few", fTable, kTableRowHeightsImpl,
+         [](std::vector<uint8>& f) { f = RowHeightsForm({{0, 600}, {0, 600}}); },
+         "table " + std::to_string(fTable.Get()) + " has 3 rows but heights for 2"},
+        {"a text frame's inset side just over 8640", fMultiColumn, kTextInsetImpl,
+         [](std::vector<uint8>& f) { PutReal(f, 8, std::nextafter(8640.0, 9000.0)); },
+         "the text frame's inset has a side that is not a number from 0 to 8640 points"},
         // Text frames: capacities, frame and column lists of the right classes.
         {"capacity below composed", fColumn, kTextFrameColumnImpl, set32(4, -3),
          "the column's capacity -3 is neither a number of characters, unlimited (-1) nor composed (-2)"},

@@ -272,6 +272,7 @@ TEST_F(Tables, EveryTableCommandUndoesAndRedoesExactly) {
         [&] { return TextUtils::InsertColumns(table, 0, 1); },
         [&] { return TextUtils::DeleteColumns(table, 3, 1); },
         [&] { return TextUtils::SetHeaderFooterRows(table, 1, 1); },
+        [&] { return TextUtils::SetRowHeight(table, 1, 2, RowHeight{12, 30}); },
         [&] {
             AttributeBossList list;
             list.ApplyAttribute(TestAttr(1, "one"));

@@ -37,7 +37,17 @@ TEST_F(TextRoundTrip, AStoryWithRunsItemsAndATableReopensEqual) {
         ASSERT_TRUE(overrides.ApplyAttribute(TestAttr(3, "table")));
         ASSERT_EQ(TextUtils::ApplyTableAttributes(table, overrides), kSuccess);
     }
+    // Line spacing, a row's height and the frame's inset.
+    ASSERT_EQ(TextAttrUtils::ApplyAttribute(story, 8, 4, Attr(TextAttrUtils::CreateRealAttr(kTextAttrLeadingBoss, 18))),
+              kSuccess);
+    ASSERT_EQ(TextAttrUtils::ApplyAttribute(story, 8, 1, Attr(TextAttrUtils::CreateRealAttr(kTextAttrSpaceBeforeBoss, 6)),
+                                            kParaAttrStrandBoss),
+              kSuccess);
+    ASSERT_EQ(TextUtils::SetRowHeight(table, 0, 1, RowHeight{10, 20}), kSuccess);
+    ASSERT_EQ(TextUtils::SetTextInset(frame, TextInset{1, 2, 3, 4}), kSuccess);
     const std::string text = Describe(story);
+    ASSERT_NE(text.find("; row 0 10..20"), std::string::npos) << text;
+    ASSERT_NE(text.find("inset 1,2,3,4"), std::string::npos) << text;
     const std::string layout = LayoutUtils::DescribeLayout(fDB);
     // Object #2 is the plug-in attribute, printed once per run that holds it.
     size_t shared = 0;
