@@ -5,6 +5,7 @@
 // plain one, price formatting, overset stories and the translation tables of the definition.
 #include "host/document/LayoutFixture.h"
 
+#include "AssetCollection.h"
 #include "CurrentDefinitionState.h"
 #include "DataConnection.h"
 #include "DataSource.h"
@@ -13,15 +14,22 @@
 #include "EngineAccessors.h"
 #include "EngineState.h"
 #include "ITextAttributes.h"
+#include "IDialog.h"
+#include "IDocument.h"
+#include "IWidgets.h"
 #include "ITextModel.h"
+#include "FileChoosers.h"
 #include "IndexScan.h"
 #include "LinkDeletion.h"
 #include "LinkRecordForm.h"
 #include "MainPrefsBlock.h"
 #include "MergeRunState.h"
+#include "Messages.h"
 #include "Progress.h"
+#include "PromptDialog.h"
 #include "PullStoryCallback.h"
 #include "Reports.h"
+#include "ResolvedAssets.h"
 #include "RunFlags.h"
 #include "RunStateHelpers.h"
 #include "StoryText.h"
@@ -295,6 +303,25 @@ TEST_F(PullStoryCallbackTest, LockedLinksAndAssetCollectionsChangeNothingButAreR
     SetCollectingAssets(true);
     ASSERT_EQ(Merge(frame), 0);
     EXPECT_EQ(TextUtils::DescribeStory(story), before);
+    // Every link's data is collected, in the definition's data type; the link without data hands in
+    // the no-data default text that stands for it.
+    const std::vector<AssetRecordGroup>& groups = GetAssetRecordGroups();
+    ASSERT_EQ(groups.size(), 1u);
+    struct Collected {
+        const char* extraction;
+        const char* data;
+    };
+    const Collected collected[] = {{"Locked", "Bob"}, {"Name", "Bob"}, {"GoneLine", "NODATA"}};
+    ASSERT_EQ(groups[0].assets.size(), std::size(collected));
+    for (size_t i = 0; i < std::size(collected); ++i) {
+        SCOPED_TRACE(i);
+        const CollectedAsset& asset = groups[0].assets[i];
+        EXPECT_EQ(asset.extractionRecord, collected[i].extraction);
+        EXPECT_EQ(asset.kind, kCollectedTextAsset);
+        EXPECT_EQ(asset.data, collected[i].data);
+        EXPECT_EQ(asset.encoding, kDataSingleByte);
+        EXPECT_EQ(asset.tableIndex, -1);
+    }
     std::vector<TextLinkReportEntry> entries = GetTextLinkReportEntries();
     ASSERT_EQ(entries.size(), 3u);
     for (const TextLinkReportEntry& entry : entries) EXPECT_EQ(entry.pageName, "1");
@@ -372,8 +399,108 @@ TEST_F(PullStoryCallbackTest, LinkedTextFilesAreImported) {
     EXPECT_EQ(Text(story), "A From the file B\rC /nowhere/note.txt D");
 }
 
-// A linked text file's path may have 1,024 bytes; one byte more is refused before any file is
-// looked for, the story unchanged.
+// A linked text file is found as the merge finds its assets: a bare name in the definition's own
+// search folder, the outcome remembered in the run's table; a URL is fetched beside the saved
+// document (no transfer module here), and the question about the missing file tells the fetch's
+// outcome.
+TEST_F(PullStoryCallbackTest, LinkedTextFilesAreFoundAsMergeAssets) {
+    const std::filesystem::path folder = fRoot / "Articles" / "deep";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "note.txt", std::ios::binary) << "From the folder";
+    fDefinition->Set(kDefPictureSearchEnable, uint8(1));
+    fDefinition->SetCString(kDefPictureSearchPath, (fRoot / "Articles").string().c_str());
+    fDefinition->Set(kDefPictureSearchSubDirs, uint8(1));
+    ASSERT_EQ(OpenData("k1,,,,note.txt\nk2,,,,http://ex.com/a b.txt\n"), 0);
+    ClearResolvedAssets();
+    UIDRef story;
+    const UIDRef frame = TextFrame("A X B", &story);
+    TagText(story, 2, 1, "k1", "File");
+    ASSERT_EQ(Merge(frame), 0);
+    EXPECT_EQ(Text(story), "A From the folder B");
+    ASSERT_EQ(CountResolvedAssetEntries(), 1);
+    ResolvedAssetEntry entry;
+    ASSERT_TRUE(GetResolvedAsset(0, &entry));
+    EXPECT_EQ(entry.source, "note.txt");
+    EXPECT_EQ(entry.path, (folder / "note.txt").string());
+
+    std::filesystem::create_directories(fRoot / "jobs");
+    ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, (fRoot / "jobs" / "doc.indd").string()), kSuccess);
+    MainPrefs.Set(kPrefWarnMissingPlacedFiles, uint8(1));
+    std::vector<std::string> messages;
+    DialogManager::SetHandler(PluginID{0x1B9B00}, kPromptDialogRsrcID, [&](DialogDriver& prompt) {
+        InterfacePtr<ITextControlData> message(prompt.FindWidget(kPromptMessageWidgetID), UseDefaultIID());
+        messages.push_back(message ? message->GetString().GetUTF8String() : std::string());
+        EXPECT_TRUE(prompt.Press(kPromptButtonWidgetIDs[kPromptContinue])) << prompt.LastProblem();
+    });
+    UIDRef web;
+    const UIDRef webFrame = TextFrame("X", &web);
+    TagText(web, 0, 1, "k2", "File");
+    ASSERT_EQ(Merge(webFrame), 0);
+    EXPECT_EQ(Text(web), "http://ex.com/a b.txt");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("\"http://ex.com/a b.txt\" of \"File\""), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("[HTTP STATUS: Error 0]"), std::string::npos) << messages[0];
+    ASSERT_EQ(CountResolvedAssetEntries(), 2);
+    ASSERT_TRUE(GetResolvedAsset(1, &entry));
+    EXPECT_EQ(entry.path, "");
+    EXPECT_EQ(entry.fetch.message.GetUTF8String(), "HTTP STATUS: Error 0");
+    EXPECT_FALSE(std::filesystem::exists(fRoot / "jobs" / "HTTP-ASSETS" / "http---ex.com-a b.txt"));
+}
+
+// A linked text file that is not found is asked about, as the missing-file preference and the
+// caller's flag allow: Continue goes on to the next link, Abort stops the merge after the run,
+// "do not ask again" clears the flag, Choose File imports the file the user picks. A run whose
+// file is not imported shows the name.
+TEST_F(PullStoryCallbackTest, AMissingLinkedTextFileIsAskedAbout) {
+    const std::filesystem::path chosen = fRoot / "Picked" / "chosen.txt";
+    std::filesystem::create_directories(chosen.parent_path());
+    std::ofstream(chosen, std::ios::binary) << "Chosen";
+    struct Case {
+        const char* what;
+        bool preference;
+        int16 flag;
+        int16 button;  // the answer pressed at every question
+        const char* expected;
+        size_t questions;
+        int16 flagAfter;
+        int16 stopped;
+    };
+    const char* const bothNames = "A missing.txt B\rC gone.txt D";
+    const Case cases[] = {
+        {"continue", true, 1, kPromptContinue, bothNames, 2, 1, 0},
+        {"abort", true, 1, kPromptAbort, "A missing.txt B\rC Y D", 1, 1, 1},
+        {"do not ask again", true, 1, kPromptNoPrompt, bothNames, 1, 0, 0},
+        {"choose the file", true, 1, kPromptChooseFile, "A Chosen B\rC Chosen D", 2, 1, 0},
+        {"the flag is off", true, 0, kPromptContinue, bothNames, 0, 0, 0},
+        {"the preference is off", false, 1, kPromptContinue, bothNames, 0, 1, 0},
+    };
+    ASSERT_EQ(OpenData("k1,,,,missing.txt\nk2,,,,gone.txt\n"), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainPrefs.Set(kPrefWarnMissingPlacedFiles, uint8(c.preference ? 1 : 0));
+        size_t questions = 0;
+        DialogManager::SetHandler(PluginID{0x1B9B00}, kPromptDialogRsrcID, [&](DialogDriver& prompt) {
+            ++questions;
+            if (c.button == kPromptChooseFile) FileChoosers::QueueChoice(chosen.string());
+            EXPECT_TRUE(prompt.Press(kPromptButtonWidgetIDs[c.button])) << prompt.LastProblem();
+        });
+        UIDRef story;
+        const UIDRef frame = TextFrame("A X B\rC Y D", &story);
+        TagText(story, 2, 1, "k1", "File");
+        TagText(story, 8, 1, "k2", "File");
+        int16 flag = c.flag;
+        TGPXPullStoryCallback walker(0, 0, PMString(), nullptr, nullptr, &flag, fDefinition, fSource, 0, nullptr, 0);
+        ASSERT_EQ(walker.WalkPageItem(fDB, frame.GetUID(), &walker, nullptr), 0);
+        EXPECT_EQ(Text(story), c.expected);
+        EXPECT_EQ(questions, c.questions);
+        EXPECT_EQ(flag, c.flagAfter);
+        EXPECT_EQ(walker.GetStopFlag() & 1, c.stopped);
+        EXPECT_EQ(gEngineState.RunStatus, 0);
+    }
+}
+
+// A linked text file's path may have 1,023 bytes (a 1,024-byte buffer with its zero); one byte more
+// is refused before any file is looked for, the story unchanged.
 TEST_F(PullStoryCallbackTest, ALinkedTextFilePathHasAtMost1024Bytes) {
     const auto PathOf = [&](size_t bytes) {
         std::string path = (fRoot / "p").string();
@@ -393,7 +520,8 @@ TEST_F(PullStoryCallbackTest, ALinkedTextFilePathHasAtMost1024Bytes) {
         int32 start = 0, length = 0;
         int16 inserted = -1;
         std::string message;
-        const ErrorCode result = ImportTextFileIntoStory(model, &start, 1, path, false, &inserted, &length, &message);
+        const ErrorCode result =
+            ImportTextFileIntoStory(model, &start, 1, path, LinkedTextFileImport(), &inserted, &length, &message);
         if (bytes == kLinkedTextPathMax) {
             EXPECT_EQ(result, kSuccess) << message;
             EXPECT_EQ(Text(story), "Long way");
@@ -402,7 +530,7 @@ TEST_F(PullStoryCallbackTest, ALinkedTextFilePathHasAtMost1024Bytes) {
             EXPECT_EQ(result, 1);
             EXPECT_EQ(Text(story), "X");
             EXPECT_EQ(inserted, 0);
-            EXPECT_NE(message.find("1,024"), std::string::npos) << message;
+            EXPECT_NE(message.find("1,023"), std::string::npos) << message;
         }
     }
 }
