@@ -35,6 +35,7 @@
 #include "StoryText.h"
 #include "TagCommands.h"
 #include "TestHelpers.h"
+#include "TextComposer.h"
 #include "TextUtils.h"
 #include "TransTables.h"
 #include "../tags/TagTestSupport.h"
@@ -497,6 +498,22 @@ TEST_F(PullStoryCallbackTest, AMissingLinkedTextFileIsAskedAbout) {
         EXPECT_EQ(walker.GetStopFlag() & 1, c.stopped);
         EXPECT_EQ(gEngineState.RunStatus, 0);
     }
+
+    // Continue never opens the name as it stands: it would be read from the working folder.
+    const std::filesystem::path working = std::filesystem::current_path();
+    std::filesystem::current_path(chosen.parent_path());
+    MainPrefs.Set(kPrefWarnMissingPlacedFiles, uint8(1));
+    DialogManager::SetHandler(PluginID{0x1B9B00}, kPromptDialogRsrcID, [&](DialogDriver& prompt) {
+        EXPECT_TRUE(prompt.Press(kPromptButtonWidgetIDs[kPromptContinue])) << prompt.LastProblem();
+    });
+    ASSERT_EQ(OpenData("k1,,,,chosen.txt\n"), 0);
+    UIDRef story;
+    const UIDRef frame = TextFrame("X", &story);
+    TagText(story, 0, 1, "k1", "File");
+    const int32 result = Merge(frame);
+    std::filesystem::current_path(working);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(Text(story), "chosen.txt");
 }
 
 // A linked text file's path may have 1,023 bytes (a 1,024-byte buffer with its zero); one byte more
@@ -854,6 +871,63 @@ TEST_F(PriceFormattingTest, TheSymbolTakesItsOwnPositionOrSize) {
     story = MergeValue("12.99");
     ASSERT_EQ(Text(story), "12.99$");
     EXPECT_EQ(RealAt(story, 5, kTextAttrPointSizeBoss), 12);
+}
+
+// The style's kerning (16.16 thousandths of an em, the host attribute's unit) goes after the
+// character before the cents and after the symbol that precedes the price, and shows in the width
+// the value is set in: at 12 points, 200 thousandths are 2.4 points and 100 are 1.2.
+TEST_F(PriceFormattingTest, CentsAndSymbolTakeTheStylesKerning) {
+    ClearStyle();
+    PriceBlock& price = fStyle->pairs[0].price;
+    price.format = kPriceFormatAll;
+    price.useRadix = 1;
+    SetSymbol(fStyle->pairs[0].currency, "$", false);
+    const auto Width = [&](double cents, double symbol) {
+        price.kernCents = static_cast<int32>(cents * 65536);
+        fStyle->pairs[0].currency.kernSymbol = static_cast<int32>(symbol * 65536);
+        const UIDRef story = MergeValue("12.99");
+        EXPECT_EQ(Text(story), "$12.99");
+        EXPECT_EQ(RealAt(story, 0, kTextAttrKerningBoss), symbol) << "after the symbol";
+        EXPECT_EQ(RealAt(story, 3, kTextAttrKerningBoss), cents) << "after the separator, before the cents";
+        return TextComposer::MeasureRange(story, 0, 6);
+    };
+    const PMReal plain = Width(0, 0);
+    EXPECT_NEAR(Width(200, 0) - plain, 2.4, 1e-6);
+    EXPECT_NEAR(Width(0, 100) - plain, 1.2, 1e-6);
+    EXPECT_NEAR(Width(-50, 0) - plain, -0.6, 1e-6);
+}
+
+// Cents that begin the value have no character of their own before them: the text before the
+// link keeps its spacing.
+TEST_F(PriceFormattingTest, CentsAtTheRunsStartKernNothingBeforeIt) {
+    ClearStyle();
+    PriceBlock& price = fStyle->pairs[0].price;
+    price.format = kPriceFormatAll;
+    price.useRadix = 3;  // the separator goes with the cents
+    price.kernCents = 200 * 65536;
+    ASSERT_EQ(OpenData("p,.99\n"), 0);
+    UIDRef story;
+    const UIDRef frame = TextFrame("A X", &story);
+    TagText(story, 2, 1, "p", "Name", true);
+    ASSERT_EQ(Merge(frame), 0);
+    ASSERT_EQ(Text(story), "A .99");
+    EXPECT_EQ(RealAt(story, 1, kTextAttrKerningBoss), 0) << "the space before the link";
+}
+
+// The new value starts from the old value's kerning, taken at its first digit: "A1" with the "1"
+// kerned gives the whole new value that kerning.
+TEST_F(PriceFormattingTest, TheNewValueTakesTheOldValuesKerning) {
+    ClearStyle();
+    ASSERT_EQ(OpenData("p,12.99\n"), 0);
+    UIDRef story;
+    const UIDRef frame = TextFrame("A1", &story);
+    AttributeBossList kern;
+    ASSERT_TRUE(TextAttrUtils::AddReal(kern, kTextAttrKerningBoss, 50));
+    ASSERT_EQ(TextAttrUtils::ApplyAttributes(story, 1, 1, kern), kSuccess);
+    TagText(story, 0, 2, "p", "Name", true);
+    ASSERT_EQ(Merge(frame), 0);
+    ASSERT_EQ(Text(story), "12.99");
+    for (int32 i = 0; i < 5; ++i) EXPECT_EQ(RealAt(story, i, kTextAttrKerningBoss), 50) << i;
 }
 
 }  // namespace
