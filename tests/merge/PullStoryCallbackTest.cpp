@@ -97,6 +97,7 @@ protected:
         ClearLinkReport();
         SetRunMergeKind(0);
         SetUpdateContentFlag(0);
+        SetKeySearchFlag(0);
         SetCollectingAssets(false);
         SetLinkDeletionSettings(LinkDeletionSettings());
         ResetMergeRunState();
@@ -710,6 +711,63 @@ TEST_F(PullStoryCallbackTest, TranslationTablesThatCannotBeLoadedStopTheWalker) 
     EXPECT_EQ(Text(story), "Ann");
     EXPECT_EQ(LoadTransTable(P("")), 0);
     EXPECT_EQ(LoadExportTransTable(P("")), 0);
+}
+
+// A run that looks keys up without updating content has a walker that finds its definition open
+// the definition's source too when the preference at 19729 asks for it; the link is fetched and
+// reported, its text unchanged.
+TEST_F(PullStoryCallbackTest, AKeySearchOpensTheSourceWhenThePreferenceAsks) {
+    SetUpdateContentFlag(0);
+    ASSERT_NE(RefreshCurrentDefinition(), nullptr);
+    struct Case {
+        bool keySearch, preference, opened;
+    };
+    for (const Case& c : {Case{false, true, false}, Case{true, false, false}, Case{true, true, true}}) {
+        SCOPED_TRACE(testing::Message() << c.keySearch << c.preference);
+        SetKeySearchFlag(c.keySearch ? 1 : 0);
+        MainPrefs.Set(kPrefReportUnassignedKeys, uint8(c.preference ? 1 : 0));
+        ClearLinkReport();
+        ASSERT_EQ(SelectLinkReportDocument(P("Layout"), 0), 0);
+        ASSERT_EQ(CloseAllDataSources(0), 0);
+        TGPXPullStoryCallback walker(0, 0, PMString(), nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0);
+        ASSERT_EQ(walker.GetStatus(), 0);
+        EXPECT_EQ(CountOpenDataSources(), c.opened ? 1 : 0);
+        UIDRef story;
+        const UIDRef frame = TextFrame("X", &story);
+        TagText(story, 0, 1, "k2", "Name");
+        ASSERT_EQ(walker.WalkPageItem(fDB, frame.GetUID(), &walker, nullptr), 0);
+        EXPECT_EQ(gEngineState.RunStatus, 0);
+        EXPECT_EQ(Text(story), "X");
+        const std::vector<TextLinkReportEntry> entries = GetTextLinkReportEntries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].fetchStatus, kFetchFound);
+    }
+    SetKeySearchFlag(0);
+}
+
+// How a walker opens the source it finds itself: with dialogs and alerts, or in a catalog batch run
+// as the batch preferences say.
+TEST_F(PullStoryCallbackTest, TheSourceOpensWithTheBatchRunsOptions) {
+    struct Case {
+        bool batch;
+        uint8 definitionOption;        // 19662
+        int16 missingDataMode, check;  // 20026, 20028
+        bool noDialog, alerts;
+    };
+    const Case cases[] = {
+        {false, 1, 2, 0, false, true},  {true, 0, 2, 1, false, true}, {true, 1, 2, 1, true, true},
+        {true, 1, 1, 0, false, false}, {true, 1, 0, 1, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.batch << int(c.definitionOption) << c.missingDataMode << c.check);
+        MainPrefs.Set(kPrefCatalogUsesDocDefinition, c.definitionOption);
+        MainPrefs.Set(kPrefPullWalkerOption20026, c.missingDataMode);
+        MainPrefs.Set(kPrefPullWalkerOption20028, c.check);
+        const DataSourceOpenOptions options = PullWalkerSourceOptions(c.batch);
+        EXPECT_EQ(options.noDialog, c.noDialog);
+        EXPECT_EQ(options.alerts, c.alerts);
+        EXPECT_FALSE(options.force);
+    }
 }
 
 // ---- Prices -------------------------------------------------------------------------------------
