@@ -137,9 +137,11 @@ ErrorCode ImportTextFileIntoStory(ITextModel* story, int32* start, int32 length,
     if (options.tableIndex) *options.tableIndex = found.tableIndex;
     std::string path = found.path;
     if (resolved != 0 || !found.found) {
-        if (message) *message = "the linked text file " + name + " was not found";
         path = AskForMissingFile(name, options, found.fetch);
-        if (path.empty()) return 1;
+        if (path.empty()) {
+            if (message) *message = "the linked text file " + name + " was not found";
+            return 1;
+        }
     }
     if (options.checkOnly) return 0;
     int32 count = 0;
