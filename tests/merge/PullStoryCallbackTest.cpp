@@ -12,6 +12,8 @@
 #include "DataTagManager.h"
 #include "DefinitionSet.h"
 #include "EngineAccessors.h"
+#include "EngineHooks.h"
+#include "EngineRegistration.h"
 #include "EngineState.h"
 #include "ITextAttributes.h"
 #include "IDialog.h"
@@ -399,6 +401,20 @@ TEST_F(PullStoryCallbackTest, LinkedTextFilesAreImported) {
     TagText(story, 8, 1, "k2", "File");
     ASSERT_EQ(Merge(frame), 0);
     EXPECT_EQ(Text(story), "A From the file B\rC /nowhere/note.txt D");
+
+    // Files are found only through the engine's asset resolution: with the engine's hooks cleared
+    // the same file is not found.
+    ClearEngineHooks();
+    InterfacePtr<ITextModel> model(story, UseDefaultIID());
+    int32 start = 0, length = -1;
+    int16 inserted = -1;
+    std::string message;
+    const ErrorCode unregistered =
+        ImportTextFileIntoStory(model, &start, 1, file.string(), LinkedTextFileImport(), &inserted, &length, &message);
+    RegisterMergeEngine();
+    EXPECT_EQ(unregistered, 1);
+    EXPECT_EQ(inserted, 0);
+    EXPECT_NE(message.find("not found"), std::string::npos) << message;
 }
 
 // A linked text file is found as the merge finds its assets: a bare name in the definition's own
