@@ -1,6 +1,7 @@
 #include "EngineHooks.h"
 
 #include "ModuleRequest.h"
+#include "StoryText.h"
 
 namespace {
 
@@ -26,7 +27,11 @@ void SetEngineHooks(const EngineHooks& hooks) {
     State().registered = true;
 }
 
-void ClearEngineHooks() { State() = EngineHookState(); }
+void ClearEngineHooks() {
+    State() = EngineHookState();
+    // The engine's resolution of linked text files, which the story text import of reports reaches.
+    SetLinkedTextFileResolver(nullptr);
+}
 
 bool EngineHooksRegistered() { return State().registered; }
 

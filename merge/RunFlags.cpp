@@ -28,9 +28,12 @@ void SetSmartTagsFlag(int16 flag) { gSmartTags = flag; }
 namespace {
 int16 gMergeKind = 0;
 int16 gUpdateContent = 0;
+int16 gKeySearch = 0;
 }  // namespace
 
 int16 GetRunMergeKind() { return gMergeKind; }
 void SetRunMergeKind(int16 kind) { gMergeKind = kind; }
 int16 GetUpdateContentFlag() { return gUpdateContent; }
 void SetUpdateContentFlag(int16 flag) { gUpdateContent = flag; }
+int16 GetKeySearchFlag() { return gKeySearch; }
+void SetKeySearchFlag(int16 flag) { gKeySearch = flag; }

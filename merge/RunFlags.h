@@ -38,3 +38,8 @@ int16 GetRunMergeKind();
 void SetRunMergeKind(int16 kind);
 int16 GetUpdateContentFlag();
 void SetUpdateContentFlag(int16 flag);
+// The key-search flag: the run looks records up by key without updating content; with the main
+// preference at 19729 set, a text merge walker that finds its definition itself opens its source
+// for it.
+int16 GetKeySearchFlag();
+void SetKeySearchFlag(int16 flag);

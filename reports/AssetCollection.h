@@ -24,7 +24,9 @@ struct CollectedAsset {
     std::string extractionRecord;  // the link's extraction record name (its bytes)
     int16 kind = kCollectedTextAsset;
     std::string data;              // the reference as the link's data gave it
-    int16 encoding = 0;            // the data's text encoding (util/TextEncoding.h)
+    // The data's encoding as its link states it: 0 platform text, otherwise UTF-8 (a text link gives
+    // its definition's data type, a frame link its source's UTF-8 flag).
+    int16 encoding = 0;
     int32 tableIndex = -1;         // its entry in the resolved-asset table, -1 when none
 };
 

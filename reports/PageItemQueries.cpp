@@ -8,33 +8,31 @@ namespace {
 
 bool IsLineBreak(textchar c) { return c == kTextChar_CR || c == kTextChar_LF; }
 
-// The paragraph that holds `position` inside the thread [threadStart, threadEnd): from the run
-// after the previous paragraph's end to the run that ends its own. A paragraph may be kept as
-// several equal runs, so runs are joined until one ends in a return. Without a strand the paragraph
-// is the whole thread and the line breaks are found in the text alone.
-void FindParagraph(const ITextModel* story, int32 position, int32 threadStart, int32 threadEnd, int32* start,
-                   int32* end) {
-    *start = threadStart;
-    *end = threadEnd;
-    InterfacePtr<IAttributeStrand> strand(
-        static_cast<IAttributeStrand*>(story->QueryStrand(kParaAttrStrandBoss, IID_IATTRIBUTESTRAND)));
-    if (!strand) return;
-    int32 runStart = 0, runLength = 0;
-    if (strand->GetRunAt(position, &runStart, &runLength) < 0 || runLength <= 0) return;
-    int32 first = runStart;
-    while (first > threadStart && story->GetChar(first - 1) != kTextChar_CR) {
-        int32 before = 0, beforeLength = 0;
-        if (strand->GetRunAt(first - 1, &before, &beforeLength) < 0 || before >= first) break;
-        first = before;
+// The run strand's answer at `index` (offset into its run, the run's length), the run cut after
+// each return or line feed inside it, so that a line feed inside a paragraph ends a line too.
+// False when the strand has no answer there.
+bool RunPieceAt(const ITextModel* story, const ITextRunStrand* strand, int32 index, int32* offset, int32* length) {
+    *offset = 0;
+    *length = 0;
+    int32 t = 0, d = 0;
+    if (!strand->GetRunOffset(index, &t, &d) || d <= 0 || t < 0 || t >= d) return false;
+    int32 first = index - t;
+    int32 last = first + d;  // one past the run
+    for (int32 i = index - 1; i >= first; --i) {
+        if (IsLineBreak(story->GetChar(i))) {
+            first = i + 1;
+            break;
+        }
     }
-    int32 last = runStart + runLength;
-    while (last < threadEnd && story->GetChar(last - 1) != kTextChar_CR) {
-        int32 next = 0, nextLength = 0;
-        if (strand->GetRunAt(last, &next, &nextLength) < 0 || nextLength <= 0) break;
-        last = next + nextLength;
+    for (int32 i = index; i < last; ++i) {
+        if (IsLineBreak(story->GetChar(i))) {
+            last = i + 1;
+            break;
+        }
     }
-    *start = first > threadStart ? first : threadStart;
-    *end = last < threadEnd ? last : threadEnd;
+    *offset = index - first;
+    *length = last - first;
+    return true;
 }
 
 }  // namespace
@@ -48,16 +46,43 @@ int16 FindLineBoundsAt(const ITextModel* story, int32 position, int32* lineStart
     int32 start = 0, span = 0;
     if (!story || story->GetThreadAt(position, &start, &span) < 0 || span <= 0) return 1;
     const int32 threadEnd = start + span;
-    int32 paragraphStart = start, paragraphEnd = threadEnd;
-    FindParagraph(story, position, start, threadEnd, &paragraphStart, &paragraphEnd);
+    InterfacePtr<ITextRunStrand> strand(
+        static_cast<ITextRunStrand*>(story->QueryStrand(kRunStrandBoss, IID_ITEXTRUNSTRAND)));
+    // Without the strand every character is a run of its own; a run it cannot tell ends the line at
+    // the next character.
+    const auto Ask = [&](int32 index, int32* offset, int32* length) {
+        if (!strand) {
+            *offset = 0;
+            *length = 1;
+            return true;
+        }
+        return RunPieceAt(story, strand.get(), index, offset, length);
+    };
 
-    int32 first = position;
-    while (first > paragraphStart && !IsLineBreak(story->GetChar(first - 1))) --first;
-    int32 end = position;
-    while (end < paragraphEnd && !IsLineBreak(story->GetChar(end))) ++end;
-    if (end < paragraphEnd) ++end;  // the line's own break
-    if (lineStart) *lineStart = first;
-    if (lineLength) *lineLength = end - first - (end == threadEnd ? 1 : 0);
+    int32 t = 0, d = 0;
+    (void)Ask(position, &t, &d);  // no answer: offset 0, length 0
+    int32 g = position - t;
+    // Back over whole runs to the break before the line (or the thread's start).
+    while (g > start && !IsLineBreak(story->GetChar(g - 1))) {
+        int32 before = 0, u = 0;
+        if (!Ask(g - 1, &before, &u)) {
+            before = 0;
+            u = 1;
+        }
+        g = g - 1 - before;
+        d += u;
+    }
+    // Forward over whole runs to the line's own break (or the thread's end). The next run is asked
+    // at its first character, so a run of one character is never passed over.
+    int32 m = d > 0 ? d : 1;
+    while (g + m < threadEnd && !IsLineBreak(story->GetChar(g + m - 1))) {
+        int32 offset = 0, u = 0;
+        if (!Ask(g + m, &offset, &u) || u - offset <= 0) u = offset + 1;
+        m += u - offset;
+    }
+    if (g + m > threadEnd) m = threadEnd - g;
+    if (lineStart) *lineStart = g;
+    if (lineLength) *lineLength = m - (g + m == threadEnd ? 1 : 0);
     if (threadStart) *threadStart = start;
     if (threadSpan) *threadSpan = span;
     return 0;

@@ -8,8 +8,10 @@
 // Where the line that holds `position` lies: it runs from the character after the previous return
 // or line feed (or its story thread's start) to its own return or line feed, which it includes,
 // unless that is its thread's closing return: a line that ends its thread leaves that character
-// out. Also the thread's start and span (closing return included). The paragraphs are read from
-// the story's paragraph strand, the line feeds inside one from its text. 0, or 1 (the outputs
-// -1, 0, 0, 0) when no story thread holds the position. Any output may be null.
+// out. Also the thread's start and span (closing return included). The line is joined from whole
+// runs of the story's run strand (a run cut after a line feed inside it), from the run that holds
+// the position back to the break before it and on to its own; without the strand, character by
+// character. 0, or 1 (the outputs -1, 0, 0, 0) when no story thread holds the position. Any output
+// may be null.
 [[nodiscard]] int16 FindLineBoundsAt(const ITextModel* story, int32 position, int32* lineStart, int32* lineLength,
                                      int32* threadStart, int32* threadSpan);

@@ -1,7 +1,12 @@
 // Story text edits; see StoryText.h.
 #include "StoryText.h"
 
+#include "EngineState.h"
+#include "FileChoosers.h"
 #include "IAttrImportExport.h"
+#include "MainPrefsBlock.h"
+#include "Messages.h"
+#include "ModuleRequest.h"
 #include "TaggedText.h"
 #include "TextUtils.h"
 
@@ -11,6 +16,53 @@
 #include <vector>
 
 namespace {
+
+// The title of the chooser that picks a missing linked text file.
+constexpr const char* kChooseLinkedFileTitle = "Choose the linked text file";
+
+struct LinkedTextFileState {
+    LinkedTextFileResolver resolver = nullptr;
+};
+
+LinkedTextFileState& LinkedFiles() {
+    static LinkedTextFileState state;
+    return state;
+}
+
+// The missing-file question about a linked text file; the file the user chose, or empty when
+// nothing is to be imported. Continue imports nothing either: the name was not resolved, and as it
+// stands it would be opened in the working folder.
+std::string AskForMissingFile(const std::string& name, const LinkedTextFileImport& options,
+                              const AssetFetchStatus& fetch) {
+    if (MainPrefs.Get(kPrefWarnMissingPlacedFiles) == 0) return std::string();
+    if (options.promptSwitch && *options.promptSwitch == 0) return std::string();
+    if (gEngineState.RequestRunActive && !gEngineState.RequesterWantsAlerts) return std::string();
+    PMString file(name.c_str());
+    file.SetTranslatable(false);
+    static const unsigned char kNoName[1] = {0};
+    const int16 answer = ShowMissingFilePrompt(kMissingLinkedFileMessageKey, file,
+                                               options.linkName ? options.linkName : kNoName, &fetch);
+    switch (answer) {
+        case kPromptAbort:
+            if (options.abortFlag) *options.abortFlag = 1;
+            return std::string();
+        case kPromptNoPrompt:
+            if (options.promptSwitch) *options.promptSwitch = 0;
+            return std::string();
+        case kPromptChooseFile: {
+            std::string chosen;
+            int32 filterIndex = 0;
+            const std::vector<FileFilter> filters = {{"Text Files", "*.txt;*.tag;*.rtf"}, {"All Files", "*"}};
+            PMString title(kChooseLinkedFileTitle);
+            title.SetTranslatable(false);
+            if (!FileChoosers::ChooseFileToOpen(title, filters, filterIndex, true, chosen))
+                return std::string();
+            return chosen;
+        }
+        default:
+            return std::string();
+    }
+}
 
 bool InsideText(ITextModel* story, int32 start, int32 length) {
     const int32 total = story->TotalLength();
@@ -62,22 +114,36 @@ ErrorCode InsertTaggedTextData(ITextModel* story, int32* start, int32 length, co
     return 0;
 }
 
-ErrorCode ImportTextFileIntoStory(ITextModel* story, int32* start, int32 length, const std::string& path,
-                                  bool checkOnly, int16* inserted, int32* insertedLength, std::string* message) {
+void SetLinkedTextFileResolver(LinkedTextFileResolver resolver) { LinkedFiles().resolver = resolver; }
+
+ErrorCode ImportTextFileIntoStory(ITextModel* story, int32* start, int32 length, const std::string& name,
+                                  const LinkedTextFileImport& options, int16* inserted, int32* insertedLength,
+                                  std::string* message) {
     if (inserted) *inserted = 0;
     if (insertedLength) *insertedLength = 0;
     if (!story || !start) return 1;
-    if (path.empty() || path.size() > kLinkedTextPathMax || path[0] != '/' ||
-        path.find('\0') != std::string::npos) {
-        if (message) *message = "the linked text file's path is no native path of at most 1,024 bytes";
+    if (name.empty() || name.size() > kLinkedTextPathMax || name.find('\0') != std::string::npos) {
+        if (message) *message = "the linked text file's name is empty or longer than 1,023 bytes";
         return 1;
     }
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(std::filesystem::u8path(path), error)) {
-        if (message) *message = "the linked text file " + path + " is missing";
-        return 1;
+    LinkedTextFileFound found;
+    int16 resolved = static_cast<int16>(kModuleAbsentResult);  // no engine registered: nothing can be found
+    if (LinkedFiles().resolver) {
+        LinkedTextFileSearch search = options.search;
+        search.remember = search.remember && !options.checkOnly;
+        resolved = LinkedFiles().resolver(::GetUIDRef(story).GetDataBase(), name, search, found);
     }
-    if (checkOnly) return 0;
+    if (options.fetch) *options.fetch = found.fetch;
+    if (options.tableIndex) *options.tableIndex = found.tableIndex;
+    std::string path = found.path;
+    if (resolved != 0 || !found.found) {
+        path = AskForMissingFile(name, options, found.fetch);
+        if (path.empty()) {
+            if (message) *message = "the linked text file " + name + " was not found";
+            return 1;
+        }
+    }
+    if (options.checkOnly) return 0;
     int32 count = 0;
     if (TaggedTextUtils::ImportTextFile(::GetUIDRef(story), *start, length, path, &count, message) != kSuccess)
         return 1;

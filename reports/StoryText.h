@@ -4,9 +4,12 @@
 
 #include "ITextModel.h"
 #include "PMTypes.h"
+#include "ResolvedAssets.h"
 #include "WideString.h"
 
 #include <string>
+
+class IDataBase;
 
 // Inserts `text` (UTF-8) at `index`. The insert command's status; 1 without a story.
 [[nodiscard]] ErrorCode InsertStoryText(ITextModel* story, int32 index, const std::string& text);
@@ -35,17 +38,64 @@ constexpr int16 kImportFilterTaggedTextData = 1;  // the host's tagged text
                                              int16 filter, int16* inserted, int32* insertedLength, int16* addedReturn,
                                              std::string* message = nullptr);
 
-// The most bytes the path of a linked text file may have.
-constexpr size_t kLinkedTextPathMax = 1024;
+// The most bytes the name of a linked text file may have: it is held, with its terminating zero,
+// in a path buffer of 1,024 bytes.
+constexpr size_t kLinkedTextPathMax = 1023;
 
-// Staged: linked text files are found as the merge's assets are found once asset resolution
-// exists; until then the path is taken as it stands, a native (absolute POSIX) path, and the
-// missing-file question is not asked.
-// Replaces [*start, *start + length) of the story with the contents of the text file that `path`
-// names (UTF-8; kLinkedTextPathMax bytes at most). With `checkOnly` the file is only looked for.
+// The question that is asked about a missing linked text file (its answers are the prompt's,
+// util/Messages.h).
+constexpr const char* kMissingLinkedFileMessageKey = "0x1B9B00kTGPXMsgStr90Key";
+
+// How the merge engine's asset resolution looks for a linked text file, as the import hands it.
+struct LinkedTextFileSearch {
+    const char* searchFolder = "";  // the record definition's own search folder, or empty
+    bool searchSubfolders = false;  // ... searched with its subfolders
+    bool remember = true;           // the outcome goes into the run's resolved-asset table
+};
+
+// What the asset resolution answers.
+struct LinkedTextFileFound {
+    std::string path;      // the file's UTF-8 path when found
+    bool found = false;
+    AssetFetchStatus fetch;  // the download's outcome of a URL (code -1 when none was made)
+    int32 tableIndex = -1;   // the entry in the resolved-asset table, -1 when none
+};
+
+// The merge engine's resolution of a linked text file's name (UTF-8) for the document of `db`:
+// the engine sits above this library, so it registers the function at start-up
+// (RegisterMergeEngine) and the clearing of the engine's hooks removes it. A non-zero status
+// means the resolution failed.
+using LinkedTextFileResolver = int16 (*)(IDataBase* db, const std::string& name, const LinkedTextFileSearch& search,
+                                         LinkedTextFileFound& answer);
+void SetLinkedTextFileResolver(LinkedTextFileResolver resolver);
+
+// How a linked text file is imported.
+struct LinkedTextFileImport {
+    bool checkOnly = false;  // only look for the file: the story is not changed, nothing is remembered
+    LinkedTextFileSearch search;
+    // The link's name (length-prefixed), which the missing-file question names; may be null.
+    const unsigned char* linkName = nullptr;
+    // The caller's switch that allows the missing-file question (null: allowed); the answer "do not
+    // ask again" sets it to 0.
+    int16* promptSwitch = nullptr;
+    // Set to 1 when the user answers the question with Abort (null: Abort goes on as Continue).
+    int16* abortFlag = nullptr;
+    // Filled with the resolution's outcome when given: the download status and the table index.
+    AssetFetchStatus* fetch = nullptr;
+    int32* tableIndex = nullptr;
+};
+
+// Replaces [*start, *start + length) of the story with the contents of the text file that `name`
+// (UTF-8, kLinkedTextPathMax bytes at most) names, found as the merge finds its assets (the
+// registered resolver: absolute paths, "./" paths, bare names in the search folders, URLs). A file
+// that is not found is asked about (kMissingLinkedFileMessageKey) unless the missing-file
+// preference is off, the prompt switch is 0 or a requested run suppresses alerts: Choose File
+// imports the file the user picks; Continue, Abort and "do not ask again" import nothing. A name
+// that was not resolved is never opened as it stands (it would be read from the working folder).
 // `*inserted` and `*insertedLength` as for InsertTaggedTextData. 0 when the file was imported (or,
-// checking only, found); 1 when it is missing, its path is no native path or too long, or the
-// import refused it, the story unchanged and `*message` (when given) saying why.
-[[nodiscard]] ErrorCode ImportTextFileIntoStory(ITextModel* story, int32* start, int32 length, const std::string& path,
-                                                bool checkOnly, int16* inserted, int32* insertedLength,
-                                                std::string* message = nullptr);
+// checking only, found); 1 when it is missing or refused, the story unchanged and `*message` (when
+// given) saying why. The file is read by the format the host's import providers tell from its
+// bytes: tagged text by its header, rich text, else plain text.
+[[nodiscard]] ErrorCode ImportTextFileIntoStory(ITextModel* story, int32* start, int32 length, const std::string& name,
+                                                const LinkedTextFileImport& options, int16* inserted,
+                                                int32* insertedLength, std::string* message = nullptr);

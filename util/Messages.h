@@ -98,6 +98,12 @@ void ShowPendingRunStatus();
 // one closed without a button answers its first chosen button (Continue). Where the dialog cannot
 // be shown (the data-merge plug-in is not loaded) an error says so and Continue stands.
 
+// The prompt's answers.
+constexpr int16 kPromptContinue = 0;
+constexpr int16 kPromptAbort = 1;
+constexpr int16 kPromptNoPrompt = 2;
+constexpr int16 kPromptChooseFile = 3;
+
 // The message (a key is translated) after ReplaceCaretArgs with the text, the file name and,
 // when a download status with a code other than -1 is given, " [" + its text + "]" (else an
 // empty third parameter, so that the message's marker for it does not show). Buttons

@@ -5,6 +5,7 @@
 #include "KeywordLinks.h"
 #include "LineLengthTest.h"
 #include "LinkSteps.h"
+#include "MergeAssets.h"
 #include "MergeEngine.h"
 #include "RunCounters.h"
 
@@ -32,4 +33,6 @@ void RegisterMergeEngine() {
     hooks.applyLinkRule = ApplyLinkRule;
     hooks.evaluateActionFrames = EvaluateActionFrames;
     SetEngineHooks(hooks);
+    // Linked text files are found as the engine finds its assets.
+    SetLinkedTextFileResolver(ResolveLinkedTextFile);
 }

@@ -537,3 +537,18 @@ int16 ResolveMergeAssetPath(IDataBase* database, const char* reference, const As
     RememberMiss(reference, options, answer);
     return 0;
 }
+
+int16 ResolveLinkedTextFile(IDataBase* database, const std::string& name, const LinkedTextFileSearch& search,
+                            LinkedTextFileFound& answer) {
+    AssetResolveOptions options;
+    options.searchFolder = search.searchFolder ? search.searchFolder : "";
+    options.searchSubfolders = search.searchSubfolders;
+    options.useTable = search.remember;
+    ResolvedMergeAsset resolved;
+    const int16 status = ResolveMergeAssetPath(database, name.c_str(), options, resolved, 0);
+    answer.found = status == 0 && resolved.found;
+    answer.path = answer.found ? std::string(resolved.path) : std::string();
+    answer.fetch = resolved.fetch;
+    answer.tableIndex = resolved.tableIndex;
+    return status;
+}

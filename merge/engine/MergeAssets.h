@@ -26,6 +26,7 @@
 #include "PMString.h"
 #include "PMTypes.h"
 #include "ResolvedAssets.h"
+#include "StoryText.h"
 
 #include <string>
 
@@ -128,3 +129,9 @@ std::string HttpAssetFileName(const std::string& url);
 // module-requested run has one open (JobDocuments.h), else the document's (GetDocumentFolder).
 // False, with `buffer` empty, when there is none.
 [[nodiscard]] bool GetMergeBaseFolder(IDataBase* database, char* buffer, int32 size);
+
+// The resolution of a linked text file's name (UTF-8) that the story text import asks for
+// (registered with SetLinkedTextFileResolver at start-up): ResolveMergeAssetPath with the search
+// folder given, no master spreads, and URLs downloaded. Returns its status.
+[[nodiscard]] int16 ResolveLinkedTextFile(IDataBase* database, const std::string& name,
+                                          const LinkedTextFileSearch& search, LinkedTextFileFound& answer);

@@ -64,6 +64,25 @@ double BaselineAt(ITextModel* story, int32 index) {
     return 0.0;
 }
 
+// The kerning after the character at `index`, when it has one of its own.
+bool KerningAt(ITextModel* story, int32 index, double* kern) {
+    AttributeBossList overrides;
+    PMReal value = 0;
+    if (TextAttrUtils::GetRunAt(::GetUIDRef(story), index, nullptr, nullptr, &overrides) < 0 ||
+        !TextAttrUtils::GetReal(overrides, kTextAttrKerningBoss, &value))
+        return false;
+    *kern = value;
+    return true;
+}
+
+// Sets the kerning after the character at `index` to a style's kerning value (16.16 fixed point,
+// thousandths of an em).
+ErrorCode SetKerningAt(ITextModel* story, int32 index, int32 styleValue) {
+    AttributeBossList kern;
+    (void)TextAttrUtils::AddReal(kern, kTextAttrKerningBoss, styleValue / kFixedOne);  // host class
+    return TextAttrUtils::ApplyAttributes(::GetUIDRef(story), index, 1, kern);
+}
+
 ErrorCode Apply(ITextModel* story, int32 start, int32 end, const AttributeBossList& attributes) {
     if (end <= start || attributes.IsEmpty()) return kSuccess;
     return TextAttrUtils::ApplyAttributes(::GetUIDRef(story), start, end - start, attributes);
@@ -125,7 +144,8 @@ int32 ChoosePriceBlock(const std::u16string& text, int32 end) {
 
 void CapturePriceFormatting(PriceRun& run, int16 status) {
     if (status != 0 || !run.style || !run.story) return;
-    run.capturedSize = run.capturedBaseline = 0;
+    run.capturedSize = run.capturedBaseline = run.capturedKern = 0;
+    run.capturedHasKern = false;
     int32 at = run.start;
     for (size_t i = 0; i < run.oldText.size(); ++i) {
         if (!IsDigit(run.oldText[i]) && !IsSeparator(run.oldText[i])) continue;
@@ -134,6 +154,7 @@ void CapturePriceFormatting(PriceRun& run, int16 status) {
     }
     run.capturedSize = PointSizeAt(run.story, at);
     run.capturedBaseline = BaselineAt(run.story, at);
+    run.capturedHasKern = KerningAt(run.story, at, &run.capturedKern);
 }
 
 ErrorCode ResetPriceFormatting(PriceRun& run, int16 status) {
@@ -141,6 +162,8 @@ ErrorCode ResetPriceFormatting(PriceRun& run, int16 status) {
     AttributeBossList reset;
     if (run.capturedSize > 0) (void)TextAttrUtils::AddReal(reset, kTextAttrPointSizeBoss, run.capturedSize);  // host class
     (void)TextAttrUtils::AddReal(reset, kTextAttrBaselineShiftBoss, run.capturedBaseline);  // host class
+    // A kerning of 0 would switch the face's pair kerning off: only a captured value of its own is set.
+    if (run.capturedHasKern) (void)TextAttrUtils::AddReal(reset, kTextAttrKerningBoss, run.capturedKern);  // host class
     (void)TextAttrUtils::AddInt32(reset, kTextAttrPositionBoss, kTextPositionNormal);      // host class
     (void)TextAttrUtils::AddBool(reset, kTextAttrUnderlineBoss, false);                     // host class
     return Apply(run.story, run.start, run.start + run.length - run.atThreadEnd, reset);
@@ -254,6 +277,12 @@ int16 FormatPriceCharacters(PriceRun& run, int16 status) {
         const double g = PointSizeAt(run.story, p);
         baseline = BaselineAt(run.story, p);
         const int32 e = end - (symbolAfter ? symbolLength : 0);
+        // The space between the dollars and the cents; a price whose cents begin the run has no
+        // character of its own before them (the one before belongs to other text).
+        if (c != e && c - 1 >= start) {
+            if (const ErrorCode err = SetKerningAt(run.story, c - 1, price.kernCents); err != kSuccess)
+                return static_cast<int16>(err);
+        }
         AttributeBossList cents;
         if (price.specialCentsFlag) {
             (void)TextAttrUtils::AddReal(cents, kTextAttrPointSizeBoss, ClampSize(price.specialCents[0] / kFixedOne * g));
@@ -286,6 +315,13 @@ int16 FormatPriceCharacters(PriceRun& run, int16 status) {
         }
         if (const ErrorCode err = Apply(run.story, std::max(first, start), last, symbol); err != kSuccess)
             return static_cast<int16>(err);
+        // After the price's last character when the symbol follows it, after the symbol's last
+        // character when it precedes the price.
+        const int32 kernAt = symbolAfter ? first - 1 : start + symbolLength - 1;
+        if (kernAt >= start) {
+            if (const ErrorCode err = SetKerningAt(run.story, kernAt, currency.kernSymbol); err != kSuccess)
+                return static_cast<int16>(err);
+        }
     }
     return status;
 }

@@ -3,7 +3,7 @@
 // style's three price blocks is chosen by the value (dollars and cents, cents only, dollars only),
 // only the dollars, only the cents or both are kept, the decimal separator is replaced, a currency
 // symbol is added before or after the price, and the cents and the symbol get their own size,
-// baseline shift, superior position and underline.
+// baseline shift, superior position, underline and kerning.
 //
 // A price is text that ends, before its tail, in a separator ("." or ",") and two digits; the tail
 // is what follows the cents ("12.99 each": " each"), found when the tail option of the main
@@ -42,6 +42,9 @@ struct PriceRun {
     // Set by the steps.
     double capturedSize = 0;
     double capturedBaseline = 0;
+    // The kerning after the captured character (thousandths of an em), when it has one of its own.
+    double capturedKern = 0;
+    bool capturedHasKern = false;
     int32 block = 0;     // the price block chosen
     bool shape = false;  // the new text ends in a price
     int32 tail = 0;      // characters after the cents
@@ -61,11 +64,12 @@ bool IsPriceShape(const std::u16string& text, int32 end);
 // dollars only, 0 again when both are zero.
 int32 ChoosePriceBlock(const std::u16string& text, int32 end);
 
-// Capture: the point size and baseline shift of the old value's first digit or separator (of the
-// run's first character when it has none). Only with a style and a running status of 0.
+// Capture: the point size, baseline shift and kerning of the old value's first digit or separator
+// (of the run's first character when it has none). Only with a style and a running status of 0.
 void CapturePriceFormatting(PriceRun& run, int16 status);
-// Reset: the run's text goes back to the captured size and baseline shift, normal position and
-// no underline, so that the new text takes that formatting. The apply command's status.
+// Reset: the run's text goes back to the captured size, baseline shift and kerning (when the
+// captured character had its own), normal position and no underline, so that the new text takes
+// that formatting. The apply command's status.
 [[nodiscard]] ErrorCode ResetPriceFormatting(PriceRun& run, int16 status);
 // Formatting: chooses the block, keeps the dollars, the cents or both, puts the block's separator
 // in and adds the currency symbol; then applies the run's tag again over the run. *lengthChange
@@ -73,5 +77,8 @@ void CapturePriceFormatting(PriceRun& run, int16 status);
 // failing edit, else `status`.
 [[nodiscard]] int16 FormatPriceText(PriceRun& run, int32* lengthChange, int16 status);
 // Character step: the cents' and the symbol's size, baseline shift, superior position and
-// underline. The status of the first failing apply, else `status`.
+// underline, and the kerning before the cents (`kernCents`) and at the symbol (`kernSymbol`). The
+// style's kerning values are 16.16 fixed point in thousandths of an em, the host's kerning
+// attribute's own unit, so each is applied as value / 65,536. The status of the first failing
+// apply, else `status`.
 [[nodiscard]] int16 FormatPriceCharacters(PriceRun& run, int16 status);

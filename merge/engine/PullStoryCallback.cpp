@@ -2,6 +2,7 @@
 #include "PullStoryCallback.h"
 
 #include "ActionFrames.h"
+#include "AssetCollection.h"
 #include "BarcodeLinks.h"
 #include "DefinitionSet.h"
 #include "DocumentDefinitions.h"
@@ -50,6 +51,17 @@ std::string ReportBytes(const std::u16string& text, int16 dataType) {
 
 }  // namespace
 
+DataSourceOpenOptions PullWalkerSourceOptions(bool batchRun) {
+    DataSourceOpenOptions options;
+    options.alerts = true;
+    if (!batchRun) return options;
+    const int32 noDialog =
+        MainPrefs.Get(kPrefCatalogUsesDocDefinition) != 0 ? MainPrefs.Get(kPrefPullWalkerOption20026) - 1 : 0;
+    options.noDialog = noDialog != 0;
+    options.alerts = MainPrefs.Get(kPrefPullWalkerOption20028) != 0;
+    return options;
+}
+
 TGPXPullStoryCallback::TGPXPullStoryCallback(int16 show, int32 total, PMString text, int16* pass,
                                              int16* picturePrompt, int16* articlePrompt,
                                              RecordDefinition* givenDefinition, OpenDataSource* givenSource,
@@ -91,8 +103,11 @@ bool TGPXPullStoryCallback::OpenDefinitionAndSource(RecordDefinition* given, Ope
     int16& running = gEngineState.RunStatus;
     running = FindDefinitionByName(GetActiveDDFName(), &definition, running);
     if (running != 0 || !definition) return false;
-    if (GetUpdateContentFlag()) {
-        DataSourceOpenOptions options;
+    // A run that looks keys up without updating content needs the source too when the preference
+    // asks for it.
+    const bool keySearch = GetKeySearchFlag() != 0 && MainPrefs.Get(kPrefReportUnassignedKeys) != 0;
+    if (GetUpdateContentFlag() || keySearch) {
+        const DataSourceOpenOptions options = PullWalkerSourceOptions(IsCatalogBatchRun());
         int16 dataType = kDataSingleByte;
         running = OpenDefinitionDataSource(definition, options, &dataSource, &sourceState, &dataType, sourceText,
                                            running);
@@ -173,6 +188,8 @@ int16 TGPXPullStoryCallback::OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* t
     // Each run starts with the document's text option left alone: only a barcode link's own
     // replacement may switch it off.
     textOption = 0;
+    assetStatus = AssetFetchStatus();
+    assetIndex = -1;
     price = PriceRun();
     oldText.clear();
     newText.clear();
@@ -318,9 +335,7 @@ int16 TGPXPullStoryCallback::PutDataIntoRun(ITextModel* story) {
         const int32 runText = tagLength - tagAtThreadEnd;
         int32 at = tagStart;
         if (extraction->isafile) {
-            // A file that cannot be imported leaves the run showing its name.
-            (void)ImportTextFileIntoStory(story, &at, runText, text.GetUTF8String(), collectingAssets, &inserted,
-                                          &insertedLength);
+            ImportLinkedTextFile(story, text.GetUTF8String(), &inserted, &insertedLength);
         } else if (!collectingAssets &&
                    InsertTaggedTextData(story, &at, runText, text, extraction->importFilter, &inserted,
                                         &insertedLength, &addedReturn) != kSuccess) {
@@ -347,6 +362,27 @@ int16 TGPXPullStoryCallback::PutDataIntoRun(ITextModel* story) {
     }
     TakeNewLength(insertedLength);
     return 0;
+}
+
+void TGPXPullStoryCallback::ImportLinkedTextFile(ITextModel* story, const std::string& name, int16* inserted,
+                                                 int32* insertedLength) {
+    LinkedTextFileImport options;
+    options.checkOnly = collectingAssets;
+    if (definition && definition->Get(kDefPictureSearchEnable)) {
+        options.search.searchFolder = definition->CString(kDefPictureSearchPath);
+        options.search.searchSubfolders = definition->Get(kDefPictureSearchSubDirs) != 0;
+    }
+    options.linkName = state.extractionRecord ? state.extractionRecord->name : nullptr;
+    options.promptSwitch = articlePromptFlag;
+    int16 abort = 0;
+    options.abortFlag = &abort;
+    options.fetch = &assetStatus;
+    options.tableIndex = &assetIndex;
+    int32 at = tagStart;
+    // A file that cannot be found or read leaves the run showing its name.
+    (void)ImportTextFileIntoStory(story, &at, tagLength - tagAtThreadEnd, name, options, inserted, insertedLength);
+    // The user's Abort at the missing-file question ends the merge after this run.
+    if (abort) stopWord |= 1;
 }
 
 int16 TGPXPullStoryCallback::DeleteRunText(ITextModel* story) {
@@ -385,8 +421,13 @@ int16 TGPXPullStoryCallback::DeleteRunText(ITextModel* story) {
 
 int16 TGPXPullStoryCallback::ReportLink(int16 status) {
     if (status != 0) return status;
-    if (!IsLinkReportActive()) return 0;
     const int16 dataType = definition ? definition->Get(kDefDataType) : int16(kDataSingleByte);
+    const unsigned char* extraction = state.extractionRecord ? state.extractionRecord->name : nullptr;
+    if (const int16 err = CollectAsset(extraction, kCollectedTextAsset, reinterpret_cast<const char*>(state.data),
+                                       state.data ? state.dataLength : 0, dataType, assetIndex, 0);
+        err != 0)
+        return err;
+    if (!IsLinkReportActive()) return 0;
     TextLinkReportEntry entry;
     entry.changeCode = state.deleteLink ? kLinkReportDeleted
                                         : (oldText != newText ? kLinkReportChanged : kLinkReportUnchanged);

@@ -3,7 +3,7 @@
 // (the link data steps: keyword values, prefix and suffix, placeholders, the link rule), turns a
 // barcode link's data into bar text, replaces the run's text with the value (plain text, a linked
 // text file, or data with markup through the tagged-text import) or deletes the run, formats a
-// price, and adds the link to the link report. At the end of each story it deletes the lines that
+// price, hands the link's data to the asset collection and adds the link to the link report. At the end of each story it deletes the lines that
 // deleted links left empty (or all their lines, as the link asks), evaluates the story's variable
 // tables, copy-fits its frame and records overset text.
 //
@@ -14,7 +14,8 @@
 // tag run once it is set. A link that asks the merge to stop (a failing link rule, the source
 // asking to stop, a cancelled import) sets the walker's stop flag: later runs are left alone.
 //
-// While assets are collected the document is not changed: links are fetched and reported only.
+// While assets are collected the document is not changed: links are fetched, collected and
+// reported only (a linked text file is only looked for).
 #pragma once
 
 #include "DataSource.h"
@@ -22,6 +23,7 @@
 #include "LinkStepState.h"
 #include "PriceFormatting.h"
 #include "RecordDefinition.h"
+#include "ResolvedAssets.h"
 #include "TextCallbacks.h"
 
 #include <memory>
@@ -85,8 +87,12 @@ private:
     int16 DeleteRunText(ITextModel* story);
     // Takes the run's new length: the totals move by the change.
     void TakeNewLength(int32 inserted);
-    // The link's entry in the link report; the running status.
+    // The link's asset handed to the asset collection, then its entry in the link report; the
+    // running status.
     int16 ReportLink(int16 status);
+    // Imports the linked text file that `name` names into the run (or, collecting assets, only
+    // looks for it); *inserted and *insertedLength as the import answers.
+    void ImportLinkedTextFile(ITextModel* story, const std::string& name, int16* inserted, int32* insertedLength);
     // The price formatting's view of the run, from the walker's members.
     void SyncPriceRun(ITextModel* story);
     // The first-on tracker of the story's document (one per document the walker meets).
@@ -110,6 +116,10 @@ private:
     bool replacePending = false;
     int16 barcodeStatus = 0;
     int16 isBarcode = 0;
+    // The outcome of finding a linked text file: the download status of a URL and its entry in the
+    // resolved-asset table (-1 when none), which the asset collection is told.
+    AssetFetchStatus assetStatus;
+    int32 assetIndex = -1;
     std::u16string oldText;
     std::u16string newText;
 
@@ -120,6 +130,11 @@ private:
     std::unique_ptr<FirstOnLinkTracker> tracker;
     UIDRef trackerDocument;
 };
+
+// How a walker that finds its definition itself opens the definition's source: with dialogs and
+// alerts; in a catalog batch run as the batch preferences say (no dialogs when the preference at
+// 19662 is set and the one at 20026 is above 1, alerts when the one at 20028 is set).
+DataSourceOpenOptions PullWalkerSourceOptions(bool batchRun);
 
 // The text that replaces a link deleted by the user's answer.
 constexpr const char* kTGPXLinkDeletedStringKey = "0x1B9B00kTGPXLinkDeletedStringKey";

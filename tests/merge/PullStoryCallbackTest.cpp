@@ -5,28 +5,39 @@
 // plain one, price formatting, overset stories and the translation tables of the definition.
 #include "host/document/LayoutFixture.h"
 
+#include "AssetCollection.h"
 #include "CurrentDefinitionState.h"
 #include "DataConnection.h"
 #include "DataSource.h"
 #include "DataTagManager.h"
 #include "DefinitionSet.h"
 #include "EngineAccessors.h"
+#include "EngineHooks.h"
+#include "EngineRegistration.h"
 #include "EngineState.h"
 #include "ITextAttributes.h"
+#include "IDialog.h"
+#include "IDocument.h"
+#include "IWidgets.h"
 #include "ITextModel.h"
+#include "FileChoosers.h"
 #include "IndexScan.h"
 #include "LinkDeletion.h"
 #include "LinkRecordForm.h"
 #include "MainPrefsBlock.h"
 #include "MergeRunState.h"
+#include "Messages.h"
 #include "Progress.h"
+#include "PromptDialog.h"
 #include "PullStoryCallback.h"
 #include "Reports.h"
+#include "ResolvedAssets.h"
 #include "RunFlags.h"
 #include "RunStateHelpers.h"
 #include "StoryText.h"
 #include "TagCommands.h"
 #include "TestHelpers.h"
+#include "TextComposer.h"
 #include "TextUtils.h"
 #include "TransTables.h"
 #include "../tags/TagTestSupport.h"
@@ -88,6 +99,7 @@ protected:
         ClearLinkReport();
         SetRunMergeKind(0);
         SetUpdateContentFlag(0);
+        SetKeySearchFlag(0);
         SetCollectingAssets(false);
         SetLinkDeletionSettings(LinkDeletionSettings());
         ResetMergeRunState();
@@ -295,6 +307,25 @@ TEST_F(PullStoryCallbackTest, LockedLinksAndAssetCollectionsChangeNothingButAreR
     SetCollectingAssets(true);
     ASSERT_EQ(Merge(frame), 0);
     EXPECT_EQ(TextUtils::DescribeStory(story), before);
+    // Every link's data is collected, in the definition's data type; the link without data hands in
+    // the no-data default text that stands for it.
+    const std::vector<AssetRecordGroup>& groups = GetAssetRecordGroups();
+    ASSERT_EQ(groups.size(), 1u);
+    struct Collected {
+        const char* extraction;
+        const char* data;
+    };
+    const Collected collected[] = {{"Locked", "Bob"}, {"Name", "Bob"}, {"GoneLine", "NODATA"}};
+    ASSERT_EQ(groups[0].assets.size(), std::size(collected));
+    for (size_t i = 0; i < std::size(collected); ++i) {
+        SCOPED_TRACE(i);
+        const CollectedAsset& asset = groups[0].assets[i];
+        EXPECT_EQ(asset.extractionRecord, collected[i].extraction);
+        EXPECT_EQ(asset.kind, kCollectedTextAsset);
+        EXPECT_EQ(asset.data, collected[i].data);
+        EXPECT_EQ(asset.encoding, kDataSingleByte);
+        EXPECT_EQ(asset.tableIndex, -1);
+    }
     std::vector<TextLinkReportEntry> entries = GetTextLinkReportEntries();
     ASSERT_EQ(entries.size(), 3u);
     for (const TextLinkReportEntry& entry : entries) EXPECT_EQ(entry.pageName, "1");
@@ -370,10 +401,140 @@ TEST_F(PullStoryCallbackTest, LinkedTextFilesAreImported) {
     TagText(story, 8, 1, "k2", "File");
     ASSERT_EQ(Merge(frame), 0);
     EXPECT_EQ(Text(story), "A From the file B\rC /nowhere/note.txt D");
+
+    // Files are found only through the engine's asset resolution: with the engine's hooks cleared
+    // the same file is not found.
+    ClearEngineHooks();
+    InterfacePtr<ITextModel> model(story, UseDefaultIID());
+    int32 start = 0, length = -1;
+    int16 inserted = -1;
+    std::string message;
+    const ErrorCode unregistered =
+        ImportTextFileIntoStory(model, &start, 1, file.string(), LinkedTextFileImport(), &inserted, &length, &message);
+    RegisterMergeEngine();
+    EXPECT_EQ(unregistered, 1);
+    EXPECT_EQ(inserted, 0);
+    EXPECT_NE(message.find("not found"), std::string::npos) << message;
 }
 
-// A linked text file's path may have 1,024 bytes; one byte more is refused before any file is
-// looked for, the story unchanged.
+// A linked text file is found as the merge finds its assets: a bare name in the definition's own
+// search folder, the outcome remembered in the run's table; a URL is fetched beside the saved
+// document (no transfer module here), and the question about the missing file tells the fetch's
+// outcome.
+TEST_F(PullStoryCallbackTest, LinkedTextFilesAreFoundAsMergeAssets) {
+    const std::filesystem::path folder = fRoot / "Articles" / "deep";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "note.txt", std::ios::binary) << "From the folder";
+    fDefinition->Set(kDefPictureSearchEnable, uint8(1));
+    fDefinition->SetCString(kDefPictureSearchPath, (fRoot / "Articles").string().c_str());
+    fDefinition->Set(kDefPictureSearchSubDirs, uint8(1));
+    ASSERT_EQ(OpenData("k1,,,,note.txt\nk2,,,,http://ex.com/a b.txt\n"), 0);
+    ClearResolvedAssets();
+    UIDRef story;
+    const UIDRef frame = TextFrame("A X B", &story);
+    TagText(story, 2, 1, "k1", "File");
+    ASSERT_EQ(Merge(frame), 0);
+    EXPECT_EQ(Text(story), "A From the folder B");
+    ASSERT_EQ(CountResolvedAssetEntries(), 1);
+    ResolvedAssetEntry entry;
+    ASSERT_TRUE(GetResolvedAsset(0, &entry));
+    EXPECT_EQ(entry.source, "note.txt");
+    EXPECT_EQ(entry.path, (folder / "note.txt").string());
+
+    std::filesystem::create_directories(fRoot / "jobs");
+    ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, (fRoot / "jobs" / "doc.indd").string()), kSuccess);
+    MainPrefs.Set(kPrefWarnMissingPlacedFiles, uint8(1));
+    std::vector<std::string> messages;
+    DialogManager::SetHandler(PluginID{0x1B9B00}, kPromptDialogRsrcID, [&](DialogDriver& prompt) {
+        InterfacePtr<ITextControlData> message(prompt.FindWidget(kPromptMessageWidgetID), UseDefaultIID());
+        messages.push_back(message ? message->GetString().GetUTF8String() : std::string());
+        EXPECT_TRUE(prompt.Press(kPromptButtonWidgetIDs[kPromptContinue])) << prompt.LastProblem();
+    });
+    UIDRef web;
+    const UIDRef webFrame = TextFrame("X", &web);
+    TagText(web, 0, 1, "k2", "File");
+    ASSERT_EQ(Merge(webFrame), 0);
+    EXPECT_EQ(Text(web), "http://ex.com/a b.txt");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("\"http://ex.com/a b.txt\" of \"File\""), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("[HTTP STATUS: Error 0]"), std::string::npos) << messages[0];
+    ASSERT_EQ(CountResolvedAssetEntries(), 2);
+    ASSERT_TRUE(GetResolvedAsset(1, &entry));
+    EXPECT_EQ(entry.path, "");
+    EXPECT_EQ(entry.fetch.message.GetUTF8String(), "HTTP STATUS: Error 0");
+    EXPECT_FALSE(std::filesystem::exists(fRoot / "jobs" / "HTTP-ASSETS" / "http---ex.com-a b.txt"));
+}
+
+// A linked text file that is not found is asked about, as the missing-file preference and the
+// caller's flag allow: Continue goes on to the next link, Abort stops the merge after the run,
+// "do not ask again" clears the flag, Choose File imports the file the user picks. A run whose
+// file is not imported shows the name.
+TEST_F(PullStoryCallbackTest, AMissingLinkedTextFileIsAskedAbout) {
+    const std::filesystem::path chosen = fRoot / "Picked" / "chosen.txt";
+    std::filesystem::create_directories(chosen.parent_path());
+    std::ofstream(chosen, std::ios::binary) << "Chosen";
+    struct Case {
+        const char* what;
+        bool preference;
+        int16 flag;
+        int16 button;  // the answer pressed at every question
+        const char* expected;
+        size_t questions;
+        int16 flagAfter;
+        int16 stopped;
+    };
+    const char* const bothNames = "A missing.txt B\rC gone.txt D";
+    const Case cases[] = {
+        {"continue", true, 1, kPromptContinue, bothNames, 2, 1, 0},
+        {"abort", true, 1, kPromptAbort, "A missing.txt B\rC Y D", 1, 1, 1},
+        {"do not ask again", true, 1, kPromptNoPrompt, bothNames, 1, 0, 0},
+        {"choose the file", true, 1, kPromptChooseFile, "A Chosen B\rC Chosen D", 2, 1, 0},
+        {"the flag is off", true, 0, kPromptContinue, bothNames, 0, 0, 0},
+        {"the preference is off", false, 1, kPromptContinue, bothNames, 0, 1, 0},
+    };
+    ASSERT_EQ(OpenData("k1,,,,missing.txt\nk2,,,,gone.txt\n"), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainPrefs.Set(kPrefWarnMissingPlacedFiles, uint8(c.preference ? 1 : 0));
+        size_t questions = 0;
+        DialogManager::SetHandler(PluginID{0x1B9B00}, kPromptDialogRsrcID, [&](DialogDriver& prompt) {
+            ++questions;
+            if (c.button == kPromptChooseFile) FileChoosers::QueueChoice(chosen.string());
+            EXPECT_TRUE(prompt.Press(kPromptButtonWidgetIDs[c.button])) << prompt.LastProblem();
+        });
+        UIDRef story;
+        const UIDRef frame = TextFrame("A X B\rC Y D", &story);
+        TagText(story, 2, 1, "k1", "File");
+        TagText(story, 8, 1, "k2", "File");
+        int16 flag = c.flag;
+        TGPXPullStoryCallback walker(0, 0, PMString(), nullptr, nullptr, &flag, fDefinition, fSource, 0, nullptr, 0);
+        ASSERT_EQ(walker.WalkPageItem(fDB, frame.GetUID(), &walker, nullptr), 0);
+        EXPECT_EQ(Text(story), c.expected);
+        EXPECT_EQ(questions, c.questions);
+        EXPECT_EQ(flag, c.flagAfter);
+        EXPECT_EQ(walker.GetStopFlag() & 1, c.stopped);
+        EXPECT_EQ(gEngineState.RunStatus, 0);
+    }
+
+    // Continue never opens the name as it stands: it would be read from the working folder.
+    const std::filesystem::path working = std::filesystem::current_path();
+    std::filesystem::current_path(chosen.parent_path());
+    MainPrefs.Set(kPrefWarnMissingPlacedFiles, uint8(1));
+    DialogManager::SetHandler(PluginID{0x1B9B00}, kPromptDialogRsrcID, [&](DialogDriver& prompt) {
+        EXPECT_TRUE(prompt.Press(kPromptButtonWidgetIDs[kPromptContinue])) << prompt.LastProblem();
+    });
+    ASSERT_EQ(OpenData("k1,,,,chosen.txt\n"), 0);
+    UIDRef story;
+    const UIDRef frame = TextFrame("X", &story);
+    TagText(story, 0, 1, "k1", "File");
+    const int32 result = Merge(frame);
+    std::filesystem::current_path(working);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(Text(story), "chosen.txt");
+}
+
+// A linked text file's path may have 1,023 bytes (a 1,024-byte buffer with its zero); one byte more
+// is refused before any file is looked for, the story unchanged.
 TEST_F(PullStoryCallbackTest, ALinkedTextFilePathHasAtMost1024Bytes) {
     const auto PathOf = [&](size_t bytes) {
         std::string path = (fRoot / "p").string();
@@ -393,7 +554,8 @@ TEST_F(PullStoryCallbackTest, ALinkedTextFilePathHasAtMost1024Bytes) {
         int32 start = 0, length = 0;
         int16 inserted = -1;
         std::string message;
-        const ErrorCode result = ImportTextFileIntoStory(model, &start, 1, path, false, &inserted, &length, &message);
+        const ErrorCode result =
+            ImportTextFileIntoStory(model, &start, 1, path, LinkedTextFileImport(), &inserted, &length, &message);
         if (bytes == kLinkedTextPathMax) {
             EXPECT_EQ(result, kSuccess) << message;
             EXPECT_EQ(Text(story), "Long way");
@@ -402,7 +564,7 @@ TEST_F(PullStoryCallbackTest, ALinkedTextFilePathHasAtMost1024Bytes) {
             EXPECT_EQ(result, 1);
             EXPECT_EQ(Text(story), "X");
             EXPECT_EQ(inserted, 0);
-            EXPECT_NE(message.find("1,024"), std::string::npos) << message;
+            EXPECT_NE(message.find("1,023"), std::string::npos) << message;
         }
     }
 }
@@ -567,6 +729,63 @@ TEST_F(PullStoryCallbackTest, TranslationTablesThatCannotBeLoadedStopTheWalker) 
     EXPECT_EQ(LoadExportTransTable(P("")), 0);
 }
 
+// A run that looks keys up without updating content has a walker that finds its definition open
+// the definition's source too when the preference at 19729 asks for it; the link is fetched and
+// reported, its text unchanged.
+TEST_F(PullStoryCallbackTest, AKeySearchOpensTheSourceWhenThePreferenceAsks) {
+    SetUpdateContentFlag(0);
+    ASSERT_NE(RefreshCurrentDefinition(), nullptr);
+    struct Case {
+        bool keySearch, preference, opened;
+    };
+    for (const Case& c : {Case{false, true, false}, Case{true, false, false}, Case{true, true, true}}) {
+        SCOPED_TRACE(testing::Message() << c.keySearch << c.preference);
+        SetKeySearchFlag(c.keySearch ? 1 : 0);
+        MainPrefs.Set(kPrefReportUnassignedKeys, uint8(c.preference ? 1 : 0));
+        ClearLinkReport();
+        ASSERT_EQ(SelectLinkReportDocument(P("Layout"), 0), 0);
+        ASSERT_EQ(CloseAllDataSources(0), 0);
+        TGPXPullStoryCallback walker(0, 0, PMString(), nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0);
+        ASSERT_EQ(walker.GetStatus(), 0);
+        EXPECT_EQ(CountOpenDataSources(), c.opened ? 1 : 0);
+        UIDRef story;
+        const UIDRef frame = TextFrame("X", &story);
+        TagText(story, 0, 1, "k2", "Name");
+        ASSERT_EQ(walker.WalkPageItem(fDB, frame.GetUID(), &walker, nullptr), 0);
+        EXPECT_EQ(gEngineState.RunStatus, 0);
+        EXPECT_EQ(Text(story), "X");
+        const std::vector<TextLinkReportEntry> entries = GetTextLinkReportEntries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].fetchStatus, kFetchFound);
+    }
+    SetKeySearchFlag(0);
+}
+
+// How a walker opens the source it finds itself: with dialogs and alerts, or in a catalog batch run
+// as the batch preferences say.
+TEST_F(PullStoryCallbackTest, TheSourceOpensWithTheBatchRunsOptions) {
+    struct Case {
+        bool batch;
+        uint8 definitionOption;        // 19662
+        int16 missingDataMode, check;  // 20026, 20028
+        bool noDialog, alerts;
+    };
+    const Case cases[] = {
+        {false, 1, 2, 0, false, true},  {true, 0, 2, 1, false, true}, {true, 1, 2, 1, true, true},
+        {true, 1, 1, 0, false, false}, {true, 1, 0, 1, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.batch << int(c.definitionOption) << c.missingDataMode << c.check);
+        MainPrefs.Set(kPrefCatalogUsesDocDefinition, c.definitionOption);
+        MainPrefs.Set(kPrefPullWalkerOption20026, c.missingDataMode);
+        MainPrefs.Set(kPrefPullWalkerOption20028, c.check);
+        const DataSourceOpenOptions options = PullWalkerSourceOptions(c.batch);
+        EXPECT_EQ(options.noDialog, c.noDialog);
+        EXPECT_EQ(options.alerts, c.alerts);
+        EXPECT_FALSE(options.force);
+    }
+}
+
 // ---- Prices -------------------------------------------------------------------------------------
 
 class PriceFormattingTest : public PullStoryCallbackTest {
@@ -726,6 +945,63 @@ TEST_F(PriceFormattingTest, TheSymbolTakesItsOwnPositionOrSize) {
     story = MergeValue("12.99");
     ASSERT_EQ(Text(story), "12.99$");
     EXPECT_EQ(RealAt(story, 5, kTextAttrPointSizeBoss), 12);
+}
+
+// The style's kerning (16.16 thousandths of an em, the host attribute's unit) goes after the
+// character before the cents and after the symbol that precedes the price, and shows in the width
+// the value is set in: at 12 points, 200 thousandths are 2.4 points and 100 are 1.2.
+TEST_F(PriceFormattingTest, CentsAndSymbolTakeTheStylesKerning) {
+    ClearStyle();
+    PriceBlock& price = fStyle->pairs[0].price;
+    price.format = kPriceFormatAll;
+    price.useRadix = 1;
+    SetSymbol(fStyle->pairs[0].currency, "$", false);
+    const auto Width = [&](double cents, double symbol) {
+        price.kernCents = static_cast<int32>(cents * 65536);
+        fStyle->pairs[0].currency.kernSymbol = static_cast<int32>(symbol * 65536);
+        const UIDRef story = MergeValue("12.99");
+        EXPECT_EQ(Text(story), "$12.99");
+        EXPECT_EQ(RealAt(story, 0, kTextAttrKerningBoss), symbol) << "after the symbol";
+        EXPECT_EQ(RealAt(story, 3, kTextAttrKerningBoss), cents) << "after the separator, before the cents";
+        return TextComposer::MeasureRange(story, 0, 6);
+    };
+    const PMReal plain = Width(0, 0);
+    EXPECT_NEAR(Width(200, 0) - plain, 2.4, 1e-6);
+    EXPECT_NEAR(Width(0, 100) - plain, 1.2, 1e-6);
+    EXPECT_NEAR(Width(-50, 0) - plain, -0.6, 1e-6);
+}
+
+// Cents that begin the value have no character of their own before them: the text before the
+// link keeps its spacing.
+TEST_F(PriceFormattingTest, CentsAtTheRunsStartKernNothingBeforeIt) {
+    ClearStyle();
+    PriceBlock& price = fStyle->pairs[0].price;
+    price.format = kPriceFormatAll;
+    price.useRadix = 3;  // the separator goes with the cents
+    price.kernCents = 200 * 65536;
+    ASSERT_EQ(OpenData("p,.99\n"), 0);
+    UIDRef story;
+    const UIDRef frame = TextFrame("A X", &story);
+    TagText(story, 2, 1, "p", "Name", true);
+    ASSERT_EQ(Merge(frame), 0);
+    ASSERT_EQ(Text(story), "A .99");
+    EXPECT_EQ(RealAt(story, 1, kTextAttrKerningBoss), 0) << "the space before the link";
+}
+
+// The new value starts from the old value's kerning, taken at its first digit: "A1" with the "1"
+// kerned gives the whole new value that kerning.
+TEST_F(PriceFormattingTest, TheNewValueTakesTheOldValuesKerning) {
+    ClearStyle();
+    ASSERT_EQ(OpenData("p,12.99\n"), 0);
+    UIDRef story;
+    const UIDRef frame = TextFrame("A1", &story);
+    AttributeBossList kern;
+    ASSERT_TRUE(TextAttrUtils::AddReal(kern, kTextAttrKerningBoss, 50));
+    ASSERT_EQ(TextAttrUtils::ApplyAttributes(story, 1, 1, kern), kSuccess);
+    TagText(story, 0, 2, "p", "Name", true);
+    ASSERT_EQ(Merge(frame), 0);
+    ASSERT_EQ(Text(story), "12.99");
+    for (int32 i = 0; i < 5; ++i) EXPECT_EQ(RealAt(story, i, kTextAttrKerningBoss), 50) << i;
 }
 
 }  // namespace
