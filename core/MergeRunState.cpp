@@ -263,6 +263,43 @@ int32 GetSlotRecordOffset(int32 slot) { return gPageTable.layoutKind == 1 ? slot
 // Staged: no run notes its page records yet.
 int16 RegisterPageRecord(int32, int32, int16 status) { return status; }
 
+void SetRunJobCode(int32 code) { gMergeRun.jobCode = code; }
+int32 GetRunJobCode() { return gMergeRun.jobCode; }
+void SetControlBoxesFound(bool found) { gMergeRun.controlBoxesFound = found; }
+bool GetControlBoxesFound() { return gMergeRun.controlBoxesFound; }
+
+void AddContentChangedFrame(const UIDRef& frame) {
+    if (!IsContentChangedFrame(frame)) gMergeRun.contentChangedFrames.push_back(frame);
+}
+
+bool IsContentChangedFrame(const UIDRef& frame) {
+    const std::vector<UIDRef>& frames = gMergeRun.contentChangedFrames;
+    return std::find(frames.begin(), frames.end(), frame) != frames.end();
+}
+
+// Staged: the run keeps the merged control boxes in a list of its own until the build tables hold
+// a usage entry per page.
+int16 SetLinkUsageItem(int32 pageIndex, const UIDRef& item, int32 kind, int16 status) {
+    if (status != 0) return status;
+    if (!gEngineState.RequestRunActive) return 0;
+    for (LinkUsageEntry& entry : gMergeRun.linkUsage) {
+        if (entry.pageIndex != pageIndex || entry.kind != kind) continue;
+        entry.item = item;
+        return 0;
+    }
+    gMergeRun.linkUsage.push_back(LinkUsageEntry{pageIndex, item, kind});
+    return 0;
+}
+
+bool GetLinkUsageItem(int32 pageIndex, int32 kind, UIDRef* item) {
+    for (const LinkUsageEntry& entry : gMergeRun.linkUsage) {
+        if (entry.pageIndex != pageIndex || entry.kind != kind) continue;
+        if (item) *item = entry.item;
+        return true;
+    }
+    return false;
+}
+
 // ---- The run range -----------------------------------------------------------------------------
 
 namespace {

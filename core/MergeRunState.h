@@ -57,6 +57,21 @@ struct OversetTextEntry {
     int32 recordNumber = -1;
 };
 
+// A control box the frame merge walker merged: the page it lies on, the box and its kind.
+struct LinkUsageEntry {
+    int32 pageIndex = -1;
+    UIDRef item;
+    int32 kind = 0;
+};
+
+// Job codes of a run.
+constexpr int32 kJobCodeOutput = 1;
+constexpr int32 kJobCodeBuildDocuments = 65537;
+constexpr int32 kJobCodeMergeCurrentDocument = 65538;
+constexpr int32 kJobCodePreview = 0x20001;
+constexpr int32 kJobCodePreflightReport = 0x20006;
+constexpr int32 kJobCodeTest = 0x20007;
+
 // The run's record. Counts are those of the run being set up or processed; everything is 0 (the
 // documents invalid, the lists empty, no record-set table) when no run has been set up.
 struct MergeRunRecord {
@@ -112,6 +127,17 @@ struct MergeRunRecord {
     // Placed pictures are used again in frames of the same size and transform wherever they lie
     // (set by the record-range request), not only in frames at the very same place.
     bool geometryMatching = false;
+
+    // What kind of job the run is (kJobCode...), which decides what the walkers may place.
+    int32 jobCode = 0;
+    // The document's control boxes were found when the run started: the frame merge walker then
+    // stores each control box it merges for its page (SetLinkUsageItem).
+    bool controlBoxesFound = false;
+    // Frames whose content kind a placement changed in this run: the frame merge walker does not
+    // merge them again.
+    std::vector<UIDRef> contentChangedFrames;
+    // The control boxes merged on each page of a module-requested run, by their kind.
+    std::vector<LinkUsageEntry> linkUsage;
 };
 
 // Back to no run: idle, no build document, no tables, no lists, no result code.
@@ -224,6 +250,23 @@ bool IsRecordNumberOffsetSet();
 // The catalog walks' definition-error flag.
 void SetRunDefinitionError(bool on);
 bool GetRunDefinitionError();
+
+// The run's job code (a kJobCode value; 0 outside a run).
+void SetRunJobCode(int32 code);
+int32 GetRunJobCode();
+// Whether the run found control boxes in its document when it started.
+void SetControlBoxesFound(bool found);
+bool GetControlBoxesFound();
+// The frames whose content kind a placement of this run changed.
+void AddContentChangedFrame(const UIDRef& frame);
+bool IsContentChangedFrame(const UIDRef& frame);
+
+// Stores control box `item` of `kind` merged on page `pageIndex` while a module-requested run is
+// active (nothing otherwise); a later box of the same page and kind takes the place of the earlier
+// one. A non-zero status is returned at once; else 0.
+[[nodiscard]] int16 SetLinkUsageItem(int32 pageIndex, const UIDRef& item, int32 kind, int16 status);
+// The control box of `kind` stored for page `pageIndex`; false, *item untouched, when none is.
+[[nodiscard]] bool GetLinkUsageItem(int32 pageIndex, int32 kind, UIDRef* item);
 
 // Number of the first record placed on built page `pageIndex`; -1 without a page table or for a
 // page outside it.
