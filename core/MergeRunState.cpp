@@ -291,6 +291,7 @@ int16 SetLinkUsageItem(int32 pageIndex, const UIDRef& item, int32 kind, int16 st
     return 0;
 }
 
+// Staged: read from the run's own list, as SetLinkUsageItem keeps it.
 bool GetLinkUsageItem(int32 pageIndex, int32 kind, UIDRef* item) {
     for (const LinkUsageEntry& entry : gMergeRun.linkUsage) {
         if (entry.pageIndex != pageIndex || entry.kind != kind) continue;
