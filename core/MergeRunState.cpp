@@ -3,6 +3,7 @@
 #include "EngineHooks.h"
 
 #include "EngineState.h"
+#include "MergeLaunch.h"
 #include "PlacedPictureTable.h"
 #include "PStrings.h"
 #include "RecordRanges.h"
@@ -265,17 +266,31 @@ int16 RegisterPageRecord(int32, int32, int16 status) { return status; }
 
 void SetRunJobCode(int32 code) { gMergeRun.jobCode = code; }
 int32 GetRunJobCode() { return gMergeRun.jobCode; }
+bool IsPlacingMergeJob() {
+    switch (gMergeRun.jobCode) {
+    case kMergeResultBuildDocument:
+    case kMergeResultMergeCurrentDocument:
+    case kMergeResultPreview:
+    case kMergeResultTest: return true;
+    default: return false;
+    }
+}
+void KeepContentChangedFrames(bool keep) {
+    gMergeRun.keepsContentChangedFrames = keep;
+    gMergeRun.contentChangedFrames.clear();
+}
+bool KeepsContentChangedFrames() { return gMergeRun.keepsContentChangedFrames; }
+void AddContentChangedFrame(const UIDRef& frame) {
+    if (!gMergeRun.keepsContentChangedFrames || IsContentChangedFrame(frame)) return;
+    gMergeRun.contentChangedFrames.push_back(frame);
+}
+bool IsContentChangedFrame(const UIDRef& frame) {
+    for (const UIDRef& listed : gMergeRun.contentChangedFrames)
+        if (listed == frame) return true;
+    return false;
+}
 void SetControlBoxesFound(bool found) { gMergeRun.controlBoxesFound = found; }
 bool GetControlBoxesFound() { return gMergeRun.controlBoxesFound; }
-
-void AddContentChangedFrame(const UIDRef& frame) {
-    if (!IsContentChangedFrame(frame)) gMergeRun.contentChangedFrames.push_back(frame);
-}
-
-bool IsContentChangedFrame(const UIDRef& frame) {
-    const std::vector<UIDRef>& frames = gMergeRun.contentChangedFrames;
-    return std::find(frames.begin(), frames.end(), frame) != frames.end();
-}
 
 // Staged: the run keeps the merged control boxes in a list of its own until the build tables hold
 // a usage entry per page.

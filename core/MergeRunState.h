@@ -64,14 +64,6 @@ struct LinkUsageEntry {
     int32 kind = 0;
 };
 
-// Job codes of a run.
-constexpr int32 kJobCodeOutput = 1;
-constexpr int32 kJobCodeBuildDocuments = 65537;
-constexpr int32 kJobCodeMergeCurrentDocument = 65538;
-constexpr int32 kJobCodePreview = 0x20001;
-constexpr int32 kJobCodePreflightReport = 0x20006;
-constexpr int32 kJobCodeTest = 0x20007;
-
 // The run's record. Counts are those of the run being set up or processed; everything is 0 (the
 // documents invalid, the lists empty, no record-set table) when no run has been set up.
 struct MergeRunRecord {
@@ -128,14 +120,14 @@ struct MergeRunRecord {
     // (set by the record-range request), not only in frames at the very same place.
     bool geometryMatching = false;
 
-    // What kind of job the run is (kJobCode...), which decides what the walkers may place.
-    int32 jobCode = 0;
+    int32 jobCode = 0;  // a merge-mode job's merge-result option (MergeLaunch.h), else 0
+    // The frames whose content type a placement changed, when the run keeps the list: the frame
+    // merge walker leaves them alone for the rest of the run.
+    bool keepsContentChangedFrames = false;
+    std::vector<UIDRef> contentChangedFrames;
     // The document's control boxes were found when the run started: the frame merge walker then
     // stores each control box it merges for its page (SetLinkUsageItem).
     bool controlBoxesFound = false;
-    // Frames whose content kind a placement changed in this run: the frame merge walker does not
-    // merge them again.
-    std::vector<UIDRef> contentChangedFrames;
     // The control boxes merged on each page of a module-requested run, by their kind.
     std::vector<LinkUsageEntry> linkUsage;
 };
@@ -251,15 +243,22 @@ bool IsRecordNumberOffsetSet();
 void SetRunDefinitionError(bool on);
 bool GetRunDefinitionError();
 
-// The run's job code (a kJobCode value; 0 outside a run).
+// The job code of a merge-mode job (kMergeResultOutputFormat, kMergeResultBuildDocument ...), 0 for
+// other runs.
 void SetRunJobCode(int32 code);
 int32 GetRunJobCode();
+// A merge-mode job whose code asks for placed barcode images: building documents, merging into the
+// current document, the preview and the test.
+bool IsPlacingMergeJob();
+// The run keeps a list of the frames whose content type a placement changed (starting it empty).
+void KeepContentChangedFrames(bool keep);
+bool KeepsContentChangedFrames();
+// Adds a frame to that list (nothing when the run keeps none, or the frame is listed).
+void AddContentChangedFrame(const UIDRef& frame);
+bool IsContentChangedFrame(const UIDRef& frame);
 // Whether the run found control boxes in its document when it started.
 void SetControlBoxesFound(bool found);
 bool GetControlBoxesFound();
-// The frames whose content kind a placement of this run changed.
-void AddContentChangedFrame(const UIDRef& frame);
-bool IsContentChangedFrame(const UIDRef& frame);
 
 // Stores control box `item` of `kind` merged on page `pageIndex` while a module-requested run is
 // active (nothing otherwise); a later box of the same page and kind takes the place of the earlier

@@ -69,13 +69,13 @@ bool ReadNumber(const char* text, size_t size, int32* number) {
 // build, fill, preview or test it).
 uint8 TwoDBarcodeRunFlag(int16 mergeKind) {
     if (mergeKind == kMergeKindCatalog || mergeKind == kMergeKindLineTest) return 1;
-    if (mergeKind != kMergeKindMerge) return 0;
-    const int32 job = GetRunJobCode();
-    return job == kJobCodeBuildDocuments || job == kJobCodeMergeCurrentDocument || job == kJobCodePreview ||
-                   job == kJobCodeTest
-               ? 1
-               : 0;
+    return mergeKind == kMergeKindMerge && IsPlacingMergeJob() ? 1 : 0;
 }
+
+// What the frame asset placement gives a frame (its result code): missing, and damaged (the file
+// could not be placed); the run records both for the frame.
+constexpr int16 kPlacementAssetDamaged = 1001;
+constexpr int16 kPlacementAssetMissing = 20000;
 
 PMString Translated(const char* key) {
     PMString text(key);
@@ -120,8 +120,11 @@ TGPXPullFrameCallback::TGPXPullFrameCallback(int16 show, int32 total, PMString t
                                              int16* picturePrompt, int16* articlePrompt,
                                              RecordDefinition* givenDefinition, OpenDataSource* givenSource,
                                              int16 givenState, const unsigned char* givenText, int16 givenUTF8)
-    : passFlag(pass), picturePromptFlag(picturePrompt), articlePromptFlag(articlePrompt) {
+    : passFlag(pass) {
     status = 1;
+    asset.picturePromptFlag = picturePrompt;
+    asset.articlePromptFlag = articlePrompt;
+    asset.totalCount = &totalCount;
     passOption = filter;
     if (givenText) std::memcpy(sourceText, givenText, static_cast<size_t>(givenText[0]) + 1);
     WalkerSource source;
@@ -189,7 +192,7 @@ FirstOnLinkTracker& TGPXPullFrameCallback::TrackerFor(const UIDRef& frame) {
 }
 
 int16 TGPXPullFrameCallback::CanProcessFrame(UIDRef* frame, int16* stop) {
-    pdfPage = -1;
+    asset.rulePdfPage = -1;
     if (passFlag) *passFlag = 0;
     const bool textFrame = frame && TextUtils::GetStoryOfFrame(*frame).IsValid();
     const bool passes = textFrame ? passOption == kPassTextFrames || passOption == kPassAllFrames
@@ -202,7 +205,7 @@ int16 TGPXPullFrameCallback::CanProcessFrame(UIDRef* frame, int16* stop) {
         *stop |= 1;
     IDataBase* db = frame->GetDataBase();
     if (!db || !db->IsValidUID(frame->GetUID())) return 0;  // the rule deleted the frame
-    if (collectingAssets) (void)FindRulePdfPage(frameRuleActions, &pdfPage);  // none: the frame's own page
+    if (collectingAssets) (void)FindRulePdfPage(frameRuleActions, &asset.rulePdfPage);  // none: the frame's own page
     return 1;
 }
 
@@ -217,28 +220,29 @@ int16 TGPXPullFrameCallback::OnFrameData(void* block) {
     state.extractionRecord = nullptr;
     state.styleRecord = nullptr;
     state.stopFlag = 0;
-    assetStatus = AssetFetchStatus();
-    assetIndex = -1;
-    assetFound = false;
-    assetKind = 0;
-    barcodeImage = false;
-    resultCode = kFrameAssetPlaced;
+    // The asset's state starts afresh; the key stays until the fetch sets it.
+    FrameAssetValues fresh;
+    std::memcpy(fresh.keyText, asset.keyText, sizeof fresh.keyText);
+    fresh.rulePdfPage = asset.rulePdfPage;
+    fresh.articlePromptFlag = asset.articlePromptFlag;
+    fresh.picturePromptFlag = asset.picturePromptFlag;
+    fresh.totalCount = asset.totalCount;
+    asset = fresh;
     barcodeStatus = 0;
     isBarcode = 0;
     // Each frame starts with the document's text option left alone: only a barcode link's own
     // replacement may switch it off.
     textOption = 0;
-    value.Clear();
-    currentPath.Clear();
     return 1;
 }
 
 void TGPXPullFrameCallback::TakeKeyText() {
     if (mergeKind == kMergeKindLineTest) {
-        keyText[0] = 1;
-        keyText[1] = '1';
+        asset.keyText[0] = 1;
+        asset.keyText[1] = '1';
     } else if (mergeKind == kMergeKindCatalog || mergeKind == kMergeKindMerge) {
-        std::memcpy(keyText, linkRecord.searchKey, std::min<size_t>(sizeof keyText, sizeof linkRecord.searchKey));
+        std::memcpy(asset.keyText, linkRecord.searchKey,
+                    std::min<size_t>(sizeof asset.keyText, sizeof linkRecord.searchKey));
     }
 }
 
@@ -296,9 +300,11 @@ int32 TGPXPullFrameCallback::ProcessFrameData() {
 
     if (takesText) {
         running = PutTextContent(running);
-    } else if (mergeKind != kMergeKindLineTest) {
-        // Merge gap: the frame asset placement's two steps go here, each taking and returning the
-        // running status: its resolution (ResolveFrameAsset) and its placement (PlaceFrameAsset).
+    } else {
+        // Merge gap: the frame asset placement's two steps go here (each does nothing in a line
+        // test), each taking and returning the running status: its resolution (ResolveFrameAsset)
+        // and its placement (PlaceFrameAsset), given `asset` and `state`.
+        if (state.stopFlag & 1) Stop();
     }
 
     running = ReportFrame(running);
@@ -331,7 +337,7 @@ int16 TGPXPullFrameCallback::PutTextContent(int16 running) {
     if (!story) return running;
     textStart = 0;
     textLength = story->TotalLength() - 1;
-    currentPath = PMString(TextUtils::GetText(::GetUIDRef(story), 0, textLength));
+    asset.currentPath = PMString(TextUtils::GetText(::GetUIDRef(story), 0, textLength));
     if (textLength > 0) {
         if (const ErrorCode err = ClearTextAttribute(story, textStart, textLength, GetTagAttributeClass(nullptr));
             err != kSuccess)
@@ -340,7 +346,7 @@ int16 TGPXPullFrameCallback::PutTextContent(int16 running) {
     const bool twoD = MainPrefs.Get(kPrefModuleFlagTwoDBarcode) != 0 && Is2DBarcodeFrame(item, 0, nullptr);
     if (const int16 err = twoD ? PutTwoDBarcode(story) : PutStoryText(story); err != 0) return err;
     if (!ItemExists()) return 0;
-    value = PMString(TextUtils::GetText(::GetUIDRef(story), 0, story->TotalLength() - 1));
+    asset.value = PMString(TextUtils::GetText(::GetUIDRef(story), 0, story->TotalLength() - 1));
     // Bar text that could not be made is an error text: shown in a font that can show it.
     if (barcodeStatus != 0 && textLength > 1) {
         if (const ErrorCode err = ApplyDefaultFontToTextRange(story, textStart + 1, textLength - 1); err != kSuccess)
@@ -369,7 +375,7 @@ int16 TGPXPullFrameCallback::ResetPriceFormattingOfStory(ITextModel* story) {
     price.length = story->TotalLength();
     price.atThreadEnd = 1;
     price.style = state.styleRecord;
-    price.oldText = currentPath.GetUTF16String();
+    price.oldText = asset.currentPath.GetUTF16String();
     CapturePriceFormatting(price, 0);
     capturedSize = price.capturedSize;
     capturedBaseline = price.capturedBaseline;
@@ -463,14 +469,14 @@ int16 TGPXPullFrameCallback::ReportFrame(int16 running) {
     entry.searchKey = Text(linkRecord.searchKey);
     entry.ruleName = Text(linkRecord.ruleName);
     entry.changeCode = state.deleteLink ? kLinkReportDeleted
-                                        : (currentPath != value ? kLinkReportChanged : kLinkReportUnchanged);
+                                        : (asset.currentPath != asset.value ? kLinkReportChanged : kLinkReportUnchanged);
     unsigned char utf8[256] = {};
-    (void)PMStringToUTF8PStr(currentPath, utf8, sizeof utf8);  // a longer text is cut on a character
+    (void)PMStringToUTF8PStr(asset.currentPath, utf8, sizeof utf8);  // a longer text is cut on a character
     entry.oldText = Text(utf8);
-    (void)PMStringToUTF8PStr(value, utf8, sizeof utf8);  // likewise
+    (void)PMStringToUTF8PStr(asset.value, utf8, sizeof utf8);  // likewise
     entry.newText = Text(utf8);
     entry.fetchStatus = state.fetchStatus;
-    entry.resultCode = resultCode;
+    entry.resultCode = asset.resultCode;
     PMString pageName;
     int32 pageIndex = -1;
     if (!GetPageNameOfItem(item, &pageIndex, &pageName)) {
@@ -491,14 +497,14 @@ int32 TGPXPullFrameCallback::OnFrameDone() {
     if (passFlag) *passFlag |= processed;
     if (processed) {
         if (mergeKind == kMergeKindMerge) {
-            if ((resultCode == kFrameAssetMissing || resultCode == kFrameAssetDamaged) &&
+            if ((asset.resultCode == kPlacementAssetMissing || asset.resultCode == kPlacementAssetDamaged) &&
                 MainPrefs.Get(kPrefPicturePlacementOption) != 0) {
                 // Merge gap: the asset of the frame's page (-1 counting as 0) and record, `value` as
-                // UTF-8, is recorded here: RecordPageMissingAsset for kFrameAssetMissing,
-                // RecordPageDamagedAsset for kFrameAssetDamaged.
+                // UTF-8, is recorded here: RecordPageMissingAsset for kPlacementAssetMissing,
+                // RecordPageDamagedAsset for kPlacementAssetDamaged.
             }
-        } else if (resultCode == kFrameAssetMissing) {
-            // Merge gap: RecordMissingAsset(item, state.recordNumber, `value` as UTF-8) goes here.
+        } else if (asset.resultCode == kPlacementAssetMissing) {
+            // Merge gap: RecordMissingAsset(item, state.recordNumber, `asset.value` as UTF-8) goes here.
         }
     }
     processed = 0;

@@ -57,23 +57,32 @@ public:
     int32 OnFrameDone() override;
 
 protected:
-    // The per-frame values the frame asset placement reads and fills (its missing-asset marking,
-    // PDF options, placed-picture reuse and report): reset by OnFrameData.
-    PMString value;        // the value as text, later the resolved path or a replacement text
-    PMString currentPath;  // what the frame showed before: its graphic's path, or a text frame's text
-    unsigned char keyText[256] = {};  // the key the record was looked up by (length-prefixed)
-    AssetFetchStatus assetStatus;
-    int32 assetIndex = -1;
-    bool assetFound = false;
-    int32 assetKind = 0;
-    bool barcodeImage = false;
-    int16 picturePosition = 0;
-    int16 resultCode = 0;
-    int16 hAlign = 0;
-    int16 vAlign = 0;
-    int32 pdfPage = -1;  // -1: the frame's own PDF place options decide; a frame rule may set it
-    int32 pdfCrop = 0;
-    int16 pdfTransparent = 0;
+    // The asset state of one frame, in the form the frame asset placement reads and fills (the
+    // value and what the frame showed before, the key, the asset's resolution, the link's position
+    // and PDF options, the result code, the walker's prompt flags and item count): reset by
+    // OnFrameData.
+    struct FrameAssetValues {
+        PMString value;        // the value as text, later the resolved path or a replacement text
+        PMString currentPath;  // what the frame showed before: its graphic's path, or a text frame's text
+        unsigned char keyText[256] = {};  // the key the record was looked up by (length-prefixed)
+        AssetFetchStatus assetStatus;
+        int32 assetIndex = -1;
+        bool assetFound = false;
+        int32 assetKind = 0;
+        bool barcodeImage = false;
+        int16 picturePosition = 0;
+        int16 hAlign = 0;
+        int16 vAlign = 0;
+        int32 pdfPage = 1;
+        int32 pdfCrop = 0;
+        int16 pdfTransparent = 0;
+        int32 rulePdfPage = -1;  // the PDF page a frame rule named while assets are collected
+        int16 resultCode = 0;
+        int16* articlePromptFlag = nullptr;
+        int16* picturePromptFlag = nullptr;
+        int32* totalCount = nullptr;
+    };
+    FrameAssetValues asset;
 
     int16 sourceState = 0;
     int16 sourceIsUTF8 = 0;
@@ -85,8 +94,6 @@ protected:
     bool collectingAssets = false;
     int16 mergeKind = 0;
     int16* passFlag = nullptr;
-    int16* picturePromptFlag = nullptr;
-    int16* articlePromptFlag = nullptr;
     LinkStepState state;
     int16 barcodeStatus = 0;
     int16 isBarcode = 0;
@@ -129,13 +136,6 @@ private:
     std::unique_ptr<FirstOnLinkTracker> tracker;
     UIDRef trackerDocument;
 };
-
-// Asset result codes of a frame (resultCode).
-constexpr int16 kFrameAssetPlaced = 0;
-constexpr int16 kFrameAssetStop = 1000;
-constexpr int16 kFrameAssetDamaged = 1001;
-constexpr int16 kFrameAssetPdfPageFailed = 1002;
-constexpr int16 kFrameAssetMissing = 20000;
 
 // Extraction record type whose data the text-conversion module makes (request 1320).
 constexpr int16 kExtractionTypeConverted = 4;

@@ -22,6 +22,7 @@
 #include "LinkRecordForm.h"
 #include "MainPrefsBlock.h"
 #include "MemoryShims.h"
+#include "MergeLaunch.h"
 #include "MergeRunState.h"
 #include "PageItemCommands.h"
 #include "PageItemQueries.h"
@@ -35,6 +36,8 @@
 #include "TestHelpers.h"
 #include "TextUtils.h"
 #include "../host/testplugin/TestOutsideModules.h"
+#include "../host/testplugin/TestPlugInInterfaces.h"
+#include "RulesClient.h"
 #include "../tags/TagTestSupport.h"
 
 #include <cstring>
@@ -288,8 +291,8 @@ TEST_F(PullFrameCallbackTest, TwoDBarcodeFramesGetTheirValueAsUtf8) {
     const Case cases[] = {
         {"catalog", kMergeKindCatalog, 0, "k1", "Name", "1"},
         {"a link to a file", kMergeKindCatalog, 0, "k1", "Picture", "1"},
-        {"building documents", kMergeKindMerge, kJobCodeBuildDocuments, "1", "Name", "1"},
-        {"pre-flight report", kMergeKindMerge, kJobCodePreflightReport, "1", "Name", "0"},
+        {"building documents", kMergeKindMerge, kMergeResultBuildDocument, "1", "Name", "1"},
+        {"pre-flight report", kMergeKindMerge, kMergeResultPreflightReport, "1", "Name", "0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -478,9 +481,68 @@ TEST_F(PullFrameCallbackTest, ControlBoxesAreStoredAndChangedFramesSkipped) {
 
     const UIDRef changed = TextFrame("Old");
     Link(changed, "k1", "Name");
+    KeepContentChangedFrames(true);
     AddContentChangedFrame(changed);
     EXPECT_EQ(Merge(changed), 0);
     EXPECT_EQ(StoryText(changed), "Old");
+}
+
+// With the rules plug-in's route answered by the test plug-in's module.
+class PullFrameRulesTest : public PullFrameCallbackTest {
+protected:
+    std::vector<std::string> PlugInFiles() const override {
+        std::vector<std::string> files = PullFrameCallbackTest::PlugInFiles();
+        files.push_back(TestPlugIn("Test PlugIn"));
+        return files;
+    }
+    void Answer(int32 opcode, int32 answer) {
+        InterfacePtr<ITestModuleControl> control(Session(), UseDefaultIID());
+        ASSERT_TRUE(control);
+        control->SetRulesAnswer(opcode, answer);
+    }
+    size_t FrameRuleRequests() const {
+        InterfacePtr<ITestService> service(Session(), UseDefaultIID());
+        size_t count = 0;
+        for (const std::string& line : service->Log())
+            if (line.rfind("AQMw request " + std::to_string(kRulesEvaluateFrameRuleOp) + " ", 0) == 0) ++count;
+        return count;
+    }
+};
+
+// With rules on, a frame's rule is evaluated before it is merged: a rule that asks to stop (a
+// negative answer) sets the driver's stop flag, the frame is merged all the same. Without rules,
+// or in a walk that does not update content, no rule is asked.
+TEST_F(PullFrameRulesTest, AFrameRuleThatAsksToStopSetsTheStopFlag) {
+    Answer(kRulesGetFrameRuleRecordOp, 0);
+    struct Case {
+        const char* what;
+        bool rulesOn;
+        int16 update;
+        int32 answer;
+        size_t asked;
+        int16 stop;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"the rule goes on", true, 1, 0, 1, 0, "Bob"},
+        {"the rule stops", true, 1, -2000, 1, 1, "Bob"},
+        {"rules off", false, 1, -2000, 0, 0, "Bob"},
+        {"no content update", true, 0, -2000, 0, 0, "Old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainPrefs.Set(kPrefRulesOn, uint8(c.rulesOn ? 1 : 0));
+        SetUpdateContentFlag(c.update);
+        Answer(kRulesEvaluateFrameRuleOp, c.answer);
+        const size_t before = FrameRuleRequests();
+        const UIDRef frame = TextFrame("Old");
+        Link(frame, "k1", "Name");
+        int16 stop = -1;
+        EXPECT_EQ(Merge(frame, TGPXFrameCallback::kPassAllFrames, 0, &stop), 1);
+        EXPECT_EQ(FrameRuleRequests() - before, c.asked);
+        EXPECT_EQ(stop, c.stop);
+        EXPECT_EQ(StoryText(frame), c.text);
+    }
 }
 
 // The PDF page a frame rule names: the last action 30 whose argument reads as a number; the count
