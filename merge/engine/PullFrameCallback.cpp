@@ -172,7 +172,6 @@ void TGPXPullFrameCallback::GetSourceInfo(int16* stateWord, unsigned char* text)
 }
 
 void TGPXPullFrameCallback::Stop() {
-    stopWord |= 1;
     if (stopFlag) *stopFlag |= 1;
 }
 
@@ -468,8 +467,8 @@ int16 TGPXPullFrameCallback::ReportFrame(int16 running) {
     entry.extractionRecord = Text(linkRecord.extractionRecord);
     entry.searchKey = Text(linkRecord.searchKey);
     entry.ruleName = Text(linkRecord.ruleName);
-    entry.changeCode = state.deleteLink ? kLinkReportDeleted
-                                        : (asset.currentPath != asset.value ? kLinkReportChanged : kLinkReportUnchanged);
+    const bool changed = asset.currentPath != asset.value;
+    entry.changeCode = state.deleteLink ? kLinkReportDeleted : (changed ? kLinkReportChanged : kLinkReportUnchanged);
     unsigned char utf8[256] = {};
     (void)PMStringToUTF8PStr(asset.currentPath, utf8, sizeof utf8);  // a longer text is cut on a character
     entry.oldText = Text(utf8);

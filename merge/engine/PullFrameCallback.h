@@ -126,7 +126,6 @@ private:
     bool ItemExists() const;
 
     unsigned char* frameRuleActions = nullptr;  // RuleActionBlock::kSize bytes
-    int16 stopWord = 0;
     int32 textStart = 0;
     int32 textLength = 0;
     double capturedSize = 0;

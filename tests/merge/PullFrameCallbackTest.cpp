@@ -249,7 +249,8 @@ TEST_F(PullFrameCallbackTest, DeletionsAndLockedLinks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // A frame link's no-data default is the picture links' one.
-        MainPrefs.Set(DefaultTextUsedFlag(kDefaultTextGroupPicture, kDefaultTextNoData), uint8(c.noDataDefault ? 1 : 0));
+        const uint8 used = c.noDataDefault ? 1 : 0;
+        MainPrefs.Set(DefaultTextUsedFlag(kDefaultTextGroupPicture, kDefaultTextNoData), used);
         MainPrefs.SetText(DefaultText(kDefaultTextGroupPicture, kDefaultTextNoData), P("NODATA"));
         LinkDeletionSettings settings;
         settings.confirm = c.confirm;
@@ -262,6 +263,32 @@ TEST_F(PullFrameCallbackTest, DeletionsAndLockedLinks) {
         ASSERT_EQ(Exists(frame), c.exists);
         if (c.exists) EXPECT_EQ(StoryText(frame), c.text);
     }
+    // A 2D-barcode frame's deletion: the replacement goes to the module as a fixed text.
+    MainPrefs.Set(kPrefModuleFlagTwoDBarcode, uint8(1));
+    for (const int16 answer : {kLinkDeletionReplace, kLinkDeletionDelete}) {
+        SCOPED_TRACE(answer);
+        LinkDeletionSettings settings;
+        settings.confirm = true;
+        settings.rememberedAnswer = answer;
+        SetLinkDeletionSettings(settings);
+        const UIDRef barcode = TextFrame("Old");
+        Link(barcode, "k1", "Gone");
+        Modules()->MarkTwoDBarcodeFrame(barcode.GetUID(), 0);
+        Modules()->Log().clear();
+        EXPECT_EQ(Merge(barcode), 1);
+        EXPECT_EQ(Exists(barcode), answer == kLinkDeletionReplace);
+        std::vector<std::string> data;
+        for (const std::string& line : Modules()->Log())
+            if (line.rfind("Zaz6 frame data", 0) == 0) data.push_back(line);
+        if (answer == kLinkDeletionReplace) {
+            // "<link deleted>", a fixed text.
+            EXPECT_EQ(data, std::vector<std::string>{"Zaz6 frame data 3C6C696E6B2064656C657465643E record 0 option 0"});
+        } else {
+            EXPECT_TRUE(data.empty());
+        }
+    }
+    MainPrefs.Set(kPrefModuleFlagTwoDBarcode, uint8(0));
+
     const UIDRef locked = TextFrame("Old");
     Link(locked, "k1", "Locked");
     ClearLinkReport();
