@@ -11,12 +11,14 @@
 #include "DataSource.h"
 #include "DataTagManager.h"
 #include "DefinitionSet.h"
+#include "EngineAccessors.h"
 #include "EngineState.h"
 #include "IPageItemData.h"
 #include "ITextAttributes.h"
 #include "ITextModel.h"
 #include "IndexScan.h"
 #include "ItemDataBlocks.h"
+#include "LinkSteps.h"
 #include "LinkDeletion.h"
 #include "FrameLinkRecord.h"
 #include "LinkRecordForm.h"
@@ -229,7 +231,8 @@ TEST_F(PullFrameCallbackTest, AFrameWithoutContentBecomesATextFrameForAPlainLink
 
 // A link without data whose extraction record asks for its deletion: the frame goes, or keeps its
 // text, or shows the link-deleted text, as the deletion question is answered; without a data block
-// (no no-data default) the frame is left alone. A locked link is reported, its frame unchanged.
+// (no no-data default) the frame is left alone. A locked link is reported, its frame unchanged, and
+// so is every link while assets are collected.
 TEST_F(PullFrameCallbackTest, DeletionsAndLockedLinks) {
     struct Case {
         const char* what;
@@ -299,6 +302,15 @@ TEST_F(PullFrameCallbackTest, DeletionsAndLockedLinks) {
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_TRUE(entries[0].locked);
     EXPECT_EQ(entries[0].changeCode, kLinkReportUnchanged);
+
+    // While assets are collected nothing changes, the link is reported all the same.
+    SetCollectingAssets(true);
+    const UIDRef collected = TextFrame("Old");
+    Link(collected, "k1", "Name");
+    EXPECT_EQ(Merge(collected), 1);
+    EXPECT_EQ(StoryText(collected), "Old");
+    EXPECT_EQ(GetFrameLinkReportEntries().size(), 2u);
+    SetCollectingAssets(false);
 }
 
 // A barcode frame of the 2D-barcode module gets the value as UTF-8 through request 1334, also from
@@ -512,6 +524,39 @@ TEST_F(PullFrameCallbackTest, ControlBoxesAreStoredAndChangedFramesSkipped) {
     AddContentChangedFrame(changed);
     EXPECT_EQ(Merge(changed), 0);
     EXPECT_EQ(StoryText(changed), "Old");
+}
+
+// A walker given no definition finds the active one, opens its source and loads its translation
+// tables: a table that cannot be loaded leaves it not ready (262 import, 264 export).
+TEST_F(PullFrameCallbackTest, AWalkerThatOpensItsOwnSourceNeedsItsTables) {
+    struct Case {
+        bool importTable;
+        int16 status;
+    };
+    for (const Case& c : {Case{true, kTransTablesNotLoaded}, Case{false, kWalkerExportTableFailed}}) {
+        SCOPED_TRACE(c.status);
+        gEngineState.RunStatus = 0;
+        RecordDefinition* active = RefreshCurrentDefinition();
+        ASSERT_NE(active, nullptr);
+        active->Set(c.importTable ? kDefTransTableFlag1 : kDefTransTableFlag2, uint8(1));
+        active->SetText(c.importTable ? kDefTransTableName1 : kDefTransTableName2, P("Missing table"));
+        {
+            TGPXPullFrameCallback walker(0, 0, PMString(), TGPXFrameCallback::kPassAllFrames, nullptr, nullptr,
+                                         nullptr, nullptr, nullptr, 0, nullptr, 0);
+            EXPECT_EQ(walker.GetStatus(), 1);
+            EXPECT_EQ(gEngineState.RunStatus, c.status);
+        }
+        active->Set(c.importTable ? kDefTransTableFlag1 : kDefTransTableFlag2, uint8(0));
+    }
+    gEngineState.RunStatus = 0;
+    TGPXPullFrameCallback ready(0, 0, PMString(), TGPXFrameCallback::kPassAllFrames, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, 0, nullptr, 0);
+    ASSERT_EQ(ready.GetStatus(), 0);
+    const UIDRef frame = TextFrame("Old");
+    Link(frame, "k2", "Name");
+    UIDRef item = frame;
+    EXPECT_EQ(ready.ProcessFrame(&item, nullptr), 0);
+    EXPECT_EQ(StoryText(frame), "Ann");
 }
 
 // With the rules plug-in's route answered by the test plug-in's module.
