@@ -3,6 +3,7 @@
 #include "EngineHooks.h"
 
 #include "EngineState.h"
+#include "MergeLaunch.h"
 #include "PlacedPictureTable.h"
 #include "PStrings.h"
 #include "RecordRanges.h"
@@ -262,6 +263,58 @@ int32 GetSlotRecordOffset(int32 slot) { return gPageTable.layoutKind == 1 ? slot
 
 // Staged: no run notes its page records yet.
 int16 RegisterPageRecord(int32, int32, int16 status) { return status; }
+
+void SetRunJobCode(int32 code) { gMergeRun.jobCode = code; }
+int32 GetRunJobCode() { return gMergeRun.jobCode; }
+bool IsPlacingMergeJob() {
+    switch (gMergeRun.jobCode) {
+    case kMergeResultBuildDocument:
+    case kMergeResultMergeCurrentDocument:
+    case kMergeResultPreview:
+    case kMergeResultTest: return true;
+    default: return false;
+    }
+}
+void KeepContentChangedFrames(bool keep) {
+    gMergeRun.keepsContentChangedFrames = keep;
+    gMergeRun.contentChangedFrames.clear();
+}
+bool KeepsContentChangedFrames() { return gMergeRun.keepsContentChangedFrames; }
+void AddContentChangedFrame(const UIDRef& frame) {
+    if (!gMergeRun.keepsContentChangedFrames || IsContentChangedFrame(frame)) return;
+    gMergeRun.contentChangedFrames.push_back(frame);
+}
+bool IsContentChangedFrame(const UIDRef& frame) {
+    for (const UIDRef& listed : gMergeRun.contentChangedFrames)
+        if (listed == frame) return true;
+    return false;
+}
+void SetControlBoxesFound(bool found) { gMergeRun.controlBoxesFound = found; }
+bool GetControlBoxesFound() { return gMergeRun.controlBoxesFound; }
+
+// Staged: the run keeps the merged control boxes in a list of its own until the build tables hold
+// a usage entry per page.
+int16 SetLinkUsageItem(int32 pageIndex, const UIDRef& item, int32 kind, int16 status) {
+    if (status != 0) return status;
+    if (!gEngineState.RequestRunActive) return 0;
+    for (LinkUsageEntry& entry : gMergeRun.linkUsage) {
+        if (entry.pageIndex != pageIndex || entry.kind != kind) continue;
+        entry.item = item;
+        return 0;
+    }
+    gMergeRun.linkUsage.push_back(LinkUsageEntry{pageIndex, item, kind});
+    return 0;
+}
+
+// Staged: read from the run's own list, as SetLinkUsageItem keeps it.
+bool GetLinkUsageItem(int32 pageIndex, int32 kind, UIDRef* item) {
+    for (const LinkUsageEntry& entry : gMergeRun.linkUsage) {
+        if (entry.pageIndex != pageIndex || entry.kind != kind) continue;
+        if (item) *item = entry.item;
+        return true;
+    }
+    return false;
+}
 
 // ---- The run range -----------------------------------------------------------------------------
 

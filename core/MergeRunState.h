@@ -57,6 +57,13 @@ struct OversetTextEntry {
     int32 recordNumber = -1;
 };
 
+// A control box the frame merge walker merged: the page it lies on, the box and its kind.
+struct LinkUsageEntry {
+    int32 pageIndex = -1;
+    UIDRef item;
+    int32 kind = 0;
+};
+
 // The run's record. Counts are those of the run being set up or processed; everything is 0 (the
 // documents invalid, the lists empty, no record-set table) when no run has been set up.
 struct MergeRunRecord {
@@ -112,6 +119,17 @@ struct MergeRunRecord {
     // Placed pictures are used again in frames of the same size and transform wherever they lie
     // (set by the record-range request), not only in frames at the very same place.
     bool geometryMatching = false;
+
+    int32 jobCode = 0;  // a merge-mode job's merge-result option (MergeLaunch.h), else 0
+    // The frames whose content type a placement changed, when the run keeps the list: the frame
+    // merge walker leaves them alone for the rest of the run.
+    bool keepsContentChangedFrames = false;
+    std::vector<UIDRef> contentChangedFrames;
+    // The document's control boxes were found when the run started: the frame merge walker then
+    // stores each control box it merges for its page (SetLinkUsageItem).
+    bool controlBoxesFound = false;
+    // The control boxes merged on each page of a module-requested run, by their kind.
+    std::vector<LinkUsageEntry> linkUsage;
 };
 
 // Back to no run: idle, no build document, no tables, no lists, no result code.
@@ -224,6 +242,30 @@ bool IsRecordNumberOffsetSet();
 // The catalog walks' definition-error flag.
 void SetRunDefinitionError(bool on);
 bool GetRunDefinitionError();
+
+// The job code of a merge-mode job (kMergeResultOutputFormat, kMergeResultBuildDocument ...), 0 for
+// other runs.
+void SetRunJobCode(int32 code);
+int32 GetRunJobCode();
+// A merge-mode job whose code asks for placed barcode images: building documents, merging into the
+// current document, the preview and the test.
+bool IsPlacingMergeJob();
+// The run keeps a list of the frames whose content type a placement changed (starting it empty).
+void KeepContentChangedFrames(bool keep);
+bool KeepsContentChangedFrames();
+// Adds a frame to that list (nothing when the run keeps none, or the frame is listed).
+void AddContentChangedFrame(const UIDRef& frame);
+bool IsContentChangedFrame(const UIDRef& frame);
+// Whether the run found control boxes in its document when it started.
+void SetControlBoxesFound(bool found);
+bool GetControlBoxesFound();
+
+// Stores control box `item` of `kind` merged on page `pageIndex` while a module-requested run is
+// active (nothing otherwise); a later box of the same page and kind takes the place of the earlier
+// one. A non-zero status is returned at once; else 0.
+[[nodiscard]] int16 SetLinkUsageItem(int32 pageIndex, const UIDRef& item, int32 kind, int16 status);
+// The control box of `kind` stored for page `pageIndex`; false, *item untouched, when none is.
+[[nodiscard]] bool GetLinkUsageItem(int32 pageIndex, int32 kind, UIDRef* item);
 
 // Number of the first record placed on built page `pageIndex`; -1 without a page table or for a
 // page outside it.

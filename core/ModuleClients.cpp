@@ -10,6 +10,7 @@
 #include "RequestRecords.h"
 #include "TextEncoding.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -409,6 +410,8 @@ int16 AqmpModuleRequest1320(const UIDRef& item, void* input, void** joined, int3
         if (!LengthFitsBlock(pieces[i], lengths[i])) status = status == 0 ? kModuleAnswerOutOfBounds : status;
         total += lengths[i] > 0 ? lengths[i] : 0;
     }
+    // The joined text and its zero byte must fit one block, whose size is an int32.
+    if (total >= INT32_MAX) status = status == 0 ? kModuleAnswerOutOfBounds : status;
     if (status == 0 && joined) {
         void* whole = AllocateMemoryBlock(static_cast<int32>(total + 1));
         if (!whole) {

@@ -213,8 +213,8 @@ struct ScriptItemValues {
 // The text-conversion module of frame links: three pieces of text for `input` (the link's record
 // data), joined in order into one new memory block (*joined, *joinedLength; a zero byte follows
 // that the length does not count). Each piece is a memory block of the module, freed here; a
-// piece whose length is negative or past its block's size makes the answer
-// kModuleAnswerOutOfBounds with nothing joined.
+// piece whose length is negative or past its block's size, or lengths whose sum with the zero
+// byte passes what an int32 counts, make the answer kModuleAnswerOutOfBounds with nothing joined.
 [[nodiscard]] int16 AqmpModuleRequest1320(const UIDRef& item, void* input, void** joined, int32* joinedLength);
 
 // The data-module dialog records: 152 bytes for ODBC, 160 for HTTP, cleared; the source name,

@@ -163,6 +163,25 @@ static_assert(kSlotNumber + 4 == kCallerText, "texts follow the slot number");
 static_assert(kStyleName + kTextSize <= kSize, "the style name ends inside the record");
 }  // namespace RuleContext
 
+// ---- Rule-action block (what a link or frame rule asks the merge to do): 65,730 bytes ---------
+// An int16 count, then up to kMaxEntries entries, each an int16 action code, an int16 and a
+// zero-terminated argument text.
+namespace RuleActionBlock {
+constexpr std::size_t kCount = 0;  // int16
+constexpr std::size_t kFirstEntry = 2;
+constexpr std::size_t kEntrySize = 2054;
+constexpr std::size_t kEntryCode = 0;      // int16
+constexpr std::size_t kEntryArgument = 4;  // C string
+constexpr std::size_t kArgumentSize = 2050;
+constexpr int32 kMaxEntries = 32;
+constexpr std::size_t kSize = kFirstEntry + kMaxEntries * kEntrySize;
+constexpr std::size_t EntryOffset(int32 index) { return kFirstEntry + static_cast<std::size_t>(index) * kEntrySize; }
+static_assert(kSize == 65730, "the rule-action block holds its count and 32 entries");
+static_assert(kEntryArgument + kArgumentSize == kEntrySize, "the argument ends its entry");
+// The action of a frame rule that names the PDF page a frame places.
+constexpr int16 kActionPdfPage = 30;
+}  // namespace RuleActionBlock
+
 // ---- Native accessors ------------------------------------------------------------------------
 // Get, Set and At come with the request block (ModuleRequest.h); the request records add these.
 namespace RecordBytes {

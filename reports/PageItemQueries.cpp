@@ -1,8 +1,13 @@
 // Page-item and text queries; see PageItemQueries.h.
 #include "PageItemQueries.h"
 
+#include "FrameTagData.h"
 #include "ITextStrands.h"
+#include "MemoryShims.h"
+#include "TagBlocks.h"
 #include "TextIDs.h"
+
+#include <cstring>
 
 namespace {
 
@@ -86,4 +91,16 @@ int16 FindLineBoundsAt(const ITextModel* story, int32 position, int32* lineStart
     if (threadStart) *threadStart = start;
     if (threadSpan) *threadSpan = span;
     return 0;
+}
+
+bool GetControlBoxKind(const UIDRef& item, int32* kind) {
+    if (!item.IsValid()) return false;
+    InterfacePtr<ITGPXFrameTagData> tagData(item, FrameTagDataIID(kFrameTagMergeMode));
+    if (!tagData) return false;
+    void* data = nullptr;
+    int32 length = 0;
+    if (!FindTagRecord(tagData->GetBlock(), kControlBoxTagKey, kind ? &data : nullptr, &length)) return false;
+    if (kind && data && length >= static_cast<int32>(sizeof(int32))) std::memcpy(kind, data, sizeof(int32));
+    if (data) FreeMemoryBlock(data);
+    return true;
 }

@@ -4,6 +4,7 @@
 
 #include "ITextModel.h"
 #include "PMTypes.h"
+#include "UIDRef.h"
 
 // Where the line that holds `position` lies: it runs from the character after the previous return
 // or line feed (or its story thread's start) to its own return or line feed, which it includes,
@@ -15,3 +16,9 @@
 // may be null.
 [[nodiscard]] int16 FindLineBoundsAt(const ITextModel* story, int32 position, int32* lineStart, int32* lineLength,
                                      int32* threadStart, int32* threadSpan);
+
+// Whether the page item is a control box: true when its merge-mode tag data holds a control-box
+// record ("zazG"), the kind (the record's first four bytes, a signed integer in the machine's
+// byte order) then in *kind when asked for. A record too short to hold a kind still marks a
+// control box; *kind is left alone then. False, *kind untouched, for an item without the record.
+[[nodiscard]] bool GetControlBoxKind(const UIDRef& item, int32* kind);

@@ -22,6 +22,7 @@ std::string Text(const unsigned char (&field)[size]) {
 struct LinkReportDocument {
     std::string name;
     std::vector<TextLinkReportEntry> entries;
+    std::vector<FrameLinkReportEntry> frameEntries;
 };
 
 struct LinkReportState {
@@ -74,7 +75,7 @@ int16 SelectLinkReportDocument(const unsigned char* documentName, int16 status) 
         report.current = static_cast<int32>(i);
         return 0;
     }
-    report.documents.insert(report.documents.begin(), LinkReportDocument{name, {}});
+    report.documents.insert(report.documents.begin(), LinkReportDocument{name, {}, {}});
     report.current = 0;
     return 0;
 }
@@ -93,6 +94,20 @@ std::vector<TextLinkReportEntry> GetTextLinkReportEntries() {
     const LinkReportState& report = LinkReport();
     if (report.current < 0) return {};
     return report.documents[static_cast<size_t>(report.current)].entries;
+}
+
+int16 AddFrameLinkToReport(const FrameLinkReportEntry& entry, int16 status) {
+    if (status != 0) return status;
+    LinkReportState& report = LinkReport();
+    if (report.current < 0) return 0;
+    report.documents[static_cast<size_t>(report.current)].frameEntries.push_back(entry);
+    return 0;
+}
+
+std::vector<FrameLinkReportEntry> GetFrameLinkReportEntries() {
+    const LinkReportState& report = LinkReport();
+    if (report.current < 0) return {};
+    return report.documents[static_cast<size_t>(report.current)].frameEntries;
 }
 
 void ClearLinkReport() {

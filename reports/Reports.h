@@ -2,8 +2,8 @@
 // Staged: the variable-link report keeps its entries in a list that is recorded and read back
 // through the functions below; the report document that will show them, and each link's field
 // number in the definition, come with the report itself. The link report of the merge walkers is a
-// list of report documents, each with the text-link entries the walkers add while it is current;
-// the report files written from it come with the link report lists themselves.
+// list of report documents, each with the text-link and frame-link entries the walkers add while
+// it is current; the report files written from it come with the link report lists themselves.
 #pragma once
 
 #include "LinkRecord.h"
@@ -75,6 +75,29 @@ struct TextLinkReportEntry {
     bool keyCase = false;
 };
 
+// One frame link the frame merge walker reported: the link (its extraction record, key and rule
+// as the frame holds them), how the frame's content changed (kLinkReportUnchanged,
+// kLinkReportChanged, kLinkReportDeleted), the path or text the frame showed before and the value
+// it was given (UTF-8, each at most 255 bytes, cut on a character boundary), the fetch status, the
+// placement's result code, the page the frame lies on, the walk's update flag, the link's locked
+// and associated flags, the frame and the definition's key-case flag.
+struct FrameLinkReportEntry {
+    std::string extractionRecord;
+    std::string searchKey;
+    std::string ruleName;
+    int16 changeCode = kLinkReportUnchanged;
+    std::string oldText;
+    std::string newText;
+    int16 fetchStatus = 0;
+    int16 resultCode = 0;
+    std::string pageName;
+    bool update = false;
+    bool locked = false;
+    bool associated = false;
+    UIDRef frame;
+    bool keyCase = false;
+};
+
 // Makes the report document of `documentName` (length-prefixed) current, adding a new one at the
 // head of the report list when there is none of that name. A non-zero status is returned at once.
 [[nodiscard]] int16 SelectLinkReportDocument(const unsigned char* documentName, int16 status);
@@ -85,5 +108,9 @@ struct TextLinkReportEntry {
 [[nodiscard]] int16 AddTextLinkToReport(const TextLinkReportEntry& entry, int16 status);
 // The current document's entries in the order added (empty without one).
 std::vector<TextLinkReportEntry> GetTextLinkReportEntries();
+// Adds a frame link's entry to the current report document, as AddTextLinkToReport does.
+[[nodiscard]] int16 AddFrameLinkToReport(const FrameLinkReportEntry& entry, int16 status);
+// The current document's frame-link entries in the order added (empty without one).
+std::vector<FrameLinkReportEntry> GetFrameLinkReportEntries();
 // Frees every report document with its entries; no document is current afterwards.
 void ClearLinkReport();

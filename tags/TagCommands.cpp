@@ -167,3 +167,13 @@ ErrorCode TrimTagRangeWhitespace(ITextModel* story, int32* start, int32* length,
     *moved = lead + trail;
     return kSuccess;
 }
+
+ErrorCode ClearFrameTextDataTags(const UIDRef& frame) {
+    const UIDRef story = TextUtils::GetStoryOfFrame(frame);
+    if (!story.IsValid()) return kSuccess;
+    InterfacePtr<ITextModel> model(story, UseDefaultIID());
+    if (!model) return kSuccess;
+    const int32 text = model->TotalLength() - 1;
+    if (text <= 0) return kSuccess;
+    return ClearTextAttribute(model, 0, text, GetTagAttributeClass(nullptr));
+}

@@ -54,3 +54,8 @@ int64 ComparePageItemPositions(const UIDRef& a, const UIDRef& b, int32 direction
 // status; the range is updated only when everything succeeded.
 [[nodiscard]] ErrorCode TrimTagRangeWhitespace(ITextModel* story, int32* start, int32* length, int32 threadEnd,
                                                const ITGPXDataTagTextAttr* tag, int32* moved);
+
+// Takes the current product mode's data tags off the whole story of a text frame (every character
+// but the story's closing one), as before a frame's text is replaced or its link removed. The
+// clearing command's status; kSuccess for a frame that shows no story (nothing to clear).
+[[nodiscard]] ErrorCode ClearFrameTextDataTags(const UIDRef& frame);

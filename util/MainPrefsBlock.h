@@ -214,6 +214,7 @@ constexpr PrefByte kPrefModuleFlagPrice2{19641};
 constexpr PrefByte kPrefModuleFlagStartup{19643};      // set by start-up
 constexpr PrefByte kPrefCopyFitModulePresent{19644};   // the copy-fit module answered
 constexpr PrefByte kPrefModuleFlagStyles{19650};       // the styles module registered (request 585)
+constexpr PrefByte kPrefModuleFlagTwoDBarcode{19651};  // the 2D-barcode module makes barcode frames
 constexpr PrefByte kPrefModuleFlagReserved19648{19648};
 
 // Passes, catalog runs and reports.
@@ -497,7 +498,8 @@ static_assert(kPrefDefaultLinkName1.offset + kPrefDefaultLinkName1.size <= kPref
 static_assert(Inside(ExtentOf(kPrefDefaultStyleRecordFlag), ExtentOf(kPrefDefaultStyleRecord)), "style flag inside its record");
 static_assert(Inside(ExtentOf(kPrefModuleFlagPrice1), ExtentOf(kPrefModuleFlags)) &&
                   Inside(ExtentOf(kPrefCopyFitModulePresent), ExtentOf(kPrefModuleFlags)) &&
-                  Inside(ExtentOf(kPrefModuleFlagReserved19648), ExtentOf(kPrefModuleFlags)),
+                  Inside(ExtentOf(kPrefModuleFlagReserved19648), ExtentOf(kPrefModuleFlags)) &&
+                  Inside(ExtentOf(kPrefModuleFlagTwoDBarcode), ExtentOf(kPrefModuleFlags)),
               "module flags inside their group");
 static_assert(Inside(ExtentOf(kPrefExportFlag19735), ExtentOf(kPrefExportPrefs)) &&
                   Inside(ExtentOf(kPrefExportFlags19746), ExtentOf(kPrefExportPrefs)) &&

@@ -134,7 +134,10 @@ int16 PMStringToUTF8PStr(const PMString& text, unsigned char* destination, int32
     const std::string utf8 = text.GetUTF8String();
     if (!destination || size < 1) return utf8.empty() ? 0 : -1;
     const size_t room = static_cast<size_t>(std::min(size, 256)) - 1;
-    const size_t n = std::min(utf8.size(), room);
+    size_t n = std::min(utf8.size(), room);
+    // A cut text ends before the character it would split, never inside it.
+    if (n < utf8.size())
+        while (n > 0 && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80) --n;
     destination[0] = static_cast<unsigned char>(n);
     if (n) std::memcpy(destination + 1, utf8.data(), n);
     return n < utf8.size() ? -1 : 0;

@@ -41,8 +41,8 @@ void PMStringSetPString(PMString& text, const unsigned char* source, int32 encod
 // ---- UTF-8 -----------------------------------------------------------------------------------
 
 // Writes the UTF-8 text as a length-prefixed string of at most size - 1 bytes (size is capped at
-// 256). The cut falls on a byte and may split a character. Returns -1 when the text was cut,
-// else 0.
+// 256). A cut text ends on a character boundary: a character that does not fit whole is left
+// out. Returns -1 when the text was cut, else 0.
 [[nodiscard]] int16 PMStringToUTF8PStr(const PMString& text, unsigned char* destination, int32 size);
 // Sets the host string from length-prefixed UTF-8 text (a missing one gives an empty string).
 void UTF8PStrToPMString(PMString& text, const unsigned char* source);

@@ -10,6 +10,7 @@
 #include "IPageItemData.h"
 #include "MainPrefsBlock.h"
 #include "MergeRunState.h"
+#include "ModuleClients.h"
 #include "PStrings.h"
 #include "PageItemInfo.h"
 #include "RunFlags.h"
@@ -105,18 +106,6 @@ bool AssetLinksOnly(int16 mergeKind) {
     return mergeKind == kMergeKindMerge && IsCollectingAssets() && MainPrefs.Get(kPrefPullWalkerOption22141) != 0;
 }
 
-// Whether the frame takes its link's value as text rather than as a file to place: a text frame
-// does, unless its link names a file; a graphic frame never does; an empty frame does for a plain
-// data link.
-bool FrameTakesText(const UIDRef& frame, const ExtractionRecord* extraction) {
-    const int16 type = extraction ? extraction->type : kExtractionTypeData;
-    if (TextUtils::GetStoryOfFrame(frame).IsValid())
-        return type != kExtractionTypeFile && type != kExtractionTypeGroupFile;
-    InterfacePtr<IGraphicFrameData> content(frame, UseDefaultIID());
-    if (content && content->IsGraphicFrame()) return false;
-    return type == kExtractionTypeData;
-}
-
 // A frame brings an asset when it takes its link's value as a file to place.
 bool FrameBringsAsset(const LinkStepState& state) { return !FrameTakesText(state.item, state.extractionRecord); }
 // A text link brings an asset when its value names a file.
@@ -151,6 +140,18 @@ bool TextLinkBringsAsset(const LinkStepState& state) {
 }
 
 }  // namespace
+
+bool FrameTakesText(const UIDRef& frame, const ExtractionRecord* extraction) {
+    const int16 type = extraction ? extraction->type : kExtractionTypeData;
+    if (TextUtils::GetStoryOfFrame(frame).IsValid()) {
+        if (type != kExtractionTypeFile && type != kExtractionTypeGroupFile) return true;
+        // A barcode frame of the 2D-barcode module builds its barcode from whatever the link holds.
+        return MainPrefs.Get(kPrefModuleFlagTwoDBarcode) != 0 && Is2DBarcodeFrame(frame, 0, nullptr);
+    }
+    InterfacePtr<IGraphicFrameData> content(frame, UseDefaultIID());
+    if (content && content->IsGraphicFrame()) return false;
+    return type == kExtractionTypeData;
+}
 
 int16 PrepareFrameLinkRun(LinkStepState& state, FirstOnLinkTracker& tracker, bool* process, int16 status) {
     bool byKeyKind = false;

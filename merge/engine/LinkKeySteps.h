@@ -26,6 +26,12 @@ enum LinkKeyKind : int16 {
     kLinkKeyNextRunKey = 7,                      // the key of the tag run after
 };
 
+// Whether a frame takes its link's value as text rather than as a file to place: a text frame
+// does unless its link names a file (extraction record type 2 or 3), and a barcode frame of the
+// 2D-barcode module does whatever the link names, while the module's flag of the main preferences
+// is on; a graphic frame never does; a frame without content does for a plain data link (type 0).
+[[nodiscard]] bool FrameTakesText(const UIDRef& frame, const ExtractionRecord* extraction);
+
 // Finds the link's extraction record (a failure status ends the step and is returned). In
 // catalog processing a link that takes the first link's key on its page (kLinkKeyFirstOnPage) or
 // spread (kLinkKeyFirstOnSpread) is counted and left out in the first pass, and only such links are merged in

@@ -1,5 +1,10 @@
 #include "LinkSteps.h"
 
+#include "DefinitionSet.h"
+#include "DocumentDefinitions.h"
+#include "DocumentSetup.h"
+#include "EngineAccessors.h"
+#include "EngineState.h"
 #include "FieldData.h"
 #include "KeywordLinks.h"
 #include "LinkData.h"
@@ -12,8 +17,10 @@
 #include "PageItemInfo.h"
 #include "Placeholders.h"
 #include "RuleEvaluation.h"
+#include "RunFlags.h"
 #include "SystemServices.h"
 #include "TextEncoding.h"
+#include "TransTables.h"
 
 #include <cctype>
 #include <cstring>
@@ -313,4 +320,35 @@ void CutTextToLinkKey(const std::string& text, int16 utf8, unsigned char* key) {
     key[0] = static_cast<unsigned char>(end);
     std::memcpy(key + 1, text.data(), end);
     PStrStripAngleCodes(key);
+}
+
+bool OpenWalkerDefinitionAndSource(WalkerSource& source) {
+    if (source.definition && source.dataSource) return true;
+    int16& running = gEngineState.RunStatus;
+    running = FindDefinitionByName(GetActiveDDFName(), &source.definition, running);
+    if (running != 0 || !source.definition) return false;
+    if (GetUpdateContentFlag()) {
+        DataSourceOpenOptions options;
+        int16 dataType = kDataSingleByte;
+        running = OpenDefinitionDataSource(source.definition, options, &source.dataSource, &source.sourceState,
+                                           &dataType, source.sourceText, running);
+        if (running != 0 || !source.dataSource) return false;
+        source.sourceIsUTF8 = dataType == kDataUTF8 ? 1 : 0;
+        running = ReindexAttachedDataIfNeeded(GetActiveDDFName(), &source.definition, running);
+        if (running != 0 || !source.definition) return false;
+    }
+    // A merge never goes on with tables other than the ones its definition names.
+    unsigned char name[256] = {};
+    if (source.definition->Get(kDefTransTableFlag1)) source.definition->GetText(kDefTransTableName1, name);
+    if (LoadTransTable(name) != 0) {
+        running = kTransTablesNotLoaded;
+        return false;
+    }
+    name[0] = 0;
+    if (source.definition->Get(kDefTransTableFlag2)) source.definition->GetText(kDefTransTableName2, name);
+    if (LoadExportTransTable(name) != 0) {
+        running = kWalkerExportTableFailed;
+        return false;
+    }
+    return true;
 }

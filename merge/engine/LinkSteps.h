@@ -83,3 +83,20 @@ constexpr int32 kRunTextKeyCharacters = 64;
 // characters, then to what the field holds without splitting a character, and stripped of angle
 // codes.
 void CutTextToLinkKey(const std::string& text, int16 utf8, unsigned char* key);
+
+// What a merge walker made without a definition or a data source reads from: the active
+// definition, and, when the run updates content, its data source opened (or refreshed) with the
+// state word, UTF-8 flag and text the opening gave back; then the definition's import and export
+// translation tables are loaded. A walker handed both borrows them and only the tables' load is
+// skipped. False, with the running status (gEngineState.RunStatus) set, when the definition or
+// source cannot be had (their status), or a table cannot be loaded (kTransTablesNotLoaded for the
+// import table, kWalkerExportTableFailed for the export table).
+constexpr int16 kWalkerExportTableFailed = 264;
+struct WalkerSource {
+    RecordDefinition* definition = nullptr;
+    OpenDataSource* dataSource = nullptr;
+    int16 sourceState = 0;
+    int16 sourceIsUTF8 = 0;
+    unsigned char* sourceText = nullptr;  // 256 bytes, length-prefixed; filled by an opening
+};
+[[nodiscard]] bool OpenWalkerDefinitionAndSource(WalkerSource& source);

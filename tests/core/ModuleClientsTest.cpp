@@ -120,7 +120,11 @@ TEST_F(ModuleClientsTest, TwoDBarcodeAnswersItsStatusWordOrMinus1708) {
     EXPECT_EQ(TakeLog(), (Lines{"Zaz6 1332 preset -1 args none extra 584",
                                 "Zaz6 1331 preset -1 args none extra none",
                                 "Zaz6 1334 preset -1 args none extra 584,592,600,608,616,624,632",
+                                // "4006381333931", record data, option 2
+                                "Zaz6 frame data 34303036333831333333393331 record 1 option 2",
                                 "Zaz6 1334 preset -1 args none extra 584,592,600,608,616,624",
+                                // "Link deleted", a fixed text, option 0
+                                "Zaz6 frame data 4C696E6B2064656C65746564 record 0 option 0",
                                 "Zaz6 1330 preset -1 args none extra 584,592,600,608,616,624,632,648"}));
     for (int32 result : {1, -1, 0x10000}) {
         SCOPED_TRACE(result);

@@ -153,9 +153,19 @@ TEST(TextEncodingUTF8, LengthPrefixedAndCStrings) {
     EXPECT_EQ(out[4], 0xEE);
     EXPECT_EQ(PMStringToUTF8PStr(PMString("abc"), out, 4), 0);
     EXPECT_EQ(Chars(out), B("abc"));
-    // The cut falls on a byte: half of the two-byte e-acute stays.
+    // A cut never splits a character: the two-byte e-acute goes whole.
     EXPECT_EQ(PMStringToUTF8PStr(PMString("\xC3\xA9"), out, 2), -1);
-    EXPECT_EQ(Chars(out), Bytes{0xC3});
+    EXPECT_EQ(out[0], 0);
+    // At the 255-byte edge: a character that ends on the last byte stays, one that would end a
+    // byte past it goes whole.
+    EXPECT_EQ(PMStringToUTF8PStr(PMString(std::string(253, 'x') + "\xC3\xA9"), out, 256), 0);
+    EXPECT_EQ(out[0], 255);
+    EXPECT_EQ(out[255], 0xA9);
+    EXPECT_EQ(PMStringToUTF8PStr(PMString(std::string(254, 'x') + "\xC3\xA9"), out, 256), -1);
+    EXPECT_EQ(out[0], 254);
+    EXPECT_EQ(out[254], 'x');
+    EXPECT_EQ(PMStringToUTF8PStr(PMString(std::string(252, 'x') + "\xE2\x82\xAC\xE2\x82\xAC"), out, 256), -1);
+    EXPECT_EQ(out[0], 255) << "the first euro sign fits, the second does not";
     // The size is capped at 256.
     std::vector<unsigned char> wide(600, 0xEE);
     EXPECT_EQ(PMStringToUTF8PStr(PMString(std::string(300, 'x')), wide.data(), 600), -1);

@@ -5,7 +5,8 @@
 // "K-" and the format name; the 2D-barcode module answers 1338 with "2D " and the item's UID, and
 // 1330 asked without text with whether the test marked the item as one of its barcode frames;
 // asked with text for a marked item, it makes an image whose file, a std::string in the seventh
-// slot, it names "barcode-" and the text).
+// slot, it names "barcode-" and the text; 1334, a barcode frame's data, is logged as
+// "Zaz6 frame data <hex bytes> record <flag> option <option>").
 //
 // Every request is logged as
 //   "<code> <opcode> preset <result> args <words> extra <words>"

@@ -168,6 +168,7 @@ private:
                 *text = PMString("2D " + std::to_string(item ? item->GetUID().Get() : 0));
             return;
         }
+        if (Code == MakeModuleCode("Zaz6") && opcode == 1334 && extra) return LogFrameData(modules, extra);
         if (Code == MakeModuleCode("Zaz6") && opcode == 1330 && extra && !SlotValue<void*>(extra, 4))
             return AnswerBarcodeFrame(modules, extra);
         if (Code == MakeModuleCode("Zaz6") && opcode == 1330 && extra) return RenderBarcodeImage(modules, extra);
@@ -216,6 +217,24 @@ private:
         *block = memory ? memory->Allocate(static_cast<int32>(bytes.size())) : nullptr;
         if (*block) std::memcpy(*block, bytes.data(), bytes.size());
         *length = modules.FrameValuesLength();
+    }
+
+    // The data a barcode frame is given (slots 2 and 3) as hex, with the record-data flag and the
+    // option (slots 4 and 5).
+    static void LogFrameData(TestOutsideModules& modules, const void* extra) {
+        const auto* data = SlotValue<const unsigned char*>(extra, 2);
+        const auto* length = SlotValue<const int32*>(extra, 3);
+        const auto* recordData = SlotValue<const uint8*>(extra, 4);
+        const auto* option = SlotValue<const uint8*>(extra, 5);
+        static const char kHex[] = "0123456789ABCDEF";
+        std::string hex;
+        for (int32 i = 0; data && length && i < *length; ++i) {
+            hex += kHex[data[i] >> 4];
+            hex += kHex[data[i] & 15];
+        }
+        modules.Log().push_back("Zaz6 frame data " + (hex.empty() ? std::string("<none>") : hex) + " record " +
+                                (recordData ? std::to_string(*recordData) : "null") + " option " +
+                                (option ? std::to_string(*option) : "null"));
     }
 
     // Whether the item is a barcode frame of the module: its answer byte (slot 6) and the second

@@ -1,0 +1,700 @@
+// The frame merge walker over documents as the host holds them, with a record definition loaded as
+// start-up loads it, its comma data file open and the stand-ins of the outside modules loaded:
+// which frames each filter merges, text frames and frames without content taking the value as
+// their story, deletions, locked links, 2D-barcode frames given UTF-8 data, the text-conversion
+// module's data, bad UTF-8, the text option of a barcode link, a price style's formatting kept,
+// the link report and control boxes; and the small services the walker calls.
+#include "host/document/LayoutFixture.h"
+
+#include "CurrentDefinitionState.h"
+#include "DataConnection.h"
+#include "DataSource.h"
+#include "DataTagManager.h"
+#include "DefinitionSet.h"
+#include "EngineAccessors.h"
+#include "EngineState.h"
+#include "IPageItemData.h"
+#include "ITextAttributes.h"
+#include "ITextModel.h"
+#include "IndexScan.h"
+#include "ItemDataBlocks.h"
+#include "LinkSteps.h"
+#include "LinkDeletion.h"
+#include "FrameLinkRecord.h"
+#include "LinkRecordForm.h"
+#include "MainPrefsBlock.h"
+#include "MemoryShims.h"
+#include "MergeLaunch.h"
+#include "MergeRunState.h"
+#include "PageItemCommands.h"
+#include "PageItemQueries.h"
+#include "Progress.h"
+#include "PullFrameCallback.h"
+#include "Reports.h"
+#include "RequestRecords.h"
+#include "RunFlags.h"
+#include "TagBlocks.h"
+#include "TagCommands.h"
+#include "TestHelpers.h"
+#include "TextUtils.h"
+#include "../host/testplugin/TestOutsideModules.h"
+#include "../host/testplugin/TestPlugInInterfaces.h"
+#include "RulesClient.h"
+#include "../tags/TagTestSupport.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing_helpers::P;
+
+const char kDefinitions[] =
+    "\"Acme\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n"
+    "\t1:\"Key\" 2:\"Name\" 3:\"Price\" 4:\"Empty\" 5:\"File\" fieldName;\r\n\t\"Key\" keyField;\r\n"
+    "\t\"Name\" extractionRecord;\r\n\t\t\"Name\" field;\r\n"
+    "\t\"Price\" extractionRecord;\r\n\t\t\"Price\" field;\r\n"
+    "\t\"Gone\" extractionRecord;\r\n\t\t\"Empty\" field;\r\n\t\t2 nodata;\r\n"
+    "\t\"Locked\" extractionRecord;\r\n\t\t\"Name\" field;\r\n\t\tlocked;\r\n"
+    "\t\"Picture\" extractionRecord;\r\n\t\t\"File\" field;\r\n\t\t2 type;\r\n"
+    "\t\"Converted\" extractionRecord;\r\n\t\t\"Name\" field;\r\n\t\t4 type;\r\n"
+    "\t\"Style\" styleRecord;\r\n";
+
+class PullFrameCallbackTest : public LayoutFixture {
+protected:
+    std::vector<std::string> PlugInFiles() const override {
+        return {PlugIn("VRQ Plexora Pro"), PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel"),
+                TestPlugIn("outside/Test Outside Modules")};
+    }
+    void SetUp() override {
+        LayoutFixture::SetUp();
+        InitIndexScanState();
+        InitProgressState();
+        InitDataSourceState();
+        InitDataConnectionState();
+        ClearCurrentDefinition();
+        MainPrefs.Clear();
+        MainPrefs.Set(kPrefMaxIndexFiles, uint32(100));
+        MainPrefs.Set(kPrefIndexNumberTable, uint8(1));
+        MainPrefs.Set(kPrefEncodingCheckBytes, int32(-1));
+        gEngineState.ProductMode = kProductModeMerge;
+        gEngineState.RunStatus = 0;
+        gEngineState.RequestRunActive = 0;
+        ResetMergeRunState();
+        ClearLinkReport();
+        SetRunMergeKind(kMergeKindCatalog);
+        SetUpdateContentFlag(1);
+        SetLinkDeletionSettings(LinkDeletionSettings());
+        fDefinition = tag_testing::LoadDefinitionsText(fRoot, kDefinitions);
+        ASSERT_NE(fDefinition, nullptr);
+        ASSERT_EQ(OpenData(kRows), 0);
+        ASSERT_EQ(SelectLinkReportDocument(P("Layout"), 0), 0);
+    }
+    void TearDown() override {
+        ClearLinkReport();
+        SetRunMergeKind(0);
+        SetUpdateContentFlag(0);
+        SetCollectingAssets(false);
+        SetLinkDeletionSettings(LinkDeletionSettings());
+        ResetMergeRunState();
+        gEngineState.RunStatus = 0;
+        gEngineState.RequestRunActive = 0;
+        FreeDataSourceState();
+        (void)FreeRecordDefinitions(0);  // given 0 it answers 0
+        ClearCurrentDefinition();
+        FreeDataConnectionState();
+        FreeIndexScanState();
+        LayoutFixture::TearDown();
+    }
+
+    ITestOutsideModules* Modules() const {
+        InterfacePtr<ITestOutsideModules> modules(Session(), UseDefaultIID());
+        EXPECT_NE(modules, nullptr);
+        return modules.get();
+    }
+
+    // Makes the definition read `rows` (single-byte text) as its comma data file and opens it.
+    int16 OpenData(const std::string& rows) {
+        const std::filesystem::path path = fRoot / "Data" / ("shop" + std::to_string(++fFiles) + ".csv");
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << rows;
+        fDefinition->Set(kDefFileType, int16(kFieldDelimiterComma));
+        fDefinition->Set(kDefRecordDelimiter, int16(kRecordDelimiterLF));
+        fDefinition->Set(kDefDataType, int16(kDataSingleByte));
+        fDefinition->SetCString(kDefDatabaseFullPath, path.string().c_str());
+        DataSourceOpenOptions options;
+        options.storedDataPath = fDefinition->CString(kDefDatabaseFullPath);
+        int16 answer = 0;
+        return OpenDefinitionDataSource(fDefinition, options, &fSource, &answer, nullptr, nullptr, 0);
+    }
+
+    // A text frame on page 0 showing a new story of `text`.
+    UIDRef TextFrame(const char* text) {
+        const UIDRef story = TextUtils::CreateStory(fDB, WideString(text));
+        const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(10, 10, 300, 200));
+        EXPECT_TRUE(TextUtils::CreateTextFrame(frame, story, 1, kUnlimitedCapacity).IsValid());
+        return frame;
+    }
+    // A frame on page 0 of `content` (kUnassigned: a frame whose content is not decided yet).
+    UIDRef Frame(FrameContent content) {
+        const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(10, 10, 300, 200));
+        if (content != FrameContent::kUnassigned)
+            EXPECT_EQ(LayoutUtils::SetFrameContent(UIDList(frame), content), kSuccess);
+        return frame;
+    }
+    // Gives the frame a link of key `key` to extraction record `extraction` (naming the price
+    // style when `styled`).
+    void Link(const UIDRef& frame, const char* key, const char* extraction, bool styled = false) {
+        dbLinkRec link = tag_testing::MakeLink(key, extraction);
+        if (styled) std::memcpy(link.styleRecord, P("Style"), 6);
+        ASSERT_EQ(WriteFrameLinkRecord(frame, &link, 0), 0);
+    }
+
+    // Merges one frame as a driver does; answers the pass flag, *stop the driver's stop flag.
+    int16 Merge(const UIDRef& frame, int32 filter = TGPXFrameCallback::kPassAllFrames, int16 utf8 = 0,
+                int16* stop = nullptr) {
+        int16 passFlag = -1;
+        TGPXPullFrameCallback walker(0, 0, PMString(), filter, &passFlag, nullptr, nullptr, fDefinition, fSource, 0,
+                                     nullptr, utf8);
+        EXPECT_EQ(walker.GetStatus(), 0);
+        UIDRef item = frame;
+        int16 stopFlag = 0;
+        EXPECT_EQ(walker.ProcessFrame(&item, &stopFlag), 0);
+        if (stop) *stop = stopFlag;
+        return passFlag;
+    }
+
+    static std::string StoryText(const UIDRef& frame) {
+        return TextUtils::GetMainText(TextUtils::GetStoryOfFrame(frame));
+    }
+    bool Exists(const UIDRef& item) const { return fDB->IsValidUID(item.GetUID()); }
+
+    static constexpr const char* kRows = "k1,Bob,12.99,,/nowhere/picture.png\nk2,Ann,0.99,,\n";
+
+    RecordDefinition* fDefinition = nullptr;
+    OpenDataSource* fSource = nullptr;
+    int32 fFiles = 0;
+};
+
+// Which frames each filter merges: text frames (0), other frames (1) or all (2). A merged frame
+// sets the pass flag and is reported; a text frame takes its value as its whole story.
+TEST_F(PullFrameCallbackTest, TheFilterChoosesTheFramesAndTextFramesTakeTheirValue) {
+    struct Case {
+        int32 filter;
+        bool textFrame;
+        bool merged;
+    };
+    const Case cases[] = {
+        {TGPXFrameCallback::kPassTextFrames, true, true},   {TGPXFrameCallback::kPassTextFrames, false, false},
+        {TGPXFrameCallback::kPassOtherFrames, true, false}, {TGPXFrameCallback::kPassOtherFrames, false, true},
+        {TGPXFrameCallback::kPassAllFrames, true, true},    {TGPXFrameCallback::kPassAllFrames, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.filter) + (c.textFrame ? " text frame" : " graphic frame"));
+        ClearLinkReport();
+        ASSERT_EQ(SelectLinkReportDocument(P("Layout"), 0), 0);
+        const UIDRef frame = c.textFrame ? TextFrame("Old text\rsecond line") : Frame(FrameContent::kGraphic);
+        Link(frame, "k1", c.textFrame ? "Name" : "Picture");
+        EXPECT_EQ(Merge(frame, c.filter), c.merged ? 1 : 0);
+        EXPECT_EQ(GetFrameLinkReportEntries().size(), c.merged ? 1u : 0u);
+        if (c.textFrame) EXPECT_EQ(StoryText(frame), c.merged ? "Bob" : "Old text\rsecond line");
+        // A graphic frame never takes its value as text.
+        if (!c.textFrame) EXPECT_FALSE(TextUtils::GetStoryOfFrame(frame).IsValid());
+        EXPECT_EQ(gEngineState.RunStatus, 0);
+    }
+    const std::vector<FrameLinkReportEntry> entries = GetFrameLinkReportEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].extractionRecord, "Picture");
+    EXPECT_EQ(entries[0].pageName, "1");
+}
+
+// A frame without content is made a text frame for a plain data link (type 0), and left as it is
+// for a link that names a file.
+TEST_F(PullFrameCallbackTest, AFrameWithoutContentBecomesATextFrameForAPlainLink) {
+    const UIDRef plain = Frame(FrameContent::kUnassigned);
+    Link(plain, "k2", "Name");
+    EXPECT_EQ(Merge(plain), 1);
+    EXPECT_EQ(StoryText(plain), "Ann");
+    InterfacePtr<IGraphicFrameData> content(plain, UseDefaultIID());
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->GetContentType(), FrameContent::kText);
+
+    const UIDRef file = Frame(FrameContent::kUnassigned);
+    Link(file, "k1", "Picture");
+    EXPECT_EQ(Merge(file), 1);
+    EXPECT_FALSE(TextUtils::GetStoryOfFrame(file).IsValid());
+    EXPECT_EQ(gEngineState.RunStatus, 0);
+}
+
+// A link without data whose extraction record asks for its deletion: the frame goes, or keeps its
+// text, or shows the link-deleted text, as the deletion question is answered; without a data block
+// (no no-data default) the frame is left alone. A locked link is reported, its frame unchanged, and
+// so is every link while assets are collected.
+TEST_F(PullFrameCallbackTest, DeletionsAndLockedLinks) {
+    struct Case {
+        const char* what;
+        bool noDataDefault;
+        bool confirm;
+        int16 answer;
+        bool exists;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"deleted", true, false, 0, false, ""},
+        {"kept", true, true, kLinkDeletionKeep, true, "Old"},
+        {"replaced", true, true, kLinkDeletionReplace, true, "<link deleted>"},
+        {"no data block", false, false, 0, true, "Old"},
+        {"deleted again", true, false, 0, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A frame link's no-data default is the picture links' one.
+        const uint8 used = c.noDataDefault ? 1 : 0;
+        MainPrefs.Set(DefaultTextUsedFlag(kDefaultTextGroupPicture, kDefaultTextNoData), used);
+        MainPrefs.SetText(DefaultText(kDefaultTextGroupPicture, kDefaultTextNoData), P("NODATA"));
+        LinkDeletionSettings settings;
+        settings.confirm = c.confirm;
+        settings.rememberedAnswer = c.answer;
+        SetLinkDeletionSettings(settings);
+        const UIDRef frame = TextFrame("Old");
+        Link(frame, "k1", "Gone");
+        EXPECT_EQ(Merge(frame), 1);
+        EXPECT_EQ(gEngineState.RunStatus, 0);
+        ASSERT_EQ(Exists(frame), c.exists);
+        if (c.exists) EXPECT_EQ(StoryText(frame), c.text);
+    }
+    // A 2D-barcode frame's deletion: the replacement goes to the module as a fixed text.
+    MainPrefs.Set(kPrefModuleFlagTwoDBarcode, uint8(1));
+    for (const int16 answer : {kLinkDeletionReplace, kLinkDeletionDelete}) {
+        SCOPED_TRACE(answer);
+        LinkDeletionSettings settings;
+        settings.confirm = true;
+        settings.rememberedAnswer = answer;
+        SetLinkDeletionSettings(settings);
+        const UIDRef barcode = TextFrame("Old");
+        Link(barcode, "k1", "Gone");
+        Modules()->MarkTwoDBarcodeFrame(barcode.GetUID(), 0);
+        Modules()->Log().clear();
+        EXPECT_EQ(Merge(barcode), 1);
+        EXPECT_EQ(Exists(barcode), answer == kLinkDeletionReplace);
+        std::vector<std::string> data;
+        for (const std::string& line : Modules()->Log())
+            if (line.rfind("Zaz6 frame data", 0) == 0) data.push_back(line);
+        if (answer == kLinkDeletionReplace) {
+            // "<link deleted>", a fixed text.
+            EXPECT_EQ(data, std::vector<std::string>{"Zaz6 frame data 3C6C696E6B2064656C657465643E record 0 option 0"});
+        } else {
+            EXPECT_TRUE(data.empty());
+        }
+    }
+    MainPrefs.Set(kPrefModuleFlagTwoDBarcode, uint8(0));
+
+    const UIDRef locked = TextFrame("Old");
+    Link(locked, "k1", "Locked");
+    ClearLinkReport();
+    ASSERT_EQ(SelectLinkReportDocument(P("Layout"), 0), 0);
+    EXPECT_EQ(Merge(locked), 1);
+    EXPECT_EQ(StoryText(locked), "Old");
+    const std::vector<FrameLinkReportEntry> entries = GetFrameLinkReportEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(entries[0].locked);
+    EXPECT_EQ(entries[0].changeCode, kLinkReportUnchanged);
+
+    // While assets are collected nothing changes, the link is reported all the same.
+    SetCollectingAssets(true);
+    const UIDRef collected = TextFrame("Old");
+    Link(collected, "k1", "Name");
+    EXPECT_EQ(Merge(collected), 1);
+    EXPECT_EQ(StoryText(collected), "Old");
+    EXPECT_EQ(GetFrameLinkReportEntries().size(), 2u);
+    SetCollectingAssets(false);
+}
+
+// A barcode frame of the 2D-barcode module gets the value as UTF-8 through request 1334, also from
+// a source of platform text and for a link that names a file; its data tags go first. The flag
+// tells the module whether the run makes the document.
+TEST_F(PullFrameCallbackTest, TwoDBarcodeFramesGetTheirValueAsUtf8) {
+    ASSERT_EQ(OpenData("k1,B\xE9,,,\n1,B\xE9,,,\n"), 0);
+    MainPrefs.Set(kPrefModuleFlagTwoDBarcode, uint8(1));
+    struct Case {
+        const char* what;
+        int16 mergeKind;
+        int32 jobCode;
+        const char* key;
+        const char* extraction;
+        const char* option;
+    };
+    const Case cases[] = {
+        {"catalog", kMergeKindCatalog, 0, "k1", "Name", "1"},
+        {"a link to a file", kMergeKindCatalog, 0, "k1", "Picture", "1"},
+        {"building documents", kMergeKindMerge, kMergeResultBuildDocument, "1", "Name", "1"},
+        {"pre-flight report", kMergeKindMerge, kMergeResultPreflightReport, "1", "Name", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetMergeRunState();
+        SetPageTable({0}, 1);
+        SetRunMergeKind(c.mergeKind);
+        SetRunJobCode(c.jobCode);
+        const UIDRef frame = TextFrame("Old");
+        const UIDRef story = TextUtils::GetStoryOfFrame(frame);
+        {
+            dbLinkRec link = tag_testing::MakeLink("k1", "Name");
+            void* block = nullptr;
+            ASSERT_EQ(SerializeLinkRecord(&link, &block, 0), 0);
+            tagDataRec names;
+            GetSlugNames(names.table, names.key, names.field, names.value, gEngineState.ProductMode);
+            InterfacePtr<ITGPXDataTagTextAttr> tag(
+                CreateTagRecord(names.table, names.key, names.field, names.value, block, gEngineState.ProductMode));
+            ASSERT_NE(tag, nullptr);
+            InterfacePtr<ITextModel> model(story, UseDefaultIID());
+            ASSERT_EQ(ApplyTagAttributeToRange(model, 0, 3, tag.get()), kSuccess);
+        }
+        Modules()->MarkTwoDBarcodeFrame(frame.GetUID(), 0);
+        Modules()->Log().clear();
+        Link(frame, c.key, c.extraction);
+        if (std::strcmp(c.extraction, "Picture") == 0) ASSERT_EQ(OpenData("k1,,,,B\xE9\n"), 0);
+        EXPECT_EQ(Merge(frame), 1);
+        EXPECT_EQ(gEngineState.RunStatus, 0);
+        std::vector<std::string> data;
+        for (const std::string& line : Modules()->Log())
+            if (line.rfind("Zaz6 frame data", 0) == 0) data.push_back(line);
+        // "B" and e-acute in UTF-8.
+        EXPECT_EQ(data, std::vector<std::string>{"Zaz6 frame data 42C3A9 record 1 option " + std::string(c.option)});
+        InterfacePtr<ITGPXDataTagManager> manager(GetExecutionContextSession(), UseDefaultIID());
+        InterfacePtr<ITextModel> model(story, UseDefaultIID());
+        tagDataRec names;
+        int32 at = 0, span = 1, start = -1, length = -1;
+        (void)manager->GetTagRunAt(model, names, at, span, nullptr, &start, &length);  // none: start -1
+        EXPECT_EQ(start, -1) << "the frame's data tags are cleared";
+        if (std::strcmp(c.extraction, "Picture") == 0) ASSERT_EQ(OpenData("k1,B\xE9,,,\n1,B\xE9,,,\n"), 0);
+    }
+}
+
+// Data of a UTF-8 source is checked: a sequence that is no UTF-8, or one cut off at the data's end,
+// becomes U+FFFD and nothing past the data is read.
+TEST_F(PullFrameCallbackTest, BadUtf8DataBecomesReplacementCharacters) {
+    ASSERT_EQ(OpenData("k1,B\xC3\xA9" "a\xFF" "b\xE2\x82\n"), 0);
+    const UIDRef frame = TextFrame("X");
+    Link(frame, "k1", "Name");
+    EXPECT_EQ(Merge(frame, TGPXFrameCallback::kPassAllFrames, 1), 1);
+    EXPECT_EQ(TextUtils::GetText(TextUtils::GetStoryOfFrame(frame), 0, -1).GetUTF16String(),
+              u"B\u00E9a\uFFFDb\uFFFD\r");
+}
+
+// A link of type 4 takes the text-conversion module's three pieces (request 1320). A piece length
+// at its block's edge joins; one byte past it, or a negative length, makes the link a no-data link
+// that leaves the frame alone.
+TEST_F(PullFrameCallbackTest, ConvertedDataComesFromTheTextConversionModule) {
+    struct Case {
+        int32 delta;  // added to the second piece's length ("body", 4 bytes)
+        const char* text;
+        int16 fetchStatus;
+    };
+    for (const Case& c : {Case{0, "headbodytail", kFetchFound}, Case{-4, "headtail", kFetchFound},
+                          Case{-5, "Old", kFetchNoData}, Case{1, "Old", kFetchNoData}}) {
+        SCOPED_TRACE(c.delta);
+        ClearLinkReport();
+        ASSERT_EQ(SelectLinkReportDocument(P("Layout"), 0), 0);
+        Modules()->SetReturnedLengthDelta(c.delta);
+        const UIDRef frame = TextFrame("Old");
+        Link(frame, "k1", "Converted");
+        EXPECT_EQ(Merge(frame), 1);
+        EXPECT_EQ(StoryText(frame), c.text);
+        const std::vector<FrameLinkReportEntry> entries = GetFrameLinkReportEntries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].fetchStatus, c.fetchStatus);
+    }
+    Modules()->SetReturnedLengthDelta(0);
+}
+
+// A barcode link switches the text option for its own frame only.
+TEST_F(PullFrameCallbackTest, OnlyTheBarcodeFrameItselfSwitchesTheTextOption) {
+    class Probe : public TGPXPullFrameCallback {
+    public:
+        using TGPXPullFrameCallback::TGPXPullFrameCallback;
+        int32 ProcessFrameData() override {
+            const int32 result = TGPXPullFrameCallback::ProcessFrameData();
+            options.push_back(textOption);
+            return result;
+        }
+        std::vector<int16> options;
+    };
+    ExtractionRecord* price = nullptr;
+    ASSERT_EQ(FindExtractionRecord(fDefinition, P("Price"), &price, 0), 0);
+    std::memcpy(price->dataFormat, P("_BARCODE_POSTNET_ZIP"), 21);
+    ASSERT_EQ(OpenData("k1,Bob,12345,,\n"), 0);
+    const UIDRef barcode = TextFrame("X");
+    Link(barcode, "k1", "Price");
+    const UIDRef plain = TextFrame("Y");
+    Link(plain, "k1", "Name");
+    Probe walker(0, 0, PMString(), TGPXFrameCallback::kPassAllFrames, nullptr, nullptr, nullptr, fDefinition, fSource,
+                 0, nullptr, 0);
+    ASSERT_EQ(walker.GetStatus(), 0);
+    for (UIDRef item : {barcode, plain}) EXPECT_EQ(walker.ProcessFrame(&item, nullptr), 0);
+    EXPECT_EQ(walker.options, (std::vector<int16>{1, 0}));
+    EXPECT_NE(StoryText(barcode), "X");
+    EXPECT_EQ(StoryText(plain), "Bob");
+}
+
+// Under a price style the new value keeps the point size, baseline shift and kerning of the old
+// value's first digit (the first character when it has none).
+TEST_F(PullFrameCallbackTest, APriceStyleKeepsTheOldValuesFormatting) {
+    struct Case {
+        const char* old;
+        int32 formattedAt;
+    };
+    for (const Case& c : {Case{"$7", 1}, Case{"X", 0}}) {
+        SCOPED_TRACE(c.old);
+        const UIDRef frame = TextFrame(c.old);
+        const UIDRef story = TextUtils::GetStoryOfFrame(frame);
+        AttributeBossList formatting;
+        (void)TextAttrUtils::AddReal(formatting, kTextAttrPointSizeBoss, 20);
+        (void)TextAttrUtils::AddReal(formatting, kTextAttrBaselineShiftBoss, 3);
+        (void)TextAttrUtils::AddReal(formatting, kTextAttrKerningBoss, 40);
+        ASSERT_EQ(TextAttrUtils::ApplyAttributes(story, c.formattedAt, 1, formatting), kSuccess);
+        Link(frame, "k1", "Price", true);
+        EXPECT_EQ(Merge(frame), 1);
+        ASSERT_EQ(StoryText(frame), "12.99");
+        for (int32 i : {0, 4}) {
+            AttributeBossList overrides;
+            ASSERT_GE(TextAttrUtils::GetRunAt(story, i, nullptr, nullptr, &overrides), 0);
+            PMReal size = 0, shift = 0, kern = 0;
+            EXPECT_TRUE(TextAttrUtils::GetReal(overrides, kTextAttrPointSizeBoss, &size));
+            EXPECT_TRUE(TextAttrUtils::GetReal(overrides, kTextAttrBaselineShiftBoss, &shift));
+            EXPECT_TRUE(TextAttrUtils::GetReal(overrides, kTextAttrKerningBoss, &kern));
+            EXPECT_EQ(size, 20) << i;
+            EXPECT_EQ(shift, 3) << i;
+            EXPECT_EQ(kern, 40) << i;
+        }
+    }
+}
+
+// The report's texts are cut to 255 bytes of UTF-8 on a character boundary.
+TEST_F(PullFrameCallbackTest, ReportTextsEndOnACharacterBoundary) {
+    struct Case {
+        size_t letters;  // before an e-acute, two bytes in UTF-8
+        size_t reported;
+    };
+    for (const Case& c : {Case{253, 255}, Case{254, 254}}) {
+        SCOPED_TRACE(c.letters);
+        ClearLinkReport();
+        ASSERT_EQ(SelectLinkReportDocument(P("Layout"), 0), 0);
+        ASSERT_EQ(OpenData("k1," + std::string(c.letters, 'x') + "\xE9,,,\n"), 0);
+        const UIDRef frame = TextFrame("Old");
+        Link(frame, "k1", "Name");
+        EXPECT_EQ(Merge(frame), 1);
+        const std::vector<FrameLinkReportEntry> entries = GetFrameLinkReportEntries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].oldText, "Old");
+        EXPECT_EQ(entries[0].changeCode, kLinkReportChanged);
+        EXPECT_EQ(entries[0].newText.size(), c.reported);
+        EXPECT_EQ(entries[0].newText.substr(0, c.letters), std::string(c.letters, 'x'));
+    }
+}
+
+// A control box merged in a module-requested run whose control boxes were found is stored for its
+// page under its kind; a frame a placement changed the content kind of is not merged again.
+TEST_F(PullFrameCallbackTest, ControlBoxesAreStoredAndChangedFramesSkipped) {
+    const UIDRef box = TextFrame("Old");
+    Link(box, "k1", "Name");
+    int32 kind = 1;
+    void* block = AllocateMemoryBlock(sizeof kind);
+    ASSERT_NE(block, nullptr);
+    std::memcpy(block, &kind, sizeof kind);
+    ASSERT_TRUE(SetItemDataBlock(box, kItemDataPageItem, kControlBoxTagKey, block, sizeof kind, kProductModeMerge));
+    UIDRef stored;
+    EXPECT_EQ(Merge(box), 1);
+    EXPECT_FALSE(GetLinkUsageItem(0, 1, &stored)) << "no control boxes were found";
+    SetControlBoxesFound(true);
+    EXPECT_EQ(Merge(box), 1);
+    EXPECT_FALSE(GetLinkUsageItem(0, 1, &stored)) << "no module-requested run";
+    gEngineState.RequestRunActive = 1;
+    EXPECT_EQ(Merge(box), 1);
+    ASSERT_TRUE(GetLinkUsageItem(0, 1, &stored));
+    EXPECT_EQ(stored, box);
+    EXPECT_FALSE(GetLinkUsageItem(0, 0, &stored));
+
+    const UIDRef changed = TextFrame("Old");
+    Link(changed, "k1", "Name");
+    KeepContentChangedFrames(true);
+    AddContentChangedFrame(changed);
+    EXPECT_EQ(Merge(changed), 0);
+    EXPECT_EQ(StoryText(changed), "Old");
+}
+
+// A walker given no definition finds the active one, opens its source and loads its translation
+// tables: a table that cannot be loaded leaves it not ready (262 import, 264 export).
+TEST_F(PullFrameCallbackTest, AWalkerThatOpensItsOwnSourceNeedsItsTables) {
+    struct Case {
+        bool importTable;
+        int16 status;
+    };
+    for (const Case& c : {Case{true, kTransTablesNotLoaded}, Case{false, kWalkerExportTableFailed}}) {
+        SCOPED_TRACE(c.status);
+        gEngineState.RunStatus = 0;
+        RecordDefinition* active = RefreshCurrentDefinition();
+        ASSERT_NE(active, nullptr);
+        active->Set(c.importTable ? kDefTransTableFlag1 : kDefTransTableFlag2, uint8(1));
+        active->SetText(c.importTable ? kDefTransTableName1 : kDefTransTableName2, P("Missing table"));
+        {
+            TGPXPullFrameCallback walker(0, 0, PMString(), TGPXFrameCallback::kPassAllFrames, nullptr, nullptr,
+                                         nullptr, nullptr, nullptr, 0, nullptr, 0);
+            EXPECT_EQ(walker.GetStatus(), 1);
+            EXPECT_EQ(gEngineState.RunStatus, c.status);
+        }
+        active->Set(c.importTable ? kDefTransTableFlag1 : kDefTransTableFlag2, uint8(0));
+    }
+    gEngineState.RunStatus = 0;
+    TGPXPullFrameCallback ready(0, 0, PMString(), TGPXFrameCallback::kPassAllFrames, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, 0, nullptr, 0);
+    ASSERT_EQ(ready.GetStatus(), 0);
+    const UIDRef frame = TextFrame("Old");
+    Link(frame, "k2", "Name");
+    UIDRef item = frame;
+    EXPECT_EQ(ready.ProcessFrame(&item, nullptr), 0);
+    EXPECT_EQ(StoryText(frame), "Ann");
+}
+
+// With the rules plug-in's route answered by the test plug-in's module.
+class PullFrameRulesTest : public PullFrameCallbackTest {
+protected:
+    std::vector<std::string> PlugInFiles() const override {
+        std::vector<std::string> files = PullFrameCallbackTest::PlugInFiles();
+        files.push_back(TestPlugIn("Test PlugIn"));
+        return files;
+    }
+    void Answer(int32 opcode, int32 answer) {
+        InterfacePtr<ITestModuleControl> control(Session(), UseDefaultIID());
+        ASSERT_TRUE(control);
+        control->SetRulesAnswer(opcode, answer);
+    }
+    size_t FrameRuleRequests() const {
+        InterfacePtr<ITestService> service(Session(), UseDefaultIID());
+        size_t count = 0;
+        for (const std::string& line : service->Log())
+            if (line.rfind("AQMw request " + std::to_string(kRulesEvaluateFrameRuleOp) + " ", 0) == 0) ++count;
+        return count;
+    }
+};
+
+// With rules on, a frame's rule is evaluated before it is merged: a rule that asks to stop (a
+// negative answer) sets the driver's stop flag, the frame is merged all the same. Without rules,
+// or in a walk that does not update content, no rule is asked.
+TEST_F(PullFrameRulesTest, AFrameRuleThatAsksToStopSetsTheStopFlag) {
+    Answer(kRulesGetFrameRuleRecordOp, 0);
+    struct Case {
+        const char* what;
+        bool rulesOn;
+        int16 update;
+        int32 answer;
+        size_t asked;
+        int16 stop;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"the rule goes on", true, 1, 0, 1, 0, "Bob"},
+        {"the rule stops", true, 1, -2000, 1, 1, "Bob"},
+        {"rules off", false, 1, -2000, 0, 0, "Bob"},
+        {"no content update", true, 0, -2000, 0, 0, "Old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainPrefs.Set(kPrefRulesOn, uint8(c.rulesOn ? 1 : 0));
+        SetUpdateContentFlag(c.update);
+        Answer(kRulesEvaluateFrameRuleOp, c.answer);
+        const size_t before = FrameRuleRequests();
+        const UIDRef frame = TextFrame("Old");
+        Link(frame, "k1", "Name");
+        int16 stop = -1;
+        EXPECT_EQ(Merge(frame, TGPXFrameCallback::kPassAllFrames, 0, &stop), 1);
+        EXPECT_EQ(FrameRuleRequests() - before, c.asked);
+        EXPECT_EQ(stop, c.stop);
+        EXPECT_EQ(StoryText(frame), c.text);
+    }
+}
+
+// The PDF page a frame rule names: the last action 30 whose argument reads as a number; the count
+// the rules plug-in wrote is held to the block's 32 entries and an argument to its field.
+TEST(FindRulePdfPage, TheLastNumericAction30Wins) {
+    std::vector<unsigned char> block(RuleActionBlock::kSize, 0);
+    const auto Put = [&](int32 index, int16 code, const std::string& argument) {
+        unsigned char* entry = block.data() + RuleActionBlock::EntryOffset(index);
+        std::memcpy(entry + RuleActionBlock::kEntryCode, &code, sizeof code);
+        std::memset(entry + RuleActionBlock::kEntryArgument, 0, RuleActionBlock::kArgumentSize);
+        std::memcpy(entry + RuleActionBlock::kEntryArgument, argument.data(),
+                    std::min(argument.size(), RuleActionBlock::kArgumentSize));
+    };
+    const auto Count = [&](int16 count) { std::memcpy(block.data(), &count, sizeof count); };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int16, std::string>> actions;
+        int16 count;
+        bool found;
+        int32 page;
+    };
+    const Case cases[] = {
+        {"one", {{30, "3"}}, 1, true, 3},
+        {"the last wins", {{30, "3"}, {10, "Style"}, {30, " 7 "}}, 3, true, 7},
+        {"not a number", {{30, "3"}, {30, "page 4"}}, 2, true, 3},
+        {"another code", {{11, "3"}}, 1, false, -1},
+        {"none counted", {{30, "3"}}, 0, false, -1},
+        {"a negative count", {{30, "3"}}, -1, false, -1},
+        {"past int32", {{30, "2147483648"}}, 1, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::fill(block.begin(), block.end(), 0);
+        for (size_t i = 0; i < c.actions.size(); ++i)
+            Put(static_cast<int32>(i), c.actions[i].first, c.actions[i].second);
+        Count(c.count);
+        int32 page = -1;
+        EXPECT_EQ(FindRulePdfPage(block.data(), &page), c.found);
+        EXPECT_EQ(page, c.page);
+    }
+    // A count past the 32 entries reads the 32 and no further; an argument that fills its field
+    // without a zero is read within it.
+    std::fill(block.begin(), block.end(), 0);
+    Put(RuleActionBlock::kMaxEntries - 1, 30, "5");
+    Count(1000);
+    int32 page = -1;
+    EXPECT_TRUE(FindRulePdfPage(block.data(), &page));
+    EXPECT_EQ(page, 5);
+    Put(0, 30, std::string(RuleActionBlock::kArgumentSize, '9'));
+    Count(1);
+    page = -1;
+    EXPECT_FALSE(FindRulePdfPage(block.data(), &page)) << "2,050 nines are no int32";
+}
+
+// The small services: a control box's kind, deleting a page item, clearing a frame's data tags.
+TEST_F(PullFrameCallbackTest, ControlBoxKindDeleteAndClearServices) {
+    const UIDRef frame = TextFrame("Old");
+    int32 kind = -7;
+    EXPECT_FALSE(GetControlBoxKind(frame, &kind));
+    EXPECT_EQ(kind, -7);
+    int32 three = 3;
+    void* block = AllocateMemoryBlock(sizeof three);
+    std::memcpy(block, &three, sizeof three);
+    ASSERT_TRUE(SetItemDataBlock(frame, kItemDataPageItem, kControlBoxTagKey, block, sizeof three, kProductModeMerge));
+    EXPECT_TRUE(GetControlBoxKind(frame, &kind));
+    EXPECT_EQ(kind, 3);
+    EXPECT_TRUE(GetControlBoxKind(frame, nullptr));
+    // A record too short for a kind still marks a control box.
+    const UIDRef shortRecord = TextFrame("Old");
+    block = AllocateMemoryBlock(2);
+    std::memset(block, 0, 2);
+    ASSERT_TRUE(SetItemDataBlock(shortRecord, kItemDataPageItem, kControlBoxTagKey, block, 2, kProductModeMerge));
+    kind = -7;
+    EXPECT_TRUE(GetControlBoxKind(shortRecord, &kind));
+    EXPECT_EQ(kind, -7);
+
+    EXPECT_EQ(ClearFrameTextDataTags(Frame(FrameContent::kGraphic)), kSuccess) << "no story, nothing to clear";
+    EXPECT_EQ(DeletePageItem(UIDRef()), kPageItemCommandUnavailable);
+    EXPECT_EQ(DeletePageItem(frame), kSuccess);
+    EXPECT_FALSE(Exists(frame));
+}
+
+}  // namespace
