@@ -141,8 +141,9 @@ protected:
     // A frame on page 0 of `content` (kUnassigned: a frame whose content is not decided yet).
     UIDRef Frame(FrameContent content) {
         const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(10, 10, 300, 200));
-        if (content != FrameContent::kUnassigned)
+        if (content != FrameContent::kUnassigned) {
             EXPECT_EQ(LayoutUtils::SetFrameContent(UIDList(frame), content), kSuccess);
+        }
         return frame;
     }
     // Gives the frame a link of key `key` to extraction record `extraction` (naming the price
@@ -200,9 +201,13 @@ TEST_F(PullFrameCallbackTest, TheFilterChoosesTheFramesAndTextFramesTakeTheirVal
         Link(frame, "k1", c.textFrame ? "Name" : "Picture");
         EXPECT_EQ(Merge(frame, c.filter), c.merged ? 1 : 0);
         EXPECT_EQ(GetFrameLinkReportEntries().size(), c.merged ? 1u : 0u);
-        if (c.textFrame) EXPECT_EQ(StoryText(frame), c.merged ? "Bob" : "Old text\rsecond line");
+        if (c.textFrame) {
+            EXPECT_EQ(StoryText(frame), c.merged ? "Bob" : "Old text\rsecond line");
+        }
         // A graphic frame never takes its value as text.
-        if (!c.textFrame) EXPECT_FALSE(TextUtils::GetStoryOfFrame(frame).IsValid());
+        if (!c.textFrame) {
+            EXPECT_FALSE(TextUtils::GetStoryOfFrame(frame).IsValid());
+        }
         EXPECT_EQ(gEngineState.RunStatus, 0);
     }
     const std::vector<FrameLinkReportEntry> entries = GetFrameLinkReportEntries();
@@ -264,7 +269,9 @@ TEST_F(PullFrameCallbackTest, DeletionsAndLockedLinks) {
         EXPECT_EQ(Merge(frame), 1);
         EXPECT_EQ(gEngineState.RunStatus, 0);
         ASSERT_EQ(Exists(frame), c.exists);
-        if (c.exists) EXPECT_EQ(StoryText(frame), c.text);
+        if (c.exists) {
+            EXPECT_EQ(StoryText(frame), c.text);
+        }
     }
     // A 2D-barcode frame's deletion: the replacement goes to the module as a fixed text.
     MainPrefs.Set(kPrefModuleFlagTwoDBarcode, uint8(1));
@@ -356,7 +363,9 @@ TEST_F(PullFrameCallbackTest, TwoDBarcodeFramesGetTheirValueAsUtf8) {
         Modules()->MarkTwoDBarcodeFrame(frame.GetUID(), 0);
         Modules()->Log().clear();
         Link(frame, c.key, c.extraction);
-        if (std::strcmp(c.extraction, "Picture") == 0) ASSERT_EQ(OpenData("k1,,,,B\xE9\n"), 0);
+        if (std::strcmp(c.extraction, "Picture") == 0) {
+            ASSERT_EQ(OpenData("k1,,,,B\xE9\n"), 0);
+        }
         EXPECT_EQ(Merge(frame), 1);
         EXPECT_EQ(gEngineState.RunStatus, 0);
         std::vector<std::string> data;
@@ -370,7 +379,9 @@ TEST_F(PullFrameCallbackTest, TwoDBarcodeFramesGetTheirValueAsUtf8) {
         int32 at = 0, span = 1, start = -1, length = -1;
         (void)manager->GetTagRunAt(model, names, at, span, nullptr, &start, &length);  // none: start -1
         EXPECT_EQ(start, -1) << "the frame's data tags are cleared";
-        if (std::strcmp(c.extraction, "Picture") == 0) ASSERT_EQ(OpenData("k1,B\xE9,,,\n1,B\xE9,,,\n"), 0);
+        if (std::strcmp(c.extraction, "Picture") == 0) {
+            ASSERT_EQ(OpenData("k1,B\xE9,,,\n1,B\xE9,,,\n"), 0);
+        }
     }
 }
 
