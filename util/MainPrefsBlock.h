@@ -214,6 +214,7 @@ constexpr PrefByte kPrefModuleFlagPrice2{19641};
 constexpr PrefByte kPrefModuleFlagStartup{19643};      // set by start-up
 constexpr PrefByte kPrefCopyFitModulePresent{19644};   // the copy-fit module answered
 constexpr PrefByte kPrefModuleFlagStyles{19650};       // the styles module registered (request 585)
+constexpr PrefByte kPrefModuleFlagTwoDBarcode{19651};  // the 2D-barcode module makes barcode frames
 constexpr PrefByte kPrefModuleFlagReserved19648{19648};
 
 // Passes, catalog runs and reports.
