@@ -36,6 +36,9 @@
 #include <cstring>
 #include <string>
 
+static_assert(kFrameAssetDamaged == kImportFileRefused && kFramePdfPageImportFailed == kImportOtherPdfPage,
+              "an import's result is the frame's result code");
+
 namespace {
 
 // The texts this step shows or puts into frames.
@@ -215,9 +218,8 @@ int16 ImportAndRecord(FrameAsset& asset, LinkStepState& link, const std::string&
     options.hAlign = asset.hAlign;
     options.vAlign = asset.vAlign;
     const int16 result = ImportFileIntoFrame(link.item.GetDataBase(), path.c_str(), link.item.GetUID(), options);
-    if (!reuse) return result;
-    InterfacePtr<IHierarchy> hierarchy(link.item, UseDefaultIID());
-    if (!hierarchy || hierarchy->GetChildCount() < 1) return result;
+    // A refused file left the frame's old content: that is no placement of this file.
+    if (!reuse || result == kFrameAssetDamaged) return result;
     uint8 flag = 0;
     const int32 contentNumber = GetPlacedContentInfo(link.item, &flag);
     if (contentNumber != 0 && flag != 1) return result;

@@ -6,11 +6,13 @@
 #include "FrameFitting.h"
 #include "IDataBase.h"
 #include "IPageItemData.h"
+#include "IPDFPlacePrefs.h"
 #include "ImportProviders.h"
 #include "LayoutUtils.h"
 #include "MergeAssets.h"
 #include "ModuleClients.h"
 #include "PStrings.h"
+#include "WorkspaceUtils.h"
 
 #include <cstring>
 #include <string>
@@ -45,25 +47,32 @@ PMReal AlignedEdge(int16 align, PMReal frameLow, PMReal frameHigh, PMReal conten
 }
 
 // The host's PDF place preferences for the time of one placement; the old ones come back when it
-// ends, however it ends.
+// ends, however it ends. They are kept in the host's own values: a crop the engine has no number
+// for comes back as it was.
 class PdfPrefsScope {
 public:
-    PdfPrefsScope(const PlaceIntoFrameOptions& options) {
-        fHave = GetPdfPlacePrefs(&fPage, &fCrop, &fTransparent) == 0;
-        if (!fHave) return;
-        const int32 crop = options.pdfCrop != 0 ? options.pdfCrop : fCrop;
-        // A page the preferences refuse (below 1) leaves theirs; the placed page then tells.
-        (void)SetPdfPlacePrefs(options.pdfPage, crop, options.pdfTransparent);
+    explicit PdfPrefsScope(const PlaceIntoFrameOptions& options) : fPrefs(GetSessionWorkspace(), UseDefaultIID()) {
+        if (!fPrefs) return;
+        fPage = fPrefs->GetPageNumber();
+        fCrop = fPrefs->GetCrop();
+        fTransparent = fPrefs->GetTransparentBackground();
+        // A page the preferences refuse (below 1) leaves theirs; the placed page then tells. A crop
+        // of 0 keeps theirs.
+        (void)SetPdfPlacePrefs(options.pdfPage, options.pdfCrop, options.pdfTransparent);
     }
     ~PdfPrefsScope() {
-        if (fHave) (void)SetPdfPlacePrefs(fPage, fCrop, fTransparent);  // they were taken before
+        if (!fPrefs) return;
+        // Values the preferences held before are values they take.
+        (void)fPrefs->SetPageNumber(fPage);
+        (void)fPrefs->SetCrop(fCrop);
+        fPrefs->SetTransparentBackground(fTransparent);
     }
 
 private:
-    bool fHave = false;
+    InterfacePtr<IPDFPlacePrefs> fPrefs;
     int32 fPage = 1;
-    int32 fCrop = 0;
-    int16 fTransparent = 1;
+    PDFCrop fCrop = PDFCrop::kCrop;
+    bool fTransparent = true;
 };
 
 }  // namespace
@@ -75,21 +84,24 @@ int16 ImportFileIntoFrame(IDataBase* db, const char* path, UID frameUID, const P
     file.SetUTF8String(path);
     file.SetTranslatable(false);
 
+    // The file is read before anything is placed: a place command that fails would fail the
+    // merge's command sequence with it. A PDF without the page asked for has its first page
+    // placed, and the caller is told.
+    PlaceableFile probe;
+    std::string problem;
+    if (ImportProviders::ReadPlaceable(path, 1, probe, problem) != kSuccess) {
+        ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+        return kImportFileRefused;
+    }
+    const bool pdf = probe.kind == PlacedKind::kPDF;
+    const bool otherPage = pdf && options.pdfPage > probe.pageCount;
+
     PdfPrefsScope prefs(options);
-    UIDRef content = LayoutUtils::PlaceGraphic(frame, file, PlacedKind::kImage, options.pdfPage > 0 ? options.pdfPage : 0);
-    bool otherPage = false;
+    const int32 page = otherPage ? 1 : (options.pdfPage > 0 ? options.pdfPage : 0);
+    const UIDRef content = LayoutUtils::PlaceGraphic(frame, file, PlacedKind::kImage, page);
     if (!content.IsValid()) {
-        // A PDF without the page asked for: its first page is placed and the caller told.
-        PlaceableFile first;
-        std::string problem;
-        const bool pdf = ImportProviders::ReadPlaceable(path, 1, first, problem) == kSuccess &&
-                         first.kind == PlacedKind::kPDF;
-        if (pdf) content = LayoutUtils::PlaceGraphic(frame, file, PlacedKind::kPDF, 1);
-        if (!content.IsValid()) {
-            ErrorUtils::PMSetGlobalErrorCode(kSuccess);
-            return kImportFileRefused;
-        }
-        otherPage = true;
+        ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+        return kImportFileRefused;
     }
 
     FitMode mode = FitMode::kAlignTopLeft;
