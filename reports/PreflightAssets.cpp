@@ -46,8 +46,15 @@ void ClearPreflightFrameAssets() { State().frames.clear(); }
 int16 GetPdfPlaceOptions(const UIDRef&, int32* page, int32* crop, int16* transparent) {
     InterfacePtr<IPDFPlacePrefs> prefs(GetSessionWorkspace(), UseDefaultIID());
     if (!prefs) return 1;
-    if (page) *page = prefs->GetPageNumber();
-    if (crop) *crop = MapHostPdfCropToEngine(static_cast<int32>(prefs->GetCrop()));
+    // A frame without options places its PDF's first page.
+    if (page) *page = 1;
+    // The engine's kinds name the host's boxes 0 and 2 to 7; the preferences' box when it is
+    // another (the crop box, their default) is kept by crop 0, "the current default", rather than
+    // read as the engine's kind 1, the media box.
+    const int32 hostCrop = static_cast<int32>(prefs->GetCrop());
+    const int32 engineCrop = MapHostPdfCropToEngine(hostCrop);
+    // (Every box the kinds name changes its number on the way; one they do not name passes as it is.)
+    if (crop) *crop = engineCrop != hostCrop ? engineCrop : 0;
     if (transparent) *transparent = prefs->GetTransparentBackground() ? 1 : 0;
     return 0;
 }

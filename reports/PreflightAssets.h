@@ -36,8 +36,9 @@ void AddPreflightFrameAssetUse(UID frame, int32 assetIndex, int32 pdfPage, int32
 const std::vector<PreflightFrameAssets>& GetPreflightFrameAssets();
 void ClearPreflightFrameAssets();
 
-// The frame's PDF place options: the page, the crop (the engine's crop kinds 1 to 7) and the
-// transparent-background flag. 0, or 1 when the application's PDF place preferences cannot be
+// The frame's PDF place options: the page (1), the crop (the engine's crop kinds 1 to 7 for the box
+// of the application's PDF place preferences, 0 "the current default" for a box the kinds do not
+// name) and the preferences' transparent-background flag. 0, or 1 when the preferences cannot be
 // reached (the outputs then stay as they were).
 [[nodiscard]] int16 GetPdfPlaceOptions(const UIDRef& item, int32* page, int32* crop, int16* transparent);
 

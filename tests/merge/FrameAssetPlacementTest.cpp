@@ -171,6 +171,29 @@ TEST_F(FrameAssetPlacementTest, AFoundPictureIsPlacedWithItsLinkAndTheFrameTakes
     EXPECT_EQ(locked.asset.value.GetUTF8String(), png);  // the frame keeps its asset
 }
 
+// A frame without PDF options of its own places page 1 by the box of the preferences, whichever
+// box that is (the default crop box has no number among the engine's kinds), and the preferences
+// are as they were afterwards.
+TEST_F(FrameAssetPlacementTest, APdfPageIsPlacedByThePreferencesBoxWhenTheFrameNamesNone) {
+    InterfacePtr<IPDFPlacePrefs> prefs(GetSessionWorkspace(), UseDefaultIID());
+    ASSERT_EQ(prefs->GetCrop(), PDFCrop::kCrop);
+    ASSERT_TRUE(prefs->SetPageNumber(3));
+    const std::string pdf = Placeable("pages.pdf");
+    for (PDFCrop crop : {PDFCrop::kCrop, PDFCrop::kTrim}) {
+        SCOPED_TRACE(static_cast<int32>(crop));
+        ASSERT_TRUE(prefs->SetCrop(crop));
+        Link link(fGraphic, pdf);
+        link.Merge();
+        EXPECT_EQ(link.asset.resultCode, kFrameAssetPlaced);
+        InterfacePtr<IPlacedGraphicData> placed(ContentOf(fGraphic), UseDefaultIID());
+        ASSERT_TRUE(placed);
+        EXPECT_EQ(placed->GetLink().crop, static_cast<int32>(crop));
+        EXPECT_EQ(placed->GetPageNumber(), 1);
+        EXPECT_EQ(prefs->GetCrop(), crop);
+        EXPECT_EQ(prefs->GetPageNumber(), 3);
+    }
+}
+
 TEST_F(FrameAssetPlacementTest, TheSamePictureInAFrameOfEqualGeometryIsImportedOnceAndLinkedToTheEntry) {
     SetPlacedPictureReuse(true);
     const std::string png = Placeable("logo.png");
