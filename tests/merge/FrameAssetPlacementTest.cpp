@@ -15,6 +15,7 @@
 #include "IDialog.h"
 #include "IPDFPlacePrefs.h"
 #include "LabelPlaceholders.h"
+#include "LinkDeletion.h"
 #include "LinkSteps.h"
 #include "MainPrefs.h"
 #include "MemoryShims.h"
@@ -405,6 +406,33 @@ TEST_F(FrameAssetPlacementTest, NoMatchAndBadTagTextsGoIntoFramesOnlyWithTheirDe
             MainPrefs.Set(c.flag, uint8(0));
         }
     }
+}
+
+// A link without data whose record asks for deletion deletes its frame, or puts the box-deleted text
+// into it when the deletion question is answered with replacement; keeping leaves it.
+TEST_F(FrameAssetPlacementTest, ANoDataLinkThatAsksForDeletionDeletesReplacesOrKeepsItsFrame) {
+    struct Case {
+        const char* name;
+        LinkDeletionSettings settings;
+        const char* text;  // null: deleted
+    };
+    const std::vector<Case> cases = {
+        {"not confirmed", {false, true, 0}, nullptr},
+        {"replaced", {true, true, kLinkDeletionReplace}, "0x1B9B00kTGPXBoxDeletedStringKey"},
+        {"kept", {true, true, kLinkDeletionKeep}, "old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetLinkDeletionSettings(c.settings);
+        const UIDRef frame = TextFrame("old");
+        Link link(frame, "", kLinkTypeArticle);
+        link.state.fetchStatus = kFetchNoData;
+        link.record.nodata = 2;
+        link.Merge();
+        ASSERT_EQ(fDB->IsValidUID(frame.GetUID()), c.text != nullptr);
+        if (c.text) EXPECT_EQ(StoryText(frame), c.text);
+    }
+    SetLinkDeletionSettings({});
 }
 
 // ---- Collecting assets -------------------------------------------------------------------------
