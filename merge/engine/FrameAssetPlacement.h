@@ -9,8 +9,8 @@
 // The walker keeps the link's state in a LinkStepState (the link data steps, LinkSteps.h) and the
 // asset's in a FrameAsset, and calls ResolveFrameAsset, then PlaceFrameAsset, from its merge of one
 // frame. Both do nothing in a line test (nothing is placed there) and pass a non-zero running status
-// on. A user's abort in a question, or a group picture that failed, sets bit 0 of the state's stop
-// flag.
+// on. A user's abort in a question, or a group picture that failed, sets bit 0 of the link state's
+// stop flag (LinkStepState::stopFlag), which the walker carries to its own.
 #pragma once
 
 #include "LinkStepState.h"
@@ -55,7 +55,8 @@ struct FrameAsset {
     int32 pdfCrop = 0;
     int16 pdfTransparent = 0;
     // The PDF page a frame rule set for the frame while assets are collected (-1 when none): it
-    // takes the place of the frame's own page number.
+    // takes the place of the frame's own page number. The walker sets it when it decides whether
+    // to merge the frame, before the frame's reset, which keeps it.
     int32 rulePdfPage = -1;
     int16 resultCode = kFrameAssetPlaced;
 
