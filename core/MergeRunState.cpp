@@ -5,6 +5,7 @@
 #include "EngineState.h"
 #include "MergeLaunch.h"
 #include "PlacedPictureTable.h"
+#include "PreflightAssets.h"
 #include "PStrings.h"
 #include "RecordRanges.h"
 #include "ResolvedAssets.h"
@@ -62,6 +63,7 @@ void ResetMergeRunState() {
     SetPageTable({}, 0);
     SetCollectingAssets(false);
     ClearResolvedAssets();
+    ClearPreflightFrameAssets();
 }
 
 void AddUsedSequenceNumber(int32 number) {
@@ -86,6 +88,37 @@ void SetSequencingMode(int32 mode) { gMergeRun.sequencingMode = mode; }
 void SetRecordNumberOffset(bool on) { gMergeRun.recordNumberOffset = on; }
 
 void SetGeometryMatching(bool on) { gMergeRun.geometryMatching = on; }
+void SetRunJobCode(int32 code) { gMergeRun.jobCode = code; }
+int32 GetRunJobCode() { return gMergeRun.jobCode; }
+bool IsPlacingMergeJob() {
+    switch (gMergeRun.jobCode) {
+    case kMergeResultBuildDocument:
+    case kMergeResultMergeCurrentDocument:
+    case kMergeResultPreview:
+    case kMergeResultTest: return true;
+    default: return false;
+    }
+}
+void SetMissingFileQuestionsOff(bool off) { gMergeRun.missingFileQuestionsOff = off; }
+bool AreMissingFileQuestionsOff() { return gMergeRun.missingFileQuestionsOff; }
+void SetPlacedPictureReuse(bool on) { gMergeRun.reusePlacedPictures = on; }
+bool IsPlacedPictureReuseOn() { return gMergeRun.reusePlacedPictures; }
+void KeepContentChangedFrames(bool keep) {
+    gMergeRun.keepsContentChangedFrames = keep;
+    gMergeRun.contentChangedFrames.clear();
+}
+void AddRunPlacedItemCount(int32 count) { gMergeRun.placedItemCount += count; }
+int32 GetRunPlacedItemCount() { return gMergeRun.placedItemCount; }
+bool KeepsContentChangedFrames() { return gMergeRun.keepsContentChangedFrames; }
+void AddContentChangedFrame(const UIDRef& frame) {
+    if (!gMergeRun.keepsContentChangedFrames || IsContentChangedFrame(frame)) return;
+    gMergeRun.contentChangedFrames.push_back(frame);
+}
+bool IsContentChangedFrame(const UIDRef& frame) {
+    for (const UIDRef& listed : gMergeRun.contentChangedFrames)
+        if (listed == frame) return true;
+    return false;
+}
 bool IsGeometryMatchingOn() { return gMergeRun.geometryMatching; }
 
 void SetStackSubsetFirst(int32 value) { gMergeRun.stackSubsetFirst = value; }
@@ -264,31 +297,6 @@ int32 GetSlotRecordOffset(int32 slot) { return gPageTable.layoutKind == 1 ? slot
 // Staged: no run notes its page records yet.
 int16 RegisterPageRecord(int32, int32, int16 status) { return status; }
 
-void SetRunJobCode(int32 code) { gMergeRun.jobCode = code; }
-int32 GetRunJobCode() { return gMergeRun.jobCode; }
-bool IsPlacingMergeJob() {
-    switch (gMergeRun.jobCode) {
-    case kMergeResultBuildDocument:
-    case kMergeResultMergeCurrentDocument:
-    case kMergeResultPreview:
-    case kMergeResultTest: return true;
-    default: return false;
-    }
-}
-void KeepContentChangedFrames(bool keep) {
-    gMergeRun.keepsContentChangedFrames = keep;
-    gMergeRun.contentChangedFrames.clear();
-}
-bool KeepsContentChangedFrames() { return gMergeRun.keepsContentChangedFrames; }
-void AddContentChangedFrame(const UIDRef& frame) {
-    if (!gMergeRun.keepsContentChangedFrames || IsContentChangedFrame(frame)) return;
-    gMergeRun.contentChangedFrames.push_back(frame);
-}
-bool IsContentChangedFrame(const UIDRef& frame) {
-    for (const UIDRef& listed : gMergeRun.contentChangedFrames)
-        if (listed == frame) return true;
-    return false;
-}
 void SetControlBoxesFound(bool found) { gMergeRun.controlBoxesFound = found; }
 bool GetControlBoxesFound() { return gMergeRun.controlBoxesFound; }
 

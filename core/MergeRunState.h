@@ -120,7 +120,10 @@ struct MergeRunRecord {
     // (set by the record-range request), not only in frames at the very same place.
     bool geometryMatching = false;
 
-    int32 jobCode = 0;  // a merge-mode job's merge-result option (MergeLaunch.h), else 0
+    // What the merge walkers' asset placement reads of the run.
+    int32 jobCode = 0;                 // a merge-mode job's merge-result option (MergeLaunch.h), else 0
+    bool missingFileQuestionsOff = false;  // the module request that started the run switched them off
+    bool reusePlacedPictures = false;  // the run keeps its placed-picture table (PlacedPictureTable.h)
     // The frames whose content type a placement changed, when the run keeps the list: the frame
     // merge walker leaves them alone for the rest of the run.
     bool keepsContentChangedFrames = false;
@@ -130,6 +133,7 @@ struct MergeRunRecord {
     bool controlBoxesFound = false;
     // The control boxes merged on each page of a module-requested run, by their kind.
     std::vector<LinkUsageEntry> linkUsage;
+    int32 placedItemCount = 0;  // items the run's group pictures placed at their import position
 };
 
 // Back to no run: idle, no build document, no tables, no lists, no result code.
@@ -150,6 +154,28 @@ bool IsGeometryMatchingOn();
 // The stack subset of sequencing mode 5 (the first record minus 1, the last record).
 void SetStackSubsetFirst(int32 value);
 void SetStackSubsetLast(int32 value);
+// The job code of a merge-mode job (kMergeResultOutputFormat, kMergeResultBuildDocument ...), 0 for
+// other runs.
+void SetRunJobCode(int32 code);
+int32 GetRunJobCode();
+// A merge-mode job whose code asks for placed barcode images: building documents, merging into the
+// current document, the preview and the test.
+bool IsPlacingMergeJob();
+// The module request that started the run switched the missing-file questions off.
+void SetMissingFileQuestionsOff(bool off);
+bool AreMissingFileQuestionsOff();
+// The run keeps a table of the pictures it placed and uses them again (PlacedPictureTable.h).
+void SetPlacedPictureReuse(bool on);
+bool IsPlacedPictureReuseOn();
+// The run keeps a list of the frames whose content type a placement changed (starting it empty).
+void KeepContentChangedFrames(bool keep);
+bool KeepsContentChangedFrames();
+// Adds a frame to that list (nothing when the run keeps none, or the frame is listed).
+void AddContentChangedFrame(const UIDRef& frame);
+bool IsContentChangedFrame(const UIDRef& frame);
+// The run's count of items its group pictures placed at their import position.
+void AddRunPlacedItemCount(int32 count);
+int32 GetRunPlacedItemCount();
 // Stores the merge run's result code, which the run reports when it ends.
 void SetRunResultCode(int16 code);
 int16 GetRunResultCode();
@@ -243,19 +269,6 @@ bool IsRecordNumberOffsetSet();
 void SetRunDefinitionError(bool on);
 bool GetRunDefinitionError();
 
-// The job code of a merge-mode job (kMergeResultOutputFormat, kMergeResultBuildDocument ...), 0 for
-// other runs.
-void SetRunJobCode(int32 code);
-int32 GetRunJobCode();
-// A merge-mode job whose code asks for placed barcode images: building documents, merging into the
-// current document, the preview and the test.
-bool IsPlacingMergeJob();
-// The run keeps a list of the frames whose content type a placement changed (starting it empty).
-void KeepContentChangedFrames(bool keep);
-bool KeepsContentChangedFrames();
-// Adds a frame to that list (nothing when the run keeps none, or the frame is listed).
-void AddContentChangedFrame(const UIDRef& frame);
-bool IsContentChangedFrame(const UIDRef& frame);
 // Whether the run found control boxes in its document when it started.
 void SetControlBoxesFound(bool found);
 bool GetControlBoxesFound();

@@ -34,13 +34,16 @@ bool OverhangsNotSmaller(const PMRect& recorded, const PMRect& now) {
            recorded.Right() <= now.Right() + kGeometryTolerance;
 }
 
-// The frame's place among the pages of the build-document template.
-bool SamePagePosition(const UIDRef& frame, int32 recorded) {
-    const int32 pageIndex = PageIndexOfItem(frame);  // -1 when off page
+// A page's place among the pages of the build-document template (-1 stays -1: off page).
+int32 TemplatePosition(int32 pageIndex) {
     int32 templatePages = 0;
     GetTemplatePageCount(&templatePages);
-    const int32 position = templatePages > 0 ? pageIndex % templatePages : pageIndex;
-    return position == recorded;
+    return templatePages > 0 && pageIndex >= 0 ? pageIndex % templatePages : pageIndex;
+}
+
+// The frame lies at the same place of the template as the entry's frame did.
+bool SamePagePosition(const UIDRef& frame, int32 recordedPageIndex) {
+    return TemplatePosition(PageIndexOfItem(frame)) == TemplatePosition(recordedPageIndex);
 }
 
 // The first child of a kPlacementWithGraphic frame against the entry's graphic.
@@ -49,15 +52,15 @@ bool SameGraphic(const UIDRef& frame, const PMRect& frameBounds, const PlacedPic
     if (!hierarchy || hierarchy->GetChildCount() < 1) return false;
     const UIDRef child(frame.GetDataBase(), hierarchy->GetChildUID(0));
     InterfacePtr<IItemTransform> transform(child, UseDefaultIID());
-    if (!transform || frame.GetDataBase()->GetClass(child.GetUID()).Get() != static_cast<uint32>(entry.graphicClass))
+    if (!transform || frame.GetDataBase()->GetClass(child.GetUID()).Get() != static_cast<uint32>(entry.contentClass))
         return false;
     PMReal values[kTransformValueCount];
     transform->GetTransformValues(values);
-    if (!SameTransform(values, entry.graphicTransform)) return false;
+    if (!SameTransform(values, entry.contentTransform)) return false;
     PMRect childBounds;
     GetItemBoundsInSpread(&childBounds, child);
-    return Near(childBounds.Top() - frameBounds.Top(), entry.graphicOffset.Top()) &&
-           Near(childBounds.Left() - frameBounds.Left(), entry.graphicOffset.Left());
+    return Near(childBounds.Top() - frameBounds.Top(), entry.contentBounds.Top()) &&
+           Near(childBounds.Left() - frameBounds.Left(), entry.contentBounds.Left());
 }
 
 }  // namespace
@@ -84,7 +87,7 @@ bool MatchesPlacedPicture(int32 index, const UIDRef& frame, PMString path, int32
     PMRect bounds;
     GetItemBoundsInSpread(&bounds, frame);
 
-    if (!IsGeometryMatchingOn()) return bounds == entry->frameBounds && SamePagePosition(frame, entry->pagePosition);
+    if (!IsGeometryMatchingOn()) return bounds == entry->frameBounds && SamePagePosition(frame, entry->pageIndex);
 
     if (!Near(bounds.Width(), entry->frameBounds.Width()) || !Near(bounds.Height(), entry->frameBounds.Height()))
         return false;
@@ -121,4 +124,13 @@ bool FindPlacedPictureEntryByPath(const UIDRef& frame, const char* path, int32 k
 bool FindPlacedPictureEntry(const UIDRef& frame, const std::filesystem::path& file, int32 kind, int32* index,
                             int32 option) {
     return FindPlacedPictureEntryByPath(frame, file.string().c_str(), kind, index, option);
+}
+
+const PlacedPictureEntry* GetFramePlacedPictureEntry(const UIDRef& frame, int16* flag) {
+    int32 index = -1;
+    int16 markFlag = 0;
+    if (!GetPlacedPictureIndex(frame, &index, &markFlag)) return nullptr;
+    const PlacedPictureEntry* entry = GetPlacedPictureEntry(index);  // null outside the table
+    if (entry && flag) *flag = markFlag;
+    return entry;
 }

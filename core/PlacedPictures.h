@@ -57,3 +57,12 @@ constexpr int16 kPlacedPictureRecorded = 1;  // the frame's own placement is ent
 // The same with the path as text (UTF-8); the graphic placement uses it with kPlacementGraphic.
 [[nodiscard]] bool FindPlacedPictureEntryByPath(const UIDRef& frame, const char* path, int32 kind, int32* index,
                                                 int32 option);
+
+// ---- Reading a frame's mark ------------------------------------------------------------------------
+
+struct PlacedPictureEntry;
+// The entry the frame's mark names, for the readers of the marks (the output-format modules' frame
+// request): null when the frame has no mark, or when its index lies outside the table as it is now
+// (a mark written by an earlier run, whose table was emptied, or by no run at all). `*flag` (when
+// given) receives the mark's flag when an entry is answered.
+const PlacedPictureEntry* GetFramePlacedPictureEntry(const UIDRef& frame, int16* flag);

@@ -1,5 +1,4 @@
-// Staged: the placed-picture table before the merge engine records its placements; see
-// PlacedPictureTable.h.
+// The placed-picture table of a merge run; see PlacedPictureTable.h.
 #include "PlacedPictureTable.h"
 
 #include <vector>
@@ -18,7 +17,7 @@ const PlacedPictureEntry* GetPlacedPictureEntry(int32 index) {
     return &Table()[static_cast<size_t>(index)];
 }
 
-int32 RecordPlacedPicture(const PlacedPictureEntry& entry) {
+int32 AppendPlacedPictureEntry(const PlacedPictureEntry& entry) {
     Table().push_back(entry);
     return GetPlacedPictureCount() - 1;
 }

@@ -96,6 +96,19 @@ int32 MapPdfCropValue(uint32 preference) {
     }
 }
 
+int32 MapHostPdfCropToEngine(int32 hostCrop) {
+    switch (hostCrop) {
+    case 0: return 1;
+    case 7: return 2;
+    case 2: return 3;
+    case 3: return 4;
+    case 4: return 5;
+    case 5: return 6;
+    case 6: return 7;
+    default: return hostCrop;
+    }
+}
+
 int32 MapPdfCropSetting() { return MapPdfCropValue(MainPrefs.Get(kPrefPdfCropKind)); }
 
 int32 GetLinkTypeIconID(int32 type, bool hasDataFormat) {

@@ -50,6 +50,9 @@ int32 GetMergeResultsOptionFromKey(const PMString& text);
 // (2 -> 7, 3 -> 2, 4 -> 3, 5 -> 4, 6 -> 5, 7 -> 6, anything else 0).
 int32 MapPdfCropSetting();
 int32 MapPdfCropValue(uint32 preference);
+// The engine numbers the PDF crop kinds 1 to 7; the host's crop values 0, 7, 2, 3, 4, 5, 6 are
+// those kinds in order. Any other host value is passed on unchanged.
+int32 MapHostPdfCropToEngine(int32 hostCrop);
 
 // Resource ID of the icon shown beside a variable link of `type`; a text link (type 0) that names
 // a data format has its own. 0 for a type without an icon.

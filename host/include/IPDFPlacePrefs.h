@@ -8,10 +8,24 @@
 #include "IPMUnknown.h"
 #include "PlaceIDs.h"
 
-// The boxes a PDF page defines. A page that does not define one answers the box it falls back to
-// (crop to media; trim, bleed and art to crop).
-enum class PDFCrop : int32 { kMedia = 0, kCrop = 1, kTrim = 2, kBleed = 3, kArt = 4 };
-constexpr int32 kPDFCropCount = 5;
+// The boxes a PDF page is placed by. The first five are the boxes a page defines; a page that does
+// not define one answers the box it falls back to (crop to media; trim, bleed and art to crop).
+// The last three are measured: the bounding box of the page's visible content (the pixels its
+// drawing marks within the crop box), the bounding box of all its content (the same here: the PDF
+// renderer draws every layer that is visible by default and cannot show the hidden ones), and the
+// content box (the crop box, within which a viewer shows the page's content). A page without marks
+// answers its crop box for both bounding boxes. docs/host.md tells how they are measured.
+enum class PDFCrop : int32 {
+    kMedia = 0,
+    kCrop = 1,
+    kTrim = 2,
+    kBleed = 3,
+    kArt = 4,
+    kVisibleContent = 5,
+    kAllContent = 6,
+    kContentBox = 7,
+};
+constexpr int32 kPDFCropCount = 8;
 
 class IPDFPlacePrefs : public IPMUnknown {
 public:

@@ -70,19 +70,6 @@ int16 FetchAqmpDataParts(const UIDRef* item, int32* value, void** data, int32* l
     return 0;
 }
 
-int32 MapHostPdfCropToEngine(int32 hostCrop) {
-    switch (hostCrop) {
-    case 0: return 1;
-    case 7: return 2;
-    case 2: return 3;
-    case 3: return 4;
-    case 4: return 5;
-    case 5: return 6;
-    case 6: return 7;
-    default: return hostCrop;
-    }
-}
-
 int16 GetPdfPlacePrefs(int32* page, int32* crop, int16* transparent) {
     InterfacePtr<IPDFPlacePrefs> prefs = PdfPlacePrefs();
     if (!prefs) return kPdfPlacePrefsUnavailable;

@@ -4,6 +4,7 @@
 // is a 2D-barcode frame is Is2DBarcodeFrame of core/ModuleClients.h.)
 #pragma once
 
+#include "MergeLaunch.h"  // MapHostPdfCropToEngine
 #include "PMTypes.h"
 #include "UIDRef.h"
 
@@ -27,10 +28,6 @@ constexpr int16 kAqmpNoDataPointer = -1;
 // had). A failing request is returned with the data left as it was; kAqmpNoDataPointer without
 // `data`; else 0.
 [[nodiscard]] int16 FetchAqmpDataParts(const UIDRef* item, int32* value, void** data, int32* length);
-
-// The engine numbers the PDF crop kinds 1 to 7; the host's crop values 0, 7, 2, 3, 4, 5, 6 are
-// those kinds in order. Any other host value is passed on unchanged.
-int32 MapHostPdfCropToEngine(int32 hostCrop);
 
 // The PDF place preferences (page, crop in the engine's numbering, transparent background): 0, or
 // kPdfPlacePrefsUnavailable when the host's preferences cannot be reached (outputs unchanged).

@@ -28,6 +28,7 @@
 #include "Reports.h"
 #include "RequestRecords.h"
 #include "RuleEvaluation.h"
+#include "RunCounters.h"
 #include "RunFlags.h"
 #include "RunStateHelpers.h"
 #include "StoryText.h"
@@ -74,8 +75,6 @@ uint8 TwoDBarcodeRunFlag(int16 mergeKind) {
 
 // What the frame asset placement gives a frame (its result code): missing, and damaged (the file
 // could not be placed); the run records both for the frame.
-constexpr int16 kPlacementAssetDamaged = 1001;
-constexpr int16 kPlacementAssetMissing = 20000;
 
 PMString Translated(const char* key) {
     PMString text(key);
@@ -220,13 +219,7 @@ int16 TGPXPullFrameCallback::OnFrameData(void* block) {
     state.styleRecord = nullptr;
     state.stopFlag = 0;
     // The asset's state starts afresh; the key stays until the fetch sets it.
-    FrameAssetValues fresh;
-    std::memcpy(fresh.keyText, asset.keyText, sizeof fresh.keyText);
-    fresh.rulePdfPage = asset.rulePdfPage;
-    fresh.articlePromptFlag = asset.articlePromptFlag;
-    fresh.picturePromptFlag = asset.picturePromptFlag;
-    fresh.totalCount = asset.totalCount;
-    asset = fresh;
+    ResetFrameAsset(asset);
     barcodeStatus = 0;
     isBarcode = 0;
     // Each frame starts with the document's text option left alone: only a barcode link's own
@@ -300,9 +293,9 @@ int32 TGPXPullFrameCallback::ProcessFrameData() {
     if (takesText) {
         running = PutTextContent(running);
     } else {
-        // Merge gap: the frame asset placement's two steps go here (each does nothing in a line
-        // test), each taking and returning the running status: its resolution (ResolveFrameAsset)
-        // and its placement (PlaceFrameAsset), given `asset` and `state`.
+        // The value names an asset: resolved, then placed (both do nothing in a line test).
+        running = ResolveFrameAsset(asset, state, running);
+        running = PlaceFrameAsset(asset, state, running);
         if (state.stopFlag & 1) Stop();
     }
 
@@ -496,14 +489,21 @@ int32 TGPXPullFrameCallback::OnFrameDone() {
     if (passFlag) *passFlag |= processed;
     if (processed) {
         if (mergeKind == kMergeKindMerge) {
-            if ((asset.resultCode == kPlacementAssetMissing || asset.resultCode == kPlacementAssetDamaged) &&
+            if ((asset.resultCode == kFrameAssetMissing || asset.resultCode == kFrameAssetDamaged) &&
                 MainPrefs.Get(kPrefPicturePlacementOption) != 0) {
-                // Merge gap: the asset of the frame's page (-1 counting as 0) and record, `value` as
-                // UTF-8, is recorded here: RecordPageMissingAsset for kPlacementAssetMissing,
-                // RecordPageDamagedAsset for kPlacementAssetDamaged.
+                // Recorded for the frame's page (an item on no page counts for the first) and record.
+                const std::string path = asset.value.GetUTF8String();
+                const int32 page = std::max(PageIndexOfItem(item), 0);
+                int16& running = gEngineState.RunStatus;
+                running = asset.resultCode == kFrameAssetMissing
+                              ? RecordPageMissingAsset(page, item, state.recordNumber, path.c_str(),
+                                                       static_cast<int32>(path.size()), running)
+                              : RecordPageDamagedAsset(page, item, state.recordNumber, path.c_str(),
+                                                       static_cast<int32>(path.size()), running);
             }
-        } else if (asset.resultCode == kPlacementAssetMissing) {
-            // Merge gap: RecordMissingAsset(item, state.recordNumber, `asset.value` as UTF-8) goes here.
+        } else if (asset.resultCode == kFrameAssetMissing) {
+            const std::string path = asset.value.GetUTF8String();
+            RecordMissingAsset(item, state.recordNumber, path.c_str(), static_cast<int32>(path.size()));
         }
     }
     processed = 0;

@@ -16,6 +16,8 @@
 // While assets are collected nothing in the document changes: links are fetched and reported only.
 #pragma once
 
+#include "FrameAssetPlacement.h"
+
 #include "DataSource.h"
 #include "FirstOnLinkTracker.h"
 #include "FrameCallback.h"
@@ -57,32 +59,10 @@ public:
     int32 OnFrameDone() override;
 
 protected:
-    // The asset state of one frame, in the form the frame asset placement reads and fills (the
-    // value and what the frame showed before, the key, the asset's resolution, the link's position
-    // and PDF options, the result code, the walker's prompt flags and item count): reset by
-    // OnFrameData.
-    struct FrameAssetValues {
-        PMString value;        // the value as text, later the resolved path or a replacement text
-        PMString currentPath;  // what the frame showed before: its graphic's path, or a text frame's text
-        unsigned char keyText[256] = {};  // the key the record was looked up by (length-prefixed)
-        AssetFetchStatus assetStatus;
-        int32 assetIndex = -1;
-        bool assetFound = false;
-        int32 assetKind = 0;
-        bool barcodeImage = false;
-        int16 picturePosition = 0;
-        int16 hAlign = 0;
-        int16 vAlign = 0;
-        int32 pdfPage = 1;
-        int32 pdfCrop = 0;
-        int16 pdfTransparent = 0;
-        int32 rulePdfPage = -1;  // the PDF page a frame rule named while assets are collected
-        int16 resultCode = 0;
-        int16* articlePromptFlag = nullptr;
-        int16* picturePromptFlag = nullptr;
-        int32* totalCount = nullptr;
-    };
-    FrameAssetValues asset;
+    // The asset state of one frame that the frame asset placement reads and fills (the value and
+    // what the frame showed before, the key, the asset's resolution, the link's position and PDF
+    // options, the result code, the walker's prompt flags and item count): reset by OnFrameData.
+    FrameAsset asset;
 
     int16 sourceState = 0;
     int16 sourceIsUTF8 = 0;

@@ -8,6 +8,8 @@
 #include "MergeRunState.h"
 #include "PageItemInfo.h"
 
+#include <utility>
+
 namespace {
 
 struct RunCounters {
@@ -17,6 +19,7 @@ struct RunCounters {
     int32 jobsToProcess = 1;
     int32 sheetBase = 0;
     int32 jobSheetBase = 0;
+    std::vector<RunAssetProblem> assetProblems;
 };
 
 RunCounters& Counters() {
@@ -160,6 +163,7 @@ void ResetRunCounters() {
     c.jobsToProcess = 1;
     c.sheetBase = 0;
     c.jobSheetBase = 0;
+    c.assetProblems.clear();
 }
 
 void SetJobCounts(int32 jobCount, int32 jobsToProcess) {
@@ -197,4 +201,54 @@ int16 RecordPageOverset(int32 pageIndex, const UIDRef& item, int32 recordNumber,
 
 int32 GetPageOversetCount(int32 pageIndex) {
     return InTable(pageIndex) ? Counters().table.rows[static_cast<size_t>(pageIndex)].oversetStories : 0;
+}
+
+namespace {
+
+void AddAssetProblem(int32 pageIndex, const UIDRef& item, int32 recordNumber, const char* path, int32 length,
+                     bool damaged) {
+    RunAssetProblem problem;
+    problem.pageIndex = pageIndex;
+    problem.item = item;
+    problem.recordNumber = recordNumber;
+    if (path && length > 0) problem.path.assign(path, static_cast<size_t>(length));
+    problem.damaged = damaged;
+    Counters().assetProblems.push_back(std::move(problem));
+}
+
+int16 RecordPageAsset(int32 pageIndex, const UIDRef& item, int32 recordNumber, const char* path, int32 length,
+                      bool damaged, int16 status) {
+    if (status != 0) return status;
+    if (InTable(pageIndex)) {
+        BuildPageRow& row = Counters().table.rows[static_cast<size_t>(pageIndex)];
+        ++(damaged ? row.damagedAssets : row.missingAssets);
+    }
+    AddAssetProblem(pageIndex, item, recordNumber, path, length, damaged);
+    return 0;
+}
+
+}  // namespace
+
+void RecordMissingAsset(const UIDRef& item, int32 recordNumber, const char* path, int32 length) {
+    AddAssetProblem(PageIndexOfItem(item), item, recordNumber, path, length, false);
+}
+
+int16 RecordPageMissingAsset(int32 pageIndex, const UIDRef& item, int32 recordNumber, const char* path,
+                             int32 length, int16 status) {
+    return RecordPageAsset(pageIndex, item, recordNumber, path, length, false, status);
+}
+
+int16 RecordPageDamagedAsset(int32 pageIndex, const UIDRef& item, int32 recordNumber, const char* path,
+                             int32 length, int16 status) {
+    return RecordPageAsset(pageIndex, item, recordNumber, path, length, true, status);
+}
+
+const std::vector<RunAssetProblem>& GetRunAssetProblems() { return Counters().assetProblems; }
+
+int32 GetPageMissingAssetCount(int32 pageIndex) {
+    return InTable(pageIndex) ? Counters().table.rows[static_cast<size_t>(pageIndex)].missingAssets : 0;
+}
+
+int32 GetPageDamagedAssetCount(int32 pageIndex) {
+    return InTable(pageIndex) ? Counters().table.rows[static_cast<size_t>(pageIndex)].damagedAssets : 0;
 }

@@ -8,6 +8,7 @@
 #include "PMTypes.h"
 #include "UIDRef.h"
 
+#include <string>
 #include <vector>
 
 // One row of the build page table: one page of the merged document.
@@ -15,6 +16,8 @@ struct BuildPageRow {
     bool omitted = false;   // the row's page is left out of its page set
     int32 recordSet = 0;    // the record set the page belongs to
     int32 oversetStories = 0;  // overset stories the merge walkers found on the page
+    int32 missingAssets = 0;   // assets the merge walkers found missing on the page
+    int32 damagedAssets = 0;   // asset files they could not place on the page
 };
 
 // The build page table: its rows in page order and the pages of one page set.
@@ -76,3 +79,31 @@ void RecordOverset(const UIDRef& item, int32 recordNumber);
 [[nodiscard]] int16 RecordPageOverset(int32 pageIndex, const UIDRef& item, int32 recordNumber, int16 status);
 // The overset stories counted on the page's row; 0 without a table or for a page outside it.
 int32 GetPageOversetCount(int32 pageIndex);
+
+// ---- Missing and damaged assets the merge walkers find -------------------------------------------
+
+// One entry of the run's asset list: the page the frame lies on (-1 on none), the frame, the record
+// merged into it, the asset's path or name (UTF-8) and whether the file was there but damaged.
+struct RunAssetProblem {
+    int32 pageIndex = -1;
+    UIDRef item;
+    int32 recordNumber = -1;
+    std::string path;
+    bool damaged = false;
+};
+
+// Adds a missing asset of `item` and `recordNumber` to the run's asset list: `path` of `length`
+// bytes (none for a null path or a length below 1).
+void RecordMissingAsset(const UIDRef& item, int32 recordNumber, const char* path, int32 length);
+// A build-document run's missing or damaged asset on built page `pageIndex`: counted on the page's
+// row of the build page table (when the table has the row) and added to the asset list with that
+// page. A non-zero status is returned at once; else 0.
+[[nodiscard]] int16 RecordPageMissingAsset(int32 pageIndex, const UIDRef& item, int32 recordNumber, const char* path,
+                                           int32 length, int16 status);
+[[nodiscard]] int16 RecordPageDamagedAsset(int32 pageIndex, const UIDRef& item, int32 recordNumber, const char* path,
+                                           int32 length, int16 status);
+// The run's asset list, in the order recorded; emptied by ResetRunCounters.
+const std::vector<RunAssetProblem>& GetRunAssetProblems();
+// The missing and the damaged assets counted on the page's row; 0 without a table or outside it.
+int32 GetPageMissingAssetCount(int32 pageIndex);
+int32 GetPageDamagedAssetCount(int32 pageIndex);

@@ -313,22 +313,20 @@ protected:
         entry.filePath = PMString(path);
         int32 pageIndex = -1;
         (void)LayoutUtils::GetOwnerPage(frame, &pageIndex);
-        int32 templatePages = 0;
-        GetTemplatePageCount(&templatePages);
-        entry.pagePosition = templatePages > 0 ? pageIndex % templatePages : pageIndex;
+        entry.pageIndex = pageIndex;
         entry.frameClass = static_cast<int32>(fDB->GetClass(frame.GetUID()).Get());
         Query<IItemTransform>(frame)->GetTransformValues(entry.frameTransform.values);
         const std::vector<UID> children = ChildrenOf(frame);
         if (!children.empty()) {
             const UIDRef child(fDB, children[0]);
-            entry.graphicClass = static_cast<int32>(fDB->GetClass(child.GetUID()).Get());
+            entry.contentClass = static_cast<int32>(fDB->GetClass(child.GetUID()).Get());
             PMRect childBounds;
             GetItemBoundsInSpread(&childBounds, child);
-            entry.graphicOffset = PMRect(childBounds.Left() - entry.frameBounds.Left(),
+            entry.contentBounds = PMRect(childBounds.Left() - entry.frameBounds.Left(),
                                          childBounds.Top() - entry.frameBounds.Top(), 0, 0);
-            Query<IItemTransform>(child)->GetTransformValues(entry.graphicTransform.values);
+            Query<IItemTransform>(child)->GetTransformValues(entry.contentTransform.values);
         }
-        return RecordPlacedPicture(entry);
+        return AppendPlacedPictureEntry(entry);
     }
     int32 Find(const UIDRef& frame, const char* path, int32 kind, int32 option = 0) {
         int32 index = 99;

@@ -31,9 +31,9 @@ protected:
 TEST_F(RunStateDocumentTest, ClearingThePlacedPictureTableEmptiesItForTheNextRun) {
     PlacedPictureEntry entry;
     entry.filePath = PMString("/p/one.jpg");
-    ASSERT_EQ(RecordPlacedPicture(entry), 0);
+    ASSERT_EQ(AppendPlacedPictureEntry(entry), 0);
     entry.filePath = PMString("/p/two.jpg");
-    ASSERT_EQ(RecordPlacedPicture(entry), 1);
+    ASSERT_EQ(AppendPlacedPictureEntry(entry), 1);
 
     ClearPlacedPictureTable();
     EXPECT_EQ(GetPlacedPictureCount(), 0);
@@ -41,7 +41,7 @@ TEST_F(RunStateDocumentTest, ClearingThePlacedPictureTableEmptiesItForTheNextRun
 
     // The next run records from the start again.
     entry.filePath = PMString("/p/three.jpg");
-    EXPECT_EQ(RecordPlacedPicture(entry), 0);
+    EXPECT_EQ(AppendPlacedPictureEntry(entry), 0);
     ASSERT_NE(GetPlacedPictureEntry(0), nullptr);
     EXPECT_EQ(GetPlacedPictureEntry(0)->filePath, PMString("/p/three.jpg"));
     ClearPlacedPictureTable();

@@ -577,8 +577,8 @@ TEST_F(MergeAssetsTest, CollectionFilesReferencesPerRecordOnce) {
     EXPECT_FALSE(IsCollectingAssets());
 }
 
-// Crop kinds: the host's 0, 7, 2, 3, 4, 5, 6 are the engine's 1 to 7, both ways; through the host's
-// preferences for the boxes the host knows, and a value it refuses is told.
+// Crop kinds: the host's 0, 7, 2, 3, 4, 5, 6 are the engine's 1 to 7, both ways; each of them goes
+// through the host's preferences, and a value they refuse is told.
 TEST_F(MergeAssetsTest, PdfPlacePreferencesMapTheCropBothWays) {
     const int32 host[] = {0, 7, 2, 3, 4, 5, 6};
     for (int32 engine = 1; engine <= 7; ++engine) {
@@ -591,7 +591,7 @@ TEST_F(MergeAssetsTest, PdfPlacePreferencesMapTheCropBothWays) {
 
     InterfacePtr<IPDFPlacePrefs> prefs(GetSessionWorkspace(), UseDefaultIID());
     ASSERT_TRUE(prefs);
-    for (int32 engine : {1, 3, 4, 5}) {
+    for (int32 engine = 1; engine <= 7; ++engine) {
         SCOPED_TRACE(engine);
         EXPECT_EQ(SetPdfPlacePrefs(3, engine, 0), 0);
         EXPECT_EQ(static_cast<int32>(prefs->GetCrop()), host[engine - 1]);
@@ -602,12 +602,10 @@ TEST_F(MergeAssetsTest, PdfPlacePreferencesMapTheCropBothWays) {
         EXPECT_EQ(crop, engine);
         EXPECT_EQ(transparent, 0);
     }
-    // Outside 1 to 7 the crop stays; a box the host does not hold is refused and told.
+    // Outside 1 to 7 the crop stays; a page the host refuses is told.
     EXPECT_EQ(SetPdfPlacePrefs(2, 9, 1), 0);
-    EXPECT_EQ(prefs->GetCrop(), PDFCrop::kArt);
+    EXPECT_EQ(prefs->GetCrop(), PDFCrop::kAllContent);
     EXPECT_TRUE(prefs->GetTransparentBackground());
-    EXPECT_EQ(SetPdfPlacePrefs(2, 2, 1), kPdfPlacePrefsUnavailable);
-    EXPECT_EQ(prefs->GetCrop(), PDFCrop::kArt);
     EXPECT_EQ(SetPdfPlacePrefs(0, 1, 1), kPdfPlacePrefsUnavailable);
     EXPECT_EQ(prefs->GetPageNumber(), 2);
 }

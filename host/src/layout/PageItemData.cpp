@@ -147,7 +147,7 @@ public:
         } else if (fLink.size < 0) {
             s->MarkDamaged("the placed graphic's file size " + std::to_string(fLink.size) + " is below 0");
         } else if (fLink.crop < 0 || fLink.crop >= kPDFCropCount) {
-            s->MarkDamaged("the placed graphic's PDF box " + std::to_string(fLink.crop) + " is none of 0..4");
+            s->MarkDamaged("the placed graphic's PDF box " + std::to_string(fLink.crop) + " is none of 0..7");
         }
     }
 

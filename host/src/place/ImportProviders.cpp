@@ -12,6 +12,8 @@
 #include "WorkspaceUtils.h"
 
 #include <png.h>
+#include <poppler/cpp/poppler-image.h>
+#include <poppler/cpp/poppler-page-renderer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -200,6 +202,45 @@ PMRect BoxSize(const poppler::rectf& box, bool quarterTurn) {
     return quarterTurn ? PMRect(0, 0, h, w) : PMRect(0, 0, w, h);
 }
 
+// The most pixels a side the page is rendered at to measure its content.
+constexpr double kContentProbeSide = 1024;
+
+// The size of the page's painted content: the bounding box of the pixels its drawing marks within
+// the crop box. The renderer always lays a page on paper, so the page is rendered on white and on
+// black: a pixel that shows each paper unchanged is unmarked. A page without marks, or one that
+// cannot be rendered, answers `cropBox`.
+PMRect PaintedContentSize(const poppler::page* p, const PMRect& cropBox) {
+    const double side = std::max<double>(cropBox.Width(), cropBox.Height());
+    if (!(side > 0)) return cropBox;
+    const double dpi = 72 * std::min(1.0, kContentProbeSide / side);
+    poppler::page_renderer renderer;
+    renderer.set_image_format(poppler::image::format_argb32);
+    renderer.set_paper_color(0xFFFFFFFF);
+    const poppler::image onWhite = renderer.render_page(p, dpi, dpi);
+    renderer.set_paper_color(0xFF000000);
+    const poppler::image onBlack = renderer.render_page(p, dpi, dpi);
+    const auto usable = [&](const poppler::image& im) {
+        return im.is_valid() && im.format() == poppler::image::format_argb32 && im.width() == onWhite.width() &&
+               im.height() == onWhite.height() && im.width() > 0 && im.height() > 0;
+    };
+    if (!usable(onWhite) || !usable(onBlack)) return cropBox;
+    int left = onWhite.width(), top = onWhite.height(), right = -1, bottom = -1;
+    for (int y = 0; y < onWhite.height(); ++y) {
+        const auto* white = reinterpret_cast<const uint32_t*>(onWhite.const_data() + size_t(y) * onWhite.bytes_per_row());
+        const auto* black = reinterpret_cast<const uint32_t*>(onBlack.const_data() + size_t(y) * onBlack.bytes_per_row());
+        for (int x = 0; x < onWhite.width(); ++x) {
+            if ((white[x] & 0xFFFFFF) == 0xFFFFFF && (black[x] & 0xFFFFFF) == 0) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0) return cropBox;
+    const double pointsPerPixel = 72 / dpi;
+    return PMRect(0, 0, (right - left + 1) * pointsPerPixel, (bottom - top + 1) * pointsPerPixel);
+}
+
 ErrorCode ReadPDF(const std::string& path, int32 page, PDFCrop crop, PlaceableFile& out, std::string& problem) {
     hostimpl::PDFPage pdf;
     const hostimpl::PDFPage::Result opened = hostimpl::OpenPDFPage(path, page, pdf);
@@ -218,9 +259,17 @@ ErrorCode ReadPDF(const std::string& path, int32 page, PDFCrop crop, PlaceableFi
     const poppler::page* p = pdf.page.get();
     const poppler::page::orientation_enum turn = p->orientation();
     const bool quarterTurn = turn == poppler::page::landscape || turn == poppler::page::seascape;
-    const poppler::page_box_enum boxes[kPDFCropCount] = {poppler::media_box, poppler::crop_box, poppler::trim_box,
-                                                         poppler::bleed_box, poppler::art_box};
-    for (int32 i = 0; i < kPDFCropCount; ++i) out.pageBoxes.boxes[i] = BoxSize(p->page_rect(boxes[i]), quarterTurn);
+    const poppler::page_box_enum boxes[] = {poppler::media_box, poppler::crop_box, poppler::trim_box,
+                                            poppler::bleed_box, poppler::art_box};
+    for (int32 i = 0; i <= static_cast<int32>(PDFCrop::kArt); ++i)
+        out.pageBoxes.boxes[i] = BoxSize(p->page_rect(boxes[i]), quarterTurn);
+    const PMRect cropBox = out.pageBoxes.Get(PDFCrop::kCrop);
+    out.pageBoxes.boxes[static_cast<int32>(PDFCrop::kContentBox)] = cropBox;
+    // Measuring renders the page: only a placement by a content box pays for it.
+    const bool measure = crop == PDFCrop::kVisibleContent || crop == PDFCrop::kAllContent;
+    const PMRect content = measure ? PaintedContentSize(p, cropBox) : cropBox;
+    out.pageBoxes.boxes[static_cast<int32>(PDFCrop::kVisibleContent)] = content;
+    out.pageBoxes.boxes[static_cast<int32>(PDFCrop::kAllContent)] = content;
     out.kind = PlacedKind::kPDF;
     out.format = "PDF";
     out.pageCount = count;
@@ -361,7 +410,7 @@ ErrorCode ImportProviders::ReadPlaceable(const std::string& path, int32 page, PD
     if (page == 0) page = 1;
     const int32 cropValue = static_cast<int32>(crop);
     if (cropValue < 0 || cropValue >= kPDFCropCount) {
-        return Refuse(problem, "the PDF box " + std::to_string(cropValue) + " is none of 0..4");
+        return Refuse(problem, "the PDF box " + std::to_string(cropValue) + " is none of 0..7");
     }
     const std::string shown = "\"" + path + "\"";
     struct stat st;

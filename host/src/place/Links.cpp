@@ -52,7 +52,7 @@ public:
             s->MarkDamaged("the PDF place page " + std::to_string(fPage) + " is below 1");
             fPage = 1;
         } else if (!knownCrop) {
-            s->MarkDamaged("the PDF place box " + std::to_string(crop) + " is none of 0..4");
+            s->MarkDamaged("the PDF place box " + std::to_string(crop) + " is none of 0..7");
         }
     }
 

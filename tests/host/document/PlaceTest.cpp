@@ -195,6 +195,36 @@ TEST_F(Place, PDFPagesTakeTheBoxAndPageOfThePreferences) {
     EXPECT_FALSE(prefs->GetTransparentBackground());
 }
 
+// The measured boxes: the visible and all content a page's drawing marks (a 50-point square on the
+// first page), and the content box (the crop box). The second page's square lies outside its crop
+// box: without marks there, both bounding boxes are the crop box.
+TEST_F(Place, PDFPagesPlaceByTheirMeasuredContentBoxes) {
+    const std::string pdf = TwoPagePDF();
+    InterfacePtr<IPDFPlacePrefs> prefs = Prefs();
+    ASSERT_TRUE(prefs);
+    struct Case {
+        PDFCrop crop;
+        int32 page;
+        PMReal width, height;
+    };
+    const Case cases[] = {
+        {PDFCrop::kVisibleContent, 1, 50, 50}, {PDFCrop::kAllContent, 1, 50, 50},
+        {PDFCrop::kContentBox, 1, 612, 792},   {PDFCrop::kVisibleContent, 2, 300, 200},
+        {PDFCrop::kContentBox, 2, 300, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int32>(c.crop)) + " page " + std::to_string(c.page));
+        ASSERT_TRUE(prefs->SetCrop(c.crop));
+        const UIDRef placed = LayoutUtils::PlaceGraphic(GraphicFrame(), PMString(pdf), PlacedKind::kPDF, c.page);
+        ASSERT_TRUE(placed.IsValid());
+        EXPECT_NEAR(Natural(placed).Width(), c.width, 1);
+        EXPECT_NEAR(Natural(placed).Height(), c.height, 1);
+        EXPECT_EQ(Link(placed).crop, static_cast<int32>(c.crop));
+    }
+    // The last kind is the content box; one past it is no box.
+    EXPECT_FALSE(prefs->SetCrop(static_cast<PDFCrop>(static_cast<int32>(PDFCrop::kContentBox) + 1)));
+}
+
 // The link's status follows the file; updating and relinking are each one undo step.
 TEST_F(Place, LinkStatusFollowsTheFileAndTheLinkCommandsAreUndoable) {
     const std::string path = File("photo.png", placedfiles::PNG(30, 20));

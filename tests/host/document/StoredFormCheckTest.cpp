@@ -545,7 +545,7 @@ TEST_F(StoredFormCheckTest, EachDamagedFormRefusesTheFileNamingWhatIsDamaged) {
         {"placed file size below 0", fImage, kPlacedGraphicForm,
          [](std::vector<uint8>& f) { Put32(f, f.size() - 21, 0xFFFFFFFFu); }, "file size -"},
         {"placed PDF box past the last", fImage, kPlacedGraphicForm,
-         [](std::vector<uint8>& f) { Put32(f, f.size() - 9, 5); }, "PDF box 5 is none of 0..4"},
+         [](std::vector<uint8>& f) { Put32(f, f.size() - 9, 8); }, "PDF box 8 is none of 0..7"},
         // An embedded picture: its count, then its TIFF bytes, and no file named.
         {"embedded picture beside a file", fImage, kPlacedGraphicForm,
          [&](std::vector<uint8>& f) {
