@@ -119,6 +119,7 @@ constexpr InterfaceID IID_IFONTFAMILYREQUEST{0x7F030140};
 constexpr InterfaceID IID_ITEXTONPATH{0x7F030115};
 constexpr InterfaceID IID_ITEXTATTRTABSTOPS{0x7F030130};
 constexpr InterfaceID IID_ITEXTPREFS{0x7F030131};  // on both workspaces (ITextPrefs.h)
+constexpr InterfaceID IID_IBOOLDATA{0x7F030142};
 
 // --- Implementations ----------------------------------------------------------------------------
 
@@ -147,4 +148,5 @@ constexpr ImplementationID kTextPrefsImpl{0x7F030221};
 constexpr ImplementationID kFontFamilyImpl{0x7F030230};
 constexpr ImplementationID kFontFamilyRequestImpl{0x7F030231};
 constexpr ImplementationID kTextRunStrandImpl{0x7F030232};
+constexpr ImplementationID kBoolDataImpl{0x7F030233};
 // Command implementations: 0x7F030240 onwards, one per command class (see RegisterText.cpp).
