@@ -2,6 +2,8 @@
 
 #include "../HostInternal.h"
 
+#include <algorithm>
+
 IconHandler::IconHandler(PluginID plugin, int32 iconID, bool highlighted, bool dimmed, PMReal opacity,
                          PMReal resolution)
     : fHighlighted(highlighted), fDimmed(dimmed), fOpacity(opacity), fResolution(resolution) {
@@ -29,9 +31,11 @@ void IconHandler::Draw(IGraphicsPort* port, const PMMatrix& matrix) const {
     const PMPoint origin = current.TransformPoint(PMPoint(matrix.Tx(), matrix.Ty()));
     const PMReal sx = matrix.A() * current.A() < 0 ? -1 : 1;
     const PMReal sy = matrix.D() * current.D() < 0 ? -1 : 1;
+    const PMReal x2 = origin.X() + sx * fWidth, y2 = origin.Y() + sy * fHeight;
     port->Save();
     port->Concat(back);
-    port->Concat(PMMatrix(sx, 0, 0, sy, origin.X(), origin.Y()));
-    port->Icon(PMRect(0, 0, fWidth, fHeight), fPlugin, fIconID);
+    port->Icon(PMRect(std::min(origin.X(), x2), std::min(origin.Y(), y2), std::max(origin.X(), x2),
+                      std::max(origin.Y(), y2)),
+               fPlugin, fIconID);
     port->Restore();
 }
