@@ -16,6 +16,8 @@
 #include "LinkRecordForm.h"
 #include "MainPrefsBlock.h"
 #include "MemoryShims.h"
+#include "Messages.h"
+#include "PdfPlaceOptions.h"
 #include "TagBlocks.h"
 #include "TextUtils.h"
 
@@ -236,6 +238,83 @@ PMRect TGPXControlBoxTextAdornment::GetPaintedBounds(const UIDRef& item, Adornme
     if (std::fabs(height) <= kTiny) height = kControlBoxEmptyHeight;
     r = PMRect(r.Left(), r.Top() - height, r.Left() + width, r.Bottom());
     return innerToView.TransformRect(r);
+}
+
+namespace {
+
+constexpr PMReal kPdfLabelSize = 12;
+constexpr PMReal kPdfLabelEmptyHeight = 18;
+constexpr const char* kPdfLabelKey = "0x1B9B00kTGPXPDFPageNumberAdornmentLabelTextKey";
+// The names of the crop settings 0 to 7.
+constexpr const char* kCropNameKeys[] = {
+    "0x1B9D00kTGPXPDFPlacePrefsCropToPopupMenuUseDefaultItemKey", "0x1B9D00kTGPXPDFPlacePrefsCropToBBoxVisibleKey",
+    "0x1B9D00kTGPXPDFPlacePrefsCropToBBoxAllKey",                 "0x1B9D00kTGPXPDFPlacePrefsCropToPopupItemArtKey",
+    "0x1B9D00kTGPXPDFPlacePrefsCropToPopupItemCropKey",           "0x1B9D00kTGPXPDFPlacePrefsCropToPopupItemTrimKey",
+    "0x1B9D00kTGPXPDFPlacePrefsCropToPopupItemBleedKey",          "0x1B9D00kTGPXPDFPlacePrefsCropToPopupItemMediaKey"};
+
+PMString CropName(int32 crop) {
+    if (crop < 0 || crop >= static_cast<int32>(sizeof kCropNameKeys / sizeof kCropNameKeys[0])) return PMString();
+    return PMString(kCropNameKeys[crop], PMString::kTranslateDuringCall);
+}
+
+}  // namespace
+
+bool TGPXPDFPageTextAdornment::LabelOf(const UIDRef& item, PMString* label) {
+    int32 page = 0, crop = 0;
+    uint16 transparent = 0;
+    int16 newForm = 0;
+    if (GetPdfPlaceOptionsOfFrame(item, &page, &crop, &transparent, &newForm) != kPdfPlaceOptionsRead) return false;
+    PMString text(" ");
+    text += PMString(kPdfLabelKey, PMString::kTranslateDuringCall);
+    text += PMString(" " + std::to_string(page) + " ");
+    if (newForm) {
+        PMString cropPart("[^1]");
+        const PMString name = CropName(crop);
+        ReplaceCaretArgs(cropPart, &name);
+        text += cropPart;
+        text += PMString(" ");
+    }
+    *label = text;
+    return true;
+}
+
+void TGPXPDFPageTextAdornment::DrawAdornment(const UIDRef& item, AdornmentDrawOrder order, IGraphicsPort* port,
+                                             uint32 flags) {
+    const uint32 shown = flags & (kDrawFlagOutput | kDrawFlagScreen | kDrawFlagSnapshot);
+    if (order != kAdornmentOverItem || !port || shown != kDrawFlagScreen) return;
+    PMString label;
+    LabelFont font;
+    if (!LabelOf(item, &label) || label.IsEmpty() || !FindLabelFont(&font)) return;
+    const FontMetrics metrics = FontManager::GetMetrics(font.family, font.style, kPdfLabelSize);
+    const PMReal width = FontManager::MeasureText(font.family, font.style, kPdfLabelSize, WideString(label));
+    const PMRect box = ItemBox(item);
+    const PMReal x = box.Left();
+    const PMReal y = box.Top() - metrics.descent;
+    port->Save();
+    port->SetFont(font.family, kPdfLabelSize, font.style);
+    port->SetColor(0, 0.62109375, 0.9296875);
+    port->Rectangle(PMRect(x, y - metrics.ascent, x + width, y + metrics.descent), true);
+    port->SetColor(0, 0, 0);
+    port->ShowText(PMPoint(x, y), WideString(label));
+    port->Restore();
+}
+
+PMRect TGPXPDFPageTextAdornment::GetPaintedBounds(const UIDRef& item, AdornmentDrawOrder, const PMRect& itemBounds,
+                                                  const PMMatrix& innerToView) const {
+    LabelFont font;
+    if (!FindLabelFont(&font)) return itemBounds;
+    bool invertible = false;
+    const PMMatrix toItem = innerToView.Inverse(&invertible);
+    if (!invertible) return itemBounds;
+    const PMRect r = toItem.TransformRect(itemBounds);
+    PMString label;
+    if (!LabelOf(item, &label)) label = PMString(kWidestLabel);
+    const FontMetrics metrics = FontManager::GetMetrics(font.family, font.style, kPdfLabelSize);
+    const PMReal width = FontManager::MeasureText(font.family, font.style, kPdfLabelSize, WideString(label));
+    PMReal height = metrics.ascent + metrics.descent;
+    if (std::fabs(height) <= kTiny) height = kPdfLabelEmptyHeight;
+    // The label stands above the item: its box ends where the item begins.
+    return innerToView.TransformRect(PMRect(r.Left(), r.Top() - height, r.Left() + width, r.Top()));
 }
 
 // --- Icon adornments -------------------------------------------------------------------------

@@ -97,6 +97,18 @@ public:
     static PMString LabelOf(const UIDRef& item);
 };
 
+// The page of a placed PDF over the frame's top-left corner, black on blue; on screen only.
+class TGPXPDFPageTextAdornment : public TGPageItemAdornment {
+public:
+    using TGPageItemAdornment::TGPageItemAdornment;
+    void DrawAdornment(const UIDRef& item, AdornmentDrawOrder order, IGraphicsPort* port, uint32 flags) override;
+    PMRect GetPaintedBounds(const UIDRef& item, AdornmentDrawOrder order, const PMRect& itemBounds,
+                            const PMMatrix& innerToView) const override;
+    // " Page 3 " and, for options of the JSON form, the crop setting's name in brackets and a
+    // space; false (and no label) when the item's options cannot be read.
+    static bool LabelOf(const UIDRef& item, PMString* label);
+};
+
 // An icon at the frame's top-right corner: the pass-through mark, or the frame tag.
 class TGIconAdornment : public TGPageItemAdornment {
 public:

@@ -74,6 +74,7 @@ std::vector<ImplementationDef> ImplementationTable() {
         Impl<TGPXDataTagTextAdornment>(kTGPXDataTagTextAdornmentImpl),
         Impl<TGDataTagTextAdornment>(kTGDataTagTextAdornmentImpl),
         Impl<TGPXControlBoxTextAdornment>(kTGPXControlBoxTextAdornmentImpl),
+        Impl<TGPXPDFPageTextAdornment>(kTGPXPDFPageTextAdornmentImpl),
         Impl<TGPXPassThruImageAdornment>(kTGPXPassThruImageAdornmentImpl),
         Impl<TGFrameTagAdornment>(kTGFrameTagAdornmentImpl),
     };
@@ -118,6 +119,7 @@ std::vector<BossClassDef> BossTable() {
         {kTGDataTagAdornmentBoss, kInvalidClass, {{IID_ITEXTADORNMENT, kTGDataTagTextAdornmentImpl}}, {}},
         // The page-item marks: control-box label, pass-through icon, and the frame tag of each mode.
         {kTGPXControlBoxAdornmentBoss, kInvalidClass, {{IID_IADORNMENTSHAPE, kTGPXControlBoxTextAdornmentImpl}}, {}},
+        {kTGPXPDFPageAdornmentBoss, kInvalidClass, {{IID_IADORNMENTSHAPE, kTGPXPDFPageTextAdornmentImpl}}, {}},
         {kTGPXPassThruImageAdornmentBoss, kInvalidClass, {{IID_IADORNMENTSHAPE, kTGPXPassThruImageAdornmentImpl}}, {}},
         {kTGPXFrameTagAdornmentBoss, kInvalidClass, {{IID_IADORNMENTSHAPE, kTGFrameTagAdornmentImpl}}, {}},
         {kTGPXCatalogFrameTagAdornmentBoss, kInvalidClass, {{IID_IADORNMENTSHAPE, kTGFrameTagAdornmentImpl}}, {}},

@@ -16,6 +16,7 @@
 #include "LayoutUtils.h"
 #include "LinkRecordForm.h"
 #include "MainPrefs.h"
+#include "PdfPlaceOptions.h"
 #include "MainPrefsBlock.h"
 #include "MemoryShims.h"
 #include "RunStateHelpers.h"
@@ -375,6 +376,116 @@ TEST_F(PageItemMarksTest, TheFrameTagIconNamesTheFramesKind) {
         SCOPED_TRACE(flags);
         EXPECT_TRUE(Matching(Draw(flags), "icon ").empty());
     }
+}
+
+// The pass-through mark stands five icon widths (and five units) left of the corner.
+TEST_F(PageItemMarksTest, ThePassThroughIconStandsFiveIconsLeftOfTheCorner) {
+    const UIDRef picture =
+        LayoutUtils::CreateFrame(LayoutUtils::GetNthPage(fDB, 0), PMRect(100, 300, 200, 400), FrameContent::kGraphic);
+    ASSERT_EQ(LayoutUtils::AddAdornment(UIDList(picture), kTGPXPassThruImageAdornmentBoss), kSuccess);
+    const PMRect box = LayoutUtils::GetItemBounds(picture, CoordinateSpace::kPage);
+    const PMReal left = box.Right() - (5 * 16 + 5), top = box.Top() + 2;
+    EXPECT_EQ(Matching(Draw(), "icon "),
+              (std::vector<std::string>{"icon " + Number(left) + " " + Number(top) + " " + Number(left + 16) + " " +
+                                        Number(top + 16) + " 0x1B9B00 20100"}));
+}
+
+}  // namespace
+
+namespace {
+
+class PdfPageLabelTest : public PageItemMarksTest {
+protected:
+    void SetRecord(const UIDRef& item, uint32 key, const std::string& bytes) const {
+        void* block = AllocateMemoryBlock(static_cast<int32>(bytes.size()));
+        ASSERT_NE(block, nullptr);
+        std::memcpy(block, bytes.data(), bytes.size());
+        ASSERT_TRUE(SetItemDataBlock(item, kItemDataPageItem, key, block, static_cast<int32>(bytes.size()),
+                                     kProductModeMerge));
+    }
+    std::vector<std::string> Labels(uint32 flags = kDrawFlagScreen) const { return Matching(Draw(flags), "text 0 -"); }
+};
+
+// The older record holds a bare page number (little-endian): the label shows it without a crop
+// part; the JSON record adds the crop setting's name. Black text on a blue box, on screen only.
+TEST_F(PdfPageLabelTest, ThePageOfAPlacedPdfStandsOnTheFramesTopEdge) {
+    const UIDRef frame = NewFrame(PMRect(100, 300, 200, 400));
+    ASSERT_EQ(LayoutUtils::AddAdornment(UIDList(frame), kTGPXPDFPageAdornmentBoss), kSuccess);
+    EXPECT_TRUE(Labels().empty());  // no options: nothing to show
+
+    SetRecord(frame, kOldPDFPlaceOptionsTagKey, std::string("\x05\x00\x00\x00", 4));
+    const FontMetrics m = FontManager::GetMetrics(PMString("Helvetica"), PMString("Regular"), 12);
+    const std::string old = " Page 5 ";
+    const PMReal width = FontManager::MeasureText(PMString("Helvetica"), PMString("Regular"), 12, WideString(old));
+    const std::vector<std::string> calls = Draw();
+    const std::vector<std::string> expected = {
+        "font \"Helvetica\" 12", "color 0 0.62 0.93",
+        "rect 0 " + Number(-m.descent - m.ascent) + " " + Number(width) + " 0 fill", "color 0 0 0",
+        "text 0 " + Number(-m.descent) + " \"" + old + "\""};
+    EXPECT_NE(std::search(calls.begin(), calls.end(), expected.begin(), expected.end()), calls.end())
+        << testing::PrintToString(calls);
+
+    SetRecord(frame, kPDFPlaceOptionsTagKey,
+              R"({"pdfImportOptions":{"version":"2","pageNumber":3,"cropTo":1,"transparentBackground":false}})");
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"text 0 " + Number(-m.descent) +
+                                                  " \" Page 3 [Bounding Box (Visible Layers Only)] \""}));
+    for (uint32 flags : {uint32(kDrawFlagOutput | kDrawFlagScreen), uint32(kDrawFlagSnapshot | kDrawFlagScreen), 0u}) {
+        SCOPED_TRACE(flags);
+        EXPECT_TRUE(Labels(flags).empty());
+    }
+
+    // The painted bounds: the label's box above the item's top edge.
+    InterfacePtr<IAdornmentShape> shape(CreateObject2<IAdornmentShape>(kTGPXPDFPageAdornmentBoss));
+    ASSERT_TRUE(shape);
+    const PMReal wide = FontManager::MeasureText(PMString("Helvetica"), PMString("Regular"), 12,
+                                                 WideString(" Page 3 [Bounding Box (Visible Layers Only)] "));
+    EXPECT_TRUE(shape->GetPaintedBounds(frame, kAdornmentOverItem, PMRect(0, 0, 100, 100), PMMatrix())
+                    .ApproxEqual(PMRect(0, -(m.ascent + m.descent), wide, 0)));
+}
+
+// What the JSON record gives: only a sound object of version "2" changes the values, each member
+// that is present and of its kind.
+TEST(PdfPlaceOptionsTest, OnlyASoundRecordOfVersionTwoGivesValues) {
+    const struct {
+        const char* text;
+        int32 page, crop;
+        int16 transparent;
+    } cases[] = {
+        {R"({"pdfImportOptions":{"version":"2","pageNumber":3,"cropTo":1,"transparentBackground":true}})", 3, 1, 1},
+        {R"({"pdfImportOptions":{"version":"2","pageNumber":4}})", 4, 7, 1},
+        {R"({"pdfImportOptions":{"version":"2","transparentBackground":"yes"}})", 9, 7, 0},
+        {R"({"pdfImportOptions":{"version":"1","pageNumber":3}})", 9, 7, 1},
+        {R"({"pdfImportOptions":{"version":2,"pageNumber":3}})", 9, 7, 1},
+        {R"({"pdfImportOptions":{"version":"2","pageNumber":3.5,"cropTo":2147483648}})", 9, 7, 1},
+        {R"({"pdfImportOptions":{"version":"2","pageNumber":3})", 9, 7, 1},  // cut short
+        {R"({"pdfImportOptions":{"version":"2","pageNumber":3}} x)", 9, 7, 1},
+        {"", 9, 7, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        int32 page = 9, crop = 7;
+        int16 transparent = 1;
+        ParsePdfPlaceOptions(PMString(c.text), &page, &crop, &transparent);
+        EXPECT_EQ(page, c.page);
+        EXPECT_EQ(crop, c.crop);
+        EXPECT_EQ(transparent, c.transparent);
+    }
+    PMString written;
+    FormatPdfPlaceOptions(12, 3, 1, written);
+    EXPECT_EQ(written.GetUTF8String(),
+              R"({"pdfImportOptions":{"version":"2","pageNumber":12,"cropTo":3,"transparentBackground":true}})");
+    int32 page = 0, crop = 0;
+    int16 transparent = 0;
+    ParsePdfPlaceOptions(written, &page, &crop, &transparent);
+    EXPECT_EQ(page, 12);
+    EXPECT_EQ(crop, 3);
+    EXPECT_EQ(transparent, 1);
+    // Deep nesting is refused, not followed.
+    std::string deep = R"({"pdfImportOptions":{"version":"2","pageNumber":5,"x":)";
+    for (int i = 0; i < 10000; ++i) deep += "{\"a\":";
+    page = 9;
+    ParsePdfPlaceOptions(PMString(deep), &page, &crop, &transparent);
+    EXPECT_EQ(page, 9);
 }
 
 }  // namespace

@@ -169,6 +169,22 @@ TEST_F(TagDisplayTest, AnOperationFailingMidwayIsRolledBackWhole) {
     }
 }
 
+// The trace shows each tag in a question; after a No it shows no more, and changes nothing.
+TEST_F(TagDisplayTest, TraceAsksAboutEachTagUntilNo) {
+    const UIDRef story = NewStory("one two six");
+    TagText(story, 0, 3, "1");
+    TagText(story, 4, 3, "2");
+    TagText(story, 8, 3, "3");
+    AlertLog::QueueAnswer(1);  // Yes
+    AlertLog::QueueAnswer(2);  // No
+    const size_t steps = UndoManager::UndoNames(fDB).size();
+    TraceTags();
+    EXPECT_EQ(AlertLog::Entries().size(), 2u);
+    EXPECT_EQ(AlertLog::PendingAnswers(), 0);
+    EXPECT_EQ(Text(story), "one two six\r");
+    EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps);
+}
+
 TEST_F(TagDisplayTest, NoSequenceMeansAnAlertAndResultZero) {
     const UIDRef story = NewStory("<!$K1; Name; ; ; : >one<!!>");
     ErrorUtils::PMSetGlobalErrorCode(kFailure);  // an operation in progress is failing
