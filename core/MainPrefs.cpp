@@ -118,7 +118,7 @@ constexpr PrefDefault kGeneralDefaults[] = {
     {kPrefPrefsDialogNumber, int16(1)},
     {kPrefPaletteOption3138, uint8(1)},
     {kPrefCheckDataFileLayout, uint8(0)},
-    {kPrefTagDisplayOption3140, uint8(1)},
+    {kPrefTagColourByLink, uint8(1)},
     {kPrefAffixWithStyleRecord, uint8(0)},
     {kPrefShowProgress, uint8(1)},
     {kPrefCatalogSetupOption, uint8(1)},
@@ -131,7 +131,7 @@ constexpr PrefDefault kGeneralDefaults[] = {
     {kPrefNoReader3153, uint8(1)},
     {kPrefNoReader3154, uint8(1)},
     {kPrefPullWalkerOption3158, uint8(1)},
-    {kPrefTagAdornmentOption, uint8(0)},
+    {kPrefTagUnderlinesInOutput, uint8(0)},
     {kPrefStoreDefinitionText, uint8(1)},
 
     // Records with defaults start from zero, then take their listed values.
@@ -218,8 +218,8 @@ constexpr PrefDefault kGeneralDefaults[] = {
     {kPrefPdfCropKind, uint32(0)},
     {kPrefPdfTransparentBackground, uint16(1)},
     {kPrefTrimFieldSpaces, uint8(1)},
-    {kPrefTagDisplayToggle19637, uint8(1)},
-    {kPrefTagDisplayToggle19638, uint8(1)},
+    {kPrefTagMarksShown, uint8(1)},
+    {kPrefTagUnderlinesShown, uint8(1)},
     {kPrefSetupListOption, uint8(0)},
 
     {kPrefReportOption19654, uint8(1)},

@@ -99,6 +99,20 @@ int32 GetTextRangeBounds(const UIDRef& story, int32 start, int32 end, PMRect* bo
     return 0;
 }
 
+void GetFrameStoryText(const UIDRef& item, PMString* text, int32 start, int32 count) {
+    if (!text) return;
+    *text = PMString();
+    UIDRef story;
+    GetStoryOfPageItem(&story, item, kStoryOfFrameText, nullptr);
+    InterfacePtr<ITextModel> model(story, UseDefaultIID());
+    if (!model) return;
+    const int32 total = model->TotalLength();
+    const int32 from = std::clamp(start, 0, total);
+    const int32 to = count <= 0 ? total : static_cast<int32>(std::min<int64>(int64(from) + count, total));
+    WideString read;
+    *text = PMString(CopyTextRange(read, model.get(), from, to));
+}
+
 WideString& CopyTextRange(WideString& text, const ITextModel* story, int32 start, int32 end) {
     if (!story) return text;
     end = std::min(end, story->TotalLength());

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "PMGeometry.h"
+#include "PMString.h"
 #include "PMTypes.h"
 #include "UIDRef.h"
 #include "WideString.h"
@@ -60,6 +61,11 @@ void GetFrameContainingTextIndex(const UIDRef& story, int32 index, UIDRef* frame
 // it. The text is read a whole character at a time: a surrogate pair that starts before `end` is
 // copied whole, never split; a lone half is copied as it stands. The range is clamped to the text.
 WideString& CopyTextRange(WideString& text, const ITextModel* story, int32 start, int32 end);
+
+// The story of the item's text frame: `count` characters from `start` into `*text` (replacing
+// what it held), the range clamped to the story; a count of 0 or less reads to the story's end.
+// `*text` is left empty when the item shows no story.
+void GetFrameStoryText(const UIDRef& item, PMString* text, int32 start, int32 count);
 
 // Gives [start, start + length) of the story the application's default font: its family and its
 // style, as two attribute overrides in one apply command (one undo step). Text whose own font

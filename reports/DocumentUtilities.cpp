@@ -13,6 +13,10 @@
 #include "LayoutIDs.h"
 #include "TextComposer.h"
 #include "TextUtils.h"
+#include "Messages.h"
+
+#include <algorithm>
+#include <cstdint>
 
 int32 ApplyMasterSpreadToPages(const UIDRef& document, const int32* masterIndex) {
     IDataBase* db = document.GetDataBase();
@@ -73,4 +77,31 @@ void GetTextFrameOfItem(const UIDRef& item, UIDRef* frame) {
 bool TextFrameNeedsRecompose(const UIDRef& item) {
     const UIDRef multiColumn = TextUtils::GetMultiColumnItem(item);
     return multiColumn.IsValid() && TextComposer::NeedsRecompose(multiColumn);
+}
+
+int32 GetDocumentTextLength(int32* total) {
+    if (!total) return 0;
+    *total = 0;
+    IDocument* document = GetFrontDocument();
+    IDataBase* db = document ? document->GetDocDataBase() : nullptr;
+    if (!db) return 0;
+    int64 sum = 0;
+    for (int32 s = 0; s < TextUtils::GetStoryCount(db); ++s) {
+        InterfacePtr<ITextModel> model(TextUtils::GetNthStory(db, s), UseDefaultIID());
+        if (model) sum += model->TotalLength();
+    }
+    // Progress counts in int32: a larger text shows as the largest.
+    *total = static_cast<int32>(std::min<int64>(sum, INT32_MAX));
+    return 0;
+}
+
+void GetControlBoxKindName(PMString& name, int32 kind) {
+    static const char* const kNames[] = {"File Name",
+                                         "Number of Copies",
+                                         "Insert PostScript At Document Start",
+                                         "Insert PostScript At Document End",
+                                         "Insert PostScript At Page Start",
+                                         "Insert PostScript At Page End"};
+    constexpr int32 kKinds = static_cast<int32>(sizeof kNames / sizeof kNames[0]);
+    name = kind >= 0 && kind < kKinds ? PMString(kNames[kind]) : PMString();
 }

@@ -88,7 +88,7 @@ constexpr PrefByte kPrefNoReader3134{3134};
 constexpr PrefInt16 kPrefPrefsDialogNumber{3136};
 constexpr PrefByte kPrefPaletteOption3138{3138};
 constexpr PrefByte kPrefCheckDataFileLayout{3139};
-constexpr PrefByte kPrefTagDisplayOption3140{3140};
+constexpr PrefByte kPrefTagColourByLink{3140};
 constexpr PrefByte kPrefAffixWithStyleRecord{3141};
 constexpr PrefByte kPrefShowProgress{3142};
 constexpr PrefByte kPrefCatalogSetupOption{3143};
@@ -104,7 +104,7 @@ constexpr PrefByte kPrefNoReader3153{3153};
 constexpr PrefByte kPrefNoReader3154{3154};
 constexpr PrefByte kPrefMergeWalkerOption{3156};  // mode-dependent
 constexpr PrefByte kPrefPullWalkerOption3158{3158};
-constexpr PrefByte kPrefTagAdornmentOption{3159};
+constexpr PrefByte kPrefTagUnderlinesInOutput{3159};
 constexpr PrefByte kPrefStoreDefinitionText{3160};
 
 // Default variable-link record and its fields that have defaults.
@@ -203,8 +203,8 @@ constexpr PrefBytes kPrefCatalogModeValues{19621, 4};
 constexpr PrefUInt32 kPrefPdfCropKind{19628};
 constexpr PrefUInt16 kPrefPdfTransparentBackground{19632};
 constexpr PrefByte kPrefTrimFieldSpaces{19636};
-constexpr PrefByte kPrefTagDisplayToggle19637{19637};
-constexpr PrefByte kPrefTagDisplayToggle19638{19638};
+constexpr PrefByte kPrefTagMarksShown{19637};
+constexpr PrefByte kPrefTagUnderlinesShown{19638};
 constexpr PrefByte kPrefSetupListOption{19639};
 
 // Module flags: not user settings. A full reset clears them except 19648; start-up sets three.
@@ -406,12 +406,12 @@ constexpr PrefExtent kMainPrefsLayout[] = {
     ExtentOf(kPrefWarnUnknownDocDefinition), ExtentOf(kPrefUseBuiltInDefinition), ExtentOf(kPrefNoReader3130),
     ExtentOf(kPrefPaletteDragOption), ExtentOf(kPrefNoReader3132), ExtentOf(kPrefTaggingOption),
     ExtentOf(kPrefNoReader3134), ExtentOf(kPrefPrefsDialogNumber), ExtentOf(kPrefPaletteOption3138),
-    ExtentOf(kPrefCheckDataFileLayout), ExtentOf(kPrefTagDisplayOption3140), ExtentOf(kPrefAffixWithStyleRecord),
+    ExtentOf(kPrefCheckDataFileLayout), ExtentOf(kPrefTagColourByLink), ExtentOf(kPrefAffixWithStyleRecord),
     ExtentOf(kPrefShowProgress), ExtentOf(kPrefCatalogSetupOption), ExtentOf(kPrefFramesPassFirst),
     ExtentOf(kPrefNoReader3145), ExtentOf(kPrefIndexNumberTable), ExtentOf(kPrefPrefsDialogFlag3147),
     ExtentOf(kPrefPrefsDialogChoice), ExtentOf(kPrefBuildDocOption3150), ExtentOf(kPrefPaletteOption3151),
     ExtentOf(kPrefLinkReportOption3152), ExtentOf(kPrefNoReader3153), ExtentOf(kPrefNoReader3154),
-    ExtentOf(kPrefMergeWalkerOption), ExtentOf(kPrefPullWalkerOption3158), ExtentOf(kPrefTagAdornmentOption),
+    ExtentOf(kPrefMergeWalkerOption), ExtentOf(kPrefPullWalkerOption3158), ExtentOf(kPrefTagUnderlinesInOutput),
     ExtentOf(kPrefStoreDefinitionText), ExtentOf(kPrefDefaultLinkRecord), ExtentOf(kPrefDefaultSearchCriteria),
     ExtentOf(kPrefDefaultStyleRecord), ExtentOf(kPrefVerifyDataFile), ExtentOf(kPrefPrefsDialogFlag8622),
     ExtentOf(kPrefPaletteActionOption), ExtentOf(kPrefPaletteOption8627), ExtentOf(kPrefPicturePlacementOption),
@@ -434,7 +434,7 @@ constexpr PrefExtent kMainPrefsLayout[] = {
     ExtentOf(kPrefNoReader19612), ExtentOf(kPrefMergeOption19614), ExtentOf(kPrefMergeDialogOption19615),
     ExtentOf(kPrefPreviewEndOption), ExtentOf(kPrefMergeModeValues), ExtentOf(kPrefCatalogModeValues),
     ExtentOf(kPrefPdfCropKind), ExtentOf(kPrefPdfTransparentBackground), ExtentOf(kPrefTrimFieldSpaces),
-    ExtentOf(kPrefTagDisplayToggle19637), ExtentOf(kPrefTagDisplayToggle19638), ExtentOf(kPrefSetupListOption),
+    ExtentOf(kPrefTagMarksShown), ExtentOf(kPrefTagUnderlinesShown), ExtentOf(kPrefSetupListOption),
     ExtentOf(kPrefModuleFlags), ExtentOf(kPrefReportOption19654), ExtentOf(kPrefNoReader19656),
     ExtentOf(kPrefPassOption), ExtentOf(kPrefPassOrder), ExtentOf(kPrefCatalogUsesDocDefinition),
     ExtentOf(kPrefCatalogDefinitionName), ExtentOf(kPrefWalkerOption19698), ExtentOf(kPrefCatalogSetupChoice),

@@ -56,15 +56,21 @@ public:
     // A picture kept in the document (the TIFF bytes of an embedded picture) stretched over
     // `bounds`.
     virtual void EmbeddedPicture(const PMRect& bounds, std::shared_ptr<const std::vector<uint8>> tiff) = 0;
+    // A plug-in's icon (IconHandler.h) over `bounds`: icon `iconID` of plug-in `plugin`.
+    virtual void Icon(const PMRect& bounds, PluginID plugin, int32 iconID) = 0;
+    // The transform in force: the coordinates drawn in now into the port's own (the view's, or
+    // the picture's). Concat composes into it; Save and Restore keep it with the rest.
+    virtual PMMatrix GetMatrix() const = 0;
 };
 
 // One call a RecordingPort kept.
 struct PortCall {
     enum Kind {
         kSave, kRestore, kColor, kLineWidth, kRectangle, kLine, kFont, kText, kClip, kConcat, kClipPath, kPlacedFile,
-        kEmbeddedPicture
+        kEmbeddedPicture, kIcon
     } kind = kSave;
-    // colour, width, rectangle, line ends, size, point, matrix; kPlacedFile: bounds, then the page
+    // colour, width, rectangle, line ends, size, point, matrix; kPlacedFile: bounds, then the page;
+    // kIcon: bounds, then the plug-in ID and the icon ID
     PMReal values[6] = {0, 0, 0, 0, 0, 0};
     bool fill = false;
     PMString family;              // kFont
@@ -94,13 +100,16 @@ public:
     void PlacedFile(const PMRect& bounds, const PMString& path, int32 pdfPage = 1,
                     bool transparentPaper = false) override;
     void EmbeddedPicture(const PMRect& bounds, std::shared_ptr<const std::vector<uint8>> tiff) override;
+    void Icon(const PMRect& bounds, PluginID plugin, int32 iconID) override;
+    PMMatrix GetMatrix() const override { return fMatrix; }
 
     const std::vector<PortCall>& GetCalls() const { return fCalls; }
     // One line a call: `save`, `restore`, `color R G B`, `line-width W`, `rect L T R B fill|stroke`,
     // `line X1 Y1 X2 Y2`, `font "FAMILY" SIZE [STYLE]`, `text X Y "TEXT"`, `clip L T R B`,
     // `concat A B C D TX TY`, `clip-path X1 Y1 X2 Y2 ... [| X1 Y1 ...]` (one polygon or the
-    // outlines, split by `|`), `placed L T R B "FILE" PAGE`, `embedded L T R B BYTES`; numbers with
-    // at most two decimals.
+    // outlines, split by `|`), `placed L T R B "FILE" PAGE`, `embedded L T R B BYTES`,
+    // `icon L T R B PLUGIN ID` (the plug-in ID in hex, the icon ID in decimal: `icon 0 0 16 16
+    // 0x1B9B00 20024`); numbers with at most two decimals.
     std::vector<std::string> Describe() const;
     // Just the kinds: "save", "color", "rect", "font", "text", ...
     std::vector<std::string> Kinds() const;
@@ -130,6 +139,8 @@ public:
 
 private:
     std::vector<PortCall> fCalls;
+    PMMatrix fMatrix;
+    std::vector<PMMatrix> fSaved;
 };
 
 constexpr int32 kMaxRenderPixels = 4096;
@@ -159,6 +170,10 @@ struct PageDrawingOptions {
     // The sheet's edge, each frame's edge and the adornments: what a person sees on screen and
     // an export leaves out.
     bool screenMarks = true;
+    // What the drawing is for (AdornmentDrawFlags, IAdornmentList.h), handed to every adornment:
+    // kDrawFlagScreen for a view's picture, kDrawFlagOutput for an exported page,
+    // kDrawFlagSnapshot for snapshots.
+    uint32 drawFlags = 0x0800;
 };
 
 // Drawing pages of a document.
@@ -167,7 +182,8 @@ public:
     // Draws the page in its own coordinates: the white sheet with its edge, then every page
     // item on it in document order (a frame's content: its placed picture or PDF page through
     // the item's transform, clipped to the frame and to its clipping path; the frame's edge; the lines of a text frame in
-    // their faces and sizes), each followed by the adornments attached to it (IAdornmentShape).
+    // their faces and sizes, then its path text, then the text adornments of its runs,
+    // ITextAdornment.h), each followed by the adornments attached to it (IAdornmentShape).
     // Fails for a UID that is no page.
     HOST_API static ErrorCode DrawPage(const UIDRef& page, IGraphicsPort* port,
                                        const PageDrawingOptions& options = PageDrawingOptions());

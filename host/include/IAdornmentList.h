@@ -15,7 +15,16 @@ enum AdornmentDrawOrder : uint32 {
     kAdornmentBeforeShape = 0x0001,
     kAdornmentAfterShape = 0x0002,
     kAdornmentAfterContent = 0x0004,  // what the add command uses
+    kAdornmentOverItem = 0x0100,      // over the item and all it holds: labels and icons
     kAdornmentAllDrawOrders = 0x3FFF,
+};
+
+// Draw flags: what a drawing is for. The host hands them to every adornment it calls (page item
+// and text adornments, ITextAdornment.h); an adornment draws or not by them.
+enum AdornmentDrawFlags : uint32 {
+    kDrawFlagOutput = 0x0200,    // output: an exported page (EPS, PNG) that leaves screen marks out
+    kDrawFlagScreen = 0x0800,    // a layout view on screen, with its screen marks
+    kDrawFlagSnapshot = 0x1000,  // a snapshot picture of a page or an item (a TIFF for the data)
 };
 
 // On every page item.

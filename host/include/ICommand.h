@@ -109,8 +109,11 @@ public:
     // Same as EndCommandSequence, but rolls back whatever the global error code says.
     HOST_API static void AbortCommandSequence(ICommandSequence* sequence);
 
+    // An interceptor is registered once however often it is installed.
     HOST_API static void InstallInterceptor(ICommandInterceptor* interceptor);
     HOST_API static void RemoveInterceptor(ICommandInterceptor* interceptor);
+    // How many interceptors are registered.
+    HOST_API static int32 CountInterceptors();
 };
 
 // The undo history of each document database.

@@ -43,7 +43,16 @@ public:
     virtual int32 GetEnd() const = 0;
 };
 
-// One object by reference.
+// One yes or no, for commands that set one (false until set). Plug-in command classes list it
+// with kBoolDataImpl.
+class IBoolData : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_IBOOLDATA;
+    virtual void Set(bool value) = 0;
+    virtual bool GetBool() const = 0;
+};
+
+// One object by reference (plug-in command classes list it with kUIDDataImpl).
 class IUIDData : public IPMUnknown {
 public:
     static constexpr InterfaceID kDefaultIID = IID_IUIDDATA;

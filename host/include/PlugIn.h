@@ -66,6 +66,13 @@ struct StringTableDef {
     std::vector<StringEntry> entries;
 };
 
+// One of a plug-in's icons (IconHandler.h): its ID and its size in points.
+struct IconResourceDef {
+    int32 id = 0;
+    PMReal width = 16;
+    PMReal height = 16;
+};
+
 struct PluginResources {
     std::vector<BossClassDef> classes;
     std::vector<AddInDef> addIns;
@@ -77,6 +84,8 @@ struct PluginResources {
     std::vector<ViewResourceDef> views = {};
     // Script providers (ScriptProvider.h).
     std::vector<ScriptProviderDef> scriptProviders = {};
+    // Icons that the plug-in's adornments and widgets draw through an IconHandler.
+    std::vector<IconResourceDef> icons = {};
 };
 
 class IPlugIn {

@@ -137,6 +137,7 @@ constexpr InterfaceID IID_ITEXTPREFS{0x7F030131};  // on both workspaces (ITextP
 constexpr InterfaceID IID_ITEXTINSET{0x7F030138};
 constexpr InterfaceID IID_ITABLEROWHEIGHTS{0x7F030139};
 constexpr InterfaceID IID_IROWHEIGHTDATA{0x7F03013A};
+constexpr InterfaceID IID_IBOOLDATA{0x7F030142};
 
 // --- Implementations ----------------------------------------------------------------------------
 
@@ -171,4 +172,5 @@ constexpr ImplementationID kTableRowHeightsImpl{0x7F03022A};   // on tables (sto
 constexpr ImplementationID kRowHeightCmdDataImpl{0x7F03022B};  // the row height command's data
 constexpr ImplementationID kSetTextInsetCmdImpl{0x7F03022C};
 constexpr ImplementationID kSetRowHeightCmdImpl{0x7F03022D};
+constexpr ImplementationID kBoolDataImpl{0x7F030233};
 // Command implementations: 0x7F030240 onwards, one per command class (see RegisterText.cpp).

@@ -599,6 +599,8 @@ void CmdUtils::InstallInterceptor(ICommandInterceptor* interceptor) {
     }
 }
 
+int32 CmdUtils::CountInterceptors() { return static_cast<int32>(gInterceptors.size()); }
+
 void CmdUtils::RemoveInterceptor(ICommandInterceptor* interceptor) {
     gInterceptors.erase(std::remove(gInterceptors.begin(), gInterceptors.end(), interceptor), gInterceptors.end());
 }

@@ -150,6 +150,10 @@ void SelectionFrameEnds(bool rolledBack);
 void SelectionBeforeApply(IDataBase* db);
 void SelectionAfterApply(IDataBase* db);
 
+// The icon `iconID` of the loaded plug-in `plugin` (IconHandler.h); false when the plug-in is not
+// loaded or has no such icon.
+bool FindPlugInIcon(PluginID plugin, int32 iconID, IconResourceDef* icon);
+
 // Session-internal services called by HostSession.
 void ResetIdleTasks();
 void ResetAlerts();

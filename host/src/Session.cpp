@@ -223,6 +223,18 @@ void HostSession::AddStrictViolation(const std::string& text) {
     if (IsStrict()) State().violations.push_back(text);
 }
 
+bool hostimpl::FindPlugInIcon(PluginID plugin, int32 iconID, IconResourceDef* icon) {
+    for (const LoadedLibrary& library : State().libraries) {
+        if (library.plugIn->GetPluginID() != plugin) continue;
+        for (const IconResourceDef& def : library.plugIn->GetResources().icons) {
+            if (def.id != iconID) continue;
+            if (icon) *icon = def;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool HostSession::IsRunning() { return State().running; }
 const std::vector<LoadedPlugIn>& HostSession::GetLoadedPlugIns() { return State().loaded; }
 const std::vector<PlugInLoadProblem>& HostSession::GetLoadProblems() { return State().problems; }

@@ -1,9 +1,11 @@
 // The data-merge plug-in: menus, palettes, record definitions, data sources, the merge engine, reports and its module request service.
 #include "AppPrefs.h"
+#include "DataTagAttrIDs.h"
 #include "DataTagManager.h"
 #include "DocumentWatch.h"
 #include "EngineHooks.h"
 #include "EngineRegistration.h"
+#include "FrameTagData.h"
 #include "IdleTask.h"
 #include "ISession.h"
 #include "ModuleRequestService.h"
@@ -11,10 +13,24 @@
 #include "PlugInEntry.h"
 #include "PromptDialog.h"
 #include "StartupShutdown.h"
+#include "TagAdornments.h"
+#include "TagDisplayCommands.h"
 #include "TableTagAttr.h"
+#include "ITextCmdData.h"
+#include "TextIDs.h"
 #include "WorkspaceIDs.h"
 
-VRQ_PLUGIN_ENTRY_WITH_VIEWS(kPXTagDisplayPluginID, kPXTagDisplayPluginName)
+// The icons the tag display's adornments draw.
+std::vector<IconResourceDef> IconTable() {
+    return {{kFrameTagIconID, 16, 16}, {kTextFrameTagIconID, 16, 16}, {kPassThroughIconID, 16, 16}};
+}
+
+DECLARE_GETPLUGIN {
+    static PlugIn plugIn(kPXTagDisplayPluginID, kPXTagDisplayPluginName, ImplementationTable(),
+                         PluginResources{BossTable(), AddInTable(), StringTables(), {}, {}, ViewTable(), {},
+                                         IconTable()});
+    return &plugIn;
+}
 
 namespace {
 
@@ -50,6 +66,17 @@ std::vector<ImplementationDef> ImplementationTable() {
         Impl<TGPXDocWatchResponder>(kTGPXDocWatchResponderImpl),
         Impl<TGPXDocWatchObserver>(kTGPXDocWatchObserverImpl),
         Impl<TGPXDataTagManager>(kTGPXDataTagManagerImpl),
+        // The tag display: its document commands and interceptor, and the adornments that draw it.
+        Impl<TGPXSetTagDisplayedCmd>(kTGPXSetTagDisplayedCmdImpl),
+        Impl<TGPXSetTagHilitedCmd>(kTGPXSetTagHilitedCmdImpl),
+        Impl<TGPXSetTolveChartTagsDisplayedCmd>(kTGPXSetTolveChartTagsDisplayedCmdImpl),
+        Impl<TGPXCommandInterceptor>(kTGPXCommandInterceptorImpl),
+        Impl<TGPXDataTagTextAdornment>(kTGPXDataTagTextAdornmentImpl),
+        Impl<TGDataTagTextAdornment>(kTGDataTagTextAdornmentImpl),
+        Impl<TGPXControlBoxTextAdornment>(kTGPXControlBoxTextAdornmentImpl),
+        Impl<TGPXPDFPageTextAdornment>(kTGPXPDFPageTextAdornmentImpl),
+        Impl<TGPXPassThruImageAdornment>(kTGPXPassThruImageAdornmentImpl),
+        Impl<TGFrameTagAdornment>(kTGFrameTagAdornmentImpl),
     };
     // The table tag attribute and its command, shared with the model plug-in under the same IDs.
     for (const ImplementationDef& def : TableTagImplementations()) table.push_back(def);
@@ -71,6 +98,31 @@ std::vector<BossClassDef> BossTable() {
           {IID_IRESPONDER, kTGPXDocWatchResponderImpl},
           {IID_ITGPXDOCWATCHOBSERVER, kTGPXDocWatchObserverImpl}},
          DocWatchServiceIDs()},
+        // The tag display settings of a document: new value and the object with the data block.
+        {kTGPXSetTagDisplayedCmdBoss,
+         kInvalidClass,
+         {{ICommand::kDefaultIID, kTGPXSetTagDisplayedCmdImpl}, {IID_IBOOLDATA, kBoolDataImpl}, {IID_IUIDDATA, kUIDDataImpl}},
+         {}},
+        {kTGPXSetTagHilitedCmdBoss,
+         kInvalidClass,
+         {{ICommand::kDefaultIID, kTGPXSetTagHilitedCmdImpl}, {IID_IBOOLDATA, kBoolDataImpl}, {IID_IUIDDATA, kUIDDataImpl}},
+         {}},
+        {kTGPXSetTolveChartTagsDisplayedCmdBoss,
+         kInvalidClass,
+         {{ICommand::kDefaultIID, kTGPXSetTolveChartTagsDisplayedCmdImpl},
+          {IID_IBOOLDATA, kBoolDataImpl},
+          {IID_IUIDDATA, kUIDDataImpl}},
+         {}},
+        {kTGPXCommandInterceptorBoss, kInvalidClass, {{IID_ITGPXCOMMANDINTERCEPTOR, kTGPXCommandInterceptorImpl}}, {}},
+        // The underlines of data-tagged text: the classes the two modes' tag attributes name.
+        {kTGPXDataTagAdornmentBoss, kInvalidClass, {{IID_ITEXTADORNMENT, kTGPXDataTagTextAdornmentImpl}}, {}},
+        {kTGDataTagAdornmentBoss, kInvalidClass, {{IID_ITEXTADORNMENT, kTGDataTagTextAdornmentImpl}}, {}},
+        // The page-item marks: control-box label, pass-through icon, and the frame tag of each mode.
+        {kTGPXControlBoxAdornmentBoss, kInvalidClass, {{IID_IADORNMENTSHAPE, kTGPXControlBoxTextAdornmentImpl}}, {}},
+        {kTGPXPDFPageAdornmentBoss, kInvalidClass, {{IID_IADORNMENTSHAPE, kTGPXPDFPageTextAdornmentImpl}}, {}},
+        {kTGPXPassThruImageAdornmentBoss, kInvalidClass, {{IID_IADORNMENTSHAPE, kTGPXPassThruImageAdornmentImpl}}, {}},
+        {kTGPXFrameTagAdornmentBoss, kInvalidClass, {{IID_IADORNMENTSHAPE, kTGFrameTagAdornmentImpl}}, {}},
+        {kTGPXCatalogFrameTagAdornmentBoss, kInvalidClass, {{IID_IADORNMENTSHAPE, kTGFrameTagAdornmentImpl}}, {}},
     };
     for (const BossClassDef& def : TableTagBosses()) table.push_back(def);
     return table;

@@ -234,6 +234,16 @@ std::vector<StringEntry> NamedStrings() {
     return {
         // ---- Buttons and titles of questions and prompts --------------------------------
         {"0x1B9B00kTGPXContinueButtonTitleKey", "Continue"},
+        // The tag display: the PDF page label and the names of the PDF crop settings it shows.
+        {"0x1B9B00kTGPXPDFPageNumberAdornmentLabelTextKey", "Page"},
+        {"0x1B9D00kTGPXPDFPlacePrefsCropToPopupMenuUseDefaultItemKey", "Default"},
+        {"0x1B9D00kTGPXPDFPlacePrefsCropToBBoxVisibleKey", "Bounding Box (Visible Layers Only)"},
+        {"0x1B9D00kTGPXPDFPlacePrefsCropToBBoxAllKey", "Bounding Box (All Layers)"},
+        {"0x1B9D00kTGPXPDFPlacePrefsCropToPopupItemArtKey", "Art"},
+        {"0x1B9D00kTGPXPDFPlacePrefsCropToPopupItemCropKey", "Crop"},
+        {"0x1B9D00kTGPXPDFPlacePrefsCropToPopupItemTrimKey", "Trim"},
+        {"0x1B9D00kTGPXPDFPlacePrefsCropToPopupItemBleedKey", "Bleed"},
+        {"0x1B9D00kTGPXPDFPlacePrefsCropToPopupItemMediaKey", "Media"},
         {"0x1B9B00kTGPXAbortButtonTitleKey", "Abort"},
         {"0x1B9B00kTGPXNoPromptButtonTitleKey", "Don't Ask Again"},
         {"0x1B9B00kTGPXChooseFileButtonTitleKey", "Choose File..."},

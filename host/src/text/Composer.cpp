@@ -1249,6 +1249,72 @@ void hostimpl::DrawFrameText(IDataBase* db, UID multiColumn, IGraphicsPort* port
     port->Restore();
 }
 
+std::vector<SetGlyphLine> hostimpl::FrameGlyphLines(const UIDRef& frame) {
+    std::vector<SetGlyphLine> result;
+    IDataBase* db = frame.GetDataBase();
+    const UID multiColumn = db ? MultiColumnOf(db, frame.GetUID()) : kInvalidUID;
+    auto* data = ImplAt<MultiColumnTextFrame, IMultiColumnTextFrame>(db, multiColumn);
+    const UID story = data ? data->GetStoryUID() : kInvalidUID;
+    TextFrameList* list = story.IsValid() ? ListOfStory(UIDRef(db, story)) : nullptr;
+    TextModel* model = list ? StoryModel(db, story) : nullptr;
+    const int32 frameIndex = list ? list->GetFrameIndex(multiColumn) : -1;
+    if (model && frameIndex >= 0) {
+        Formatter fmt(db, model);
+        const std::u16string& text = model->Text();
+        for (const ColumnLines& col : list->Composed(frameIndex).columns) {
+            if (col.frame != frameIndex) continue;
+            for (size_t l = 0; l < col.lines.size(); ++l) {
+                const ComposedLine& line = col.lines[l];
+                SetGlyphLine out;
+                out.story = story;
+                out.top = line.bounds.Top();
+                out.height = line.bounds.Height();
+                out.baseline = line.baseline;
+                for (int32 k = 0; k < line.span; ++k) {
+                    const int32 index = line.start + k;
+                    const char16_t unit = text[static_cast<size_t>(index)];
+                    const SetAttrs& a = fmt.At(index);
+                    SetGlyph g;
+                    g.index = index;
+                    g.x = col.edges[l][static_cast<size_t>(k)];
+                    g.width = col.glyphs[l][static_cast<size_t>(k)];
+                    g.id = IsUndrawn(unit) ? -1 : static_cast<int32>(unit);
+                    g.family = a.family;
+                    g.style = a.style;
+                    g.size = a.setSize;
+                    out.glyphs.push_back(g);
+                }
+                result.push_back(std::move(out));
+            }
+        }
+    }
+    const UIDRef pathStory = TextComposer::GetPathStory(frame);
+    TextModel* pathModel = pathStory.IsValid() ? StoryModel(db, pathStory.GetUID()) : nullptr;
+    if (!pathModel) return result;
+    Formatter fmt(db, pathModel);
+    SetGlyphLine path;
+    path.story = pathStory.GetUID();
+    path.onPath = true;
+    for (const PathGlyph& pg : TextComposer::ComposePathText(frame)) {
+        const SetAttrs& a = fmt.At(pg.index);
+        SetGlyph g;
+        g.index = pg.index;
+        g.width = pg.advance;
+        g.id = static_cast<int32>(pathModel->Text()[static_cast<size_t>(pg.index)]);
+        g.family = a.family;
+        g.style = a.style;
+        g.size = a.size;
+        g.transform.Rotate(pg.angle);
+        g.transform.Translate(pg.origin.X(), pg.origin.Y());
+        path.glyphs.push_back(g);
+        // The path's line is 1.2 × its largest size deep, its baseline 0.8 of the depth down.
+        path.height = std::max(path.height, a.size * 1.2);
+        path.top = -0.8 * path.height;
+    }
+    if (!path.glyphs.empty()) result.push_back(std::move(path));
+    return result;
+}
+
 // --- Text on a path ---------------------------------------------------------------------------
 
 namespace {

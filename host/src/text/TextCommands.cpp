@@ -96,6 +96,16 @@ private:
     UIDRef fRef;
 };
 
+class BoolData : public CPMUnknown<IBoolData> {
+public:
+    explicit BoolData(BossObject* boss) : CPMUnknown<IBoolData>(boss) {}
+    void Set(bool value) override { fValue = value; }
+    bool GetBool() const override { return fValue; }
+
+private:
+    bool fValue = false;
+};
+
 // --- Command base ----------------------------------------------------------------------------
 
 class TextCmd : public Command {
@@ -634,6 +644,7 @@ void RegisterTextCommands() {
     reg.RegisterImplementation(Impl<TextCmdData>(kTextCmdDataImpl), host);
     reg.RegisterImplementation(Impl<RangeData>(kRangeDataImpl), host);
     reg.RegisterImplementation(Impl<UIDData>(kUIDDataImpl), host);
+    reg.RegisterImplementation(Impl<BoolData>(kBoolDataImpl), host);
     const CmdDef commands[] = {
         Cmd<NewStoryCmd>(kNewStoryCmdBoss),
         Cmd<DeleteStoryCmd>(kDeleteStoryCmdBoss),

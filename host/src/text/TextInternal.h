@@ -337,6 +337,31 @@ bool SwatchColour(IDataBase* db, UID swatch, PMReal tintPercent, PMReal rgb[3]);
 // Draws the story set along a frame's path, in the frame's inner coordinates.
 void DrawPathText(const UIDRef& frame, IGraphicsPort* port);
 
+// The glyphs of one composed line (or of one frame's path text) as drawing set them, for the
+// text adornments (TextAdornments.cpp). Coordinates are the frame's inner ones.
+struct SetGlyph {
+    int32 index = 0;   // text index
+    PMReal x = 0;      // where the line set it (a path glyph: 0, its transform places it)
+    PMReal width = 0;  // its own advance
+    int32 id = -1;     // -1 for a character that draws nothing, else its code point
+    PMString family;
+    PMString style;
+    PMReal size = 0;
+    PMMatrix transform;  // path glyphs: from the glyph's space into the frame's
+};
+struct SetGlyphLine {
+    UID story;
+    PMReal top = 0;
+    PMReal height = 0;
+    PMReal baseline = 0;
+    bool onPath = false;
+    std::vector<SetGlyph> glyphs;
+};
+// The frame's composed lines in drawing order, then its path text as one line (when it has one).
+std::vector<SetGlyphLine> FrameGlyphLines(const UIDRef& frame);
+// Draws the text adornments of the frame's runs (TextAdornments.cpp), after its text.
+void DrawTextAdornments(const UIDRef& frame, IGraphicsPort* port, uint32 drawFlags);
+
 class TextFrameList : public CPMUnknown<ITextFrameList> {
 public:
     explicit TextFrameList(BossObject* boss) : CPMUnknown<ITextFrameList>(boss) {}

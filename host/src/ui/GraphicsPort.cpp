@@ -56,8 +56,17 @@ std::string Numbers(const PortCall& c, int count) {
 
 }  // namespace
 
-void RecordingPort::Save() { fCalls.push_back(Call(PortCall::kSave)); }
-void RecordingPort::Restore() { fCalls.push_back(Call(PortCall::kRestore)); }
+void RecordingPort::Save() {
+    fCalls.push_back(Call(PortCall::kSave));
+    fSaved.push_back(fMatrix);
+}
+void RecordingPort::Restore() {
+    fCalls.push_back(Call(PortCall::kRestore));
+    // An unpaired restore keeps the transform, as cairo's replay of it does.
+    if (fSaved.empty()) return;
+    fMatrix = fSaved.back();
+    fSaved.pop_back();
+}
 void RecordingPort::SetColor(PMReal red, PMReal green, PMReal blue) {
     fCalls.push_back(Call(PortCall::kColor, {Unit(red), Unit(green), Unit(blue)}));
 }
@@ -91,6 +100,8 @@ void RecordingPort::ShowPlacedText(PMReal y, const WideString& text, const std::
 void RecordingPort::Clip(const PMRect& r) { fCalls.push_back(Call(PortCall::kClip, {r.Left(), r.Top(), r.Right(), r.Bottom()})); }
 void RecordingPort::Concat(const PMMatrix& m) {
     fCalls.push_back(Call(PortCall::kConcat, {m.A(), m.B(), m.C(), m.D(), m.Tx(), m.Ty()}));
+    // The new transform applies before the ones already in force.
+    fMatrix = m * fMatrix;
 }
 void RecordingPort::ClipPath(const std::vector<PMPoint>& polygon) { ClipOutlines({polygon}); }
 void RecordingPort::ClipOutlines(const std::vector<std::vector<PMPoint>>& outlines) {
@@ -111,9 +122,14 @@ void RecordingPort::EmbeddedPicture(const PMRect& r, std::shared_ptr<const std::
     fCalls.push_back(c);
 }
 
+void RecordingPort::Icon(const PMRect& r, PluginID plugin, int32 iconID) {
+    fCalls.push_back(
+        Call(PortCall::kIcon, {r.Left(), r.Top(), r.Right(), r.Bottom(), PMReal(plugin.Get()), PMReal(iconID)}));
+}
+
 std::vector<std::string> RecordingPort::Kinds() const {
-    static const char* const names[] = {"save", "restore", "color", "line-width", "rect",      "line",     "font",
-                                        "text", "clip",    "concat", "clip-path", "placed",    "embedded"};
+    static const char* const names[] = {"save", "restore", "color",     "line-width", "rect",     "line", "font",
+                                        "text", "clip",    "concat",    "clip-path",  "placed",   "embedded", "icon"};
     std::vector<std::string> kinds;
     for (const PortCall& c : fCalls) kinds.push_back(names[c.kind]);
     return kinds;
@@ -152,6 +168,13 @@ std::vector<std::string> RecordingPort::Describe() const {
             case PortCall::kEmbeddedPicture:
                 line += Numbers(c, 4) + " " + std::to_string(c.picture ? c.picture->size() : 0);
                 break;
+            case PortCall::kIcon: {
+                char ids[48];
+                std::snprintf(ids, sizeof ids, " 0x%X %d", static_cast<unsigned>(c.values[4]),
+                              static_cast<int>(c.values[5]));
+                line += Numbers(c, 4) + ids;
+                break;
+            }
         }
         lines.push_back(line);
     }
@@ -279,6 +302,18 @@ void Replay(cairo_t* cr, const std::vector<PortCall>& calls, std::vector<std::st
                     undrawn->push_back(why);
                 break;
             }
+            case PortCall::kIcon:
+                // Icons are screen marks whose images the stand-in does not keep: a grey tile
+                // with a dark edge shows where one stands.
+                cairo_save(cr);
+                cairo_rectangle(cr, v[0], v[1], v[2] - v[0], v[3] - v[1]);
+                cairo_set_source_rgb(cr, 0.8, 0.8, 0.8);
+                cairo_fill_preserve(cr);
+                cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+                cairo_set_line_width(cr, 0.5);
+                cairo_stroke(cr);
+                cairo_restore(cr);
+                break;
         }
     }
 }
@@ -425,13 +460,13 @@ void WidgetDrawing::DrawWidgets(const IControlView* root, IGraphicsPort* port) {
 
 namespace {
 
-void DrawAdornments(const UIDRef& item, IGraphicsPort* port) {
+void DrawAdornments(const UIDRef& item, IGraphicsPort* port, uint32 drawFlags) {
     InterfacePtr<IAdornmentList> list(item, UseDefaultIID());
     for (int32 i = 0; list && i < list->GetCount(); ++i) {
         InterfacePtr<IAdornmentShape> shape(CreateObject2<IAdornmentShape>(list->GetNthClass(i)));
         if (!shape) continue;  // a class whose plug-in is missing, or that does not draw
         port->Save();
-        shape->DrawAdornment(item, shape->GetDrawOrder(), port, 0);
+        shape->DrawAdornment(item, shape->GetDrawOrder(), port, drawFlags);
         port->Restore();
     }
 }
@@ -498,7 +533,8 @@ void DrawFrame(const UIDRef& item, const PMMatrix& toPort, IGraphicsPort* port, 
     const UID mc = hostimpl::MultiColumnOf(db, item.GetUID());
     if (mc.IsValid()) hostimpl::DrawFrameText(db, mc, port);
     hostimpl::DrawPathText(item, port);
-    if (options.screenMarks) DrawAdornments(item, port);
+    hostimpl::DrawTextAdornments(item, port, options.drawFlags);
+    if (options.screenMarks) DrawAdornments(item, port, options.drawFlags);
     port->Restore();
 }
 
@@ -541,9 +577,10 @@ bool DrawForOutput(const UIDRef& page, RecordingPort* port, const PageDrawingOpt
     return true;
 }
 
-PageDrawingOptions ExportOptions() {
+PageDrawingOptions ExportOptions(uint32 drawFlags) {
     PageDrawingOptions options;
     options.screenMarks = false;
+    options.drawFlags = drawFlags;
     return options;
 }
 
@@ -561,7 +598,7 @@ ErrorCode PageDrawing::SnapshotPage(const UIDRef& page, const PMRect& area, PMRe
                                     std::string* problem, std::vector<std::string>* undrawn) {
     RecordingPort port;
     PMRect sheet;
-    if (!DrawForOutput(page, &port, ExportOptions(), &sheet, problem)) return kFailure;
+    if (!DrawForOutput(page, &port, ExportOptions(kDrawFlagSnapshot), &sheet, problem)) return kFailure;
     return port.RenderTIFF(area.IsEmpty() ? sheet : area, dpi, path, problem, undrawn);
 }
 
@@ -580,7 +617,7 @@ ErrorCode PageDrawing::SnapshotItem(const UIDRef& item, PMReal dpi, std::vector<
         if (!IsA(db, each, kSplineItemBoss)) continue;
         bool inside = each == uid;
         for (UID p = ParentOf(db, each); !inside && IsPageItem(db, p); p = ParentOf(db, p)) inside = p == uid;
-        if (inside) DrawFrame(UIDRef(db, each), InnerToSpread(db, each), &port, ExportOptions());
+        if (inside) DrawFrame(UIDRef(db, each), InnerToSpread(db, each), &port, ExportOptions(kDrawFlagSnapshot));
     }
     return port.RenderTIFF(LayoutUtils::GetItemBoundsInSpread(item), dpi, tiff, problem, undrawn);
 }
@@ -589,6 +626,6 @@ ErrorCode PageDrawing::ExportPageEPS(const UIDRef& page, const std::string& path
                                      std::vector<std::string>* undrawn) {
     RecordingPort port;
     PMRect sheet;
-    if (!DrawForOutput(page, &port, ExportOptions(), &sheet, problem)) return kFailure;
+    if (!DrawForOutput(page, &port, ExportOptions(kDrawFlagOutput), &sheet, problem)) return kFailure;
     return port.RenderEPS(sheet, path, problem, undrawn);
 }

@@ -377,7 +377,9 @@ void RegisterWorkspaceObjects() {
                        kInvalidClass,
                        {{IID_ICHARSTYLETABLE, kCharStyleTableImpl},
                         {IID_IPARASTYLETABLE, kParaStyleTableImpl},
-                        {IID_ISWATCHLIST, kSwatchListImpl}},
+                        {IID_ISWATCHLIST, kSwatchListImpl},
+                        // Observers of document-wide settings (plug-ins' document data) attach here.
+                        {IID_ISUBJECT, kSubjectImpl}},
                        {}},
                       host);
     reg.RegisterClass({kWorkspaceBoss, kInvalidClass, {}, {}}, host);

@@ -1,0 +1,491 @@
+// The marks that show tags on screen, drawn as the host draws a page: the underlines of tagged
+// runs in their link's colour with their rule and style marks, the control-box label and the
+// frame-tag icon, each ruled in or out by the drawing's draw flags.
+#include "model/DataTagAttrTestSupport.h"
+
+#include "DataTagAttrIDs.h"
+#include "DataTagManager.h"
+#include "EngineState.h"
+#include "FontManager.h"
+#include "FrameTagData.h"
+#include "GraphicsPort.h"
+#include "IGeometry.h"
+#include "TextComposer.h"
+#include "ITextAdornment.h"
+#include "ItemDataBlocks.h"
+#include "LayoutUtils.h"
+#include "LinkRecordForm.h"
+#include "MainPrefs.h"
+#include "PdfPlaceOptions.h"
+#include "MainPrefsBlock.h"
+#include "MemoryShims.h"
+#include "RunStateHelpers.h"
+#include "TagAdornments.h"
+#include "TagBlocks.h"
+#include "TagCommands.h"
+#include "TagTestSupport.h"
+#include "TestHelpers.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// Under the built-in definition's name, so that the plug-in starts with it.
+const char kDefinitions[] =
+    "\"Default Definition\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n"
+    "\t1:\"Key\" 2:\"Name\" fieldName;\r\n\t\"Key\" keyField;\r\n"
+    "\t\"Name\" extractionRecord;\r\n\t\t\"Name\" field;\r\n"
+    "\t\"Blue\" extractionRecord;\r\n\t\t\"Name\" field;\r\n\t\t0 0 65535 true useColorAttr;\r\n"
+    "\t\"Locked\" extractionRecord;\r\n\t\t\"Name\" field;\r\n\t\tlocked;\r\n";
+
+void SetName(unsigned char* field, const char* text) {
+    field[0] = static_cast<unsigned char>(std::strlen(text));
+    std::memcpy(field + 1, text, field[0]);
+}
+
+struct LinkSpec {
+    const char* extraction = "Name";
+    const char* rule = "";
+    const char* style = "";
+    bool locked = false;
+};
+
+class TagAdornmentsTest : public DataTagFixture {
+protected:
+    void SetUp() override {
+        DataTagFixture::SetUp();
+        gEngineState.ProductMode = kProductModeMerge;
+        Relaunch({});
+    }
+
+    // The adornments run in the data-merge plug-in, which reads its preferences and definitions
+    // when it starts: the settings are saved, the session started again and a fresh document
+    // made, with "ab word cd" in a frame.
+    void Relaunch(const std::vector<std::pair<PrefByte, uint8>>& prefs) {
+        SetDefaultPrefs(0);
+        for (const auto& [field, value] : prefs) MainPrefs.Set(field, value);
+        std::string prefsPath;
+        ASSERT_TRUE(GetPrefsFilePath(prefsPath, true));
+        // Both files are written while the plug-in is not running: it saves its own as it stops.
+        StopSession();
+        std::ofstream(prefsPath, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(&MainPrefs), sizeof MainPrefs);
+        const std::filesystem::path folder = fRoot / "UserData" / "Velmora" / "PX Tag Display";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "Record Definitions", std::ios::binary | std::ios::trunc) << kDefinitions;
+        ASSERT_EQ(HostSession::Start(fOptions), kSuccess);
+        gEngineState.ProductMode = kProductModeMerge;
+        InitTagStamps();
+        fDoc = DocumentManager::NewDocument(PMString("Text"));
+        ASSERT_NE(fDoc, nullptr);
+        fDB = fDoc->GetDocDataBase();
+        fStory = NewStory("ab word cd");
+        fFrame = NewFrame(PMRect(36, 36, 300, 200));
+        ASSERT_TRUE(TextUtils::CreateTextFrame(fFrame, fStory).IsValid());
+    }
+
+    void Tag(int32 start, int32 length, const LinkSpec& spec) const {
+        dbLinkRec link = tag_testing::MakeLink("1", spec.extraction);
+        SetName(link.ruleName, spec.rule);
+        SetName(link.styleRecord, spec.style);
+        link.locked = spec.locked ? 1 : 0;
+        void* block = nullptr;
+        ASSERT_EQ(SerializeLinkRecord(&link, &block, 0), 0);
+        tagDataRec names;
+        GetSlugNames(names.table, names.key, names.field, names.value, kProductModeMerge);
+        InterfacePtr<ITGPXDataTagTextAttr> tag(
+            CreateTagRecord(names.table, names.key, names.field, names.value, block, kProductModeMerge));
+        ASSERT_NE(tag, nullptr);
+        ASSERT_EQ(ApplyTagAttributeToRange(Model(fStory), start, length, tag.get()), kSuccess);
+    }
+
+    std::vector<std::string> Draw(uint32 flags = kDrawFlagScreen) const {
+        RecordingPort port;
+        PageDrawingOptions options;
+        options.drawFlags = flags;
+        EXPECT_EQ(PageDrawing::DrawPage(LayoutUtils::GetNthPage(fDB, 0), &port, options), kSuccess);
+        return port.Describe();
+    }
+
+    // Each line drawn, with the colour and width in force: "color R G B | line-width W | line X1 Y1
+    // X2 Y2". Only adornments draw lines on a page.
+    static std::vector<std::string> Lines(const std::vector<std::string>& calls) {
+        std::vector<std::string> lines;
+        std::string colour, width;
+        for (const std::string& call : calls) {
+            if (call.rfind("color ", 0) == 0) colour = call;
+            if (call.rfind("line-width ", 0) == 0) width = call;
+            if (call.rfind("line ", 0) == 0) lines.push_back(colour + " | " + width + " | " + call);
+        }
+        return lines;
+    }
+
+    static std::vector<std::string> Matching(const std::vector<std::string>& calls, const std::string& start) {
+        std::vector<std::string> found;
+        for (const std::string& call : calls)
+            if (call.rfind(start, 0) == 0) found.push_back(call);
+        return found;
+    }
+
+    // The merge-mode underline's run in the frame, and what drawing hands it.
+    TextAdornmentCall Run() const {
+        const std::vector<TextAdornmentCall> runs = TextAdornments::GetRuns(fFrame, kTGPXDataTagAdornmentBoss);
+        EXPECT_EQ(runs.size(), 1u);
+        return runs.empty() ? TextAdornmentCall() : runs[0];
+    }
+
+    static std::string Number(PMReal v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", v);
+        std::string s = text;
+        while (s.back() == '0') s.pop_back();
+        if (s.back() == '.') s.pop_back();
+        return s;
+    }
+
+    UIDRef fStory, fFrame;
+};
+
+// The underline of "word" (3..6): one 2-unit line just under the baseline in the tag's colour, then
+// the marks of a rule (green) and a style (blue) at 3.5 and 4.5.
+TEST_F(TagAdornmentsTest, UnderlineColourAndMarksFollowTheLink) {
+    const std::string green = "color 0.06 1 0.06", blue = "color 0.01 0.67 0.92";
+    const struct {
+        const char* what;
+        LinkSpec link;
+        std::vector<std::pair<PrefByte, uint8>> prefs;
+        std::string colour;              // of line 1
+        std::string second, third;       // empty: no marks drawn
+    } cases[] = {
+        {"plain", {}, {}, green, "", ""},
+        {"extraction colour", {"Blue"}, {}, "color 0 0 1", "", ""},
+        {"locked link", {"Blue", "", "", true}, {}, "color 1 0 0", "", ""},
+        {"locked extraction record", {"Locked"}, {}, "color 1 0 0", "", ""},
+        {"colour switch off", {"Blue", "", "", true}, {{kPrefTagColourByLink, 0}}, green, "", ""},
+        {"rule", {"Name", "Rule1"}, {}, green, green, green},
+        {"style", {"Name", "", "Bold"}, {}, green, blue, blue},
+        {"rule and style", {"Name", "Rule1", "Bold"}, {}, green, green, blue},
+        {"marks switched off", {"Name", "Rule1", "Bold"}, {{kPrefTagMarksShown, 0}}, green, "", ""},
+        {"extraction record missing", {"Gone", "Rule1", "Bold", true}, {}, green, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.prefs.empty()) Relaunch(c.prefs);
+        Tag(3, 4, c.link);
+        const TextAdornmentCall run = Run();
+        EXPECT_EQ(run.run.start, 3);
+        EXPECT_EQ(run.run.length, 4);
+        const std::string from = Number(run.run.x), to = Number(run.run.x + run.glyphs.TotalWidth());
+        auto line = [&](const std::string& colour, const char* width, const char* y) {
+            return colour + " | line-width " + width + " | line " + from + " " + y + " " + to + " " + y;
+        };
+        std::vector<std::string> expected = {line(c.colour, "2", "1")};
+        if (!c.second.empty()) expected.push_back(line(c.second, "1", "3.5"));
+        if (!c.third.empty()) expected.push_back(line(c.third, "1", "4.5"));
+        EXPECT_EQ(Lines(Draw()), expected);
+        if (!c.prefs.empty()) Relaunch({});
+    }
+}
+
+// The ink bounds reach 5 below the baseline with a rule or style mark, shown or not, else 2.
+TEST_F(TagAdornmentsTest, InkBoundsAreTwoOrFiveDeep) {
+    InterfacePtr<ITextAdornment> adornment(CreateObject2<ITextAdornment>(kTGPXDataTagAdornmentBoss));
+    ASSERT_TRUE(adornment);
+    EXPECT_EQ(adornment->GetDrawPriority(), -1073777213.0);
+    adornment.reset();
+    Relaunch({{kPrefTagMarksShown, 0}});
+    adornment = InterfacePtr<ITextAdornment>(CreateObject2<ITextAdornment>(kTGPXDataTagAdornmentBoss));
+    for (const auto& [link, depth] : {std::pair<LinkSpec, PMReal>{{}, 2}, {{"Name", "Rule1"}, 5}, {{"Name", "", "B"}, 5}}) {
+        SCOPED_TRACE(depth);
+        Tag(3, 4, link);
+        TextAdornmentCall run = Run();
+        PMRect bounds(-1, -1, -1, -1);
+        adornment->GetInkBounds(&bounds, kTGPXDataTagAdornmentBoss, &run.run, &run.render, &run.glyphs);
+        EXPECT_EQ(bounds, PMRect(run.run.x, run.run.y, run.run.x + run.glyphs.TotalWidth(), run.run.y + depth));
+        // Without glyph data nothing is written.
+        PMRect untouched(-1, -1, -1, -1);
+        adornment->GetInkBounds(&untouched, kTGPXDataTagAdornmentBoss, &run.run, &run.render, nullptr);
+        EXPECT_EQ(untouched, PMRect(-1, -1, -1, -1));
+    }
+}
+
+// A snapshot draws no underline; an exported page only with the output switch (byte 3159) set; the
+// underline switch turns them all off.
+TEST_F(TagAdornmentsTest, DrawFlagsAndSwitchesRuleTheUnderlineOut) {
+    const struct {
+        uint32 flags;
+        uint8 inOutput, shown;
+        size_t lines;
+    } cases[] = {
+        {kDrawFlagScreen, 0, 1, 1}, {kDrawFlagSnapshot, 1, 1, 0}, {kDrawFlagOutput, 0, 1, 0},
+        {kDrawFlagOutput, 1, 1, 1}, {kDrawFlagScreen, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.flags << " " << int(c.inOutput) << int(c.shown));
+        Relaunch({{kPrefTagUnderlinesInOutput, c.inOutput}, {kPrefTagUnderlinesShown, c.shown}});
+        Tag(3, 4, {});
+        EXPECT_EQ(Lines(Draw(c.flags)).size(), c.lines);
+    }
+}
+
+// A run holding an inline frame is underlined in the default colour without marks; a run whose
+// last character is a return that draws nothing is underlined without it.
+TEST_F(TagAdornmentsTest, OwnedItemsAndUndrawnEndsAreLeftOut) {
+    const UIDRef inline_ = TextUtils::AnchorItem(fStory, 4, NewFrame(PMRect(0, 0, 8, 8)));
+    ASSERT_TRUE(inline_.IsValid());
+    Tag(3, 5, {"Blue", "Rule1"});
+    const std::vector<std::string> lines = Lines(Draw());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("color 0.06 1 0.06", 0), 0u) << lines[0];
+
+    const UIDRef story = NewStory("xy\rzz");
+    const UIDRef frame = NewFrame(PMRect(36, 300, 300, 400));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(frame, story).IsValid());
+    InterfacePtr<ITGPXDataTagTextAttr> tag = TagAt(fStory, 3, kTGPXDataTagTextAttrBoss);
+    ASSERT_EQ(ApplyTextAttribute(Model(story), 0, 3, tag.get()), kSuccess);
+    const std::vector<TextAdornmentCall> runs = TextAdornments::GetRuns(frame, kTGPXDataTagAdornmentBoss);
+    ASSERT_EQ(runs.size(), 1u);
+    ASSERT_EQ(runs[0].glyphs.ids.back(), -1);
+    const PMReal shown = runs[0].glyphs.TotalWidth() - runs[0].glyphs.widths.back();
+    const std::string expected = "line " + Number(runs[0].run.x) + " 1 " + Number(runs[0].run.x + shown) + " 1";
+    std::vector<std::string> drawn = Matching(Draw(), "line ");
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), expected), drawn.end()) << expected;
+}
+
+// Text on a frame's path is underlined glyph by glyph along the path.
+TEST_F(TagAdornmentsTest, PathTextIsUnderlinedGlyphByGlyph) {
+    const UIDRef path = TextComposer::CreatePathText(fFrame, WideString("ab"));
+    ASSERT_TRUE(path.IsValid());
+    InterfacePtr<ITGPXDataTagTextAttr> tag;
+    Tag(3, 4, {});
+    tag = TagAt(fStory, 3, kTGPXDataTagTextAttrBoss);
+    ASSERT_EQ(ApplyTextAttribute(Model(path), 0, 2, tag.get()), kSuccess);
+    const std::vector<TextAdornmentCall> runs = TextAdornments::GetRuns(fFrame, kTGPXDataTagAdornmentBoss);
+    ASSERT_EQ(runs.size(), 2u);
+    const TextAdornmentCall& onPath = runs[1];
+    ASSERT_TRUE(onPath.run.IsPerGlyph());
+    ASSERT_EQ(onPath.run.glyphTransforms.size(), 2u);
+    // The path starts at the frame's top-left corner and runs right: each glyph's segment lies one
+    // unit under the path, from its own start to its own width.
+    InterfacePtr<IGeometry> geometry(fFrame, UseDefaultIID());
+    const PMRect inner = geometry->GetInnerBounds();
+    const PMReal a = onPath.glyphs.widths[0], b = onPath.glyphs.widths[1];
+    const std::string x0 = Number(inner.Left()), x1 = Number(inner.Left() + a), x2 = Number(inner.Left() + a + b);
+    const std::string y = Number(inner.Top() + 1);
+    const std::vector<std::string> lines = Matching(Draw(), "line ");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "line " + x0 + " " + y + " " + x1 + " " + y);
+    EXPECT_EQ(lines[2], "line " + x1 + " " + y + " " + x2 + " " + y);
+}
+
+// ---- Page-item marks --------------------------------------------------------------------------
+
+class PageItemMarksTest : public TagAdornmentsTest {
+protected:
+    void SetKind(const UIDRef& item, int32 kind) const {
+        void* block = AllocateMemoryBlock(sizeof kind);
+        ASSERT_NE(block, nullptr);
+        std::memcpy(block, &kind, sizeof kind);
+        ASSERT_TRUE(SetItemDataBlock(item, kItemDataPageItem, kControlBoxTagKey, block, sizeof kind, kProductModeMerge));
+    }
+    static std::string Hex(uint32 v) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%X", v);
+        return text;
+    }
+};
+
+// Kind 1 shows " Number of Copies " in yellow on a black box standing on the frame's top-left
+// corner; on screen only.
+TEST_F(PageItemMarksTest, AControlBoxShowsItsKindOnItsTopLeftCorner) {
+    const UIDRef box = NewFrame(PMRect(100, 300, 200, 400));
+    SetKind(box, 1);
+    ASSERT_EQ(LayoutUtils::AddAdornment(UIDList(box), kTGPXControlBoxAdornmentBoss), kSuccess);
+    const FontMetrics m = FontManager::GetMetrics(PMString("Helvetica"), PMString("Regular"), 18);
+    const PMReal width =
+        FontManager::MeasureText(PMString("Helvetica"), PMString("Regular"), 18, WideString(" Number of Copies "));
+    InterfacePtr<IGeometry> geometry(box, UseDefaultIID());
+    const PMRect inner = geometry->GetInnerBounds();
+    const PMReal baseline = inner.Top() - m.descent;
+    const std::vector<std::string> calls = Draw();
+    const std::vector<std::string> expected = {
+        "font \"Helvetica\" 18",
+        "color 0 0 0",
+        "rect " + Number(inner.Left()) + " " + Number(baseline - m.ascent) + " " + Number(inner.Left() + width) + " " +
+            Number(inner.Top()) + " fill",
+        "color 1 1 0",
+        "text " + Number(inner.Left()) + " " + Number(baseline) + " \" Number of Copies \"",
+    };
+    auto at = std::search(calls.begin(), calls.end(), expected.begin(), expected.end());
+    EXPECT_NE(at, calls.end()) << testing::PrintToString(calls);
+    for (uint32 flags : {uint32(kDrawFlagOutput), uint32(kDrawFlagSnapshot), uint32(kDrawFlagScreen | kDrawFlagSnapshot)}) {
+        SCOPED_TRACE(flags);
+        EXPECT_TRUE(Matching(Draw(flags), "font \"Helvetica\" 18").empty());
+    }
+}
+
+// No kind (or one out of range) draws nothing, but the painted bounds are as wide as the
+// 255-digit text, so that any label there could be is repainted.
+TEST_F(PageItemMarksTest, AControlBoxWithoutAKindDrawsNothingButKeepsRoomForAnyLabel) {
+    const UIDRef box = NewFrame(PMRect(100, 300, 200, 400));
+    ASSERT_EQ(LayoutUtils::AddAdornment(UIDList(box), kTGPXControlBoxAdornmentBoss), kSuccess);
+    InterfacePtr<IAdornmentShape> shape(CreateObject2<IAdornmentShape>(kTGPXControlBoxAdornmentBoss));
+    ASSERT_TRUE(shape);
+    std::string digits;
+    for (int i = 0; i < 255; ++i) digits += char('1' + (i % 10 == 9 ? -1 : i % 10));
+    const FontMetrics m = FontManager::GetMetrics(PMString("Helvetica"), PMString("Regular"), 18);
+    const PMReal wide = FontManager::MeasureText(PMString("Helvetica"), PMString("Regular"), 18, WideString(digits));
+    PMMatrix toView;
+    toView.Scale(2, 2);
+    toView.Translate(10, 20);
+    const PMRect itemBounds = toView.TransformRect(PMRect(0, 0, 100, 100));
+    for (int32 kind : {-1, 6}) {
+        SCOPED_TRACE(kind);
+        if (kind >= 0) SetKind(box, kind);
+        EXPECT_TRUE(Matching(Draw(), "font \"Helvetica\" 18").empty());
+        const PMRect painted = shape->GetPaintedBounds(box, kAdornmentOverItem, itemBounds, toView);
+        EXPECT_TRUE(painted.ApproxEqual(toView.TransformRect(PMRect(0, -(m.ascent + m.descent), wide, 100))))
+            << painted.Left() << " " << painted.Top() << " " << painted.Right() << " " << painted.Bottom();
+    }
+    SetKind(box, 0);
+    EXPECT_EQ(Matching(Draw(), "text 0 -").size(), 1u);  // " File Name" on the frame's top edge
+}
+
+// The frame tag icon: 20024 on a picture frame, 20025 on a text frame, two icon widths (and two
+// units) left of the top-right corner and two units down; on screen only.
+TEST_F(PageItemMarksTest, TheFrameTagIconNamesTheFramesKind) {
+    const UIDRef picture =
+        LayoutUtils::CreateFrame(LayoutUtils::GetNthPage(fDB, 0), PMRect(100, 300, 200, 400), FrameContent::kGraphic);
+    ASSERT_EQ(LayoutUtils::AddAdornment(UIDList(picture), kTGPXFrameTagAdornmentBoss), kSuccess);
+    ASSERT_EQ(LayoutUtils::AddAdornment(UIDList(fFrame), kTGPXCatalogFrameTagAdornmentBoss), kSuccess);
+    auto iconAt = [](const PMRect& inner, int32 id) {
+        const PMReal left = inner.Right() - (2 * 16 + 2), top = inner.Top() + 2;
+        return "icon " + Number(left) + " " + Number(top) + " " + Number(left + 16) + " " + Number(top + 16) +
+               " 0x1B9B00 " + std::to_string(id);
+    };
+    // The icon is drawn in the page's own units: the frame's inner box moved onto the page.
+    const PMRect pictureBox = LayoutUtils::GetItemBounds(picture, CoordinateSpace::kPage);
+    const PMRect textBox = LayoutUtils::GetItemBounds(fFrame, CoordinateSpace::kPage);
+    EXPECT_EQ(Matching(Draw(), "icon "), (std::vector<std::string>{iconAt(textBox, 20025), iconAt(pictureBox, 20024)}));
+    for (uint32 flags : {uint32(kDrawFlagOutput | kDrawFlagScreen), uint32(kDrawFlagSnapshot | kDrawFlagScreen), 0u}) {
+        SCOPED_TRACE(flags);
+        EXPECT_TRUE(Matching(Draw(flags), "icon ").empty());
+    }
+}
+
+// The pass-through mark stands five icon widths (and five units) left of the corner.
+TEST_F(PageItemMarksTest, ThePassThroughIconStandsFiveIconsLeftOfTheCorner) {
+    const UIDRef picture =
+        LayoutUtils::CreateFrame(LayoutUtils::GetNthPage(fDB, 0), PMRect(100, 300, 200, 400), FrameContent::kGraphic);
+    ASSERT_EQ(LayoutUtils::AddAdornment(UIDList(picture), kTGPXPassThruImageAdornmentBoss), kSuccess);
+    const PMRect box = LayoutUtils::GetItemBounds(picture, CoordinateSpace::kPage);
+    const PMReal left = box.Right() - (5 * 16 + 5), top = box.Top() + 2;
+    EXPECT_EQ(Matching(Draw(), "icon "),
+              (std::vector<std::string>{"icon " + Number(left) + " " + Number(top) + " " + Number(left + 16) + " " +
+                                        Number(top + 16) + " 0x1B9B00 20100"}));
+}
+
+}  // namespace
+
+namespace {
+
+class PdfPageLabelTest : public PageItemMarksTest {
+protected:
+    void SetRecord(const UIDRef& item, uint32 key, const std::string& bytes) const {
+        void* block = AllocateMemoryBlock(static_cast<int32>(bytes.size()));
+        ASSERT_NE(block, nullptr);
+        std::memcpy(block, bytes.data(), bytes.size());
+        ASSERT_TRUE(SetItemDataBlock(item, kItemDataPageItem, key, block, static_cast<int32>(bytes.size()),
+                                     kProductModeMerge));
+    }
+    std::vector<std::string> Labels(uint32 flags = kDrawFlagScreen) const { return Matching(Draw(flags), "text 0 -"); }
+};
+
+// The older record holds a bare page number (little-endian): the label shows it without a crop
+// part; the JSON record adds the crop setting's name. Black text on a blue box, on screen only.
+TEST_F(PdfPageLabelTest, ThePageOfAPlacedPdfStandsOnTheFramesTopEdge) {
+    const UIDRef frame = NewFrame(PMRect(100, 300, 200, 400));
+    ASSERT_EQ(LayoutUtils::AddAdornment(UIDList(frame), kTGPXPDFPageAdornmentBoss), kSuccess);
+    EXPECT_TRUE(Labels().empty());  // no options: nothing to show
+
+    SetRecord(frame, kOldPDFPlaceOptionsTagKey, std::string("\x05\x00\x00\x00", 4));
+    const FontMetrics m = FontManager::GetMetrics(PMString("Helvetica"), PMString("Regular"), 12);
+    const std::string old = " Page 5 ";
+    const PMReal width = FontManager::MeasureText(PMString("Helvetica"), PMString("Regular"), 12, WideString(old));
+    const std::vector<std::string> calls = Draw();
+    const std::vector<std::string> expected = {
+        "font \"Helvetica\" 12", "color 0 0.62 0.93",
+        "rect 0 " + Number(-m.descent - m.ascent) + " " + Number(width) + " 0 fill", "color 0 0 0",
+        "text 0 " + Number(-m.descent) + " \"" + old + "\""};
+    EXPECT_NE(std::search(calls.begin(), calls.end(), expected.begin(), expected.end()), calls.end())
+        << testing::PrintToString(calls);
+
+    SetRecord(frame, kPDFPlaceOptionsTagKey,
+              R"({"pdfImportOptions":{"version":"2","pageNumber":3,"cropTo":1,"transparentBackground":false}})");
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"text 0 " + Number(-m.descent) +
+                                                  " \" Page 3 [Bounding Box (Visible Layers Only)] \""}));
+    for (uint32 flags : {uint32(kDrawFlagOutput | kDrawFlagScreen), uint32(kDrawFlagSnapshot | kDrawFlagScreen), 0u}) {
+        SCOPED_TRACE(flags);
+        EXPECT_TRUE(Labels(flags).empty());
+    }
+
+    // The painted bounds: the label's box above the item's top edge.
+    InterfacePtr<IAdornmentShape> shape(CreateObject2<IAdornmentShape>(kTGPXPDFPageAdornmentBoss));
+    ASSERT_TRUE(shape);
+    const PMReal wide = FontManager::MeasureText(PMString("Helvetica"), PMString("Regular"), 12,
+                                                 WideString(" Page 3 [Bounding Box (Visible Layers Only)] "));
+    EXPECT_TRUE(shape->GetPaintedBounds(frame, kAdornmentOverItem, PMRect(0, 0, 100, 100), PMMatrix())
+                    .ApproxEqual(PMRect(0, -(m.ascent + m.descent), wide, 0)));
+}
+
+// What the JSON record gives: only a sound object of version "2" changes the values, each member
+// that is present and of its kind.
+TEST(PdfPlaceOptionsTest, OnlyASoundRecordOfVersionTwoGivesValues) {
+    const struct {
+        const char* text;
+        int32 page, crop;
+        int16 transparent;
+    } cases[] = {
+        {R"({"pdfImportOptions":{"version":"2","pageNumber":3,"cropTo":1,"transparentBackground":true}})", 3, 1, 1},
+        {R"({"pdfImportOptions":{"version":"2","pageNumber":4}})", 4, 7, 1},
+        {R"({"pdfImportOptions":{"version":"2","transparentBackground":"yes"}})", 9, 7, 0},
+        {R"({"pdfImportOptions":{"version":"1","pageNumber":3}})", 9, 7, 1},
+        {R"({"pdfImportOptions":{"version":2,"pageNumber":3}})", 9, 7, 1},
+        {R"({"pdfImportOptions":{"version":"2","pageNumber":3.5,"cropTo":2147483648}})", 9, 7, 1},
+        {R"({"pdfImportOptions":{"version":"2","pageNumber":3})", 9, 7, 1},  // cut short
+        {R"({"pdfImportOptions":{"version":"2","pageNumber":3}} x)", 9, 7, 1},
+        {"", 9, 7, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        int32 page = 9, crop = 7;
+        int16 transparent = 1;
+        ParsePdfPlaceOptions(PMString(c.text), &page, &crop, &transparent);
+        EXPECT_EQ(page, c.page);
+        EXPECT_EQ(crop, c.crop);
+        EXPECT_EQ(transparent, c.transparent);
+    }
+    PMString written;
+    FormatPdfPlaceOptions(12, 3, 1, written);
+    EXPECT_EQ(written.GetUTF8String(),
+              R"({"pdfImportOptions":{"version":"2","pageNumber":12,"cropTo":3,"transparentBackground":true}})");
+    int32 page = 0, crop = 0;
+    int16 transparent = 0;
+    ParsePdfPlaceOptions(written, &page, &crop, &transparent);
+    EXPECT_EQ(page, 12);
+    EXPECT_EQ(crop, 3);
+    EXPECT_EQ(transparent, 1);
+    // Deep nesting is refused, not followed.
+    std::string deep = R"({"pdfImportOptions":{"version":"2","pageNumber":5,"x":)";
+    for (int i = 0; i < 10000; ++i) deep += "{\"a\":";
+    page = 9;
+    ParsePdfPlaceOptions(PMString(deep), &page, &crop, &transparent);
+    EXPECT_EQ(page, 9);
+}
+
+}  // namespace
