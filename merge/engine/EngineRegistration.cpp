@@ -1,10 +1,14 @@
 #include "EngineRegistration.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "ActionFrames.h"
 #include "EngineHooks.h"
 #include "KeywordLinks.h"
 #include "LineLengthTest.h"
 #include "LinkSteps.h"
+#include "MergeAssets.h"
 #include "MergeEngine.h"
 #include "RunCounters.h"
 
@@ -15,6 +19,20 @@ void ResetEngineRunState() {
     ClearBuildPageTable();
     ResetRunCounters();
     ClearKeywordStamps();
+}
+
+// The update of linked files looks for a missing file by its name as the merge looks for assets,
+// without the run's table and probing URLs only.
+int16 FindLinkedFile(IDataBase* database, const char* name, char* path, int32 pathSize, bool* found) {
+    AssetResolveOptions options;
+    options.utf8 = false;
+    options.downloadMode = kAssetUrlProbe;
+    ResolvedMergeAsset answer;
+    const int16 status = ResolveMergeAssetPath(database, name, options, answer, 0);
+    if (status != 0 || !answer.found || !path || pathSize <= 0) return status;
+    std::snprintf(path, static_cast<size_t>(pathSize), "%s", answer.path);
+    if (found) *found = std::strlen(answer.path) < static_cast<size_t>(pathSize);
+    return 0;
 }
 
 }  // namespace
@@ -31,5 +49,6 @@ void RegisterMergeEngine() {
     hooks.evaluateKeywordLink = EvaluateKeywordLink;
     hooks.applyLinkRule = ApplyLinkRule;
     hooks.evaluateActionFrames = EvaluateActionFrames;
+    hooks.findLinkedFile = FindLinkedFile;
     SetEngineHooks(hooks);
 }

@@ -1,4 +1,4 @@
-// Control boxes: frames that control a merge's output (the output file's name, the number of
+// Item marks. Control boxes: frames that control a merge's output (the output file's name, the number of
 // copies, PostScript to insert). A frame is one when its merge-mode tag data holds the kind
 // ("zazG", a signed 32-bit integer in the machine's byte order); the mark shows as a coloured,
 // non-printing frame with the control-box adornment, and the scripting-support module keeps the

@@ -1,5 +1,5 @@
-// Control boxes; see ControlBoxes.h.
-#include "ControlBoxes.h"
+// Item marks; see ItemMarks.h.
+#include "ItemMarks.h"
 
 #include "EngineState.h"
 #include "ItemDataBlocks.h"
