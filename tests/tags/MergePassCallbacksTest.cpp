@@ -23,6 +23,10 @@
 #include "TextUtils.h"
 #include "../host/testplugin/TestOutsideModules.h"
 #include "TagTestSupport.h"
+#include "DocumentWalk.h"
+#include "FrameCallbacks.h"
+#include "FrameLinkRecord.h"
+#include "LabelSnapshots.h"
 
 #include <cstring>
 #include <string>
@@ -347,6 +351,75 @@ TEST_F(MergePassCallbacksWithModulesTest, OptimizeLeavesTheStoryOfA2DBarcodeFram
         EXPECT_EQ(walker.WalkPageItem(fDB, frame.GetUID(), &walker, nullptr, MergePassWalk()), 0);
     EXPECT_EQ(Text(barcodeStory), "a tagged b\r");
     EXPECT_EQ(Text(plainStory), "a t b\r");
+}
+
+// ---- The frame walkers of the merge passes -----------------------------------------------------
+
+class MergePassFrameWalkersTest : public MergePassCallbacksWithModulesTest {
+protected:
+    UIDRef LinkedFrame(FrameContent content, const PMRect& bounds, const char* extraction, bool lk = false) {
+        const UIDRef frame = LayoutUtils::CreateFrame(LayoutUtils::GetNthPage(fDB, 0), bounds, content);
+        dbLinkRec link = tag_testing::MakeLink("2", extraction);
+        link.locked = lk ? 1 : 0;
+        EXPECT_EQ(WriteFrameLinkRecord(frame, &link, 0), 0);
+        return frame;
+    }
+    std::vector<std::string> GroupPictureDeletions() {
+        InterfacePtr<ITestOutsideModules> modules(Session(), UseDefaultIID());
+        std::vector<std::string> deletions;
+        for (const std::string& line : modules->Log())
+            if (line.rfind("AQME 59 ", 0) == 0) deletions.push_back(line);
+        return deletions;
+    }
+};
+
+// Group pictures of linked frames go; a link of an extraction record that keeps its text where
+// there is no data asks first, and a confirmation that is not given (here the dialog cannot be
+// shown) deletes nothing and stops the walk. Locked links and links with flag lk are left alone.
+TEST_F(MergePassFrameWalkersTest, AGroupPictureIsDeletedOnlyWhenConfirmed) {
+    InterfacePtr<ITestOutsideModules> modules(Session(), UseDefaultIID());
+    const UIDRef asks = LinkedFrame(FrameContent::kGraphic, PMRect(36, 400, 136, 500), "Keep");
+    const UIDRef lk = LinkedFrame(FrameContent::kGraphic, PMRect(236, 36, 336, 136), "Name", true);
+    const UIDRef locked = LinkedFrame(FrameContent::kGraphic, PMRect(236, 236, 336, 336), "Locked");
+    const UIDRef plain = LinkedFrame(FrameContent::kGraphic, PMRect(36, 36, 136, 136), "Name");
+    for (const UIDRef& frame : {asks, lk, locked, plain}) modules->MarkGroupPictureFrame(frame.GetUID());
+    modules->Log().clear();
+
+    TGPXDeleteGroupPictureCallback walker(0, 0, PMString(), TGPXFrameCallback::kPassOtherFrames);
+    ASSERT_EQ(walker.GetStatus(), 0);
+    EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &walker), 0);
+    const std::vector<std::string> deleted = GroupPictureDeletions();
+    EXPECT_EQ(deleted.size(), 1u) << "only the plain link's picture";
+    EXPECT_EQ(GetGroupPictureConfirmation().answer, kGroupPictureAnswerKeep);
+    EXPECT_EQ(gEngineState.RunStatus, 0);
+}
+
+// The optimize walker keeps a linked text frame's first character; the proof walker shows the
+// link's proof as the text of a text frame and as the label of a graphic frame.
+TEST_F(MergePassFrameWalkersTest, OptimizeAndProofOfFrames) {
+    UIDRef story;
+    const UIDRef text = TextFrame(0, "long text", &story);
+    dbLinkRec link = tag_testing::MakeLink("2", "Name");
+    ASSERT_EQ(WriteFrameLinkRecord(text, &link, 0), 0);
+    const UIDRef keep = LinkedFrame(FrameContent::kGraphic, PMRect(300, 300, 400, 400), "Keep");
+
+    TGPXOptimizeTextFrameCallback optimize(0, 0, PMString(), TGPXFrameCallback::kPassAllFrames);
+    ASSERT_EQ(optimize.GetStatus(), 0);
+    EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &optimize), 0);
+    EXPECT_EQ(Text(story), "l\r");
+
+    ClearLabelSnapshots();
+    TGPXProofFrameCallback proof(0, 0, PMString(), TGPXFrameCallback::kPassAllFrames);
+    EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &proof), 0);
+    PMString left(kTGPXLeftChevronStringKey), right(kTGPXRightChevronStringKey), box(kTGPXBoxTagProofStringKey);
+    left.Translate();
+    right.Translate();
+    box.Translate();
+    EXPECT_EQ(Text(story), (left.GetUTF8String() + "Name(2)" + right.GetUTF8String() + box.GetUTF8String() + "\r"));
+    PMString label;
+    ASSERT_TRUE(GetLabelSnapshot(keep, &label));
+    EXPECT_EQ(label.GetUTF8String(), left.GetUTF8String() + "Keep(2)" + right.GetUTF8String());
+    ClearLabelSnapshots();
 }
 
 }  // namespace
