@@ -6,6 +6,7 @@
 #include "WorkspaceIDs.h"
 #include "WorkspaceUtils.h"
 
+#include "../LeakChecks.h"
 #include "PictureLibraries.h"
 
 #include <poppler-font.h>
@@ -201,7 +202,12 @@ void ReadEPSFonts(const std::string& path, std::vector<std::string>& names) {
 void ReadPDFFonts(const std::string& path, std::vector<std::string>& names) {
     hostimpl::PDFPage pdf;
     if (hostimpl::OpenPDFPage(path, 1, pdf) != hostimpl::PDFPage::kOpened) return;
-    for (const poppler::font_info& font : pdf.document->fonts()) {
+    // Scanning the fonts has poppler load fontconfig's configuration, which keeps a few hundred
+    // bytes reachable only through fontconfig's own bookkeeping until exit.
+    poppler::document* document = pdf.document.get();
+    const std::vector<poppler::font_info> fonts =
+        hostimpl::WithoutLeakChecks([document] { return document->fonts(); });
+    for (const poppler::font_info& font : fonts) {
         std::string name = font.name();
         // A subset is named by a tag of six capitals and "+" before the font's own name.
         if (name.size() > 7 && name[6] == '+' &&
