@@ -14,6 +14,7 @@
 #include "EngineState.h"
 #include "FrameCallbacks.h"
 #include "FrameLinkRecord.h"
+#include "GraphicLinks.h"
 #include "IHierarchy.h"
 #include "Links.h"
 #include "Messages.h"
@@ -595,6 +596,68 @@ TEST_F(FrameCallbacksTest, TheScriptingModuleReadsAndSetsLabels) {
     ASSERT_NE(fDoc, nullptr);
     fDB = fDoc->GetDocDataBase();
     EXPECT_EQ(Label(UIDRef(fDB, uid)), "SEQ-3");
+}
+
+// An unlinked frame whose graphic went missing is relinked to the file of that name in the
+// document's folder; a frame whose file is there, or a linked frame, is left as it is.
+TEST_F(FrameCallbacksTest, AMissingGraphicIsRelinkedToTheFileTheAssetSearchFinds) {
+    std::filesystem::create_directories(fRoot / "old");
+    const std::string moved = placedfiles::Make((fRoot / "old").string(), "moved.png", placedfiles::PNG(4, 4));
+    const std::string here = placedfiles::Make(fRoot.string(), "here.png", placedfiles::PNG(4, 4));
+    const UIDRef missing = GraphicFrame(PMRect(36, 36, 200, 200));
+    const UIDRef fine = GraphicFrame(PMRect(236, 36, 400, 200));
+    ASSERT_TRUE(LayoutUtils::PlaceGraphic(missing, PMString(moved.c_str())).IsValid());
+    ASSERT_TRUE(LayoutUtils::PlaceGraphic(fine, PMString(here.c_str())).IsValid());
+    ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, (fRoot / "doc.indd").string()), kSuccess);
+    std::filesystem::rename(moved, fRoot / "moved.png");
+    const uint8 searchDocumentFolder = MainPrefs.Get(kPrefAssetPathOption8793);
+    MainPrefs.Set(kPrefAssetPathOption8793, uint8(1));
+
+    int16 status = -1;
+    unsigned char name[256] = {};
+    ASSERT_EQ(GetGraphicLinkStatus(missing, &status, name), 0);
+    EXPECT_EQ(status, kGraphicLinkMissing);
+    EXPECT_EQ(Str(name), "moved.png");
+    TGPXUpdtLnkdFilesFrameCallback walker(0, 0, PMString(), 0);
+    EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &walker), 0);
+    MainPrefs.Set(kPrefAssetPathOption8793, searchDocumentFolder);
+    ASSERT_EQ(GetGraphicLinkStatus(missing, &status, name), 0);
+    EXPECT_EQ(status, kGraphicLinkNormal);
+    InterfacePtr<IHierarchy> graphic(missing, UseDefaultIID());
+    InterfacePtr<IPlacedGraphicData> placed(UIDRef(fDB, graphic->GetChildUID(0)), UseDefaultIID());
+    EXPECT_EQ(placed->GetLinkPath().GetUTF8String(), (fRoot / "moved.png").string());
+    EXPECT_EQ(GetGraphicLinkStatus(GraphicFrame(PMRect(36, 236, 200, 400)), &status, name), 1)
+        << "an empty frame names no file";
+}
+
+// The collecting walkers: control boxes, named objects (version 1 and the name only), threaded
+// frames (their mark cleared when asked).
+TEST_F(FrameCallbacksTest, CollectingWalkersListTheItemsOfTheirRecord) {
+    const UIDRef box = GraphicFrame(PMRect(36, 36, 100, 100));
+    const UIDRef named = GraphicFrame(PMRect(136, 36, 200, 100));
+    const UIDRef otherVersion = GraphicFrame(PMRect(236, 36, 300, 100));
+    const UIDRef threaded = GraphicFrame(PMRect(336, 36, 400, 100));
+    ASSERT_EQ(MakeControlBox(box, kControlBoxCopies), 0);
+    auto put = [&](const UIDRef& item, uint32 key, const std::string& hex) {
+        void* block = NewBlock(hex);
+        ASSERT_TRUE(SetItemDataBlock(item, kItemDataPageItem, key, block, GetMemoryBlockSize(block), kProductModeMerge));
+    };
+    put(named, kObjectNameTagKey, "00 00 00 01 03 4C 6F 67");         // version 1, "Log"
+    put(otherVersion, kObjectNameTagKey, "00 00 00 02 03 4C 6F 67");  // version 2
+    put(threaded, kThreadedFrameTagKey, "00 00 00 00");
+
+    UIDList boxes(fDB), names(fDB), threads(fDB);
+    TGPXNameBoxCallback boxWalker(0, &boxes, PMString());
+    TGPXNamedObjectCallback nameWalker(0, P("Log"), &names, PMString());
+    TGPXThreadedTextFramesCallback threadWalker(&threads, 1, 0, PMString());
+    for (IFrameCallback* walker : std::initializer_list<IFrameCallback*>{&boxWalker, &nameWalker, &threadWalker})
+        ASSERT_EQ(WalkDocumentWithCallbacks(fDB, walker), 0);
+    EXPECT_EQ(boxes, UIDList(box));
+    EXPECT_EQ(names, UIDList(named));
+    EXPECT_EQ(threads, UIDList(threaded));
+    EXPECT_FALSE(GetItemDataBlock(threaded, kItemDataPageItem, kThreadedFrameTagKey, nullptr, nullptr,
+                                  kProductModeMerge))
+        << "the mark is cleared";
 }
 
 }  // namespace
