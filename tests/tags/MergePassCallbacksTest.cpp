@@ -27,6 +27,9 @@
 #include "FrameCallbacks.h"
 #include "FrameLinkRecord.h"
 #include "LabelSnapshots.h"
+#include "MainPrefsBlock.h"
+#include "PlaceholderSearchReplace.h"
+#include "Reports.h"
 
 #include <cstring>
 #include <string>
@@ -420,6 +423,70 @@ TEST_F(MergePassFrameWalkersTest, OptimizeAndProofOfFrames) {
     ASSERT_TRUE(GetLabelSnapshot(keep, &label));
     EXPECT_EQ(label.GetUTF8String(), left.GetUTF8String() + "Keep(2)" + right.GetUTF8String());
     ClearLabelSnapshots();
+}
+
+// The merge parameters of frames, the variable-link report, search and replace and removal over
+// linked frames: text frames and other frames told apart, names of the definition looked up.
+TEST_F(MergePassFrameWalkersTest, ReportParametersSearchReplaceAndRemovalOfFrameLinks) {
+    UIDRef story;
+    const UIDRef text = TextFrame(0, "text", &story);
+    dbLinkRec link = tag_testing::MakeLink("7", "Name");
+    ASSERT_EQ(WriteFrameLinkRecord(text, &link, 0), 0);
+    const UIDRef graphic = LinkedFrame(FrameContent::kGraphic, PMRect(300, 300, 400, 400), "Keep");
+
+    int32 links = 0, highest = 0;
+    FrameParamsOutputs out;
+    out.linkCount = &links;
+    out.highestSequence = &highest;
+    TGPXGetPxFrameParamsCallback params(0, PMString(), TGPXFrameCallback::kPassAllFrames, out);
+    ASSERT_EQ(params.GetStatus(), 0);
+    EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &params), 0);
+    EXPECT_EQ(links, 2);
+    EXPECT_EQ(highest, 7);
+
+    TGPXVarLnkRptFrameCallback report(0, 0, PMString(), TGPXFrameCallback::kPassOtherFrames);
+    EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &report), 0);
+    ASSERT_EQ(CountVariableLinkReportEntries(), 1);
+    VariableLinkReportEntry entry;
+    ASSERT_TRUE(GetVariableLinkReportEntry(0, &entry));
+    EXPECT_EQ(entry.item, graphic);
+    EXPECT_EQ(entry.linkName, "Keep");
+
+    // Every key becomes "K-" and the key; then a rule that empties the key removes the link.
+    MainPrefs.Zero(kPrefSearchReplace);
+    MainPrefs.Set(kPrefSearchKeyRuleEnabled, uint8(1));
+    MainPrefs.SetText(kPrefSearchKeyRuleFind, "*");
+    MainPrefs.Set(kPrefSearchKeyRuleOperation, int16(kEditPrefix));
+    MainPrefs.SetText(kPrefSearchKeyRuleReplacement, "K-");
+    {
+        TGPXSrchRplcPhFrameCallback replace(0, 0, PMString());
+        EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &replace), 0);
+    }
+    auto key = [&](const UIDRef& item) {
+        dbLinkRec read;
+        std::memset(&read, 0, sizeof read);
+        EXPECT_EQ(ReadFrameLinkRecord(item, &read, 0), 0);
+        if (read.auxiliaryKeys) FreeMemoryHandle(read.auxiliaryKeys);
+        return read.foundFlag == 0 ? std::string(reinterpret_cast<const char*>(read.searchKey + 1), read.searchKey[0])
+                                   : std::string("-");
+    };
+    EXPECT_EQ(key(text), "K-7");
+    EXPECT_EQ(key(graphic), "K-2");
+    MainPrefs.Set(kPrefSearchKeyRuleOperation, int16(kEditRemoveChars));
+    MainPrefs.SetText(kPrefSearchKeyRuleReplacement, "K-2");
+    MainPrefs.Set(kPrefSearchReplaceRemoveEmptied, uint8(1));
+    {
+        TGPXSrchRplcPhFrameCallback replace(0, 0, PMString());
+        EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &replace), 0);
+    }
+    EXPECT_EQ(key(text), "7");
+    EXPECT_EQ(key(graphic), "-") << "left without a key, the link is removed";
+    MainPrefs.Zero(kPrefSearchReplace);
+
+    TGPXRemoveInfoFrameCallback remove(0, 0, PMString());
+    EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &remove), 0);
+    EXPECT_EQ(key(text), "-");
+    EXPECT_EQ(gEngineState.RunStatus, 0);
 }
 
 }  // namespace
