@@ -7,6 +7,7 @@
 
 #include "../host/testplugin/TestPlugInInterfaces.h"
 #include "CAlert.h"
+#include "ChartSortPass.h"
 #include "ChartTagRecords.h"
 #include "ControlBoxes.h"
 #include "DataTagManager.h"
@@ -658,6 +659,44 @@ TEST_F(FrameCallbacksTest, CollectingWalkersListTheItemsOfTheirRecord) {
     EXPECT_FALSE(GetItemDataBlock(threaded, kItemDataPageItem, kThreadedFrameTagKey, nullptr, nullptr,
                                   kProductModeMerge))
         << "the mark is cleared";
+}
+
+// The rule-code queries read the action codes the rules plug-in hands back with a frame's rule
+// record; a frame without one (or a refused request) has none.
+TEST_F(FrameCallbacksTest, RuleCodesOfAFrame) {
+    const UIDRef frame = GraphicFrame(PMRect(36, 36, 200, 200));
+    const UIDRef other = GraphicFrame(PMRect(236, 36, 400, 200));
+    SetRule(frame, "Rule", "1");
+    SetRule(other, "Rule", "1");
+    Control()->SetFrameRuleCodes(fDB, frame.GetUID().Get(), {3, 29});
+    Control()->SetFrameRuleCodes(fDB, other.GetUID().Get(), {13, 18});
+    EXPECT_TRUE(FrameRulesHaveCode29(frame));
+    EXPECT_FALSE(FrameRulesHaveCodes14To18(frame));
+    EXPECT_FALSE(FrameRulesHaveCode29(other));
+    EXPECT_TRUE(FrameRulesHaveCodes14To18(other));
+    EXPECT_FALSE(FrameRulesHaveCode29(GraphicFrame(PMRect(36, 236, 200, 400))));
+    EXPECT_TRUE(IsFrameRuleStatusOk(frame));
+    Control()->SetRulesAnswer(kRulesGetFrameRuleRecordOp, 4);
+    EXPECT_FALSE(FrameRulesHaveCode29(frame));
+    EXPECT_FALSE(IsFrameRuleStatusOk(frame));
+}
+
+// The chart-tag pass walks only when asked and while the frame list is empty, so a second pass of
+// the same merge lists no frame twice.
+TEST_F(FrameCallbacksTest, TheChartSortPassRunsOncePerEmptyList) {
+    const UIDRef frame = GraphicFrame(PMRect(36, 36, 200, 200));
+    void* block = AllocateClearedMemoryBlock(static_cast<int32>(ChartTagRecord::kSize));
+    ASSERT_TRUE(SetItemDataBlock(frame, kItemDataPageItem, kChartTagKey, block,
+                                 static_cast<int32>(ChartTagRecord::kSize), kProductModeMerge));
+    EXPECT_EQ(RunChartSortPass(fDB, 0, PMString()), 1);
+    EXPECT_TRUE(GetTolveChartFrameList().empty());
+    EXPECT_EQ(RunChartSortPass(fDB, 1, PMString()), 1);
+    EXPECT_EQ(GetTolveChartFrameList(), std::vector<UIDRef>{frame});
+    EXPECT_EQ(RunChartSortPass(fDB, 1, PMString()), 1);
+    EXPECT_EQ(GetTolveChartFrameList().size(), 1u);
+    ClearTolveChartFrameList();
+    EXPECT_EQ(RunChartSortPass(fDB, 1, PMString()), 1);
+    EXPECT_EQ(GetTolveChartFrameList().size(), 1u);
 }
 
 }  // namespace

@@ -159,6 +159,10 @@ public:
     virtual void SetFrameRuleRecord(IDataBase* db, uint32 uid, const std::vector<uint8>& record) = 0;
     virtual void SetPageRuleRecord(const void* document, int32 page, const std::vector<uint8>& record) = 0;
     virtual void RemoveFrameRuleRecord(IDataBase* db, uint32 uid) = 0;
+    // The action codes of a frame's rules, written with the record by 2001 into the action-code
+    // list its caller pointer names (core/RulesClient.h RuleActionCodes), when it names one.
+    virtual void SetFrameRuleCodes(IDataBase* db, uint32 uid, const std::vector<int16>& codes) = 0;
+    virtual std::vector<int16> FrameRuleCodes(IDataBase* db, uint32 uid) const = 0;
 };
 
 // --- Document classes of the test plug-in -----------------------------------------------------
