@@ -4,9 +4,7 @@
 #include "DocumentWalk.h"
 #include "FrameCallbacks.h"
 #include "IDataBase.h"
-#include "IHierarchy.h"
 #include "ItemMarks.h"
-#include "LayoutIDs.h"
 #include "LayoutUtils.h"
 #include "MainPrefsBlock.h"
 #include "Messages.h"
@@ -19,13 +17,10 @@ bool AskContinue(int16 message) {
     return ConfirmAlertPStr(text, 0, 0);
 }
 
-// The page that owns the item lies on a master spread.
+// The page that owns the item is a master page.
 bool IsOnMasterPage(const UIDRef& item) {
     const UIDRef page = LayoutUtils::GetOwnerPage(item);
-    InterfacePtr<IHierarchy> hierarchy(page.IsValid() ? page : item, UseDefaultIID());
-    if (!hierarchy) return false;
-    const UID spread = hierarchy->GetSpreadUID();
-    return spread.IsValid() && item.GetDataBase()->GetClass(spread) == kMasterPagesBoss;
+    return page.IsValid() && LayoutUtils::IsMasterPage(page);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "FrameLinkRecord.h"
 #include "GraphicLinks.h"
 #include "IHierarchy.h"
+#include "ISpreadList.h"
 #include "Links.h"
 #include "Messages.h"
 #include "RulesClient.h"
@@ -483,6 +484,33 @@ TEST_F(FrameCallbacksTest, FindingControlBoxesCountsFromOneBox) {
     stop = 0;
     EXPECT_EQ(FindControlBoxes(fDB, &stop, &fileName, &copiesBox), 0);
     EXPECT_EQ(stop, 0);
+}
+
+// Boxes found first on a master page ask message 118 before the merge goes on: Continue goes on
+// (answer 0, no stop), Abort sets the stop flag.
+TEST_F(FrameCallbacksTest, ControlBoxesOnAMasterPageAskFirst) {
+    MainPrefs.Set(kPrefHonourControlBoxes, uint8(1));
+    const UIDRef master = LayoutUtils::CreateMasterSpread(fDB, PMString("B"), PMString("Boxes"));
+    InterfacePtr<ISpread> spread(master, UseDefaultIID());
+    ASSERT_NE(spread, nullptr);
+    const UIDRef box = LayoutUtils::CreateFrame(UIDRef(fDB, spread->GetNthPageUID(0)), PMRect(36, 36, 100, 100),
+                                                FrameContent::kGraphic);
+    ASSERT_EQ(MakeControlBox(box, kControlBoxFileName), 0);
+    unsigned char question[256] = {};
+    GetMessagePStr(question, kControlBoxMasterPageMessage);
+    for (const int32 answer : {1, 2}) {
+        SCOPED_TRACE(answer);
+        AlertLog::Clear();
+        AlertLog::QueueAnswer(answer);
+        int16 stop = 0;
+        UIDRef fileName;
+        EXPECT_EQ(FindControlBoxes(fDB, &stop, &fileName, nullptr), 0);
+        EXPECT_EQ(fileName, box);
+        EXPECT_EQ(stop, answer == 2 ? 1 : 0);
+        ASSERT_EQ(AlertLog::Entries().size(), 1u);
+        EXPECT_EQ(AlertLog::Entries()[0].text, Str(question));
+    }
+    MainPrefs.Set(kPrefHonourControlBoxes, uint8(0));
 }
 
 // ---- Chart order -------------------------------------------------------------------------------
