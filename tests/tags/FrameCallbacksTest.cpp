@@ -617,6 +617,24 @@ TEST_F(FrameCallbacksTest, TheScriptingModuleReadsAndSetsLabels) {
     EXPECT_EQ(Label(frame), "");
     ASSERT_EQ(ScriptModuleSetItemText(frame, P("SEQ-3"), nullptr, nullptr, nullptr), 0);
 
+    // A label longer than the request's 255 bytes comes out cut, never inside a character.
+    const struct {
+        std::string label;
+        size_t read;
+    } bounds[] = {
+        {std::string(255, 'a'), 255},
+        {std::string(256, 'a'), 255},
+        {std::string(254, 'a') + "\xC3\xA9", 254},
+        {std::string(253, 'a') + "\xC3\xA9", 255},
+    };
+    for (const auto& b : bounds) {
+        SCOPED_TRACE(b.label.size());
+        ASSERT_EQ(LayoutUtils::SetItemLabel(UIDList(frame), PMString(b.label)), kSuccess);
+        EXPECT_EQ(ScriptModuleQueryItem(frame, out), 0);
+        EXPECT_EQ(Str(label), b.label.substr(0, b.read));
+    }
+    ASSERT_EQ(ScriptModuleSetItemText(frame, P("SEQ-3"), nullptr, nullptr, nullptr), 0);
+
     const std::string path = (fRoot / "labels.indd").string();
     ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, path), kSuccess);
     const UID uid = frame.GetUID();
