@@ -87,4 +87,10 @@ int32 EvaluateActionFrames(const UIDRef& story, int16 collect, int32* counter) {
     return hook ? hook(story, collect, counter) : kModuleAbsentResult;
 }
 
+int16 FindLinkedFile(IDataBase* database, const char* name, char* path, int32 pathSize, bool* found) {
+    if (found) *found = false;
+    auto hook = State().hooks.findLinkedFile;
+    return hook ? hook(database, name, path, pathSize, found) : Unregistered(0);
+}
+
 }  // namespace EngineHook

@@ -16,6 +16,7 @@
 #include "PMTypes.h"
 #include "UIDRef.h"
 
+class IDataBase;
 class IDocument;
 struct ExtractionRecord;
 
@@ -40,6 +41,10 @@ struct EngineHooks {
     int16 (*applyLinkRule)(LinkStepState& state, int16 status) = nullptr;
     // Counts (and with `collect` set, collects) the action frames of a story.
     int32 (*evaluateActionFrames)(const UIDRef& story, int16 collect, int32* counter) = nullptr;
+    // Looks for a linked file by its name (platform text) as the merge looks for assets (the
+    // document's folder, the data file's, the search folders; URLs only probed): *found and its
+    // path (UTF-8, at most pathSize - 1 bytes) when it was found.
+    int16 (*findLinkedFile)(IDataBase* database, const char* name, char* path, int32 pathSize, bool* found) = nullptr;
 };
 
 // Installs the engine's hooks, replacing any before; ClearEngineHooks removes them all.
@@ -62,4 +67,5 @@ void ClearLineTestResults();
                                         int16* fetchStatus, int16 utf8, int16 status);
 [[nodiscard]] int16 ApplyLinkRule(LinkStepState& state, int16 status);
 [[nodiscard]] int32 EvaluateActionFrames(const UIDRef& story, int16 collect, int32* counter);
+[[nodiscard]] int16 FindLinkedFile(IDataBase* database, const char* name, char* path, int32 pathSize, bool* found);
 }  // namespace EngineHook

@@ -177,6 +177,19 @@ bool GetOversetTextEntry(int32 index, int32* pageIndex, unsigned char* pageName)
     return true;
 }
 
+void AddLinkProblemEntry(const unsigned char* fileName, const unsigned char* pageName, int32 value, int32 kind) {
+    LinkProblemEntry entry;
+    if (fileName) PStrToPMString(entry.name, fileName, 0);
+    if (pageName) PStrToPMString(entry.secondName, pageName, 0);
+    entry.value = value;
+    entry.kind = kind;
+    gMergeRun.linkProblems.push_back(std::move(entry));
+}
+
+void AddMissingFontEntry(const PMString& fontName, const unsigned char*, int32, int32) {
+    gMergeRun.missingFonts.push_back(fontName);
+}
+
 void AddOversetTextEntry(int32 pageIndex, const unsigned char* pageName) {
     OversetTextEntry entry;
     entry.pageIndex = pageIndex;

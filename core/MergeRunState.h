@@ -212,6 +212,12 @@ void GetMissingFontCount(int32* count);
 [[nodiscard]] bool GetLinkProblemEntry(int32 index, unsigned char* name, unsigned char* secondName, int32* value,
                                        int32* kind);
 void GetLinkProblemCount(int32* count);
+// The resource check adds a graphic whose link has a problem: its file name and the page's name
+// (length-prefixed, null for none), a value and the link status (1 modified, 2 missing, 3 other).
+void AddLinkProblemEntry(const unsigned char* fileName, const unsigned char* pageName, int32 value, int32 kind);
+// The resource check adds a font that a placed graphic uses and the application lacks, with the
+// page's name, a kind and a flag (the list keeps the font's name).
+void AddMissingFontEntry(const PMString& fontName, const unsigned char* pageName, int32 kind, int32 flag);
 void GetOversetTextCount(int32* count);
 // The overset entry at `index`: its page index and its page name as a length-prefixed string of at
 // most 255 characters (a 256-byte destination); either output may be null. False, outputs left

@@ -95,6 +95,32 @@ int16 RulesGetFrameRuleRecord(const UIDRef& frame, unsigned char* ruleRecord, vo
     return request.PutUIDRef(RulesArgs::kFrame, frame).Put<unsigned char*>(RulesArgs::kRuleRecord, ruleRecord).Send();
 }
 
+namespace {
+
+// Whether the frame's rules carry a code from `low` to `high`.
+bool FrameRulesHaveCodeIn(const UIDRef& frame, int16 low, int16 high) {
+    alignas(8) unsigned char record[RuleRecord::kSize] = {};
+    alignas(8) unsigned char codes[RuleActionCodes::kSize] = {};
+    if (RulesGetFrameRuleRecord(frame, record, codes) != 0) return false;
+    const int16 count = RecordBytes::Get<int16>(codes, RuleActionCodes::kCount);
+    for (int32 i = 0; i < count && i < RuleActionCodes::kMaxCodes; ++i) {
+        const int16 code = RecordBytes::Get<int16>(codes, RuleActionCodes::kCodes + 2 * static_cast<std::size_t>(i));
+        if (code >= low && code <= high) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool IsFrameRuleStatusOk(const UIDRef& frame) {
+    alignas(8) unsigned char record[RuleRecord::kSize] = {};
+    return RulesGetFrameRuleRecord(frame, record, nullptr) == 0;
+}
+
+bool FrameRulesHaveCode29(const UIDRef& frame) { return FrameRulesHaveCodeIn(frame, 29, 29); }
+
+bool FrameRulesHaveCodes14To18(const UIDRef& frame) { return FrameRulesHaveCodeIn(frame, 14, 18); }
+
 int16 RulesGetPageRuleRecord(IDocument* document, int32 pageNumber, unsigned char* ruleRecord, void* callerPointer) {
     RulesRequest request(kRulesGetPageRuleRecordOp, Extended::Plain);
     Set<void*>(request.Extended(), LargeRequestArgs::SlotOffset(0), callerPointer);

@@ -54,6 +54,21 @@ int16 RulesEnginePresent();
 [[nodiscard]]
 int16 RulesGetPageRuleRecord(IDocument* document, int32 pageNumber, unsigned char* ruleRecord, void* callerPointer);
 [[nodiscard]] int16 RulesSetFrameRuleRecord(const UIDRef& frame, const unsigned char* ruleRecord);
+
+// The action codes of a frame's rules, which the rules plug-in writes through the caller pointer
+// of the frame's rule-record request (2001): an int16 count, then up to 32 int16 codes.
+namespace RuleActionCodes {
+constexpr std::size_t kCount = 0;
+constexpr std::size_t kCodes = 2;
+constexpr int32 kMaxCodes = 32;
+constexpr std::size_t kSize = kCodes + 2 * kMaxCodes;
+}  // namespace RuleActionCodes
+// True when the rules plug-in answers the frame's rule record (2001) with status 0.
+bool IsFrameRuleStatusOk(const UIDRef& frame);
+// True when the frame's rules carry action code 29, or one of 14 to 18; false when the request
+// fails (the rules plug-in absent too).
+bool FrameRulesHaveCode29(const UIDRef& frame);
+bool FrameRulesHaveCodes14To18(const UIDRef& frame);
 [[nodiscard]] int16 RulesSetPageRuleRecord(IDocument* document, int32 pageNumber, const unsigned char* ruleRecord);
 // Evaluates the link rule the context names over the link's data (the rules plug-in may replace
 // the data block, its length and the flag word). `callerResult` receives the caller's result word.

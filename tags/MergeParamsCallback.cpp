@@ -21,14 +21,12 @@ PMString NameOf(const unsigned char* name) {
 
 PMString Keyword(const char* key) { return PMString(key, PMString::kTranslateDuringCall); }
 
-// A barcode link of the barcode module's formats: its name begins with one of the barcode
-// prefixes and is neither of the two barcodes the engine draws itself.
+}  // namespace
+
 bool IsModuleBarcodeName(const PMString& name) {
     const bool prefixed = name.IndexOf(PMString("_BARCODE_", PMString::kDontTranslateDuringCall)) == 0 || name.IndexOf(PMString("_VRQ_BARCODE_", PMString::kDontTranslateDuringCall)) == 0;
     return prefixed && name != Keyword(kBarcodePostnetKeywordKey) && name != Keyword(kBarcodeUSPSIMKeywordKey);
 }
-
-}  // namespace
 
 TGPXGetPxTextParamsCallback::TGPXGetPxTextParamsCallback(int16 show, int32* links, int32* highest,
                                                          int16* consecutive, int16* barcode, PMString text,

@@ -41,4 +41,10 @@ private:
 // its closing return, the frame and the walker's stop flag handed on.
 constexpr PageItemWalkOptions kPxTextParamsWalkOptions{false, false, true, true, true, false};
 
+// A barcode link of the barcode module's formats: its name begins with "_BARCODE_" or
+// "_VRQ_BARCODE_" and is neither of the two barcodes the engine draws itself (PostNet, USPS
+// Intelligent Mail).
+bool IsModuleBarcodeName(const PMString& name);
+
+constexpr const char* kRead2DBarcodeDataKeywordKey = "0x1B9D00kTGPXKeywordLinksRead2DBarcodeDataKeywordStringKey";
 constexpr const char* kConsecutiveNumberKeywordKey = "0x1B9D00kTGPXKeywordLinksConsecutiveNumberKeywordStringKey";

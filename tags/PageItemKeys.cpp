@@ -1,8 +1,9 @@
 // The key change of a page item; see PageItemKeys.h.
-// Staged: the frame walkers do not exist yet; a frame's link record is changed here directly.
 #include "PageItemKeys.h"
 
 #include "DocumentUtilities.h"
+#include "EngineState.h"
+#include "FrameCallbacks.h"
 #include "FrameLinkRecord.h"
 #include "IHierarchy.h"
 #include "IPageItemData.h"
@@ -29,20 +30,21 @@ int32 ChangeStoryKeys(const UIDRef& story, const unsigned char* newKey) {
     return walker.ProcessStory(text.get(), &start, &length, UIDRef(), nullptr);
 }
 
-// The frame's own link record takes the key; an item without one is left alone.
+// The frame key-change walker on the frame: its link record, rule record and label. The walker
+// reports through the running status; a failure it set is the answer (and stays set).
 int32 ChangeFrameRecordKey(const UIDRef& item, const unsigned char* newKey) {
-    dbLinkRec link;
-    std::memset(&link, 0, sizeof link);
-    int32 status = ReadFrameLinkRecord(item, &link, 0);
-    if (status == 0 && link.foundFlag == 0) {
-        // The key field holds fewer characters than a key handed in may have: it is cut to fit.
-        const int32 length = std::min<int32>(newKey[0], kLinkKeySize - 1);
-        link.searchKey[0] = static_cast<unsigned char>(length);
-        std::memcpy(link.searchKey + 1, newKey + 1, static_cast<size_t>(length));
-        status = WriteFrameLinkRecord(item, &link, 0);
-    }
-    if (link.auxiliaryKeys) FreeMemoryHandle(link.auxiliaryKeys);
-    return status;
+    TGPXChangeKeysFrameCallback walker(0, 0, PMString());
+    if (walker.GetStatus() != 0) return 1;
+    walker.SetNewKey(newKey);
+    const int16 before = gEngineState.RunStatus;
+    gEngineState.RunStatus = 0;
+    UIDRef frame = item;
+    int16 stop = 0;
+    int32 result = walker.ProcessFrame(&frame, &stop);
+    const int16 set = gEngineState.RunStatus;
+    gEngineState.RunStatus = set != 0 ? set : before;
+    if (result == 0) result = set;
+    return result;
 }
 
 // Whether a frame's own record takes the key under `changeType`.

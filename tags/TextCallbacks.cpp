@@ -297,21 +297,16 @@ int32 TGPXRemoveInfoCallback::ProcessTagRange(ITextModel* story) {
 TGPXProofStoryCallback::TGPXProofStoryCallback(int16 show, int32 total, PMString text)
     : TGPXTextCallback(show, total, text, Options{}) {}
 
-int16 TGPXProofStoryCallback::OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* tag) {
-    return AcceptOwnerExtentAndParse(story, tag);
-}
-
-int32 TGPXProofStoryCallback::ProcessTagRange(ITextModel* story) {
-    if (gEngineState.RunStatus != 0) return 0;
+PMString MakeLinkProofText(const dbLinkRec& link) {
     PMString proof(kTGPXLeftChevronStringKey);
     proof.Translate();
     PMString name;
-    PStrToPMString(name, linkRecord.extractionRecord, 0);
+    PStrToPMString(name, link.extractionRecord, 0);
     proof.Append(name);
-    const bool keyIsOne = linkRecord.searchKey[0] == 1 && linkRecord.searchKey[1] == '1';
+    const bool keyIsOne = link.searchKey[0] == 1 && link.searchKey[1] == '1';
     if (!keyIsOne || GetShowSequenceNumbersFlag() != 0) {
         PMString key;
-        PStrToPMString(key, linkRecord.searchKey, 0);
+        PStrToPMString(key, link.searchKey, 0);
         proof.Append("(");
         proof.Append(key);
         proof.Append(")");
@@ -319,6 +314,16 @@ int32 TGPXProofStoryCallback::ProcessTagRange(ITextModel* story) {
     PMString right(kTGPXRightChevronStringKey);
     right.Translate();
     proof.Append(right);
+    return proof;
+}
+
+int16 TGPXProofStoryCallback::OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* tag) {
+    return AcceptOwnerExtentAndParse(story, tag);
+}
+
+int32 TGPXProofStoryCallback::ProcessTagRange(ITextModel* story) {
+    if (gEngineState.RunStatus != 0) return 0;
+    const PMString proof = MakeLinkProofText(linkRecord);
 
     // The thread's closing character (a cell's or the story's last return) stays outside the edit.
     const int32 textLength = tagLength - tagAtThreadEnd;

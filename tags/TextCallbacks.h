@@ -163,6 +163,10 @@ public:
 // Replaces each product link of the walked text with its proof text: the extraction record's
 // name between chevrons, with the key in parentheses after it unless the key is "1" and the run
 // shows no sequence numbers. A run ending at its thread's end keeps that closing character.
+// The proof text of a link: the extraction record's name between the chevrons, with the key in
+// parentheses unless it is "1" and the run shows no sequence numbers.
+PMString MakeLinkProofText(const dbLinkRec& link);
+
 class TGPXProofStoryCallback : public TGPXTextCallback {
 public:
     TGPXProofStoryCallback(int16 show, int32 total, PMString text);

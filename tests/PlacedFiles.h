@@ -131,11 +131,13 @@ inline std::string TIFFHeader(int width, int height, int dpi) {
 struct PDFPage {
     double width, height;  // media box from (0, 0)
     double cropLeft = -1, cropBottom = 0, cropRight = 0, cropTop = 0;  // a crop box when cropLeft >= 0
+    std::vector<std::string> fonts = {};  // Type 1 fonts the page names as resources (base font names)
 };
 
 // A PDF of the given pages, each with a filled square so that it has marks.
 inline std::string PDF(const std::vector<PDFPage>& pages) {
     std::vector<std::string> objects;
+    std::vector<std::string> fontObjects;
     std::string kids;
     const size_t first = 3;
     for (size_t i = 0; i < pages.size(); ++i) kids += std::to_string(first + 2 * i) + " 0 R ";
@@ -149,11 +151,22 @@ inline std::string PDF(const std::vector<PDFPage>& pages) {
             page += " /CropBox [" + num(p.cropLeft) + " " + num(p.cropBottom) + " " + num(p.cropRight) + " " +
                     num(p.cropTop) + "]";
         }
+        if (!p.fonts.empty()) {
+            // The fonts are objects after every page's two: numbered from 3 + 2 x pages on.
+            page += " /Resources << /Font <<";
+            for (size_t f = 0; f < p.fonts.size(); ++f) {
+                fontObjects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /" + p.fonts[f] + " >>");
+                page += " /F" + std::to_string(f) + " " + std::to_string(first + 2 * pages.size() + fontObjects.size() - 1) +
+                        " 0 R";
+            }
+            page += " >> >>";
+        }
         page += " /Contents " + std::to_string(first + 2 * i + 1) + " 0 R >>";
         objects.push_back(page);
         const std::string content = "0 0 1 rg 10 10 50 50 re f";
         objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
     }
+    objects.insert(objects.end(), fontObjects.begin(), fontObjects.end());
     std::string pdf = "%PDF-1.4\n";
     std::vector<size_t> offsets;
     for (size_t i = 0; i < objects.size(); ++i) {

@@ -277,6 +277,27 @@ constexpr PrefInt16 kPrefSearchReplaceFlag20602{20602};
 constexpr PrefByte kPrefSearchReplaceRemoveEmptied{20604};
 constexpr PrefInt16 kPrefSearchReplaceFlag20670{20670};
 constexpr PrefByte kPrefSearchReplaceFlag20705{20705};
+// The rules of the search and replace (util/PlaceholderSearchReplace.h): each an enabled flag, a
+// find text and a replacement (texts of at most 31 characters); the two key rules also an edit
+// operation. The case flag (kPrefSearchReplaceFlag20705) rules the key rules' comparisons.
+constexpr PrefByte kPrefSearchKeyRuleEnabled{20568};
+constexpr PrefText kPrefSearchKeyRuleFind{20569, 32};
+constexpr PrefInt16 kPrefSearchKeyRuleOperation = kPrefSearchReplaceFlag20602;
+constexpr PrefText kPrefSearchKeyRuleReplacement{20605, 32};
+constexpr PrefByte kPrefAuxiliaryKeyRuleEnabled{20637};
+constexpr PrefText kPrefAuxiliaryKeyRuleFind{20638, 32};
+constexpr PrefInt16 kPrefAuxiliaryKeyRuleOperation = kPrefSearchReplaceFlag20670;
+constexpr PrefText kPrefAuxiliaryKeyRuleReplacement{20673, 32};
+constexpr PrefByte kPrefSearchReplaceCaseFlag = kPrefSearchReplaceFlag20705;
+constexpr PrefByte kPrefExtractionRecordRuleEnabled{20706};
+constexpr PrefText kPrefExtractionRecordRuleFind{20707, 32};
+constexpr PrefText kPrefExtractionRecordRuleReplacement{20739, 32};
+constexpr PrefByte kPrefSearchCriteriaRuleEnabled{20771};
+constexpr PrefText kPrefSearchCriteriaRuleFind{20772, 32};
+constexpr PrefText kPrefSearchCriteriaRuleReplacement{20804, 32};
+constexpr PrefByte kPrefStyleRecordRuleEnabled{20836};
+constexpr PrefText kPrefStyleRecordRuleFind{20837, 32};
+constexpr PrefText kPrefStyleRecordRuleReplacement{20869, 32};
 
 constexpr PrefBytes kPrefNoReader21016{21016, 3};
 constexpr PrefText kPrefNoReaderText22052{22052, 8};
@@ -510,6 +531,16 @@ static_assert(Inside(ExtentOf(kPrefExportFlag19735), ExtentOf(kPrefExportPrefs))
 static_assert(Inside(ExtentOf(kPrefSearchReplaceFlag20602), ExtentOf(kPrefSearchReplace)) &&
                   Inside(ExtentOf(kPrefSearchReplaceFlag20705), ExtentOf(kPrefSearchReplace)),
               "search-and-replace flags inside their record");
+static_assert(kPrefSearchKeyRuleFind.offset + kPrefSearchKeyRuleFind.size <= kPrefSearchKeyRuleOperation.offset &&
+                  kPrefSearchReplaceRemoveEmptied.offset + 1 == kPrefSearchKeyRuleReplacement.offset &&
+                  kPrefSearchKeyRuleReplacement.offset + kPrefSearchKeyRuleReplacement.size == kPrefAuxiliaryKeyRuleEnabled.offset &&
+                  kPrefAuxiliaryKeyRuleFind.offset + kPrefAuxiliaryKeyRuleFind.size == kPrefAuxiliaryKeyRuleOperation.offset &&
+                  kPrefAuxiliaryKeyRuleReplacement.offset + kPrefAuxiliaryKeyRuleReplacement.size == kPrefSearchReplaceCaseFlag.offset &&
+                  kPrefExtractionRecordRuleFind.offset + 32 == kPrefExtractionRecordRuleReplacement.offset &&
+                  kPrefExtractionRecordRuleReplacement.offset + 32 == kPrefSearchCriteriaRuleEnabled.offset &&
+                  kPrefSearchCriteriaRuleReplacement.offset + 32 == kPrefStyleRecordRuleEnabled.offset &&
+                  Inside(ExtentOf(kPrefStyleRecordRuleReplacement), ExtentOf(kPrefSearchReplace)),
+              "search-and-replace rules follow each other inside their record");
 static_assert(Inside(ExtentOf(kPrefRecord24128Name), ExtentOf(kPrefRecord24128)) &&
                   Inside(ExtentOf(kPrefRecord24128Value24152), ExtentOf(kPrefRecord24128)),
               "record 24128 fields inside it");

@@ -72,6 +72,15 @@ public:
     virtual void SetLocked(bool locked) = 0;  // for commands
 };
 
+// On every page item: the item's label, a text that scripts and plug-ins give it ("SEQ-12"). Saved
+// with the document; set through kSetItemLabelCmdBoss, so that undo takes it back.
+class IItemLabelData : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_IITEMLABELDATA;
+    virtual PMString GetLabel() const = 0;
+    virtual void SetLabel(const PMString& label) = 0;  // for commands
+};
+
 enum class PlacedKind : int32 { kImage = 0, kPDF = 1 };
 
 // The link of a placed file: where it is and what it was when it was placed or last updated. The

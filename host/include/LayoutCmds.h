@@ -69,6 +69,7 @@
 // kGroupCmdBoss            items: page items with one parent -> the group, in front of them
 // kUngroupCmdBoss          items: groups -> the former children, in their parent where the group was
 // kSetLockCmdBoss          items: page items; flag: locked
+// kSetItemLabelCmdBoss     items: page items; name: the label (IItemLabelData)
 // kSetGraphicAttrCmdBoss   items: page items; attributes, mask (GraphicAttributes::kFill ...)
 // kSetFrameContentCmdBoss  items: frames without content children; kind: FrameContent
 // kMoveToLayerCmdBoss      items: page items; other: a user document layer. Each item's top-level

@@ -58,6 +58,7 @@ constexpr ClassID kSetFrameContentCmdBoss{0x7F020027};
 constexpr ClassID kAddAdornmentCmdBoss{0x2C3B};     // data: IClassIDData
 constexpr ClassID kRemoveAdornmentCmdBoss{0x2C3C};  // data: IClassIDData
 constexpr ClassID kMoveToLayerCmdBoss{0x7F020028};
+constexpr ClassID kSetItemLabelCmdBoss{0x7F02002C};
 constexpr ClassID kOverrideMasterItemCmdBoss{0x7F020029};
 constexpr ClassID kDetachOverrideCmdBoss{0x7F02002A};
 constexpr ClassID kRemoveLocalOverridesCmdBoss{0x7F02002B};
@@ -93,6 +94,7 @@ constexpr InterfaceID IID_IGRAPHICFRAMEDATA{0x16CD};
 constexpr InterfaceID IID_ICLASSIDDATA{0x16C};
 constexpr InterfaceID IID_IADORNMENTLIST{0x2C25};
 constexpr InterfaceID IID_IADORNMENTSHAPE{0x7F020114};  // the host's drawing hook of an adornment class
+constexpr InterfaceID IID_IITEMLABELDATA{0x7F020115};  // on every page item (IPageItemData.h)
 constexpr InterfaceID IID_ILOCKUTILS{0x3734};  // on the session boss
 constexpr InterfaceID IID_IITEMTRANSFORM{0x2C07};            // on every page item (IItemTransform.h)
 constexpr InterfaceID IID_IPAGEBOUNDSUTILITY{0x2C5A};        // on the session boss

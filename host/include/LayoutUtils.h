@@ -146,6 +146,9 @@ public:
     // New bounds in the item's parent's coordinates (spread coordinates for a top-level item).
     HOST_API static ErrorCode ResizeItem(const UIDRef& item, const PMRect& boundsInParent);
     HOST_API static ErrorCode SetLocked(const UIDList& items, bool locked);
+    // The item's label (IItemLabelData); empty for an object that is no page item.
+    HOST_API static PMString GetItemLabel(const UIDRef& item);
+    HOST_API static ErrorCode SetItemLabel(const UIDList& items, const PMString& label);
     HOST_API static ErrorCode SetGraphicAttributes(const UIDList& items, const GraphicAttributes& attributes,
                                                    uint32 mask = GraphicAttributes::kAll);
     HOST_API static ErrorCode SetFrameContent(const UIDList& frames, FrameContent content);

@@ -35,4 +35,11 @@ public:
     // box) and reads it as UpdateLink does; `assetName` is the name the file stands in for. An
     // embedded picture relinked to a file is embedded no more. One undo step.
     HOST_API static ErrorCode Relink(const UIDRef& item, const PMString& path, const PMString& assetName = PMString());
+    // The fonts a placed PDF or EPS file uses, by their PostScript names, in the order the file
+    // names them, each once: the fonts of every page of a PDF (a subset's "ABCDEF+" tag taken
+    // off), the %%DocumentFonts and %%DocumentNeededResources comments of an EPS file's header.
+    // Empty for an image of another format, an embedded picture, a file that cannot be read, or an
+    // object that is no placed item; `readable` (optional) tells the last case from a file that
+    // names no font.
+    HOST_API static std::vector<PMString> GetUsedFonts(const UIDRef& item, bool* readable = nullptr);
 };

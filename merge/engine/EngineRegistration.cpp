@@ -1,5 +1,8 @@
 #include "EngineRegistration.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "ActionFrames.h"
 #include "EngineHooks.h"
 #include "KeywordLinks.h"
@@ -18,6 +21,20 @@ void ResetEngineRunState() {
     ClearKeywordStamps();
 }
 
+// The update of linked files looks for a missing file by its name as the merge looks for assets,
+// without the run's table and probing URLs only.
+int16 FindLinkedFile(IDataBase* database, const char* name, char* path, int32 pathSize, bool* found) {
+    AssetResolveOptions options;
+    options.utf8 = false;
+    options.downloadMode = kAssetUrlProbe;
+    ResolvedMergeAsset answer;
+    const int16 status = ResolveMergeAssetPath(database, name, options, answer, 0);
+    if (status != 0 || !answer.found || !path || pathSize <= 0) return status;
+    std::snprintf(path, static_cast<size_t>(pathSize), "%s", answer.path);
+    if (found) *found = std::strlen(answer.path) < static_cast<size_t>(pathSize);
+    return 0;
+}
+
 }  // namespace
 
 void RegisterMergeEngine() {
@@ -32,6 +49,7 @@ void RegisterMergeEngine() {
     hooks.evaluateKeywordLink = EvaluateKeywordLink;
     hooks.applyLinkRule = ApplyLinkRule;
     hooks.evaluateActionFrames = EvaluateActionFrames;
+    hooks.findLinkedFile = FindLinkedFile;
     SetEngineHooks(hooks);
     // Linked text files are found as the engine finds its assets.
     SetLinkedTextFileResolver(ResolveLinkedTextFile);

@@ -2,6 +2,8 @@
 
 #include "ErrorUtils.h"
 #include "ICommand.h"
+#include "ItemLabelRecord.h"
+#include "LayoutUtils.h"
 #include "ISession.h"
 #include "IVLMMemoryAlloc.h"
 #include "RunScriptRecord.h"
@@ -99,7 +101,70 @@ int16 StoreResult(const std::string& text, char** textOut, int32* lengthOut) {
 }  // namespace
 
 void ScriptingSupportModule::HandleRequest(void* block) {
-    if (!block || TGPXModuleRequest::GetOpcode(block) != RunScriptRecord::kOpcode) return;
+    if (!block) return;
+    const int32 opcode = TGPXModuleRequest::GetOpcode(block);
+    if (opcode == RunScriptRecord::kOpcode) return RunScript(block);
+    if (opcode == ItemLabelRecord::kQueryOpcode || opcode == ItemLabelRecord::kSetOpcode)
+        return ServeItemLabel(block, opcode);
+}
+
+namespace {
+
+// The longest start of `text` that fits `limit` bytes without cutting a UTF-8 sequence.
+std::size_t Utf8Prefix(const std::string& text, std::size_t limit) {
+    if (text.size() <= limit) return text.size();
+    std::size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return cut;
+}
+
+bool IsUtf8(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (n == 0 || i + n > text.size()) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+void ScriptingSupportModule::ServeItemLabel(void* block, int32 opcode) {
+    using namespace ItemLabelRecord;
+    void* status = TGPXModuleRequest::GetArgs(block);
+    void* args = TGPXModuleRequest::GetExtra(block);
+    auto answer = [block, status](int16 code) {
+        TGPXModuleRequest::SetResult(block, code);
+        if (status) Set<int32>(status, ModuleStatusRecord::kStatus, code);
+    };
+    if (!status || !args) return answer(kItemLabelBadRequest);
+    const auto* item = Get<const UIDRef*>(args, LargeRequestArgs::SlotOffset(kItemSlot));
+    auto* label = Get<unsigned char*>(args, LargeRequestArgs::SlotOffset(kLabelSlot));
+    if (!item || !label) return answer(kItemLabelBadRequest);
+
+    if (opcode == kSetOpcode) {
+        const std::string text(reinterpret_cast<const char*>(label + 1), label[0]);
+        if (!IsUtf8(text)) return answer(kItemLabelRefused);
+        const ErrorCode err = LayoutUtils::SetItemLabel(UIDList(*item), PMString(text));
+        return answer(err == kSuccess ? kItemLabelKnown : kItemLabelRefused);
+    }
+
+    if (auto** data = Get<void**>(args, LargeRequestArgs::SlotOffset(kDataSlot))) *data = nullptr;
+    if (auto* flag = Get<uint8*>(args, LargeRequestArgs::SlotOffset(kFlagSlot))) *flag = 0;
+    for (int32 i = 0; i < kValueCount; ++i)
+        if (auto* value = Get<int32*>(args, LargeRequestArgs::SlotOffset(kFirstValueSlot + i))) *value = 0;
+    const std::string text = LayoutUtils::GetItemLabel(*item).GetUTF8String();
+    const std::size_t length = Utf8Prefix(text, kLabelLimit);
+    label[0] = static_cast<unsigned char>(length);
+    std::memcpy(label + 1, text.data(), length);
+    answer(text.empty() ? kItemLabelUnknown : kItemLabelKnown);
+}
+
+void ScriptingSupportModule::RunScript(void* block) {
     void* status = TGPXModuleRequest::GetArgs(block);
     void* args = TGPXModuleRequest::GetExtra(block);
     auto answer = [block, status](int16 code) {

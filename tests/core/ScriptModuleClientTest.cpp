@@ -89,9 +89,12 @@ int32 SendWithPreset(int32 opcode) {
 }
 
 TEST_F(ScriptModuleClientTest, OtherOpcodesAreLeftUnanswered) {
-    EXPECT_EQ(SendWithPreset(1236), kModuleAbsentResult);
-    EXPECT_EQ(SendWithPreset(1259), kModuleAbsentResult);
+    EXPECT_EQ(SendWithPreset(1237), kModuleAbsentResult);
+    EXPECT_EQ(SendWithPreset(1258), kModuleAbsentResult);
     EXPECT_EQ(SendWithPreset(1201), -12001) << "the module's own answer: no script name";
+    // The label requests are served: without an item they are refused as bad requests.
+    EXPECT_EQ(SendWithPreset(1236), -12101);
+    EXPECT_EQ(SendWithPreset(1259), -12101);
 }
 
 class ScriptModuleAbsentTest : public ScriptModuleClientTest {

@@ -23,6 +23,13 @@
 #include "TextUtils.h"
 #include "../host/testplugin/TestOutsideModules.h"
 #include "TagTestSupport.h"
+#include "DocumentWalk.h"
+#include "FrameCallbacks.h"
+#include "FrameLinkRecord.h"
+#include "LabelSnapshots.h"
+#include "MainPrefsBlock.h"
+#include "PlaceholderSearchReplace.h"
+#include "Reports.h"
 
 #include <cstring>
 #include <string>
@@ -347,6 +354,139 @@ TEST_F(MergePassCallbacksWithModulesTest, OptimizeLeavesTheStoryOfA2DBarcodeFram
         EXPECT_EQ(walker.WalkPageItem(fDB, frame.GetUID(), &walker, nullptr, MergePassWalk()), 0);
     EXPECT_EQ(Text(barcodeStory), "a tagged b\r");
     EXPECT_EQ(Text(plainStory), "a t b\r");
+}
+
+// ---- The frame walkers of the merge passes -----------------------------------------------------
+
+class MergePassFrameWalkersTest : public MergePassCallbacksWithModulesTest {
+protected:
+    UIDRef LinkedFrame(FrameContent content, const PMRect& bounds, const char* extraction, bool lk = false) {
+        const UIDRef frame = LayoutUtils::CreateFrame(LayoutUtils::GetNthPage(fDB, 0), bounds, content);
+        dbLinkRec link = tag_testing::MakeLink("2", extraction);
+        link.locked = lk ? 1 : 0;
+        EXPECT_EQ(WriteFrameLinkRecord(frame, &link, 0), 0);
+        return frame;
+    }
+    std::vector<std::string> GroupPictureDeletions() {
+        InterfacePtr<ITestOutsideModules> modules(Session(), UseDefaultIID());
+        std::vector<std::string> deletions;
+        for (const std::string& line : modules->Log())
+            if (line.rfind("AQME 59 ", 0) == 0) deletions.push_back(line);
+        return deletions;
+    }
+};
+
+// Group pictures of linked frames go; a link of an extraction record that keeps its text where
+// there is no data asks first, and a confirmation that is not given (here the dialog cannot be
+// shown) deletes nothing and stops the walk. Locked links and links with flag lk are left alone.
+TEST_F(MergePassFrameWalkersTest, AGroupPictureIsDeletedOnlyWhenConfirmed) {
+    InterfacePtr<ITestOutsideModules> modules(Session(), UseDefaultIID());
+    const UIDRef asks = LinkedFrame(FrameContent::kGraphic, PMRect(36, 400, 136, 500), "Keep");
+    const UIDRef lk = LinkedFrame(FrameContent::kGraphic, PMRect(236, 36, 336, 136), "Name", true);
+    const UIDRef locked = LinkedFrame(FrameContent::kGraphic, PMRect(236, 236, 336, 336), "Locked");
+    const UIDRef plain = LinkedFrame(FrameContent::kGraphic, PMRect(36, 36, 136, 136), "Name");
+    for (const UIDRef& frame : {asks, lk, locked, plain}) modules->MarkGroupPictureFrame(frame.GetUID());
+    modules->Log().clear();
+
+    TGPXDeleteGroupPictureCallback walker(0, 0, PMString(), TGPXFrameCallback::kPassOtherFrames);
+    ASSERT_EQ(walker.GetStatus(), 0);
+    EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &walker), 0);
+    const std::vector<std::string> deleted = GroupPictureDeletions();
+    EXPECT_EQ(deleted.size(), 1u) << "only the plain link's picture";
+    EXPECT_EQ(GetGroupPictureConfirmation().answer, kGroupPictureAnswerKeep);
+    EXPECT_EQ(gEngineState.RunStatus, 0);
+}
+
+// The optimize walker keeps a linked text frame's first character; the proof walker shows the
+// link's proof as the text of a text frame and as the label of a graphic frame.
+TEST_F(MergePassFrameWalkersTest, OptimizeAndProofOfFrames) {
+    UIDRef story;
+    const UIDRef text = TextFrame(0, "long text", &story);
+    dbLinkRec link = tag_testing::MakeLink("2", "Name");
+    ASSERT_EQ(WriteFrameLinkRecord(text, &link, 0), 0);
+    const UIDRef keep = LinkedFrame(FrameContent::kGraphic, PMRect(300, 300, 400, 400), "Keep");
+
+    TGPXOptimizeTextFrameCallback optimize(0, 0, PMString(), TGPXFrameCallback::kPassAllFrames);
+    ASSERT_EQ(optimize.GetStatus(), 0);
+    EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &optimize), 0);
+    EXPECT_EQ(Text(story), "l\r");
+
+    ClearLabelSnapshots();
+    TGPXProofFrameCallback proof(0, 0, PMString(), TGPXFrameCallback::kPassAllFrames);
+    EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &proof), 0);
+    PMString left(kTGPXLeftChevronStringKey), right(kTGPXRightChevronStringKey), box(kTGPXBoxTagProofStringKey);
+    left.Translate();
+    right.Translate();
+    box.Translate();
+    EXPECT_EQ(Text(story), (left.GetUTF8String() + "Name(2)" + right.GetUTF8String() + box.GetUTF8String() + "\r"));
+    PMString label;
+    ASSERT_TRUE(GetLabelSnapshot(keep, &label));
+    EXPECT_EQ(label.GetUTF8String(), left.GetUTF8String() + "Keep(2)" + right.GetUTF8String());
+    ClearLabelSnapshots();
+}
+
+// The merge parameters of frames, the variable-link report, search and replace and removal over
+// linked frames: text frames and other frames told apart, names of the definition looked up.
+TEST_F(MergePassFrameWalkersTest, ReportParametersSearchReplaceAndRemovalOfFrameLinks) {
+    UIDRef story;
+    const UIDRef text = TextFrame(0, "text", &story);
+    dbLinkRec link = tag_testing::MakeLink("7", "Name");
+    ASSERT_EQ(WriteFrameLinkRecord(text, &link, 0), 0);
+    const UIDRef graphic = LinkedFrame(FrameContent::kGraphic, PMRect(300, 300, 400, 400), "Keep");
+
+    int32 links = 0, highest = 0;
+    FrameParamsOutputs out;
+    out.linkCount = &links;
+    out.highestSequence = &highest;
+    TGPXGetPxFrameParamsCallback params(0, PMString(), TGPXFrameCallback::kPassAllFrames, out);
+    ASSERT_EQ(params.GetStatus(), 0);
+    EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &params), 0);
+    EXPECT_EQ(links, 2);
+    EXPECT_EQ(highest, 7);
+
+    TGPXVarLnkRptFrameCallback report(0, 0, PMString(), TGPXFrameCallback::kPassOtherFrames);
+    EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &report), 0);
+    ASSERT_EQ(CountVariableLinkReportEntries(), 1);
+    VariableLinkReportEntry entry;
+    ASSERT_TRUE(GetVariableLinkReportEntry(0, &entry));
+    EXPECT_EQ(entry.item, graphic);
+    EXPECT_EQ(entry.linkName, "Keep");
+
+    // Every key becomes "K-" and the key; then a rule that empties the key removes the link.
+    MainPrefs.Zero(kPrefSearchReplace);
+    MainPrefs.Set(kPrefSearchKeyRuleEnabled, uint8(1));
+    MainPrefs.SetText(kPrefSearchKeyRuleFind, "*");
+    MainPrefs.Set(kPrefSearchKeyRuleOperation, int16(kEditPrefix));
+    MainPrefs.SetText(kPrefSearchKeyRuleReplacement, "K-");
+    {
+        TGPXSrchRplcPhFrameCallback replace(0, 0, PMString());
+        EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &replace), 0);
+    }
+    auto key = [&](const UIDRef& item) {
+        dbLinkRec read;
+        std::memset(&read, 0, sizeof read);
+        EXPECT_EQ(ReadFrameLinkRecord(item, &read, 0), 0);
+        if (read.auxiliaryKeys) FreeMemoryHandle(read.auxiliaryKeys);
+        return read.foundFlag == 0 ? std::string(reinterpret_cast<const char*>(read.searchKey + 1), read.searchKey[0])
+                                   : std::string("-");
+    };
+    EXPECT_EQ(key(text), "K-7");
+    EXPECT_EQ(key(graphic), "K-2");
+    MainPrefs.Set(kPrefSearchKeyRuleOperation, int16(kEditRemoveChars));
+    MainPrefs.SetText(kPrefSearchKeyRuleReplacement, "K-2");
+    MainPrefs.Set(kPrefSearchReplaceRemoveEmptied, uint8(1));
+    {
+        TGPXSrchRplcPhFrameCallback replace(0, 0, PMString());
+        EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &replace), 0);
+    }
+    EXPECT_EQ(key(text), "7");
+    EXPECT_EQ(key(graphic), "-") << "left without a key, the link is removed";
+    MainPrefs.Zero(kPrefSearchReplace);
+
+    TGPXRemoveInfoFrameCallback remove(0, 0, PMString());
+    EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &remove), 0);
+    EXPECT_EQ(key(text), "-");
+    EXPECT_EQ(gEngineState.RunStatus, 0);
 }
 
 }  // namespace

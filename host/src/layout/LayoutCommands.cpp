@@ -978,6 +978,19 @@ protected:
     PMString CreateName() const override { return PMString(Params().flag ? "Lock" : "Unlock"); }
 };
 
+class SetItemLabelCmd : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+
+protected:
+    void DoLayout() override {
+        IDataBase* db = DB();
+        if (!ItemsAre([&](UID uid) { return IsPageItem(db, uid); })) return Fail();
+        for (UID uid : fItemList) Get<IItemLabelData>(db, uid)->SetLabel(Params().name);
+    }
+    PMString CreateName() const override { return PMString("Set Label"); }
+};
+
 class SetGraphicAttrCmd : public LayoutCommand {
 public:
     using LayoutCommand::LayoutCommand;
@@ -1263,6 +1276,7 @@ void RegisterLayoutCommands(Registry& reg) {
     RegisterCommand<OverrideMasterItemCmd>(reg, kOverrideMasterItemCmdBoss, 28);
     RegisterCommand<DetachOverrideCmd>(reg, kDetachOverrideCmdBoss, 29);
     RegisterCommand<RemoveLocalOverridesCmd>(reg, kRemoveLocalOverridesCmdBoss, 30);
+    RegisterCommand<SetItemLabelCmd>(reg, kSetItemLabelCmdBoss, 31);
     // The link commands take implementation numbers well past the others, so that commands added
     // beside them meanwhile do not collide.
     RegisterCommand<RelinkCmd>(reg, kRelinkCmdBoss, 48);

@@ -56,6 +56,7 @@ constexpr ImplementationID kDuplicateSpreadSignalDataImpl{0x7F020219};
 constexpr ImplementationID kItemTransformImpl{0x7F02021A};
 constexpr ImplementationID kPageBoundsUtilityImpl{0x7F02021B};
 constexpr ImplementationID kPlacedContentAttributesImpl{0x7F02021C};
+constexpr ImplementationID kItemLabelImpl{0x7F02021D};
 // Command implementations: kFirstLayoutCmdImpl onwards, one per command class (LayoutCommands.cpp).
 constexpr uint32 kFirstLayoutCmdImpl = 0x7F020240;
 

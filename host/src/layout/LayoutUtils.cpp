@@ -519,6 +519,17 @@ bool LayoutUtils::HasAdornment(const UIDRef& item, ClassID adornment) {
     return list && list->HasAdornment(adornment);
 }
 
+PMString LayoutUtils::GetItemLabel(const UIDRef& item) {
+    IDataBase* db = item.GetDataBase();
+    if (!db || !db->IsValidUID(item.GetUID())) return PMString();
+    InterfacePtr<IItemLabelData> label(item, UseDefaultIID());
+    return label ? label->GetLabel() : PMString();
+}
+
+ErrorCode LayoutUtils::SetItemLabel(const UIDList& items, const PMString& label) {
+    return ProcessForError(kSetItemLabelCmdBoss, items.GetDataBase(), items, [&](LayoutCmdParams& p) { p.name = label; });
+}
+
 bool LayoutUtils::IsLocked(const UIDRef& item) {
     return ExistsInDB(item) && !IsEditable(item.GetDataBase(), item.GetUID());
 }

@@ -101,6 +101,21 @@ private:
     GraphicAttributes fAttr;
 };
 
+class ItemLabel : public CPMUnknown<IItemLabelData> {
+public:
+    explicit ItemLabel(BossObject* boss) : CPMUnknown<IItemLabelData>(boss) {}
+    PMString GetLabel() const override { return fLabel; }
+    void SetLabel(const PMString& label) override {
+        if (label == fLabel) return;
+        PreDirty();
+        fLabel = label;
+    }
+    void ReadWrite(IPMStream* s, ImplementationID) override { s->XferString(fLabel); }
+
+private:
+    PMString fLabel;
+};
+
 class ItemLock : public CPMUnknown<IItemLockData> {
 public:
     explicit ItemLock(BossObject* boss) : CPMUnknown<IItemLockData>(boss) {}
@@ -347,6 +362,7 @@ void RegisterPageItemData(Registry& reg) {
     reg.RegisterImplementation(PersistentImpl<GraphicFrameData>(kGraphicFrameDataImpl), host);
     reg.RegisterImplementation(PersistentImpl<GraphicStyle>(kGraphicStyleImpl), host);
     reg.RegisterImplementation(PersistentImpl<ItemLock>(kItemLockImpl), host);
+    reg.RegisterImplementation(PersistentImpl<ItemLabel>(kItemLabelImpl), host);
     reg.RegisterImplementation(PersistentImpl<PlacedGraphic>(kPlacedGraphicImpl), host);
     reg.RegisterImplementation(PersistentImpl<AdornmentList>(kAdornmentListImpl), host);
     reg.RegisterImplementation(Impl<ClassIDData>(kClassIDDataImpl), host);
@@ -362,6 +378,7 @@ void RegisterPageItemData(Registry& reg) {
                         {IID_IGEOMETRY, kPageItemGeometryImpl},
                         {IID_IGRAPHICSTYLE, kGraphicStyleImpl},
                         {IID_IITEMLOCKDATA, kItemLockImpl},
+                        {IID_IITEMLABELDATA, kItemLabelImpl},
                         {IID_IADORNMENTLIST, kAdornmentListImpl},
                         {IID_IITEMTRANSFORM, kItemTransformImpl},
                         // Observers hear of changes to what plug-ins keep on the item.

@@ -6,6 +6,14 @@
 #include "WorkspaceIDs.h"
 #include "WorkspaceUtils.h"
 
+#include "../LeakChecks.h"
+#include "PictureLibraries.h"
+
+#include <poppler-font.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace hostimpl {
@@ -145,4 +153,91 @@ std::vector<LinkEntry> LinkUtils::ListLinks(IDataBase* db) {
         links.push_back({uid, link, data->IsEmbedded() ? LinkStatus::kEmbedded : StatusOf(link)});
     }
     return links;
+}
+
+namespace {
+
+// The font names of an EPS header's %%DocumentFonts and %%DocumentNeededResources comments
+// (with their %%+ continuation lines); a needed resource counts only when it is a font.
+void ReadEPSFonts(const std::string& path, std::vector<std::string>& names) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return;
+    std::string line;
+    enum class Continues { kNone, kFonts, kResources } continues = Continues::kNone;
+    size_t read = 0;
+    constexpr size_t kHeaderLimit = 64 * 1024;
+    auto words = [](const std::string& text) {
+        std::istringstream stream(text);
+        std::vector<std::string> out;
+        for (std::string word; stream >> word;) out.push_back(word);
+        return out;
+    };
+    while (read < kHeaderLimit && std::getline(in, line)) {
+        read += line.size() + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("%%EndComments", 0) == 0) break;
+        std::vector<std::string> found;
+        if (line.rfind("%%DocumentFonts:", 0) == 0) {
+            continues = Continues::kFonts;
+            found = words(line.substr(16));
+        } else if (line.rfind("%%DocumentNeededResources:", 0) == 0) {
+            continues = Continues::kResources;
+            found = words(line.substr(26));
+        } else if (line.rfind("%%+", 0) == 0 && continues != Continues::kNone) {
+            found = words(line.substr(3));
+        } else {
+            continues = Continues::kNone;
+            continue;
+        }
+        if (continues == Continues::kResources) {
+            // "font Name Name ...": the first word names the kind of resource.
+            if (found.empty() || found.front() != "font") continue;
+            found.erase(found.begin());
+        }
+        for (const std::string& name : found)
+            if (name != "(atend)") names.push_back(name);
+    }
+}
+
+void ReadPDFFonts(const std::string& path, std::vector<std::string>& names) {
+    hostimpl::PDFPage pdf;
+    if (hostimpl::OpenPDFPage(path, 1, pdf) != hostimpl::PDFPage::kOpened) return;
+    // Scanning the fonts has poppler load fontconfig's configuration, which keeps a few hundred
+    // bytes reachable only through fontconfig's own bookkeeping until exit.
+    poppler::document* document = pdf.document.get();
+    const std::vector<poppler::font_info> fonts =
+        hostimpl::WithoutLeakChecks([document] { return document->fonts(); });
+    for (const poppler::font_info& font : fonts) {
+        std::string name = font.name();
+        // A subset is named by a tag of six capitals and "+" before the font's own name.
+        if (name.size() > 7 && name[6] == '+' &&
+            std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; }))
+            name.erase(0, 7);
+        if (!name.empty()) names.push_back(name);
+    }
+}
+
+}  // namespace
+
+std::vector<PMString> LinkUtils::GetUsedFonts(const UIDRef& item, bool* readable) {
+    if (readable) *readable = false;
+    std::vector<PMString> fonts;
+    IDataBase* db = item.GetDataBase();
+    if (!db || !db->IsValidUID(item.GetUID()) || !IsPlacedItem(db, item.GetUID())) return fonts;
+    InterfacePtr<IPlacedGraphicData> data = layout::Get<IPlacedGraphicData>(db, item.GetUID());
+    if (!data || data->IsEmbedded()) return fonts;
+    const std::string path = data->GetLinkPath().GetUTF8String();
+    PlaceableFile file;
+    std::string problem;
+    if (ImportProviders::ReadPlaceable(path, data->GetPageNumber(), PDFCrop::kCrop, file, problem) != kSuccess)
+        return fonts;
+    if (readable) *readable = true;
+    std::vector<std::string> names;
+    if (file.format == "EPS") ReadEPSFonts(path, names);
+    if (file.format == "PDF") ReadPDFFonts(path, names);
+    for (const std::string& name : names) {
+        const PMString text(name.c_str());
+        if (std::find(fonts.begin(), fonts.end(), text) == fonts.end()) fonts.push_back(text);
+    }
+    return fonts;
 }

@@ -14,6 +14,7 @@
 #include "PubhostRun.h"
 #include "WorkspaceUtils.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -294,6 +295,44 @@ TEST_F(Place, LinkStatusFollowsTheFileAndTheLinkCommandsAreUndoable) {
     EXPECT_EQ(links[1].item, pdf.GetUID());
     EXPECT_EQ(links[1].link.page, 2);
     EXPECT_EQ(links[1].status, LinkStatus::kNormal);
+}
+
+// The fonts a placed PDF or EPS uses, each once by its PostScript name (a PDF subset's tag taken
+// off); an image, an EPS that names none and an object that is no placed item give none.
+TEST_F(Place, PlacedPDFAndEPSFilesNameTheirFonts) {
+    const std::string eps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n"
+                            "%%DocumentFonts: Times-Roman Helvetica\n%%+ Times-Roman\n"
+                            "%%DocumentNeededResources: font Courier\n%%+ font Symbol\n%%+ procset Old\n"
+                            "%%EndComments\n%%DocumentFonts: After-Comments\nshowpage\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> fonts;
+    } cases[] = {
+        {"fonts.eps", eps, {"Times-Roman", "Helvetica", "Courier", "Symbol"}},
+        {"plain.eps", placedfiles::EPS(0, 0, 10, 10), {}},
+        {"fonts.pdf",
+         placedfiles::PDF({{200, 200, -1, 0, 0, 0, {"Helvetica-Bold", "ABCDEF+Gotham-Book"}},
+                           {200, 200, -1, 0, 0, 0, {"Helvetica-Bold"}}}),
+         {"Helvetica-Bold", "Gotham-Book"}},
+        {"image.png", placedfiles::PNG(4, 4), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const UIDRef placed = LayoutUtils::PlaceGraphic(GraphicFrame(), PMString(File(c.name, c.bytes).c_str()));
+        ASSERT_TRUE(placed.IsValid());
+        bool readable = false;
+        std::vector<std::string> names;
+        for (const PMString& font : LinkUtils::GetUsedFonts(placed, &readable)) names.push_back(font.GetUTF8String());
+        EXPECT_TRUE(readable);
+        std::vector<std::string> expected = c.fonts;
+        std::sort(names.begin(), names.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected);
+    }
+    bool readable = true;
+    EXPECT_TRUE(LinkUtils::GetUsedFonts(GraphicFrame(), &readable).empty());
+    EXPECT_FALSE(readable);
 }
 
 TEST_F(Place, LinksAreSavedWithTheDocument) {

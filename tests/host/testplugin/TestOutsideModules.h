@@ -51,4 +51,7 @@ public:
     // asked without text writes 1 into its answer byte and `secondAnswer` into the second answer
     // byte (0 for every other item).
     virtual void MarkTwoDBarcodeFrame(UID item, uint8 secondAnswer) = 0;
+    // The group-picture module ("AQME") answers 58 (frame state) with both bytes set for the item
+    // of UID `item`, and 0 and 0 for every other item.
+    virtual void MarkGroupPictureFrame(UID item) = 0;
 };

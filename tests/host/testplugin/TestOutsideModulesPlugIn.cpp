@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <utility>
 
 namespace {
@@ -72,6 +73,8 @@ public:
         fFrameValuesLength = length;
     }
     void MarkTwoDBarcodeFrame(UID item, uint8 secondAnswer) override { fBarcodeFrames[item.Get()] = secondAnswer; }
+    void MarkGroupPictureFrame(UID item) override { fGroupPictureFrames.insert(item.Get()); }
+    bool IsGroupPictureFrame(UID item) const { return fGroupPictureFrames.count(item.Get()) != 0; }
 
     std::pair<int32, int32> Answer(int32 opcode) const {
         auto it = fAnswers.find(opcode);
@@ -97,6 +100,7 @@ private:
     std::vector<uint8> fFrameValues;
     int32 fFrameValuesLength = 0;
     std::map<uint32, uint8> fBarcodeFrames;
+    std::set<uint32> fGroupPictureFrames;
 };
 
 // Which records an opcode carries, by size: {args, extra}.
@@ -172,6 +176,13 @@ private:
         if (Code == MakeModuleCode("Zaz6") && opcode == 1330 && extra && !SlotValue<void*>(extra, 4))
             return AnswerBarcodeFrame(modules, extra);
         if (Code == MakeModuleCode("Zaz6") && opcode == 1330 && extra) return RenderBarcodeImage(modules, extra);
+        if (Code == MakeModuleCode("AQME") && opcode == 58 && extra) {
+            const auto* item = SlotValue<const UIDRef*>(extra, 1);
+            const uint8 state = item && modules.IsGroupPictureFrame(item->GetUID()) ? 1 : 0;
+            if (auto* first = SlotValue<uint8*>(extra, 2)) *first = state;
+            if (auto* second = SlotValue<uint8*>(extra, 3)) *second = state;
+            return;
+        }
         if (Code == MakeModuleCode("AQMk") && opcode == 1100 && args) return BuildSymbol(modules, args);
         if (Code == MakeModuleCode("AQMk") && opcode == 1104 && args) return FormatAt(modules, args);
         if (Code == MakeModuleCode("AQMk") && opcode == 1105 && args) return FormatKeyword(args);

@@ -146,6 +146,23 @@ public:
     // then the data is left as it came.
     virtual void SetLinkRuleData(const std::string& bytes, int16 statedLength) = 0;
     virtual bool FindLinkRuleData(std::string& bytes, int16& statedLength) const = 0;
+    // Rule records as the rules plug-in keeps them, once a test turns keeping on: 2003 stores a
+    // frame's 332-byte record, 2004 a page's (by document and page number), 2032 removes a frame's,
+    // each answering 0; 2001 copies a frame's record out and answers 0, or answers 1 for a frame
+    // without one. An answer set with SetRulesAnswer still overrides (the record is kept or copied
+    // all the same). Off: every rule request answers as any other.
+    virtual void KeepRuleRecords(bool keep) = 0;
+    virtual bool KeepsRuleRecords() const = 0;
+    // The kept record of a frame (by database and UID) or a page; empty when there is none.
+    virtual std::vector<uint8> FrameRuleRecord(IDataBase* db, uint32 uid) const = 0;
+    virtual std::vector<uint8> PageRuleRecord(const void* document, int32 page) const = 0;
+    virtual void SetFrameRuleRecord(IDataBase* db, uint32 uid, const std::vector<uint8>& record) = 0;
+    virtual void SetPageRuleRecord(const void* document, int32 page, const std::vector<uint8>& record) = 0;
+    virtual void RemoveFrameRuleRecord(IDataBase* db, uint32 uid) = 0;
+    // The action codes of a frame's rules, written with the record by 2001 into the action-code
+    // list its caller pointer names (core/RulesClient.h RuleActionCodes), when it names one.
+    virtual void SetFrameRuleCodes(IDataBase* db, uint32 uid, const std::vector<int16>& codes) = 0;
+    virtual std::vector<int16> FrameRuleCodes(IDataBase* db, uint32 uid) const = 0;
 };
 
 // --- Document classes of the test plug-in -----------------------------------------------------

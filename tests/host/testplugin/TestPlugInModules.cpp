@@ -23,6 +23,7 @@
 #include "ISession.h"
 #include "PlugIn.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +84,30 @@ public:
         statedLength = fLinkRuleLength;
         return fLinkRuleAnswers;
     }
+    void KeepRuleRecords(bool keep) override { fKeepRules = keep; }
+    bool KeepsRuleRecords() const override { return fKeepRules; }
+    std::vector<uint8> FrameRuleRecord(IDataBase* db, uint32 uid) const override {
+        auto it = fFrameRules.find({db, uid});
+        return it == fFrameRules.end() ? std::vector<uint8>() : it->second;
+    }
+    std::vector<uint8> PageRuleRecord(const void* document, int32 page) const override {
+        auto it = fPageRules.find({document, page});
+        return it == fPageRules.end() ? std::vector<uint8>() : it->second;
+    }
+    void SetFrameRuleRecord(IDataBase* db, uint32 uid, const std::vector<uint8>& record) override {
+        fFrameRules[{db, uid}] = record;
+    }
+    void SetPageRuleRecord(const void* document, int32 page, const std::vector<uint8>& record) override {
+        fPageRules[{document, page}] = record;
+    }
+    void RemoveFrameRuleRecord(IDataBase* db, uint32 uid) override { fFrameRules.erase({db, uid}); }
+    void SetFrameRuleCodes(IDataBase* db, uint32 uid, const std::vector<int16>& codes) override {
+        fFrameCodes[{db, uid}] = codes;
+    }
+    std::vector<int16> FrameRuleCodes(IDataBase* db, uint32 uid) const override {
+        auto it = fFrameCodes.find({db, uid});
+        return it == fFrameCodes.end() ? std::vector<int16>() : it->second;
+    }
 
 private:
     std::map<int32, int32> fRules{{kRuleSetHandOverOpcode, 0}};
@@ -95,6 +120,10 @@ private:
     std::string fLinkRuleData;
     int16 fLinkRuleLength = 0;
     bool fLinkRuleAnswers = false;
+    bool fKeepRules = false;
+    std::map<std::pair<IDataBase*, uint32>, std::vector<uint8>> fFrameRules;
+    std::map<std::pair<const void*, int32>, std::vector<uint8>> fPageRules;
+    std::map<std::pair<IDataBase*, uint32>, std::vector<int16>> fFrameCodes;
 };
 
 // What a test puts in the extra record of a request to this module.
@@ -140,6 +169,8 @@ public:
         if (control && answeredOpcode == kRulesExportRuleSetBlockOp && args && ExportRuleSet(control, args)) answer = 0;
         if (answeredOpcode == kRulesEvaluateLinkRuleOp && args) LogLinkRuleData(service, args);
         if (control && answeredOpcode == kRulesEvaluateLinkRuleOp && args) AnswerLinkRuleData(control, args);
+        if (control && control->KeepsRuleRecords() && args)
+            KeepRuleRecord(control, answeredOpcode, args, extra, answer);
         if (control) control->FindRulesAnswer(answeredOpcode, answer);
         TGPXModuleRequest::SetResult(block, answer);
         service->Log().push_back("AQMw answered " + std::to_string(answeredOpcode));
@@ -183,6 +214,52 @@ private:
         *length = statedLength;
     }
     // What a link rule is given: its data (up to its int16 length) and the data's flag word.
+    // The rule records a rules plug-in keeps: the frame's UIDRef is 16 bytes at kFrame (the
+    // database pointer, then the UID), the record a pointer at kRuleRecord.
+    static void KeepRuleRecord(ITestModuleControl* control, int32 opcode, const void* args, const void* extra,
+                               int32& answer) {
+        auto* db = RecordBytes::Get<IDataBase*>(args, RulesArgs::kFrame);
+        const auto uid = RecordBytes::Get<uint32>(args, RulesArgs::kFrame + 8);
+        auto* record = RecordBytes::Get<unsigned char*>(args, RulesArgs::kRuleRecord);
+        auto* document = RecordBytes::Get<const void*>(args, RulesArgs::kDocument);
+        const auto page = RecordBytes::Get<int32>(args, RulesArgs::kPageNumber);
+        const std::size_t size = RuleRecord::kSize;
+        switch (opcode) {
+            case kRulesGetFrameRuleRecordOp: {
+                const std::vector<uint8> kept = control->FrameRuleRecord(db, uid);
+                if (kept.size() != size || !record) {
+                    answer = 1;
+                    return;
+                }
+                std::memcpy(record, kept.data(), size);
+                if (auto* codes = extra ? RecordBytes::Get<unsigned char*>(extra, LargeRequestArgs::SlotOffset(0)) : nullptr) {
+                    const std::vector<int16> list = control->FrameRuleCodes(db, uid);
+                    const auto count = static_cast<int16>(std::min<std::size_t>(list.size(), RuleActionCodes::kMaxCodes));
+                    RecordBytes::Set<int16>(codes, RuleActionCodes::kCount, count);
+                    for (int16 i = 0; i < count; ++i)
+                        RecordBytes::Set<int16>(codes, RuleActionCodes::kCodes + 2 * static_cast<std::size_t>(i),
+                                                list[static_cast<std::size_t>(i)]);
+                }
+                answer = 0;
+                return;
+            }
+            case kRulesSetFrameRuleRecordOp:
+                if (!record) return;
+                control->SetFrameRuleRecord(db, uid, std::vector<uint8>(record, record + size));
+                answer = 0;
+                return;
+            case kRulesSetPageRuleRecordOp:
+                if (!record) return;
+                control->SetPageRuleRecord(document, page, std::vector<uint8>(record, record + size));
+                answer = 0;
+                return;
+            case kRulesRemoveFrameRuleOp:
+                control->RemoveFrameRuleRecord(db, uid);
+                answer = 0;
+                return;
+            default: return;
+        }
+    }
     static void LogLinkRuleData(ITestService* service, const void* args) {
         auto** data = RecordBytes::Get<void**>(args, RulesArgs::kDataAddress);
         const auto* length = RecordBytes::Get<const int16*>(args, RulesArgs::kLengthAddress);

@@ -1,0 +1,91 @@
+// Item marks; see ItemMarks.h.
+#include "ItemMarks.h"
+
+#include "EngineState.h"
+#include "ItemDataBlocks.h"
+#include "LayoutUtils.h"
+#include "MemoryShims.h"
+#include "ModuleClients.h"
+#include "ModuleRequest.h"
+#include "PStrings.h"
+#include "TagBlocks.h"
+#include "WorkspaceUtils.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr PMReal kControlBoxFillTint = 20.0;
+constexpr PMReal kControlBoxStrokeTint = 100.0;
+constexpr PMReal kControlBoxStrokeWeight = 5.0;
+
+int32 SetMarkAttributes(const UIDRef& frame, UID swatch, PMReal fillTint, PMReal strokeTint, PMReal weight,
+                        bool nonPrinting) {
+    GraphicAttributes attributes;
+    attributes.fillSwatch = swatch;
+    attributes.fillTint = fillTint;
+    attributes.strokeSwatch = swatch;
+    attributes.strokeTint = strokeTint;
+    attributes.strokeWeight = weight;
+    attributes.nonPrinting = nonPrinting;
+    return LayoutUtils::SetGraphicAttributes(UIDList(frame), attributes, GraphicAttributes::kAll);
+}
+
+}  // namespace
+
+PMString GetControlBoxKindName(int32 kind) {
+    switch (kind) {
+        case kControlBoxFileName: return PMString("File Name");
+        case kControlBoxCopies: return PMString("Number of Copies");
+        case kControlBoxPostScriptDocumentStart: return PMString("Insert PostScript At Document Start");
+        case kControlBoxPostScriptDocumentEnd: return PMString("Insert PostScript At Document End");
+        case kControlBoxPostScriptPageStart: return PMString("Insert PostScript At Page Start");
+        case kControlBoxPostScriptPageEnd: return PMString("Insert PostScript At Page End");
+        default: return PMString();
+    }
+}
+
+const char* GetControlBoxSwatchName(int32 kind) {
+    if (kind == kControlBoxCopies) return "Cyan";
+    if (kind >= kControlBoxPostScriptDocumentStart && kind <= kControlBoxPostScriptPageEnd) return "Yellow";
+    return "Magenta";
+}
+
+bool GetControlBoxKind(const UIDRef& item, int32* kind) {
+    void* block = nullptr;
+    int32 length = 0;
+    if (!GetItemDataBlock(item, kItemDataPageItem, kControlBoxTagKey, &block, &length, kProductModeMerge)) return false;
+    const bool sound = block && length == static_cast<int32>(sizeof(int32));
+    if (sound && kind) std::memcpy(kind, block, sizeof(int32));
+    FreeMemoryBlock(block);
+    return sound;
+}
+
+int32 MakeControlBox(const UIDRef& frame, uint32 kind) {
+    void* block = AllocateMemoryBlock(static_cast<int32>(sizeof(int32)));
+    if (!block) return kControlBoxNotStored;
+    const auto value = static_cast<int32>(kind);
+    std::memcpy(block, &value, sizeof value);
+    if (!SetItemDataBlock(frame, kItemDataPageItem, kControlBoxTagKey, block, sizeof value, kProductModeMerge))
+        return kControlBoxNotStored;
+    IDataBase* db = frame.GetDataBase();
+    const UID swatch = WorkspaceUtils::FindSwatch(db, PMString(GetControlBoxSwatchName(value)));
+    if (const int32 err =
+            SetMarkAttributes(frame, swatch, kControlBoxFillTint, kControlBoxStrokeTint, kControlBoxStrokeWeight, true))
+        return err;
+    if (const int32 err = LayoutUtils::AddAdornment(UIDList(frame), kControlBoxAdornmentClass)) return err;
+    const PMString name = GetControlBoxKindName(value);
+    if (name.IsEmpty()) return 0;
+    unsigned char label[256] = {};
+    PMStringToPStrLimited(name, label, 255);
+    const int16 named = ScriptModuleSetItemText(frame, label, nullptr, nullptr, nullptr);
+    // Without the scripting-support module the frame keeps no name; that is no failure.
+    return named == kModuleAbsentResult ? 0 : named;
+}
+
+int32 RemoveControlBox(const UIDRef& frame) {
+    if (!SetItemDataBlock(frame, kItemDataPageItem, kControlBoxTagKey, nullptr, 0, kProductModeMerge))
+        return kControlBoxNotStored;
+    if (const int32 err = SetMarkAttributes(frame, kInvalidUID, 0, 0, 0, false)) return err;
+    return LayoutUtils::RemoveAdornment(UIDList(frame), kControlBoxAdornmentClass);
+}

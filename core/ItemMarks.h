@@ -1,0 +1,47 @@
+// Item marks. Control boxes: frames that control a merge's output (the output file's name, the number of
+// copies, PostScript to insert). A frame is one when its merge-mode tag data holds the kind
+// ("zazG", a signed 32-bit integer in the machine's byte order); the mark shows as a coloured,
+// non-printing frame with the control-box adornment, and the scripting-support module keeps the
+// kind's name as the frame's label. Each operation here changes the frame in its own undo steps;
+// callers that want one step wrap it in their command sequence.
+#pragma once
+
+#include "PMString.h"
+#include "PMTypes.h"
+#include "UIDRef.h"
+
+// The kinds, named by GetControlBoxKindName.
+enum ControlBoxKind : int32 {
+    kControlBoxFileName = 0,
+    kControlBoxCopies = 1,
+    kControlBoxPostScriptDocumentStart = 2,
+    kControlBoxPostScriptDocumentEnd = 3,
+    kControlBoxPostScriptPageStart = 4,
+    kControlBoxPostScriptPageEnd = 5,
+};
+
+// The adornment class that draws a control box's kind.
+constexpr ClassID kControlBoxAdornmentClass{0xE2C18};
+
+// "File Name", "Number of Copies", "Insert PostScript At Document Start", "... Document End",
+// "... Page Start", "... Page End" (plain texts, not translated); empty for any other kind.
+PMString GetControlBoxKindName(int32 kind);
+// The swatch name a kind's frame is stroked and filled with: "Magenta" (0 and any unknown kind),
+// "Cyan" (1), "Yellow" (2 to 5).
+const char* GetControlBoxSwatchName(int32 kind);
+// True with the kind when the item carries a control-box record of four bytes.
+[[nodiscard]] bool GetControlBoxKind(const UIDRef& item, int32* kind);
+
+// Makes the frame a control box of `kind`: stores the record, fills the frame with the kind's
+// swatch at 20 % and strokes it with it at 100 %, 5 points, makes it non-printing, adds the
+// control-box adornment and, when the kind has a name, hands the name to the scripting-support
+// module as the frame's label (nothing when the module is absent). 0, or the first step's failure:
+// kControlBoxNotStored when the record cannot be stored (nothing else is done then), else the
+// host's error of the failing graphic or adornment command.
+[[nodiscard]] int32 MakeControlBox(const UIDRef& frame, uint32 kind);
+// Makes the frame an ordinary frame again: removes the record, sets fill and stroke to "None"
+// (tints and weight 0), printing again, removes the adornment. The label is left as it was. 0 or
+// the first failure, as MakeControlBox.
+[[nodiscard]] int32 RemoveControlBox(const UIDRef& frame);
+
+constexpr int32 kControlBoxNotStored = 1;
