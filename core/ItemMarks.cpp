@@ -51,16 +51,6 @@ const char* GetControlBoxSwatchName(int32 kind) {
     return "Magenta";
 }
 
-bool GetControlBoxKind(const UIDRef& item, int32* kind) {
-    void* block = nullptr;
-    int32 length = 0;
-    if (!GetItemDataBlock(item, kItemDataPageItem, kControlBoxTagKey, &block, &length, kProductModeMerge)) return false;
-    const bool sound = block && length == static_cast<int32>(sizeof(int32));
-    if (sound && kind) std::memcpy(kind, block, sizeof(int32));
-    FreeMemoryBlock(block);
-    return sound;
-}
-
 int32 MakeControlBox(const UIDRef& frame, uint32 kind) {
     void* block = AllocateMemoryBlock(static_cast<int32>(sizeof(int32)));
     if (!block) return kControlBoxNotStored;

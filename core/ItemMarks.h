@@ -8,6 +8,7 @@
 
 #include "PMString.h"
 #include "PMTypes.h"
+#include "PageItemQueries.h"
 #include "UIDRef.h"
 
 // The kinds, named by GetControlBoxKindName.
@@ -29,8 +30,7 @@ PMString GetControlBoxKindName(int32 kind);
 // The swatch name a kind's frame is stroked and filled with: "Magenta" (0 and any unknown kind),
 // "Cyan" (1), "Yellow" (2 to 5).
 const char* GetControlBoxSwatchName(int32 kind);
-// True with the kind when the item carries a control-box record of four bytes.
-[[nodiscard]] bool GetControlBoxKind(const UIDRef& item, int32* kind);
+// The item's control-box kind is read with GetControlBoxKind (PageItemQueries.h).
 
 // Makes the frame a control box of `kind`: stores the record, fills the frame with the kind's
 // swatch at 20 % and strokes it with it at 100 %, 5 points, makes it non-printing, adds the

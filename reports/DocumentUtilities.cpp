@@ -95,13 +95,3 @@ int32 GetDocumentTextLength(int32* total) {
     return 0;
 }
 
-void GetControlBoxKindName(PMString& name, int32 kind) {
-    static const char* const kNames[] = {"File Name",
-                                         "Number of Copies",
-                                         "Insert PostScript At Document Start",
-                                         "Insert PostScript At Document End",
-                                         "Insert PostScript At Page Start",
-                                         "Insert PostScript At Page End"};
-    constexpr int32 kKinds = static_cast<int32>(sizeof kNames / sizeof kNames[0]);
-    name = kind >= 0 && kind < kKinds ? PMString(kNames[kind]) : PMString();
-}

@@ -42,8 +42,3 @@ void GetTextFrameOfItem(const UIDRef& item, UIDRef* frame);
 // The sum of the total lengths of every story of the front document into `*total` (0 when no
 // document is open), for the progress of walks over all its text. Always 0.
 int32 GetDocumentTextLength(int32* total);
-
-// The name of a control box's kind into `name`: "File Name" (0), "Number of Copies" (1), "Insert
-// PostScript At Document Start" (2), "... At Document End" (3), "... At Page Start" (4), "... At
-// Page End" (5); empty for any other kind.
-void GetControlBoxKindName(PMString& name, int32 kind);

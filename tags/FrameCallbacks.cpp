@@ -40,6 +40,7 @@
 #include "RunStateHelpers.h"
 #include "StoryText.h"
 #include "SystemServices.h"
+#include "TagDisplayCommands.h"
 #include "TextCallbacks.h"
 #include "TextUtils.h"
 #include "WorkspaceUtils.h"
@@ -125,17 +126,6 @@ constexpr PMReal kPositionTolerance = 1e-8;
 bool IsTextFrameItem(const UIDRef& item) { return HasFrameContent(item, FrameContent::kText); }
 
 bool IsGraphicFrameItem(const UIDRef& item) { return HasFrameContent(item, FrameContent::kGraphic); }
-
-int16 IsTagFrame(const UIDRef& item) {
-    if (!IsTextFrameItem(item) || LayoutUtils::IsLocked(item)) return 0;
-    InterfacePtr<IGraphicStyle> style(item, UseDefaultIID());
-    if (!style) return 0;
-    const GraphicAttributes attributes = style->GetAttributes();
-    if (WorkspaceUtils::GetSwatchName(item.GetDataBase(), attributes.strokeSwatch) != PMString("C=0 M=100 Y=0 K=0"))
-        return 0;
-    if (std::fabs(attributes.strokeWeight - 10.0) > kPositionTolerance || !attributes.nonPrinting) return 0;
-    return Find(FrameStoryText(item), u"_VRQTAGGEDTEXT_") >= 0 ? 1 : 0;
-}
 
 TGPXFrameWalker::TGPXFrameWalker(int16 show, int32 total, const PMString& text, const FrameWalkerSetup& walkerSetup)
     : setup(walkerSetup), productName(GetProductModeName()) {

@@ -76,9 +76,8 @@ protected:
 // Whether the item is a text frame (a frame showing text) or a graphic frame, as the host says.
 bool IsTextFrameItem(const UIDRef& item);
 bool IsGraphicFrameItem(const UIDRef& item);
-// A text frame that imported layouts carry over a standard frame: not locked, stroked 10 points
-// in the swatch "C=0 M=100 Y=0 K=0", non-printing, its text holding "_VRQTAGGEDTEXT_".
-int16 IsTagFrame(const UIDRef& item);
+// Tag frames, which imported layouts carry over standard frames, are told by IsTagFrame
+// (TagDisplayCommands.h).
 
 // ---- Key change --------------------------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include "ITextModel.h"
 #include "ITextStrands.h"
 #include "ItemDataBlocks.h"
+#include "ItemMarks.h"
 #include "LinkRecordForm.h"
 #include "MainPrefsBlock.h"
 #include "MemoryShims.h"
@@ -197,7 +198,7 @@ PMString TGPXControlBoxTextAdornment::LabelOf(const UIDRef& item) {
     if (length >= static_cast<int32>(sizeof kind)) std::memcpy(&kind, block, sizeof kind);
     FreeMemoryBlock(block);
     PMString name;
-    GetControlBoxKindName(name, kind);
+    name = GetControlBoxKindName(kind);
     if (name.IsEmpty()) return name;
     return PMString(" ") + name + PMString(" ");
 }

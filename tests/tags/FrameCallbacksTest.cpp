@@ -32,6 +32,7 @@
 #include "PlacedFiles.h"
 #include "RequestRecords.h"
 #include "TagBlocks.h"
+#include "TagDisplayCommands.h"
 #include "TagTestSupport.h"
 #include "TestHelpers.h"
 #include "WorkspaceUtils.h"
@@ -261,7 +262,9 @@ TEST_F(TagFramesTest, TagFramesMatchStandardFramesWithinTwoPoints) {
                                     "This document contains 1 VRQ Tag frame(s) with no corresponding standard frame."});
         }
         ASSERT_EQ(LayoutUtils::DeleteItems(UIDList(standard)), kSuccess);
-        if (Exists(tag)) ASSERT_EQ(LayoutUtils::DeleteItems(UIDList(tag)), kSuccess);
+        if (Exists(tag)) {
+            ASSERT_EQ(LayoutUtils::DeleteItems(UIDList(tag)), kSuccess);
+        }
     }
 }
 
