@@ -6,6 +6,7 @@
 #include "DocumentUtilities.h"
 #include "DocumentWalk.h"
 #include "ErrorUtils.h"
+#include "FrameCallbacks.h"
 #include "IDocument.h"
 #include "Messages.h"
 #include "TagsDisplayed.h"
@@ -106,6 +107,13 @@ void TraceTags() {
     (void)ForEachStory(db, &walker);
 }
 
-// Staged: the frame-list and tag-frame walkers come with the frame walkers; until then the tag
-// frames of a document stay as they are and this answers 0.
-int32 ConvertTagFramesToLinks(IDataBase*) { return 0; }
+int32 ConvertTagFramesToLinks(IDataBase* db) {
+    // Every frame that is no tag frame, then the tag frames matched against that list: each gives
+    // its link and rule to the standard frame it lies over and is deleted.
+    UIDList frames(db);
+    TGPXCreateFrameListCallback list(0, &frames, PMString());
+    const int32 listed = WalkDocumentWithCallbacks(db, &list);
+    if (listed != 0 || frames.IsEmpty()) return listed;
+    TGPXConvertFrameTagsToLinksCallback convert(0, &frames, PMString());
+    return WalkDocumentWithCallbacks(db, &convert);
+}

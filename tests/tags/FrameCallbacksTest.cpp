@@ -33,6 +33,7 @@
 #include "RequestRecords.h"
 #include "TagBlocks.h"
 #include "TagDisplayCommands.h"
+#include "TagDisplayOperations.h"
 #include "TagTestSupport.h"
 #include "TestHelpers.h"
 #include "WorkspaceUtils.h"
@@ -270,6 +271,30 @@ TEST_F(TagFramesTest, TagFramesMatchStandardFramesWithinTwoPoints) {
 
 // Which text gives the link and the rule: "<BT>" before "<PT>", and nothing from a marker whose
 // closing marker is missing or comes before it.
+// The tag menu's conversion gives a tag frame's link to the standard frame under it and deletes the
+// tag frame, in the conversion's one undo step; a document of tag frames only lists no standard
+// frame and leaves them.
+TEST_F(TagFramesTest, TheTagMenusConversionTurnsTagFramesIntoLinks) {
+    const UIDRef standard = GraphicFrame(PMRect(100, 100, 200, 200));
+    MoveTo(standard, 100, 100);
+    const UIDRef tag = TagFrame("_VRQTAGGEDTEXT_<BT>link</BT>", PMRect(101, 101, 201, 201), 19, 23);
+    MoveTo(tag, 101, 101);
+    const size_t steps = UndoManager::UndoNames(fDB).size();
+    EXPECT_EQ(ConvertTextTagsToVarLinks(fDoc), 0);
+    EXPECT_FALSE(Exists(tag));
+    EXPECT_EQ(FrameKey(standard), "9/Tagged");
+    ASSERT_EQ(UndoManager::UndoNames(fDB).size(), steps + 1);
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_TRUE(Exists(tag));
+    EXPECT_EQ(FrameKey(standard), "-");
+
+    ASSERT_EQ(LayoutUtils::DeleteItems(UIDList(standard)), kSuccess);
+    AlertLog::Clear();
+    EXPECT_EQ(ConvertTextTagsToVarLinks(fDoc), 0);
+    EXPECT_TRUE(Exists(tag)) << "no standard frame listed: the tag frames are not walked";
+    EXPECT_TRUE(AlertLog::Entries().empty());
+}
+
 TEST_F(TagFramesTest, MarkersChooseTheLinkAndTheRule) {
     const struct {
         const char* name;
