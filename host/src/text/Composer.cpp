@@ -140,6 +140,10 @@ public:
         return fAttrs;
     }
 
+    // Whether a character was set in superscript or subscript, and so by the document's text
+    // preferences.
+    bool ReadScriptSettings() const { return fReadScriptSettings; }
+
     // The inline item at a U+FFFC: its width and height as it stands in its inline; false for
     // a U+FFFC that anchors nothing.
     bool InlineSize(int32 index, PMReal* width, PMReal* height) const {
@@ -203,6 +207,7 @@ private:
         fAttrs.tracking = Limited(fAttrs.tracking, kMinKerning, kMaxKerning);
         fAttrs.setSize = fAttrs.size;
         fAttrs.rise = shift;
+        if (position == kTextPositionSuperscript || position == kTextPositionSubscript) fReadScriptSettings = true;
         if (position == kTextPositionSuperscript) {
             fAttrs.setSize = fAttrs.size * fSuper.size / 100;
             fAttrs.rise += fAttrs.size * fSuper.position / 100;
@@ -221,6 +226,7 @@ private:
     AttributeStrand* fChars;
     AttributeStrand* fParas;
     ScriptSetting fSuper, fSub;
+    bool fReadScriptSettings = false;
     SetAttrs fAttrs;
     bool fValid = false;
     int32 fCharStart = 0, fCharEnd = 0, fParaStart = 0, fParaEnd = 0;
@@ -759,7 +765,36 @@ void ComposeFrame(IDataBase* db, UID story, UID frame, int32 frameIndex, Composi
         comp.cursor += col.span;
         comp.columns.push_back(std::move(col));
     }
+    // The superscript and subscript settings live in the document workspace's text preferences:
+    // a story set with them is out of date when they change, the others are not.
+    if (fmt.ReadScriptSettings()) comp.DependOn(WorkspaceUtils::GetDocWorkspace(db).GetUID());
 }
+
+namespace {
+
+// The first index of a cell's text that no column shows: its start when its row was not set,
+// where its rows' depth ends, or -1.
+int32 CellOversetIndex(const TableSetting& setting, const TableSetting::Cell& cell) {
+    return cell.row >= setting.rowsSet ? cell.start : cell.overset;
+}
+
+// The first index a composition leaves overset, in reading order: the tables shown, each row by
+// row, come before the text after them; -1 when it shows everything.
+int32 OversetIndexOf(const Composition& comp, TextModel* model) {
+    AnchorStrand* tables = model->Anchors(kTableStrandBoss);
+    for (const auto& anchored : tables ? tables->GetOwnedItems(0, -1) : std::vector<IOwnedItemStrand::OwnedItem>()) {
+        if (anchored.index >= comp.cursor) break;
+        auto setting = comp.tables.find(anchored.item);
+        if (setting == comp.tables.end()) continue;
+        for (const TableSetting::Cell& cell : setting->second.cells) {
+            const int32 at = CellOversetIndex(setting->second, cell);
+            if (at >= 0) return at;
+        }
+    }
+    return comp.cursor < model->GetPrimaryStoryThreadSpan() ? comp.cursor : -1;
+}
+
+}  // namespace
 
 const Composition& TextFrameList::Composed(int32 throughFrame) const {
     IDataBase* db = fBoss->GetDataBase();
@@ -784,8 +819,7 @@ const Composition& TextFrameList::Composed(int32 throughFrame) const {
     // What the overset question without composing answers until the story is composed again.
     if (composes && fComposition.framesDone == count) {
         TextModel* model = StoryModel(db, fBoss->GetUID());
-        const int32 end = model ? model->GetPrimaryStoryThreadSpan() : 0;
-        fComposedOverset = fComposition.cursor < end ? fComposition.cursor : -1;
+        fComposedOverset = model ? OversetIndexOf(fComposition, model) : -1;
     }
     return fComposition;
 }
@@ -839,12 +873,6 @@ bool Locate(const Composition& comp, int32 index, size_t* column, size_t* line) 
         }
     }
     return false;
-}
-
-// The first index of a cell's text that no column shows: its start when its row was not set,
-// where its rows' depth ends, or -1.
-int32 CellOversetIndex(const TableSetting& setting, const TableSetting::Cell& cell) {
-    return cell.row >= setting.rowsSet ? cell.start : cell.overset;
 }
 
 // A cell's index stands for its table's anchor.
@@ -954,19 +982,7 @@ int32 TextComposer::GetOversetIndex(const UIDRef& story) {
     TextFrameList* list = ListOfStory(story);
     TextModel* model = list ? StoryModel(story.GetDataBase(), story.GetUID()) : nullptr;
     if (!model) return -1;
-    const Composition& comp = list->Composed(-1);
-    // In reading order: the tables shown, each row by row, come before the text after them.
-    AnchorStrand* tables = model->Anchors(kTableStrandBoss);
-    for (const auto& anchored : tables ? tables->GetOwnedItems(0, -1) : std::vector<IOwnedItemStrand::OwnedItem>()) {
-        if (anchored.index >= comp.cursor) break;
-        auto setting = comp.tables.find(anchored.item);
-        if (setting == comp.tables.end()) continue;
-        for (const TableSetting::Cell& cell : setting->second.cells) {
-            const int32 at = CellOversetIndex(setting->second, cell);
-            if (at >= 0) return at;
-        }
-    }
-    return comp.cursor < model->GetPrimaryStoryThreadSpan() ? comp.cursor : -1;
+    return OversetIndexOf(list->Composed(-1), model);
 }
 
 std::vector<ComposedRow> TextComposer::GetTableRows(const UIDRef& table) {
