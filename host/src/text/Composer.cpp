@@ -516,7 +516,10 @@ bool StackLine(const std::u16string& text, Formatter& fmt, int32 cursor, int32 e
     const PMReal before = firstOfParagraph && !st.empty ? para.spaceBefore : 0;
     const PMReal top = st.y + before;
     const PMReal depth = set.allFixed ? set.maxLeading : std::max(set.maxLeading, set.above + set.below);
-    if (!Fits(st, top + depth)) return false;
+    const PMReal baseline = st.haveBaseline ? st.baseline + before + depth : top + set.above;
+    // A fixed leading may leave the baseline below the line's box (raised text on a column's first
+    // line, a leading tighter than the size): the line fits only when its baseline does too.
+    if (!Fits(st, std::max(top + depth, baseline))) return false;
 
     // The set width leaves out trailing spaces and the break character, and what would follow
     // the last character it counts.
@@ -552,7 +555,7 @@ bool StackLine(const std::u16string& text, Formatter& fmt, int32 cursor, int32 e
     line.start = cursor;
     line.span = set.span;
     line.bounds = PMRect(st.box.Left(), top, st.box.Right(), top + depth);
-    line.baseline = st.haveBaseline ? st.baseline + before + depth : top + set.above;
+    line.baseline = baseline;
     line.width = extra > 0 ? room : width;
     st.y = top + depth;
     st.baseline = line.baseline;

@@ -143,6 +143,35 @@ TEST_F(LinesAndTables, AFrameHoldsTheLinesItsDepthHasLeadingFor) {
     EXPECT_EQ(TextComposer::GetOversetIndex(UIDRef(fDB, storyUID)), -1);
 }
 
+// A line whose baseline lies deeper than its leading reaches (raised text on a column's first
+// line, a leading tighter than the size) fits only where its baseline is inside the column: its
+// text is never drawn below the frame while the story counts as fitting.
+TEST_F(LinesAndTables, ALineFitsOnlyWhereItsBaselineIsInsideTheColumn) {
+    struct Case {
+        const char* what;
+        PMReal leading, shift;  // on every character; the shift on the first only
+        PMReal depth;           // of the frame
+        int32 overset;
+    };
+    const Case cases[] = {
+        {"raised 8 pt: baselines at 18, 28 and 38", 10, 8, 38, -1},
+        {"the last one just past the bottom", 10, 8, 37.99, 4},
+        {"leading 8 under a 10 pt size: baselines at 10, 18 and 26", 8, 0, 26, -1},
+        {"the last one just past the bottom", 8, 0, 25.99, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.what << " " << c.depth);
+        UIDRef frame;
+        const UIDRef story = Courier("a\nb\nc", PMRect(36, 36, 236, 36 + c.depth), &frame);
+        ASSERT_EQ(SetReal(story, 0, 6, kTextAttrLeadingBoss, c.leading), kSuccess);
+        if (c.shift != 0) ASSERT_EQ(SetReal(story, 0, 1, kTextAttrBaselineShiftBoss, c.shift), kSuccess);
+        EXPECT_EQ(TextComposer::GetOversetIndex(story), c.overset);
+        for (const ComposedLine& line : TextComposer::GetLines(frame)) {
+            EXPECT_LE(line.baseline, c.depth) << "line at " << line.start;
+        }
+    }
+}
+
 TEST_F(LinesAndTables, SpacingValuesOutsideTheirRangesAreRefusedAndChangeNothing) {
     const UIDRef story = Courier("ab\rcd", PMRect(36, 36, 236, 336));
     const PMReal inf = std::numeric_limits<PMReal>::infinity();
