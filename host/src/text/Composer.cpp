@@ -12,6 +12,7 @@
 #include "ITextAttributes.h"
 #include "ITextCmdData.h"
 #include "ITextPrefs.h"
+#include "IWorkspacePrefs.h"
 #include "LayoutUtils.h"
 #include "TextUtils.h"
 #include "WorkspaceUtils.h"
@@ -122,10 +123,7 @@ public:
         fAttrs.align = set.alignment == ParagraphAlignment::kUnset ? kTextAlignLeft
                                                                    : static_cast<TextAlignment>(set.alignment);
         fAttrs.fill = set.fillColor;
-        PMReal indent = 0;
-        if (paraOverrides && TextAttrUtils::GetReal(*paraOverrides, kTextAttrLeftIndentBoss, &indent)) {
-            fAttrs.indent = std::max<PMReal>(indent, 0);
-        }
+        (void)RealIn(paraOverrides, kTextAttrLeftIndentBoss, 0, kMaxParagraphMeasure, &fAttrs.indent);
         if (paraOverrides) (void)TextAttrUtils::GetTabStops(*paraOverrides, &fAttrs.tabs);  // none: default stops
         // Leading is a character attribute that a paragraph may set for all its characters.
         if (!LeadingOf(charOverrides, &fAttrs.leading)) (void)LeadingOf(paraOverrides, &fAttrs.leading);
@@ -177,7 +175,12 @@ private:
         // to the styles, as if it were not there.
         (void)TextAttrUtils::GetFontFamilyName(*list, db, &a.fontFamily);
         (void)TextAttrUtils::GetString(*list, kTextAttrFontStyleBoss, &a.fontStyle);
-        (void)TextAttrUtils::GetReal(*list, kTextAttrPointSizeBoss, &a.pointSize);
+        // A size that is no number or not above 0 (a damaged file) is not there; one past the
+        // sizes text may have counts as the nearest of them.
+        PMReal size = 0;
+        if (TextAttrUtils::GetReal(*list, kTextAttrPointSizeBoss, &size) && std::isfinite(size) && size > 0) {
+            a.pointSize = std::clamp(size, kMinTextSize, kMaxTextSize);
+        }
         (void)TextAttrUtils::GetUID(*list, kTextAttrFillColorBoss, &a.fillColor);
         int32 align = -1;
         if (TextAttrUtils::GetInt32(*list, kTextAttrAlignmentBoss, &align) && align >= kTextAlignLeft &&

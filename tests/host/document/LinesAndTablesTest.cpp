@@ -4,6 +4,10 @@
 #include "TextFixture.h"
 
 #include "CommandFile.h"
+#include "DocumentFileForms.h"
+#include "GraphicsPort.h"
+#include "IPMStream.h"
+#include "IWorkspacePrefs.h"
 #include "IGeometry.h"
 #include "ITextAttributes.h"
 #include "ITextFrame.h"
@@ -196,11 +200,23 @@ TEST_F(LinesAndTables, SpacingValuesOutsideTheirRangesAreRefusedAndChangeNothing
         {kTextAttrRightIndentBoss, inf, false},
         {kTextAttrFirstLineIndentBoss, -kMaxParagraphMeasure, true},
         {kTextAttrFirstLineIndentBoss, Below(-kMaxParagraphMeasure), false},
+        {kTextAttrLeftIndentBoss, 0, true},
+        {kTextAttrLeftIndentBoss, Below(0), false},
+        {kTextAttrLeftIndentBoss, kMaxParagraphMeasure, true},
+        {kTextAttrLeftIndentBoss, Above(kMaxParagraphMeasure), false},
+        {kTextAttrLeftIndentBoss, kNaN, false},
+        // The point size (a character attribute) takes the sizes text may have.
+        {kTextAttrPointSizeBoss, kMinTextSize, true},
+        {kTextAttrPointSizeBoss, Below(kMinTextSize), false},
+        {kTextAttrPointSizeBoss, kMaxTextSize, true},
+        {kTextAttrPointSizeBoss, Above(kMaxTextSize), false},
+        {kTextAttrPointSizeBoss, inf, false},
+        {kTextAttrPointSizeBoss, kNaN, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << std::hex << c.cls.Get() << std::dec << " " << c.value);
         const std::string before = Describe(story);
-        const bool para = c.cls != kTextAttrLeadingBoss;
+        const bool para = c.cls != kTextAttrLeadingBoss && c.cls != kTextAttrPointSizeBoss;
         const ErrorCode err =
             SetReal(story, 0, 2, c.cls, c.value, para ? kParaAttrStrandBoss : kCharAttrStrandBoss);
         EXPECT_EQ(err == kSuccess, c.taken);
@@ -273,6 +289,74 @@ TEST_F(LinesAndTables, FirstLineLeftAndRightIndentsNarrowTheLines) {
         std::vector<PMReal> lefts;
         for (const ComposedLine& l : lines) lefts.push_back(TextComposer::GetRangeBounds(story, l.start, 1)[0].bounds.Left());
         ExpectNear(lefts, c.lefts);
+    }
+}
+
+// A left indent or a point size that a damaged file holds as no number, or past what text may
+// have, sets the lines as if the indent were not there and the size at its nearest bound: the
+// lines stay inside their column and every place drawn is a number.
+TEST_F(LinesAndTables, ADamagedIndentOrSizeInTheFileSetsNothingOutsideTheColumn) {
+    const PMReal inf = std::numeric_limits<PMReal>::infinity();
+    struct Case {
+        const char* what;
+        PMReal indent, size;  // as the file holds them
+        std::vector<std::string> lines;
+    };
+    // A 60 pt column holds ten characters of 10 pt Courier, eight of 12 pt; 12 pt in, eight of
+    // 10 pt.
+    const std::vector<std::string> fives = {"0+5", "5+5", "10+5", "15+5"}, tens = {"0+10", "10+10"};
+    const Case cases[] = {
+        {"a sound file: 12 pt in, 10 pt Courier", 12, 10, fives},
+        {"an indent that is no number: none", kNaN, 10, tens},
+        {"an endless indent: none", inf, 10, tens},
+        {"a size that is no number: the root style's 12 pt", 0, kNaN, fives},
+        {"an endless size: the same", 0, inf, fives},
+        {"a size past the most: 1296 pt, which the frame holds no line of", 0, 5000, {}},
+        {"a size below the least: 0.1 pt", 0, 0.01, {"0+20"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UIDRef frame;
+        const UIDRef story = Courier("aaaa bbbb cccc dddd", PMRect(0, 0, 60, 200), &frame);
+        ASSERT_EQ(SetPara(story, kTextAttrLeftIndentBoss, 12), kSuccess);
+        const UID storyUID = story.GetUID(), frameUID = frame.GetUID();
+        const std::string path = (fRoot / "sound.doc").string();
+        ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, path), kSuccess);
+        // The values' stored forms: big-endian reals in the strands' attribute objects.
+        const auto patch = [](std::vector<uint8>& form, PMReal from, PMReal to) {
+            MemoryWriteStream was, now;
+            was.XferReal(from);
+            now.XferReal(to);
+            const auto at = std::search(form.begin(), form.end(), was.GetData().begin(), was.GetData().end());
+            ASSERT_NE(at, form.end());
+            std::copy(now.GetData().begin(), now.GetData().end(), at);
+        };
+        testing_helpers::DocumentFile file(path);
+        InterfacePtr<ITextModel> model(story, UseDefaultIID());
+        patch(file.Form(model->GetStrandUID(kParaAttrStrandBoss), kAttributeStrandImpl), 12, c.indent);
+        patch(file.Form(model->GetStrandUID(kCharAttrStrandBoss), kAttributeStrandImpl), 10, c.size);
+        const std::string damaged = (fRoot / "damaged.doc").string();
+        file.Write(damaged);
+        ASSERT_EQ(DocumentManager::CloseDocument(fDoc), kSuccess);
+        ErrorCode err = kFailure;
+        fDoc = DocumentManager::OpenDocument(damaged, &err);
+        ASSERT_EQ(err, kSuccess);
+        fDB = fDoc->GetDocDataBase();
+
+        const std::vector<ComposedLine> lines = TextComposer::GetLines(UIDRef(fDB, frameUID));
+        EXPECT_EQ(Spans(lines), c.lines);
+        for (const ComposedLine& line : lines) {
+            EXPECT_TRUE(std::isfinite(line.baseline) && std::isfinite(line.width)) << line.start;
+            EXPECT_LE(line.width, 60 + 1e-9) << line.start;
+        }
+        RecordingPort port;
+        ASSERT_EQ(PageDrawing::DrawPage(LayoutUtils::GetNthPage(fDB, 0), &port), kSuccess);
+        for (const PortCall& call : port.GetCalls()) {
+            for (PMReal x : call.xs) EXPECT_TRUE(std::isfinite(x));
+            for (PMReal v : call.values) EXPECT_TRUE(std::isfinite(v));
+        }
+        EXPECT_TRUE(std::isfinite(TextComposer::MeasureRange(UIDRef(fDB, storyUID), 0, 19)));
+        ASSERT_EQ(TextUtils::DeleteStory(UIDRef(fDB, storyUID)), kSuccess);
     }
 }
 
@@ -597,8 +681,15 @@ TEST_F(LinesAndTables, TheCommandFileSetsSpacingInsetsAndRowHeightsAndPrintsWher
     EXPECT_NE(CommandFile::RunText("apply-attr " + s + " 0 1 leading=0\n", bad), kSuccess);
     const std::string before = Describe(story);
     EXPECT_NE(CommandFile::RunText("apply-attr " + s + " 0 1 size=9 space-before=8640.001\n", bad), kSuccess);
-    EXPECT_NE(bad.str().find("spaces and right indents 0 to 8640 points"), std::string::npos) << bad.str();
+    EXPECT_NE(bad.str().find("spaces and indents 0 to 8640 points"), std::string::npos) << bad.str();
     EXPECT_EQ(Describe(story), before) << "nothing of the line applied";
+    for (const char* word : {"indent=nan", "size=inf"}) {
+        SCOPED_TRACE(word);
+        std::ostringstream refused;
+        EXPECT_NE(CommandFile::RunText("apply-attr " + s + " 0 1 " + word + "\n", refused), kSuccess);
+        EXPECT_NE(refused.str().find("a size 0.1 to 1296 points"), std::string::npos) << refused.str();
+        EXPECT_EQ(Describe(story), before);
+    }
 }
 
 }  // namespace
