@@ -784,15 +784,20 @@ int32 CellOversetIndex(const TableSetting& setting, const TableSetting::Cell& ce
     return cell.row >= setting.rowsSet ? cell.start : cell.overset;
 }
 
+// What an overset question counts: everything no column shows, or only what more columns could
+// show (a cell whose text its row cannot hold is shown by no column however many follow).
+enum class OversetOf { kAll, kFlow };
+
 // The first index a composition leaves overset, in reading order: the tables shown, each row by
 // row, come before the text after them; -1 when it shows everything.
-int32 OversetIndexOf(const Composition& comp, TextModel* model) {
+int32 OversetIndexOf(const Composition& comp, TextModel* model, OversetOf what = OversetOf::kAll) {
     AnchorStrand* tables = model->Anchors(kTableStrandBoss);
     for (const auto& anchored : tables ? tables->GetOwnedItems(0, -1) : std::vector<IOwnedItemStrand::OwnedItem>()) {
         if (anchored.index >= comp.cursor) break;
         auto setting = comp.tables.find(anchored.item);
         if (setting == comp.tables.end()) continue;
         for (const TableSetting::Cell& cell : setting->second.cells) {
+            if (what == OversetOf::kFlow && cell.row < setting->second.rowsSet) continue;
             const int32 at = CellOversetIndex(setting->second, cell);
             if (at >= 0) return at;
         }
@@ -1162,8 +1167,12 @@ ErrorCode TextComposer::Autoflow(const UIDRef& story, int32* added) {
     if (added) *added = 0;
     TextFrameList* list = ListOfStory(story);
     IDataBase* db = story.GetDataBase();
-    if (!list || list->GetFrameCount() == 0) return kFailure;
-    if (GetOversetIndex(story) < 0) return kSuccess;
+    TextModel* model = list ? StoryModel(db, story.GetUID()) : nullptr;
+    if (!model || list->GetFrameCount() == 0) return kFailure;
+    // New frames take the text and the table rows no frame holds; a cell overset inside its row
+    // stays so however many frames follow, and neither stops nor ends the flow.
+    const auto flowOverset = [&]() { return OversetIndexOf(list->Composed(-1), model, OversetOf::kFlow); };
+    if (flowOverset() < 0) return kSuccess;
     const UID lastMC = list->GetNthFrameUID(list->GetFrameCount() - 1);
     const UIDRef lastFrame = SplineOf(db, lastMC);
     InterfacePtr<IMultiColumnTextFrame> lastData(db, lastMC, UseDefaultIID());
@@ -1176,13 +1185,13 @@ ErrorCode TextComposer::Autoflow(const UIDRef& story, int32* added) {
     int32 made = 0;
     ErrorCode status = kFailure;
     for (int32 n = 0; n < kMaxAutoflowPages; ++n) {
-        const int32 before = GetOversetIndex(story);
+        const int32 before = flowOverset();
         const UIDRef spread = LayoutUtils::AddSpread(db, 1);
         const UIDRef page = spread.IsValid() ? LayoutUtils::GetNthPage(db, LayoutUtils::GetPageCount(db) - 1) : UIDRef();
         const UIDRef frame = page.IsValid() ? LayoutUtils::CreateFrame(page, bounds) : UIDRef();
         if (!frame.IsValid() || !TextUtils::CreateTextFrame(frame, story, columns).IsValid()) break;
         ++made;
-        const int32 after = GetOversetIndex(story);
+        const int32 after = flowOverset();
         if (after < 0) {
             status = kSuccess;
             break;

@@ -555,6 +555,35 @@ TEST_F(LinesAndTables, ACellWhoseTextItsRowCannotHoldIsOversetWhileTheTableIsNot
     }
 }
 
+// Autoflow gives frames to the text and the rows that no frame holds; a cell whose text its row
+// cannot hold stays overset, since no frame added would show it, and does not stop the flow.
+TEST_F(LinesAndTables, AutoflowFlowsTheTextAfterATableWhoseCellStaysOverset) {
+    UIDRef frame;
+    const UIDRef story =
+        Courier("\raaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk", PMRect(36, 36, 96, 96), &frame);
+    const UIDRef table = TextUtils::InsertTable(story, 0, 1, 1);
+    ASSERT_EQ(TextUtils::SetCellText(table, 0, 0, WideString("a\rb\rc")), kSuccess);
+    ASSERT_EQ(TextUtils::SetRowHeight(table, 0, 1, RowHeight{20, 20}), kSuccess);
+    const int32 cell = TextComposer::GetCellOversetIndex(table, 0, 0);
+    ASSERT_GT(cell, 0);
+    ASSERT_EQ(TextComposer::GetOversetIndex(story), cell);
+    const int32 pages = LayoutUtils::GetPageCount(fDB);
+
+    int32 added = 0;
+    ASSERT_EQ(TextComposer::Autoflow(story, &added), kSuccess);
+    EXPECT_EQ(added, 1) << "six 12 pt lines: three below the row's 20 pt, three on the next page";
+    EXPECT_EQ(LayoutUtils::GetPageCount(fDB), pages + 1);
+    InterfacePtr<ITextFrameList> list(story, UseDefaultIID());
+    EXPECT_EQ(list->GetFrameIndexAt(Model(story)->GetPrimaryStoryThreadSpan() - 2), 1) << "the text's end is shown";
+    EXPECT_EQ(TextComposer::GetOversetIndex(story), cell) << "the cell is overset still";
+
+    // With nothing left to flow but the cell there is nothing to add.
+    added = -1;
+    EXPECT_EQ(TextComposer::Autoflow(story, &added), kSuccess);
+    EXPECT_EQ(added, 0);
+    EXPECT_EQ(LayoutUtils::GetPageCount(fDB), pages + 1);
+}
+
 TEST_F(LinesAndTables, AMergedCellGrowsTheLastOfItsRows) {
     const UIDRef story = NewStory("");
     const UIDRef frame = NewFrame(PMRect(36, 36, 336, 400));
