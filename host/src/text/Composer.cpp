@@ -309,7 +309,8 @@ struct KernState {
 // The advance of a tab standing at `x` (from the column's left edge): to the first of the
 // paragraph's stops right of it, else to the next default stop. A right stop ends the text after
 // the tab (up to the next tab or the line's end) at the stop, a centre stop centres it there, a
-// decimal stop puts its first "." at the stop (text without one ends at it, as at a right stop).
+// decimal stop puts its first "." at the stop (text without one ends at it, as at a right stop);
+// the text it aligns ends at the next tab, the line's end or a table.
 // Text that would not fit before a stop starts where the tab stands.
 PMReal TabAdvance(const std::u16string& text, Formatter& fmt, int32 tab, int32 end, PMReal x) {
     const std::vector<TabStop> stops = fmt.At(tab).tabs;
@@ -327,7 +328,8 @@ PMReal TabAdvance(const std::u16string& text, Formatter& fmt, int32 tab, int32 e
     KernState kern;
     for (int32 i = tab + 1; i < end;) {
         const char16_t unit = text[static_cast<size_t>(i)];
-        if (unit == u'\t' || IsLineEnd(unit)) break;
+        // The line ends there too before a table, which stands on a line of its own.
+        if (unit == u'\t' || IsLineEnd(unit) || unit == kTextChar_Table) break;
         int32 units = 1;
         const char32_t ch = CharAt(text, i, end, &units);
         const SetAttrs& a = fmt.At(i);
@@ -337,7 +339,7 @@ PMReal TabAdvance(const std::u16string& text, Formatter& fmt, int32 tab, int32 e
             PMReal h = 0;
             if (!fmt.InlineSize(i, &glyph, &h)) glyph = 0;
             kern = KernState();
-        } else if (unit == kTextChar_Table || unit == kSoftHyphen) {
+        } else if (unit == kSoftHyphen) {
             kern = KernState();
         } else {
             width += kern.Before(ch, a);

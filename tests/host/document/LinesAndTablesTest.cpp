@@ -584,6 +584,26 @@ TEST_F(LinesAndTables, AutoflowFlowsTheTextAfterATableWhoseCellStaysOverset) {
     EXPECT_EQ(LayoutUtils::GetPageCount(fDB), pages + 1);
 }
 
+// A table stands on a line of its own: a right or decimal stop before it aligns the text up to
+// the table, none of what follows it.
+TEST_F(LinesAndTables, ATabBeforeATableAlignsNothingAfterIt) {
+    for (const TabAlignment alignment : {kTabAlignRight, kTabAlignDecimal}) {
+        SCOPED_TRACE(alignment);
+        const UIDRef story = Courier("a\t1.5", PMRect(0, 0, 300, 300));
+        AttributeBossList stops;
+        ASSERT_TRUE(TextAttrUtils::AddTabStops(stops, {{100, alignment}}));
+        ASSERT_EQ(TextAttrUtils::ApplyAttributes(story, 0, 5, stops, kParaAttrStrandBoss), kSuccess);
+        ASSERT_TRUE(TextUtils::InsertTable(story, 2, 1, 1).IsValid());
+        const std::vector<TextRangeBounds> tab = TextComposer::GetRangeBounds(story, 1, 1);
+        ASSERT_EQ(tab.size(), 1u);
+        EXPECT_NEAR(tab[0].bounds.Right(), 100, 1e-9) << "nothing after the tab on its line";
+        const std::vector<TextRangeBounds> after = TextComposer::GetRangeBounds(story, 3, 1);
+        ASSERT_EQ(after.size(), 1u);
+        EXPECT_NEAR(after[0].bounds.Left(), 0, 1e-9) << "the text after the table starts its own line";
+        ASSERT_EQ(TextUtils::DeleteStory(story), kSuccess);
+    }
+}
+
 TEST_F(LinesAndTables, AMergedCellGrowsTheLastOfItsRows) {
     const UIDRef story = NewStory("");
     const UIDRef frame = NewFrame(PMRect(36, 36, 336, 400));
