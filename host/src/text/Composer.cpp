@@ -381,8 +381,12 @@ SetLine BreakLine(const std::u16string& text, Formatter& fmt, int32 start, int32
     int32 i = start;
     while (i < end) {
         const char16_t unit = text[static_cast<size_t>(i)];
-        // A table stands on a line of its own: the line before it ends there.
-        if (unit == kTextChar_Table && i > start) break;
+        // A table stands on a line of its own: the line before it ends there, not at a break
+        // it chose (a discretionary hyphen right before the table stays hidden).
+        if (unit == kTextChar_Table && i > start) {
+            breakIsSoft = false;
+            break;
+        }
         if (IsLineEnd(unit)) {
             line.glyphs.push_back(0);
             after.push_back(0);

@@ -604,6 +604,25 @@ TEST_F(LinesAndTables, ATabBeforeATableAlignsNothingAfterIt) {
     }
 }
 
+// A line that ends before a table did not break at the discretionary hyphen in front of it:
+// the hyphen takes no room and is not drawn.
+TEST_F(LinesAndTables, ADiscretionaryHyphenBeforeATableIsNotShown) {
+    UIDRef frame;
+    const UIDRef story = Courier("ab\u00AD", PMRect(0, 0, 300, 300), &frame);
+    ASSERT_TRUE(TextUtils::InsertTable(story, 3, 1, 1).IsValid());
+    const std::vector<ComposedLine> lines = TextComposer::GetLines(frame);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].span, 3);
+    EXPECT_NEAR(lines[0].width, 12, 1e-9);
+    RecordingPort port;
+    ASSERT_EQ(PageDrawing::DrawPage(LayoutUtils::GetNthPage(fDB, 0), &port), kSuccess);
+    std::vector<std::string> texts;
+    for (const PortCall& call : port.GetCalls()) {
+        if (call.kind == PortCall::kText) texts.push_back(call.text.GetUTF8String());
+    }
+    EXPECT_EQ(texts, std::vector<std::string>{"ab"});
+}
+
 TEST_F(LinesAndTables, AMergedCellGrowsTheLastOfItsRows) {
     const UIDRef story = NewStory("");
     const UIDRef frame = NewFrame(PMRect(36, 36, 336, 400));
