@@ -12,6 +12,7 @@
 #include "ITextAttributes.h"
 #include "ITextCmdData.h"
 #include "ITextPrefs.h"
+#include "IWorkspacePrefs.h"
 #include "LayoutUtils.h"
 #include "TextUtils.h"
 #include "WorkspaceUtils.h"
@@ -122,10 +123,7 @@ public:
         fAttrs.align = set.alignment == ParagraphAlignment::kUnset ? kTextAlignLeft
                                                                    : static_cast<TextAlignment>(set.alignment);
         fAttrs.fill = set.fillColor;
-        PMReal indent = 0;
-        if (paraOverrides && TextAttrUtils::GetReal(*paraOverrides, kTextAttrLeftIndentBoss, &indent)) {
-            fAttrs.indent = std::max<PMReal>(indent, 0);
-        }
+        (void)RealIn(paraOverrides, kTextAttrLeftIndentBoss, 0, kMaxParagraphMeasure, &fAttrs.indent);
         if (paraOverrides) (void)TextAttrUtils::GetTabStops(*paraOverrides, &fAttrs.tabs);  // none: default stops
         // Leading is a character attribute that a paragraph may set for all its characters.
         if (!LeadingOf(charOverrides, &fAttrs.leading)) (void)LeadingOf(paraOverrides, &fAttrs.leading);
@@ -139,6 +137,10 @@ public:
         fValid = true;
         return fAttrs;
     }
+
+    // Whether a character was set in superscript or subscript, and so by the document's text
+    // preferences.
+    bool ReadScriptSettings() const { return fReadScriptSettings; }
 
     // The inline item at a U+FFFC: its width and height as it stands in its inline; false for
     // a U+FFFC that anchors nothing.
@@ -173,7 +175,12 @@ private:
         // to the styles, as if it were not there.
         (void)TextAttrUtils::GetFontFamilyName(*list, db, &a.fontFamily);
         (void)TextAttrUtils::GetString(*list, kTextAttrFontStyleBoss, &a.fontStyle);
-        (void)TextAttrUtils::GetReal(*list, kTextAttrPointSizeBoss, &a.pointSize);
+        // A size that is no number or not above 0 (a damaged file) is not there; one past the
+        // sizes text may have counts as the nearest of them.
+        PMReal size = 0;
+        if (TextAttrUtils::GetReal(*list, kTextAttrPointSizeBoss, &size) && std::isfinite(size) && size > 0) {
+            a.pointSize = std::clamp(size, kMinTextSize, kMaxTextSize);
+        }
         (void)TextAttrUtils::GetUID(*list, kTextAttrFillColorBoss, &a.fillColor);
         int32 align = -1;
         if (TextAttrUtils::GetInt32(*list, kTextAttrAlignmentBoss, &align) && align >= kTextAlignLeft &&
@@ -203,6 +210,7 @@ private:
         fAttrs.tracking = Limited(fAttrs.tracking, kMinKerning, kMaxKerning);
         fAttrs.setSize = fAttrs.size;
         fAttrs.rise = shift;
+        if (position == kTextPositionSuperscript || position == kTextPositionSubscript) fReadScriptSettings = true;
         if (position == kTextPositionSuperscript) {
             fAttrs.setSize = fAttrs.size * fSuper.size / 100;
             fAttrs.rise += fAttrs.size * fSuper.position / 100;
@@ -221,6 +229,7 @@ private:
     AttributeStrand* fChars;
     AttributeStrand* fParas;
     ScriptSetting fSuper, fSub;
+    bool fReadScriptSettings = false;
     SetAttrs fAttrs;
     bool fValid = false;
     int32 fCharStart = 0, fCharEnd = 0, fParaStart = 0, fParaEnd = 0;
@@ -300,7 +309,8 @@ struct KernState {
 // The advance of a tab standing at `x` (from the column's left edge): to the first of the
 // paragraph's stops right of it, else to the next default stop. A right stop ends the text after
 // the tab (up to the next tab or the line's end) at the stop, a centre stop centres it there, a
-// decimal stop puts its first "." at the stop (text without one ends at it, as at a right stop).
+// decimal stop puts its first "." at the stop (text without one ends at it, as at a right stop);
+// the text it aligns ends at the next tab, the line's end or a table.
 // Text that would not fit before a stop starts where the tab stands.
 PMReal TabAdvance(const std::u16string& text, Formatter& fmt, int32 tab, int32 end, PMReal x) {
     const std::vector<TabStop> stops = fmt.At(tab).tabs;
@@ -318,7 +328,8 @@ PMReal TabAdvance(const std::u16string& text, Formatter& fmt, int32 tab, int32 e
     KernState kern;
     for (int32 i = tab + 1; i < end;) {
         const char16_t unit = text[static_cast<size_t>(i)];
-        if (unit == u'\t' || IsLineEnd(unit)) break;
+        // The line ends there too before a table, which stands on a line of its own.
+        if (unit == u'\t' || IsLineEnd(unit) || unit == kTextChar_Table) break;
         int32 units = 1;
         const char32_t ch = CharAt(text, i, end, &units);
         const SetAttrs& a = fmt.At(i);
@@ -328,7 +339,7 @@ PMReal TabAdvance(const std::u16string& text, Formatter& fmt, int32 tab, int32 e
             PMReal h = 0;
             if (!fmt.InlineSize(i, &glyph, &h)) glyph = 0;
             kern = KernState();
-        } else if (unit == kTextChar_Table || unit == kSoftHyphen) {
+        } else if (unit == kSoftHyphen) {
             kern = KernState();
         } else {
             width += kern.Before(ch, a);
@@ -370,8 +381,12 @@ SetLine BreakLine(const std::u16string& text, Formatter& fmt, int32 start, int32
     int32 i = start;
     while (i < end) {
         const char16_t unit = text[static_cast<size_t>(i)];
-        // A table stands on a line of its own: the line before it ends there.
-        if (unit == kTextChar_Table && i > start) break;
+        // A table stands on a line of its own: the line before it ends there, not at a break
+        // it chose (a discretionary hyphen right before the table stays hidden).
+        if (unit == kTextChar_Table && i > start) {
+            breakIsSoft = false;
+            break;
+        }
         if (IsLineEnd(unit)) {
             line.glyphs.push_back(0);
             after.push_back(0);
@@ -510,7 +525,10 @@ bool StackLine(const std::u16string& text, Formatter& fmt, int32 cursor, int32 e
     const PMReal before = firstOfParagraph && !st.empty ? para.spaceBefore : 0;
     const PMReal top = st.y + before;
     const PMReal depth = set.allFixed ? set.maxLeading : std::max(set.maxLeading, set.above + set.below);
-    if (!Fits(st, top + depth)) return false;
+    const PMReal baseline = st.haveBaseline ? st.baseline + before + depth : top + set.above;
+    // A fixed leading may leave the baseline below the line's box (raised text on a column's first
+    // line, a leading tighter than the size): the line fits only when its baseline does too.
+    if (!Fits(st, std::max(top + depth, baseline))) return false;
 
     // The set width leaves out trailing spaces and the break character, and what would follow
     // the last character it counts.
@@ -546,7 +564,7 @@ bool StackLine(const std::u16string& text, Formatter& fmt, int32 cursor, int32 e
     line.start = cursor;
     line.span = set.span;
     line.bounds = PMRect(st.box.Left(), top, st.box.Right(), top + depth);
-    line.baseline = st.haveBaseline ? st.baseline + before + depth : top + set.above;
+    line.baseline = baseline;
     line.width = extra > 0 ? room : width;
     st.y = top + depth;
     st.baseline = line.baseline;
@@ -759,7 +777,41 @@ void ComposeFrame(IDataBase* db, UID story, UID frame, int32 frameIndex, Composi
         comp.cursor += col.span;
         comp.columns.push_back(std::move(col));
     }
+    // The superscript and subscript settings live in the document workspace's text preferences:
+    // a story set with them is out of date when they change, the others are not.
+    if (fmt.ReadScriptSettings()) comp.DependOn(WorkspaceUtils::GetDocWorkspace(db).GetUID());
 }
+
+namespace {
+
+// The first index of a cell's text that no column shows: its start when its row was not set,
+// where its rows' depth ends, or -1.
+int32 CellOversetIndex(const TableSetting& setting, const TableSetting::Cell& cell) {
+    return cell.row >= setting.rowsSet ? cell.start : cell.overset;
+}
+
+// What an overset question counts: everything no column shows, or only what more columns could
+// show (a cell whose text its row cannot hold is shown by no column however many follow).
+enum class OversetOf { kAll, kFlow };
+
+// The first index a composition leaves overset, in reading order: the tables shown, each row by
+// row, come before the text after them; -1 when it shows everything.
+int32 OversetIndexOf(const Composition& comp, TextModel* model, OversetOf what = OversetOf::kAll) {
+    AnchorStrand* tables = model->Anchors(kTableStrandBoss);
+    for (const auto& anchored : tables ? tables->GetOwnedItems(0, -1) : std::vector<IOwnedItemStrand::OwnedItem>()) {
+        if (anchored.index >= comp.cursor) break;
+        auto setting = comp.tables.find(anchored.item);
+        if (setting == comp.tables.end()) continue;
+        for (const TableSetting::Cell& cell : setting->second.cells) {
+            if (what == OversetOf::kFlow && cell.row < setting->second.rowsSet) continue;
+            const int32 at = CellOversetIndex(setting->second, cell);
+            if (at >= 0) return at;
+        }
+    }
+    return comp.cursor < model->GetPrimaryStoryThreadSpan() ? comp.cursor : -1;
+}
+
+}  // namespace
 
 const Composition& TextFrameList::Composed(int32 throughFrame) const {
     IDataBase* db = fBoss->GetDataBase();
@@ -784,8 +836,7 @@ const Composition& TextFrameList::Composed(int32 throughFrame) const {
     // What the overset question without composing answers until the story is composed again.
     if (composes && fComposition.framesDone == count) {
         TextModel* model = StoryModel(db, fBoss->GetUID());
-        const int32 end = model ? model->GetPrimaryStoryThreadSpan() : 0;
-        fComposedOverset = fComposition.cursor < end ? fComposition.cursor : -1;
+        fComposedOverset = model ? OversetIndexOf(fComposition, model) : -1;
     }
     return fComposition;
 }
@@ -839,12 +890,6 @@ bool Locate(const Composition& comp, int32 index, size_t* column, size_t* line) 
         }
     }
     return false;
-}
-
-// The first index of a cell's text that no column shows: its start when its row was not set,
-// where its rows' depth ends, or -1.
-int32 CellOversetIndex(const TableSetting& setting, const TableSetting::Cell& cell) {
-    return cell.row >= setting.rowsSet ? cell.start : cell.overset;
 }
 
 // A cell's index stands for its table's anchor.
@@ -954,19 +999,7 @@ int32 TextComposer::GetOversetIndex(const UIDRef& story) {
     TextFrameList* list = ListOfStory(story);
     TextModel* model = list ? StoryModel(story.GetDataBase(), story.GetUID()) : nullptr;
     if (!model) return -1;
-    const Composition& comp = list->Composed(-1);
-    // In reading order: the tables shown, each row by row, come before the text after them.
-    AnchorStrand* tables = model->Anchors(kTableStrandBoss);
-    for (const auto& anchored : tables ? tables->GetOwnedItems(0, -1) : std::vector<IOwnedItemStrand::OwnedItem>()) {
-        if (anchored.index >= comp.cursor) break;
-        auto setting = comp.tables.find(anchored.item);
-        if (setting == comp.tables.end()) continue;
-        for (const TableSetting::Cell& cell : setting->second.cells) {
-            const int32 at = CellOversetIndex(setting->second, cell);
-            if (at >= 0) return at;
-        }
-    }
-    return comp.cursor < model->GetPrimaryStoryThreadSpan() ? comp.cursor : -1;
+    return OversetIndexOf(list->Composed(-1), model);
 }
 
 std::vector<ComposedRow> TextComposer::GetTableRows(const UIDRef& table) {
@@ -1140,8 +1173,12 @@ ErrorCode TextComposer::Autoflow(const UIDRef& story, int32* added) {
     if (added) *added = 0;
     TextFrameList* list = ListOfStory(story);
     IDataBase* db = story.GetDataBase();
-    if (!list || list->GetFrameCount() == 0) return kFailure;
-    if (GetOversetIndex(story) < 0) return kSuccess;
+    TextModel* model = list ? StoryModel(db, story.GetUID()) : nullptr;
+    if (!model || list->GetFrameCount() == 0) return kFailure;
+    // New frames take the text and the table rows no frame holds; a cell overset inside its row
+    // stays so however many frames follow, and neither stops nor ends the flow.
+    const auto flowOverset = [&]() { return OversetIndexOf(list->Composed(-1), model, OversetOf::kFlow); };
+    if (flowOverset() < 0) return kSuccess;
     const UID lastMC = list->GetNthFrameUID(list->GetFrameCount() - 1);
     const UIDRef lastFrame = SplineOf(db, lastMC);
     InterfacePtr<IMultiColumnTextFrame> lastData(db, lastMC, UseDefaultIID());
@@ -1154,13 +1191,13 @@ ErrorCode TextComposer::Autoflow(const UIDRef& story, int32* added) {
     int32 made = 0;
     ErrorCode status = kFailure;
     for (int32 n = 0; n < kMaxAutoflowPages; ++n) {
-        const int32 before = GetOversetIndex(story);
+        const int32 before = flowOverset();
         const UIDRef spread = LayoutUtils::AddSpread(db, 1);
         const UIDRef page = spread.IsValid() ? LayoutUtils::GetNthPage(db, LayoutUtils::GetPageCount(db) - 1) : UIDRef();
         const UIDRef frame = page.IsValid() ? LayoutUtils::CreateFrame(page, bounds) : UIDRef();
         if (!frame.IsValid() || !TextUtils::CreateTextFrame(frame, story, columns).IsValid()) break;
         ++made;
-        const int32 after = GetOversetIndex(story);
+        const int32 after = flowOverset();
         if (after < 0) {
             status = kSuccess;
             break;

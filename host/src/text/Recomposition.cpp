@@ -72,6 +72,20 @@ void DependOnStory(IDataBase* db, TextModel* model, const std::vector<UID>& fram
     // Every frame the list names, gone ones too: undo may bring one back without touching the list.
     for (UID frame : frames) comp.DependOn(frame);
 
+    // A font names a family object of the document, whose name the lines are set in.
+    std::set<uint32> families;
+    for (ClassID cls : {kCharAttrStrandBoss, kParaAttrStrandBoss}) {
+        AttributeStrand* strand = model->Strand(cls);
+        if (!strand) continue;
+        for (const AttrRun& run : strand->Runs()) {
+            UID family;
+            if (TextAttrUtils::GetUID(run.attrs, kTextAttrFontFamilyBoss, &family) && family.IsValid() &&
+                families.insert(family.Get()).second) {
+                comp.DependOn(family);
+            }
+        }
+    }
+
     std::set<uint32> styles;
     if (AttributeStrand* chars = model->Strand(kCharAttrStrandBoss)) {
         for (const AttrRun& run : chars->Runs()) DependOnStyleChain(db, run.style, styles, comp);

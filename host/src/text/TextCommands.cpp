@@ -10,6 +10,7 @@
 #include "IStyleTable.h"
 #include "ITextAttributes.h"
 #include "ITextCmdData.h"
+#include "IWorkspacePrefs.h"
 #include "TextUtils.h"
 #include "../layout/LayoutInternal.h"
 #include "IGeometry.h"
@@ -20,7 +21,8 @@
 
 namespace hostimpl {
 
-// Leading, paragraph spacing and indents hold numbers in their ranges (ITextAttributes.h).
+// Leading, paragraph spacing and indents hold numbers in their ranges (ITextAttributes.h), a
+// point size one of the sizes text may have (IWorkspacePrefs.h).
 bool SpacingValuesValid(const AttributeBossList& list) {
     const auto within = [&](ClassID cls, PMReal lo, PMReal hi, bool autoLeading = false) {
         PMReal value = 0;
@@ -31,8 +33,10 @@ bool SpacingValuesValid(const AttributeBossList& list) {
     return within(kTextAttrLeadingBoss, std::nextafter(PMReal(0), PMReal(1)), kMaxLeading, true) &&
            within(kTextAttrSpaceBeforeBoss, 0, kMaxParagraphMeasure) &&
            within(kTextAttrSpaceAfterBoss, 0, kMaxParagraphMeasure) &&
+           within(kTextAttrLeftIndentBoss, 0, kMaxParagraphMeasure) &&
            within(kTextAttrRightIndentBoss, 0, kMaxParagraphMeasure) &&
-           within(kTextAttrFirstLineIndentBoss, -kMaxParagraphMeasure, kMaxParagraphMeasure);
+           within(kTextAttrFirstLineIndentBoss, -kMaxParagraphMeasure, kMaxParagraphMeasure) &&
+           within(kTextAttrPointSizeBoss, kMinTextSize, kMaxTextSize);
 }
 
 namespace {

@@ -639,7 +639,8 @@ void LayOutColumns(IDataBase* db, UID frame);
 TextInset TextInsetOf(IDataBase* db, UID multiColumn);
 bool ValidTextInset(const TextInset& inset);
 // Leading, paragraph spacing and indents in `list` hold numbers in their ranges
-// (ITextAttributes.h); the apply command refuses a list that does not.
+// (ITextAttributes.h), and a point size one of 0.1 to 1296 points; the apply command refuses a
+// list that does not.
 bool SpacingValuesValid(const AttributeBossList& list);
 // A new story (in the story list) with a copy of `story`'s contents.
 UID CopyStory(IDataBase* db, UID story);

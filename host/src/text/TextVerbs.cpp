@@ -250,8 +250,8 @@ ErrorCode ApplyAttr(const Args& a, std::ostream& out) {
                           "position align indent leading space-before space-after first-indent right-indent)");
     }
     if (!SpacingValuesValid(chars) || !SpacingValuesValid(paras)) {
-        out << "apply-attr failed: a leading is auto or above 0 to 5000 points; spaces and right indents 0 to "
-               "8640 points; a first-line indent -8640 to 8640 points\n";
+        out << "apply-attr failed: a leading is auto or above 0 to 5000 points; spaces and indents 0 to 8640 "
+               "points; a first-line indent -8640 to 8640 points; a size 0.1 to 1296 points\n";
         return kFailure;
     }
     ErrorCode err = kSuccess;

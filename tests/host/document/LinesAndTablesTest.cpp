@@ -4,6 +4,10 @@
 #include "TextFixture.h"
 
 #include "CommandFile.h"
+#include "DocumentFileForms.h"
+#include "GraphicsPort.h"
+#include "IPMStream.h"
+#include "IWorkspacePrefs.h"
 #include "IGeometry.h"
 #include "ITextAttributes.h"
 #include "ITextFrame.h"
@@ -143,6 +147,35 @@ TEST_F(LinesAndTables, AFrameHoldsTheLinesItsDepthHasLeadingFor) {
     EXPECT_EQ(TextComposer::GetOversetIndex(UIDRef(fDB, storyUID)), -1);
 }
 
+// A line whose baseline lies deeper than its leading reaches (raised text on a column's first
+// line, a leading tighter than the size) fits only where its baseline is inside the column: its
+// text is never drawn below the frame while the story counts as fitting.
+TEST_F(LinesAndTables, ALineFitsOnlyWhereItsBaselineIsInsideTheColumn) {
+    struct Case {
+        const char* what;
+        PMReal leading, shift;  // on every character; the shift on the first only
+        PMReal depth;           // of the frame
+        int32 overset;
+    };
+    const Case cases[] = {
+        {"raised 8 pt: baselines at 18, 28 and 38", 10, 8, 38, -1},
+        {"the last one just past the bottom", 10, 8, 37.99, 4},
+        {"leading 8 under a 10 pt size: baselines at 10, 18 and 26", 8, 0, 26, -1},
+        {"the last one just past the bottom", 8, 0, 25.99, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.what << " " << c.depth);
+        UIDRef frame;
+        const UIDRef story = Courier("a\nb\nc", PMRect(36, 36, 236, 36 + c.depth), &frame);
+        ASSERT_EQ(SetReal(story, 0, 6, kTextAttrLeadingBoss, c.leading), kSuccess);
+        if (c.shift != 0) ASSERT_EQ(SetReal(story, 0, 1, kTextAttrBaselineShiftBoss, c.shift), kSuccess);
+        EXPECT_EQ(TextComposer::GetOversetIndex(story), c.overset);
+        for (const ComposedLine& line : TextComposer::GetLines(frame)) {
+            EXPECT_LE(line.baseline, c.depth) << "line at " << line.start;
+        }
+    }
+}
+
 TEST_F(LinesAndTables, SpacingValuesOutsideTheirRangesAreRefusedAndChangeNothing) {
     const UIDRef story = Courier("ab\rcd", PMRect(36, 36, 236, 336));
     const PMReal inf = std::numeric_limits<PMReal>::infinity();
@@ -167,11 +200,23 @@ TEST_F(LinesAndTables, SpacingValuesOutsideTheirRangesAreRefusedAndChangeNothing
         {kTextAttrRightIndentBoss, inf, false},
         {kTextAttrFirstLineIndentBoss, -kMaxParagraphMeasure, true},
         {kTextAttrFirstLineIndentBoss, Below(-kMaxParagraphMeasure), false},
+        {kTextAttrLeftIndentBoss, 0, true},
+        {kTextAttrLeftIndentBoss, Below(0), false},
+        {kTextAttrLeftIndentBoss, kMaxParagraphMeasure, true},
+        {kTextAttrLeftIndentBoss, Above(kMaxParagraphMeasure), false},
+        {kTextAttrLeftIndentBoss, kNaN, false},
+        // The point size (a character attribute) takes the sizes text may have.
+        {kTextAttrPointSizeBoss, kMinTextSize, true},
+        {kTextAttrPointSizeBoss, Below(kMinTextSize), false},
+        {kTextAttrPointSizeBoss, kMaxTextSize, true},
+        {kTextAttrPointSizeBoss, Above(kMaxTextSize), false},
+        {kTextAttrPointSizeBoss, inf, false},
+        {kTextAttrPointSizeBoss, kNaN, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << std::hex << c.cls.Get() << std::dec << " " << c.value);
         const std::string before = Describe(story);
-        const bool para = c.cls != kTextAttrLeadingBoss;
+        const bool para = c.cls != kTextAttrLeadingBoss && c.cls != kTextAttrPointSizeBoss;
         const ErrorCode err =
             SetReal(story, 0, 2, c.cls, c.value, para ? kParaAttrStrandBoss : kCharAttrStrandBoss);
         EXPECT_EQ(err == kSuccess, c.taken);
@@ -244,6 +289,74 @@ TEST_F(LinesAndTables, FirstLineLeftAndRightIndentsNarrowTheLines) {
         std::vector<PMReal> lefts;
         for (const ComposedLine& l : lines) lefts.push_back(TextComposer::GetRangeBounds(story, l.start, 1)[0].bounds.Left());
         ExpectNear(lefts, c.lefts);
+    }
+}
+
+// A left indent or a point size that a damaged file holds as no number, or past what text may
+// have, sets the lines as if the indent were not there and the size at its nearest bound: the
+// lines stay inside their column and every place drawn is a number.
+TEST_F(LinesAndTables, ADamagedIndentOrSizeInTheFileSetsNothingOutsideTheColumn) {
+    const PMReal inf = std::numeric_limits<PMReal>::infinity();
+    struct Case {
+        const char* what;
+        PMReal indent, size;  // as the file holds them
+        std::vector<std::string> lines;
+    };
+    // A 60 pt column holds ten characters of 10 pt Courier, eight of 12 pt; 12 pt in, eight of
+    // 10 pt.
+    const std::vector<std::string> fives = {"0+5", "5+5", "10+5", "15+5"}, tens = {"0+10", "10+10"};
+    const Case cases[] = {
+        {"a sound file: 12 pt in, 10 pt Courier", 12, 10, fives},
+        {"an indent that is no number: none", kNaN, 10, tens},
+        {"an endless indent: none", inf, 10, tens},
+        {"a size that is no number: the root style's 12 pt", 0, kNaN, fives},
+        {"an endless size: the same", 0, inf, fives},
+        {"a size past the most: 1296 pt, which the frame holds no line of", 0, 5000, {}},
+        {"a size below the least: 0.1 pt", 0, 0.01, {"0+20"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UIDRef frame;
+        const UIDRef story = Courier("aaaa bbbb cccc dddd", PMRect(0, 0, 60, 200), &frame);
+        ASSERT_EQ(SetPara(story, kTextAttrLeftIndentBoss, 12), kSuccess);
+        const UID storyUID = story.GetUID(), frameUID = frame.GetUID();
+        const std::string path = (fRoot / "sound.doc").string();
+        ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, path), kSuccess);
+        // The values' stored forms: big-endian reals in the strands' attribute objects.
+        const auto patch = [](std::vector<uint8>& form, PMReal from, PMReal to) {
+            MemoryWriteStream was, now;
+            was.XferReal(from);
+            now.XferReal(to);
+            const auto at = std::search(form.begin(), form.end(), was.GetData().begin(), was.GetData().end());
+            ASSERT_NE(at, form.end());
+            std::copy(now.GetData().begin(), now.GetData().end(), at);
+        };
+        testing_helpers::DocumentFile file(path);
+        InterfacePtr<ITextModel> model(story, UseDefaultIID());
+        patch(file.Form(model->GetStrandUID(kParaAttrStrandBoss), kAttributeStrandImpl), 12, c.indent);
+        patch(file.Form(model->GetStrandUID(kCharAttrStrandBoss), kAttributeStrandImpl), 10, c.size);
+        const std::string damaged = (fRoot / "damaged.doc").string();
+        file.Write(damaged);
+        ASSERT_EQ(DocumentManager::CloseDocument(fDoc), kSuccess);
+        ErrorCode err = kFailure;
+        fDoc = DocumentManager::OpenDocument(damaged, &err);
+        ASSERT_EQ(err, kSuccess);
+        fDB = fDoc->GetDocDataBase();
+
+        const std::vector<ComposedLine> lines = TextComposer::GetLines(UIDRef(fDB, frameUID));
+        EXPECT_EQ(Spans(lines), c.lines);
+        for (const ComposedLine& line : lines) {
+            EXPECT_TRUE(std::isfinite(line.baseline) && std::isfinite(line.width)) << line.start;
+            EXPECT_LE(line.width, 60 + 1e-9) << line.start;
+        }
+        RecordingPort port;
+        ASSERT_EQ(PageDrawing::DrawPage(LayoutUtils::GetNthPage(fDB, 0), &port), kSuccess);
+        for (const PortCall& call : port.GetCalls()) {
+            for (PMReal x : call.xs) EXPECT_TRUE(std::isfinite(x));
+            for (PMReal v : call.values) EXPECT_TRUE(std::isfinite(v));
+        }
+        EXPECT_TRUE(std::isfinite(TextComposer::MeasureRange(UIDRef(fDB, storyUID), 0, 19)));
+        ASSERT_EQ(TextUtils::DeleteStory(UIDRef(fDB, storyUID)), kSuccess);
     }
 }
 
@@ -442,6 +555,74 @@ TEST_F(LinesAndTables, ACellWhoseTextItsRowCannotHoldIsOversetWhileTheTableIsNot
     }
 }
 
+// Autoflow gives frames to the text and the rows that no frame holds; a cell whose text its row
+// cannot hold stays overset, since no frame added would show it, and does not stop the flow.
+TEST_F(LinesAndTables, AutoflowFlowsTheTextAfterATableWhoseCellStaysOverset) {
+    UIDRef frame;
+    const UIDRef story =
+        Courier("\raaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk", PMRect(36, 36, 96, 96), &frame);
+    const UIDRef table = TextUtils::InsertTable(story, 0, 1, 1);
+    ASSERT_EQ(TextUtils::SetCellText(table, 0, 0, WideString("a\rb\rc")), kSuccess);
+    ASSERT_EQ(TextUtils::SetRowHeight(table, 0, 1, RowHeight{20, 20}), kSuccess);
+    const int32 cell = TextComposer::GetCellOversetIndex(table, 0, 0);
+    ASSERT_GT(cell, 0);
+    ASSERT_EQ(TextComposer::GetOversetIndex(story), cell);
+    const int32 pages = LayoutUtils::GetPageCount(fDB);
+
+    int32 added = 0;
+    ASSERT_EQ(TextComposer::Autoflow(story, &added), kSuccess);
+    EXPECT_EQ(added, 1) << "six 12 pt lines: three below the row's 20 pt, three on the next page";
+    EXPECT_EQ(LayoutUtils::GetPageCount(fDB), pages + 1);
+    InterfacePtr<ITextFrameList> list(story, UseDefaultIID());
+    EXPECT_EQ(list->GetFrameIndexAt(Model(story)->GetPrimaryStoryThreadSpan() - 2), 1) << "the text's end is shown";
+    EXPECT_EQ(TextComposer::GetOversetIndex(story), cell) << "the cell is overset still";
+
+    // With nothing left to flow but the cell there is nothing to add.
+    added = -1;
+    EXPECT_EQ(TextComposer::Autoflow(story, &added), kSuccess);
+    EXPECT_EQ(added, 0);
+    EXPECT_EQ(LayoutUtils::GetPageCount(fDB), pages + 1);
+}
+
+// A table stands on a line of its own: a right or decimal stop before it aligns the text up to
+// the table, none of what follows it.
+TEST_F(LinesAndTables, ATabBeforeATableAlignsNothingAfterIt) {
+    for (const TabAlignment alignment : {kTabAlignRight, kTabAlignDecimal}) {
+        SCOPED_TRACE(alignment);
+        const UIDRef story = Courier("a\t1.5", PMRect(0, 0, 300, 300));
+        AttributeBossList stops;
+        ASSERT_TRUE(TextAttrUtils::AddTabStops(stops, {{100, alignment}}));
+        ASSERT_EQ(TextAttrUtils::ApplyAttributes(story, 0, 5, stops, kParaAttrStrandBoss), kSuccess);
+        ASSERT_TRUE(TextUtils::InsertTable(story, 2, 1, 1).IsValid());
+        const std::vector<TextRangeBounds> tab = TextComposer::GetRangeBounds(story, 1, 1);
+        ASSERT_EQ(tab.size(), 1u);
+        EXPECT_NEAR(tab[0].bounds.Right(), 100, 1e-9) << "nothing after the tab on its line";
+        const std::vector<TextRangeBounds> after = TextComposer::GetRangeBounds(story, 3, 1);
+        ASSERT_EQ(after.size(), 1u);
+        EXPECT_NEAR(after[0].bounds.Left(), 0, 1e-9) << "the text after the table starts its own line";
+        ASSERT_EQ(TextUtils::DeleteStory(story), kSuccess);
+    }
+}
+
+// A line that ends before a table did not break at the discretionary hyphen in front of it:
+// the hyphen takes no room and is not drawn.
+TEST_F(LinesAndTables, ADiscretionaryHyphenBeforeATableIsNotShown) {
+    UIDRef frame;
+    const UIDRef story = Courier("ab\u00AD", PMRect(0, 0, 300, 300), &frame);
+    ASSERT_TRUE(TextUtils::InsertTable(story, 3, 1, 1).IsValid());
+    const std::vector<ComposedLine> lines = TextComposer::GetLines(frame);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].span, 3);
+    EXPECT_NEAR(lines[0].width, 12, 1e-9);
+    RecordingPort port;
+    ASSERT_EQ(PageDrawing::DrawPage(LayoutUtils::GetNthPage(fDB, 0), &port), kSuccess);
+    std::vector<std::string> texts;
+    for (const PortCall& call : port.GetCalls()) {
+        if (call.kind == PortCall::kText) texts.push_back(call.text.GetUTF8String());
+    }
+    EXPECT_EQ(texts, std::vector<std::string>{"ab"});
+}
+
 TEST_F(LinesAndTables, AMergedCellGrowsTheLastOfItsRows) {
     const UIDRef story = NewStory("");
     const UIDRef frame = NewFrame(PMRect(36, 36, 336, 400));
@@ -568,8 +749,15 @@ TEST_F(LinesAndTables, TheCommandFileSetsSpacingInsetsAndRowHeightsAndPrintsWher
     EXPECT_NE(CommandFile::RunText("apply-attr " + s + " 0 1 leading=0\n", bad), kSuccess);
     const std::string before = Describe(story);
     EXPECT_NE(CommandFile::RunText("apply-attr " + s + " 0 1 size=9 space-before=8640.001\n", bad), kSuccess);
-    EXPECT_NE(bad.str().find("spaces and right indents 0 to 8640 points"), std::string::npos) << bad.str();
+    EXPECT_NE(bad.str().find("spaces and indents 0 to 8640 points"), std::string::npos) << bad.str();
     EXPECT_EQ(Describe(story), before) << "nothing of the line applied";
+    for (const char* word : {"indent=nan", "size=inf"}) {
+        SCOPED_TRACE(word);
+        std::ostringstream refused;
+        EXPECT_NE(CommandFile::RunText("apply-attr " + s + " 0 1 " + word + "\n", refused), kSuccess);
+        EXPECT_NE(refused.str().find("a size 0.1 to 1296 points"), std::string::npos) << refused.str();
+        EXPECT_EQ(Describe(story), before);
+    }
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 // story's lines as they were; the overset asked without composing answers the last composition.
 #include "TextFixture.h"
 
+#include "IFontFamily.h"
 #include "IStyleTable.h"
 #include "ITextAttributes.h"
+#include "ITextPrefs.h"
 #include "TextComposer.h"
 #include "WorkspaceUtils.h"
 
@@ -118,6 +120,20 @@ TEST_F(Recomposition, AChangeMarksOnlyTheStoryItTouchedAndUndoAndRedoMarkItAgain
              return LayoutUtils::DeletePage(page);
          }},
         {"a column capacity", [](const Stories& s) { return TextUtils::SetColumnCapacity(s.first, 5); }},
+        {"a row's height", [](const Stories& s) { return TextUtils::SetRowHeight(s.table, 0, 1, RowHeight{30, 30}); }},
+        {"the first frame's inset",
+         [](const Stories& s) { return TextUtils::SetTextInset(s.first, TextInset{2, 3, 4, 5}); }},
+        {"a leading",
+         [](const Stories& s) {
+             return TextAttrUtils::ApplyAttribute(
+                 s.a, 0, 3, InterfacePtr<IPMUnknown>(TextAttrUtils::CreateRealAttr(kTextAttrLeadingBoss, 30)).get());
+         }},
+        {"tab stops",
+         [](const Stories& s) {
+             AttributeBossList stops;
+             if (!TextAttrUtils::AddTabStops(stops, {{100, kTabAlignDecimal}})) return kFailure;
+             return TextAttrUtils::ApplyAttributes(s.a, 0, 3, stops, kParaAttrStrandBoss);
+         }},
         {"a frame threaded after the last",
          [this](const Stories& s) {
              const UIDRef frame = NewFrame(PMRect(36, 500, 156, 560));
@@ -200,6 +216,68 @@ TEST_F(Recomposition, AStyleChangeMarksTheStoriesThatUseItThroughTheirRunsOrTheB
             }
         }
     }
+}
+
+// Document objects that the lines read besides the story's own: the document's superscript
+// setting reaches the stories set in superscript, a font family object the stories whose text
+// names it; their undo does too.
+TEST_F(Recomposition, TheScriptSettingsAndAFontFamilyObjectMarkTheStoriesThatReadThem) {
+    const UIDRef cents = StoryInFrames("$9.99", {PMRect(36, 36, 156, 96)});
+    const UIDRef plain = StoryInFrames("$9.99", {PMRect(36, 136, 156, 196)});
+    ASSERT_EQ(TextAttrUtils::ApplyAttribute(
+                  cents, 3, 2,
+                  InterfacePtr<IPMUnknown>(TextAttrUtils::CreateInt32Attr(kTextAttrPositionBoss, kTextPositionSuperscript))
+                      .get()),
+              kSuccess);
+    const UIDRef centsFrame = TextUtils::GetFirstFrameOfStory(cents), plainFrame = TextUtils::GetFirstFrameOfStory(plain);
+    const auto width = [](const UIDRef& frame) { return TextComposer::GetLines(frame).at(0).width; };
+    const PMReal plainWidth = width(plainFrame), centsWidth = width(centsFrame);
+    ASSERT_LT(centsWidth, plainWidth);
+
+    InterfacePtr<ITextPrefs> prefs(static_cast<ITextPrefs*>(WorkspaceUtils::QueryDocWorkspace(fDB, IID_ITEXTPREFS)));
+    ASSERT_TRUE(prefs);
+    ASSERT_EQ(InSequence([&] { EXPECT_TRUE(prefs->SetSuperscript({100, 33.3})); }), kSuccess);
+    EXPECT_TRUE(TextComposer::NeedsRecompose(centsFrame));
+    EXPECT_FALSE(TextComposer::NeedsRecompose(plainFrame)) << "no superscript in it";
+    EXPECT_NEAR(width(centsFrame), plainWidth, 1e-9) << "cents at full size";
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_TRUE(TextComposer::NeedsRecompose(centsFrame));
+    EXPECT_NEAR(width(centsFrame), centsWidth, 1e-9);
+
+    // The font names Helvetica through the document's family object; renamed, the text is set in
+    // the family it now names.
+    UID family;
+    ASSERT_TRUE(TextAttrUtils::GetUID(RunAt(plain, 0), kTextAttrFontFamilyBoss, &family));
+    InterfacePtr<IFontFamily> object(fDB, family, UseDefaultIID());
+    ASSERT_TRUE(object);
+    ASSERT_EQ(InSequence([&] { object->SetFamilyName(PMString("Courier")); }), kSuccess);
+    EXPECT_TRUE(TextComposer::NeedsRecompose(plainFrame));
+    EXPECT_NEAR(width(plainFrame), 5 * 7.2, 1e-9) << "Courier sets 600 units a character";
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_TRUE(TextComposer::NeedsRecompose(plainFrame));
+    EXPECT_NEAR(width(plainFrame), plainWidth, 1e-9);
+}
+
+// The overset asked without composing sees what the last composition left of a table: rows no
+// frame held, and a cell whose text its row could not hold.
+TEST_F(Recomposition, TheOversetAskedWithoutComposingSeesATablesRowsAndCells) {
+    const UIDRef story = StoryInFrames("", {PMRect(36, 36, 336, 100)});
+    const UIDRef table = TextUtils::InsertTable(story, 0, 10, 3);
+    ASSERT_TRUE(table.IsValid());
+    ASSERT_EQ(TextUtils::SetRowHeight(table, 0, 10, RowHeight{20, 20}), kSuccess);
+    const int32 rows = TextComposer::GetOversetIndex(story);
+    ASSERT_GT(rows, 0) << "seven rows left out";
+    EXPECT_EQ(TextComposer::GetComposedOversetIndex(story), rows);
+
+    ASSERT_EQ(TextUtils::DeleteRows(table, 3, 7), kSuccess);
+    ASSERT_EQ(TextUtils::SetCellText(table, 1, 1, WideString("one\rtwo")), kSuccess);
+    const int32 cell = TextComposer::GetOversetIndex(story);
+    ASSERT_GT(cell, 0) << "the cell's second line";
+    EXPECT_EQ(TextComposer::GetComposedOversetIndex(story), cell);
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_EQ(TextComposer::GetComposedOversetIndex(story), cell) << "as last composed";
+    EXPECT_EQ(TextComposer::GetOversetIndex(story), -1);
+    EXPECT_EQ(TextComposer::GetComposedOversetIndex(story), -1);
 }
 
 // Without composing, the overset is what the last composition left; asking with composition
