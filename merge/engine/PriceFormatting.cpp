@@ -230,7 +230,13 @@ int16 FormatPriceText(PriceRun& run, int32* lengthChange, int16 status) {
     if (err == kSuccess && currency.enable && !symbol.empty()) {
         const std::u16string now = RunText(run);
         const int32 symbolLength = static_cast<int32>(symbol.size());
-        if (currency.insAfter) {
+        if (now.empty()) {
+            // The format kept nothing (no dollars): the symbol alone is the run's text and holds its
+            // tag. There is no character of the run to put it beside, and the one after the run
+            // belongs to other text.
+            err = InsertStoryText(run.story, run.start, WideString(symbol).GetUTF8String());
+            run.length += symbolLength;
+        } else if (currency.insAfter) {
             if (EndsWith(now, symbol)) {
                 run.tail = std::max(0, run.tail - symbolLength);
             } else if (priceEnd > 0) {

@@ -307,14 +307,16 @@ int16 TGPXPullStoryCallback::ReplaceRunByText(ITextModel* story, const WideStrin
 int16 TGPXPullStoryCallback::ReplaceRunText(ITextModel* story, int16 status) {
     if (status != 0) return status;
     replacePending = true;
+    // Only text the walker replaced is the merged value that the price formatting may shape: a
+    // locked link, a link that keeps its text and a walk that only fetches leave it pending.
     if (updateContent && state.fetchedData && !state.linkLocked) {
         if (!state.deleteLink) {
             if (const int16 err = PutDataIntoRun(story); err != 0) return err;
         } else if (!collectingAssets) {
             if (const int16 err = DeleteRunText(story); err != 0) return err;
         }
+        if (!collectingAssets) replacePending = false;
     }
-    if (!collectingAssets) replacePending = false;
     if (IsLinkReportActive() || state.styleRecord) newText = RunText(story);
     return 0;
 }
@@ -329,13 +331,15 @@ int16 TGPXPullStoryCallback::PutDataIntoRun(ITextModel* story) {
     int16 inserted = 0;
     int32 insertedLength = 0;
     int16 addedReturn = 0;
-    // A line test measures the run with the value it shows: a linked file's name stands in for the
-    // file, as plain text.
-    if (!plain && state.fetchStatus == kFetchFound && mergeKind != kMergeKindLineTest) {
+    if (!plain && state.fetchStatus == kFetchFound) {
         const int32 runText = tagLength - tagAtThreadEnd;
         int32 at = tagStart;
         if (extraction->isafile) {
-            ImportLinkedTextFile(story, text.GetUTF8String(), &inserted, &insertedLength);
+            // A line test measures the run with the value it shows: a linked file's name stands in
+            // for the file, as plain text. Data with markup is imported there too: its markup is
+            // never shown.
+            if (mergeKind != kMergeKindLineTest)
+                ImportLinkedTextFile(story, text.GetUTF8String(), &inserted, &insertedLength);
         } else if (!collectingAssets &&
                    InsertTaggedTextData(story, &at, runText, text, extraction->importFilter, &inserted,
                                         &insertedLength, &addedReturn) != kSuccess) {

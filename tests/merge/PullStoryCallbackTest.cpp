@@ -387,6 +387,14 @@ TEST_F(PullStoryCallbackTest, TaggedDataGoesThroughTheTaggedTextImport) {
     EXPECT_EQ(gEngineState.RunStatus, kTaggedDataImportFailed);
     EXPECT_EQ(Text(bad), "A X B");
     gEngineState.RunStatus = 0;
+
+    // A line test measures the text the data shows, not its markup.
+    SetRunMergeKind(kMergeKindLineTest);
+    UIDRef measured;
+    const UIDRef measuredFrame = TextFrame("A X B", &measured);
+    TagText(measured, 2, 1, "k1", "Tagged");
+    ASSERT_EQ(Merge(measuredFrame), 0);
+    EXPECT_EQ(Text(measured), "A Bold one B");
 }
 
 // A linked text file is imported in place of its run; one that is missing leaves its name.
@@ -969,6 +977,52 @@ TEST_F(PriceFormattingTest, CentsAndSymbolTakeTheStylesKerning) {
     EXPECT_NEAR(Width(200, 0) - plain, 2.4, 1e-6);
     EXPECT_NEAR(Width(0, 100) - plain, 1.2, 1e-6);
     EXPECT_NEAR(Width(-50, 0) - plain, -0.6, 1e-6);
+}
+
+// A price of no dollars keeps nothing of its value when only the dollars are kept: the symbol is
+// then the run's whole text (and holds its tag), and the text after the run stays as it was.
+TEST_F(PriceFormattingTest, AValueEmptiedByItsFormatTakesTheSymbolAlone) {
+    ASSERT_EQ(OpenData("p,.99\n"), 0);
+    for (const bool after : {false, true}) {
+        SCOPED_TRACE(after ? "symbol after" : "symbol before");
+        ClearStyle();
+        fStyle->pairs[0].price.format = kPriceFormatDollars;
+        SetSymbol(fStyle->pairs[0].currency, "$", after);
+        fStyle->pairs[0].currency.superior = 1;
+        UIDRef story;
+        const UIDRef frame = TextFrame("A X B", &story);
+        TagText(story, 2, 1, "p", "Name", true);
+        ASSERT_EQ(Merge(frame), 0);
+        EXPECT_EQ(gEngineState.RunStatus, 0);
+        ASSERT_EQ(Text(story), "A $ B");
+        EXPECT_EQ(PositionAt(story, 2), kTextPositionSuperscript);
+        EXPECT_EQ(PositionAt(story, 3), kTextPositionNormal) << "the space after the run";
+    }
+}
+
+// Text the walker did not replace is not the merged value: a locked link, or a walk that only
+// fetches and reports, keeps its old price text as it stands.
+TEST_F(PriceFormattingTest, TextThatWasNotReplacedIsNotFormatted) {
+    ClearStyle();
+    fStyle->pairs[0].price.format = kPriceFormatDollars;
+    SetSymbol(fStyle->pairs[0].currency, "$", false);
+    ASSERT_EQ(OpenData("k1,12.99\n"), 0);
+    struct Case {
+        const char* what;
+        const char* extraction;
+        int16 updateContent;
+    };
+    for (const Case& c : {Case{"a locked link", "Locked", 1}, Case{"a walk without updates", "Name", 0}}) {
+        SCOPED_TRACE(c.what);
+        SetUpdateContentFlag(c.updateContent);
+        UIDRef story;
+        const UIDRef frame = TextFrame("A 7.50 B", &story);
+        TagText(story, 2, 4, "k1", c.extraction, true);
+        ASSERT_EQ(Merge(frame), 0);
+        EXPECT_EQ(gEngineState.RunStatus, 0);
+        EXPECT_EQ(Text(story), "A 7.50 B");
+    }
+    SetUpdateContentFlag(1);
 }
 
 // Cents that begin the value have no character of their own before them: the text before the
