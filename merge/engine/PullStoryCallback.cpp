@@ -264,9 +264,9 @@ int32 TGPXPullStoryCallback::ProcessTagRange(ITextModel* story) {
         rangeEnd += change;
         tagLength = price.length;
 
-        // Bar text that could not be made is an error text: shown in a font that can show it.
-        if (running == 0 && barcodeStatus != 0 && updateContent && !collectingAssets &&
-            tagLength - tagAtThreadEnd > 1)
+        // Bar text that could not be made is an error text: shown in a font that can show it. Text
+        // the walker did not replace (a locked link) keeps its font.
+        if (running == 0 && barcodeStatus != 0 && !replacePending && tagLength - tagAtThreadEnd > 1)
             running = static_cast<int16>(ApplyDefaultFontToTextRange(story, tagStart + 1, tagLength - tagAtThreadEnd - 1));
         running = FormatPriceCharacters(price, running);
 

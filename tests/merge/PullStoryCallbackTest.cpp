@@ -639,6 +639,23 @@ TEST_F(PullStoryCallbackTest, OnlyTheBarcodeRunItselfSwitchesTheTextOption) {
     };
     EXPECT_EQ(FamilyAt(0), "Helvetica");
     EXPECT_EQ(FamilyAt(1), "Times");
+
+    // A locked barcode link keeps its text, and its font too.
+    name->locked = 1;
+    UIDRef locked;
+    const UIDRef lockedFrame = TextFrame("XYZ", &locked);
+    ASSERT_EQ(TextAttrUtils::ApplyAttributes(locked, 0, 3, font), kSuccess);
+    TagText(locked, 0, 3, "k1", "Price");
+    ASSERT_EQ(Merge(lockedFrame), 0);
+    AlertLog::Clear();
+    EXPECT_EQ(Text(locked), "XYZ");
+    for (int32 i = 0; i < 3; ++i) {
+        AttributeBossList overrides;
+        PMString family;
+        (void)TextAttrUtils::GetRunAt(locked, i, nullptr, nullptr, &overrides);
+        (void)TextAttrUtils::GetFontFamilyName(overrides, locked.GetDataBase(), &family);  // none: empty
+        EXPECT_EQ(family.GetUTF8String(), "Helvetica") << i;
+    }
 }
 
 // An overset story is recorded with the record merged: in a merge-mode job for the page of its
