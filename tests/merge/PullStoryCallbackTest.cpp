@@ -1015,6 +1015,15 @@ TEST_F(PriceFormattingTest, AValueEmptiedByItsFormatTakesTheSymbolAlone) {
         EXPECT_EQ(PositionAt(story, 2), kTextPositionSuperscript);
         EXPECT_EQ(PositionAt(story, 3), kTextPositionNormal) << "the space after the run";
     }
+    // Without a symbol the run is left empty, and the walk goes on.
+    ClearStyle();
+    fStyle->pairs[0].price.format = kPriceFormatDollars;
+    UIDRef story;
+    const UIDRef frame = TextFrame("A X B", &story);
+    TagText(story, 2, 1, "p", "Name", true);
+    ASSERT_EQ(Merge(frame), 0);
+    EXPECT_EQ(gEngineState.RunStatus, 0);
+    EXPECT_EQ(Text(story), "A  B");
 }
 
 // Text the walker did not replace is not the merged value: a locked link, or a walk that only
