@@ -1026,6 +1026,53 @@ TEST_F(PriceFormattingTest, AValueEmptiedByItsFormatTakesTheSymbolAlone) {
     EXPECT_EQ(Text(story), "A  B");
 }
 
+// A price edit that fails is the running status, and the run's length stays the length of the text
+// the run holds: an edit that did not happen moves nothing.
+TEST_F(PriceFormattingTest, AFailingPriceEditKeepsTheRunsLength) {
+    class Probe : public TGPXPullStoryCallback {
+    public:
+        using TGPXPullStoryCallback::TGPXPullStoryCallback;
+        int32 ProcessTagRange(ITextModel* story) override {
+            const int32 result = TGPXPullStoryCallback::ProcessTagRange(story);
+            length = tagLength - tagAtThreadEnd;
+            return result;
+        }
+        int32 length = -1;
+    };
+    struct Case {
+        const char* what;
+        int16 format, useRadix;
+        const char* symbol;
+        ClassID failing;
+        int32 nth;
+    };
+    const Case cases[] = {
+        {"the dollars' deletion", kPriceFormatDollars, 0, "", kDeleteTextCmdBoss, 1},
+        {"the separator's insertion", kPriceFormatAll, 2, "", kInsertTextCmdBoss, 1},
+        {"the symbol's replacement", kPriceFormatNone, 0, "$", kReplaceTextCmdBoss, 2},
+    };
+    ASSERT_EQ(OpenData("p,12.99\n"), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearStyle();
+        fStyle->pairs[0].price.format = c.format;
+        fStyle->pairs[0].price.useRadix = c.useRadix;
+        if (*c.symbol) SetSymbol(fStyle->pairs[0].currency, c.symbol, false);
+        gEngineState.RunStatus = 0;
+        UIDRef story;
+        const UIDRef frame = TextFrame("X", &story);
+        TagText(story, 0, 1, "p", "Name", true);
+        Probe walker(0, 0, PMString(), nullptr, nullptr, nullptr, fDefinition, fSource, 0, nullptr, 0);
+        {
+            tag_testing::FailNthCommand fail(c.failing, c.nth);
+            (void)walker.WalkPageItem(fDB, frame.GetUID(), &walker, nullptr);  // the running status tells
+        }
+        EXPECT_NE(gEngineState.RunStatus, 0);
+        EXPECT_EQ(walker.length, static_cast<int32>(Text(story).size())) << Text(story);
+    }
+    gEngineState.RunStatus = 0;
+}
+
 // Text the walker did not replace is not the merged value: a locked link, or a walk that only
 // fetches and reports, keeps its old price text as it stands.
 TEST_F(PriceFormattingTest, TextThatWasNotReplacedIsNotFormatted) {
