@@ -296,10 +296,15 @@ int16 TGPXPullStoryCallback::ReplaceRunByText(ITextModel* story, const WideStrin
         return 0;
     }
     int32 at = tagStart + 1;
-    if (const ErrorCode err = DeleteStoryText(story, &at, tagLength - tagAtThreadEnd - 1); err != kSuccess)
+    if (const ErrorCode err = DeleteStoryText(story, &at, tagLength - tagAtThreadEnd - 1); err != kSuccess) {
+        *inserted = tagLength - tagAtThreadEnd;
         return static_cast<int16>(err);
+    }
     at = tagStart;
-    if (const ErrorCode err = ReplaceStoryText(story, &at, 1, text); err != kSuccess) return static_cast<int16>(err);
+    if (const ErrorCode err = ReplaceStoryText(story, &at, 1, text); err != kSuccess) {
+        *inserted = 1;  // the run's first character is all that is left of it
+        return static_cast<int16>(err);
+    }
     *inserted = static_cast<int32>(text.GetUTF16String().size());
     return 0;
 }
@@ -350,22 +355,21 @@ int16 TGPXPullStoryCallback::PutDataIntoRun(ITextModel* story) {
     }
     // While assets are collected the document stays as it is.
     if (collectingAssets) return 0;
+    // The run takes the length of what went in even when a later edit fails.
+    int16 err = 0;
     if (inserted) {
         if (insertedLength != 0 && addedReturn && !extraction->isafile) {
             int32 at = tagStart + insertedLength - 1;
-            if (const ErrorCode err = DeleteStoryText(story, &at, 1); err != kSuccess) return static_cast<int16>(err);
-            --insertedLength;
+            err = static_cast<int16>(DeleteStoryText(story, &at, 1));
+            if (err == 0) --insertedLength;
         }
-        if (insertedLength > 0 && openTag) {
-            if (const ErrorCode err = ApplyTagAttributeToRange(story, tagStart, insertedLength, openTag.get());
-                err != kSuccess)
-                return static_cast<int16>(err);
-        }
-    } else if (const int16 err = ReplaceRunByText(story, text, &insertedLength); err != 0) {
-        return err;
+        if (err == 0 && insertedLength > 0 && openTag)
+            err = static_cast<int16>(ApplyTagAttributeToRange(story, tagStart, insertedLength, openTag.get()));
+    } else {
+        err = ReplaceRunByText(story, text, &insertedLength);
     }
     TakeNewLength(insertedLength);
-    return 0;
+    return err;
 }
 
 void TGPXPullStoryCallback::ImportLinkedTextFile(ITextModel* story, const std::string& name, int16* inserted,
@@ -399,9 +403,9 @@ int16 TGPXPullStoryCallback::DeleteRunText(ITextModel* story) {
         PMString deleted(kTGPXLinkDeletedStringKey);
         (void)deleted.Translate();  // a key without a translation shows as it stands
         int32 inserted = 0;
-        if (const int16 err = ReplaceRunByText(story, WideString(deleted), &inserted); err != 0) return err;
+        const int16 err = ReplaceRunByText(story, WideString(deleted), &inserted);
         TakeNewLength(inserted);
-        return 0;
+        return err;
     }
     const int32 runText = tagLength - tagAtThreadEnd;
     if (const ErrorCode err = ClearTextAttribute(story, tagStart, runText, GetTagAttributeClass(nullptr));

@@ -81,7 +81,8 @@ private:
     // Puts the data into the run: plain text, a linked text file or data with markup.
     int16 PutDataIntoRun(ITextModel* story);
     // Deletes the run's characters after its first and replaces the first by `text`; *inserted
-    // the length put in. The failing edit's status, else 0.
+    // the length of the run's own text afterwards (the length put in, or what a failing edit left).
+    // The failing edit's status, else 0.
     int16 ReplaceRunByText(ITextModel* story, const WideString& text, int32* inserted);
     // The deletion of a link without data whose extraction record asks for it.
     int16 DeleteRunText(ITextModel* story);

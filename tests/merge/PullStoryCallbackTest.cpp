@@ -64,6 +64,19 @@ const char kDefinitions[] =
     "\t\"Tagged\" extractionRecord;\r\n\t\t\"Name\" field;\r\n\t\t1 importFilter;\r\n"
     "\t\"Style\" styleRecord;\r\n";
 
+// A walker that tells the length of its last run's own text (the thread's closing character left
+// out) as the run's members have it after the run was merged.
+class RunLengthProbe : public TGPXPullStoryCallback {
+public:
+    using TGPXPullStoryCallback::TGPXPullStoryCallback;
+    int32 ProcessTagRange(ITextModel* story) override {
+        const int32 result = TGPXPullStoryCallback::ProcessTagRange(story);
+        length = tagLength - tagAtThreadEnd;
+        return result;
+    }
+    int32 length = -1;
+};
+
 class PullStoryCallbackTest : public LayoutFixture {
 protected:
     std::vector<std::string> PlugInFiles() const override {
@@ -290,6 +303,41 @@ TEST_F(PullStoryCallbackTest, AFailingDeletionIsTheRunningStatus) {
         EXPECT_NE(gEngineState.RunStatus, 0);
         EXPECT_EQ(Text(story), "A\rX\rB") << "the line stays when its link could not be deleted";
     }
+    gEngineState.RunStatus = 0;
+}
+
+// A replacement that fails after the run's characters after its first went is the running status,
+// and the run's length is that of the one character it still holds.
+TEST_F(PullStoryCallbackTest, AFailingReplacementKeepsTheRunsLength) {
+    UIDRef story;
+    const UIDRef frame = TextFrame("XYZ", &story);
+    TagText(story, 0, 3, "k1", "Name");
+    RunLengthProbe walker(0, 0, PMString(), nullptr, nullptr, nullptr, fDefinition, fSource, 0, nullptr, 0);
+    {
+        tag_testing::FailNthCommand fail(kReplaceTextCmdBoss, 1);
+        (void)walker.WalkPageItem(fDB, frame.GetUID(), &walker, nullptr);  // the running status tells
+    }
+    EXPECT_NE(gEngineState.RunStatus, 0);
+    EXPECT_EQ(Text(story), "X");
+    EXPECT_EQ(walker.length, 1);
+    gEngineState.RunStatus = 0;
+
+    // A linked text file that went in but could not take the link's tag: the run is the file's text.
+    const std::filesystem::path file = fRoot / "Data" / "note.txt";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << "From the file";
+    ASSERT_EQ(OpenData("k1,,,," + file.string() + "\n"), 0);
+    UIDRef imported;
+    const UIDRef importedFrame = TextFrame("A X B", &imported);
+    TagText(imported, 2, 1, "k1", "File");
+    RunLengthProbe importer(0, 0, PMString(), nullptr, nullptr, nullptr, fDefinition, fSource, 0, nullptr, 0);
+    {
+        tag_testing::FailNthCommand fail(kApplyTextAttrCmdBoss, 1);
+        (void)importer.WalkPageItem(fDB, importedFrame.GetUID(), &importer, nullptr);  // the running status tells
+    }
+    EXPECT_NE(gEngineState.RunStatus, 0);
+    EXPECT_EQ(Text(imported), "A From the file B");
+    EXPECT_EQ(importer.length, 13);
     gEngineState.RunStatus = 0;
 }
 
@@ -1029,16 +1077,6 @@ TEST_F(PriceFormattingTest, AValueEmptiedByItsFormatTakesTheSymbolAlone) {
 // A price edit that fails is the running status, and the run's length stays the length of the text
 // the run holds: an edit that did not happen moves nothing.
 TEST_F(PriceFormattingTest, AFailingPriceEditKeepsTheRunsLength) {
-    class Probe : public TGPXPullStoryCallback {
-    public:
-        using TGPXPullStoryCallback::TGPXPullStoryCallback;
-        int32 ProcessTagRange(ITextModel* story) override {
-            const int32 result = TGPXPullStoryCallback::ProcessTagRange(story);
-            length = tagLength - tagAtThreadEnd;
-            return result;
-        }
-        int32 length = -1;
-    };
     struct Case {
         const char* what;
         int16 format, useRadix;
@@ -1062,7 +1100,7 @@ TEST_F(PriceFormattingTest, AFailingPriceEditKeepsTheRunsLength) {
         UIDRef story;
         const UIDRef frame = TextFrame("X", &story);
         TagText(story, 0, 1, "p", "Name", true);
-        Probe walker(0, 0, PMString(), nullptr, nullptr, nullptr, fDefinition, fSource, 0, nullptr, 0);
+        RunLengthProbe walker(0, 0, PMString(), nullptr, nullptr, nullptr, fDefinition, fSource, 0, nullptr, 0);
         {
             tag_testing::FailNthCommand fail(c.failing, c.nth);
             (void)walker.WalkPageItem(fDB, frame.GetUID(), &walker, nullptr);  // the running status tells
