@@ -408,6 +408,13 @@ int16 TGPXPullStoryCallback::DeleteRunText(ITextModel* story) {
         return err;
     }
     const int32 runText = tagLength - tagAtThreadEnd;
+    // A run that holds its line's break takes the line's end with it: what is left of its line then
+    // begins the next line, and is dealt with here (RemoveLineRemnant).
+    const bool takesLineEnd = runText > 0 && IsLineBreak(story->GetChar(tagStart + runText - 1));
+    int32 runLineStart = -1;
+    if (takesLineEnd && state.deleteLineMode != 0 &&
+        FindLineBoundsAt(story, tagStart, &runLineStart, nullptr, nullptr, nullptr) != 0)
+        runLineStart = -1;
     if (const ErrorCode err = ClearTextAttribute(story, tagStart, runText, GetTagAttributeClass(nullptr));
         err != kSuccess)
         return static_cast<int16>(err);
@@ -416,14 +423,37 @@ int16 TGPXPullStoryCallback::DeleteRunText(ITextModel* story) {
     totalCount -= runText;
     rangeEnd -= runText;
     tagLength = tagAtThreadEnd;
-    if (state.deleteLineMode != 0) {
-        int32 lineStart = -1;
-        if (FindLineBoundsAt(story, tagStart, &lineStart, nullptr, nullptr, nullptr) == 0) {
-            if (pendingLines.empty() || pendingLines.back().start != lineStart)
-                pendingLines.push_back(PendingLine{lineStart, false});
-            pendingLines.back().always = pendingLines.back().always || state.deleteLineMode == 2;
-        }
+    if (state.deleteLineMode == 0) return 0;
+    if (takesLineEnd) return runLineStart >= 0 ? RemoveLineRemnant(story, runLineStart) : 0;
+    int32 lineStart = -1;
+    if (FindLineBoundsAt(story, tagStart, &lineStart, nullptr, nullptr, nullptr) == 0) {
+        if (pendingLines.empty() || pendingLines.back().start != lineStart)
+            pendingLines.push_back(PendingLine{lineStart, false});
+        pendingLines.back().always = pendingLines.back().always || state.deleteLineMode == 2;
     }
+    return 0;
+}
+
+int16 TGPXPullStoryCallback::RemoveLineRemnant(ITextModel* story, int32 lineStart) {
+    // Deleting the whole line at the story's end would take the line after it too, so the part of
+    // the line before the run goes now, as the line would have gone: always, or when it is blank.
+    // An earlier run of the same line that asked for its line is answered by this too.
+    bool always = state.deleteLineMode == 2;
+    if (!pendingLines.empty() && pendingLines.back().start == lineStart) {
+        always = always || pendingLines.back().always;
+        pendingLines.pop_back();
+    }
+    const int32 remnant = tagStart - lineStart;
+    if (remnant <= 0) return 0;
+    bool blank = true;
+    for (int32 i = lineStart; blank && !always && i < tagStart; ++i) blank = TextUtils::IsWhiteSpace(story->GetChar(i));
+    if (!always && !blank) return 0;
+    int32 at = lineStart;
+    if (const ErrorCode err = DeleteStoryText(story, &at, remnant); err != kSuccess) return static_cast<int16>(err);
+    totalCount -= remnant;
+    rangeEnd -= remnant;
+    rangeStart = std::min(rangeStart, lineStart);
+    tagStart = lineStart;
     return 0;
 }
 

@@ -86,6 +86,10 @@ private:
     int16 ReplaceRunByText(ITextModel* story, const WideString& text, int32* inserted);
     // The deletion of a link without data whose extraction record asks for it.
     int16 DeleteRunText(ITextModel* story);
+    // After a deleted run that held its line's break: the part of its line before it (from
+    // `lineStart` to the run), deleted when the link asks for its line in any case or that part is
+    // blank. The failing edit's status, else 0.
+    int16 RemoveLineRemnant(ITextModel* story, int32 lineStart);
     // Takes the run's new length: the totals move by the change.
     void TakeNewLength(int32 inserted);
     // The link's asset handed to the asset collection, then its entry in the link report; the

@@ -266,6 +266,28 @@ TEST_F(PullStoryCallbackTest, DeletedLinksTakeTheirLinesAsTheirRecordsAsk) {
         EXPECT_EQ(Text(story), c.expected);
         EXPECT_EQ(gEngineState.RunStatus, 0);
     }
+
+    // Without the smart-tags option a tag may hold its line's return: the line goes with the run,
+    // and the line after it is not taken for it.
+    MainPrefs.Set(kPrefTaggingOption, uint8(0));
+    const Case withReturns[] = {
+        {"a whole line, deleteline 2", "A\rX\rB\rC", {{2, 2, "GoneLine"}}, "A\rB\rC"},
+        {"a whole line, deleteline 1", "A\rX\rB\rC", {{2, 2, "Gone"}}, "A\rB\rC"},
+        {"the end of a line, deleteline 2", "A X\rB\rC", {{2, 2, "GoneLine"}}, "B\rC"},
+        {"the end of a line, deleteline 1", "A X\rB\rC", {{2, 2, "Gone"}}, "A B\rC"},
+        {"the end of a blank line, deleteline 1", "A\r  X\rB", {{4, 2, "Gone"}}, "A\rB"},
+        {"two on one line, the second with the return", "X Y\rB\rC", {{0, 1, "GoneLine"}, {2, 2, "Gone"}},
+         "B\rC"},
+    };
+    for (const Case& c : withReturns) {
+        SCOPED_TRACE(c.what);
+        UIDRef story;
+        const UIDRef frame = TextFrame(c.text, &story);
+        for (const Run& run : c.runs) TagText(story, run.start, run.length, "k1", run.extraction);
+        ASSERT_EQ(Merge(frame), 0);
+        EXPECT_EQ(Text(story), c.expected);
+        EXPECT_EQ(gEngineState.RunStatus, 0);
+    }
 }
 
 // The deletion question's answers: keep leaves the run, replace puts the link-deleted text in.
