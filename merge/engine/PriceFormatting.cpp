@@ -198,6 +198,7 @@ int16 FormatPriceText(PriceRun& run, int32* lengthChange, int16 status) {
             case kPriceFormatDollars:
                 at = run.start + a - 3;
                 err = DeleteStoryText(run.story, &at, run.tail + 3);
+                if (err != kSuccess) break;
                 run.length -= run.tail + 3;
                 run.tail = 0;
                 priceEnd = a - 3;
@@ -205,17 +206,20 @@ int16 FormatPriceText(PriceRun& run, int32* lengthChange, int16 status) {
             case kPriceFormatCents:
                 at = run.start;
                 err = DeleteStoryText(run.story, &at, a - 2);
+                if (err != kSuccess) break;
                 run.length -= a - 2;
                 priceEnd = 2;
                 break;
             case kPriceFormatAll: {
                 at = run.start + a - 3;
                 err = DeleteStoryText(run.story, &at, 1);
+                if (err != kSuccess) break;
                 run.length -= 1;
                 priceEnd = a - 1;
                 const std::u16string radix = RadixText(price.useRadix);
-                if (err == kSuccess && !radix.empty()) {
+                if (!radix.empty()) {
                     err = InsertStoryText(run.story, run.start + a - 3, WideString(radix).GetUTF8String());
+                    if (err != kSuccess) break;
                     run.length += 1;
                     priceEnd += 1;
                 }
@@ -230,7 +234,13 @@ int16 FormatPriceText(PriceRun& run, int32* lengthChange, int16 status) {
     if (err == kSuccess && currency.enable && !symbol.empty()) {
         const std::u16string now = RunText(run);
         const int32 symbolLength = static_cast<int32>(symbol.size());
-        if (currency.insAfter) {
+        if (now.empty()) {
+            // The format kept nothing (no dollars): the symbol alone is the run's text and holds its
+            // tag. There is no character of the run to put it beside, and the one after the run
+            // belongs to other text.
+            err = InsertStoryText(run.story, run.start, WideString(symbol).GetUTF8String());
+            if (err == kSuccess) run.length += symbolLength;
+        } else if (currency.insAfter) {
             if (EndsWith(now, symbol)) {
                 run.tail = std::max(0, run.tail - symbolLength);
             } else if (priceEnd > 0) {
@@ -238,14 +248,14 @@ int16 FormatPriceText(PriceRun& run, int32* lengthChange, int16 status) {
                 std::u16string replacement(1, now[static_cast<size_t>(priceEnd - 1)]);
                 replacement += symbol;
                 err = ReplaceStoryText(run.story, &at, 1, WideString(replacement));
-                run.length += symbolLength;
+                if (err == kSuccess) run.length += symbolLength;
             }
         } else if (now.compare(0, symbol.size(), symbol) != 0) {
             int32 at = run.start;
             std::u16string replacement = symbol;
             replacement += now[0];
             err = ReplaceStoryText(run.story, &at, 1, WideString(replacement));
-            run.length += symbolLength;
+            if (err == kSuccess) run.length += symbolLength;
         }
     }
     if (lengthChange) *lengthChange = run.length - before;

@@ -264,9 +264,9 @@ int32 TGPXPullStoryCallback::ProcessTagRange(ITextModel* story) {
         rangeEnd += change;
         tagLength = price.length;
 
-        // Bar text that could not be made is an error text: shown in a font that can show it.
-        if (running == 0 && barcodeStatus != 0 && updateContent && !collectingAssets &&
-            tagLength - tagAtThreadEnd > 1)
+        // Bar text that could not be made is an error text: shown in a font that can show it. Text
+        // the walker did not replace (a locked link) keeps its font.
+        if (running == 0 && barcodeStatus != 0 && !replacePending && tagLength - tagAtThreadEnd > 1)
             running = static_cast<int16>(ApplyDefaultFontToTextRange(story, tagStart + 1, tagLength - tagAtThreadEnd - 1));
         running = FormatPriceCharacters(price, running);
 
@@ -296,10 +296,15 @@ int16 TGPXPullStoryCallback::ReplaceRunByText(ITextModel* story, const WideStrin
         return 0;
     }
     int32 at = tagStart + 1;
-    if (const ErrorCode err = DeleteStoryText(story, &at, tagLength - tagAtThreadEnd - 1); err != kSuccess)
+    if (const ErrorCode err = DeleteStoryText(story, &at, tagLength - tagAtThreadEnd - 1); err != kSuccess) {
+        *inserted = tagLength - tagAtThreadEnd;
         return static_cast<int16>(err);
+    }
     at = tagStart;
-    if (const ErrorCode err = ReplaceStoryText(story, &at, 1, text); err != kSuccess) return static_cast<int16>(err);
+    if (const ErrorCode err = ReplaceStoryText(story, &at, 1, text); err != kSuccess) {
+        *inserted = 1;  // the run's first character is all that is left of it
+        return static_cast<int16>(err);
+    }
     *inserted = static_cast<int32>(text.GetUTF16String().size());
     return 0;
 }
@@ -307,14 +312,16 @@ int16 TGPXPullStoryCallback::ReplaceRunByText(ITextModel* story, const WideStrin
 int16 TGPXPullStoryCallback::ReplaceRunText(ITextModel* story, int16 status) {
     if (status != 0) return status;
     replacePending = true;
+    // Only text the walker replaced is the merged value that the price formatting may shape: a
+    // locked link, a link that keeps its text and a walk that only fetches leave it pending.
     if (updateContent && state.fetchedData && !state.linkLocked) {
         if (!state.deleteLink) {
             if (const int16 err = PutDataIntoRun(story); err != 0) return err;
         } else if (!collectingAssets) {
             if (const int16 err = DeleteRunText(story); err != 0) return err;
         }
+        if (!collectingAssets) replacePending = false;
     }
-    if (!collectingAssets) replacePending = false;
     if (IsLinkReportActive() || state.styleRecord) newText = RunText(story);
     return 0;
 }
@@ -329,13 +336,15 @@ int16 TGPXPullStoryCallback::PutDataIntoRun(ITextModel* story) {
     int16 inserted = 0;
     int32 insertedLength = 0;
     int16 addedReturn = 0;
-    // A line test measures the run with the value it shows: a linked file's name stands in for the
-    // file, as plain text.
-    if (!plain && state.fetchStatus == kFetchFound && mergeKind != kMergeKindLineTest) {
+    if (!plain && state.fetchStatus == kFetchFound) {
         const int32 runText = tagLength - tagAtThreadEnd;
         int32 at = tagStart;
         if (extraction->isafile) {
-            ImportLinkedTextFile(story, text.GetUTF8String(), &inserted, &insertedLength);
+            // A line test measures the run with the value it shows: a linked file's name stands in
+            // for the file, as plain text. Data with markup is imported there too: its markup is
+            // never shown.
+            if (mergeKind != kMergeKindLineTest)
+                ImportLinkedTextFile(story, text.GetUTF8String(), &inserted, &insertedLength);
         } else if (!collectingAssets &&
                    InsertTaggedTextData(story, &at, runText, text, extraction->importFilter, &inserted,
                                         &insertedLength, &addedReturn) != kSuccess) {
@@ -346,22 +355,21 @@ int16 TGPXPullStoryCallback::PutDataIntoRun(ITextModel* story) {
     }
     // While assets are collected the document stays as it is.
     if (collectingAssets) return 0;
+    // The run takes the length of what went in even when a later edit fails.
+    int16 err = 0;
     if (inserted) {
         if (insertedLength != 0 && addedReturn && !extraction->isafile) {
             int32 at = tagStart + insertedLength - 1;
-            if (const ErrorCode err = DeleteStoryText(story, &at, 1); err != kSuccess) return static_cast<int16>(err);
-            --insertedLength;
+            err = static_cast<int16>(DeleteStoryText(story, &at, 1));
+            if (err == 0) --insertedLength;
         }
-        if (insertedLength > 0 && openTag) {
-            if (const ErrorCode err = ApplyTagAttributeToRange(story, tagStart, insertedLength, openTag.get());
-                err != kSuccess)
-                return static_cast<int16>(err);
-        }
-    } else if (const int16 err = ReplaceRunByText(story, text, &insertedLength); err != 0) {
-        return err;
+        if (err == 0 && insertedLength > 0 && openTag)
+            err = static_cast<int16>(ApplyTagAttributeToRange(story, tagStart, insertedLength, openTag.get()));
+    } else {
+        err = ReplaceRunByText(story, text, &insertedLength);
     }
     TakeNewLength(insertedLength);
-    return 0;
+    return err;
 }
 
 void TGPXPullStoryCallback::ImportLinkedTextFile(ITextModel* story, const std::string& name, int16* inserted,
@@ -395,11 +403,18 @@ int16 TGPXPullStoryCallback::DeleteRunText(ITextModel* story) {
         PMString deleted(kTGPXLinkDeletedStringKey);
         (void)deleted.Translate();  // a key without a translation shows as it stands
         int32 inserted = 0;
-        if (const int16 err = ReplaceRunByText(story, WideString(deleted), &inserted); err != 0) return err;
+        const int16 err = ReplaceRunByText(story, WideString(deleted), &inserted);
         TakeNewLength(inserted);
-        return 0;
+        return err;
     }
     const int32 runText = tagLength - tagAtThreadEnd;
+    // A run that holds its line's break takes the line's end with it: what is left of its line then
+    // begins the next line, and is dealt with here (RemoveLineRemnant).
+    const bool takesLineEnd = runText > 0 && IsLineBreak(story->GetChar(tagStart + runText - 1));
+    int32 runLineStart = -1;
+    if (takesLineEnd && state.deleteLineMode != 0 &&
+        FindLineBoundsAt(story, tagStart, &runLineStart, nullptr, nullptr, nullptr) != 0)
+        runLineStart = -1;
     if (const ErrorCode err = ClearTextAttribute(story, tagStart, runText, GetTagAttributeClass(nullptr));
         err != kSuccess)
         return static_cast<int16>(err);
@@ -408,14 +423,37 @@ int16 TGPXPullStoryCallback::DeleteRunText(ITextModel* story) {
     totalCount -= runText;
     rangeEnd -= runText;
     tagLength = tagAtThreadEnd;
-    if (state.deleteLineMode != 0) {
-        int32 lineStart = -1;
-        if (FindLineBoundsAt(story, tagStart, &lineStart, nullptr, nullptr, nullptr) == 0) {
-            if (pendingLines.empty() || pendingLines.back().start != lineStart)
-                pendingLines.push_back(PendingLine{lineStart, false});
-            pendingLines.back().always = pendingLines.back().always || state.deleteLineMode == 2;
-        }
+    if (state.deleteLineMode == 0) return 0;
+    if (takesLineEnd) return runLineStart >= 0 ? RemoveLineRemnant(story, runLineStart) : 0;
+    int32 lineStart = -1;
+    if (FindLineBoundsAt(story, tagStart, &lineStart, nullptr, nullptr, nullptr) == 0) {
+        if (pendingLines.empty() || pendingLines.back().start != lineStart)
+            pendingLines.push_back(PendingLine{lineStart, false});
+        pendingLines.back().always = pendingLines.back().always || state.deleteLineMode == 2;
     }
+    return 0;
+}
+
+int16 TGPXPullStoryCallback::RemoveLineRemnant(ITextModel* story, int32 lineStart) {
+    // Deleting the whole line at the story's end would take the line after it too, so the part of
+    // the line before the run goes now, as the line would have gone: always, or when it is blank.
+    // An earlier run of the same line that asked for its line is answered by this too.
+    bool always = state.deleteLineMode == 2;
+    if (!pendingLines.empty() && pendingLines.back().start == lineStart) {
+        always = always || pendingLines.back().always;
+        pendingLines.pop_back();
+    }
+    const int32 remnant = tagStart - lineStart;
+    if (remnant <= 0) return 0;
+    bool blank = true;
+    for (int32 i = lineStart; blank && !always && i < tagStart; ++i) blank = TextUtils::IsWhiteSpace(story->GetChar(i));
+    if (!always && !blank) return 0;
+    int32 at = lineStart;
+    if (const ErrorCode err = DeleteStoryText(story, &at, remnant); err != kSuccess) return static_cast<int16>(err);
+    totalCount -= remnant;
+    rangeEnd -= remnant;
+    rangeStart = std::min(rangeStart, lineStart);
+    tagStart = lineStart;
     return 0;
 }
 

@@ -81,10 +81,15 @@ private:
     // Puts the data into the run: plain text, a linked text file or data with markup.
     int16 PutDataIntoRun(ITextModel* story);
     // Deletes the run's characters after its first and replaces the first by `text`; *inserted
-    // the length put in. The failing edit's status, else 0.
+    // the length of the run's own text afterwards (the length put in, or what a failing edit left).
+    // The failing edit's status, else 0.
     int16 ReplaceRunByText(ITextModel* story, const WideString& text, int32* inserted);
     // The deletion of a link without data whose extraction record asks for it.
     int16 DeleteRunText(ITextModel* story);
+    // After a deleted run that held its line's break: the part of its line before it (from
+    // `lineStart` to the run), deleted when the link asks for its line in any case or that part is
+    // blank. The failing edit's status, else 0.
+    int16 RemoveLineRemnant(ITextModel* story, int32 lineStart);
     // Takes the run's new length: the totals move by the change.
     void TakeNewLength(int32 inserted);
     // The link's asset handed to the asset collection, then its entry in the link report; the

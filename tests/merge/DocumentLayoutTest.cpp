@@ -156,6 +156,13 @@ TEST_F(DocumentLayoutTest, LineBoundsRunFromTheBreakBeforeToTheirOwn) {
     // of a second story.
     const UIDRef story = TextUtils::CreateStory(fDB, WideString("ab\rcdef\rgh"));
     const UIDRef broken = TextUtils::CreateStory(fDB, WideString("ab\ncd\ref"));
+    // The same text set in runs that cross its breaks: "a", "b\rcd", "e", "f\rg", "h".
+    const UIDRef runs = TextUtils::CreateStory(fDB, WideString("ab\rcdef\rgh"));
+    for (const int32 at : {1, 6}) {
+        AttributeBossList size;
+        ASSERT_TRUE(TextAttrUtils::AddReal(size, kTextAttrPointSizeBoss, 20));
+        ASSERT_EQ(TextAttrUtils::ApplyAttributes(runs, at, 3 + (at == 1 ? 1 : 0), size), kSuccess);
+    }
     struct Case {
         const UIDRef* story;
         int32 position, start, length;
@@ -169,6 +176,12 @@ TEST_F(DocumentLayoutTest, LineBoundsRunFromTheBreakBeforeToTheirOwn) {
         {&story, 10, 8, 2},  // the closing return belongs to the last line
         {&broken, 4, 3, 3},  // after the line feed, up to the return
         {&broken, 1, 0, 3},  // up to and with the line feed
+        {&runs, 4, 3, 5},
+        {&runs, 5, 3, 5},
+        {&runs, 7, 3, 5},
+        {&runs, 1, 0, 3},
+        {&runs, 8, 8, 2},
+        {&runs, 9, 8, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);

@@ -64,6 +64,19 @@ const char kDefinitions[] =
     "\t\"Tagged\" extractionRecord;\r\n\t\t\"Name\" field;\r\n\t\t1 importFilter;\r\n"
     "\t\"Style\" styleRecord;\r\n";
 
+// A walker that tells the length of its last run's own text (the thread's closing character left
+// out) as the run's members have it after the run was merged.
+class RunLengthProbe : public TGPXPullStoryCallback {
+public:
+    using TGPXPullStoryCallback::TGPXPullStoryCallback;
+    int32 ProcessTagRange(ITextModel* story) override {
+        const int32 result = TGPXPullStoryCallback::ProcessTagRange(story);
+        length = tagLength - tagAtThreadEnd;
+        return result;
+    }
+    int32 length = -1;
+};
+
 class PullStoryCallbackTest : public LayoutFixture {
 protected:
     std::vector<std::string> PlugInFiles() const override {
@@ -253,6 +266,28 @@ TEST_F(PullStoryCallbackTest, DeletedLinksTakeTheirLinesAsTheirRecordsAsk) {
         EXPECT_EQ(Text(story), c.expected);
         EXPECT_EQ(gEngineState.RunStatus, 0);
     }
+
+    // Without the smart-tags option a tag may hold its line's return: the line goes with the run,
+    // and the line after it is not taken for it.
+    MainPrefs.Set(kPrefTaggingOption, uint8(0));
+    const Case withReturns[] = {
+        {"a whole line, deleteline 2", "A\rX\rB\rC", {{2, 2, "GoneLine"}}, "A\rB\rC"},
+        {"a whole line, deleteline 1", "A\rX\rB\rC", {{2, 2, "Gone"}}, "A\rB\rC"},
+        {"the end of a line, deleteline 2", "A X\rB\rC", {{2, 2, "GoneLine"}}, "B\rC"},
+        {"the end of a line, deleteline 1", "A X\rB\rC", {{2, 2, "Gone"}}, "A B\rC"},
+        {"the end of a blank line, deleteline 1", "A\r  X\rB", {{4, 2, "Gone"}}, "A\rB"},
+        {"two on one line, the second with the return", "X Y\rB\rC", {{0, 1, "GoneLine"}, {2, 2, "Gone"}},
+         "B\rC"},
+    };
+    for (const Case& c : withReturns) {
+        SCOPED_TRACE(c.what);
+        UIDRef story;
+        const UIDRef frame = TextFrame(c.text, &story);
+        for (const Run& run : c.runs) TagText(story, run.start, run.length, "k1", run.extraction);
+        ASSERT_EQ(Merge(frame), 0);
+        EXPECT_EQ(Text(story), c.expected);
+        EXPECT_EQ(gEngineState.RunStatus, 0);
+    }
 }
 
 // The deletion question's answers: keep leaves the run, replace puts the link-deleted text in.
@@ -290,6 +325,41 @@ TEST_F(PullStoryCallbackTest, AFailingDeletionIsTheRunningStatus) {
         EXPECT_NE(gEngineState.RunStatus, 0);
         EXPECT_EQ(Text(story), "A\rX\rB") << "the line stays when its link could not be deleted";
     }
+    gEngineState.RunStatus = 0;
+}
+
+// A replacement that fails after the run's characters after its first went is the running status,
+// and the run's length is that of the one character it still holds.
+TEST_F(PullStoryCallbackTest, AFailingReplacementKeepsTheRunsLength) {
+    UIDRef story;
+    const UIDRef frame = TextFrame("XYZ", &story);
+    TagText(story, 0, 3, "k1", "Name");
+    RunLengthProbe walker(0, 0, PMString(), nullptr, nullptr, nullptr, fDefinition, fSource, 0, nullptr, 0);
+    {
+        tag_testing::FailNthCommand fail(kReplaceTextCmdBoss, 1);
+        (void)walker.WalkPageItem(fDB, frame.GetUID(), &walker, nullptr);  // the running status tells
+    }
+    EXPECT_NE(gEngineState.RunStatus, 0);
+    EXPECT_EQ(Text(story), "X");
+    EXPECT_EQ(walker.length, 1);
+    gEngineState.RunStatus = 0;
+
+    // A linked text file that went in but could not take the link's tag: the run is the file's text.
+    const std::filesystem::path file = fRoot / "Data" / "note.txt";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << "From the file";
+    ASSERT_EQ(OpenData("k1,,,," + file.string() + "\n"), 0);
+    UIDRef imported;
+    const UIDRef importedFrame = TextFrame("A X B", &imported);
+    TagText(imported, 2, 1, "k1", "File");
+    RunLengthProbe importer(0, 0, PMString(), nullptr, nullptr, nullptr, fDefinition, fSource, 0, nullptr, 0);
+    {
+        tag_testing::FailNthCommand fail(kApplyTextAttrCmdBoss, 1);
+        (void)importer.WalkPageItem(fDB, importedFrame.GetUID(), &importer, nullptr);  // the running status tells
+    }
+    EXPECT_NE(gEngineState.RunStatus, 0);
+    EXPECT_EQ(Text(imported), "A From the file B");
+    EXPECT_EQ(importer.length, 13);
     gEngineState.RunStatus = 0;
 }
 
@@ -387,6 +457,14 @@ TEST_F(PullStoryCallbackTest, TaggedDataGoesThroughTheTaggedTextImport) {
     EXPECT_EQ(gEngineState.RunStatus, kTaggedDataImportFailed);
     EXPECT_EQ(Text(bad), "A X B");
     gEngineState.RunStatus = 0;
+
+    // A line test measures the text the data shows, not its markup.
+    SetRunMergeKind(kMergeKindLineTest);
+    UIDRef measured;
+    const UIDRef measuredFrame = TextFrame("A X B", &measured);
+    TagText(measured, 2, 1, "k1", "Tagged");
+    ASSERT_EQ(Merge(measuredFrame), 0);
+    EXPECT_EQ(Text(measured), "A Bold one B");
 }
 
 // A linked text file is imported in place of its run; one that is missing leaves its name.
@@ -631,6 +709,23 @@ TEST_F(PullStoryCallbackTest, OnlyTheBarcodeRunItselfSwitchesTheTextOption) {
     };
     EXPECT_EQ(FamilyAt(0), "Helvetica");
     EXPECT_EQ(FamilyAt(1), "Times");
+
+    // A locked barcode link keeps its text, and its font too.
+    name->locked = 1;
+    UIDRef locked;
+    const UIDRef lockedFrame = TextFrame("XYZ", &locked);
+    ASSERT_EQ(TextAttrUtils::ApplyAttributes(locked, 0, 3, font), kSuccess);
+    TagText(locked, 0, 3, "k1", "Price");
+    ASSERT_EQ(Merge(lockedFrame), 0);
+    AlertLog::Clear();
+    EXPECT_EQ(Text(locked), "XYZ");
+    for (int32 i = 0; i < 3; ++i) {
+        AttributeBossList overrides;
+        PMString family;
+        (void)TextAttrUtils::GetRunAt(locked, i, nullptr, nullptr, &overrides);
+        (void)TextAttrUtils::GetFontFamilyName(overrides, locked.GetDataBase(), &family);  // none: empty
+        EXPECT_EQ(family.GetUTF8String(), "Helvetica") << i;
+    }
 }
 
 // An overset story is recorded with the record merged: in a merge-mode job for the page of its
@@ -969,6 +1064,98 @@ TEST_F(PriceFormattingTest, CentsAndSymbolTakeTheStylesKerning) {
     EXPECT_NEAR(Width(200, 0) - plain, 2.4, 1e-6);
     EXPECT_NEAR(Width(0, 100) - plain, 1.2, 1e-6);
     EXPECT_NEAR(Width(-50, 0) - plain, -0.6, 1e-6);
+}
+
+// A price of no dollars keeps nothing of its value when only the dollars are kept: the symbol is
+// then the run's whole text (and holds its tag), and the text after the run stays as it was.
+TEST_F(PriceFormattingTest, AValueEmptiedByItsFormatTakesTheSymbolAlone) {
+    ASSERT_EQ(OpenData("p,.99\n"), 0);
+    for (const bool after : {false, true}) {
+        SCOPED_TRACE(after ? "symbol after" : "symbol before");
+        ClearStyle();
+        fStyle->pairs[0].price.format = kPriceFormatDollars;
+        SetSymbol(fStyle->pairs[0].currency, "$", after);
+        fStyle->pairs[0].currency.superior = 1;
+        UIDRef story;
+        const UIDRef frame = TextFrame("A X B", &story);
+        TagText(story, 2, 1, "p", "Name", true);
+        ASSERT_EQ(Merge(frame), 0);
+        EXPECT_EQ(gEngineState.RunStatus, 0);
+        ASSERT_EQ(Text(story), "A $ B");
+        EXPECT_EQ(PositionAt(story, 2), kTextPositionSuperscript);
+        EXPECT_EQ(PositionAt(story, 3), kTextPositionNormal) << "the space after the run";
+    }
+    // Without a symbol the run is left empty, and the walk goes on.
+    ClearStyle();
+    fStyle->pairs[0].price.format = kPriceFormatDollars;
+    UIDRef story;
+    const UIDRef frame = TextFrame("A X B", &story);
+    TagText(story, 2, 1, "p", "Name", true);
+    ASSERT_EQ(Merge(frame), 0);
+    EXPECT_EQ(gEngineState.RunStatus, 0);
+    EXPECT_EQ(Text(story), "A  B");
+}
+
+// A price edit that fails is the running status, and the run's length stays the length of the text
+// the run holds: an edit that did not happen moves nothing.
+TEST_F(PriceFormattingTest, AFailingPriceEditKeepsTheRunsLength) {
+    struct Case {
+        const char* what;
+        int16 format, useRadix;
+        const char* symbol;
+        ClassID failing;
+        int32 nth;
+    };
+    const Case cases[] = {
+        {"the dollars' deletion", kPriceFormatDollars, 0, "", kDeleteTextCmdBoss, 1},
+        {"the separator's insertion", kPriceFormatAll, 2, "", kInsertTextCmdBoss, 1},
+        {"the symbol's replacement", kPriceFormatNone, 0, "$", kReplaceTextCmdBoss, 2},
+    };
+    ASSERT_EQ(OpenData("p,12.99\n"), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearStyle();
+        fStyle->pairs[0].price.format = c.format;
+        fStyle->pairs[0].price.useRadix = c.useRadix;
+        if (*c.symbol) SetSymbol(fStyle->pairs[0].currency, c.symbol, false);
+        gEngineState.RunStatus = 0;
+        UIDRef story;
+        const UIDRef frame = TextFrame("X", &story);
+        TagText(story, 0, 1, "p", "Name", true);
+        RunLengthProbe walker(0, 0, PMString(), nullptr, nullptr, nullptr, fDefinition, fSource, 0, nullptr, 0);
+        {
+            tag_testing::FailNthCommand fail(c.failing, c.nth);
+            (void)walker.WalkPageItem(fDB, frame.GetUID(), &walker, nullptr);  // the running status tells
+        }
+        EXPECT_NE(gEngineState.RunStatus, 0);
+        EXPECT_EQ(walker.length, static_cast<int32>(Text(story).size())) << Text(story);
+    }
+    gEngineState.RunStatus = 0;
+}
+
+// Text the walker did not replace is not the merged value: a locked link, or a walk that only
+// fetches and reports, keeps its old price text as it stands.
+TEST_F(PriceFormattingTest, TextThatWasNotReplacedIsNotFormatted) {
+    ClearStyle();
+    fStyle->pairs[0].price.format = kPriceFormatDollars;
+    SetSymbol(fStyle->pairs[0].currency, "$", false);
+    ASSERT_EQ(OpenData("k1,12.99\n"), 0);
+    struct Case {
+        const char* what;
+        const char* extraction;
+        int16 updateContent;
+    };
+    for (const Case& c : {Case{"a locked link", "Locked", 1}, Case{"a walk without updates", "Name", 0}}) {
+        SCOPED_TRACE(c.what);
+        SetUpdateContentFlag(c.updateContent);
+        UIDRef story;
+        const UIDRef frame = TextFrame("A 7.50 B", &story);
+        TagText(story, 2, 4, "k1", c.extraction, true);
+        ASSERT_EQ(Merge(frame), 0);
+        EXPECT_EQ(gEngineState.RunStatus, 0);
+        EXPECT_EQ(Text(story), "A 7.50 B");
+    }
+    SetUpdateContentFlag(1);
 }
 
 // Cents that begin the value have no character of their own before them: the text before the
