@@ -231,7 +231,9 @@ TEST_F(ItemDataBlocksTest, SetupRecordIsBigEndianInTheDocumentAndWholeOrAbsent) 
         ASSERT_TRUE(SetDocBlock(kAQMs, Block(bytes), static_cast<int32>(length)));
         std::memset(back, 0xEE, sizeof back);
         EXPECT_EQ(AccessDocumentSetupRecord(fDoc, kItemDataRead, back, 0), found);
-        if (found) EXPECT_EQ(std::memcmp(back, record, kSetupRecordSize), 0);
+        if (found) {
+            EXPECT_EQ(std::memcmp(back, record, kSetupRecordSize), 0);
+        }
         else EXPECT_EQ(back[0], 0xEE);
     }
 

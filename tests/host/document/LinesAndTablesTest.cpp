@@ -168,7 +168,9 @@ TEST_F(LinesAndTables, ALineFitsOnlyWhereItsBaselineIsInsideTheColumn) {
         UIDRef frame;
         const UIDRef story = Courier("a\nb\nc", PMRect(36, 36, 236, 36 + c.depth), &frame);
         ASSERT_EQ(SetReal(story, 0, 6, kTextAttrLeadingBoss, c.leading), kSuccess);
-        if (c.shift != 0) ASSERT_EQ(SetReal(story, 0, 1, kTextAttrBaselineShiftBoss, c.shift), kSuccess);
+        if (c.shift != 0) {
+            ASSERT_EQ(SetReal(story, 0, 1, kTextAttrBaselineShiftBoss, c.shift), kSuccess);
+        }
         EXPECT_EQ(TextComposer::GetOversetIndex(story), c.overset);
         for (const ComposedLine& line : TextComposer::GetLines(frame)) {
             EXPECT_LE(line.baseline, c.depth) << "line at " << line.start;
