@@ -146,6 +146,11 @@ public:
     // then the data is left as it came.
     virtual void SetLinkRuleData(const std::string& bytes, int16 statedLength) = 0;
     virtual bool FindLinkRuleData(std::string& bytes, int16& statedLength) const = 0;
+    // What frame rules (2006) ask the merge to do: once set, each evaluation writes the actions
+    // (code, argument text) into the caller's rule-action block with their count; until then the
+    // block is left as it came.
+    virtual void SetFrameRuleActions(const std::vector<std::pair<int16, std::string>>& actions) = 0;
+    virtual bool FindFrameRuleActions(std::vector<std::pair<int16, std::string>>& actions) const = 0;
 };
 
 // --- Document classes of the test plug-in -----------------------------------------------------

@@ -23,6 +23,7 @@
 #include "ISession.h"
 #include "PlugIn.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +84,14 @@ public:
         statedLength = fLinkRuleLength;
         return fLinkRuleAnswers;
     }
+    void SetFrameRuleActions(const std::vector<std::pair<int16, std::string>>& actions) override {
+        fFrameRuleActions = actions;
+        fFrameRuleAnswers = true;
+    }
+    bool FindFrameRuleActions(std::vector<std::pair<int16, std::string>>& actions) const override {
+        actions = fFrameRuleActions;
+        return fFrameRuleAnswers;
+    }
 
 private:
     std::map<int32, int32> fRules{{kRuleSetHandOverOpcode, 0}};
@@ -95,6 +104,8 @@ private:
     std::string fLinkRuleData;
     int16 fLinkRuleLength = 0;
     bool fLinkRuleAnswers = false;
+    std::vector<std::pair<int16, std::string>> fFrameRuleActions;
+    bool fFrameRuleAnswers = false;
 };
 
 // What a test puts in the extra record of a request to this module.
@@ -140,6 +151,7 @@ public:
         if (control && answeredOpcode == kRulesExportRuleSetBlockOp && args && ExportRuleSet(control, args)) answer = 0;
         if (answeredOpcode == kRulesEvaluateLinkRuleOp && args) LogLinkRuleData(service, args);
         if (control && answeredOpcode == kRulesEvaluateLinkRuleOp && args) AnswerLinkRuleData(control, args);
+        if (control && answeredOpcode == kRulesEvaluateFrameRuleOp && args) WriteFrameRuleActions(control, args);
         if (control) control->FindRulesAnswer(answeredOpcode, answer);
         TGPXModuleRequest::SetResult(block, answer);
         service->Log().push_back("AQMw answered " + std::to_string(answeredOpcode));
@@ -181,6 +193,25 @@ private:
         if (!*data) return;
         std::memcpy(*data, bytes.data(), bytes.size());
         *length = statedLength;
+    }
+    // A frame rule's actions: written into the caller's rule-action block (the pointer at
+    // kFirstResult), each an action code and its argument text, after their count.
+    static void WriteFrameRuleActions(ITestModuleControl* control, void* args) {
+        std::vector<std::pair<int16, std::string>> actions;
+        if (!control->FindFrameRuleActions(actions)) return;
+        auto* block = RecordBytes::Get<unsigned char*>(args, RulesArgs::kFirstResult);
+        if (!block) return;
+        const int16 count =
+            static_cast<int16>(std::min<std::size_t>(actions.size(), RuleActionBlock::kMaxEntries));
+        std::memcpy(block + RuleActionBlock::kCount, &count, sizeof count);
+        for (int32 i = 0; i < count; ++i) {
+            unsigned char* entry = block + RuleActionBlock::EntryOffset(i);
+            std::memset(entry, 0, RuleActionBlock::kEntrySize);
+            std::memcpy(entry + RuleActionBlock::kEntryCode, &actions[i].first, sizeof actions[i].first);
+            const std::string& argument = actions[i].second;
+            std::memcpy(entry + RuleActionBlock::kEntryArgument, argument.data(),
+                        std::min(argument.size(), RuleActionBlock::kArgumentSize - 1));
+        }
     }
     // What a link rule is given: its data (up to its int16 length) and the data's flag word.
     static void LogLinkRuleData(ITestService* service, const void* args) {
