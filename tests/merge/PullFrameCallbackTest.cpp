@@ -560,7 +560,7 @@ TEST_F(PullFrameCallbackTest, AWalkerThatOpensItsOwnSourceNeedsItsTables) {
         bool importTable;
         int16 status;
     };
-    for (const Case& c : {Case{true, kTransTablesNotLoaded}, Case{false, kWalkerExportTableFailed}}) {
+    for (const Case& c : {Case{true, kTransTablesNotLoaded}, Case{false, kExportTransTableFailed}}) {
         SCOPED_TRACE(c.status);
         gEngineState.RunStatus = 0;
         RecordDefinition* active = RefreshCurrentDefinition();
@@ -729,6 +729,39 @@ TEST_F(PullFrameCallbackTest, WhileAssetsAreCollectedNothingIsPlacedAndUsesAreCo
     EXPECT_EQ(frames[1].uses[0].useCount, 1);
     EXPECT_NE(frames[1].uses[0].assetIndex, frames[0].uses[0].assetIndex);
     ClearPreflightFrameAssets();
+}
+
+// A run that looks keys up without updating content has a walker that finds its definition open
+// the definition's source too when the preference asks for it, as the text walker does: the link
+// is fetched and reported, the frame unchanged.
+TEST_F(PullFrameCallbackTest, AKeySearchOpensTheSourceWhenThePreferenceAsks) {
+    SetUpdateContentFlag(0);
+    ASSERT_NE(RefreshCurrentDefinition(), nullptr);
+    struct Case {
+        bool keySearch, preference, opened;
+    };
+    for (const Case& c : {Case{false, true, false}, Case{true, false, false}, Case{true, true, true}}) {
+        SCOPED_TRACE(testing::Message() << c.keySearch << c.preference);
+        SetKeySearchFlag(c.keySearch ? 1 : 0);
+        MainPrefs.Set(kPrefReportUnassignedKeys, uint8(c.preference ? 1 : 0));
+        ClearLinkReport();
+        ASSERT_EQ(SelectLinkReportDocument(P("Layout"), 0), 0);
+        ASSERT_EQ(CloseAllDataSources(0), 0);
+        TGPXPullFrameCallback walker(0, 0, PMString(), TGPXFrameCallback::kPassAllFrames, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, 0, nullptr, 0);
+        ASSERT_EQ(walker.GetStatus(), 0);
+        EXPECT_EQ(CountOpenDataSources(), c.opened ? 1 : 0);
+        const UIDRef frame = TextFrame("Old");
+        Link(frame, "k2", "Name");
+        UIDRef item = frame;
+        EXPECT_EQ(walker.ProcessFrame(&item, nullptr), 0);
+        EXPECT_EQ(gEngineState.RunStatus, 0);
+        EXPECT_EQ(StoryText(frame), "Old");
+        const std::vector<FrameLinkReportEntry> entries = GetFrameLinkReportEntries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].fetchStatus, kFetchFound);
+    }
+    SetKeySearchFlag(0);
 }
 
 // With the rules plug-in's route answered by the test plug-in's module.
