@@ -268,6 +268,7 @@ int32 TGPXPullFrameCallback::ProcessFrameData() {
     int16& running = gEngineState.RunStatus;
     processed |= 1;
     state.item = item;
+    pageIndex = PageIndexOfItem(item);
     bool process = false;
     running = PrepareFrameLinkRun(state, TrackerFor(item), &process, running);
     if (!process) return 0;
@@ -493,7 +494,7 @@ int32 TGPXPullFrameCallback::OnFrameDone() {
                 MainPrefs.Get(kPrefPicturePlacementOption) != 0) {
                 // Recorded for the frame's page (an item on no page counts for the first) and record.
                 const std::string path = asset.value.GetUTF8String();
-                const int32 page = std::max(PageIndexOfItem(item), 0);
+                const int32 page = std::max(pageIndex, 0);
                 int16& running = gEngineState.RunStatus;
                 running = asset.resultCode == kFrameAssetMissing
                               ? RecordPageMissingAsset(page, item, state.recordNumber, path.c_str(),

@@ -68,6 +68,7 @@ const char kDefinitions[] =
     "\t\"Picture\" extractionRecord;\r\n\t\t\"File\" field;\r\n\t\t2 type;\r\n"
     "\t\"Converted\" extractionRecord;\r\n\t\t\"Name\" field;\r\n\t\t4 type;\r\n"
     "\t\"Photo\" extractionRecord;\r\n\t\t\"File\" field;\r\n"
+    "\t\"Dropped\" extractionRecord;\r\n\t\t\"File\" field;\r\n\t\t2 missingasset;\r\n"
     "\t\"Style\" styleRecord;\r\n";
 
 class PullFrameCallbackTest : public LayoutFixture {
@@ -638,7 +639,8 @@ TEST_F(PullFrameCallbackTest, TheSamePictureInTwoFramesIsImportedOnce) {
 }
 
 // In a merge-mode job a missing asset (20000) or a damaged file (1001) is recorded, with marking on,
-// for the frame's page (a frame on the pasteboard counts for the first) and the record merged.
+// for the frame's page (a frame on the pasteboard counts for the first) and the record merged; a
+// frame its link deletes for the missing asset counts for the page it stood on.
 TEST_F(PullFrameCallbackTest, AMergeJobRecordsMissingAndDamagedAssetsForThePageAndRecord) {
     ASSERT_TRUE(LayoutUtils::AddSpread(fDB, 1).IsValid());
     const std::string broken = placedfiles::Make(Root(), "broken.png", "not a picture at all");
@@ -650,6 +652,7 @@ TEST_F(PullFrameCallbackTest, AMergeJobRecordsMissingAndDamagedAssetsForThePageA
         uint8 marking;
         int16 result;
         int32 page;  // the page counted; -1: nothing recorded
+        const char* extraction = "Photo";
     };
     const Case cases[] = {
         {"missing, page 2", false, "1", 1, kFrameAssetMissing, 1},
@@ -657,6 +660,7 @@ TEST_F(PullFrameCallbackTest, AMergeJobRecordsMissingAndDamagedAssetsForThePageA
         {"missing, pasteboard", true, "1", 1, kFrameAssetMissing, 0},
         {"damaged, pasteboard", true, "2", 1, kFrameAssetDamaged, 0},
         {"missing, marking off", false, "1", 0, kFrameAssetMissing, -1},
+        {"missing, frame deleted on page 2", false, "1", 1, kFrameAssetMissing, 1, "Dropped"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -672,7 +676,7 @@ TEST_F(PullFrameCallbackTest, AMergeJobRecordsMissingAndDamagedAssetsForThePageA
         const UIDRef frame = c.onPasteboard ? LayoutUtils::CreateFrame(Spread(1), PMRect(-3000, 0, -2800, 100))
                                             : LayoutUtils::CreateFrame(Page(1), PMRect(10, 10, 300, 200));
         ASSERT_EQ(LayoutUtils::SetFrameContent(UIDList(frame), FrameContent::kGraphic), kSuccess);
-        Link(frame, c.slot, "Photo");
+        Link(frame, c.slot, c.extraction);
         ClearLinkReport();
         ASSERT_EQ(SelectLinkReportDocument(P("Layout"), 0), 0);
         EXPECT_EQ(Merge(frame, TGPXFrameCallback::kPassOtherFrames), 1);
@@ -690,6 +694,7 @@ TEST_F(PullFrameCallbackTest, AMergeJobRecordsMissingAndDamagedAssetsForThePageA
         ASSERT_EQ(list.size(), 1u);
         EXPECT_EQ(list[0].pageIndex, c.page);
         EXPECT_EQ(list[0].item, frame);
+        EXPECT_EQ(Exists(frame), std::strcmp(c.extraction, "Dropped") != 0);
         EXPECT_EQ(list[0].recordNumber, damaged ? 1 : 0);
         EXPECT_EQ(list[0].damaged, damaged);
         EXPECT_EQ(list[0].path, damaged ? broken : "/nowhere/gone.png");
