@@ -504,7 +504,7 @@ int32 TGPXPullFrameCallback::OnFrameDone() {
             }
         } else if (asset.resultCode == kFrameAssetMissing) {
             const std::string path = asset.value.GetUTF8String();
-            RecordMissingAsset(item, state.recordNumber, path.c_str(), static_cast<int32>(path.size()));
+            RecordMissingAsset(pageIndex, item, state.recordNumber, path.c_str(), static_cast<int32>(path.size()));
         }
     }
     processed = 0;

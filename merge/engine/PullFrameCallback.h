@@ -79,7 +79,7 @@ protected:
     int16 isBarcode = 0;
     int16 processed = 0;
     // The page the frame stood on when it was merged (-1 on none): its missing or damaged asset
-    // counts for that page even when the placement deleted the frame.
+    // is recorded for that page even when the placement deleted the frame.
     int32 pageIndex = -1;
 
 private:

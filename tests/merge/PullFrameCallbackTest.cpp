@@ -702,6 +702,23 @@ TEST_F(PullFrameCallbackTest, AMergeJobRecordsMissingAndDamagedAssetsForThePageA
         EXPECT_EQ(GetPageDamagedAssetCount(c.page), damaged ? 1 : 0);
     }
     ClearBuildPageTable();
+
+    // Outside merge jobs a missing asset is listed for its frame, with the page the frame stood on
+    // also when its link deleted it.
+    ResetMergeRunState();
+    ResetRunCounters();
+    SetRunMergeKind(kMergeKindCatalog);
+    ASSERT_EQ(OpenData("k1,Bob,,,/nowhere/gone.png\n"), 0);
+    const UIDRef dropped = LayoutUtils::CreateFrame(Page(1), PMRect(10, 10, 300, 200));
+    ASSERT_EQ(LayoutUtils::SetFrameContent(UIDList(dropped), FrameContent::kGraphic), kSuccess);
+    Link(dropped, "k1", "Dropped");
+    EXPECT_EQ(Merge(dropped, TGPXFrameCallback::kPassOtherFrames), 1);
+    EXPECT_FALSE(Exists(dropped));
+    const std::vector<RunAssetProblem>& list = GetRunAssetProblems();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].pageIndex, 1);
+    EXPECT_FALSE(list[0].damaged);
+    EXPECT_EQ(list[0].path, "/nowhere/gone.png");
 }
 
 // While assets are collected no frame is changed, and each frame's uses are counted per asset
