@@ -471,8 +471,13 @@ int16 TGPXPullFrameCallback::ReportFrame(int16 running) {
     entry.fetchStatus = state.fetchStatus;
     entry.resultCode = asset.resultCode;
     PMString pageName;
-    int32 pageIndex = -1;
-    if (!GetPageNameOfItem(item, &pageIndex, &pageName)) {
+    int32 ownerPage = -1;
+    if (!ItemExists()) {
+        // A frame the merge deleted is reported on the page it stood on.
+        if (pageIndex >= 0)
+            (void)GetPageNameOfPage(LayoutUtils::GetNthPage(item.GetDataBase(), pageIndex), nullptr, &pageName,
+                                    {});  // a page that is gone too names none
+    } else if (!GetPageNameOfItem(item, &ownerPage, &pageName)) {
         unsigned char nearest[256] = {};
         if (GetPasteboardItemPage(item, nearest) >= 0)
             pageName = PMString(std::string(reinterpret_cast<const char*>(nearest + 1), nearest[0]));

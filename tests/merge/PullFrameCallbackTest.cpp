@@ -283,12 +283,18 @@ TEST_F(PullFrameCallbackTest, DeletionsAndLockedLinks) {
         SetLinkDeletionSettings(settings);
         const UIDRef frame = TextFrame("Old");
         Link(frame, "k1", "Gone");
+        ClearLinkReport();
+        ASSERT_EQ(SelectLinkReportDocument(P("Layout"), 0), 0);
         EXPECT_EQ(Merge(frame), 1);
         EXPECT_EQ(gEngineState.RunStatus, 0);
         ASSERT_EQ(Exists(frame), c.exists);
         if (c.exists) {
             EXPECT_EQ(StoryText(frame), c.text);
         }
+        // The report names the page the frame stood on, also when the frame is gone.
+        const std::vector<FrameLinkReportEntry> entries = GetFrameLinkReportEntries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].pageName, "1");
     }
     // A 2D-barcode frame's deletion: the replacement goes to the module as a fixed text.
     MainPrefs.Set(kPrefModuleFlagTwoDBarcode, uint8(1));
