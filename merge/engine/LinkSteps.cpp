@@ -322,13 +322,27 @@ void CutTextToLinkKey(const std::string& text, int16 utf8, unsigned char* key) {
     PStrStripAngleCodes(key);
 }
 
+DataSourceOpenOptions PullWalkerSourceOptions(bool batchRun) {
+    DataSourceOpenOptions options;
+    options.alerts = true;
+    if (!batchRun) return options;
+    const int32 noDialog =
+        MainPrefs.Get(kPrefCatalogUsesDocDefinition) != 0 ? MainPrefs.Get(kPrefPullWalkerOption20026) - 1 : 0;
+    options.noDialog = noDialog != 0;
+    options.alerts = MainPrefs.Get(kPrefPullWalkerOption20028) != 0;
+    return options;
+}
+
 bool OpenWalkerDefinitionAndSource(WalkerSource& source) {
     if (source.definition && source.dataSource) return true;
     int16& running = gEngineState.RunStatus;
     running = FindDefinitionByName(GetActiveDDFName(), &source.definition, running);
     if (running != 0 || !source.definition) return false;
-    if (GetUpdateContentFlag()) {
-        DataSourceOpenOptions options;
+    // A run that looks keys up without updating content needs the source too when the preference
+    // asks for it.
+    const bool keySearch = GetKeySearchFlag() != 0 && MainPrefs.Get(kPrefReportUnassignedKeys) != 0;
+    if (GetUpdateContentFlag() || keySearch) {
+        const DataSourceOpenOptions options = PullWalkerSourceOptions(IsCatalogBatchRun());
         int16 dataType = kDataSingleByte;
         running = OpenDefinitionDataSource(source.definition, options, &source.dataSource, &source.sourceState,
                                            &dataType, source.sourceText, running);
@@ -347,7 +361,7 @@ bool OpenWalkerDefinitionAndSource(WalkerSource& source) {
     name[0] = 0;
     if (source.definition->Get(kDefTransTableFlag2)) source.definition->GetText(kDefTransTableName2, name);
     if (LoadExportTransTable(name) != 0) {
-        running = kWalkerExportTableFailed;
+        running = kExportTransTableFailed;
         return false;
     }
     return true;

@@ -85,13 +85,14 @@ constexpr int32 kRunTextKeyCharacters = 64;
 void CutTextToLinkKey(const std::string& text, int16 utf8, unsigned char* key);
 
 // What a merge walker made without a definition or a data source reads from: the active
-// definition, and, when the run updates content, its data source opened (or refreshed) with the
-// state word, UTF-8 flag and text the opening gave back; then the definition's import and export
-// translation tables are loaded. A walker handed both borrows them and only the tables' load is
-// skipped. False, with the running status (gEngineState.RunStatus) set, when the definition or
-// source cannot be had (their status), or a table cannot be loaded (kTransTablesNotLoaded for the
-// import table, kWalkerExportTableFailed for the export table).
-constexpr int16 kWalkerExportTableFailed = 264;
+// definition, and, when the run updates content, or looks keys up (the key-search flag) with the
+// preference that reports unassigned keys on, its data source opened (or refreshed) with
+// PullWalkerSourceOptions and the state word, UTF-8 flag and text the opening gave back; then the
+// definition's import and export translation tables are loaded. A walker handed both borrows them
+// and only the tables' load is skipped. False, with the running status (gEngineState.RunStatus)
+// set, when the definition or source cannot be had (their status), or a table cannot be loaded
+// (kTransTablesNotLoaded for the import table, kExportTransTableFailed for the export table).
+constexpr int16 kExportTransTableFailed = 264;
 struct WalkerSource {
     RecordDefinition* definition = nullptr;
     OpenDataSource* dataSource = nullptr;
@@ -100,3 +101,8 @@ struct WalkerSource {
     unsigned char* sourceText = nullptr;  // 256 bytes, length-prefixed; filled by an opening
 };
 [[nodiscard]] bool OpenWalkerDefinitionAndSource(WalkerSource& source);
+
+// How a walker that finds its definition itself opens the definition's source: with dialogs and
+// alerts; in a catalog batch run as the batch preferences say (no dialogs when the preference at
+// 19662 is set and the one at 20026 is above 1, alerts when the one at 20028 is set).
+DataSourceOpenOptions PullWalkerSourceOptions(bool batchRun);

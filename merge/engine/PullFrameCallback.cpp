@@ -268,6 +268,7 @@ int32 TGPXPullFrameCallback::ProcessFrameData() {
     int16& running = gEngineState.RunStatus;
     processed |= 1;
     state.item = item;
+    pageIndex = PageIndexOfItem(item);
     bool process = false;
     running = PrepareFrameLinkRun(state, TrackerFor(item), &process, running);
     if (!process) return 0;
@@ -470,8 +471,13 @@ int16 TGPXPullFrameCallback::ReportFrame(int16 running) {
     entry.fetchStatus = state.fetchStatus;
     entry.resultCode = asset.resultCode;
     PMString pageName;
-    int32 pageIndex = -1;
-    if (!GetPageNameOfItem(item, &pageIndex, &pageName)) {
+    int32 ownerPage = -1;
+    if (!ItemExists()) {
+        // A frame the merge deleted is reported on the page it stood on.
+        if (pageIndex >= 0)
+            (void)GetPageNameOfPage(LayoutUtils::GetNthPage(item.GetDataBase(), pageIndex), nullptr, &pageName,
+                                    {});  // a page that is gone too names none
+    } else if (!GetPageNameOfItem(item, &ownerPage, &pageName)) {
         unsigned char nearest[256] = {};
         if (GetPasteboardItemPage(item, nearest) >= 0)
             pageName = PMString(std::string(reinterpret_cast<const char*>(nearest + 1), nearest[0]));
@@ -493,7 +499,7 @@ int32 TGPXPullFrameCallback::OnFrameDone() {
                 MainPrefs.Get(kPrefPicturePlacementOption) != 0) {
                 // Recorded for the frame's page (an item on no page counts for the first) and record.
                 const std::string path = asset.value.GetUTF8String();
-                const int32 page = std::max(PageIndexOfItem(item), 0);
+                const int32 page = std::max(pageIndex, 0);
                 int16& running = gEngineState.RunStatus;
                 running = asset.resultCode == kFrameAssetMissing
                               ? RecordPageMissingAsset(page, item, state.recordNumber, path.c_str(),
@@ -503,7 +509,7 @@ int32 TGPXPullFrameCallback::OnFrameDone() {
             }
         } else if (asset.resultCode == kFrameAssetMissing) {
             const std::string path = asset.value.GetUTF8String();
-            RecordMissingAsset(item, state.recordNumber, path.c_str(), static_cast<int32>(path.size()));
+            RecordMissingAsset(pageIndex, item, state.recordNumber, path.c_str(), static_cast<int32>(path.size()));
         }
     }
     processed = 0;

@@ -78,6 +78,9 @@ protected:
     int16 barcodeStatus = 0;
     int16 isBarcode = 0;
     int16 processed = 0;
+    // The page the frame stood on when it was merged (-1 on none): its missing or damaged asset
+    // is recorded for that page even when the placement deleted the frame.
+    int32 pageIndex = -1;
 
 private:
     // Sets bit 0 of the driver's stop flag: the merge ends after this frame.

@@ -51,27 +51,24 @@ std::string ReportBytes(const std::u16string& text, int16 dataType) {
 
 }  // namespace
 
-DataSourceOpenOptions PullWalkerSourceOptions(bool batchRun) {
-    DataSourceOpenOptions options;
-    options.alerts = true;
-    if (!batchRun) return options;
-    const int32 noDialog =
-        MainPrefs.Get(kPrefCatalogUsesDocDefinition) != 0 ? MainPrefs.Get(kPrefPullWalkerOption20026) - 1 : 0;
-    options.noDialog = noDialog != 0;
-    options.alerts = MainPrefs.Get(kPrefPullWalkerOption20028) != 0;
-    return options;
-}
-
 TGPXPullStoryCallback::TGPXPullStoryCallback(int16 show, int32 total, PMString text, int16* pass,
                                              int16* picturePrompt, int16* articlePrompt,
                                              RecordDefinition* givenDefinition, OpenDataSource* givenSource,
                                              int16 givenState, const unsigned char* givenText, int16 givenUTF8)
     : passFlag(pass), picturePromptFlag(picturePrompt), articlePromptFlag(articlePrompt) {
     status = 1;
-    sourceState = givenState;
-    sourceIsUTF8 = givenUTF8;
     if (givenText) std::memcpy(sourceText, givenText, static_cast<size_t>(givenText[0]) + 1);
-    if (!OpenDefinitionAndSource(givenDefinition, givenSource)) return;
+    WalkerSource source;
+    source.definition = givenDefinition;
+    source.dataSource = givenSource;
+    source.sourceState = givenState;
+    source.sourceIsUTF8 = givenUTF8;
+    source.sourceText = sourceText;
+    if (!OpenWalkerDefinitionAndSource(source)) return;
+    definition = source.definition;
+    dataSource = source.dataSource;
+    sourceState = source.sourceState;
+    sourceIsUTF8 = source.sourceIsUTF8;
     updateContent = GetUpdateContentFlag() != 0;
     collectingAssets = IsCollectingAssets();
     mergeKind = GetRunMergeKind();
@@ -95,42 +92,6 @@ TGPXPullStoryCallback::TGPXPullStoryCallback(int16 show, int32 total, PMString t
 }
 
 TGPXPullStoryCallback::~TGPXPullStoryCallback() { FreeLinkStepData(state); }
-
-bool TGPXPullStoryCallback::OpenDefinitionAndSource(RecordDefinition* given, OpenDataSource* givenSource) {
-    definition = given;
-    dataSource = givenSource;
-    if (definition && dataSource) return true;
-    int16& running = gEngineState.RunStatus;
-    running = FindDefinitionByName(GetActiveDDFName(), &definition, running);
-    if (running != 0 || !definition) return false;
-    // A run that looks keys up without updating content needs the source too when the preference
-    // asks for it.
-    const bool keySearch = GetKeySearchFlag() != 0 && MainPrefs.Get(kPrefReportUnassignedKeys) != 0;
-    if (GetUpdateContentFlag() || keySearch) {
-        const DataSourceOpenOptions options = PullWalkerSourceOptions(IsCatalogBatchRun());
-        int16 dataType = kDataSingleByte;
-        running = OpenDefinitionDataSource(definition, options, &dataSource, &sourceState, &dataType, sourceText,
-                                           running);
-        if (running != 0 || !dataSource) return false;
-        sourceIsUTF8 = dataType == kDataUTF8 ? 1 : 0;
-        running = ReindexAttachedDataIfNeeded(GetActiveDDFName(), &definition, running);
-        if (running != 0 || !definition) return false;
-    }
-    // A merge never goes on with tables other than the ones its definition names.
-    unsigned char name[256] = {};
-    if (definition->Get(kDefTransTableFlag1)) definition->GetText(kDefTransTableName1, name);
-    if (LoadTransTable(name) != 0) {
-        running = kTransTablesNotLoaded;
-        return false;
-    }
-    name[0] = 0;
-    if (definition->Get(kDefTransTableFlag2)) definition->GetText(kDefTransTableName2, name);
-    if (LoadExportTransTable(name) != 0) {
-        running = kExportTransTableFailed;
-        return false;
-    }
-    return true;
-}
 
 void TGPXPullStoryCallback::GetSourceInfo(int16* stateWord, unsigned char* text) const {
     if (stateWord) *stateWord = sourceState;

@@ -69,8 +69,6 @@ private:
         bool always = false;
     };
 
-    // The construction steps after the base: the definition, source and tables when not given.
-    bool OpenDefinitionAndSource(RecordDefinition* given, OpenDataSource* givenSource);
     // The run's text as it now stands (the thread's closing character left out).
     std::u16string RunText(ITextModel* story) const;
     // The link's data as text: UTF-8 from a UTF-8 source (bad sequences become U+FFFD, nothing is
@@ -136,15 +134,7 @@ private:
     UIDRef trackerDocument;
 };
 
-// How a walker that finds its definition itself opens the definition's source: with dialogs and
-// alerts; in a catalog batch run as the batch preferences say (no dialogs when the preference at
-// 19662 is set and the one at 20026 is above 1, alerts when the one at 20028 is set).
-DataSourceOpenOptions PullWalkerSourceOptions(bool batchRun);
-
 // The text that replaces a link deleted by the user's answer.
 constexpr const char* kTGPXLinkDeletedStringKey = "0x1B9B00kTGPXLinkDeletedStringKey";
 // The tagged-text import of a link's data failed for another reason than the user's cancel.
 constexpr int16 kTaggedDataImportFailed = 348;
-// The definition's export translation table cannot be loaded (the import table's failure is
-// kTransTablesNotLoaded, 262).
-constexpr int16 kExportTransTableFailed = 264;

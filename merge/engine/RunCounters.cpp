@@ -229,8 +229,8 @@ int16 RecordPageAsset(int32 pageIndex, const UIDRef& item, int32 recordNumber, c
 
 }  // namespace
 
-void RecordMissingAsset(const UIDRef& item, int32 recordNumber, const char* path, int32 length) {
-    AddAssetProblem(PageIndexOfItem(item), item, recordNumber, path, length, false);
+void RecordMissingAsset(int32 pageIndex, const UIDRef& item, int32 recordNumber, const char* path, int32 length) {
+    AddAssetProblem(pageIndex, item, recordNumber, path, length, false);
 }
 
 int16 RecordPageMissingAsset(int32 pageIndex, const UIDRef& item, int32 recordNumber, const char* path,

@@ -92,9 +92,10 @@ struct RunAssetProblem {
     bool damaged = false;
 };
 
-// Adds a missing asset of `item` and `recordNumber` to the run's asset list: `path` of `length`
-// bytes (none for a null path or a length below 1).
-void RecordMissingAsset(const UIDRef& item, int32 recordNumber, const char* path, int32 length);
+// Adds a missing asset of `item` and `recordNumber` to the run's asset list with the page the item
+// stood on when it was merged (`pageIndex`, -1 on none; the merge may have deleted the item since):
+// `path` of `length` bytes (none for a null path or a length below 1).
+void RecordMissingAsset(int32 pageIndex, const UIDRef& item, int32 recordNumber, const char* path, int32 length);
 // A build-document run's missing or damaged asset on built page `pageIndex`: counted on the page's
 // row of the build page table (when the table has the row) and added to the asset list with that
 // page. A non-zero status is returned at once; else 0.

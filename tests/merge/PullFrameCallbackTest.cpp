@@ -14,6 +14,7 @@
 #include "EngineAccessors.h"
 #include "EngineState.h"
 #include "IPageItemData.h"
+#include "Links.h"
 #include "ITextAttributes.h"
 #include "ITextModel.h"
 #include "IndexScan.h"
@@ -27,11 +28,16 @@
 #include "MergeLaunch.h"
 #include "MergeRunState.h"
 #include "PageItemCommands.h"
+#include "PageItemGeometry.h"
+#include "PlacedPictures.h"
+#include "PlacedPictureTable.h"
+#include "PreflightAssets.h"
 #include "PageItemQueries.h"
 #include "Progress.h"
 #include "PullFrameCallback.h"
 #include "Reports.h"
 #include "RequestRecords.h"
+#include "RunCounters.h"
 #include "RunFlags.h"
 #include "TagBlocks.h"
 #include "TagCommands.h"
@@ -61,6 +67,8 @@ const char kDefinitions[] =
     "\t\"Locked\" extractionRecord;\r\n\t\t\"Name\" field;\r\n\t\tlocked;\r\n"
     "\t\"Picture\" extractionRecord;\r\n\t\t\"File\" field;\r\n\t\t2 type;\r\n"
     "\t\"Converted\" extractionRecord;\r\n\t\t\"Name\" field;\r\n\t\t4 type;\r\n"
+    "\t\"Photo\" extractionRecord;\r\n\t\t\"File\" field;\r\n"
+    "\t\"Dropped\" extractionRecord;\r\n\t\t\"File\" field;\r\n\t\t2 missingasset;\r\n"
     "\t\"Style\" styleRecord;\r\n";
 
 class PullFrameCallbackTest : public LayoutFixture {
@@ -172,6 +180,15 @@ protected:
         return TextUtils::GetMainText(TextUtils::GetStoryOfFrame(frame));
     }
     bool Exists(const UIDRef& item) const { return fDB->IsValidUID(item.GetUID()); }
+    // The frame's placed content (its first child), or an invalid reference.
+    UIDRef ContentOf(const UIDRef& frame) const {
+        const std::vector<UID> children = ChildrenOf(frame);
+        return children.empty() ? UIDRef() : Ref(children[0]);
+    }
+    std::string LinkPathOf(const UIDRef& frame) const {
+        InterfacePtr<IPlacedGraphicData> data(ContentOf(frame), UseDefaultIID());
+        return data ? data->GetLinkPath().GetUTF8String() : std::string();
+    }
 
     static constexpr const char* kRows = "k1,Bob,12.99,,/nowhere/picture.png\nk2,Ann,0.99,,\n";
 
@@ -266,12 +283,18 @@ TEST_F(PullFrameCallbackTest, DeletionsAndLockedLinks) {
         SetLinkDeletionSettings(settings);
         const UIDRef frame = TextFrame("Old");
         Link(frame, "k1", "Gone");
+        ClearLinkReport();
+        ASSERT_EQ(SelectLinkReportDocument(P("Layout"), 0), 0);
         EXPECT_EQ(Merge(frame), 1);
         EXPECT_EQ(gEngineState.RunStatus, 0);
         ASSERT_EQ(Exists(frame), c.exists);
         if (c.exists) {
             EXPECT_EQ(StoryText(frame), c.text);
         }
+        // The report names the page the frame stood on, also when the frame is gone.
+        const std::vector<FrameLinkReportEntry> entries = GetFrameLinkReportEntries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].pageName, "1");
     }
     // A 2D-barcode frame's deletion: the replacement goes to the module as a fixed text.
     MainPrefs.Set(kPrefModuleFlagTwoDBarcode, uint8(1));
@@ -544,7 +567,7 @@ TEST_F(PullFrameCallbackTest, AWalkerThatOpensItsOwnSourceNeedsItsTables) {
         bool importTable;
         int16 status;
     };
-    for (const Case& c : {Case{true, kTransTablesNotLoaded}, Case{false, kWalkerExportTableFailed}}) {
+    for (const Case& c : {Case{true, kTransTablesNotLoaded}, Case{false, kExportTransTableFailed}}) {
         SCOPED_TRACE(c.status);
         gEngineState.RunStatus = 0;
         RecordDefinition* active = RefreshCurrentDefinition();
@@ -568,6 +591,205 @@ TEST_F(PullFrameCallbackTest, AWalkerThatOpensItsOwnSourceNeedsItsTables) {
     UIDRef item = frame;
     EXPECT_EQ(ready.ProcessFrame(&item, nullptr), 0);
     EXPECT_EQ(StoryText(frame), "Ann");
+}
+
+// ---- Frames that take their value as an asset ------------------------------------------------
+
+// A graphic frame's value names a picture: the walker places it with a link to the file, and the
+// report tells the frame changed to that file.
+TEST_F(PullFrameCallbackTest, AGraphicFrameTakesItsValueAsAPlacedPicture) {
+    const std::string png = Placeable("photo.png");
+    ASSERT_EQ(OpenData("k1,Bob,,," + png + "\n"), 0);
+    const UIDRef frame = Frame(FrameContent::kGraphic);
+    Link(frame, "k1", "Photo");
+    EXPECT_EQ(Merge(frame, TGPXFrameCallback::kPassOtherFrames), 1);
+    EXPECT_EQ(gEngineState.RunStatus, 0);
+    ASSERT_TRUE(ContentOf(frame).IsValid());
+    EXPECT_EQ(LinkPathOf(frame), png);
+    EXPECT_EQ(LinkUtils::GetStatus(ContentOf(frame)), LinkStatus::kNormal);
+    EXPECT_FALSE(TextUtils::GetStoryOfFrame(frame).IsValid());
+    const std::vector<FrameLinkReportEntry> entries = GetFrameLinkReportEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].resultCode, kFrameAssetPlaced);
+    EXPECT_EQ(entries[0].changeCode, kLinkReportChanged);
+    EXPECT_EQ(entries[0].oldText, "");
+    EXPECT_EQ(entries[0].newText, png);
+}
+
+// With reuse of repeated content on, the same picture, position and PDF page in a second frame of
+// the same geometry is not imported again: the frame carries the first entry's index, flag 0.
+TEST_F(PullFrameCallbackTest, TheSamePictureInTwoFramesIsImportedOnce) {
+    EmptyPlacedPictureTable();
+    SetPlacedPictureReuse(true);
+    const std::string png = Placeable("logo.png");
+    ASSERT_EQ(OpenData("k1,Bob,,," + png + "\n"), 0);
+    const UIDRef first = Frame(FrameContent::kGraphic);
+    const UIDRef second = Frame(FrameContent::kGraphic);
+    for (const UIDRef& frame : {first, second}) {
+        Link(frame, "k1", "Photo");
+        EXPECT_EQ(Merge(frame, TGPXFrameCallback::kPassOtherFrames), 1);
+    }
+    EXPECT_EQ(gEngineState.RunStatus, 0);
+    ASSERT_EQ(GetPlacedPictureCount(), 1);
+    int32 index = -1;
+    int16 flag = -1;
+    ASSERT_TRUE(GetPlacedPictureIndex(first, &index, &flag));
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(flag, kPlacedPictureRecorded);
+    EXPECT_EQ(LinkPathOf(first), png);
+    ASSERT_TRUE(GetPlacedPictureIndex(second, &index, &flag));
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(flag, kPlacedPictureReused);
+    EXPECT_FALSE(ContentOf(second).IsValid()) << "the second frame is only linked to the entry";
+    EmptyPlacedPictureTable();
+}
+
+// In a merge-mode job a missing asset (20000) or a damaged file (1001) is recorded, with marking on,
+// for the frame's page (a frame on the pasteboard counts for the first) and the record merged; a
+// frame its link deletes for the missing asset counts for the page it stood on.
+TEST_F(PullFrameCallbackTest, AMergeJobRecordsMissingAndDamagedAssetsForThePageAndRecord) {
+    ASSERT_TRUE(LayoutUtils::AddSpread(fDB, 1).IsValid());
+    const std::string broken = placedfiles::Make(Root(), "broken.png", "not a picture at all");
+    ASSERT_EQ(OpenData("1,Bob,,,/nowhere/gone.png\n2,Ann,,," + broken + "\n"), 0);
+    struct Case {
+        const char* what;
+        bool onPasteboard;
+        const char* slot;
+        uint8 marking;
+        int16 result;
+        int32 page;  // the page counted; -1: nothing recorded
+        const char* extraction = "Photo";
+    };
+    const Case cases[] = {
+        {"missing, page 2", false, "1", 1, kFrameAssetMissing, 1},
+        {"damaged, page 2", false, "2", 1, kFrameAssetDamaged, 1},
+        {"missing, pasteboard", true, "1", 1, kFrameAssetMissing, 0},
+        {"damaged, pasteboard", true, "2", 1, kFrameAssetDamaged, 0},
+        {"missing, marking off", false, "1", 0, kFrameAssetMissing, -1},
+        {"missing, frame deleted on page 2", false, "1", 1, kFrameAssetMissing, 1, "Dropped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetMergeRunState();
+        ResetRunCounters();
+        SetPageTable({0, 0}, 1);
+        BuildPageTable table;
+        table.rows.resize(2);
+        SetBuildPageTable(table);
+        SetRunMergeKind(kMergeKindMerge);
+        SetRunJobCode(kMergeResultBuildDocument);
+        MainPrefs.Set(kPrefPicturePlacementOption, c.marking);
+        const UIDRef frame = c.onPasteboard ? LayoutUtils::CreateFrame(Spread(1), PMRect(-3000, 0, -2800, 100))
+                                            : LayoutUtils::CreateFrame(Page(1), PMRect(10, 10, 300, 200));
+        ASSERT_EQ(LayoutUtils::SetFrameContent(UIDList(frame), FrameContent::kGraphic), kSuccess);
+        Link(frame, c.slot, c.extraction);
+        ClearLinkReport();
+        ASSERT_EQ(SelectLinkReportDocument(P("Layout"), 0), 0);
+        EXPECT_EQ(Merge(frame, TGPXFrameCallback::kPassOtherFrames), 1);
+        EXPECT_EQ(gEngineState.RunStatus, 0);
+        const std::vector<FrameLinkReportEntry> entries = GetFrameLinkReportEntries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].resultCode, c.result);
+        const bool damaged = c.result == kFrameAssetDamaged;
+        const std::vector<RunAssetProblem>& list = GetRunAssetProblems();
+        if (c.page < 0) {
+            EXPECT_TRUE(list.empty());
+            EXPECT_EQ(GetPageMissingAssetCount(1), 0);
+            continue;
+        }
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0].pageIndex, c.page);
+        EXPECT_EQ(list[0].item, frame);
+        EXPECT_EQ(Exists(frame), std::strcmp(c.extraction, "Dropped") != 0);
+        EXPECT_EQ(list[0].recordNumber, damaged ? 1 : 0);
+        EXPECT_EQ(list[0].damaged, damaged);
+        EXPECT_EQ(list[0].path, damaged ? broken : "/nowhere/gone.png");
+        EXPECT_EQ(GetPageMissingAssetCount(c.page), damaged ? 0 : 1);
+        EXPECT_EQ(GetPageDamagedAssetCount(c.page), damaged ? 1 : 0);
+    }
+    ClearBuildPageTable();
+
+    // Outside merge jobs a missing asset is listed for its frame, with the page the frame stood on
+    // also when its link deleted it.
+    ResetMergeRunState();
+    ResetRunCounters();
+    SetRunMergeKind(kMergeKindCatalog);
+    ASSERT_EQ(OpenData("k1,Bob,,,/nowhere/gone.png\n"), 0);
+    const UIDRef dropped = LayoutUtils::CreateFrame(Page(1), PMRect(10, 10, 300, 200));
+    ASSERT_EQ(LayoutUtils::SetFrameContent(UIDList(dropped), FrameContent::kGraphic), kSuccess);
+    Link(dropped, "k1", "Dropped");
+    EXPECT_EQ(Merge(dropped, TGPXFrameCallback::kPassOtherFrames), 1);
+    EXPECT_FALSE(Exists(dropped));
+    const std::vector<RunAssetProblem>& list = GetRunAssetProblems();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].pageIndex, 1);
+    EXPECT_FALSE(list[0].damaged);
+    EXPECT_EQ(list[0].path, "/nowhere/gone.png");
+}
+
+// While assets are collected no frame is changed, and each frame's uses are counted per asset
+// index and PDF options: a second merge of the same frame raises the count, a missing file is an
+// asset of its own.
+TEST_F(PullFrameCallbackTest, WhileAssetsAreCollectedNothingIsPlacedAndUsesAreCounted) {
+    const std::string png = Placeable("shot.png");
+    ASSERT_EQ(OpenData("k1,Bob,,," + png + "\nk2,Ann,,,/nowhere/gone.png\n"), 0);
+    ClearPreflightFrameAssets();
+    SetCollectingAssets(true);
+    const UIDRef found = Frame(FrameContent::kGraphic);
+    Link(found, "k1", "Photo");
+    const UIDRef missing = Frame(FrameContent::kGraphic);
+    Link(missing, "k2", "Photo");
+    for (const UIDRef& frame : {found, found, missing}) EXPECT_EQ(Merge(frame, TGPXFrameCallback::kPassOtherFrames), 1);
+    SetCollectingAssets(false);
+    EXPECT_EQ(gEngineState.RunStatus, 0);
+    EXPECT_FALSE(ContentOf(found).IsValid());
+    EXPECT_FALSE(ContentOf(missing).IsValid());
+    EXPECT_EQ(GetFrameLinkReportEntries().size(), 3u) << "each link is reported all the same";
+
+    const std::vector<PreflightFrameAssets>& frames = GetPreflightFrameAssets();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].frame, found.GetUID());
+    ASSERT_EQ(frames[0].uses.size(), 1u);
+    EXPECT_EQ(frames[0].uses[0].useCount, 2);
+    EXPECT_EQ(frames[0].uses[0].pdfPage, 1);
+    EXPECT_EQ(frames[1].frame, missing.GetUID());
+    ASSERT_EQ(frames[1].uses.size(), 1u);
+    EXPECT_EQ(frames[1].uses[0].useCount, 1);
+    EXPECT_NE(frames[1].uses[0].assetIndex, frames[0].uses[0].assetIndex);
+    ClearPreflightFrameAssets();
+}
+
+// A run that looks keys up without updating content has a walker that finds its definition open
+// the definition's source too when the preference asks for it, as the text walker does: the link
+// is fetched and reported, the frame unchanged.
+TEST_F(PullFrameCallbackTest, AKeySearchOpensTheSourceWhenThePreferenceAsks) {
+    SetUpdateContentFlag(0);
+    ASSERT_NE(RefreshCurrentDefinition(), nullptr);
+    struct Case {
+        bool keySearch, preference, opened;
+    };
+    for (const Case& c : {Case{false, true, false}, Case{true, false, false}, Case{true, true, true}}) {
+        SCOPED_TRACE(testing::Message() << c.keySearch << c.preference);
+        SetKeySearchFlag(c.keySearch ? 1 : 0);
+        MainPrefs.Set(kPrefReportUnassignedKeys, uint8(c.preference ? 1 : 0));
+        ClearLinkReport();
+        ASSERT_EQ(SelectLinkReportDocument(P("Layout"), 0), 0);
+        ASSERT_EQ(CloseAllDataSources(0), 0);
+        TGPXPullFrameCallback walker(0, 0, PMString(), TGPXFrameCallback::kPassAllFrames, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, 0, nullptr, 0);
+        ASSERT_EQ(walker.GetStatus(), 0);
+        EXPECT_EQ(CountOpenDataSources(), c.opened ? 1 : 0);
+        const UIDRef frame = TextFrame("Old");
+        Link(frame, "k2", "Name");
+        UIDRef item = frame;
+        EXPECT_EQ(walker.ProcessFrame(&item, nullptr), 0);
+        EXPECT_EQ(gEngineState.RunStatus, 0);
+        EXPECT_EQ(StoryText(frame), "Old");
+        const std::vector<FrameLinkReportEntry> entries = GetFrameLinkReportEntries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].fetchStatus, kFetchFound);
+    }
+    SetKeySearchFlag(0);
 }
 
 // With the rules plug-in's route answered by the test plug-in's module.
@@ -626,6 +848,38 @@ TEST_F(PullFrameRulesTest, AFrameRuleThatAsksToStopSetsTheStopFlag) {
         EXPECT_EQ(stop, c.stop);
         EXPECT_EQ(StoryText(frame), c.text);
     }
+}
+
+// A frame rule's action 30 names the PDF page of the frame while assets are collected (its use is
+// counted for page 3); in a merge that places, the frame places its own page.
+TEST_F(PullFrameRulesTest, AFrameRulesPdfPageActionCountsWhileAssetsAreCollected) {
+    Answer(kRulesGetFrameRuleRecordOp, 0);
+    Answer(kRulesEvaluateFrameRuleOp, 0);
+    MainPrefs.Set(kPrefRulesOn, uint8(1));
+    InterfacePtr<ITestModuleControl> control(Session(), UseDefaultIID());
+    ASSERT_TRUE(control);
+    control->SetFrameRuleActions({{10, "Heading"}, {RuleActionBlock::kActionPdfPage, "3"}});
+    const std::string pdf = Placeable("pages.pdf");
+    ASSERT_EQ(OpenData("k1,Bob,,," + pdf + "\n"), 0);
+    ClearPreflightFrameAssets();
+
+    const UIDRef frame = Frame(FrameContent::kGraphic);
+    Link(frame, "k1", "Photo");
+    SetCollectingAssets(true);
+    EXPECT_EQ(Merge(frame, TGPXFrameCallback::kPassOtherFrames), 1);
+    SetCollectingAssets(false);
+    EXPECT_EQ(FrameRuleRequests(), 1u);
+    const std::vector<PreflightFrameAssets>& frames = GetPreflightFrameAssets();
+    ASSERT_EQ(frames.size(), 1u);
+    ASSERT_EQ(frames[0].uses.size(), 1u);
+    EXPECT_EQ(frames[0].uses[0].pdfPage, 3);
+    EXPECT_FALSE(ContentOf(frame).IsValid());
+
+    EXPECT_EQ(Merge(frame, TGPXFrameCallback::kPassOtherFrames), 1);
+    InterfacePtr<IPlacedGraphicData> placed(ContentOf(frame), UseDefaultIID());
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(placed->GetPageNumber(), 1);
+    ClearPreflightFrameAssets();
 }
 
 // The PDF page a frame rule names: the last action 30 whose argument reads as a number; the count

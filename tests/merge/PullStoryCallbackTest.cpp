@@ -24,6 +24,7 @@
 #include "IndexScan.h"
 #include "LinkDeletion.h"
 #include "LinkRecordForm.h"
+#include "LinkSteps.h"
 #include "MainPrefsBlock.h"
 #include "MergeRunState.h"
 #include "Messages.h"

@@ -163,6 +163,11 @@ public:
     // list its caller pointer names (core/RulesClient.h RuleActionCodes), when it names one.
     virtual void SetFrameRuleCodes(IDataBase* db, uint32 uid, const std::vector<int16>& codes) = 0;
     virtual std::vector<int16> FrameRuleCodes(IDataBase* db, uint32 uid) const = 0;
+    // What frame rules (2006) ask the merge to do: once set, each evaluation writes the actions
+    // (code, argument text) into the caller's rule-action block with their count; until then the
+    // block is left as it came.
+    virtual void SetFrameRuleActions(const std::vector<std::pair<int16, std::string>>& actions) = 0;
+    virtual bool FindFrameRuleActions(std::vector<std::pair<int16, std::string>>& actions) const = 0;
 };
 
 // --- Document classes of the test plug-in -----------------------------------------------------

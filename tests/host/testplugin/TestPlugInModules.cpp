@@ -108,6 +108,14 @@ public:
         auto it = fFrameCodes.find({db, uid});
         return it == fFrameCodes.end() ? std::vector<int16>() : it->second;
     }
+    void SetFrameRuleActions(const std::vector<std::pair<int16, std::string>>& actions) override {
+        fFrameRuleActions = actions;
+        fFrameRuleAnswers = true;
+    }
+    bool FindFrameRuleActions(std::vector<std::pair<int16, std::string>>& actions) const override {
+        actions = fFrameRuleActions;
+        return fFrameRuleAnswers;
+    }
 
 private:
     std::map<int32, int32> fRules{{kRuleSetHandOverOpcode, 0}};
@@ -124,6 +132,8 @@ private:
     std::map<std::pair<IDataBase*, uint32>, std::vector<uint8>> fFrameRules;
     std::map<std::pair<const void*, int32>, std::vector<uint8>> fPageRules;
     std::map<std::pair<IDataBase*, uint32>, std::vector<int16>> fFrameCodes;
+    std::vector<std::pair<int16, std::string>> fFrameRuleActions;
+    bool fFrameRuleAnswers = false;
 };
 
 // What a test puts in the extra record of a request to this module.
@@ -171,6 +181,7 @@ public:
         if (control && answeredOpcode == kRulesEvaluateLinkRuleOp && args) AnswerLinkRuleData(control, args);
         if (control && control->KeepsRuleRecords() && args)
             KeepRuleRecord(control, answeredOpcode, args, extra, answer);
+        if (control && answeredOpcode == kRulesEvaluateFrameRuleOp && args) WriteFrameRuleActions(control, args);
         if (control) control->FindRulesAnswer(answeredOpcode, answer);
         TGPXModuleRequest::SetResult(block, answer);
         service->Log().push_back("AQMw answered " + std::to_string(answeredOpcode));
@@ -212,6 +223,25 @@ private:
         if (!*data) return;
         std::memcpy(*data, bytes.data(), bytes.size());
         *length = statedLength;
+    }
+    // A frame rule's actions: written into the caller's rule-action block (the pointer at
+    // kFirstResult), each an action code and its argument text, after their count.
+    static void WriteFrameRuleActions(ITestModuleControl* control, void* args) {
+        std::vector<std::pair<int16, std::string>> actions;
+        if (!control->FindFrameRuleActions(actions)) return;
+        auto* block = RecordBytes::Get<unsigned char*>(args, RulesArgs::kFirstResult);
+        if (!block) return;
+        const int16 count =
+            static_cast<int16>(std::min<std::size_t>(actions.size(), RuleActionBlock::kMaxEntries));
+        std::memcpy(block + RuleActionBlock::kCount, &count, sizeof count);
+        for (int32 i = 0; i < count; ++i) {
+            unsigned char* entry = block + RuleActionBlock::EntryOffset(i);
+            std::memset(entry, 0, RuleActionBlock::kEntrySize);
+            std::memcpy(entry + RuleActionBlock::kEntryCode, &actions[i].first, sizeof actions[i].first);
+            const std::string& argument = actions[i].second;
+            std::memcpy(entry + RuleActionBlock::kEntryArgument, argument.data(),
+                        std::min(argument.size(), RuleActionBlock::kArgumentSize - 1));
+        }
     }
     // What a link rule is given: its data (up to its int16 length) and the data's flag word.
     // The rule records a rules plug-in keeps: the frame's UIDRef is 16 bytes at kFrame (the
