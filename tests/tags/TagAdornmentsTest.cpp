@@ -12,6 +12,7 @@
 #include "IGeometry.h"
 #include "TextComposer.h"
 #include "ITextAdornment.h"
+#include "ITextAttributes.h"
 #include "ItemDataBlocks.h"
 #include "LayoutUtils.h"
 #include "LinkRecordForm.h"
@@ -31,6 +32,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace {
@@ -89,7 +91,8 @@ protected:
         ASSERT_TRUE(TextUtils::CreateTextFrame(fFrame, fStory).IsValid());
     }
 
-    void Tag(int32 start, int32 length, const LinkSpec& spec) const {
+    void Tag(int32 start, int32 length, const LinkSpec& spec, UIDRef story = UIDRef()) const {
+        if (!story.IsValid()) story = fStory;
         dbLinkRec link = tag_testing::MakeLink("1", spec.extraction);
         SetName(link.ruleName, spec.rule);
         SetName(link.styleRecord, spec.style);
@@ -101,7 +104,7 @@ protected:
         InterfacePtr<ITGPXDataTagTextAttr> tag(
             CreateTagRecord(names.table, names.key, names.field, names.value, block, kProductModeMerge));
         ASSERT_NE(tag, nullptr);
-        ASSERT_EQ(ApplyTagAttributeToRange(Model(fStory), start, length, tag.get()), kSuccess);
+        ASSERT_EQ(ApplyTagAttributeToRange(Model(story), start, length, tag.get()), kSuccess);
     }
 
     std::vector<std::string> Draw(uint32 flags = kDrawFlagScreen) const {
@@ -110,6 +113,44 @@ protected:
         options.drawFlags = flags;
         EXPECT_EQ(PageDrawing::DrawPage(LayoutUtils::GetNthPage(fDB, 0), &port, options), kSuccess);
         return port.Describe();
+    }
+
+    // What a page drew, carried into the page's coordinates through the transforms in force: each
+    // drawn character at its place on its baseline, and the ends of each line.
+    struct PageDrawn {
+        struct Char {
+            char16_t ch;
+            PMPoint at;
+        };
+        std::vector<Char> chars;
+        std::vector<std::pair<PMPoint, PMPoint>> lines;
+    };
+    PageDrawn DrawnOnPage(uint32 flags = kDrawFlagScreen) const {
+        RecordingPort port;
+        PageDrawingOptions options;
+        options.drawFlags = flags;
+        EXPECT_EQ(PageDrawing::DrawPage(LayoutUtils::GetNthPage(fDB, 0), &port, options), kSuccess);
+        PageDrawn drawn;
+        std::vector<PMMatrix> saved;
+        PMMatrix current;
+        for (const PortCall& c : port.GetCalls()) {
+            const PMReal* v = c.values;
+            if (c.kind == PortCall::kSave) saved.push_back(current);
+            if (c.kind == PortCall::kRestore && !saved.empty()) {
+                current = saved.back();
+                saved.pop_back();
+            }
+            if (c.kind == PortCall::kConcat) current = PMMatrix(v[0], v[1], v[2], v[3], v[4], v[5]) * current;
+            if (c.kind == PortCall::kLine) {
+                drawn.lines.emplace_back(current.TransformPoint(PMPoint(v[0], v[1])),
+                                         current.TransformPoint(PMPoint(v[2], v[3])));
+            }
+            if (c.kind != PortCall::kText) continue;
+            const std::u16string text = c.text.GetUTF16String();
+            for (size_t i = 0; i < text.size() && i < c.xs.size(); ++i)
+                drawn.chars.push_back({text[i], current.TransformPoint(PMPoint(c.xs[i], v[1]))});
+        }
+        return drawn;
     }
 
     // Each line drawn, with the colour and width in force: "color R G B | line-width W | line X1 Y1
@@ -281,6 +322,78 @@ TEST_F(TagAdornmentsTest, PathTextIsUnderlinedGlyphByGlyph) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], "line " + x0 + " " + y + " " + x1 + " " + y);
     EXPECT_EQ(lines[2], "line " + x1 + " " + y + " " + x2 + " " + y);
+}
+
+// The underline lies where composition set the run: from its first character's place to the next
+// character's (tracking, justified spaces and tabs count), one unit under the baseline its
+// characters stand on (a raised run's own, that of a line after a table).
+TEST_F(TagAdornmentsTest, TheUnderlineFollowsTheComposedRun) {
+    const std::string filler = " cd ef gh ij kl mn op qr st uv wx yz ab cd ef gh ij kl mn op qr st uv wx yz ab cd";
+    const struct {
+        const char* what;
+        std::string text;
+        const char* tagged;  // its first occurrence in the text is tagged
+        std::function<void(const UIDRef& story)> set;
+    } cases[] = {
+        {"tracking", "ab tracked cd", "tracked",
+         [](const UIDRef& story) {
+             ASSERT_EQ(TextAttrUtils::ApplyAttribute(
+                           story, 0, 13,
+                           InterfacePtr<IPMUnknown>(TextAttrUtils::CreateRealAttr(kTextAttrTrackingBoss, 200)).get()),
+                       kSuccess);
+         }},
+        {"justified spaces", "ab justified" + filler, "ab justified",
+         [](const UIDRef& story) {
+             ASSERT_EQ(TextAttrUtils::ApplyAttribute(
+                           story, 0, 1,
+                           InterfacePtr<IPMUnknown>(TextAttrUtils::CreateInt32Attr(kTextAttrAlignmentBoss,
+                                                                                   kTextAlignJustify))
+                               .get(),
+                           kParaAttrStrandBoss),
+                       kSuccess);
+         }},
+        {"superscript", "ab raised cd", "raised",
+         [](const UIDRef& story) {
+             ASSERT_EQ(TextAttrUtils::ApplyAttribute(story, 3, 6,
+                                                     InterfacePtr<IPMUnknown>(TextAttrUtils::CreateInt32Attr(
+                                                                                  kTextAttrPositionBoss,
+                                                                                  kTextPositionSuperscript))
+                                                         .get()),
+                       kSuccess);
+         }},
+        {"after a tab", "ab\ttabbed cd", "tabbed", [](const UIDRef&) {}},
+        {"after a table", "ab\rtabled cd", "tabled",
+         [](const UIDRef& story) { ASSERT_TRUE(TextUtils::InsertTable(story, 3, 2, 2).IsValid()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Relaunch({});
+        const UIDRef story = NewStory(c.text.c_str());
+        ASSERT_TRUE(TextUtils::CreateTextFrame(NewFrame(PMRect(36, 250, 300, 500)), story).IsValid());
+        c.set(story);
+        const std::string tagged = c.tagged;
+        const size_t start = Text(story).find(tagged);
+        ASSERT_NE(start, std::string::npos);
+        Tag(static_cast<int32>(start), static_cast<int32>(tagged.size()), {}, story);
+
+        const PageDrawn drawn = DrawnOnPage();
+        ASSERT_EQ(drawn.lines.size(), 1u);
+        const std::u16string wanted(tagged.begin(), tagged.end());
+        size_t at = 0;
+        while (at + wanted.size() < drawn.chars.size()) {
+            bool same = true;
+            for (size_t i = 0; i < wanted.size() && same; ++i) same = drawn.chars[at + i].ch == wanted[i];
+            if (same) break;
+            ++at;
+        }
+        ASSERT_LT(at + wanted.size(), drawn.chars.size());
+        const PMPoint first = drawn.chars[at].at, next = drawn.chars[at + wanted.size()].at;
+        const auto& [from, to] = drawn.lines[0];
+        EXPECT_NEAR(from.X(), first.X(), 1e-6);
+        EXPECT_NEAR(to.X(), next.X(), 1e-6);
+        EXPECT_NEAR(from.Y(), first.Y() + 1, 1e-6);
+        EXPECT_NEAR(to.Y(), first.Y() + 1, 1e-6);
+    }
 }
 
 // ---- Page-item marks --------------------------------------------------------------------------

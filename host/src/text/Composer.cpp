@@ -1276,12 +1276,16 @@ std::vector<SetGlyphLine> hostimpl::FrameGlyphLines(const UIDRef& frame) {
                     const SetAttrs& a = fmt.At(index);
                     SetGlyph g;
                     g.index = index;
+                    // Its width is the room the line gave it up to the next character: its
+                    // advance with the kerning and tracking after it and a justified space's
+                    // stretch, so that a run's widths add up to where the next run starts.
                     g.x = col.edges[l][static_cast<size_t>(k)];
-                    g.width = col.glyphs[l][static_cast<size_t>(k)];
+                    g.width = col.edges[l][static_cast<size_t>(k) + 1] - g.x;
                     g.id = IsUndrawn(unit) ? -1 : static_cast<int32>(unit);
                     g.family = a.family;
                     g.style = a.style;
                     g.size = a.setSize;
+                    g.rise = a.rise;
                     out.glyphs.push_back(g);
                 }
                 result.push_back(std::move(out));
