@@ -28,6 +28,7 @@
 #include "TestHelpers.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -556,6 +557,48 @@ TEST_F(PdfPageLabelTest, ThePageOfAPlacedPdfStandsOnTheFramesTopEdge) {
                     .ApproxEqual(PMRect(0, -(m.ascent + m.descent), wide, 0)));
 }
 
+// A frame's records at their edges: no record gives the defaults and -1; the older record gives
+// its page from exactly 4 bytes, nothing from 1 to 3, and is read as text from 5; the JSON record
+// wins over it, and an empty one is read but gives nothing.
+TEST_F(PdfPageLabelTest, TheFramesRecordsAreReadAtTheirEdges) {
+    const std::string json = R"({"pdfImportOptions":{"version":"2","pageNumber":3,"cropTo":1}})";
+    const int32 crop = static_cast<int32>(MainPrefs.Get(kPrefPdfCropKind));
+    const struct {
+        const char* what;
+        std::vector<std::pair<uint32, std::string>> records;
+        int32 result, page, crop;
+        int16 newForm;
+    } cases[] = {
+        {"none", {}, kPdfPlaceOptionsMissing, 1, crop, 0},
+        {"older, empty", {{kOldPDFPlaceOptionsTagKey, ""}}, kPdfPlaceOptionsMissing, 1, crop, 0},
+        {"older, 3 bytes", {{kOldPDFPlaceOptionsTagKey, std::string("\x05\x00\x00", 3)}}, kPdfPlaceOptionsRead, 1,
+         crop, 0},
+        {"older, 4 bytes", {{kOldPDFPlaceOptionsTagKey, std::string("\x05\x01\x00\x00", 4)}}, kPdfPlaceOptionsRead,
+         261, crop, 0},
+        {"older, 5 bytes", {{kOldPDFPlaceOptionsTagKey, std::string("\x05\x00\x00\x00\x00", 5)}},
+         kPdfPlaceOptionsRead, 1, crop, 1},
+        {"older, JSON", {{kOldPDFPlaceOptionsTagKey, json}}, kPdfPlaceOptionsRead, 3, 1, 1},
+        {"JSON, empty", {{kPDFPlaceOptionsTagKey, ""}}, kPdfPlaceOptionsRead, 1, crop, 0},
+        {"JSON of version 1", {{kPDFPlaceOptionsTagKey, R"({"pdfImportOptions":{"version":"1","pageNumber":3}})"}},
+         kPdfPlaceOptionsRead, 1, crop, 1},
+        {"both", {{kOldPDFPlaceOptionsTagKey, std::string("\x05\x00\x00\x00", 4)}, {kPDFPlaceOptionsTagKey, json}},
+         kPdfPlaceOptionsRead, 3, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const UIDRef frame = NewFrame(PMRect(100, 300, 200, 400));
+        for (const auto& [key, bytes] : c.records) SetRecord(frame, key, bytes);
+        int32 page = -5, cropTo = -5;
+        uint16 transparent = 7;
+        int16 newForm = -5;
+        EXPECT_EQ(GetPdfPlaceOptionsOfFrame(frame, &page, &cropTo, &transparent, &newForm), c.result);
+        EXPECT_EQ(page, c.page);
+        EXPECT_EQ(cropTo, c.crop);
+        EXPECT_EQ(transparent, MainPrefs.Get(kPrefPdfTransparentBackground));
+        EXPECT_EQ(newForm, c.newForm);
+    }
+}
+
 // What the JSON record gives: only a sound object of version "2" changes the values, each member
 // that is present and of its kind.
 TEST(PdfPlaceOptionsTest, OnlyASoundRecordOfVersionTwoGivesValues) {
@@ -570,6 +613,23 @@ TEST(PdfPlaceOptionsTest, OnlyASoundRecordOfVersionTwoGivesValues) {
         {R"({"pdfImportOptions":{"version":"1","pageNumber":3}})", 9, 7, 1},
         {R"({"pdfImportOptions":{"version":2,"pageNumber":3}})", 9, 7, 1},
         {R"({"pdfImportOptions":{"version":"2","pageNumber":3.5,"cropTo":2147483648}})", 9, 7, 1},
+        // int32's own ends are read; one past is no value, and leaves the rest of the record read
+        {R"({"pdfImportOptions":{"version":"2","pageNumber":2147483647,"cropTo":-2147483648}})", 2147483647,
+         INT32_MIN, 1},
+        {R"({"pdfImportOptions":{"version":"2","pageNumber":-2147483649,"cropTo":2}})", 9, 2, 1},
+        // an integer of 18 digits, or of 19 and more, is still JSON: the other members count
+        {R"({"pdfImportOptions":{"version":"2","pageNumber":3,"cropTo":999999999999999999}})", 3, 7, 1},
+        {R"({"pdfImportOptions":{"version":"2","pageNumber":3,"cropTo":1000000000000000000}})", 3, 7, 1},
+        {R"({"pdfImportOptions":{"version":"2","pageNumber":3,"cropTo":-99999999999999999999999}})", 3, 7, 1},
+        // escapes are read as JSON reads them; a member of any JSON kind is passed over
+        {R"({"pdfImportOptions":{"version":"\u0032","page\u004Eumber":4,"x":"a\"b\\\/\n\ud83d\ude00"}})", 4, 7,
+         1},
+        {R"({"pdfImportOptions":{"version":"2","pages":[1,[2,"]"],{"a":[]},-0.5e3,true,null],"pageNumber":6}})", 6, 7,
+         1},
+        {R"({"pdfImportOptions":{"version":"2","pageNumber":3,"x":"\q"}})", 9, 7, 1},       // no such escape
+        {R"({"pdfImportOptions":{"version":"2","pageNumber":3,"x":"\u00G1"}})", 9, 7, 1},   // not hex
+        {R"({"pdfImportOptions":{"version":"2","pageNumber":3,"x":[1,]}})", 9, 7, 1},
+        {R"({"pdfImportOptions":{"version":"2","pageNumber":3,"x":[1 2]}})", 9, 7, 1},
         {R"({"pdfImportOptions":{"version":"2","pageNumber":3})", 9, 7, 1},  // cut short
         {R"({"pdfImportOptions":{"version":"2","pageNumber":3}} x)", 9, 7, 1},
         {"", 9, 7, 1},
@@ -599,6 +659,45 @@ TEST(PdfPlaceOptionsTest, OnlyASoundRecordOfVersionTwoGivesValues) {
     page = 9;
     ParsePdfPlaceOptions(PMString(deep), &page, &crop, &transparent);
     EXPECT_EQ(page, 9);
+}
+
+// Nesting is followed to kPdfPlaceOptionsMaxDepth objects and arrays, the record's own object
+// and "pdfImportOptions" counted; one level more and the record gives nothing.
+TEST(PdfPlaceOptionsTest, NestingIsReadToItsLimitAndRefusedOnePast) {
+    for (const bool array : {false, true}) {
+        for (const int32 levels : {kPdfPlaceOptionsMaxDepth, kPdfPlaceOptionsMaxDepth + 1}) {
+            SCOPED_TRACE(testing::Message() << (array ? "arrays " : "objects ") << levels);
+            std::string text = R"({"pdfImportOptions":{"version":"2","pageNumber":5,"x":)";
+            const int32 inner = levels - 2;
+            for (int32 i = 0; i < inner; ++i) text += array ? "[" : "{\"a\":";
+            text += "1";
+            for (int32 i = 0; i < inner; ++i) text += array ? "]" : "}";
+            text += "}}";
+            int32 page = 9, crop = 7;
+            int16 transparent = 1;
+            ParsePdfPlaceOptions(PMString(text), &page, &crop, &transparent);
+            EXPECT_EQ(page, levels == kPdfPlaceOptionsMaxDepth ? 5 : 9);
+        }
+    }
+}
+
+// A record cut short anywhere is no JSON and gives nothing: every read stays inside the text.
+TEST(PdfPlaceOptionsTest, ARecordCutShortAnywhereGivesNothing) {
+    const std::string whole =
+        R"({"pdfImportOptions":{"version":"\u0032","x":["a\"\ud83d\ude00",-12.5e+3,{"b":null}],"pageNumber":4,)"
+        R"("cropTo":2,"transparentBackground":false}})";
+    int32 page = 9, crop = 7;
+    int16 transparent = 1;
+    ParsePdfPlaceOptions(PMString(whole), &page, &crop, &transparent);
+    ASSERT_EQ(page, 4);
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        page = 9, crop = 7, transparent = 1;
+        ParsePdfPlaceOptions(PMString(whole.substr(0, cut)), &page, &crop, &transparent);
+        EXPECT_EQ(page, 9);
+        EXPECT_EQ(crop, 7);
+        EXPECT_EQ(transparent, 1);
+    }
 }
 
 }  // namespace
