@@ -92,7 +92,9 @@ protected:
         ASSERT_TRUE(TextUtils::CreateTextFrame(fFrame, fStory).IsValid());
     }
 
-    void Tag(int32 start, int32 length, const LinkSpec& spec, UIDRef story = UIDRef()) const {
+    // A tag of `mode` (its attribute class and product word); `table` names another word.
+    void Tag(int32 start, int32 length, const LinkSpec& spec, UIDRef story = UIDRef(),
+             int16 mode = kProductModeMerge, const char* table = nullptr) const {
         if (!story.IsValid()) story = fStory;
         dbLinkRec link = tag_testing::MakeLink("1", spec.extraction);
         SetName(link.ruleName, spec.rule);
@@ -101,10 +103,11 @@ protected:
         void* block = nullptr;
         ASSERT_EQ(SerializeLinkRecord(&link, &block, 0), 0);
         tagDataRec names;
-        GetSlugNames(names.table, names.key, names.field, names.value, kProductModeMerge);
+        GetSlugNames(names.table, names.key, names.field, names.value, mode);
         InterfacePtr<ITGPXDataTagTextAttr> tag(
-            CreateTagRecord(names.table, names.key, names.field, names.value, block, kProductModeMerge));
+            CreateTagRecord(names.table, names.key, names.field, names.value, block, mode));
         ASSERT_NE(tag, nullptr);
+        if (table) tag->SetTable(PMString(table));
         ASSERT_EQ(ApplyTagAttributeToRange(Model(story), start, length, tag.get()), kSuccess);
     }
 
@@ -231,6 +234,32 @@ TEST_F(TagAdornmentsTest, UnderlineColourAndMarksFollowTheLink) {
         if (!c.third.empty()) expected.push_back(line(c.third, "1", "4.5"));
         EXPECT_EQ(Lines(Draw()), expected);
         if (!c.prefs.empty()) Relaunch({});
+    }
+}
+
+// Each mode's underline takes its own tags only: the catalog mode's in its blue, and a tag whose
+// product word is another mode's keeps the default colour without marks.
+TEST_F(TagAdornmentsTest, EachModesUnderlineKnowsItsOwnTags) {
+    const std::string green = "color 0.06 1 0.06", blue = "color 0.01 0.67 0.92";
+    const struct {
+        const char* what;
+        int16 mode;
+        const char* table;  // null: the mode's own word
+        ClassID adornment;
+        std::vector<std::string> colours;  // of the lines drawn, in order
+    } cases[] = {
+        {"catalog", kProductModeCatalog, nullptr, kTGDataTagAdornmentBoss, {blue, green, green}},
+        {"catalog class, merge word", kProductModeCatalog, "Plexora", kTGDataTagAdornmentBoss, {blue}},
+        {"merge class, catalog word", kProductModeMerge, "Tarrigo", kTGPXDataTagAdornmentBoss, {green}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Relaunch({});
+        Tag(3, 4, {"Name", "Rule1"}, fStory, c.mode, c.table);
+        ASSERT_EQ(TextAdornments::GetRuns(fFrame, c.adornment).size(), 1u);
+        std::vector<std::string> colours;
+        for (const std::string& line : Lines(Draw())) colours.push_back(line.substr(0, line.find(" |")));
+        EXPECT_EQ(colours, c.colours);
     }
 }
 
