@@ -128,10 +128,13 @@ TEST_F(TagDisplayTest, AnOperationFailingMidwayIsRolledBackWhole) {
         int32 (*run)(IDocument*);
         std::vector<std::string> alerts;  // when it fails
         bool plainTextTags;               // the stories start with plain-text tags rather than data tags
+        int32 nth = 2;                    // the failing command's turn
     };
     const Case cases[] = {
         {"toggle", kApplyTextAttrCmdBoss, [](IDocument*) { return ToggleTagTextDisplay(); },
          {"0x1B9B00kTGPXErrorDisplaySequenceFailed"}, false},
+        {"toggle whose setting is refused", kTGPXSetTagDisplayedCmdBoss,
+         [](IDocument*) { return ToggleTagTextDisplay(); }, {"0x1B9B00kTGPXErrorDisplaySequenceFailed"}, false, 1},
         {"data tags out", kClearTextAttrCmdBoss, ConvertVarLinksToTextTags, {"0x1B9B00kTGPXErrorConvertSequenceFailed"},
          false},
         // The tag that cannot be applied says so; the walk stops there, with no alert for the
@@ -157,7 +160,7 @@ TEST_F(TagDisplayTest, AnOperationFailingMidwayIsRolledBackWhole) {
             AlertLog::Clear();
             int32 result = 0;
             {
-                FailNthCommand failing(c.failing, fail ? 2 : 1000);
+                FailNthCommand failing(c.failing, fail ? c.nth : 1000);
                 result = c.run(fDoc);
             }
             EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), kSuccess);
