@@ -426,6 +426,24 @@ TEST_F(TagAdornmentsTest, TheUnderlineFollowsTheComposedRun) {
     }
 }
 
+// Text no frame shows draws no underline: the overset end of a story, and of a path's text.
+TEST_F(TagAdornmentsTest, TextNotShownIsNotUnderlined) {
+    const UIDRef story = NewStory("ab\rcd\ref\rgh\rij\rkl\rmn\rop\rword");
+    const UIDRef frame = NewFrame(PMRect(36, 250, 300, 280));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(frame, story).IsValid());
+    ASSERT_GE(TextComposer::GetOversetIndex(story), 0);
+    ASSERT_LE(TextComposer::GetOversetIndex(story), 24);
+    Tag(24, 4, {}, story);
+    std::string longPath;
+    for (int i = 0; i < 200; ++i) longPath += "m";
+    const UIDRef path = TextComposer::CreatePathText(frame, WideString((longPath + "word").c_str()));
+    ASSERT_TRUE(path.IsValid());
+    InterfacePtr<ITGPXDataTagTextAttr> tag = TagAt(story, 24, kTGPXDataTagTextAttrBoss);
+    ASSERT_EQ(ApplyTextAttribute(Model(path), 200, 4, tag.get()), kSuccess);
+    EXPECT_TRUE(TextAdornments::GetRuns(frame, kTGPXDataTagAdornmentBoss).empty());
+    EXPECT_TRUE(Lines(Draw()).empty());
+}
+
 // ---- Page-item marks --------------------------------------------------------------------------
 
 class PageItemMarksTest : public TagAdornmentsTest {
