@@ -54,8 +54,9 @@ struct TextRenderData {
 // On a line each glyph's width is the room composition gave it, up to the next character's place
 // (kerning, tracking and a justified space's stretch included): a run's widths add up from its x
 // to where the next character stands. On a path it is the glyph's own advance.
-// A character that draws nothing (a return, a line break, a tab, an anchor) has glyph ID -1; the
-// stand-in's other glyph IDs are the characters' code points.
+// A character that draws nothing (a return, a line break, a tab, an anchor, a discretionary
+// hyphen where no line breaks) has glyph ID -1; the stand-in's other glyph IDs are the characters'
+// code points, a discretionary hyphen that a line breaks at that of "-", which it shows.
 struct TextGlyphData {
     std::vector<int32> ids;
     std::vector<PMReal> widths;

@@ -426,6 +426,23 @@ TEST_F(TagAdornmentsTest, TheUnderlineFollowsTheComposedRun) {
     }
 }
 
+// A discretionary hyphen that a line breaks at shows as a hyphen, and is underlined with its run.
+TEST_F(TagAdornmentsTest, AShownDiscretionaryHyphenIsUnderlined) {
+    const PMString times("Times"), regular("Regular");
+    const PMReal shown = FontManager::MeasureText(times, regular, 12, WideString("hy-"));
+    const PMReal dash = FontManager::MeasureText(times, regular, 12, WideString("-"));
+    const UIDRef story = NewStory("hy\u00ADphen");
+    ASSERT_TRUE(TextUtils::CreateTextFrame(NewFrame(PMRect(36, 250, 36 + shown + 1, 300)), story).IsValid());
+    Tag(0, 3, {}, story);
+    const PageDrawn drawn = DrawnOnPage();
+    ASSERT_EQ(drawn.lines.size(), 1u);
+    auto dashAt = std::find_if(drawn.chars.begin(), drawn.chars.end(), [](const auto& c) { return c.ch == u'-'; });
+    ASSERT_NE(dashAt, drawn.chars.end());
+    ASSERT_GE(dashAt - drawn.chars.begin(), 2);
+    EXPECT_NEAR(drawn.lines[0].first.X(), (dashAt - 2)->at.X(), 1e-6);
+    EXPECT_NEAR(drawn.lines[0].second.X(), dashAt->at.X() + dash, 1e-6);
+}
+
 // Text no frame shows draws no underline: the overset end of a story, and of a path's text.
 TEST_F(TagAdornmentsTest, TextNotShownIsNotUnderlined) {
     const UIDRef story = NewStory("ab\rcd\ref\rgh\rij\rkl\rmn\rop\rword");
