@@ -17,8 +17,10 @@ namespace {
 constexpr const char* kOptionsVersion = "2";
 constexpr int32 kOldFormLength = 4;
 
-// A small reader of the one JSON object the record holds: objects, strings, integers, true, false
-// and null. Every read is bounded by the text; nesting deeper than kMaxDepth is refused.
+// A small reader of the one JSON object the record holds, whole JSON: objects, arrays, strings
+// with their escapes, numbers, true, false and null. Every read is bounded by the text; nesting
+// deeper than kPdfPlaceOptionsMaxDepth is refused. Only the members of "pdfImportOptions" are
+// noted; everything else is read to be passed over.
 class OptionsReader {
 public:
     explicit OptionsReader(const std::string& text) : fText(text) {}
@@ -31,33 +33,102 @@ public:
     };
 
     bool Read(Found* found) {
-        if (!Object(0, found, false)) return false;
+        if (!Object(1, found, false)) return false;
         Space();
         return fAt == fText.size();
     }
 
 private:
-    static constexpr int kMaxDepth = 16;
+    enum class Kind { kString, kInteger, kReal, kTrue, kFalse, kNull, kObject, kArray };
+    // An integer of more digits than this stands for one out of every range the record uses.
+    static constexpr size_t kMaxIntegerDigits = 18;
 
+    bool AtEnd() const { return fAt >= fText.size(); }
     void Space() {
-        while (fAt < fText.size() && std::isspace(static_cast<unsigned char>(fText[fAt]))) ++fAt;
+        while (!AtEnd() && (fText[fAt] == ' ' || fText[fAt] == '\t' || fText[fAt] == '\n' || fText[fAt] == '\r')) ++fAt;
     }
     bool Take(char c) {
         Space();
-        if (fAt >= fText.size() || fText[fAt] != c) return false;
+        if (AtEnd() || fText[fAt] != c) return false;
         ++fAt;
+        return true;
+    }
+    // Four hex digits of a \u escape.
+    bool Hex4(uint32* unit) {
+        if (fText.size() - fAt < 4) return false;
+        *unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = fText[fAt++];
+            const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                              : (c >= 'a' && c <= 'f')                    ? c - 'a' + 10
+                              : (c >= 'A' && c <= 'F')                    ? c - 'A' + 10
+                                                                          : -1;
+            if (digit < 0) return false;
+            *unit = *unit * 16 + static_cast<uint32>(digit);
+        }
+        return true;
+    }
+    static void PutUTF8(uint32 cp, std::string* out) {
+        if (cp < 0x80) {
+            out->push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    // The text after a backslash; false for an escape JSON has not.
+    bool Escape(std::string* out) {
+        if (AtEnd()) return false;
+        const char c = fText[fAt++];
+        switch (c) {
+            case '"': case '\\': case '/': out->push_back(c); return true;
+            case 'b': out->push_back('\b'); return true;
+            case 'f': out->push_back('\f'); return true;
+            case 'n': out->push_back('\n'); return true;
+            case 'r': out->push_back('\r'); return true;
+            case 't': out->push_back('\t'); return true;
+            case 'u': break;
+            default: return false;
+        }
+        uint32 unit = 0;
+        if (!Hex4(&unit)) return false;
+        // A surrogate pair is one character; a half alone stands for the replacement character.
+        if (unit >= 0xD800 && unit < 0xDC00 && fText.compare(fAt, 2, "\\u") == 0) {
+            const size_t back = fAt;
+            uint32 low = 0;
+            fAt += 2;
+            if (Hex4(&low) && low >= 0xDC00 && low < 0xE000) {
+                PutUTF8(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00), out);
+                return true;
+            }
+            fAt = back;
+        }
+        PutUTF8(unit >= 0xD800 && unit < 0xE000 ? 0xFFFD : unit, out);
         return true;
     }
     bool String(std::string* out) {
         if (!Take('"')) return false;
         out->clear();
-        while (fAt < fText.size() && fText[fAt] != '"') {
-            if (fText[fAt] == '\\') {
-                if (++fAt >= fText.size()) return false;
+        while (!AtEnd() && fText[fAt] != '"') {
+            if (fText[fAt] != '\\') {
+                out->push_back(fText[fAt++]);
+                continue;
             }
-            out->push_back(fText[fAt++]);
+            ++fAt;
+            if (!Escape(out)) return false;
         }
-        return Take('"');
+        if (AtEnd()) return false;
+        ++fAt;
+        return true;
     }
     bool Word(const char* word) {
         const size_t n = std::strlen(word);
@@ -65,55 +136,84 @@ private:
         fAt += n;
         return true;
     }
-    // A value; `kind` says what it was: 's' string, 'i' integer, 't' true, 'f' false, 'n' null,
-    // 'o' object.
-    bool Value(int depth, char* kind, std::string* text, int64* number, Found* found, bool options) {
-        Space();
-        if (fAt >= fText.size()) return false;
-        const char c = fText[fAt];
-        if (c == '"') {
-            *kind = 's';
-            return String(text);
-        }
-        if (c == '{') {
-            *kind = 'o';
-            return Object(depth + 1, found, options);
-        }
-        if (Word("true")) return *kind = 't', true;
-        if (Word("false")) return *kind = 'f', true;
-        if (Word("null")) return *kind = 'n', true;
-        // An integer within int64; a fraction or exponent is a number but no integer.
+    size_t Digits() {
         const size_t start = fAt;
-        if (fText[fAt] == '-') ++fAt;
-        size_t digits = 0;
-        while (fAt < fText.size() && std::isdigit(static_cast<unsigned char>(fText[fAt]))) ++fAt, ++digits;
-        if (digits == 0 || digits > 18) return false;
-        *kind = 'i';
-        *number = std::stoll(fText.substr(start, fAt - start));
-        if (fAt < fText.size() && (fText[fAt] == '.' || fText[fAt] == 'e' || fText[fAt] == 'E')) {
-            *kind = 'd';
-            if (fText[fAt] == '.') ++fAt;
-            while (fAt < fText.size() && (std::isdigit(static_cast<unsigned char>(fText[fAt])) ||
-                                          std::strchr("eE+-", fText[fAt]))) ++fAt;
+        while (!AtEnd() && std::isdigit(static_cast<unsigned char>(fText[fAt]))) ++fAt;
+        return fAt - start;
+    }
+    // A number: an integer (its value, or one out of every int32 range when it has too many
+    // digits), or a real (a fraction or an exponent) that is no integer.
+    bool Number(Kind* kind, int64* number) {
+        const size_t start = fAt;
+        const bool negative = fText[fAt] == '-';
+        if (negative) ++fAt;
+        const size_t digits = Digits();
+        if (digits == 0) return false;
+        *kind = Kind::kInteger;
+        *number = digits > kMaxIntegerDigits ? (negative ? INT64_MIN : INT64_MAX)
+                                             : std::stoll(fText.substr(start, fAt - start));
+        if (!AtEnd() && fText[fAt] == '.') {
+            ++fAt;
+            if (Digits() == 0) return false;
+            *kind = Kind::kReal;
+        }
+        if (!AtEnd() && (fText[fAt] == 'e' || fText[fAt] == 'E')) {
+            ++fAt;
+            if (!AtEnd() && (fText[fAt] == '+' || fText[fAt] == '-')) ++fAt;
+            if (Digits() == 0) return false;
+            *kind = Kind::kReal;
         }
         return true;
     }
+    // A value at nesting `depth` (the level an object or array there would be).
+    bool Value(int32 depth, Kind* kind, std::string* text, int64* number, Found* found, bool options) {
+        Space();
+        if (AtEnd()) return false;
+        const char c = fText[fAt];
+        if (c == '"') {
+            *kind = Kind::kString;
+            return String(text);
+        }
+        if (c == '{') {
+            *kind = Kind::kObject;
+            return Object(depth, found, options);
+        }
+        if (c == '[') {
+            *kind = Kind::kArray;
+            return Array(depth, found);
+        }
+        if (Word("true")) return *kind = Kind::kTrue, true;
+        if (Word("false")) return *kind = Kind::kFalse, true;
+        if (Word("null")) return *kind = Kind::kNull, true;
+        return Number(kind, number);
+    }
+    bool Array(int32 depth, Found* found) {
+        if (depth > kPdfPlaceOptionsMaxDepth || !Take('[')) return false;
+        if (Take(']')) return true;
+        do {
+            Kind kind = Kind::kNull;
+            std::string text;
+            int64 number = 0;
+            if (!Value(depth + 1, &kind, &text, &number, found, false)) return false;
+        } while (Take(','));
+        return Take(']');
+    }
     // An object; inside "pdfImportOptions" (`options`) its members are noted.
-    bool Object(int depth, Found* found, bool options) {
-        if (depth > kMaxDepth || !Take('{')) return false;
+    bool Object(int32 depth, Found* found, bool options) {
+        if (depth > kPdfPlaceOptionsMaxDepth || !Take('{')) return false;
         if (Take('}')) return true;
         do {
             std::string name, text;
             if (!String(&name) || !Take(':')) return false;
-            char kind = 0;
+            Kind kind = Kind::kNull;
             int64 number = 0;
-            const bool inner = depth == 0 && name == "pdfImportOptions";
-            if (!Value(depth, &kind, &text, &number, found, inner)) return false;
+            const bool inner = depth == 1 && name == "pdfImportOptions";
+            if (!Value(depth + 1, &kind, &text, &number, found, inner)) return false;
             if (!options) continue;
-            if (name == "version") found->versionTwo = kind == 's' && text == kOptionsVersion;
-            if (name == "pageNumber" && kind == 'i') found->hasPage = true, found->page = number;
-            if (name == "cropTo" && kind == 'i') found->hasCrop = true, found->crop = number;
-            if (name == "transparentBackground") found->hasTransparent = true, found->transparent = kind == 't';
+            if (name == "version") found->versionTwo = kind == Kind::kString && text == kOptionsVersion;
+            if (name == "pageNumber" && kind == Kind::kInteger) found->hasPage = true, found->page = number;
+            if (name == "cropTo" && kind == Kind::kInteger) found->hasCrop = true, found->crop = number;
+            if (name == "transparentBackground") found->hasTransparent = true, found->transparent = kind == Kind::kTrue;
         } while (Take(','));
         return Take('}');
     }

@@ -9,6 +9,10 @@
 #include "PMTypes.h"
 #include "UIDRef.h"
 
+// How deep a record's objects and arrays may nest, its own object counting as the first level: a
+// text nested deeper is not read.
+constexpr int32 kPdfPlaceOptionsMaxDepth = 16;
+
 // The read's results.
 constexpr int32 kPdfPlaceOptionsRead = 0;
 constexpr int32 kPdfPlaceOptionsMissing = -1;

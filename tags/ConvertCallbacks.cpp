@@ -75,5 +75,9 @@ int32 TGPXConvertStoryCallback::ProcessStory(ITextModel* story, int32* start, in
         (void)UpdateProgressDialog(text, bar, 1, 0, 0, 0);  // given 0 it answers 0
         lastPercent = percent;
     }
-    return converted;
+    // A tag whose conversion failed was told and rolled back, and the conversion stopped there,
+    // answering 0; the failure it leaves for the surrounding sequence stops the walk too, so that
+    // the rest of the document is not tried tag by tag, each with its alert.
+    const ErrorCode pending = ErrorUtils::PMGetGlobalErrorCode();
+    return converted == kSuccess && pending != kSuccess ? pending : converted;
 }

@@ -37,7 +37,8 @@ public:
     [[nodiscard]] int32 WalkPageItem(IDataBase* db, UID item);
 
     // 1 for a null story; the conversion's status otherwise (0, or 6 when the scan ran out of
-    // memory). The range is left as given.
+    // memory), or the failure a tag's conversion left pending (the host's global error code). The
+    // range is left as given.
     int32 ProcessStory(ITextModel* story, int32* start, int32* length, const UIDRef& frame,
                        const int16* stopFlag) override;
 

@@ -5,12 +5,13 @@
 // an adornment keeps nothing between runs.
 //
 // A composed run is the stretch of one composed line (or of one frame's path text) that lies in
-// one run of the story's character attributes. Adornments of one run draw by ascending draw
+// one run of the story's character attributes and on one baseline. Adornments of one run draw by ascending draw
 // priority, each between a save and a restore of the port.
 //
 // Coordinates. The run's x, baseline, line top and height are in the frame's inner coordinates.
-// For a run on a line the port is moved down to the run's baseline (y = 0 is the baseline, x is
-// unchanged). For a run on the frame's path the port stays in the frame's inner coordinates and
+// A run's baseline is the line's, raised or lowered as its characters are (superscript, subscript,
+// baseline shift). For a run on a line the port is moved down to the run's baseline (y = 0 is the
+// baseline, x is unchanged). For a run on the frame's path the port stays in the frame's inner coordinates and
 // each glyph's transform places it (its baseline on the x axis from its origin); the line of a
 // path run is 1.2 × the run's size deep and its top lies 0.8 of that above the baseline, so that
 // top + 0.8 × height is the baseline.
@@ -50,8 +51,12 @@ struct TextRenderData {
 };
 
 // The run's glyphs, one per character (a surrogate pair's second half included, with width 0).
-// A character that draws nothing (a return, a line break, a tab, an anchor) has glyph ID -1; the
-// stand-in's other glyph IDs are the characters' code points.
+// On a line each glyph's width is the room composition gave it, up to the next character's place
+// (kerning, tracking and a justified space's stretch included): a run's widths add up from its x
+// to where the next character stands. On a path it is the glyph's own advance.
+// A character that draws nothing (a return, a line break, a tab, an anchor, a discretionary
+// hyphen where no line breaks) has glyph ID -1; the stand-in's other glyph IDs are the characters'
+// code points, a discretionary hyphen that a line breaks at that of "-", which it shows.
 struct TextGlyphData {
     std::vector<int32> ids;
     std::vector<PMReal> widths;

@@ -12,6 +12,7 @@
 #include "IGeometry.h"
 #include "TextComposer.h"
 #include "ITextAdornment.h"
+#include "ITextAttributes.h"
 #include "ItemDataBlocks.h"
 #include "LayoutUtils.h"
 #include "LinkRecordForm.h"
@@ -27,10 +28,12 @@
 #include "TestHelpers.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace {
@@ -89,7 +92,10 @@ protected:
         ASSERT_TRUE(TextUtils::CreateTextFrame(fFrame, fStory).IsValid());
     }
 
-    void Tag(int32 start, int32 length, const LinkSpec& spec) const {
+    // A tag of `mode` (its attribute class and product word); `table` names another word.
+    void Tag(int32 start, int32 length, const LinkSpec& spec, UIDRef story = UIDRef(),
+             int16 mode = kProductModeMerge, const char* table = nullptr) const {
+        if (!story.IsValid()) story = fStory;
         dbLinkRec link = tag_testing::MakeLink("1", spec.extraction);
         SetName(link.ruleName, spec.rule);
         SetName(link.styleRecord, spec.style);
@@ -97,11 +103,12 @@ protected:
         void* block = nullptr;
         ASSERT_EQ(SerializeLinkRecord(&link, &block, 0), 0);
         tagDataRec names;
-        GetSlugNames(names.table, names.key, names.field, names.value, kProductModeMerge);
+        GetSlugNames(names.table, names.key, names.field, names.value, mode);
         InterfacePtr<ITGPXDataTagTextAttr> tag(
-            CreateTagRecord(names.table, names.key, names.field, names.value, block, kProductModeMerge));
+            CreateTagRecord(names.table, names.key, names.field, names.value, block, mode));
         ASSERT_NE(tag, nullptr);
-        ASSERT_EQ(ApplyTagAttributeToRange(Model(fStory), start, length, tag.get()), kSuccess);
+        if (table) tag->SetTable(PMString(table));
+        ASSERT_EQ(ApplyTagAttributeToRange(Model(story), start, length, tag.get()), kSuccess);
     }
 
     std::vector<std::string> Draw(uint32 flags = kDrawFlagScreen) const {
@@ -110,6 +117,44 @@ protected:
         options.drawFlags = flags;
         EXPECT_EQ(PageDrawing::DrawPage(LayoutUtils::GetNthPage(fDB, 0), &port, options), kSuccess);
         return port.Describe();
+    }
+
+    // What a page drew, carried into the page's coordinates through the transforms in force: each
+    // drawn character at its place on its baseline, and the ends of each line.
+    struct PageDrawn {
+        struct Char {
+            char16_t ch;
+            PMPoint at;
+        };
+        std::vector<Char> chars;
+        std::vector<std::pair<PMPoint, PMPoint>> lines;
+    };
+    PageDrawn DrawnOnPage(uint32 flags = kDrawFlagScreen) const {
+        RecordingPort port;
+        PageDrawingOptions options;
+        options.drawFlags = flags;
+        EXPECT_EQ(PageDrawing::DrawPage(LayoutUtils::GetNthPage(fDB, 0), &port, options), kSuccess);
+        PageDrawn drawn;
+        std::vector<PMMatrix> saved;
+        PMMatrix current;
+        for (const PortCall& c : port.GetCalls()) {
+            const PMReal* v = c.values;
+            if (c.kind == PortCall::kSave) saved.push_back(current);
+            if (c.kind == PortCall::kRestore && !saved.empty()) {
+                current = saved.back();
+                saved.pop_back();
+            }
+            if (c.kind == PortCall::kConcat) current = PMMatrix(v[0], v[1], v[2], v[3], v[4], v[5]) * current;
+            if (c.kind == PortCall::kLine) {
+                drawn.lines.emplace_back(current.TransformPoint(PMPoint(v[0], v[1])),
+                                         current.TransformPoint(PMPoint(v[2], v[3])));
+            }
+            if (c.kind != PortCall::kText) continue;
+            const std::u16string text = c.text.GetUTF16String();
+            for (size_t i = 0; i < text.size() && i < c.xs.size(); ++i)
+                drawn.chars.push_back({text[i], current.TransformPoint(PMPoint(c.xs[i], v[1]))});
+        }
+        return drawn;
     }
 
     // Each line drawn, with the colour and width in force: "color R G B | line-width W | line X1 Y1
@@ -189,6 +234,32 @@ TEST_F(TagAdornmentsTest, UnderlineColourAndMarksFollowTheLink) {
         if (!c.third.empty()) expected.push_back(line(c.third, "1", "4.5"));
         EXPECT_EQ(Lines(Draw()), expected);
         if (!c.prefs.empty()) Relaunch({});
+    }
+}
+
+// Each mode's underline takes its own tags only: the catalog mode's in its blue, and a tag whose
+// product word is another mode's keeps the default colour without marks.
+TEST_F(TagAdornmentsTest, EachModesUnderlineKnowsItsOwnTags) {
+    const std::string green = "color 0.06 1 0.06", blue = "color 0.01 0.67 0.92";
+    const struct {
+        const char* what;
+        int16 mode;
+        const char* table;  // null: the mode's own word
+        ClassID adornment;
+        std::vector<std::string> colours;  // of the lines drawn, in order
+    } cases[] = {
+        {"catalog", kProductModeCatalog, nullptr, kTGDataTagAdornmentBoss, {blue, green, green}},
+        {"catalog class, merge word", kProductModeCatalog, "Plexora", kTGDataTagAdornmentBoss, {blue}},
+        {"merge class, catalog word", kProductModeMerge, "Tarrigo", kTGPXDataTagAdornmentBoss, {green}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Relaunch({});
+        Tag(3, 4, {"Name", "Rule1"}, fStory, c.mode, c.table);
+        ASSERT_EQ(TextAdornments::GetRuns(fFrame, c.adornment).size(), 1u);
+        std::vector<std::string> colours;
+        for (const std::string& line : Lines(Draw())) colours.push_back(line.substr(0, line.find(" |")));
+        EXPECT_EQ(colours, c.colours);
     }
 }
 
@@ -281,6 +352,113 @@ TEST_F(TagAdornmentsTest, PathTextIsUnderlinedGlyphByGlyph) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], "line " + x0 + " " + y + " " + x1 + " " + y);
     EXPECT_EQ(lines[2], "line " + x1 + " " + y + " " + x2 + " " + y);
+}
+
+// The underline lies where composition set the run: from its first character's place to the next
+// character's (tracking, justified spaces and tabs count), one unit under the baseline its
+// characters stand on (a raised run's own, that of a line after a table).
+TEST_F(TagAdornmentsTest, TheUnderlineFollowsTheComposedRun) {
+    const std::string filler = " cd ef gh ij kl mn op qr st uv wx yz ab cd ef gh ij kl mn op qr st uv wx yz ab cd";
+    const struct {
+        const char* what;
+        std::string text;
+        const char* tagged;  // its first occurrence in the text is tagged
+        std::function<void(const UIDRef& story)> set;
+    } cases[] = {
+        {"tracking", "ab tracked cd", "tracked",
+         [](const UIDRef& story) {
+             ASSERT_EQ(TextAttrUtils::ApplyAttribute(
+                           story, 0, 13,
+                           InterfacePtr<IPMUnknown>(TextAttrUtils::CreateRealAttr(kTextAttrTrackingBoss, 200)).get()),
+                       kSuccess);
+         }},
+        {"justified spaces", "ab justified" + filler, "ab justified",
+         [](const UIDRef& story) {
+             ASSERT_EQ(TextAttrUtils::ApplyAttribute(
+                           story, 0, 1,
+                           InterfacePtr<IPMUnknown>(TextAttrUtils::CreateInt32Attr(kTextAttrAlignmentBoss,
+                                                                                   kTextAlignJustify))
+                               .get(),
+                           kParaAttrStrandBoss),
+                       kSuccess);
+         }},
+        {"superscript", "ab raised cd", "raised",
+         [](const UIDRef& story) {
+             ASSERT_EQ(TextAttrUtils::ApplyAttribute(story, 3, 6,
+                                                     InterfacePtr<IPMUnknown>(TextAttrUtils::CreateInt32Attr(
+                                                                                  kTextAttrPositionBoss,
+                                                                                  kTextPositionSuperscript))
+                                                         .get()),
+                       kSuccess);
+         }},
+        {"after a tab", "ab\ttabbed cd", "tabbed", [](const UIDRef&) {}},
+        {"after a table", "ab\rtabled cd", "tabled",
+         [](const UIDRef& story) { ASSERT_TRUE(TextUtils::InsertTable(story, 3, 2, 2).IsValid()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Relaunch({});
+        const UIDRef story = NewStory(c.text.c_str());
+        ASSERT_TRUE(TextUtils::CreateTextFrame(NewFrame(PMRect(36, 250, 300, 500)), story).IsValid());
+        c.set(story);
+        const std::string tagged = c.tagged;
+        const size_t start = Text(story).find(tagged);
+        ASSERT_NE(start, std::string::npos);
+        Tag(static_cast<int32>(start), static_cast<int32>(tagged.size()), {}, story);
+
+        const PageDrawn drawn = DrawnOnPage();
+        ASSERT_EQ(drawn.lines.size(), 1u);
+        const std::u16string wanted(tagged.begin(), tagged.end());
+        size_t at = 0;
+        while (at + wanted.size() < drawn.chars.size()) {
+            bool same = true;
+            for (size_t i = 0; i < wanted.size() && same; ++i) same = drawn.chars[at + i].ch == wanted[i];
+            if (same) break;
+            ++at;
+        }
+        ASSERT_LT(at + wanted.size(), drawn.chars.size());
+        const PMPoint first = drawn.chars[at].at, next = drawn.chars[at + wanted.size()].at;
+        const auto& [from, to] = drawn.lines[0];
+        EXPECT_NEAR(from.X(), first.X(), 1e-6);
+        EXPECT_NEAR(to.X(), next.X(), 1e-6);
+        EXPECT_NEAR(from.Y(), first.Y() + 1, 1e-6);
+        EXPECT_NEAR(to.Y(), first.Y() + 1, 1e-6);
+    }
+}
+
+// A discretionary hyphen that a line breaks at shows as a hyphen, and is underlined with its run.
+TEST_F(TagAdornmentsTest, AShownDiscretionaryHyphenIsUnderlined) {
+    const PMString times("Times"), regular("Regular");
+    const PMReal shown = FontManager::MeasureText(times, regular, 12, WideString("hy-"));
+    const PMReal dash = FontManager::MeasureText(times, regular, 12, WideString("-"));
+    const UIDRef story = NewStory("hy\u00ADphen");
+    ASSERT_TRUE(TextUtils::CreateTextFrame(NewFrame(PMRect(36, 250, 36 + shown + 1, 300)), story).IsValid());
+    Tag(0, 3, {}, story);
+    const PageDrawn drawn = DrawnOnPage();
+    ASSERT_EQ(drawn.lines.size(), 1u);
+    auto dashAt = std::find_if(drawn.chars.begin(), drawn.chars.end(), [](const auto& c) { return c.ch == u'-'; });
+    ASSERT_NE(dashAt, drawn.chars.end());
+    ASSERT_GE(dashAt - drawn.chars.begin(), 2);
+    EXPECT_NEAR(drawn.lines[0].first.X(), (dashAt - 2)->at.X(), 1e-6);
+    EXPECT_NEAR(drawn.lines[0].second.X(), dashAt->at.X() + dash, 1e-6);
+}
+
+// Text no frame shows draws no underline: the overset end of a story, and of a path's text.
+TEST_F(TagAdornmentsTest, TextNotShownIsNotUnderlined) {
+    const UIDRef story = NewStory("ab\rcd\ref\rgh\rij\rkl\rmn\rop\rword");
+    const UIDRef frame = NewFrame(PMRect(36, 250, 300, 280));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(frame, story).IsValid());
+    ASSERT_GE(TextComposer::GetOversetIndex(story), 0);
+    ASSERT_LE(TextComposer::GetOversetIndex(story), 24);
+    Tag(24, 4, {}, story);
+    std::string longPath;
+    for (int i = 0; i < 200; ++i) longPath += "m";
+    const UIDRef path = TextComposer::CreatePathText(frame, WideString((longPath + "word").c_str()));
+    ASSERT_TRUE(path.IsValid());
+    InterfacePtr<ITGPXDataTagTextAttr> tag = TagAt(story, 24, kTGPXDataTagTextAttrBoss);
+    ASSERT_EQ(ApplyTextAttribute(Model(path), 200, 4, tag.get()), kSuccess);
+    EXPECT_TRUE(TextAdornments::GetRuns(frame, kTGPXDataTagAdornmentBoss).empty());
+    EXPECT_TRUE(Lines(Draw()).empty());
 }
 
 // ---- Page-item marks --------------------------------------------------------------------------
@@ -443,6 +621,48 @@ TEST_F(PdfPageLabelTest, ThePageOfAPlacedPdfStandsOnTheFramesTopEdge) {
                     .ApproxEqual(PMRect(0, -(m.ascent + m.descent), wide, 0)));
 }
 
+// A frame's records at their edges: no record gives the defaults and -1; the older record gives
+// its page from exactly 4 bytes, nothing from 1 to 3, and is read as text from 5; the JSON record
+// wins over it, and an empty one is read but gives nothing.
+TEST_F(PdfPageLabelTest, TheFramesRecordsAreReadAtTheirEdges) {
+    const std::string json = R"({"pdfImportOptions":{"version":"2","pageNumber":3,"cropTo":1}})";
+    const int32 crop = static_cast<int32>(MainPrefs.Get(kPrefPdfCropKind));
+    const struct {
+        const char* what;
+        std::vector<std::pair<uint32, std::string>> records;
+        int32 result, page, crop;
+        int16 newForm;
+    } cases[] = {
+        {"none", {}, kPdfPlaceOptionsMissing, 1, crop, 0},
+        {"older, empty", {{kOldPDFPlaceOptionsTagKey, ""}}, kPdfPlaceOptionsMissing, 1, crop, 0},
+        {"older, 3 bytes", {{kOldPDFPlaceOptionsTagKey, std::string("\x05\x00\x00", 3)}}, kPdfPlaceOptionsRead, 1,
+         crop, 0},
+        {"older, 4 bytes", {{kOldPDFPlaceOptionsTagKey, std::string("\x05\x01\x00\x00", 4)}}, kPdfPlaceOptionsRead,
+         261, crop, 0},
+        {"older, 5 bytes", {{kOldPDFPlaceOptionsTagKey, std::string("\x05\x00\x00\x00\x00", 5)}},
+         kPdfPlaceOptionsRead, 1, crop, 1},
+        {"older, JSON", {{kOldPDFPlaceOptionsTagKey, json}}, kPdfPlaceOptionsRead, 3, 1, 1},
+        {"JSON, empty", {{kPDFPlaceOptionsTagKey, ""}}, kPdfPlaceOptionsRead, 1, crop, 0},
+        {"JSON of version 1", {{kPDFPlaceOptionsTagKey, R"({"pdfImportOptions":{"version":"1","pageNumber":3}})"}},
+         kPdfPlaceOptionsRead, 1, crop, 1},
+        {"both", {{kOldPDFPlaceOptionsTagKey, std::string("\x05\x00\x00\x00", 4)}, {kPDFPlaceOptionsTagKey, json}},
+         kPdfPlaceOptionsRead, 3, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const UIDRef frame = NewFrame(PMRect(100, 300, 200, 400));
+        for (const auto& [key, bytes] : c.records) SetRecord(frame, key, bytes);
+        int32 page = -5, cropTo = -5;
+        uint16 transparent = 7;
+        int16 newForm = -5;
+        EXPECT_EQ(GetPdfPlaceOptionsOfFrame(frame, &page, &cropTo, &transparent, &newForm), c.result);
+        EXPECT_EQ(page, c.page);
+        EXPECT_EQ(cropTo, c.crop);
+        EXPECT_EQ(transparent, MainPrefs.Get(kPrefPdfTransparentBackground));
+        EXPECT_EQ(newForm, c.newForm);
+    }
+}
+
 // What the JSON record gives: only a sound object of version "2" changes the values, each member
 // that is present and of its kind.
 TEST(PdfPlaceOptionsTest, OnlyASoundRecordOfVersionTwoGivesValues) {
@@ -457,6 +677,23 @@ TEST(PdfPlaceOptionsTest, OnlyASoundRecordOfVersionTwoGivesValues) {
         {R"({"pdfImportOptions":{"version":"1","pageNumber":3}})", 9, 7, 1},
         {R"({"pdfImportOptions":{"version":2,"pageNumber":3}})", 9, 7, 1},
         {R"({"pdfImportOptions":{"version":"2","pageNumber":3.5,"cropTo":2147483648}})", 9, 7, 1},
+        // int32's own ends are read; one past is no value, and leaves the rest of the record read
+        {R"({"pdfImportOptions":{"version":"2","pageNumber":2147483647,"cropTo":-2147483648}})", 2147483647,
+         INT32_MIN, 1},
+        {R"({"pdfImportOptions":{"version":"2","pageNumber":-2147483649,"cropTo":2}})", 9, 2, 1},
+        // an integer of 18 digits, or of 19 and more, is still JSON: the other members count
+        {R"({"pdfImportOptions":{"version":"2","pageNumber":3,"cropTo":999999999999999999}})", 3, 7, 1},
+        {R"({"pdfImportOptions":{"version":"2","pageNumber":3,"cropTo":1000000000000000000}})", 3, 7, 1},
+        {R"({"pdfImportOptions":{"version":"2","pageNumber":3,"cropTo":-99999999999999999999999}})", 3, 7, 1},
+        // escapes are read as JSON reads them; a member of any JSON kind is passed over
+        {R"({"pdfImportOptions":{"version":"\u0032","page\u004Eumber":4,"x":"a\"b\\\/\n\ud83d\ude00"}})", 4, 7,
+         1},
+        {R"({"pdfImportOptions":{"version":"2","pages":[1,[2,"]"],{"a":[]},-0.5e3,true,null],"pageNumber":6}})", 6, 7,
+         1},
+        {R"({"pdfImportOptions":{"version":"2","pageNumber":3,"x":"\q"}})", 9, 7, 1},       // no such escape
+        {R"({"pdfImportOptions":{"version":"2","pageNumber":3,"x":"\u00G1"}})", 9, 7, 1},   // not hex
+        {R"({"pdfImportOptions":{"version":"2","pageNumber":3,"x":[1,]}})", 9, 7, 1},
+        {R"({"pdfImportOptions":{"version":"2","pageNumber":3,"x":[1 2]}})", 9, 7, 1},
         {R"({"pdfImportOptions":{"version":"2","pageNumber":3})", 9, 7, 1},  // cut short
         {R"({"pdfImportOptions":{"version":"2","pageNumber":3}} x)", 9, 7, 1},
         {"", 9, 7, 1},
@@ -486,6 +723,45 @@ TEST(PdfPlaceOptionsTest, OnlyASoundRecordOfVersionTwoGivesValues) {
     page = 9;
     ParsePdfPlaceOptions(PMString(deep), &page, &crop, &transparent);
     EXPECT_EQ(page, 9);
+}
+
+// Nesting is followed to kPdfPlaceOptionsMaxDepth objects and arrays, the record's own object
+// and "pdfImportOptions" counted; one level more and the record gives nothing.
+TEST(PdfPlaceOptionsTest, NestingIsReadToItsLimitAndRefusedOnePast) {
+    for (const bool array : {false, true}) {
+        for (const int32 levels : {kPdfPlaceOptionsMaxDepth, kPdfPlaceOptionsMaxDepth + 1}) {
+            SCOPED_TRACE(testing::Message() << (array ? "arrays " : "objects ") << levels);
+            std::string text = R"({"pdfImportOptions":{"version":"2","pageNumber":5,"x":)";
+            const int32 inner = levels - 2;
+            for (int32 i = 0; i < inner; ++i) text += array ? "[" : "{\"a\":";
+            text += "1";
+            for (int32 i = 0; i < inner; ++i) text += array ? "]" : "}";
+            text += "}}";
+            int32 page = 9, crop = 7;
+            int16 transparent = 1;
+            ParsePdfPlaceOptions(PMString(text), &page, &crop, &transparent);
+            EXPECT_EQ(page, levels == kPdfPlaceOptionsMaxDepth ? 5 : 9);
+        }
+    }
+}
+
+// A record cut short anywhere is no JSON and gives nothing: every read stays inside the text.
+TEST(PdfPlaceOptionsTest, ARecordCutShortAnywhereGivesNothing) {
+    const std::string whole =
+        R"({"pdfImportOptions":{"version":"\u0032","x":["a\"\ud83d\ude00",-12.5e+3,{"b":null}],"pageNumber":4,)"
+        R"("cropTo":2,"transparentBackground":false}})";
+    int32 page = 9, crop = 7;
+    int16 transparent = 1;
+    ParsePdfPlaceOptions(PMString(whole), &page, &crop, &transparent);
+    ASSERT_EQ(page, 4);
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        page = 9, crop = 7, transparent = 1;
+        ParsePdfPlaceOptions(PMString(whole.substr(0, cut)), &page, &crop, &transparent);
+        EXPECT_EQ(page, 9);
+        EXPECT_EQ(crop, 7);
+        EXPECT_EQ(transparent, 1);
+    }
 }
 
 }  // namespace

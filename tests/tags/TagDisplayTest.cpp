@@ -117,54 +117,69 @@ TEST_F(TagDisplayTest, ToggleWithoutTagsFlipsTheSettingAlone) {
     EXPECT_EQ(Text(story), "plain text\r");
 }
 
-// A toggle or a conversion whose second story fails leaves the document as it was, with no undo
-// step, and says so; without the failure each goes through in one step. (A conversion step runs in
-// a sequence of its own that rolls itself back: only the operation's result tells the failure.)
+// A toggle or a conversion whose second story fails stops there and leaves the document as it
+// was, with no undo step, and says so; without the failure each goes through in one step. (A
+// conversion step runs in a sequence of its own that rolls itself back: only the operation's
+// result tells the failure.)
 TEST_F(TagDisplayTest, AnOperationFailingMidwayIsRolledBackWhole) {
     struct Case {
         const char* what;
         ClassID failing;  // the command that fails in the second story
         int32 (*run)(IDocument*);
-        const char* alert;
+        std::vector<std::string> alerts;  // when it fails
+        bool plainTextTags;               // the stories start with plain-text tags rather than data tags
+        int32 nth = 2;                    // the failing command's turn
     };
     const Case cases[] = {
         {"toggle", kApplyTextAttrCmdBoss, [](IDocument*) { return ToggleTagTextDisplay(); },
-         "0x1B9B00kTGPXErrorDisplaySequenceFailed"},
-        {"data tags out", kClearTextAttrCmdBoss, ConvertVarLinksToTextTags, "0x1B9B00kTGPXErrorConvertSequenceFailed"},
+         {"0x1B9B00kTGPXErrorDisplaySequenceFailed"}, false},
+        {"toggle whose setting is refused", kTGPXSetTagDisplayedCmdBoss,
+         [](IDocument*) { return ToggleTagTextDisplay(); }, {"0x1B9B00kTGPXErrorDisplaySequenceFailed"}, false, 1},
+        {"data tags out", kClearTextAttrCmdBoss, ConvertVarLinksToTextTags, {"0x1B9B00kTGPXErrorConvertSequenceFailed"},
+         false},
+        // The tag that cannot be applied says so; the walk stops there, with no alert for the
+        // stories after it.
+        {"plain-text tags in", kApplyTextAttrCmdBoss, ConvertTextTagsToVarLinks,
+         {"The tag could not be applied to the text.", "0x1B9B00kTGPXErrorConvertSequenceFailed"}, true},
     };
     for (const Case& c : cases) {
         for (const bool fail : {true, false}) {
             SCOPED_TRACE(std::string(c.what) + (fail ? " failing" : " going through"));
-            const UIDRef first = NewStory("one a"), second = NewStory("two b");
-            TagText(first, 0, 3, "1");
-            TagText(second, 0, 3, "2");
-            const std::string before = Text(first) + Text(second);
-            const std::string tagsBefore = TagOf(first, 0) + TagOf(second, 0);
+            const UIDRef first = NewStory(c.plainTextTags ? "<!$K1; Name; ; ; : >one<!!> a" : "one a");
+            const UIDRef second = NewStory(c.plainTextTags ? "<!$K2; Name; ; ; : >two<!!> b" : "two b");
+            const UIDRef third = NewStory(c.plainTextTags ? "<!$K3; Name; ; ; : >six<!!> c" : "six c");
+            if (!c.plainTextTags) {
+                TagText(first, 0, 3, "1");
+                TagText(second, 0, 3, "2");
+                TagText(third, 0, 3, "3");
+            }
+            const std::string before = Text(first) + Text(second) + Text(third);
+            const std::string tagsBefore = TagOf(first, 0) + TagOf(second, 0) + TagOf(third, 0);
             const size_t steps = UndoManager::UndoNames(fDB).size();
             const int16 setting = GetTagsDisplayed();
             AlertLog::Clear();
             int32 result = 0;
             {
-                FailNthCommand failing(c.failing, fail ? 2 : 1000);
+                FailNthCommand failing(c.failing, fail ? c.nth : 1000);
                 result = c.run(fDoc);
             }
             EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), kSuccess);
             if (!fail) {
                 EXPECT_EQ(result, kSuccess);
                 EXPECT_TRUE(AlertLog::Entries().empty());
-                EXPECT_NE(Text(first), "one a\r");
-                EXPECT_NE(Text(second), "two b\r");
+                EXPECT_NE(Text(first), before.substr(0, before.find('\r') + 1));
+                EXPECT_NE(Text(third), before.substr(before.rfind('\r', before.size() - 2) + 1));
                 EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps + 1);
                 ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
-                EXPECT_EQ(Text(first) + Text(second), before);
+                EXPECT_EQ(Text(first) + Text(second) + Text(third), before);
                 continue;
             }
             EXPECT_NE(result, kSuccess);
-            EXPECT_EQ(Text(first) + Text(second), before);
-            EXPECT_EQ(TagOf(first, 0) + TagOf(second, 0), tagsBefore);
+            EXPECT_EQ(Text(first) + Text(second) + Text(third), before);
+            EXPECT_EQ(TagOf(first, 0) + TagOf(second, 0) + TagOf(third, 0), tagsBefore);
             EXPECT_EQ(GetTagsDisplayed(), setting);
             EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps);
-            EXPECT_EQ(AlertTexts(), std::vector<std::string>{c.alert});
+            EXPECT_EQ(AlertTexts(), c.alerts);
         }
     }
 }

@@ -1214,6 +1214,17 @@ ErrorCode TextComposer::Autoflow(const UIDRef& story, int32* added) {
     return status;
 }
 
+namespace {
+
+// A discretionary hyphen that the line breaks at shows as a hyphen (composition gave it one's
+// width).
+bool ShowsHyphen(const std::u16string& text, const ComposedLine& line, const std::vector<PMReal>& glyphs) {
+    return line.span > 0 && text[static_cast<size_t>(line.start + line.span - 1)] == kSoftHyphen &&
+           !glyphs.empty() && glyphs.back() > 0;
+}
+
+}  // namespace
+
 void hostimpl::DrawFrameText(IDataBase* db, UID multiColumn, IGraphicsPort* port) {
     auto* data = ImplAt<MultiColumnTextFrame, IMultiColumnTextFrame>(db, multiColumn);
     const UID story = data ? data->GetStoryUID() : kInvalidUID;
@@ -1233,10 +1244,8 @@ void hostimpl::DrawFrameText(IDataBase* db, UID multiColumn, IGraphicsPort* port
         for (size_t l = 0; l < col.lines.size(); ++l) {
             const ComposedLine& line = col.lines[l];
             const std::vector<PMReal>& edges = col.edges[l];
-            // A discretionary hyphen the line breaks at shows as a hyphen.
             const int32 last = line.start + line.span - 1;
-            const bool hyphenShown = line.span > 0 && text[static_cast<size_t>(last)] == kSoftHyphen &&
-                                     col.glyphs[l].back() > 0;
+            const bool hyphenShown = ShowsHyphen(text, line, col.glyphs[l]);
             auto drawn = [&](int32 index) {
                 return !IsUndrawn(text[static_cast<size_t>(index)]) || (hyphenShown && index == last);
             };
@@ -1307,18 +1316,24 @@ std::vector<SetGlyphLine> hostimpl::FrameGlyphLines(const UIDRef& frame) {
                 out.top = line.bounds.Top();
                 out.height = line.bounds.Height();
                 out.baseline = line.baseline;
+                const bool hyphenShown = ShowsHyphen(text, line, col.glyphs[l]);
                 for (int32 k = 0; k < line.span; ++k) {
                     const int32 index = line.start + k;
                     const char16_t unit = text[static_cast<size_t>(index)];
                     const SetAttrs& a = fmt.At(index);
                     SetGlyph g;
                     g.index = index;
+                    // Its width is the room the line gave it up to the next character: its
+                    // advance with the kerning and tracking after it and a justified space's
+                    // stretch, so that a run's widths add up to where the next run starts.
                     g.x = col.edges[l][static_cast<size_t>(k)];
-                    g.width = col.glyphs[l][static_cast<size_t>(k)];
+                    g.width = col.edges[l][static_cast<size_t>(k) + 1] - g.x;
                     g.id = IsUndrawn(unit) ? -1 : static_cast<int32>(unit);
+                    if (hyphenShown && k == line.span - 1) g.id = u'-';
                     g.family = a.family;
                     g.style = a.style;
                     g.size = a.setSize;
+                    g.rise = a.rise;
                     out.glyphs.push_back(g);
                 }
                 result.push_back(std::move(out));

@@ -15,8 +15,8 @@ struct AdornedRun : TextAdornmentCall {
     std::vector<TextAdornmentRequest> requests;
 };
 
-// The line cut where the story's character-attribute runs begin and end, each piece with the
-// adornments its attributes ask for.
+// The line cut where the story's character-attribute runs begin and end (and where the baseline
+// rises or falls), each piece with the adornments its attributes ask for.
 std::vector<AdornedRun> SplitLine(IDataBase* db, const SetGlyphLine& line) {
     std::vector<AdornedRun> runs;
     const UIDRef story(db, line.story);
@@ -31,7 +31,8 @@ std::vector<AdornedRun> SplitLine(IDataBase* db, const SetGlyphLine& line) {
         piece.run.story = story;
         piece.run.start = first.index;
         piece.run.x = first.x;
-        piece.run.y = line.onPath ? 0 : line.baseline;
+        // A raised or lowered run stands on its own baseline.
+        piece.run.y = line.onPath ? 0 : line.baseline - first.rise;
         piece.run.hasLine = true;
         piece.run.lineTop = line.top;
         piece.run.lineHeight = line.height;
@@ -39,7 +40,8 @@ std::vector<AdornedRun> SplitLine(IDataBase* db, const SetGlyphLine& line) {
         piece.render.style = first.style;
         piece.render.size = first.size;
         int32 last = first.index;
-        while (k < line.glyphs.size() && line.glyphs[k].index >= runStart && line.glyphs[k].index < runEnd) {
+        while (k < line.glyphs.size() && line.glyphs[k].index >= runStart && line.glyphs[k].index < runEnd &&
+               line.glyphs[k].rise == first.rise) {
             const SetGlyph& g = line.glyphs[k];
             piece.glyphs.ids.push_back(g.id);
             piece.glyphs.widths.push_back(g.width);
@@ -81,7 +83,7 @@ void DrawTextAdornments(const UIDRef& frame, IGraphicsPort* port, uint32 drawFla
                 port->Save();
                 if (!line.onPath) {
                     PMMatrix toBaseline;
-                    toBaseline.Translate(0, line.baseline);
+                    toBaseline.Translate(0, piece.run.y);
                     port->Concat(toBaseline);
                 }
                 adornment->Draw(port, drawFlags, &piece.run, &piece.render, &piece.glyphs);

@@ -342,11 +342,12 @@ void DrawPathText(const UIDRef& frame, IGraphicsPort* port);
 struct SetGlyph {
     int32 index = 0;   // text index
     PMReal x = 0;      // where the line set it (a path glyph: 0, its transform places it)
-    PMReal width = 0;  // its own advance
+    PMReal width = 0;  // what the line gave it: the next character's x less its own
     int32 id = -1;     // -1 for a character that draws nothing, else its code point
     PMString family;
     PMString style;
     PMReal size = 0;
+    PMReal rise = 0;   // how far its baseline stands above the line's (0 on a path)
     PMMatrix transform;  // path glyphs: from the glyph's space into the frame's
 };
 struct SetGlyphLine {
