@@ -215,10 +215,9 @@ int16 ApplyLinkRule(LinkStepState& state, int16 status) {
     texts.criteriaName = link->searchCriteria;
     texts.styleName = link->styleRecord;
     int16 ruleUTF8 = state.sourceIsUTF8;
-    int16 resultWord = 0;
     const int16 lookup = state.mergeKind == kMergeKindMerge ? kRuleLookupBuildDocument : kRuleLookupByKey;
     const int16 ruleError = EvaluateLinkRule(state.item, link->ruleName, &ruleData, &ruleLength, &ruleUTF8,
-                                             &resultWord, state.recordNumber + 1, lookup, texts,
+                                             state.ruleActions, state.recordNumber + 1, lookup, texts,
                                              state.collectingAssets ? 1 : 0);
     // The rules plug-in's block comes from the shared memory-block service: a length it states
     // beyond the block is read only up to the block's end.
