@@ -34,6 +34,10 @@ struct LinkStepState {
     int32 dataLength = 0;
     int16 fetchStatus = kFetchFound;
     int32 recordNumber = -1;
+    // The walker's rule-action block (RuleActionBlock, RequestRecords.h): the link rule files in
+    // it the link and style actions it leaves to the walker. Null where nobody carries them out
+    // (the core's fetch of a link's text).
+    unsigned char* ruleActions = nullptr;
 
     bool fetchedData = false;
     bool deleteLink = false;

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 // ---- Status record (the args of a large or small request): 368 bytes ----------------------------
 namespace ModuleStatusRecord {
@@ -100,18 +101,20 @@ constexpr std::size_t kIndex = 36;         // int32: a rule's index (2017), a re
 constexpr std::size_t kRuleTypeOut = 40;   // pointer to an int16 that receives the rule's type (2017)
 constexpr std::size_t kRuleSetName = 48;   // pointer to a length-prefixed name
 constexpr std::size_t kRuleName = 64;      // pointer to a length-prefixed name
-constexpr std::size_t kStyleName = 80;     // pointer to a length-prefixed name
+constexpr std::size_t kStyleName = 80;     // pointer to a zero-terminated style name (2022, 2023)
 constexpr std::size_t kDocument = 88;      // pointer to the document
-constexpr std::size_t kFrame = 96;         // UIDRef, 16 bytes
+constexpr std::size_t kFrame = 96;         // UIDRef, 16 bytes: a frame (2001, 2003, 2032), the styled item (2022, 2023)
 constexpr std::size_t kTextModel = 112;    // pointer
 constexpr std::size_t kTextStart = 120;    // int32
 constexpr std::size_t kTextEnd = 124;      // int32
 constexpr std::size_t kRuleRecord = 128;   // pointer to a 332-byte rule record
 constexpr std::size_t kRuleContext = 136;  // pointer to the rule context record
-// The two results an evaluation fills (2005 to 2007): an int16 result word each, except that a
-// frame rule (2006) puts its first result into the caller's length-prefixed buffer.
-constexpr std::size_t kFirstResult = 144;
-constexpr std::size_t kSecondResult = 152;
+// The two rule-action lists an evaluation fills (2005 to 2007), each a pointer to a whole
+// RuleActionBlock: the first takes the data actions and every action that is neither a link nor a
+// style action, the second the link and style actions (delete, skip, paragraph and character
+// style). The sender owns both; the rules plug-in clears and fills them.
+constexpr std::size_t kFirstActionList = 144;
+constexpr std::size_t kSecondActionList = 152;
 constexpr std::size_t kEvaluationModeAddress = 160;  // address of the int16 evaluation mode (2005, 2006)
 constexpr std::size_t kPageRuleOption = 176;         // int16: the page rule's option value (2007)
 constexpr std::size_t kCriteriaLinkNames = 184;      // list that receives the links a rule's criteria use (2035)
@@ -164,22 +167,48 @@ static_assert(kStyleName + kTextSize <= kSize, "the style name ends inside the r
 }  // namespace RuleContext
 
 // ---- Rule-action block (what a link or frame rule asks the merge to do): 65,730 bytes ---------
-// An int16 count, then up to kMaxEntries entries, each an int16 action code, an int16 and a
-// zero-terminated argument text.
+// An int16 count, then up to kMaxEntries entries, each an int16 action code, the action's int16
+// status and a zero-terminated argument text. The rules plug-in fills the block, so its reader
+// trusts neither: a count outside 0 to kMaxEntries is held to that range, and an argument is read
+// up to its zero or the end of its field, whichever comes first.
 namespace RuleActionBlock {
 constexpr std::size_t kCount = 0;  // int16
 constexpr std::size_t kFirstEntry = 2;
 constexpr std::size_t kEntrySize = 2054;
 constexpr std::size_t kEntryCode = 0;      // int16
+constexpr std::size_t kEntryStatus = 2;    // int16
 constexpr std::size_t kEntryArgument = 4;  // C string
 constexpr std::size_t kArgumentSize = 2050;
 constexpr int32 kMaxEntries = 32;
 constexpr std::size_t kSize = kFirstEntry + kMaxEntries * kEntrySize;
 constexpr std::size_t EntryOffset(int32 index) { return kFirstEntry + static_cast<std::size_t>(index) * kEntrySize; }
+static_assert(kFirstEntry == kCount + 2, "the entries follow the count");
+static_assert(kEntryStatus == kEntryCode + 2 && kEntryArgument == kEntryStatus + 2, "code, status, argument");
 static_assert(kSize == 65730, "the rule-action block holds its count and 32 entries");
 static_assert(kEntryArgument + kArgumentSize == kEntrySize, "the argument ends its entry");
 // The action of a frame rule that names the PDF page a frame places.
 constexpr int16 kActionPdfPage = 30;
+// The style actions of a link rule, which the merge carries out on the merged text.
+constexpr int16 kActionParagraphStyle = 10;
+constexpr int16 kActionCharacterStyle = 11;
+
+// The entries to read: the stored count held to 0 to kMaxEntries.
+inline int32 EntryCount(const unsigned char* block) {
+    int16 count = 0;
+    std::memcpy(&count, block + kCount, sizeof count);
+    return count < 0 ? 0 : count > kMaxEntries ? kMaxEntries : count;
+}
+inline int16 EntryCode(const unsigned char* block, int32 index) {
+    int16 code = 0;
+    std::memcpy(&code, block + EntryOffset(index) + kEntryCode, sizeof code);
+    return code;
+}
+// The argument of entry `index`: its bytes up to the zero, or the whole field when it has none.
+inline std::string EntryArgument(const unsigned char* block, int32 index) {
+    const char* argument = reinterpret_cast<const char*>(block + EntryOffset(index) + kEntryArgument);
+    const void* end = std::memchr(argument, 0, kArgumentSize);
+    return std::string(argument, end ? static_cast<const char*>(end) - argument : kArgumentSize);
+}
 }  // namespace RuleActionBlock
 
 // ---- Native accessors ------------------------------------------------------------------------

@@ -297,7 +297,7 @@ int16 EvaluateFrameRule(const UIDRef& frame, int16 lookupMode, OpenDataSource* s
 }
 
 int16 EvaluateLinkRule(const UIDRef& item, const unsigned char* ruleName, void** data, int16* dataLength,
-                       int16* flagWord, int16* resultWord, int32 recordNumber, int16 lookupMode,
+                       int16* flagWord, unsigned char* actions, int32 recordNumber, int16 lookupMode,
                        const LinkRuleTexts& texts, int16 option) {
     if (lookupMode == kRuleLookupNoRules) return 0;
 
@@ -316,7 +316,7 @@ int16 EvaluateLinkRule(const UIDRef& item, const unsigned char* ruleName, void**
     Set<int32>(Context(), RuleContext::kSlotNumber, NumberOf(texts.searchKey));
 
     int16 optionValue = option;
-    const int16 result = RulesEvaluateLinkRule(Context(), data, dataLength, flagWord, resultWord, &optionValue);
+    const int16 result = RulesEvaluateLinkRule(Context(), data, dataLength, flagWord, actions, &optionValue);
     return FinishEvaluation(result, ruleName, kRuleTypeLink);
 }
 

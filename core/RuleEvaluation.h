@@ -54,7 +54,8 @@ int16 EvaluateFrameRule(const UIDRef& frame, int16 lookupMode, OpenDataSource* s
                         int16 option);
 
 // Evaluates the rule `ruleName` of a variable link for `recordNumber`. The four texts may be
-// null; the search key is also read as the slot number.
+// null; the search key is also read as the slot number. `actions` (a RuleActionBlock, may be
+// null) receives the link and style actions the rule leaves to the merge.
 struct LinkRuleTexts {
     const unsigned char* callerText = nullptr;
     const unsigned char* searchKey = nullptr;
@@ -63,7 +64,7 @@ struct LinkRuleTexts {
 };
 [[nodiscard]]
 int16 EvaluateLinkRule(const UIDRef& item, const unsigned char* ruleName, void** data, int16* dataLength,
-                       int16* flagWord, int16* resultWord, int32 recordNumber, int16 lookupMode,
+                       int16* flagWord, unsigned char* actions, int32 recordNumber, int16 lookupMode,
                        const LinkRuleTexts& texts, int16 option);
 
 // Evaluates the page rules of spreads firstSpread to lastSpread (1-based), limited to pages

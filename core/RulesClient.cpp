@@ -66,15 +66,16 @@ private:
 };
 
 [[nodiscard]]
-int16 ApplyStyleAction(int32 opcode, void* textModel, int32 start, int32 end, const unsigned char* styleName,
-                       int32 value, void* pointer) {
+int16 ApplyStyleAction(int32 opcode, void* textModel, int32 start, int32 end, const char* styleName,
+                       int32 recordIndex, const unsigned char* ruleName, const UIDRef& item) {
     return RulesRequest(opcode, Extended::WithRunFlags)
         .Put<void*>(RulesArgs::kTextModel, textModel)
         .Put<int32>(RulesArgs::kTextStart, start)
         .Put<int32>(RulesArgs::kTextEnd, end)
-        .Put<const unsigned char*>(RulesArgs::kStyleName, styleName)
-        .Put<int32>(RulesArgs::kIndex, value)
-        .Put<void*>(RulesArgs::kRuleName, pointer)
+        .Put<const char*>(RulesArgs::kStyleName, styleName)
+        .Put<int32>(RulesArgs::kIndex, recordIndex)
+        .Put<const unsigned char*>(RulesArgs::kRuleName, ruleName)
+        .PutUIDRef(RulesArgs::kFrame, item)
         .Send();
 }
 
@@ -146,25 +147,25 @@ int16 RulesSetPageRuleRecord(IDocument* document, int32 pageNumber, const unsign
 }
 
 namespace {
-// The result words the rules plug-in clears and sets during evaluations; nobody here reads them.
-struct RuleResultWords {
-    int16 link = 0;
-    int16 frame = 0;
-    int16 page1 = 0;
-    int16 page2 = 0;
+// The action lists an evaluation fills that nobody here reads (the first list of a link rule, the
+// second of a frame rule, both of a page rule): whole lists all the same, since the rules plug-in
+// writes up to a list's full size into each. Evaluations do not nest, so one pair serves them all.
+struct UnreadActionLists {
+    alignas(8) unsigned char first[RuleActionBlock::kSize] = {};
+    alignas(8) unsigned char second[RuleActionBlock::kSize] = {};
 };
-RuleResultWords gResultWords;
+UnreadActionLists gUnreadLists;
 }  // namespace
 
 int16 RulesEvaluateLinkRule(unsigned char* context, void** data, int16* dataLength, int16* flagWord,
-                            int16* callerResult, int16* option) {
+                            unsigned char* actions, int16* option) {
     return RulesRequest(kRulesEvaluateLinkRuleOp, Extended::WithRunFlags)
         .Put<unsigned char*>(RulesArgs::kRuleContext, context)
         .Put<void**>(RulesArgs::kDataAddress, data)
         .Put<int16*>(RulesArgs::kLengthAddress, dataLength)
         .Put<int16*>(RulesArgs::kFlagWordAddress, flagWord)
-        .Put<int16*>(RulesArgs::kFirstResult, &gResultWords.link)
-        .Put<int16*>(RulesArgs::kSecondResult, callerResult)
+        .Put<unsigned char*>(RulesArgs::kFirstActionList, gUnreadLists.first)
+        .Put<unsigned char*>(RulesArgs::kSecondActionList, actions ? actions : gUnreadLists.second)
         .Put<int16*>(RulesArgs::kEvaluationModeAddress, option)
         .Send();
 }
@@ -172,8 +173,8 @@ int16 RulesEvaluateLinkRule(unsigned char* context, void** data, int16* dataLeng
 int16 RulesEvaluateFrameRule(unsigned char* context, unsigned char* buffer, int16* option) {
     return RulesRequest(kRulesEvaluateFrameRuleOp, Extended::WithRunFlags)
         .Put<unsigned char*>(RulesArgs::kRuleContext, context)
-        .Put<unsigned char*>(RulesArgs::kFirstResult, buffer)
-        .Put<int16*>(RulesArgs::kSecondResult, &gResultWords.frame)
+        .Put<unsigned char*>(RulesArgs::kFirstActionList, buffer)
+        .Put<unsigned char*>(RulesArgs::kSecondActionList, gUnreadLists.second)
         .Put<int16*>(RulesArgs::kEvaluationModeAddress, option)
         .Send();
 }
@@ -182,8 +183,8 @@ int16 RulesEvaluatePageRule(IDocument* document, unsigned char* context, int16 o
     return RulesRequest(kRulesEvaluatePageRuleOp, Extended::WithRunFlags)
         .Put<IDocument*>(RulesArgs::kDocument, document)
         .Put<unsigned char*>(RulesArgs::kRuleContext, context)
-        .Put<int16*>(RulesArgs::kFirstResult, &gResultWords.page1)
-        .Put<int16*>(RulesArgs::kSecondResult, &gResultWords.page2)
+        .Put<unsigned char*>(RulesArgs::kFirstActionList, gUnreadLists.first)
+        .Put<unsigned char*>(RulesArgs::kSecondActionList, gUnreadLists.second)
         .Put<int16>(RulesArgs::kPageRuleOption, option)
         .Send();
 }
@@ -215,14 +216,16 @@ int16 RulesGetRuleNameAt(const unsigned char* ruleSetName, int32 index, unsigned
         .Send();
 }
 
-int16 RulesApplyCharStyleAction(void* textModel, int32 start, int32 end, const unsigned char* styleName, int32 value,
-                                void* pointer) {
-    return ApplyStyleAction(kRulesApplyCharStyleActionOp, textModel, start, end, styleName, value, pointer);
+int16 RulesApplyCharStyleAction(void* textModel, int32 start, int32 end, const char* styleName, int32 recordIndex,
+                                const unsigned char* ruleName, const UIDRef& item) {
+    return ApplyStyleAction(kRulesApplyCharStyleActionOp, textModel, start, end, styleName, recordIndex, ruleName,
+                            item);
 }
 
-int16 RulesApplyParaStyleAction(void* textModel, int32 start, int32 end, const unsigned char* styleName, int32 value,
-                                void* pointer) {
-    return ApplyStyleAction(kRulesApplyParaStyleActionOp, textModel, start, end, styleName, value, pointer);
+int16 RulesApplyParaStyleAction(void* textModel, int32 start, int32 end, const char* styleName, int32 recordIndex,
+                                const unsigned char* ruleName, const UIDRef& item) {
+    return ApplyStyleAction(kRulesApplyParaStyleActionOp, textModel, start, end, styleName, recordIndex, ruleName,
+                            item);
 }
 
 int16 RulesShowPalette() { return RulesRequest::SendBare(kRulesShowPaletteOp); }

@@ -71,11 +71,14 @@ bool FrameRulesHaveCode29(const UIDRef& frame);
 bool FrameRulesHaveCodes14To18(const UIDRef& frame);
 [[nodiscard]] int16 RulesSetPageRuleRecord(IDocument* document, int32 pageNumber, const unsigned char* ruleRecord);
 // Evaluates the link rule the context names over the link's data (the rules plug-in may replace
-// the data block, its length and the flag word). `callerResult` receives the caller's result word.
+// the data block, its length and the flag word). `actions` (a RuleActionBlock of the caller, may
+// be null) receives the link and style actions the merge carries out itself; the other list the
+// evaluation fills is the client's own and read by nobody.
 [[nodiscard]]
 int16 RulesEvaluateLinkRule(unsigned char* context, void** data, int16* dataLength, int16* flagWord,
-                            int16* callerResult, int16* option);
-// Evaluates the frame rule the context names; `buffer` is the caller's length-prefixed buffer.
+                            unsigned char* actions, int16* option);
+// Evaluates the frame rule the context names; `buffer` (a RuleActionBlock of the caller) receives
+// the frame's actions, such as the PDF page it places.
 [[nodiscard]] int16 RulesEvaluateFrameRule(unsigned char* context, unsigned char* buffer, int16* option);
 // Evaluates the page rule the context names.
 [[nodiscard]] int16 RulesEvaluatePageRule(IDocument* document, unsigned char* context, int16 option);
@@ -89,12 +92,17 @@ int16 RulesEvaluateLinkRule(unsigned char* context, void** data, int16* dataLeng
 // field); `outWord` may be null.
 [[nodiscard]]
 int16 RulesGetRuleNameAt(const unsigned char* ruleSetName, int32 index, unsigned char* ruleName, int16* outWord);
+// Has the rules plug-in carry out a link rule's character (2022) or paragraph (2023) style action
+// on the text from `start` to `end` of `textModel` (an ITextModel): `styleName` is the action's
+// zero-terminated argument, whose placeholders the rules plug-in expands for `recordIndex`
+// (0-based) and `item`; `ruleName` (length-prefixed) names the rule in its messages. 0, or the
+// rules plug-in's status (-1065 or -1066 for a style the document lacks).
 [[nodiscard]]
-int16 RulesApplyCharStyleAction(void* textModel, int32 start, int32 end, const unsigned char* styleName,
-                                int32 value, void* pointer);
+int16 RulesApplyCharStyleAction(void* textModel, int32 start, int32 end, const char* styleName, int32 recordIndex,
+                                const unsigned char* ruleName, const UIDRef& item);
 [[nodiscard]]
-int16 RulesApplyParaStyleAction(void* textModel, int32 start, int32 end, const unsigned char* styleName,
-                                int32 value, void* pointer);
+int16 RulesApplyParaStyleAction(void* textModel, int32 start, int32 end, const char* styleName, int32 recordIndex,
+                                const unsigned char* ruleName, const UIDRef& item);
 [[nodiscard]] int16 RulesShowPalette();
 [[nodiscard]] int16 RulesHidePalette();
 // The palette's visibility as the rules plug-in reports it; false when the request failed.

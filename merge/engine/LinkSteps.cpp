@@ -16,7 +16,9 @@
 #include "PStrings.h"
 #include "PageItemInfo.h"
 #include "Placeholders.h"
+#include "RequestRecords.h"
 #include "RuleEvaluation.h"
+#include "RulesClient.h"
 #include "RunFlags.h"
 #include "SystemServices.h"
 #include "TextEncoding.h"
@@ -215,10 +217,9 @@ int16 ApplyLinkRule(LinkStepState& state, int16 status) {
     texts.criteriaName = link->searchCriteria;
     texts.styleName = link->styleRecord;
     int16 ruleUTF8 = state.sourceIsUTF8;
-    int16 resultWord = 0;
     const int16 lookup = state.mergeKind == kMergeKindMerge ? kRuleLookupBuildDocument : kRuleLookupByKey;
     const int16 ruleError = EvaluateLinkRule(state.item, link->ruleName, &ruleData, &ruleLength, &ruleUTF8,
-                                             &resultWord, state.recordNumber + 1, lookup, texts,
+                                             state.ruleActions, state.recordNumber + 1, lookup, texts,
                                              state.collectingAssets ? 1 : 0);
     // The rules plug-in's block comes from the shared memory-block service: a length it states
     // beyond the block is read only up to the block's end.
@@ -259,6 +260,26 @@ int16 ApplyLinkRuleOutcome(LinkStepState& state, int16 ruleError, const uint8* r
         if (state.fetchStatus == kFetchNoData) state.fetchStatus = kFetchFound;
     }
     return 0;
+}
+
+int16 ApplyRuleStyleActions(LinkStepState& state, ITextModel* story, int32 start, int32 length, int16 status) {
+    if (status != 0 || !state.updateContent || state.collectingAssets || !state.ruleActions || !story) return status;
+    const unsigned char* actions = state.ruleActions;
+    const unsigned char* ruleName = state.linkRecord ? state.linkRecord->ruleName : nullptr;
+    const int32 count = RuleActionBlock::EntryCount(actions);
+    for (int32 i = 0; i < count; ++i) {
+        const int16 code = RuleActionBlock::EntryCode(actions, i);
+        if (code != RuleActionBlock::kActionParagraphStyle && code != RuleActionBlock::kActionCharacterStyle) continue;
+        const std::string styleName = RuleActionBlock::EntryArgument(actions, i);
+        const int16 result =
+            code == RuleActionBlock::kActionParagraphStyle
+                ? RulesApplyParaStyleAction(story, start, start + length, styleName.c_str(), state.recordNumber,
+                                            ruleName, state.item)
+                : RulesApplyCharStyleAction(story, start, start + length, styleName.c_str(), state.recordNumber,
+                                            ruleName, state.item);
+        if (result != 0) state.stopFlag |= 1;
+    }
+    return status;
 }
 
 int16 AnalyseLinkStatus(LinkStepState& state, int16 status) {

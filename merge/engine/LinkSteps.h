@@ -18,6 +18,8 @@
 
 #include <string>
 
+class ITextModel;
+
 // Frees the state's data.
 void FreeLinkStepData(LinkStepState& state);
 
@@ -55,8 +57,10 @@ void FreeLinkStepData(LinkStepState& state);
 // step and the descriptor fetch): only when rules are on, the link names a rule and the link is
 // neither a bad tag nor a key without a match. The rules plug-in is given a copy of the data
 // (none for a no-data link) in the data's encoding with its UTF-8 flag, the data also as the
-// caller text, the record number counted from 1, the link's key, criteria and style names; what
-// it gives back goes through ApplyLinkRuleOutcome, so a rule that leaves the data alone keeps it.
+// caller text, the record number counted from 1, the link's key, criteria and style names, and
+// the state's rule-action block, which the rule fills with the link and style actions it leaves
+// to the walker; the data it gives back goes through ApplyLinkRuleOutcome, so a rule that leaves
+// the data alone keeps it.
 // Data longer than kLinkRuleDataMax (the rule's 16-bit length word) is not given to the rule: the
 // link keeps it and the user is told.
 constexpr int32 kLinkRuleDataMax = 32767;
@@ -69,6 +73,16 @@ constexpr int32 kLinkRuleDataMax = 32767;
 // a rule made for a no-data link makes it found.
 [[nodiscard]] int16 ApplyLinkRuleOutcome(LinkStepState& state, int16 ruleError, const uint8* ruleData,
                                          int32 ruleLength, int16 status);
+
+// The link rule's style actions carried out on the merged text from `start` for `length`
+// characters of `story` (an ITextModel), in the order the rule filed them in the state's
+// rule-action block: a paragraph style action (kActionParagraphStyle) and a character style
+// action (kActionCharacterStyle) each through the rules plug-in with the action's argument, the
+// link's record and its rule name; other codes are not the walker's and are skipped. Only while
+// the walk updates content and collects no assets, and only given status 0 (which is returned).
+// An action that fails sets bit 0 of the state's stop flag; the later ones still run.
+[[nodiscard]] int16 ApplyRuleStyleActions(LinkStepState& state, ITextModel* story, int32 start, int32 length,
+                                          int16 status);
 
 // Decides from the fetch status what the walker does with the item: counts unmatched links,
 // links without data and definition errors, and sets fetchedData, deleteLink, deleteLineMode,

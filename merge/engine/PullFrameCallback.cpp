@@ -96,19 +96,13 @@ double KerningAt(const UIDRef& story, int32 index) {
 
 bool FindRulePdfPage(const unsigned char* actions, int32* page) {
     if (!actions) return false;
-    int16 count = 0;
-    std::memcpy(&count, actions + RuleActionBlock::kCount, sizeof count);
-    const int32 entries = std::min<int32>(std::max<int16>(count, 0), RuleActionBlock::kMaxEntries);
+    const int32 entries = RuleActionBlock::EntryCount(actions);
     bool found = false;
     for (int32 i = 0; i < entries; ++i) {
-        const unsigned char* entry = actions + RuleActionBlock::EntryOffset(i);
-        int16 code = 0;
-        std::memcpy(&code, entry + RuleActionBlock::kEntryCode, sizeof code);
+        if (RuleActionBlock::EntryCode(actions, i) != RuleActionBlock::kActionPdfPage) continue;
+        const std::string argument = RuleActionBlock::EntryArgument(actions, i);
         int32 number = 0;
-        if (code != RuleActionBlock::kActionPdfPage ||
-            !ReadNumber(reinterpret_cast<const char*>(entry + RuleActionBlock::kEntryArgument),
-                        RuleActionBlock::kArgumentSize, &number))
-            continue;
+        if (!ReadNumber(argument.data(), argument.size(), &number)) continue;
         *page = number;
         found = true;
     }
@@ -145,6 +139,9 @@ TGPXPullFrameCallback::TGPXPullFrameCallback(int16 show, int32 total, PMString t
     frameRuleActions = static_cast<unsigned char*>(AllocateMemoryBlock(static_cast<int32>(RuleActionBlock::kSize)));
     if (!frameRuleActions) return;
     std::memset(frameRuleActions, 0, RuleActionBlock::kSize);
+    state.ruleActions = static_cast<unsigned char*>(AllocateMemoryBlock(static_cast<int32>(RuleActionBlock::kSize)));
+    if (!state.ruleActions) return;
+    std::memset(state.ruleActions, 0, RuleActionBlock::kSize);
 
     state.definition = definition;
     state.dataSource = dataSource;
@@ -163,6 +160,7 @@ TGPXPullFrameCallback::~TGPXPullFrameCallback() {
     FreeLinkStepData(state);
     if (linkRecord.auxiliaryKeys) FreeMemoryHandle(linkRecord.auxiliaryKeys);
     if (frameRuleActions) FreeMemoryBlock(frameRuleActions);
+    if (state.ruleActions) FreeMemoryBlock(state.ruleActions);
 }
 
 void TGPXPullFrameCallback::GetSourceInfo(int16* stateWord, unsigned char* text) const {
@@ -218,6 +216,7 @@ int16 TGPXPullFrameCallback::OnFrameData(void* block) {
     state.extractionRecord = nullptr;
     state.styleRecord = nullptr;
     state.stopFlag = 0;
+    if (state.ruleActions) std::memset(state.ruleActions + RuleActionBlock::kCount, 0, sizeof(int16));  // no actions yet
     // The asset's state starts afresh; the key stays until the fetch sets it.
     ResetFrameAsset(asset);
     barcodeStatus = 0;
@@ -345,7 +344,9 @@ int16 TGPXPullFrameCallback::PutTextContent(int16 running) {
         if (const ErrorCode err = ApplyDefaultFontToTextRange(story, textStart + 1, textLength - 1); err != kSuccess)
             return static_cast<int16>(err);
     }
-    return 0;
+    const int16 styled = ApplyRuleStyleActions(state, story, textStart, textLength, 0);
+    if (state.stopFlag & 1) Stop();
+    return styled;
 }
 
 int16 TGPXPullFrameCallback::ReplaceStory(ITextModel* story, const WideString& text) {

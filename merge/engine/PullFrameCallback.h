@@ -4,14 +4,15 @@
 // the value; every other tagged frame takes the value as the name of an asset (a picture, a PDF
 // page, a group picture or a linked text file), which the frame asset placement resolves and
 // places. The link's data is fetched and finished by the link data steps, as the text merge
-// walker's are; a frame rule may skip the frame, delete it or name the PDF page it places.
+// walker's are; a frame rule may skip the frame, delete it or name the PDF page it places, and the
+// paragraph and character styles a link's rule names are applied to a frame's new text.
 //
 // The walker is made by the frame pass (filter kPassOtherFrames) and the text pass (filter
 // kPassTextFrames, beside the text merge walker) of a merge, and by the merges of selected frames
 // and page items (kPassAllFrames); drivers call ProcessFrame for each page item. The running status
 // is the engine's (gEngineState.RunStatus): every step passes a non-zero status on. A frame that
-// asks the merge to stop (a failing frame or link rule, the source asking to stop, a cancelled
-// import) sets bit 0 of the driver's stop flag.
+// asks the merge to stop (a failing frame or link rule or style action, the source asking to
+// stop, a cancelled import) sets bit 0 of the driver's stop flag.
 //
 // While assets are collected nothing in the document changes: links are fetched and reported only.
 #pragma once

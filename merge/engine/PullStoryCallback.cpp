@@ -23,6 +23,7 @@
 #include "PageItemInfo.h"
 #include "PageItemQueries.h"
 #include "Reports.h"
+#include "RequestRecords.h"
 #include "RunCounters.h"
 #include "RunFlags.h"
 #include "RunStateHelpers.h"
@@ -74,6 +75,9 @@ TGPXPullStoryCallback::TGPXPullStoryCallback(int16 show, int32 total, PMString t
     mergeKind = GetRunMergeKind();
     linkRecord.auxiliaryKeys = AllocateMemoryHandle(0);
     if (!linkRecord.auxiliaryKeys) return;
+    state.ruleActions = static_cast<unsigned char*>(AllocateMemoryBlock(static_cast<int32>(RuleActionBlock::kSize)));
+    if (!state.ruleActions) return;
+    std::memset(state.ruleActions, 0, RuleActionBlock::kSize);
 
     state.definition = definition;
     state.dataSource = dataSource;
@@ -91,7 +95,10 @@ TGPXPullStoryCallback::TGPXPullStoryCallback(int16 show, int32 total, PMString t
     status = 0;
 }
 
-TGPXPullStoryCallback::~TGPXPullStoryCallback() { FreeLinkStepData(state); }
+TGPXPullStoryCallback::~TGPXPullStoryCallback() {
+    FreeLinkStepData(state);
+    if (state.ruleActions) FreeMemoryBlock(state.ruleActions);
+}
 
 void TGPXPullStoryCallback::GetSourceInfo(int16* stateWord, unsigned char* text) const {
     if (stateWord) *stateWord = sourceState;
@@ -143,6 +150,7 @@ int16 TGPXPullStoryCallback::OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* t
     state.extractionRecord = nullptr;
     state.styleRecord = nullptr;
     state.stopFlag = 0;
+    if (state.ruleActions) std::memset(state.ruleActions + RuleActionBlock::kCount, 0, sizeof(int16));  // no actions yet
     replacePending = false;
     barcodeStatus = 0;
     isBarcode = 0;
@@ -230,6 +238,9 @@ int32 TGPXPullStoryCallback::ProcessTagRange(ITextModel* story) {
         if (running == 0 && barcodeStatus != 0 && !replacePending && tagLength - tagAtThreadEnd > 1)
             running = static_cast<int16>(ApplyDefaultFontToTextRange(story, tagStart + 1, tagLength - tagAtThreadEnd - 1));
         running = FormatPriceCharacters(price, running);
+
+        running = ApplyRuleStyleActions(state, story, tagStart, tagLength, running);
+        stopWord |= state.stopFlag;
 
         running = ReportLink(running);
         FreeLinkStepData(state);

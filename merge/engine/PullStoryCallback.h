@@ -3,7 +3,8 @@
 // (the link data steps: keyword values, prefix and suffix, placeholders, the link rule), turns a
 // barcode link's data into bar text, replaces the run's text with the value (plain text, a linked
 // text file, or data with markup through the tagged-text import) or deletes the run, formats a
-// price, hands the link's data to the asset collection and adds the link to the link report. At the end of each story it deletes the lines that
+// price, has the paragraph and character styles the link's rule names applied to the run, hands
+// the link's data to the asset collection and adds the link to the link report. At the end of each story it deletes the lines that
 // deleted links left empty (or all their lines, as the link asks), evaluates the story's variable
 // tables, copy-fits its frame and records overset text.
 //
@@ -11,8 +12,9 @@
 // record and by the merge of a selected page item; each hands it stories one at a time through
 // ProcessStory, directly or through WalkPageItem. The running status is the engine's
 // (gEngineState.RunStatus): every step passes a non-zero status on, and the walk ends at the next
-// tag run once it is set. A link that asks the merge to stop (a failing link rule, the source
-// asking to stop, a cancelled import) sets the walker's stop flag: later runs are left alone.
+// tag run once it is set. A link that asks the merge to stop (a failing link rule or style action,
+// the source asking to stop, a cancelled import) sets the walker's stop flag: later runs are left
+// alone.
 //
 // While assets are collected the document is not changed: links are fetched, collected and
 // reported only (a linked text file is only looked for).

@@ -163,12 +163,12 @@ TEST_F(RulesAbsentTest, WithoutTheRulesPlugInEveryRequestAnswersAbsentAndEvaluat
     IDocument* document = MakeDocument({2});
     const UIDRef frame = LayoutUtils::CreateFrame(LayoutUtils::GetNthPage(document->GetDocDataBase(), 0),
                                                   PMRect(10, 10, 100, 100));
-    unsigned char buffer[256] = {0};
+    alignas(8) unsigned char buffer[RuleActionBlock::kSize] = {};  // the frame rule's action list
     EXPECT_EQ(EvaluateFrameRule(frame, 0, nullptr, buffer, 0), 0);
     EXPECT_EQ(EvaluatePageRules(document, 1, 2, 0, 0, 0, nullptr, 0), 0);
-    int16 length = 0, flag = 0, result = 0;
+    int16 length = 0, flag = 0;
     void* data = nullptr;
-    EXPECT_EQ(EvaluateLinkRule(frame, name, &data, &length, &flag, &result, 4, 0, LinkRuleTexts(), 0), 0);
+    EXPECT_EQ(EvaluateLinkRule(frame, name, &data, &length, &flag, nullptr, 4, 0, LinkRuleTexts(), 0), 0);
     EXPECT_TRUE(AlertLog::Entries().empty());
 }
 
@@ -323,7 +323,7 @@ TEST_F(RulesClientTest, FrameRulesWithAndWithoutARule) {
     IDocument* document = MakeDocument({2});  // pages 1 | 2 3
     IDataBase* db = document->GetDocDataBase();
     const UIDRef frame = LayoutUtils::CreateFrame(LayoutUtils::GetNthPage(db, 2), PMRect(10, 10, 100, 100));
-    unsigned char buffer[256] = {0};
+    alignas(8) unsigned char buffer[RuleActionBlock::kSize] = {};  // the frame rule's action list
 
     // No rule on the frame: nothing evaluated, nothing shown.
     Answer(kRulesGetFrameRuleRecordOp, -1004);
@@ -363,11 +363,11 @@ TEST_F(RulesClientTest, LinkRuleContextCarriesTheLinksTexts) {
     texts.searchKey = key;
     texts.criteriaName = criteria;
     texts.styleName = style;
-    int16 length = 0, flag = 0, result = 0;
+    int16 length = 0, flag = 0;
     void* data = nullptr;
 
     Answer(kRulesEvaluateLinkRuleOp, 0);
-    EXPECT_EQ(EvaluateLinkRule(item, rule, &data, &length, &flag, &result, 17, 0, texts, 0), 0);
+    EXPECT_EQ(EvaluateLinkRule(item, rule, &data, &length, &flag, nullptr, 17, 0, texts, 0), 0);
     const unsigned char* context = GetRuleContextRecord();
     EXPECT_EQ(ContextInt(RuleContext::kRecordNumber), 17);
     EXPECT_EQ(ContextInt(RuleContext::kRulesRecordNumber), 17);
@@ -381,7 +381,7 @@ TEST_F(RulesClientTest, LinkRuleContextCarriesTheLinksTexts) {
 
     // The record number offset option makes the rules count from 0; an invalid item is on page 1.
     SetRecordNumberOffset(true);
-    EXPECT_EQ(EvaluateLinkRule(kInvalidUIDRef, rule, &data, &length, &flag, &result, 17, 0, LinkRuleTexts(), 0), 0);
+    EXPECT_EQ(EvaluateLinkRule(kInvalidUIDRef, rule, &data, &length, &flag, nullptr, 17, 0, LinkRuleTexts(), 0), 0);
     EXPECT_EQ(ContextInt(RuleContext::kRulesRecordNumber), 16);
     EXPECT_EQ(ContextInt(RuleContext::kPageNumber), 1);
     EXPECT_EQ(ContextInt(RuleContext::kSecondPageValue), 1);
@@ -389,7 +389,7 @@ TEST_F(RulesClientTest, LinkRuleContextCarriesTheLinksTexts) {
 
     // A rule error goes through the error report: the stop reasons end the merge quietly.
     Answer(kRulesEvaluateLinkRuleOp, -1066);
-    EXPECT_EQ(EvaluateLinkRule(item, rule, &data, &length, &flag, &result, 17, 0, texts, 0), -2000);
+    EXPECT_EQ(EvaluateLinkRule(item, rule, &data, &length, &flag, nullptr, 17, 0, texts, 0), -2000);
     EXPECT_EQ(GetRunResultCode(), -6100);
     EXPECT_TRUE(AlertLog::Entries().empty());
 }
@@ -401,9 +401,9 @@ TEST_F(RulesClientTest, RuleContextValuesAndTheNoRunAnswer) {
     SetPStr(key, "K-7");
     LinkRuleTexts texts;
     texts.searchKey = key;
-    int16 length = 0, flag = 0, result = 0;
+    int16 length = 0, flag = 0;
     void* data = nullptr;
-    ASSERT_EQ(EvaluateLinkRule(kInvalidUIDRef, rule, &data, &length, &flag, &result, 12, 0, texts, 0), 0);
+    ASSERT_EQ(EvaluateLinkRule(kInvalidUIDRef, rule, &data, &length, &flag, nullptr, 12, 0, texts, 0), 0);
 
     PMString record, position, page, ordinal;
     unsigned char ruleName[256] = {0}, keyText[256] = {0};

@@ -43,6 +43,8 @@
 #include "TagCommands.h"
 #include "TestHelpers.h"
 #include "TextUtils.h"
+#include "ITextStrands.h"
+#include "WorkspaceUtils.h"
 #include "../host/testplugin/TestOutsideModules.h"
 #include "../host/testplugin/TestPlugInInterfaces.h"
 #include "RulesClient.h"
@@ -880,6 +882,68 @@ TEST_F(PullFrameRulesTest, AFrameRulesPdfPageActionCountsWhileAssetsAreCollected
     ASSERT_TRUE(placed);
     EXPECT_EQ(placed->GetPageNumber(), 1);
     ClearPreflightFrameAssets();
+}
+
+// A link rule's style actions style a text frame's new story whole, with the link's record index,
+// rule name and frame; a failing one sets the driver's stop flag; while assets are collected
+// nothing is styled.
+TEST_F(PullFrameRulesTest, ALinkRulesStyleActionsStyleTheFramesNewText) {
+    Answer(kRulesGetFrameRuleRecordOp, -1004);
+    Answer(kRulesEvaluateLinkRuleOp, 0);
+    MainPrefs.Set(kPrefRulesOn, uint8(1));
+    InterfacePtr<ITestModuleControl> control(Session(), UseDefaultIID());
+    ASSERT_TRUE(control);
+    const UID heading = WorkspaceUtils::CreateStyle(fDB, StyleKind::kParagraph, PMString("Heading"));
+    const UID strong = WorkspaceUtils::CreateStyle(fDB, StyleKind::kCharacter, PMString("Strong"));
+    ASSERT_TRUE(heading.IsValid() && strong.IsValid());
+    const auto StyleAt = [](const UIDRef& frame, ClassID strand, int32 index) {
+        InterfacePtr<ITextModel> model(TextUtils::GetStoryOfFrame(frame), UseDefaultIID());
+        InterfacePtr<IAttributeStrand> runs(static_cast<IAttributeStrand*>(model->QueryStrand(strand, IID_IATTRIBUTESTRAND)));
+        return runs ? runs->GetStyleUID(index) : kInvalidUID;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int16, std::string>> actions;
+        bool collecting;
+        size_t requests;
+        bool styled;
+        int16 stop;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"styled", {{10, "Heading"}, {5, "Strong"}, {11, "Strong"}}, false, 2, true, 0, "Bob"},
+        {"a failing action", {{11, "Missing"}}, false, 1, false, 1, "Bob"},
+        {"collecting assets", {{10, "Heading"}, {11, "Strong"}}, true, 0, false, 0, "Old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InterfacePtr<ITestService> service(Session(), UseDefaultIID());
+        service->Log().clear();
+        control->SetLinkRuleActions(c.actions);
+        const UIDRef frame = TextFrame("Old");
+        dbLinkRec link = tag_testing::MakeLink("k1", "Name");
+        std::memcpy(link.ruleName, P("Emphasis"), P("Emphasis")[0] + 1);
+        ASSERT_EQ(WriteFrameLinkRecord(frame, &link, 0), 0);
+        SetCollectingAssets(c.collecting);
+        int16 stop = -1;
+        EXPECT_EQ(Merge(frame, TGPXFrameCallback::kPassAllFrames, 0, &stop), 1);
+        SetCollectingAssets(false);
+        EXPECT_EQ(stop, c.stop);
+        EXPECT_EQ(StoryText(frame), c.text);
+        std::vector<std::string> requests;
+        for (const std::string& line : service->Log())
+            if (line.rfind("AQMw style ", 0) == 0) requests.push_back(line);
+        ASSERT_EQ(requests.size(), c.requests);
+        if (c.styled) {
+            // The record as the fetch left it: a key lookup of catalog processing names none (-1).
+            const std::string tail = " 0 3 record -1 rule Emphasis item " + std::to_string(frame.GetUID().Get());
+            EXPECT_EQ(requests[0], "AQMw style 2023 Heading" + tail);
+            EXPECT_EQ(requests[1], "AQMw style 2022 Strong" + tail);
+        }
+        EXPECT_EQ(StyleAt(frame, kParaAttrStrandBoss, 0) == heading, c.styled);
+        EXPECT_EQ(StyleAt(frame, kCharAttrStrandBoss, 0) == strong, c.styled);
+        EXPECT_EQ(StyleAt(frame, kCharAttrStrandBoss, 2) == strong, c.styled);
+    }
 }
 
 // The PDF page a frame rule names: the last action 30 whose argument reads as a number; the count

@@ -26,12 +26,14 @@
 #include "LinkRecordForm.h"
 #include "LinkSteps.h"
 #include "MainPrefsBlock.h"
+#include "MemoryShims.h"
 #include "MergeRunState.h"
 #include "Messages.h"
 #include "Progress.h"
 #include "PromptDialog.h"
 #include "PullStoryCallback.h"
 #include "Reports.h"
+#include "RequestRecords.h"
 #include "ResolvedAssets.h"
 #include "RunFlags.h"
 #include "RunStateHelpers.h"
@@ -40,6 +42,10 @@
 #include "TestHelpers.h"
 #include "TextComposer.h"
 #include "TextUtils.h"
+#include "WorkspaceUtils.h"
+#include "ITextStrands.h"
+#include "RulesClient.h"
+#include "../host/testplugin/TestPlugInInterfaces.h"
 #include "TransTables.h"
 #include "../tags/TagTestSupport.h"
 
@@ -154,9 +160,10 @@ protected:
     // Tags [start, start + length) with a product link of key `key` to extraction record
     // `extraction`, naming the price style when `styled`.
     void TagText(const UIDRef& story, int32 start, int32 length, const char* key, const char* extraction,
-                 bool styled = false) {
+                 bool styled = false, const char* rule = nullptr) {
         dbLinkRec link = tag_testing::MakeLink(key, extraction);
         if (styled) std::memcpy(link.styleRecord, P("Style"), 6);
+        if (rule) std::memcpy(link.ruleName, P(rule), P(rule)[0] + 1);
         void* block = nullptr;
         ASSERT_EQ(SerializeLinkRecord(&link, &block, 0), 0);
         tagDataRec names;
@@ -880,6 +887,129 @@ TEST_F(PullStoryCallbackTest, TheSourceOpensWithTheBatchRunsOptions) {
         EXPECT_EQ(options.alerts, c.alerts);
         EXPECT_FALSE(options.force);
     }
+}
+
+// ---- Style actions of link rules -----------------------------------------------------------------
+
+// With the test plug-ins, whose rules route files the link rule's actions a test sets and serves
+// the style actions by applying the named style through the host.
+class PullStoryRulesTest : public PullStoryCallbackTest {
+protected:
+    std::vector<std::string> PlugInFiles() const override {
+        std::vector<std::string> files = PullStoryCallbackTest::PlugInFiles();
+        files.push_back(TestPlugIn("Test PlugIn"));
+        return files;
+    }
+    void SetUp() override {
+        PullStoryCallbackTest::SetUp();
+        MainPrefs.Set(kPrefRulesOn, uint8(1));
+        Control()->SetRulesAnswer(kRulesEvaluateLinkRuleOp, 0);
+        fHeading = WorkspaceUtils::CreateStyle(fDB, StyleKind::kParagraph, PMString("Heading"));
+        fStrong = WorkspaceUtils::CreateStyle(fDB, StyleKind::kCharacter, PMString("Strong"));
+        ASSERT_TRUE(fHeading.IsValid() && fStrong.IsValid());
+    }
+    InterfacePtr<ITestModuleControl> Control() const { return InterfacePtr<ITestModuleControl>(Session(), UseDefaultIID()); }
+    // The style actions the rules route was asked for, as it logged them.
+    std::vector<std::string> StyleRequests() const {
+        InterfacePtr<ITestService> service(Session(), UseDefaultIID());
+        std::vector<std::string> lines;
+        for (const std::string& line : service->Log())
+            if (line.rfind("AQMw style ", 0) == 0) lines.push_back(line);
+        return lines;
+    }
+    static UID StyleAt(const UIDRef& story, ClassID strand, int32 index) {
+        InterfacePtr<ITextModel> model(story, UseDefaultIID());
+        InterfacePtr<IAttributeStrand> runs(static_cast<IAttributeStrand*>(model->QueryStrand(strand, IID_IATTRIBUTESTRAND)));
+        return runs ? runs->GetStyleUID(index) : kInvalidUID;
+    }
+
+    UID fHeading;
+    UID fStrong;
+};
+
+// A link rule's paragraph (10) and character (11) style actions style the merged run, in the order
+// the rule filed them, with the run's range, the record's index, the rule's name and the frame;
+// other codes are skipped. A failing action still lets the later ones run, and stops the walk
+// after its own run; while assets are collected nothing is styled.
+TEST_F(PullStoryRulesTest, TheRulesStyleActionsStyleTheMergedRun) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int16, std::string>> actions;
+        bool collecting;
+        std::vector<std::string> requests;  // opcode and style name of each
+        bool heading, strong;
+        const char* text;  // after the merge
+    };
+    const Case cases[] = {
+        {"both styles", {{10, "Heading"}, {11, "Strong"}}, false, {"2023 Heading", "2022 Strong"}, true, true,
+         "Hi Bob and Ann."},
+        {"other codes skipped", {{4, "Heading"}, {99, "Heading"}, {11, "Strong"}}, false, {"2022 Strong"}, false, true,
+         "Hi Bob and Ann."},
+        {"a failing action stops the walk after its run", {{10, "Missing"}, {11, "Strong"}}, false,
+         {"2023 Missing", "2022 Strong"}, false, true, "Hi Bob and Y."},
+        {"collecting assets", {{10, "Heading"}, {11, "Strong"}}, true, {}, false, false, "Hi X and Y."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InterfacePtr<ITestService>(Session(), UseDefaultIID())->Log().clear();
+        Control()->SetLinkRuleActions(c.actions);
+        UIDRef story;
+        const UIDRef frame = TextFrame("Hi X and Y.", &story);
+        TagText(story, 3, 1, "k1", "Name", false, "Emphasis");
+        TagText(story, 9, 1, "k2", "Name");
+        SetCollectingAssets(c.collecting);
+        ASSERT_EQ(Merge(frame), 0);
+        SetCollectingAssets(false);
+        EXPECT_EQ(gEngineState.RunStatus, 0);
+        EXPECT_EQ(Text(story), c.text);
+
+        // The record goes as the fetch left it: a key lookup of catalog processing names none (-1).
+        const std::string item = std::to_string(TextUtils::GetMultiColumnItem(frame).GetUID().Get());
+        std::vector<std::string> expected;
+        for (const std::string& request : c.requests)
+            expected.push_back("AQMw style " + request + " 3 6 record -1 rule Emphasis item " + item);
+        EXPECT_EQ(StyleRequests(), expected);
+        EXPECT_EQ(StyleAt(story, kParaAttrStrandBoss, 4) == fHeading, c.heading);
+        EXPECT_EQ(StyleAt(story, kCharAttrStrandBoss, 3) == fStrong, c.strong);
+        EXPECT_EQ(StyleAt(story, kCharAttrStrandBoss, 5) == fStrong, c.strong);
+        EXPECT_NE(StyleAt(story, kCharAttrStrandBoss, 2), fStrong) << "only the run is styled";
+        EXPECT_NE(StyleAt(story, kCharAttrStrandBoss, 6), fStrong) << "only the run is styled";
+    }
+}
+
+// The actions come from another plug-in: a count one past the block's 32 entries reads the 32, and
+// the last entry's argument filling its whole field without a zero is read within the field. A
+// running status passes through with no action carried out.
+TEST_F(PullStoryRulesTest, TheActionBlockIsReadWithinItsBounds) {
+    auto* block = static_cast<unsigned char*>(AllocateMemoryBlock(static_cast<int32>(RuleActionBlock::kSize)));
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0, RuleActionBlock::kSize);
+    const int16 count = RuleActionBlock::kMaxEntries + 1;
+    std::memcpy(block + RuleActionBlock::kCount, &count, sizeof count);
+    unsigned char* last = block + RuleActionBlock::EntryOffset(RuleActionBlock::kMaxEntries - 1);
+    const int16 code = RuleActionBlock::kActionCharacterStyle;
+    std::memcpy(last + RuleActionBlock::kEntryCode, &code, sizeof code);
+    std::memset(last + RuleActionBlock::kEntryArgument, 'S', RuleActionBlock::kArgumentSize);
+
+    UIDRef story;
+    (void)TextFrame("abc", &story);
+    dbLinkRec link = tag_testing::MakeLink("k1", "Name");
+    std::memcpy(link.ruleName, P("R"), 2);
+    LinkStepState state;
+    state.linkRecord = &link;
+    state.updateContent = true;
+    state.recordNumber = 4;
+    state.ruleActions = block;
+    InterfacePtr<ITextModel> model(story, UseDefaultIID());
+    EXPECT_EQ(ApplyRuleStyleActions(state, model, 0, 3, 0), 0);
+    EXPECT_EQ(StyleRequests(), std::vector<std::string>{"AQMw style 2022 " +
+                                                        std::string(RuleActionBlock::kArgumentSize, 'S') +
+                                                        " 0 3 record 4 rule R item 0"});
+    EXPECT_EQ(state.stopFlag, 1) << "the document has no style of that name";
+
+    EXPECT_EQ(ApplyRuleStyleActions(state, model, 0, 3, 7), 7);
+    EXPECT_EQ(StyleRequests().size(), 1u);
+    FreeMemoryBlock(block);
 }
 
 // ---- Prices -------------------------------------------------------------------------------------

@@ -163,11 +163,20 @@ public:
     // list its caller pointer names (core/RulesClient.h RuleActionCodes), when it names one.
     virtual void SetFrameRuleCodes(IDataBase* db, uint32 uid, const std::vector<int16>& codes) = 0;
     virtual std::vector<int16> FrameRuleCodes(IDataBase* db, uint32 uid) const = 0;
+    // Every evaluation (2005, 2006, 2007) first clears both action lists it is handed, whole (the
+    // pointers at kFirstActionList and kSecondActionList), as a rules plug-in that fills them may.
     // What frame rules (2006) ask the merge to do: once set, each evaluation writes the actions
-    // (code, argument text) into the caller's rule-action block with their count; until then the
-    // block is left as it came.
+    // (code, argument text) into the first list with their count.
     virtual void SetFrameRuleActions(const std::vector<std::pair<int16, std::string>>& actions) = 0;
     virtual bool FindFrameRuleActions(std::vector<std::pair<int16, std::string>>& actions) const = 0;
+    // The same for link rules (2005), into the second list: the link and style actions.
+    virtual void SetLinkRuleActions(const std::vector<std::pair<int16, std::string>>& actions) = 0;
+    virtual bool FindLinkRuleActions(std::vector<std::pair<int16, std::string>>& actions) const = 0;
+    // The style actions (2022 character, 2023 paragraph) are logged as
+    //   "AQMw style <opcode> <style name> <start> <end> record <index> rule <rule name> item <uid>"
+    // and, unless a test set an answer for the opcode (then only that answer is given), carried
+    // out: the document's character or paragraph style of that name is applied to the range
+    // through the host, answering 0, or -1065 (character) or -1066 (paragraph) without one.
 };
 
 // --- Document classes of the test plug-in -----------------------------------------------------

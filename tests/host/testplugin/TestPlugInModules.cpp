@@ -21,7 +21,10 @@
 #include "CAlert.h"
 #include "IIdleTask.h"
 #include "ISession.h"
+#include "ITextModel.h"
 #include "PlugIn.h"
+#include "TextUtils.h"
+#include "WorkspaceUtils.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -116,6 +119,14 @@ public:
         actions = fFrameRuleActions;
         return fFrameRuleAnswers;
     }
+    void SetLinkRuleActions(const std::vector<std::pair<int16, std::string>>& actions) override {
+        fLinkRuleActions = actions;
+        fLinkRuleActionAnswers = true;
+    }
+    bool FindLinkRuleActions(std::vector<std::pair<int16, std::string>>& actions) const override {
+        actions = fLinkRuleActions;
+        return fLinkRuleActionAnswers;
+    }
 
 private:
     std::map<int32, int32> fRules{{kRuleSetHandOverOpcode, 0}};
@@ -134,6 +145,8 @@ private:
     std::map<std::pair<IDataBase*, uint32>, std::vector<int16>> fFrameCodes;
     std::vector<std::pair<int16, std::string>> fFrameRuleActions;
     bool fFrameRuleAnswers = false;
+    std::vector<std::pair<int16, std::string>> fLinkRuleActions;
+    bool fLinkRuleActionAnswers = false;
 };
 
 // What a test puts in the extra record of a request to this module.
@@ -181,7 +194,14 @@ public:
         if (control && answeredOpcode == kRulesEvaluateLinkRuleOp && args) AnswerLinkRuleData(control, args);
         if (control && control->KeepsRuleRecords() && args)
             KeepRuleRecord(control, answeredOpcode, args, extra, answer);
+        const bool evaluation = answeredOpcode == kRulesEvaluateLinkRuleOp ||
+                                answeredOpcode == kRulesEvaluateFrameRuleOp || answeredOpcode == kRulesEvaluatePageRuleOp;
+        if (evaluation && args) ClearActionLists(args);
         if (control && answeredOpcode == kRulesEvaluateFrameRuleOp && args) WriteFrameRuleActions(control, args);
+        if (control && answeredOpcode == kRulesEvaluateLinkRuleOp && args) WriteLinkRuleActions(control, args);
+        const bool styleAction =
+            answeredOpcode == kRulesApplyCharStyleActionOp || answeredOpcode == kRulesApplyParaStyleActionOp;
+        if (styleAction && args) answer = ApplyStyleAction(service, answeredOpcode, args);
         if (control) control->FindRulesAnswer(answeredOpcode, answer);
         TGPXModuleRequest::SetResult(block, answer);
         service->Log().push_back("AQMw answered " + std::to_string(answeredOpcode));
@@ -224,12 +244,51 @@ private:
         std::memcpy(*data, bytes.data(), bytes.size());
         *length = statedLength;
     }
-    // A frame rule's actions: written into the caller's rule-action block (the pointer at
-    // kFirstResult), each an action code and its argument text, after their count.
+    // Both action lists of an evaluation cleared whole.
+    static void ClearActionLists(void* args) {
+        for (const std::size_t offset : {RulesArgs::kFirstActionList, RulesArgs::kSecondActionList})
+            if (auto* list = RecordBytes::Get<unsigned char*>(args, offset)) std::memset(list, 0, RuleActionBlock::kSize);
+    }
     static void WriteFrameRuleActions(ITestModuleControl* control, void* args) {
         std::vector<std::pair<int16, std::string>> actions;
-        if (!control->FindFrameRuleActions(actions)) return;
-        auto* block = RecordBytes::Get<unsigned char*>(args, RulesArgs::kFirstResult);
+        if (control->FindFrameRuleActions(actions))
+            WriteActions(actions, RecordBytes::Get<unsigned char*>(args, RulesArgs::kFirstActionList));
+    }
+    static void WriteLinkRuleActions(ITestModuleControl* control, void* args) {
+        std::vector<std::pair<int16, std::string>> actions;
+        if (control->FindLinkRuleActions(actions))
+            WriteActions(actions, RecordBytes::Get<unsigned char*>(args, RulesArgs::kSecondActionList));
+    }
+    // A style action: the named style of the range's document applied to the range.
+    static int32 ApplyStyleAction(ITestService* service, int32 opcode, const void* args) {
+        auto* model = RecordBytes::Get<ITextModel*>(args, RulesArgs::kTextModel);
+        const auto start = RecordBytes::Get<int32>(args, RulesArgs::kTextStart);
+        const auto end = RecordBytes::Get<int32>(args, RulesArgs::kTextEnd);
+        const auto* name = RecordBytes::Get<const char*>(args, RulesArgs::kStyleName);
+        const auto record = RecordBytes::Get<int32>(args, RulesArgs::kIndex);
+        const auto* rule = RecordBytes::Get<const unsigned char*>(args, RulesArgs::kRuleName);
+        const UIDRef item = RecordBytes::GetUIDRef(args, RulesArgs::kFrame);
+        const std::string styleName = name ? name : "<none>";
+        service->Log().push_back("AQMw style " + std::to_string(opcode) + " " + styleName + " " + std::to_string(start) +
+                                 " " + std::to_string(end) + " record " + std::to_string(record) + " rule " +
+                                 Text(rule) + " item " + std::to_string(item.GetUID().Get()));
+        const bool paragraph = opcode == kRulesApplyParaStyleActionOp;
+        const int32 missing = paragraph ? -1066 : -1065;
+        InterfacePtr<ITestModuleControl> control(GetExecutionContextSession(), UseDefaultIID());
+        int32 answer = 0;
+        if (control && control->FindRulesAnswer(opcode, answer)) return answer;
+        if (!model || !name) return missing;
+        const UIDRef story = ::GetUIDRef(model);
+        const StyleKind kind = paragraph ? StyleKind::kParagraph : StyleKind::kCharacter;
+        const UID style = WorkspaceUtils::FindStyle(story.GetDataBase(), kind, PMString(name));
+        if (!style.IsValid()) return missing;
+        const ErrorCode err = paragraph ? TextUtils::ApplyParaStyle(story, start, end - start, style)
+                                        : TextUtils::ApplyCharStyle(story, start, end - start, style);
+        return err == kSuccess ? 0 : -1016;
+    }
+    // Actions written into a rule-action block, each an action code and its argument text, after
+    // their count.
+    static void WriteActions(const std::vector<std::pair<int16, std::string>>& actions, unsigned char* block) {
         if (!block) return;
         const int16 count =
             static_cast<int16>(std::min<std::size_t>(actions.size(), RuleActionBlock::kMaxEntries));
