@@ -269,8 +269,6 @@ TEST_F(TagFramesTest, TagFramesMatchStandardFramesWithinTwoPoints) {
     }
 }
 
-// Which text gives the link and the rule: "<BT>" before "<PT>", and nothing from a marker whose
-// closing marker is missing or comes before it.
 // The tag menu's conversion gives a tag frame's link to the standard frame under it and deletes the
 // tag frame, in the conversion's one undo step; a document of tag frames only lists no standard
 // frame and leaves them.
@@ -295,6 +293,8 @@ TEST_F(TagFramesTest, TheTagMenusConversionTurnsTagFramesIntoLinks) {
     EXPECT_TRUE(AlertLog::Entries().empty());
 }
 
+// Which text gives the link and the rule: "<BT>" before "<PT>" (a "<BT>" that is there decides,
+// closed or not), and nothing from a marker whose closing marker is missing or comes before it.
 TEST_F(TagFramesTest, MarkersChooseTheLinkAndTheRule) {
     const struct {
         const char* name;
@@ -307,6 +307,7 @@ TEST_F(TagFramesTest, MarkersChooseTheLinkAndTheRule) {
         {"<PT> alone", "_VRQTAGGEDTEXT_<PT>pp</PT>", -1, 19, "8/Tagged", "-"},
         {"</BT> missing", "_VRQTAGGEDTEXT_<BT>bb", 19, -1, "-", "-"},
         {"</BT> before <BT>", "_VRQTAGGEDTEXT_</BT>xx<BT>bb", 26, -1, "-", "-"},
+        {"<BT> unclosed, <PT> closed", "_VRQTAGGEDTEXT_<BT>bb<PT>pp</PT>", 19, 25, "-", "-"},
         {"</BR> missing", "_VRQTAGGEDTEXT_<BR> R1", -1, -1, "-", "-"},
         {"</BR> before <BR>", "_VRQTAGGEDTEXT_</BR><BR> R1", -1, -1, "-", "-"},
         {"</BR> right after", "_VRQTAGGEDTEXT_<BR></BR>", -1, -1, "-", "-"},
@@ -349,6 +350,33 @@ TEST_F(TagFramesTest, APageRuleFrameGoesWithOrWithoutItsRule) {
         EXPECT_FALSE(Exists(frame));
         const std::vector<uint8> rule = Control()->PageRuleRecord(fDoc, page + 1);
         EXPECT_EQ(rule.empty() ? "-" : Str(rule.data() + RuleRecord::kRuleName), withRule ? "Page B" : "-");
+    }
+}
+
+// Spread coordinates repeat from spread to spread: a standard frame at the same place on another
+// spread, or on a master spread, is not the frame under the tag frame. The tag frame stays and is
+// reported; the other frame gets no link.
+TEST_F(TagFramesTest, ATagFrameMatchesOnlyFramesOfItsOwnSpread) {
+    const UIDRef master = LayoutUtils::CreateMasterSpread(fDB, PMString("B"), PMString("Other"));
+    const UIDRef spread = LayoutUtils::AddSpread(fDB, 1);
+    ASSERT_TRUE(master.IsValid());
+    ASSERT_TRUE(spread.IsValid());
+    for (const UIDRef& elsewhere : {spread, master}) {
+        SCOPED_TRACE(elsewhere == spread ? "another spread" : "a master spread");
+        AlertLog::Clear();
+        InterfacePtr<ISpread> other(elsewhere, UseDefaultIID());
+        ASSERT_NE(other, nullptr);
+        const UIDRef standard = LayoutUtils::CreateFrame(UIDRef(fDB, other->GetNthPageUID(0)),
+                                                         PMRect(100, 100, 200, 200), FrameContent::kGraphic);
+        MoveTo(standard, 100, 100);
+        const UIDRef tag = TagFrame("_VRQTAGGEDTEXT_<BT>link</BT>", PMRect(100, 100, 200, 200), 19, 23);
+        MoveTo(tag, 100, 100);
+        ASSERT_NE(LayoutUtils::GetSpread(tag), LayoutUtils::GetSpread(standard));
+        EXPECT_EQ(Convert(), 1);
+        EXPECT_TRUE(Exists(tag));
+        EXPECT_EQ(FrameKey(standard), "-");
+        ASSERT_EQ(LayoutUtils::DeleteItems(UIDList(standard)), kSuccess);
+        ASSERT_EQ(LayoutUtils::DeleteItems(UIDList(tag)), kSuccess);
     }
 }
 
@@ -398,6 +426,25 @@ TEST_F(FrameCallbacksTest, AFrameWithoutARuleRecordLeavesTheNextOnesRuleToChange
     EXPECT_EQ(RuleKey(withRule), "5");
     EXPECT_EQ(FrameKey(withRule), "5/A");
     EXPECT_EQ(FrameKey(without), "5/B");
+}
+
+// The same holds within one walk of the document: the frame walked first (the last made) has no
+// rule record, the next one's still takes the key.
+TEST_F(FrameCallbacksTest, OneKeyChangeWalkDecidesTheRuleRecordPerFrame) {
+    const UIDRef withRule = GraphicFrame(PMRect(36, 36, 200, 200));
+    const UIDRef without = GraphicFrame(PMRect(236, 36, 400, 200));
+    SetLink(withRule, "1", "A");
+    SetLink(without, "1", "B");
+    SetRule(withRule, "Rule", "1");
+    TGPXChangeKeysFrameCallback walker(0, 0, PMString());
+    ASSERT_EQ(walker.GetStatus(), 0);
+    walker.SetNewKey(P("5"));
+    EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &walker), 0);
+    EXPECT_EQ(gEngineState.RunStatus, 0);
+    EXPECT_EQ(FrameKey(without), "5/B");
+    EXPECT_EQ(FrameKey(withRule), "5/A");
+    EXPECT_EQ(RuleKey(withRule), "5");
+    EXPECT_EQ(RuleKey(without), "-");
 }
 
 // A rule record the rules module refuses to take back is 335; a sequence label with a key of 255
@@ -589,10 +636,12 @@ TEST_F(FrameCallbacksTest, AShortChartTagIsRefused) {
 // ---- Resources and linked files ----------------------------------------------------------------
 
 // An unlinked graphic frame whose file went missing is a link problem with its file and page; a
-// placed EPS naming a font the application lacks adds it to the missing fonts.
+// placed EPS naming a font the application lacks adds it to the missing fonts. PostScript names
+// join the style's words ("BoldOblique"): the application has those faces.
 TEST_F(FrameCallbacksTest, TheResourceCheckListsMissingFilesAndFonts) {
     const std::string eps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n"
-                            "%%DocumentFonts: Helvetica\n%%+ NoSuchFamily-Bold\n%%EndComments\nshowpage\n";
+                            "%%DocumentFonts: Helvetica\n%%+ NoSuchFamily-Bold\n%%+ Helvetica-BoldOblique\n"
+                            "%%+ Times-BoldItalic\n%%+ Courier-Oblique\n%%EndComments\nshowpage\n";
     const std::string epsPath = placedfiles::Make(fRoot.string(), "fonts.eps", eps);
     const std::string pngPath = placedfiles::Make(fRoot.string(), "gone.png", placedfiles::PNG(4, 4));
     const UIDRef withFonts = GraphicFrame(PMRect(36, 36, 200, 200));
@@ -620,7 +669,9 @@ TEST_F(FrameCallbacksTest, TheResourceCheckListsMissingFilesAndFonts) {
     EXPECT_EQ(fonts, 1);
     InterfacePtr<IHierarchy> placed(withFonts, UseDefaultIID());
     EXPECT_EQ(LinkUtils::GetUsedFonts(UIDRef(fDB, placed->GetChildUID(0))),
-              (std::vector<PMString>{PMString("Helvetica"), PMString("NoSuchFamily-Bold")}));
+              (std::vector<PMString>{PMString("Helvetica"), PMString("NoSuchFamily-Bold"),
+                                     PMString("Helvetica-BoldOblique"), PMString("Times-BoldItalic"),
+                                     PMString("Courier-Oblique")}));
 }
 
 // ---- Item labels through the scripting-support module ------------------------------------------
