@@ -778,14 +778,10 @@ int32 TGPXTolveSortFrameCallback::ProcessFrameData() {
 }
 
 void TGPXTolveSortFrameCallback::AddChartNumber(int32 page) {
-    const std::string name(reinterpret_cast<const char*>(chartRecord + ChartTagRecord::kName + 1),
-                           chartRecord[ChartTagRecord::kName]);
-    // A whole number, digits only (after an optional sign): "007" is 7, "A7" no number.
-    std::size_t digits = name.size() > 0 && (name[0] == '-' || name[0] == '+') ? 1 : 0;
-    if (digits == name.size() || name.size() > digits + 9) return;
-    for (std::size_t i = digits; i < name.size(); ++i)
-        if (name[i] < '0' || name[i] > '9') return;
-    const int32 number = static_cast<int32>(std::stol(name));
+    // The host's whole-number reading: "007" is 7, "A7" or a number past int32 no number.
+    bool isNumber = false;
+    const int32 number = NameOf(chartRecord + ChartTagRecord::kName).AsNumber(&isNumber);
+    if (!isNumber) return;
     auto& numbers = ChartLists().numbers;
     auto at = numbers.begin();
     while (at != numbers.end() && (at->page < page || (at->page == page && at->number < number))) ++at;

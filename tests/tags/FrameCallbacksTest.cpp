@@ -591,7 +591,7 @@ TEST_F(FrameCallbacksTest, ControlBoxesOnAMasterPageAskFirst) {
 // ---- Chart order -------------------------------------------------------------------------------
 
 // Chart tags without a name go into the frame list by page, top, then left; numbered ones into the
-// number list ("007" is 7, "A7" no number).
+// number list ("007" is 7, "0000000012" 12, "A7" and a number past int32 no number).
 TEST_F(FrameCallbacksTest, TheChartSortOrdersFramesAndNumbers) {
     ASSERT_TRUE(LayoutUtils::AddPage(LayoutUtils::GetNthSpread(fDB, 0), -1, PMPoint(612, 792)).IsValid());
     auto chart = [&](const UIDRef& item, const char* name) {
@@ -610,6 +610,8 @@ TEST_F(FrameCallbacksTest, TheChartSortOrdersFramesAndNumbers) {
     chart(GraphicFrame(PMRect(400, 500, 450, 550)), "A7");
     chart(LayoutUtils::CreateFrame(page2, PMRect(100, 10, 150, 50), FrameContent::kGraphic), "3");
     chart(GraphicFrame(PMRect(400, 600, 450, 650)), "7");  // the same pair again
+    chart(GraphicFrame(PMRect(460, 400, 500, 450)), "0000000012");
+    chart(GraphicFrame(PMRect(460, 500, 500, 550)), "2147483648");  // past int32: no number
 
     TGPXTolveSortFrameCallback walker(0, 0, PMString());
     walker.SetDataCode(static_cast<int32>(kChartTagKey));
@@ -618,7 +620,7 @@ TEST_F(FrameCallbacksTest, TheChartSortOrdersFramesAndNumbers) {
     std::string numbers;
     for (const TolveChartPair& pair : GetTolveChartNumberList())
         numbers += std::to_string(pair.page) + ":" + std::to_string(pair.number) + " ";
-    EXPECT_EQ(numbers, "0:7 1:3 ");
+    EXPECT_EQ(numbers, "0:7 0:12 1:3 ");
 }
 
 // A stored chart tag shorter than its record is not read past its end.
