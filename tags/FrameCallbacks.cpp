@@ -591,6 +591,18 @@ TGPXNameBoxCallback::TGPXNameBoxCallback(int16 show, UIDList* list, PMString tex
     itemList = list;
 }
 
+int16 TGPXNameBoxCallback::OnFrameData(void* block) {
+    if (block) return 1;
+    // The mark is kept in the merge mode's tag data whatever the mode (MakeControlBox), so that
+    // catalog mode sees the same boxes.
+    void* mark = gEngineState.ProductMode == kProductModeMerge
+                     ? nullptr
+                     : CopyFrameTagRecord(item, kControlBoxTagKey, kProductModeMerge);
+    if (!mark) return 0;
+    FreeMemoryBlock(mark);
+    return 1;
+}
+
 int32 TGPXNameBoxCallback::ProcessFrameData() {
     AppendItem(item);
     return 0;

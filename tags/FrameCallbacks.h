@@ -256,10 +256,11 @@ private:
 
 // ---- Collecting walkers ------------------------------------------------------------------------
 
-// Lists the control boxes ("zazG").
+// Lists the control boxes ("zazG", read from the merge mode's tag data in either mode).
 class TGPXNameBoxCallback : public TGPXFrameWalker {
 public:
     TGPXNameBoxCallback(int16 show, UIDList* list, PMString text);
+    int16 OnFrameData(void* block) override;
     int32 ProcessFrameData() override;
 };
 

@@ -528,6 +528,16 @@ TEST_F(FrameCallbacksTest, SettingAUniqueKindAsksBeforeAnythingChanges) {
     EXPECT_EQ(SetControlBoxType(second, kControlBoxFileName), 0);
     EXPECT_EQ(BoxKind(first), "-");
     EXPECT_EQ(BoxKind(second), "0");
+
+    // The mark lives in the merge mode's tag data whatever the mode: in catalog mode the other
+    // kind-0 box is found and asked about all the same.
+    gEngineState.ProductMode = kProductModeCatalog;
+    AlertLog::Clear();
+    AlertLog::QueueAnswer(2);  // Abort
+    EXPECT_EQ(SetControlBoxType(first, kControlBoxFileName), kControlBoxAborted);
+    EXPECT_EQ(AlertLog::Entries().size(), 1u);
+    EXPECT_EQ(BoxKind(first), "-");
+    gEngineState.ProductMode = kProductModeMerge;
 }
 
 // Before a merge: one box of a kind is found (also alone in the document); two of kind 0 are
