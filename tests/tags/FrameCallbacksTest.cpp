@@ -7,6 +7,7 @@
 
 #include "../host/testplugin/TestPlugInInterfaces.h"
 #include "CAlert.h"
+#include "ClipboardUtils.h"
 #include "ChartSortPass.h"
 #include "ChartTagRecords.h"
 #include "ControlBoxes.h"
@@ -766,6 +767,15 @@ TEST_F(FrameCallbacksTest, AMissingGraphicIsRelinkedToTheFileTheAssetSearchFinds
     EXPECT_EQ(placed->GetLinkPath().GetUTF8String(), (fRoot / "moved.png").string());
     EXPECT_EQ(GetGraphicLinkStatus(GraphicFrame(PMRect(36, 236, 200, 400)), &status, name), 1)
         << "an empty frame names no file";
+
+    // A picture kept in the document has no link to relink: it stays embedded.
+    const std::string tiff = placedfiles::TIFFHeader(4, 4, 72);
+    ASSERT_EQ(ClipboardUtils::SetTIFF(std::vector<uint8>(tiff.begin(), tiff.end())), kSuccess);
+    const UIDRef embedded = GraphicFrame(PMRect(236, 236, 400, 400));
+    const UIDRef picture = ClipboardUtils::PasteInto(embedded);
+    ASSERT_TRUE(picture.IsValid());
+    EXPECT_EQ(RelinkGraphicToFile(embedded, here.c_str()), 0);
+    EXPECT_EQ(LinkUtils::GetStatus(picture), LinkStatus::kEmbedded);
 }
 
 // The collecting walkers: control boxes, named objects (version 1 and the name only), threaded
