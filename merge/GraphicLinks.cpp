@@ -66,5 +66,7 @@ int32 RelinkGraphicToFile(const UIDRef& frame, const char* path) {
     if (!hierarchy || !path) return 1;
     const UIDRef graphic = PlacedGraphicOf(frame, hierarchy.get());
     if (!graphic.IsValid()) return 0;
+    // A picture kept in the document has no link; relinking would swap it for a file.
+    if (InterfacePtr<IPlacedGraphicData>(graphic, UseDefaultIID())->IsEmbedded()) return 0;
     return LinkUtils::Relink(graphic, PMString(path));
 }

@@ -21,6 +21,6 @@ enum GraphicLinkStatus : int16 {
 // cut on a character boundary. Either output may be null.
 [[nodiscard]] int16 GetGraphicLinkStatus(const UIDRef& frame, int16* status, unsigned char* name);
 // Relinks the frame's graphic to the file at `path` (UTF-8) in one undo step: the host's relink
-// result (0 done); 0 when the frame shows no linked graphic; 1 when the frame has no hierarchy or
-// there is no path.
+// result (0 done); 0 when the frame shows no linked graphic (none, or a picture embedded in the
+// document, which is left as it is); 1 when the frame has no hierarchy or there is no path.
 [[nodiscard]] int32 RelinkGraphicToFile(const UIDRef& frame, const char* path);

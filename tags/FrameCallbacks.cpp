@@ -46,6 +46,7 @@
 #include "WorkspaceUtils.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -340,11 +341,21 @@ int32 TGPXCheckRsrcsFrameCallback::CheckPlacedGraphicFonts(const unsigned char* 
     if (!hierarchy || hierarchy->GetChildCount() < 1) return 1;
     const UIDRef graphic(item.GetDataBase(), hierarchy->GetChildUID(0));
     for (const PMString& font : LinkUtils::GetUsedFonts(graphic)) {
-        // A PostScript name is the family, then the style after a hyphen ("Helvetica-Bold").
+        // A PostScript name is the family, then the style after a hyphen ("Helvetica-Bold"), its
+        // words run together ("BoldOblique"): the font manager knows them apart.
         const std::string name = font.GetUTF8String();
         const std::size_t hyphen = name.find('-');
         const PMString family(name.substr(0, hyphen).c_str());
-        const PMString style(hyphen == std::string::npos ? "Regular" : name.substr(hyphen + 1).c_str());
+        std::string styleWords;
+        if (hyphen != std::string::npos) {
+            for (std::size_t i = hyphen + 1; i < name.size(); ++i) {
+                const bool wordStarts = i > hyphen + 1 && std::isupper(static_cast<unsigned char>(name[i])) &&
+                                        std::islower(static_cast<unsigned char>(name[i - 1]));
+                if (wordStarts) styleWords += ' ';
+                styleWords += name[i];
+            }
+        }
+        const PMString style(hyphen == std::string::npos ? "Regular" : styleWords.c_str());
         if (!FontManager::IsAvailable(family, style)) AddMissingFontEntry(font, pageName, 2, 1);
     }
     return 0;
@@ -391,10 +402,14 @@ int32 TGPXConvertFrameTagsToLinksCallback::ProcessFrameData() {
         return 0;
     }
     constexpr PMReal kEdgeTolerance = 1.99999999;
+    // Spread coordinates start again on every spread: only a frame of the tag frame's own spread
+    // can lie under it.
+    const UIDRef spread = LayoutUtils::GetSpread(item);
     UIDRef standard;
     for (int32 i = 0; standardFrames && i < standardFrames->Length(); ++i) {
         const UIDRef candidate = standardFrames->GetRef(i);
         if (candidate == item || !candidate.GetDataBase()->IsValidUID(candidate.GetUID())) continue;
+        if (LayoutUtils::GetSpread(candidate) != spread) continue;
         const PMRect other = LayoutUtils::GetItemBoundsInSpread(candidate);
         if (near(other.Top(), bounds.Top(), kEdgeTolerance) && near(other.Bottom(), bounds.Bottom(), kEdgeTolerance) &&
             near(other.Left(), bounds.Left(), kEdgeTolerance) && near(other.Right(), bounds.Right(), kEdgeTolerance)) {
@@ -413,8 +428,10 @@ int32 TGPXConvertFrameTagsToLinksCallback::ProcessFrameData() {
 
 void TGPXConvertFrameTagsToLinksCallback::ConvertToStandardFrame(const UIDRef& standard, const std::u16string& text) {
     int32 start = 0, length = 0;
-    const bool linked = FindMarkedText(text, u"<BT>", u"</BT>", 4, &start, &length) ||
-                        FindMarkedText(text, u"<PT>", u"</PT>", 4, &start, &length);
+    // A "<BT>" decides the link whenever it is there: one left open gives none rather than the
+    // "<PT>" link, which it was written to stand in for.
+    const bool linked = Find(text, u"<BT>") >= 0 ? FindMarkedText(text, u"<BT>", u"</BT>", 4, &start, &length)
+                                                 : FindMarkedText(text, u"<PT>", u"</PT>", 4, &start, &length);
     if (linked) {
         InterfacePtr<ITGPXDataTagManager> manager(GetExecutionContextSession(), UseDefaultIID());
         InterfacePtr<ITextModel> story(TextUtils::GetStoryOfFrame(item), UseDefaultIID());
@@ -572,6 +589,18 @@ TGPXNameBoxCallback::TGPXNameBoxCallback(int16 show, UIDList* list, PMString tex
     : TGPXFrameWalker(show, 0, text,
                       FrameWalkerSetup{false, false, false, FrameWalkerSetup::DataHook::kKeepBlock, kControlBoxTagKey}) {
     itemList = list;
+}
+
+int16 TGPXNameBoxCallback::OnFrameData(void* block) {
+    if (block) return 1;
+    // The mark is kept in the merge mode's tag data whatever the mode (MakeControlBox), so that
+    // catalog mode sees the same boxes.
+    void* mark = gEngineState.ProductMode == kProductModeMerge
+                     ? nullptr
+                     : CopyFrameTagRecord(item, kControlBoxTagKey, kProductModeMerge);
+    if (!mark) return 0;
+    FreeMemoryBlock(mark);
+    return 1;
 }
 
 int32 TGPXNameBoxCallback::ProcessFrameData() {
@@ -761,14 +790,10 @@ int32 TGPXTolveSortFrameCallback::ProcessFrameData() {
 }
 
 void TGPXTolveSortFrameCallback::AddChartNumber(int32 page) {
-    const std::string name(reinterpret_cast<const char*>(chartRecord + ChartTagRecord::kName + 1),
-                           chartRecord[ChartTagRecord::kName]);
-    // A whole number, digits only (after an optional sign): "007" is 7, "A7" no number.
-    std::size_t digits = name.size() > 0 && (name[0] == '-' || name[0] == '+') ? 1 : 0;
-    if (digits == name.size() || name.size() > digits + 9) return;
-    for (std::size_t i = digits; i < name.size(); ++i)
-        if (name[i] < '0' || name[i] > '9') return;
-    const int32 number = static_cast<int32>(std::stol(name));
+    // The host's whole-number reading: "007" is 7, "A7" or a number past int32 no number.
+    bool isNumber = false;
+    const int32 number = NameOf(chartRecord + ChartTagRecord::kName).AsNumber(&isNumber);
+    if (!isNumber) return;
     auto& numbers = ChartLists().numbers;
     auto at = numbers.begin();
     while (at != numbers.end() && (at->page < page || (at->page == page && at->number < number))) ++at;

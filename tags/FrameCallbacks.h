@@ -149,8 +149,9 @@ public:
 
 // Turns the tag frames of an imported layout into the links and rules of the standard frames they
 // lie over (the list the driver collected with TGPXCreateFrameListCallback): the first standard
-// frame whose four edges each lie less than 1.99999999 points from the tag frame's takes the link
-// between "<BT>" and "</BT>" (else between "<PT>" and "</PT>") and a new rule record named by the
+// frame of the tag frame's own spread whose four edges each lie less than 1.99999999 points from
+// the tag frame's takes the link between "<BT>" and "</BT>" (between "<PT>" and "</PT>" only when
+// there is no "<BT>") and a new rule record named by the
 // text between "<BR>" and "</BR>" (from the fifth character after "<BR>"); the tag frame is then
 // deleted. A 72 x 72 frame at (0, 0) is a page-rule frame: its "<PR>" rule goes to its page and it
 // is deleted in any case. A marker without its closing one, or with the closing one before it,
@@ -256,10 +257,11 @@ private:
 
 // ---- Collecting walkers ------------------------------------------------------------------------
 
-// Lists the control boxes ("zazG").
+// Lists the control boxes ("zazG", read from the merge mode's tag data in either mode).
 class TGPXNameBoxCallback : public TGPXFrameWalker {
 public:
     TGPXNameBoxCallback(int16 show, UIDList* list, PMString text);
+    int16 OnFrameData(void* block) override;
     int32 ProcessFrameData() override;
 };
 

@@ -7,6 +7,7 @@
 
 #include "../host/testplugin/TestPlugInInterfaces.h"
 #include "CAlert.h"
+#include "ClipboardUtils.h"
 #include "ChartSortPass.h"
 #include "ChartTagRecords.h"
 #include "ControlBoxes.h"
@@ -269,8 +270,6 @@ TEST_F(TagFramesTest, TagFramesMatchStandardFramesWithinTwoPoints) {
     }
 }
 
-// Which text gives the link and the rule: "<BT>" before "<PT>", and nothing from a marker whose
-// closing marker is missing or comes before it.
 // The tag menu's conversion gives a tag frame's link to the standard frame under it and deletes the
 // tag frame, in the conversion's one undo step; a document of tag frames only lists no standard
 // frame and leaves them.
@@ -295,6 +294,8 @@ TEST_F(TagFramesTest, TheTagMenusConversionTurnsTagFramesIntoLinks) {
     EXPECT_TRUE(AlertLog::Entries().empty());
 }
 
+// Which text gives the link and the rule: "<BT>" before "<PT>" (a "<BT>" that is there decides,
+// closed or not), and nothing from a marker whose closing marker is missing or comes before it.
 TEST_F(TagFramesTest, MarkersChooseTheLinkAndTheRule) {
     const struct {
         const char* name;
@@ -307,6 +308,7 @@ TEST_F(TagFramesTest, MarkersChooseTheLinkAndTheRule) {
         {"<PT> alone", "_VRQTAGGEDTEXT_<PT>pp</PT>", -1, 19, "8/Tagged", "-"},
         {"</BT> missing", "_VRQTAGGEDTEXT_<BT>bb", 19, -1, "-", "-"},
         {"</BT> before <BT>", "_VRQTAGGEDTEXT_</BT>xx<BT>bb", 26, -1, "-", "-"},
+        {"<BT> unclosed, <PT> closed", "_VRQTAGGEDTEXT_<BT>bb<PT>pp</PT>", 19, 25, "-", "-"},
         {"</BR> missing", "_VRQTAGGEDTEXT_<BR> R1", -1, -1, "-", "-"},
         {"</BR> before <BR>", "_VRQTAGGEDTEXT_</BR><BR> R1", -1, -1, "-", "-"},
         {"</BR> right after", "_VRQTAGGEDTEXT_<BR></BR>", -1, -1, "-", "-"},
@@ -349,6 +351,33 @@ TEST_F(TagFramesTest, APageRuleFrameGoesWithOrWithoutItsRule) {
         EXPECT_FALSE(Exists(frame));
         const std::vector<uint8> rule = Control()->PageRuleRecord(fDoc, page + 1);
         EXPECT_EQ(rule.empty() ? "-" : Str(rule.data() + RuleRecord::kRuleName), withRule ? "Page B" : "-");
+    }
+}
+
+// Spread coordinates repeat from spread to spread: a standard frame at the same place on another
+// spread, or on a master spread, is not the frame under the tag frame. The tag frame stays and is
+// reported; the other frame gets no link.
+TEST_F(TagFramesTest, ATagFrameMatchesOnlyFramesOfItsOwnSpread) {
+    const UIDRef master = LayoutUtils::CreateMasterSpread(fDB, PMString("B"), PMString("Other"));
+    const UIDRef spread = LayoutUtils::AddSpread(fDB, 1);
+    ASSERT_TRUE(master.IsValid());
+    ASSERT_TRUE(spread.IsValid());
+    for (const UIDRef& elsewhere : {spread, master}) {
+        SCOPED_TRACE(elsewhere == spread ? "another spread" : "a master spread");
+        AlertLog::Clear();
+        InterfacePtr<ISpread> other(elsewhere, UseDefaultIID());
+        ASSERT_NE(other, nullptr);
+        const UIDRef standard = LayoutUtils::CreateFrame(UIDRef(fDB, other->GetNthPageUID(0)),
+                                                         PMRect(100, 100, 200, 200), FrameContent::kGraphic);
+        MoveTo(standard, 100, 100);
+        const UIDRef tag = TagFrame("_VRQTAGGEDTEXT_<BT>link</BT>", PMRect(100, 100, 200, 200), 19, 23);
+        MoveTo(tag, 100, 100);
+        ASSERT_NE(LayoutUtils::GetSpread(tag), LayoutUtils::GetSpread(standard));
+        EXPECT_EQ(Convert(), 1);
+        EXPECT_TRUE(Exists(tag));
+        EXPECT_EQ(FrameKey(standard), "-");
+        ASSERT_EQ(LayoutUtils::DeleteItems(UIDList(standard)), kSuccess);
+        ASSERT_EQ(LayoutUtils::DeleteItems(UIDList(tag)), kSuccess);
     }
 }
 
@@ -398,6 +427,25 @@ TEST_F(FrameCallbacksTest, AFrameWithoutARuleRecordLeavesTheNextOnesRuleToChange
     EXPECT_EQ(RuleKey(withRule), "5");
     EXPECT_EQ(FrameKey(withRule), "5/A");
     EXPECT_EQ(FrameKey(without), "5/B");
+}
+
+// The same holds within one walk of the document: the frame walked first (the last made) has no
+// rule record, the next one's still takes the key.
+TEST_F(FrameCallbacksTest, OneKeyChangeWalkDecidesTheRuleRecordPerFrame) {
+    const UIDRef withRule = GraphicFrame(PMRect(36, 36, 200, 200));
+    const UIDRef without = GraphicFrame(PMRect(236, 36, 400, 200));
+    SetLink(withRule, "1", "A");
+    SetLink(without, "1", "B");
+    SetRule(withRule, "Rule", "1");
+    TGPXChangeKeysFrameCallback walker(0, 0, PMString());
+    ASSERT_EQ(walker.GetStatus(), 0);
+    walker.SetNewKey(P("5"));
+    EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &walker), 0);
+    EXPECT_EQ(gEngineState.RunStatus, 0);
+    EXPECT_EQ(FrameKey(without), "5/B");
+    EXPECT_EQ(FrameKey(withRule), "5/A");
+    EXPECT_EQ(RuleKey(withRule), "5");
+    EXPECT_EQ(RuleKey(without), "-");
 }
 
 // A rule record the rules module refuses to take back is 335; a sequence label with a key of 255
@@ -481,6 +529,16 @@ TEST_F(FrameCallbacksTest, SettingAUniqueKindAsksBeforeAnythingChanges) {
     EXPECT_EQ(SetControlBoxType(second, kControlBoxFileName), 0);
     EXPECT_EQ(BoxKind(first), "-");
     EXPECT_EQ(BoxKind(second), "0");
+
+    // The mark lives in the merge mode's tag data whatever the mode: in catalog mode the other
+    // kind-0 box is found and asked about all the same.
+    gEngineState.ProductMode = kProductModeCatalog;
+    AlertLog::Clear();
+    AlertLog::QueueAnswer(2);  // Abort
+    EXPECT_EQ(SetControlBoxType(first, kControlBoxFileName), kControlBoxAborted);
+    EXPECT_EQ(AlertLog::Entries().size(), 1u);
+    EXPECT_EQ(BoxKind(first), "-");
+    gEngineState.ProductMode = kProductModeMerge;
 }
 
 // Before a merge: one box of a kind is found (also alone in the document); two of kind 0 are
@@ -544,7 +602,7 @@ TEST_F(FrameCallbacksTest, ControlBoxesOnAMasterPageAskFirst) {
 // ---- Chart order -------------------------------------------------------------------------------
 
 // Chart tags without a name go into the frame list by page, top, then left; numbered ones into the
-// number list ("007" is 7, "A7" no number).
+// number list ("007" is 7, "0000000012" 12, "A7" and a number past int32 no number).
 TEST_F(FrameCallbacksTest, TheChartSortOrdersFramesAndNumbers) {
     ASSERT_TRUE(LayoutUtils::AddPage(LayoutUtils::GetNthSpread(fDB, 0), -1, PMPoint(612, 792)).IsValid());
     auto chart = [&](const UIDRef& item, const char* name) {
@@ -563,6 +621,8 @@ TEST_F(FrameCallbacksTest, TheChartSortOrdersFramesAndNumbers) {
     chart(GraphicFrame(PMRect(400, 500, 450, 550)), "A7");
     chart(LayoutUtils::CreateFrame(page2, PMRect(100, 10, 150, 50), FrameContent::kGraphic), "3");
     chart(GraphicFrame(PMRect(400, 600, 450, 650)), "7");  // the same pair again
+    chart(GraphicFrame(PMRect(460, 400, 500, 450)), "0000000012");
+    chart(GraphicFrame(PMRect(460, 500, 500, 550)), "2147483648");  // past int32: no number
 
     TGPXTolveSortFrameCallback walker(0, 0, PMString());
     walker.SetDataCode(static_cast<int32>(kChartTagKey));
@@ -571,7 +631,7 @@ TEST_F(FrameCallbacksTest, TheChartSortOrdersFramesAndNumbers) {
     std::string numbers;
     for (const TolveChartPair& pair : GetTolveChartNumberList())
         numbers += std::to_string(pair.page) + ":" + std::to_string(pair.number) + " ";
-    EXPECT_EQ(numbers, "0:7 1:3 ");
+    EXPECT_EQ(numbers, "0:7 0:12 1:3 ");
 }
 
 // A stored chart tag shorter than its record is not read past its end.
@@ -589,10 +649,12 @@ TEST_F(FrameCallbacksTest, AShortChartTagIsRefused) {
 // ---- Resources and linked files ----------------------------------------------------------------
 
 // An unlinked graphic frame whose file went missing is a link problem with its file and page; a
-// placed EPS naming a font the application lacks adds it to the missing fonts.
+// placed EPS naming a font the application lacks adds it to the missing fonts. PostScript names
+// join the style's words ("BoldOblique"): the application has those faces.
 TEST_F(FrameCallbacksTest, TheResourceCheckListsMissingFilesAndFonts) {
     const std::string eps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n"
-                            "%%DocumentFonts: Helvetica\n%%+ NoSuchFamily-Bold\n%%EndComments\nshowpage\n";
+                            "%%DocumentFonts: Helvetica\n%%+ NoSuchFamily-Bold\n%%+ Helvetica-BoldOblique\n"
+                            "%%+ Times-BoldItalic\n%%+ Courier-Oblique\n%%EndComments\nshowpage\n";
     const std::string epsPath = placedfiles::Make(fRoot.string(), "fonts.eps", eps);
     const std::string pngPath = placedfiles::Make(fRoot.string(), "gone.png", placedfiles::PNG(4, 4));
     const UIDRef withFonts = GraphicFrame(PMRect(36, 36, 200, 200));
@@ -620,7 +682,9 @@ TEST_F(FrameCallbacksTest, TheResourceCheckListsMissingFilesAndFonts) {
     EXPECT_EQ(fonts, 1);
     InterfacePtr<IHierarchy> placed(withFonts, UseDefaultIID());
     EXPECT_EQ(LinkUtils::GetUsedFonts(UIDRef(fDB, placed->GetChildUID(0))),
-              (std::vector<PMString>{PMString("Helvetica"), PMString("NoSuchFamily-Bold")}));
+              (std::vector<PMString>{PMString("Helvetica"), PMString("NoSuchFamily-Bold"),
+                                     PMString("Helvetica-BoldOblique"), PMString("Times-BoldItalic"),
+                                     PMString("Courier-Oblique")}));
 }
 
 // ---- Item labels through the scripting-support module ------------------------------------------
@@ -703,6 +767,15 @@ TEST_F(FrameCallbacksTest, AMissingGraphicIsRelinkedToTheFileTheAssetSearchFinds
     EXPECT_EQ(placed->GetLinkPath().GetUTF8String(), (fRoot / "moved.png").string());
     EXPECT_EQ(GetGraphicLinkStatus(GraphicFrame(PMRect(36, 236, 200, 400)), &status, name), 1)
         << "an empty frame names no file";
+
+    // A picture kept in the document has no link to relink: it stays embedded.
+    const std::string tiff = placedfiles::TIFFHeader(4, 4, 72);
+    ASSERT_EQ(ClipboardUtils::SetTIFF(std::vector<uint8>(tiff.begin(), tiff.end())), kSuccess);
+    const UIDRef embedded = GraphicFrame(PMRect(236, 236, 400, 400));
+    const UIDRef picture = ClipboardUtils::PasteInto(embedded);
+    ASSERT_TRUE(picture.IsValid());
+    EXPECT_EQ(RelinkGraphicToFile(embedded, here.c_str()), 0);
+    EXPECT_EQ(LinkUtils::GetStatus(picture), LinkStatus::kEmbedded);
 }
 
 // The collecting walkers: control boxes, named objects (version 1 and the name only), threaded
