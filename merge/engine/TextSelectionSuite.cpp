@@ -21,7 +21,9 @@
 
 #include <memory>
 
-namespace {
+// ---- Shared with the table suite -------------------------------------------------------------------
+
+namespace text_suite {
 
 void Alert(const char* key) { CAlert::ErrorAlert(PMString(key)); }
 
@@ -29,7 +31,6 @@ InterfacePtr<ITGPXDataTagManager> TagManager() {
     return InterfacePtr<ITGPXDataTagManager>(GetExecutionContextSession(), UseDefaultIID());
 }
 
-// The names every tag of the current mode carries.
 tagDataRec SlugNames() {
     tagDataRec names;
     GetSlugNames(names.table, names.key, names.field, names.value, gEngineState.ProductMode);
@@ -38,19 +39,9 @@ tagDataRec SlugNames() {
 
 bool IsCurrentModeTag(const tagDataRec& names) { return names.table == PMString(GetProductModeName()); }
 
-// Frees a tag manager's block copy on every path.
-struct BlockHolder {
-    void* block = nullptr;
-    ~BlockHolder() {
-        if (block) FreeMemoryBlock(block);
-    }
-};
-
-}  // namespace
-
-// ---- Shared with the table suite -------------------------------------------------------------------
-
-namespace text_suite {
+BlockHolder::~BlockHolder() {
+    if (block) FreeMemoryBlock(block);
+}
 
 InterfacePtr<ITextModel> OpenTextTarget(const IPMUnknown* boss, bool alerts, TextTarget* focus) {
     InterfacePtr<IConcreteSelection> target(boss, UseDefaultIID());
@@ -114,8 +105,13 @@ int32 InsertTag(const IPMUnknown* boss, tagDataRec& tag, uint8* data) {
 
 }  // namespace text_suite
 
+using text_suite::Alert;
+using text_suite::BlockHolder;
+using text_suite::IsCurrentModeTag;
 using text_suite::OpenTextTarget;
 using text_suite::SelectTextRange;
+using text_suite::SlugNames;
+using text_suite::TagManager;
 
 // ---- The abstract suite ----------------------------------------------------------------------------
 

@@ -98,6 +98,21 @@ public:
 // The text suite's operations on one text target, shared with the table suite (whose boss has the
 // table's story as its text target).
 namespace text_suite {
+void Alert(const char* key);
+// The session's tag manager (null when the plug-in has none).
+InterfacePtr<ITGPXDataTagManager> TagManager();
+// The names every tag of the current product mode carries.
+tagDataRec SlugNames();
+// Whether names read from a tag are those of the current mode's tags.
+bool IsCurrentModeTag(const tagDataRec& names);
+// Frees a memory block handed out by the tag manager on every path.
+struct BlockHolder {
+    void* block = nullptr;
+    BlockHolder() = default;
+    BlockHolder(const BlockHolder&) = delete;
+    BlockHolder& operator=(const BlockHolder&) = delete;
+    ~BlockHolder();
+};
 // Steps 3 to 5 of every concrete slot: the model of the text target of `boss`'s selection, and
 // the target (its focus). Null without a target, focus (alert when `alerts`) or model (alert).
 InterfacePtr<ITextModel> OpenTextTarget(const IPMUnknown* boss, bool alerts, TextTarget* focus);

@@ -14,6 +14,7 @@
 #include "PromptDialog.h"
 #include "StartupShutdown.h"
 #include "TagAdornments.h"
+#include "TableSelectionSuite.h"
 #include "TagDisplayCommands.h"
 #include "TableTagAttr.h"
 #include "ITextCmdData.h"
@@ -69,6 +70,8 @@ std::vector<ImplementationDef> ImplementationTable() {
         Impl<TGPXDataTagManager>(kTGPXDataTagManagerImpl),
         Impl<TGPXSuiteTextASB>(kTGPXSuiteTextASBImpl),
         Impl<TGPXSuiteTextCSB>(kTGPXSuiteTextCSBImpl),
+        Impl<TGPXSuiteTableASB>(kTGPXSuiteTableASBImpl),
+        Impl<TGPXSuiteTableCSB>(kTGPXSuiteTableCSBImpl),
         // The tag display: its document commands and interceptor, and the adornments that draw it.
         Impl<TGPXSetTagDisplayedCmd>(kTGPXSetTagDisplayedCmdImpl),
         Impl<TGPXSetTagHilitedCmd>(kTGPXSetTagHilitedCmdImpl),
@@ -143,6 +146,8 @@ std::vector<AddInDef> AddInTable() {
         // The selection suites: the abstract side callers reach, the concrete side of each kind.
         {kAbstractSelectionBoss, {{IID_ITGPXSUITETEXT, kTGPXSuiteTextASBImpl}}},
         {kTextSelectionBoss, {{IID_ITGPXSUITETEXT, kTGPXSuiteTextCSBImpl}}},
+        {kAbstractSelectionBoss, {{IID_ITGPXSUITETABLE, kTGPXSuiteTableASBImpl}}},
+        {kTableSelectionBoss, {{IID_ITGPXSUITETABLE, kTGPXSuiteTableCSBImpl}}},
         // The application preferences, kept from one session to the next with the session workspace.
         {kWorkspaceBoss, {{IID_ITGPXAPPPREFS, kTGPXAppPrefsImpl}}},
     };
