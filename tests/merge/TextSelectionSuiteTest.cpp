@@ -170,6 +170,26 @@ TEST_F(TextSelectionSuiteTest, RemoveLinkAtACaretTakesTheWholeTagClearingARangeO
     EXPECT_EQ(Text(), "Hello world\rSecond\r");
 }
 
+TEST_F(TextSelectionSuiteTest, TrimSelectionRangeNarrowsPastBlanksAndSelectsWhenAsked) {
+    ASSERT_EQ(TextUtils::InsertText(fStory, 0, WideString(" \t ab \r  ")), kSuccess);
+    ASSERT_TRUE(GetSelectionManager()->SelectText(fStory, 0, 0));
+    struct Case {
+        int32 start, length;
+        int32 trimmedStart, trimmedLength;
+    };
+    // "ab" between blanks; only blanks and a return: length 0 at the range's end.
+    for (const Case& c : {Case{0, 7, 3, 2}, Case{5, 4, 9, 0}}) {
+        SCOPED_TRACE(c.start);
+        int32 start = c.start, length = c.length;
+        EXPECT_EQ(Suite()->TrimSelectionRange(start, length, 1, 0), 0);
+        EXPECT_EQ(start, c.trimmedStart);
+        EXPECT_EQ(length, c.trimmedLength);
+        EXPECT_EQ(Selection().start, c.trimmedStart);
+        EXPECT_EQ(Selection().length, c.trimmedLength);
+    }
+    EXPECT_EQ(Text(), " \t ab \r  Hello world\rSecond\r");
+}
+
 TEST_F(TextSelectionSuiteTest, RefreshPanelSucceedsWithTextSelected) {
     ASSERT_TRUE(GetSelectionManager()->SelectText(fStory, 0, 3));
     EXPECT_EQ(Suite()->RefreshPanel(nullptr), 0);
