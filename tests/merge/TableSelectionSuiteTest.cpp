@@ -244,6 +244,67 @@ TEST_F(TableSelectionSuiteTest, InsertTagFromACellSelectionGoesIntoTheFirstSelec
     EXPECT_EQ(suite->RefreshPanel(nullptr), 0);
 }
 
+TEST_F(TableSelectionSuiteTest, RemovalAndKeyChangeReachTheAreasCellsOnly) {
+    SetCell(0, 0, "one");
+    SetCell(0, 1, "two");
+    SetCell(1, 1, "three");
+    TagAs(kProductModeMerge, Cell(0, 0).first, 3);
+    TagAs(kProductModeMerge, Cell(0, 1).first, 3);
+    TagAs(kProductModeMerge, Cell(1, 1).first, 5);
+    SelectCells({0, 1, 2, 1});
+    InterfacePtr<ITGPXSuiteTable> suite(GetSelectionManager(), IID_ITGPXSUITETABLE);
+    ASSERT_TRUE(suite);
+
+    // A new key for the cells of column 1; the tag of cell (0, 0) keeps its own.
+    const uint8 newKey[] = {2, 'Z', '9'};
+    EXPECT_EQ(suite->ChangeCellKeys({0, 1, 2, 1}, 0, newKey, 0), 0);
+    auto keyAt = [&](int32 position) {
+        InterfacePtr<ITextModel> model(fStory, UseDefaultIID());
+        tagDataRec names;
+        int32 start = position, length = 0;
+        void* block = nullptr;
+        (void)Manager()->GetTagRunAt(model.get(), names, start, length, &block, nullptr, nullptr);
+        dbLinkRec link{};
+        if (!block || ParseLinkRecord(block, true, &link, 0) != 0) return std::string("none");
+        return std::string(reinterpret_cast<const char*>(link.searchKey) + 1, link.searchKey[0]);
+    };
+    EXPECT_EQ(keyAt(Cell(0, 1).first), "Z9");
+    EXPECT_EQ(keyAt(Cell(1, 1).first), "Z9");
+    EXPECT_EQ(keyAt(Cell(0, 0).first), "K1");
+
+    EXPECT_EQ(suite->RemoveCellLinks({0, 1, 2, 1}, 0, 0), 0);
+    EXPECT_EQ(TagAt(Cell(0, 1).first), std::make_pair(-1, -1));
+    EXPECT_EQ(TagAt(Cell(1, 1).first), std::make_pair(-1, -1));
+    EXPECT_EQ(TagAt(Cell(0, 0).first), std::make_pair(Cell(0, 0).first, 3));
+    EXPECT_EQ(TextUtils::GetCellText(fTable, 1, 1), "three");
+}
+
+TEST_F(TableSelectionSuiteTest, VariableTableRecordIsWrittenReadAndRemovedThroughTheSelection) {
+    SelectCells({0, 0, 1, 1});
+    InterfacePtr<ITGPXSuiteTable> suite(GetSelectionManager(), IID_ITGPXSUITETABLE);
+    ASSERT_TRUE(suite);
+    VarTableAttrRec record;
+    record.critList.push_back({3, PMString("abc"), 0});
+    record.actionList.push_back({7, PMString(), 0});
+    EXPECT_EQ(suite->ApplyVarTableAttr({}, 0, &record, 0), 0);
+
+    VarTableAttrRec read;
+    EXPECT_EQ(suite->GetVarTableAttr({}, 0, &read, 0), 0);
+    EXPECT_EQ(read.foundFlag, 0);
+    ASSERT_EQ(read.critList.size(), 1u);
+    EXPECT_EQ(read.critList[0].arg.GetUTF8String(), "abc");
+    ASSERT_EQ(read.actionList.size(), 1u);
+    EXPECT_EQ(read.actionList[0].item, 7);
+
+    EXPECT_EQ(suite->ClearVarTableAttr({}, 0, 0), 0);
+    VarTableAttrRec gone;
+    (void)suite->GetVarTableAttr({}, 0, &gone, 0);
+    EXPECT_EQ(gone.foundFlag, -1);
+    // A null record does nothing; a status passed in comes back.
+    EXPECT_EQ(suite->ApplyVarTableAttr({}, 0, nullptr, 0), 0);
+    EXPECT_EQ(suite->ApplyVarTableAttr({}, 0, &record, 9), 9);
+}
+
 TEST_F(TableSelectionSuiteTest, ACaretInACellReachesTheTextSuiteNotTheTableSuite) {
     SetCell(0, 0, "cell");
     ASSERT_TRUE(GetSelectionManager()->SelectText(fStory, Cell(0, 0).first + 1, 0));
