@@ -118,9 +118,13 @@ TEST_F(TableSelectionSuiteTest, ApplyLinkToCellsTrimsWithTheSwitchAndSkipsEmptyC
         EXPECT_EQ(firstStart, word + c.offset);
         EXPECT_EQ(firstLength, c.length);
         EXPECT_EQ(TagAt(word + c.offset), std::make_pair(word + c.offset, c.length));
-        if (c.offset > 0) EXPECT_EQ(TagAt(word), std::make_pair(-1, -1));  // the leading spaces
+        if (c.offset > 0) {
+            EXPECT_EQ(TagAt(word), std::make_pair(-1, -1));  // the leading spaces
+        }
         EXPECT_EQ(TagAt(Cell(0, 0).first), std::make_pair(-1, -1));
-        if (c.trimSwitch) EXPECT_EQ(TagAt(Cell(0, 2).first), std::make_pair(-1, -1));
+        if (c.trimSwitch) {
+            EXPECT_EQ(TagAt(Cell(0, 2).first), std::make_pair(-1, -1));
+        }
     }
 
     // Nothing tagged: the caller's first range stays.
