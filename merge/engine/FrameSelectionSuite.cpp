@@ -24,7 +24,7 @@
 #include "PullFrameCallback.h"
 #include "PullSelectedItem.h"
 #include "RunFlags.h"
-#include "ErrorUtils.h"
+#include "SuiteDispatch.h"
 #include "TextCallbacks.h"
 #include "WorkspaceIDs.h"
 
@@ -54,56 +54,6 @@ int16 Failure(int32 result) {
 InterfacePtr<ITGPXDataTagManager> QueryTagManager() {
     return InterfacePtr<ITGPXDataTagManager>(GetExecutionContextSession(), UseDefaultIID());
 }
-
-// The abstract suite's forms over the target list of its boss's selection manager, last suite
-// first: any-true (the first non-zero answer), status and error code (inside one unnamed
-// sequence context, the host's global error code set after each suite, until one answers
-// non-zero), and call-each.
-template <typename Suite>
-class AbstractSuiteDispatch {
-public:
-    explicit AbstractSuiteDispatch(const IPMUnknown* abstractSuite) {
-        InterfacePtr<ISelectionManager> manager(abstractSuite, UseDefaultIID());
-        if (manager) fTargets = manager->GetTargetSuites(Suite::kDefaultIID);
-    }
-    template <typename Call>
-    int32 AnyTrue(Call call) const {
-        for (auto it = fTargets.rbegin(); it != fTargets.rend(); ++it) {
-            if (const int32 answer = call(static_cast<Suite*>(it->get())); answer != 0) return answer;
-        }
-        return 0;
-    }
-    template <typename Call>
-    void CallEach(Call call) const {
-        for (auto it = fTargets.rbegin(); it != fTargets.rend(); ++it) call(static_cast<Suite*>(it->get()));
-    }
-    // Without a suite of its kind the caller's status comes back as it was.
-    template <typename Call>
-    int16 StatusForm(int16 status, Call call) const {
-        if (fTargets.empty()) return status;
-        return static_cast<int16>(Sequenced(call));
-    }
-    template <typename Call>
-    ErrorCode ErrorCodeForm(Call call) const {
-        if (fTargets.empty()) return kSuccess;
-        return static_cast<ErrorCode>(Sequenced(call));
-    }
-
-private:
-    template <typename Call>
-    int32 Sequenced(Call call) const {
-        CmdUtils::SequenceContext context;
-        int32 result = 0;
-        for (auto it = fTargets.rbegin(); it != fTargets.rend() && result == 0; ++it) {
-            (void)context.GetState();
-            result = static_cast<int32>(call(static_cast<Suite*>(it->get())));
-            ErrorUtils::PMSetGlobalErrorCode(result);
-        }
-        return result;
-    }
-
-    TargetSuiteList fTargets;
-};
 
 }  // namespace
 
@@ -473,13 +423,13 @@ public:
         return static_cast<int16>(Dispatch().AnyTrue([](ITGPXSuiteFrame* s) { return s->CanSetFrameTagData(); }));
     }
     ErrorCode SetFrameTagData(const PMString& label) override {
-        return Dispatch().ErrorCodeForm([&](ITGPXSuiteFrame* s) { return s->SetFrameTagData(label); });
+        return Dispatch().ErrorCodeResult([&](ITGPXSuiteFrame* s) { return s->SetFrameTagData(label); });
     }
     void GetFrameTagDataValues(std::vector<PMString>& labels) override {
-        Dispatch().CallEach([&](ITGPXSuiteFrame* s) { s->GetFrameTagDataValues(labels); });
+        Dispatch().Each([&](ITGPXSuiteFrame* s) { s->GetFrameTagDataValues(labels); });
     }
     ErrorCode GetSelectedFrameList(UIDList& items, int16 keepGroups) override {
-        return Dispatch().ErrorCodeForm([&](ITGPXSuiteFrame* s) { return s->GetSelectedFrameList(items, keepGroups); });
+        return Dispatch().ErrorCodeResult([&](ITGPXSuiteFrame* s) { return s->GetSelectedFrameList(items, keepGroups); });
     }
     int16 ApplyLinkToFrames(UIDList items, int16 select, const dbLinkRec* link, int16 status) override {
         return Status(status, [&](ITGPXSuiteFrame* s) { return s->ApplyLinkToFrames(items, select, link, status); });
@@ -532,10 +482,10 @@ public:
     }
 
 private:
-    AbstractSuiteDispatch<ITGPXSuiteFrame> Dispatch() const { return AbstractSuiteDispatch<ITGPXSuiteFrame>(this); }
+    AbstractSuiteCall<ITGPXSuiteFrame> Dispatch() const { return AbstractSuiteCall<ITGPXSuiteFrame>(this); }
     template <typename Call>
     int16 Status(int16 status, Call call) const {
-        return Dispatch().StatusForm(status, call);
+        return Dispatch().Status(status, call);
     }
 };
 
