@@ -175,7 +175,9 @@ public:
     virtual SelectionKind GetKind() const = 0;
     // True while the current selection is of this boss's kind.
     virtual bool IsCurrent() const = 0;
-    // The target while current (see ISelectionManager); empty otherwise.
+    // The target while current (see ISelectionManager); empty otherwise. A cell selection has a
+    // text target too: the story that holds the table, as an insertion point at the start of the
+    // first selected cell's text.
     virtual TextTarget GetTextTarget() const = 0;
     virtual TableTarget GetTableTarget() const = 0;
     virtual UIDList GetItems() const = 0;

@@ -15,10 +15,12 @@
 #include "PromptDialog.h"
 #include "StartupShutdown.h"
 #include "TagAdornments.h"
+#include "TableSelectionSuite.h"
 #include "TagDisplayCommands.h"
 #include "TableTagAttr.h"
 #include "ITextCmdData.h"
 #include "TextIDs.h"
+#include "TextSelectionSuite.h"
 #include "WorkspaceIDs.h"
 
 // The icons the tag display's adornments draw.
@@ -67,6 +69,10 @@ std::vector<ImplementationDef> ImplementationTable() {
         Impl<TGPXDocWatchResponder>(kTGPXDocWatchResponderImpl),
         Impl<TGPXDocWatchObserver>(kTGPXDocWatchObserverImpl),
         Impl<TGPXDataTagManager>(kTGPXDataTagManagerImpl),
+        Impl<TGPXSuiteTextASB>(kTGPXSuiteTextASBImpl),
+        Impl<TGPXSuiteTextCSB>(kTGPXSuiteTextCSBImpl),
+        Impl<TGPXSuiteTableASB>(kTGPXSuiteTableASBImpl),
+        Impl<TGPXSuiteTableCSB>(kTGPXSuiteTableCSBImpl),
         // The tag display: its document commands and interceptor, and the adornments that draw it.
         Impl<TGPXSetTagDisplayedCmd>(kTGPXSetTagDisplayedCmdImpl),
         Impl<TGPXSetTagHilitedCmd>(kTGPXSetTagHilitedCmdImpl),
@@ -139,6 +145,11 @@ std::vector<AddInDef> AddInTable() {
         {kSessionBoss, {{IID_ITGPXPLEXORAMODULE, kTGPXPlexoraModuleImpl}, {IID_ITGPXTARRIGOMODULE, kTGPXTarrigoModuleImpl}}},
         // The data tag manager: tags in text and the keyed records of page items.
         {kSessionBoss, {{IID_ITGPXDATATAGMANAGER, kTGPXDataTagManagerImpl}}},
+        // The selection suites: the abstract side callers reach, the concrete side of each kind.
+        {kAbstractSelectionBoss, {{IID_ITGPXSUITETEXT, kTGPXSuiteTextASBImpl}}},
+        {kTextSelectionBoss, {{IID_ITGPXSUITETEXT, kTGPXSuiteTextCSBImpl}}},
+        {kAbstractSelectionBoss, {{IID_ITGPXSUITETABLE, kTGPXSuiteTableASBImpl}}},
+        {kTableSelectionBoss, {{IID_ITGPXSUITETABLE, kTGPXSuiteTableCSBImpl}}},
         // The application preferences, kept from one session to the next with the session workspace.
         {kWorkspaceBoss, {{IID_ITGPXAPPPREFS, kTGPXAppPrefsImpl}}},
     };

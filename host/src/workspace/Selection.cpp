@@ -530,6 +530,23 @@ private:
     int32 fBroadcasts = 0;
 };
 
+// The text target of a cell selection: the story that holds the table, at the start of the
+// first selected cell's text, so that text operations reach the table's story from a cell
+// selection. Empty when the table or that cell's text is gone.
+TextTarget TableTextTarget(const ISelectionManager& manager) {
+    TextTarget target;
+    TableTarget table;
+    if (!manager.GetTableSelection(table)) return target;
+    InterfacePtr<ITableModel> model(table.table, UseDefaultIID());
+    int32 start = 0, span = 0;
+    if (!model || !model->GetCellTextRange(table.cells.firstRow, table.cells.firstColumn, &start, &span)) {
+        return target;
+    }
+    target.story = UIDRef(table.table.GetDataBase(), model->GetStoryUID());
+    target.start = start;
+    return target;
+}
+
 class ConcreteSelection : public CPMUnknown<IConcreteSelection> {
 public:
     explicit ConcreteSelection(BossObject* boss) : CPMUnknown<IConcreteSelection>(boss) {}
@@ -546,9 +563,10 @@ public:
     }
     TextTarget GetTextTarget() const override {
         TextTarget target;
-        if (ISelectionManager* manager = ::GetSelectionManager(); manager && GetKind() == SelectionKind::kText) {
-            manager->GetTextSelection(target);
-        }
+        ISelectionManager* manager = ::GetSelectionManager();
+        if (!manager) return target;
+        if (GetKind() == SelectionKind::kText) manager->GetTextSelection(target);
+        if (GetKind() == SelectionKind::kTable) target = TableTextTarget(*manager);
         return target;
     }
     TableTarget GetTableTarget() const override {

@@ -55,6 +55,13 @@ TEST_F(SelectionTest, EachKindHoldsItsTargetAndReplacesTheOthers) {
     EXPECT_EQ(tableBoss->GetTableTarget().cells, (GridArea{1, 2, 2, 2}));
     EXPECT_FALSE(textBoss->IsCurrent());
     EXPECT_FALSE(textBoss->GetTextTarget().story.IsValid());
+    // The cell selection's text target: the table's story at the first selected cell's text.
+    InterfacePtr<ITableModel> tableModel(tableRef, UseDefaultIID());
+    int32 cellStart = -1, cellSpan = 0;
+    ASSERT_TRUE(tableModel && tableModel->GetCellTextRange(1, 2, &cellStart, &cellSpan));
+    EXPECT_EQ(tableBoss->GetTextTarget().story, fStory);
+    EXPECT_EQ(tableBoss->GetTextTarget().start, cellStart);
+    EXPECT_EQ(tableBoss->GetTextTarget().length, 0);
     EXPECT_EQ(manager->QueryConcreteBoss(SelectionKind::kNone, IID_ICONCRETESELECTION), nullptr);
 
     manager->DeselectAll();
