@@ -7,8 +7,11 @@
 #include "ISession.h"
 #include "ITextModel.h"
 #include "LinkRecordForm.h"
+#include "MainPrefsBlock.h"
 #include "Messages.h"
 #include "StoryText.h"
+#include "TableSelectionSuite.h"
+#include "TextSelectionSuite.h"
 
 namespace {
 
@@ -34,8 +37,195 @@ int16 CallSuite(ISelectionManager* manager, int16 status, Call call) {
 }  // namespace
 
 int16 GetSelectionKind(ISelectionManager* manager) {
+    if (QuerySelectionSuite<ITGPXSuiteText>(manager)) return kSelectionKindText;
+    if (QuerySelectionSuite<ITGPXSuiteTable>(manager)) return kSelectionKindTable;
     if (QuerySelectionSuite<ITGPXSuiteFrame>(manager)) return kSelectionKindFrames;
     return kSelectionKindNone;
+}
+
+// ---- Text ----
+
+int16 SequenceTagTextSelection(ISelectionManager* manager, int32 start, int32 length, int32 select,
+                               const dbLinkRec* link, int32 mode, int32 keyColumn, int32 tagColumn, int16 status) {
+    return CallSuite<ITGPXSuiteText>(manager, status, [&](ITGPXSuiteText* s) {
+        return s->SequenceTagTextRange(start, length, select, link, mode, keyColumn, tagColumn, 0);
+    });
+}
+
+int16 ChangeTextSelectionKeys(ISelectionManager* manager, int32 start, int32 length, int16 select,
+                              const unsigned char* newKey, int16 status) {
+    return CallSuite<ITGPXSuiteText>(
+        manager, status, [&](ITGPXSuiteText* s) { return s->ChangeKeysInRange(start, length, select, newKey, 0); });
+}
+
+int16 TrimTextSelection(ISelectionManager* manager, int32& start, int32& length, int16 select, int16 status) {
+    if (MainPrefs.Get(kPrefTaggingOption) == 0) return 0;
+    return CallSuite<ITGPXSuiteText>(
+        manager, status, [&](ITGPXSuiteText* s) { return s->TrimSelectionRange(start, length, select, 0); });
+}
+
+int16 RemoveTextSelectionLinks(ISelectionManager* manager, int32 start, int32 length, int16 select, int16 status) {
+    return CallSuite<ITGPXSuiteText>(manager, status, [&](ITGPXSuiteText* s) {
+        return length == 0 ? s->RemoveLink(start, 0, select, 0) : s->ClearTagAttributes(start, length, select, 0);
+    });
+}
+
+int16 GetTextSelectionLink(ISelectionManager* manager, int32 start, int32 length, int16 select, dbLinkRec* link,
+                           int32& runStart, int32& runLength, int16 status) {
+    if (link) link->foundFlag = -1;
+    if (!manager) return 0;
+    return CallSuite<ITGPXSuiteText>(manager, status, [&](ITGPXSuiteText* s) {
+        return s->GetLinkAt(start, length, select, link, runStart, runLength, 0);
+    });
+}
+
+int16 GetNextTextSelectionLink(ISelectionManager* manager, int32 start, int32 length, int16 select, dbLinkRec* link,
+                               int32& runStart, int32& runLength, int16 status) {
+    if (link) link->foundFlag = -1;
+    if (!manager) return 0;
+    return CallSuite<ITGPXSuiteText>(manager, status, [&](ITGPXSuiteText* s) {
+        return s->GetNextLink(start, length, select, link, runStart, runLength, 0);
+    });
+}
+
+int16 GetPreviousTextSelectionLink(ISelectionManager* manager, int32 start, int32 length, int16 select,
+                                   dbLinkRec* link, int32& runStart, int32& runLength, int16 status) {
+    if (link) link->foundFlag = -1;
+    if (!manager) return 0;
+    return CallSuite<ITGPXSuiteText>(manager, status, [&](ITGPXSuiteText* s) {
+        return s->GetPreviousLink(start, length, select, link, runStart, runLength, 0);
+    });
+}
+
+int16 GetTextSelectionRange(ISelectionManager* manager, int32& start, int32& length, int16 status) {
+    start = -1;
+    length = -1;
+    InterfacePtr<ITGPXSuiteText> suite = QuerySelectionSuite<ITGPXSuiteText>(manager);
+    UIDRef story;  // stays inside: callers get the range only
+    if (suite) (void)suite->GetTextSelection(start, length, story);  // always 0
+    return status;
+}
+
+int16 ProofTextSelection(ISelectionManager* manager, int32 start, int32 length, int16 select, int16 status) {
+    return CallSuite<ITGPXSuiteText>(manager, status,
+                                     [&](ITGPXSuiteText* s) { return s->ProofTextRange(start, length, select, 0); });
+}
+
+int16 InsertLinkedTextAtSelection(ISelectionManager* manager, int32 start, int32 length, const PMString* text,
+                                  int16 wholeLength, const dbLinkRec* link, int32& tagStart, int32& tagLength,
+                                  int16 status) {
+    return CallSuite<ITGPXSuiteText>(manager, status, [&](ITGPXSuiteText* s) {
+        return s->InsertLinkedText(start, length, text, wholeLength, link, tagStart, tagLength, 0);
+    });
+}
+
+int16 PullTextSelection(ISelectionManager* manager, int32 start, int32 length, int16 select, int16 status) {
+    return CallSuite<ITGPXSuiteText>(manager, status,
+                                     [&](ITGPXSuiteText* s) { return s->PullTextRange(start, length, select, 0); });
+}
+
+// ---- Table cells ----
+
+int16 SequenceTagTableSelection(ISelectionManager* manager, const GridArea& area, int16 select, const dbLinkRec* link,
+                                int32 mode, int32 keyColumn, int32 tagColumn, int16 status) {
+    return CallSuite<ITGPXSuiteTable>(manager, status, [&](ITGPXSuiteTable* s) {
+        return s->SequenceTagCells(area, select, link, mode, keyColumn, tagColumn, 0);
+    });
+}
+
+int16 ChangeTableSelectionKeys(ISelectionManager* manager, const GridArea& area, int16 select,
+                               const unsigned char* newKey, int16 status) {
+    return CallSuite<ITGPXSuiteTable>(manager, status,
+                                      [&](ITGPXSuiteTable* s) { return s->ChangeCellKeys(area, select, newKey, 0); });
+}
+
+int16 RemoveTableSelectionLinks(ISelectionManager* manager, const GridArea& area, int16 select, int16 status) {
+    return CallSuite<ITGPXSuiteTable>(manager, status,
+                                      [&](ITGPXSuiteTable* s) { return s->RemoveCellLinks(area, select, 0); });
+}
+
+int16 GetTableSelectionLink(ISelectionManager* manager, const GridArea& area, int16 select, dbLinkRec* link,
+                            int32& runStart, int32& runLength, int16 status) {
+    if (link) link->foundFlag = -1;
+    if (!manager) return 0;
+    return CallSuite<ITGPXSuiteTable>(manager, status, [&](ITGPXSuiteTable* s) {
+        return s->GetCellLink(area, select, link, runStart, runLength, 0);
+    });
+}
+
+int16 GetTableSelectionArea(ISelectionManager* manager, GridArea& area, int16 status) {
+    area = GridArea{-1, -1, -1, -1};
+    InterfacePtr<ITGPXSuiteTable> suite = QuerySelectionSuite<ITGPXSuiteTable>(manager);
+    if (suite) (void)suite->GetTableSelection(area);  // always 0
+    return status;
+}
+
+int16 ProofTableSelection(ISelectionManager* manager, const GridArea& area, int16 select, int16 status) {
+    return CallSuite<ITGPXSuiteTable>(manager, status,
+                                      [&](ITGPXSuiteTable* s) { return s->ProofCells(area, select, 0); });
+}
+
+int16 ApplyLinkToTableSelection(ISelectionManager* manager, const GridArea& area, int16 select, const dbLinkRec* link,
+                                int32& firstStart, int32& firstLength, int16 status) {
+    return CallSuite<ITGPXSuiteTable>(manager, status, [&](ITGPXSuiteTable* s) {
+        return s->ApplyLinkToCells(area, select, link, firstStart, firstLength, 0);
+    });
+}
+
+int16 PullTableSelection(ISelectionManager* manager, const GridArea& area, int16 select, int16 status) {
+    return CallSuite<ITGPXSuiteTable>(manager, status,
+                                      [&](ITGPXSuiteTable* s) { return s->PullCells(area, select, 0); });
+}
+
+// ---- Whatever is selected ----
+
+namespace {
+
+// Reads the selection of its kind and hands it to the matching slot; the outcome is left in the
+// running status. Text ranges go on as (start, length): the slots take a length, and an end in
+// its place would reach the tags past the selection.
+template <class TextCall, class TableCall, class FrameCall>
+void ForSelection(ISelectionManager* manager, TextCall onText, TableCall onCells, FrameCall onFrames) {
+    int16& status = gEngineState.RunStatus;
+    switch (GetSelectionKind(manager)) {
+        case kSelectionKindText: {
+            int32 start = -1, length = -1;
+            status = GetTextSelectionRange(manager, start, length, status);
+            if (status == 0) status = onText(start, length);
+            break;
+        }
+        case kSelectionKindTable: {
+            GridArea area;
+            status = GetTableSelectionArea(manager, area, status);
+            if (status == 0) status = onCells(area);
+            break;
+        }
+        case kSelectionKindFrames: {
+            UIDList items;
+            status = GetSelectedFrames(manager, items, 1, status);
+            if (status == 0) status = onFrames(items);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+void ChangeSelectionKeys(ISelectionManager* manager, const unsigned char* newKey) {
+    ForSelection(
+        manager,
+        [&](int32 start, int32 length) { return ChangeTextSelectionKeys(manager, start, length, 1, newKey, 0); },
+        [&](const GridArea& area) { return ChangeTableSelectionKeys(manager, area, 1, newKey, 0); },
+        [&](const UIDList& items) { return ChangeFrameSelectionKeys(manager, items, 1, newKey, 0); });
+}
+
+void PullSelection(ISelectionManager* manager) {
+    ForSelection(
+        manager, [&](int32 start, int32 length) { return PullTextSelection(manager, start, length, 1, 0); },
+        [&](const GridArea& area) { return PullTableSelection(manager, area, 1, 0); },
+        [&](const UIDList& items) { return PullFrameSelection(manager, items, 1, 0); });
 }
 
 int16 ChangeFrameSelectionKeys(ISelectionManager* manager, const UIDList& items, int16 select,
