@@ -16,13 +16,17 @@ int32 WalkWholeStory(IStoryCallback& walker, ITextModel* story, const UIDRef& fr
     return walker.ProcessStory(story, &start, &length, frame, nullptr);
 }
 
-int32 WalkOwnItem(IDataBase* db, UID uid, ClassID cls, const std::function<ItemTreeWalkers()>& makeWalkers) {
-    ItemTreeWalkers walkers = makeWalkers();
-    if (!walkers.frames || !walkers.stories || walkers.frames->GetStatus() != 0 || walkers.stories->GetStatus() != 0) {
-        return 1;
-    }
+bool Ready(const ItemTreeWalkers& walkers, bool frames, bool stories) {
+    if (frames && (!walkers.frames || walkers.frames->GetStatus() != 0)) return false;
+    if (stories && (!walkers.stories || walkers.stories->GetStatus() != 0)) return false;
+    return true;
+}
+
+int32 WalkOwnItem(IDataBase* db, UID uid, ClassID cls, const std::function<ItemTreeWalkers(bool, bool)>& makeWalkers) {
     UIDRef item(db, uid);
     if (cls == kMultiColumnItemBoss) {
+        const ItemTreeWalkers walkers = makeWalkers(false, true);
+        if (!Ready(walkers, false, true)) return 1;
         InterfacePtr<IMultiColumnTextFrame> columns(item, UseDefaultIID());
         if (!columns) return 0;
         InterfacePtr<ITextModel> story(db, columns->GetStoryUID(), UseDefaultIID());
@@ -30,7 +34,10 @@ int32 WalkOwnItem(IDataBase* db, UID uid, ClassID cls, const std::function<ItemT
         return WalkWholeStory(*walkers.stories, story, item);
     }
     InterfacePtr<ITextOnPath> path(item, UseDefaultIID());
-    if (path && path->GetPathStoryUID().IsValid()) {
+    const bool pathText = path && path->GetPathStoryUID().IsValid();
+    const ItemTreeWalkers walkers = makeWalkers(true, pathText);
+    if (!Ready(walkers, true, pathText)) return 1;
+    if (pathText) {
         InterfacePtr<ITextModel> story(db, path->GetPathStoryUID(), UseDefaultIID());
         if (!story) return 0;  // a path without its story: nothing of this item is walked
         (void)WalkWholeStory(*walkers.stories, story, item);  // the frame walker's answer is the item's
@@ -39,7 +46,7 @@ int32 WalkOwnItem(IDataBase* db, UID uid, ClassID cls, const std::function<ItemT
 }
 }  // namespace
 
-int32 WalkItemTree(IHierarchy* item, const std::function<ItemTreeWalkers()>& makeWalkers) {
+int32 WalkItemTree(IHierarchy* item, const std::function<ItemTreeWalkers(bool, bool)>& makeWalkers) {
     if (!item) return 0;
     const UIDRef ref = ::GetUIDRef(item);
     IDataBase* db = ref.GetDataBase();

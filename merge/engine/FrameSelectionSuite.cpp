@@ -319,11 +319,13 @@ public:
 
     // Proofs the item and its hierarchy children with the proof walkers.
     virtual int32 ProofItemTree(IHierarchy* item) {
-        return WalkItemTree(item, [] {
+        return WalkItemTree(item, [](bool frames, bool stories) {
             ItemTreeWalkers walkers;
-            walkers.frames =
-                std::make_unique<TGPXProofFrameCallback>(0, 0, PMString(), TGPXFrameCallback::kPassAllFrames);
-            walkers.stories = std::make_unique<TGPXProofStoryCallback>(0, 0, PMString());
+            if (frames) {
+                walkers.frames =
+                    std::make_unique<TGPXProofFrameCallback>(0, 0, PMString(), TGPXFrameCallback::kPassAllFrames);
+            }
+            if (stories) walkers.stories = std::make_unique<TGPXProofStoryCallback>(0, 0, PMString());
             return walkers;
         });
     }
@@ -488,6 +490,10 @@ private:
         return Dispatch().Status(status, call);
     }
 };
+
+std::unique_ptr<ITGPXSuiteFrame> MakeLayoutFrameSuite(BossObject* boss) {
+    return std::make_unique<TGPXSuiteFrameLayoutCSB>(boss);
+}
 
 std::vector<ImplementationDef> FrameSelectionSuiteImplementations() {
     return {

@@ -18,6 +18,7 @@
 #include "PMString.h"
 #include "UIDRef.h"
 
+#include <memory>
 #include <vector>
 
 constexpr InterfaceID IID_ITGPXSUITEFRAME{0x1B9D01};
@@ -67,6 +68,10 @@ public:
     virtual int16 GetActionFrameAttr(UIDList items, int16 select, ActionFrameAttrRec* record, int16 status) = 0;
     virtual int16 ClearActionFrameAttr(UIDList items, int16 select, int16 status) = 0;
 };
+
+// A concrete layout suite on `boss` (the layout selection boss) made in the caller's own code, so
+// that the engine state the caller sets is the state the suite reads (tests).
+std::unique_ptr<ITGPXSuiteFrame> MakeLayoutFrameSuite(BossObject* boss);
 
 // The implementations the data-merge plug-in registers.
 std::vector<ImplementationDef> FrameSelectionSuiteImplementations();

@@ -12,12 +12,12 @@ constexpr const char* kDocumentTextProgressKey = "0x1B9B00kTGPXProcessingDocumen
 }  // namespace
 
 int32 PullSelectedItem(IHierarchy* item) {
-    return WalkItemTree(item, [] {
+    return WalkItemTree(item, [](bool frames, bool stories) {
         ItemTreeWalkers walkers;
-        walkers.frames = std::make_unique<TGPXPullFrameCallback>(0, 0, PMString(kFrameSelectionProgressKey), TGPXFrameCallback::kPassAllFrames,
+        if (frames) walkers.frames = std::make_unique<TGPXPullFrameCallback>(0, 0, PMString(kFrameSelectionProgressKey), TGPXFrameCallback::kPassAllFrames,
                                                                  nullptr, nullptr, nullptr, nullptr, nullptr, 0,
                                                                  nullptr, 0);
-        walkers.stories = std::make_unique<TGPXPullStoryCallback>(0, 0, PMString(kDocumentTextProgressKey), nullptr,
+        if (stories) walkers.stories = std::make_unique<TGPXPullStoryCallback>(0, 0, PMString(kDocumentTextProgressKey), nullptr,
                                                                   nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0);
         return walkers;
     });
