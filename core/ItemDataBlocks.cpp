@@ -230,9 +230,13 @@ bool AccessDocumentDefinitionText(IDocument* document, int16 operation, MemoryHa
 // ---- Frame tag helper --------------------------------------------------------------------------
 
 namespace {
+// Every page item has the interface; an item is tagged once its merge-mode data holds something
+// (a name, a block, or a label). Catalog-mode data alone does not make it tagged.
 bool IsTagged(IDataBase* db, UID uid) {
     InterfacePtr<ITGPXFrameTagData> tag(db, uid, IID_ITGPXFRAMETAGDATA);
-    return tag != nullptr;
+    if (!tag) return false;
+    return !tag->GetTable().IsEmpty() || !tag->GetKey().IsEmpty() || !tag->GetField().IsEmpty() ||
+           !tag->GetValue().IsEmpty() || tag->GetBlockLength() > 0 || !tag->GetLabel().IsEmpty();
 }
 }  // namespace
 
@@ -244,8 +248,8 @@ bool TGPXFrameTagHelper::HasTaggedItems(const UIDList& items) const {
 
 int32 TGPXFrameTagHelper::CollectItemTagNames(const UIDList& items, std::vector<PMString>& names) const {
     for (UID uid : items) {
+        if (!IsTagged(items.GetDataBase(), uid)) continue;
         InterfacePtr<ITGPXFrameTagData> tag(items.GetDataBase(), uid, IID_ITGPXFRAMETAGDATA);
-        if (!tag) continue;
         const PMString& label = tag->GetLabel();
         bool held = false;
         for (const PMString& name : names) held = held || name == label;

@@ -104,12 +104,13 @@ constexpr int32 kSetupRecordDefinitionNameSize = 48;
 class TGPXFrameTagHelper {
 public:
     virtual ~TGPXFrameTagHelper() = default;
-    // True when any item of the list carries the tag data (false for an empty list).
+    // True when any item of the list carries the tag data: its merge-mode tag data holds a name, a
+    // block or a label (false for an empty list).
     [[nodiscard]] virtual bool HasTaggedItems(const UIDList& items) const;
     // Appends the label of each item that carries the tag data, unless `names` holds it already
     // (exact comparison), in item order; answers the list's length.
     virtual int32 CollectItemTagNames(const UIDList& items, std::vector<PMString>& names) const;
-    // Removes, from the last item to the first, every item without the tag data.
+    // Removes, from the last item to the first, every item that does not carry the tag data.
     virtual void RemoveUntaggedItems(UIDList& items) const;
     // Sets the label of the items' tag data through one set-data command (one undo step); answers
     // the command's error code, 1 when the list is empty or the command cannot be made.

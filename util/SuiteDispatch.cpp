@@ -3,9 +3,7 @@
 #include "ISelectionManager.h"
 
 SuiteTargetList::SuiteTargetList(const IPMUnknown* abstractSuite, InterfaceID iid) {
-    // The host keeps one concrete selection at a time: its boss's suite of `iid` is the list.
+    // The target list of the selection manager on the abstract suite's own boss.
     InterfacePtr<ISelectionManager> manager(abstractSuite, UseDefaultIID());
-    if (!manager) return;
-    InterfacePtr<IPMUnknown> concrete(manager->QueryConcreteSelection(iid));
-    if (concrete) fEntries.push_back(std::move(concrete));
+    if (manager) fEntries = manager->GetTargetSuites(iid);
 }

@@ -109,6 +109,27 @@ public:
     // Same as EndCommandSequence, but rolls back whatever the global error code says.
     HOST_API static void AbortCommandSequence(ICommandSequence* sequence);
 
+    // An unnamed sequence for the life of the object: it begins one and ends it when it goes, so
+    // that a global error code set when it ends rolls back everything done inside it (the code
+    // is then cleared, as EndCommandSequence does). When no sequence can begin (the code is
+    // already set, or a command's Do is running) the object holds none and ends nothing.
+    class SequenceContext {
+    public:
+        SequenceContext() : fSequence(BeginCommandSequence()) {}
+        ~SequenceContext() {
+            // The outcome reaches callers through the global error code they set themselves.
+            if (fSequence) (void)EndCommandSequence(fSequence);
+        }
+        SequenceContext(const SequenceContext&) = delete;
+        SequenceContext& operator=(const SequenceContext&) = delete;
+        // Whether a sequence is open, and the global error code it would end with now.
+        bool IsOpen() const { return fSequence != nullptr; }
+        ErrorCode GetState() const;
+
+    private:
+        ICommandSequence* fSequence;
+    };
+
     // An interceptor is registered once however often it is installed.
     HOST_API static void InstallInterceptor(ICommandInterceptor* interceptor);
     HOST_API static void RemoveInterceptor(ICommandInterceptor* interceptor);
@@ -130,3 +151,7 @@ public:
     HOST_API static std::vector<PMString> RedoNames(IDataBase* db);  // newest first
     HOST_API static void Clear(IDataBase* db);
 };
+
+#include "ErrorUtils.h"
+
+inline ErrorCode CmdUtils::SequenceContext::GetState() const { return ErrorUtils::PMGetGlobalErrorCode(); }

@@ -80,6 +80,10 @@ public:
     virtual void Invalidate() = 0;
     virtual void InvalidateRect(const PMRect& pasteboardRect) = 0;
     virtual int32 GetRefreshCount() const = 0;
+    // The scroll option of the newest selection made with one (ISelectionManager's SelectText and
+    // SelectPageItems with `scroll`), logged as "select scroll N"; -1 before any.
+    virtual void NoteSelectionScroll(int32 scroll) = 0;
+    virtual int32 GetLastSelectionScroll() const = 0;
 };
 
 class IActiveContext : public IPMUnknown {

@@ -57,6 +57,11 @@
 #include "IPMUnknown.h"
 #include "WorkspaceIDs.h"
 
+#include <memory>
+#include <vector>
+
+class ICommand;
+
 enum class SelectionKind : int32 { kNone = 0, kText = 1, kTable = 2, kLayout = 3 };
 
 // A block of table cells.
@@ -81,6 +86,31 @@ struct TableTarget {
     GridArea cells;
 };
 
+// The message of an attribute-changed notice that a command's change of page-item data sends.
+constexpr uint32 kSelectionDataChangedMessage = 0x2C62;
+// The state a change record names for a command that ran to its end.
+constexpr int32 kCommandStateDone = 2;
+
+// What changed, as a selection extension hears of it: the data interface the command changed on
+// some object (the protocol), the command, and the command's state.
+struct SelectionChangeRecord {
+    InterfaceID protocol;
+    ICommand* command = nullptr;
+    int32 state = 0;
+};
+
+// One entry of a suite broadcast: the suite interface whose observers are told, with optional data.
+struct SuiteBroadcastEntry {
+    uint32 interfaceID = 0;
+    std::shared_ptr<void> data;
+};
+// Kept in ascending order of interface ID, one entry per interface.
+using SuiteBroadcastList = std::vector<SuiteBroadcastEntry>;
+
+// The target list: the concrete suites of the current selection that implement one interface,
+// each holding a reference that the list releases when it goes.
+using TargetSuiteList = std::vector<InterfacePtr<IPMUnknown>>;
+
 class ISelectionManager : public IPMUnknown {
 public:
     static constexpr InterfaceID kDefaultIID = IID_ISELECTIONMANAGER;
@@ -97,9 +127,13 @@ public:
     // (0 <= start, 0 <= length, start + length <= ITextModel::TotalLength()) or cells outside the
     // table (at least one row and one column).
     virtual bool SelectText(const UIDRef& story, int32 start, int32 length) = 0;
+    // The same, asking the front layout view to scroll the text into sight (`scroll` 0: leave the
+    // view where it is); the view records the option (ILayoutView::GetLastSelectionScroll).
+    virtual bool SelectText(const UIDRef& story, int32 start, int32 length, int32 scroll) = 0;
     virtual bool SelectTableCells(const UIDRef& table, const GridArea& cells) = 0;
     // The items of one database, in the order given (repeats dropped). An empty list deselects.
     virtual bool SelectPageItems(const UIDList& items) = 0;
+    virtual bool SelectPageItems(const UIDList& items, int32 scroll) = 0;
     virtual void DeselectAll() = 0;
 
     // The current target; false (and an empty target) when the selection is of another kind.
@@ -113,6 +147,18 @@ public:
     virtual IPMUnknown* QueryConcreteSelection(InterfaceID iid) const = 0;
     // The same for the concrete boss of `kind`, whether selected or not; null for kNone.
     virtual IPMUnknown* QueryConcreteBoss(SelectionKind kind, InterfaceID iid) const = 0;
+    // The target list for `iid`: empty when nothing is selected or no concrete boss of the
+    // selection implements it. The host keeps one concrete boss per kind, so the list holds at
+    // most one suite today; callers loop over it as if it could hold more.
+    virtual TargetSuiteList GetTargetSuites(InterfaceID iid) const = 0;
+
+    // Suite broadcasts: when the outermost command or sequence has ended well, every command of
+    // it that changed page-item data of an interface that the current kind's extension observes
+    // (ISelectionExtension::CreateObserverProtocols) is told to that extension, one call per
+    // command and interface, all with one broadcast list. A list that comes back non-empty is
+    // told to the observers of the suites it names; the last such list is kept here.
+    virtual SuiteBroadcastList GetLastSuiteBroadcast() const = 0;
+    virtual int32 CountSuiteBroadcasts() const = 0;
 
     // Tells the extension of the current kind that formatting of the selection changed.
     virtual void NotifySelectionAttributeChanged() = 0;
@@ -143,6 +189,13 @@ public:
     static constexpr InterfaceID kDefaultIID = IID_ISELECTIONEXTENSION;
     virtual void SelectionChanged(ISelectionManager* manager) = 0;
     virtual void SelectionAttributeChanged(ISelectionManager* manager) = 0;
+    // A command changed data of an observed interface (`change.protocol`); the extension may add
+    // entries to `list`, keeping its order. `message` is kSelectionDataChangedMessage.
+    virtual void SelectionAttributeChanged(SuiteBroadcastList* /*list*/, uint32 /*message*/,
+                                           const SelectionChangeRecord& /*change*/) {}
+    // The data interfaces whose changes by commands the extension wants to hear of, as a new list
+    // that the caller owns; null for none.
+    virtual std::vector<InterfaceID>* CreateObserverProtocols() { return nullptr; }
 };
 
 // The session's selection manager (no reference added), or null without a session.

@@ -9,6 +9,7 @@
 #include "StoredFormChecks.h"
 
 #include <algorithm>
+#include <map>
 #include <cstdio>
 
 namespace hostimpl {
@@ -294,6 +295,7 @@ void HostDataBase::OnPreDirty(HostBoss* boss, PMImplBase* impl) {
     NoteChanged(boss->GetUID());
     if (fApplying) return;
     TouchDataBaseForCommand(this);
+    NoteDirtyInFrame(boss->GetClass(), impl->GetImplementationID());
     if (!fOpenStep) {
         return ChangedOutsideCommand("PreDirty", boss->GetClass(), impl->GetImplementationID(), boss->GetUID());
     }
@@ -427,6 +429,10 @@ struct Frame {
     // Commands that ran to success in the frame, in the order they were started; their notices
     // go out when the frame ends well, and their undo steps keep them.
     std::vector<InterfacePtr<ICommand>> done;
+    // The implementations changed in the frame, in order; each command that ran to success
+    // keeps the data interfaces of those its Do (and the commands it ran) changed.
+    std::vector<std::pair<ClassID, ImplementationID>> dirtied;
+    std::map<const ICommand*, std::vector<InterfaceID>> changedInterfaces;
 };
 
 Frame gFrame;
@@ -484,6 +490,27 @@ void EndFrame(bool commit, PMString name) {
         for (const InterfacePtr<ICommand>& cmd : frame.done) cmd->DoNotifyCommand();
     }
     SelectionFrameEnds(!commit);
+    if (!commit) return;
+    std::vector<CommandDataChange> changes;
+    for (const InterfacePtr<ICommand>& cmd : frame.done) {
+        auto it = frame.changedInterfaces.find(cmd.get());
+        if (it != frame.changedInterfaces.end() && !it->second.empty()) changes.push_back({cmd.get(), it->second});
+    }
+    SelectionHearsCommandChanges(changes);
+}
+
+// The data interfaces under which the classes carry the implementations changed from `from` on.
+std::vector<InterfaceID> InterfacesDirtiedSince(size_t from) {
+    std::vector<InterfaceID> interfaces;
+    for (size_t i = from; i < gFrame.dirtied.size(); ++i) {
+        const ResolvedClass* resolved = Registry::Get().Resolve(gFrame.dirtied[i].first);
+        if (!resolved) continue;
+        for (const auto& [iid, impl] : resolved->interfaces) {
+            if (impl != gFrame.dirtied[i].second) continue;
+            if (std::find(interfaces.begin(), interfaces.end(), iid) == interfaces.end()) interfaces.push_back(iid);
+        }
+    }
+    return interfaces;
 }
 
 // Drops the commands from `at` on: what they did in the frame was rolled back.
@@ -493,6 +520,10 @@ void ForgetDoneFrom(size_t at) {
 }
 
 }  // namespace
+
+void NoteDirtyInFrame(ClassID cls, ImplementationID impl) {
+    if (gFrame.active) gFrame.dirtied.emplace_back(cls, impl);
+}
 
 void ForgetDataBaseInFrame(HostDataBase* db) {
     gFrame.dbs.erase(std::remove(gFrame.dbs.begin(), gFrame.dbs.end(), db), gFrame.dbs.end());
@@ -532,6 +563,7 @@ ErrorCode CmdUtils::ProcessCommand(ICommand* cmd) {
     Touch(AsHostDataBase(cmd->GetTargetDataBase()));
     const Mark mark = CurrentMark();
     const size_t doneAt = gFrame.done.size();
+    const size_t dirtiedAt = gFrame.dirtied.size();
 
     bool handled = false;
     for (ICommandInterceptor* i : std::vector<ICommandInterceptor*>(gInterceptors)) {
@@ -550,6 +582,7 @@ ErrorCode CmdUtils::ProcessCommand(ICommand* cmd) {
     if (err != kSuccess) {
         RollBack(mark);
         ForgetDoneFrom(doneAt);
+        gFrame.dirtied.resize(dirtiedAt);
         cmd->SetCommandState(err);
         if (ownFrame) {
             EndFrame(false, PMString());
@@ -559,6 +592,7 @@ ErrorCode CmdUtils::ProcessCommand(ICommand* cmd) {
         return err;
     }
     cmd->SetCommandState(kSuccess);
+    gFrame.changedInterfaces[cmd] = InterfacesDirtiedSince(dirtiedAt);
     // In the order the commands were started: ahead of the commands its Do ran.
     cmd->AddRef();
     gFrame.done.insert(gFrame.done.begin() + static_cast<std::ptrdiff_t>(doneAt), InterfacePtr<ICommand>(cmd));

@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+class ICommand;
+
 namespace hostimpl {
 
 struct ImplEntry {
@@ -149,6 +151,15 @@ void SelectionFrameStarts();
 void SelectionFrameEnds(bool rolledBack);
 void SelectionBeforeApply(IDataBase* db);
 void SelectionAfterApply(IDataBase* db);
+// A command of a frame that ended well and the data interfaces of objects it changed (commands
+// its Do ran included); the selection's extension hears of those it observes.
+struct CommandDataChange {
+    ::ICommand* command = nullptr;
+    std::vector<InterfaceID> interfaces;
+};
+void SelectionHearsCommandChanges(const std::vector<CommandDataChange>& changes);
+// A persistent implementation of a database object is about to change (DataBase.cpp).
+void NoteDirtyInFrame(ClassID cls, ImplementationID impl);
 
 // The icon `iconID` of the loaded plug-in `plugin` (IconHandler.h); false when the plug-in is not
 // loaded or has no such icon.

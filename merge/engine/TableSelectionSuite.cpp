@@ -1,5 +1,7 @@
 #include "TableSelectionSuite.h"
 
+#include "SequenceTagger.h"
+
 #include "DocumentLayout.h"
 #include "EngineState.h"
 #include "ITableModel.h"
@@ -233,12 +235,13 @@ int16 TGPXSuiteTableCSB::SequenceTagCells(GridArea area, int16 select, const dbL
     const int32 columns = models.table->GetColumnCount();
     const int32 key = area.firstColumn + keyColumn, tag = area.firstColumn + tagColumn;
     if (key < 0 || key >= columns || tag < 0 || tag >= columns) return 0;
-    // Not connected yet: the sequence tagger (CollectTableCellTextRanges over the area,
-    // RunSequenceTagger with mode and the resolved columns, FreeCellRangeGrid) is called here once
-    // it is built; until then nothing is tagged and the area is only selected when asked.
-    (void)mode;
+    // The grid's columns count from the area's first column.
+    CellRangeGrid* grid = nullptr;
+    const int16 collected = CollectTableCellTextRanges(models.table.get(), area, &grid, 0);
+    const int16 result = RunSequenceTagger(models.story.get(), grid, link, mode, keyColumn, tagColumn, collected);
+    FreeCellRangeGrid(&grid);
     SelectCellArea(select, area);
-    return 0;
+    return result;
 }
 
 int16 TGPXSuiteTableCSB::GetCellLink(GridArea area, int16, dbLinkRec* link, int32& runStart, int32& runLength,

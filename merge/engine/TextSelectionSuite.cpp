@@ -1,5 +1,7 @@
 #include "TextSelectionSuite.h"
 
+#include "SequenceTagger.h"
+
 #include "CAlert.h"
 #include "DocumentLayout.h"
 #include "EngineState.h"
@@ -277,14 +279,12 @@ int16 TGPXSuiteTextCSB::SequenceTagTextRange(int32 start, int32 length, int32 se
     if (!link) return 0;
     InterfacePtr<ITextModel> model = OpenTextTarget(this, true, nullptr);
     if (!model) return 0;
-    // Not connected yet: the sequence tagger (CollectTabbedTextCellRanges, RunSequenceTagger with
-    // mode, keyColumn and tagColumn, FreeCellRangeGrid) is called here once it is built; until
-    // then nothing is tagged and the range is only selected when asked.
-    (void)mode;
-    (void)keyColumn;
-    (void)tagColumn;
+    CellRangeGrid* grid = nullptr;
+    const int16 collected = CollectTabbedTextCellRanges(model, start, length, &grid, 0);
+    const int16 result = RunSequenceTagger(model, grid, link, mode, keyColumn, tagColumn, collected);
+    FreeCellRangeGrid(&grid);
     SelectTextRange(this, static_cast<int16>(select & 0xFFFF), start, length);
-    return 0;
+    return result;
 }
 
 int16 TGPXSuiteTextCSB::ReadLink(LinkLookup which, int32 start, int32 length, int16 select, dbLinkRec* link,

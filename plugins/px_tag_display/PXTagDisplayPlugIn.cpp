@@ -2,6 +2,7 @@
 #include "AppPrefs.h"
 #include "DataTagAttrIDs.h"
 #include "DataTagManager.h"
+#include "FrameSelectionSuite.h"
 #include "DocumentWatch.h"
 #include "EngineHooks.h"
 #include "EngineRegistration.h"
@@ -86,6 +87,7 @@ std::vector<ImplementationDef> ImplementationTable() {
     };
     // The table tag attribute and its command, shared with the model plug-in under the same IDs.
     for (const ImplementationDef& def : TableTagImplementations()) table.push_back(def);
+    for (const ImplementationDef& def : FrameSelectionSuiteImplementations()) table.push_back(def);
     return table;
 }
 
@@ -135,7 +137,7 @@ std::vector<BossClassDef> BossTable() {
 }
 
 std::vector<AddInDef> AddInTable() {
-    return {
+    std::vector<AddInDef> table = {
         {kSessionBoss, {{IID_ITGPXIDLETASK, kTGPXIdleTaskImpl}}},
         // The prompt's fields, one set for the session.
         {kSessionBoss, {{IID_ITGPXPROMPTFIELDS, kTGPXPromptFieldsImpl}}},
@@ -151,6 +153,9 @@ std::vector<AddInDef> AddInTable() {
         // The application preferences, kept from one session to the next with the session workspace.
         {kWorkspaceBoss, {{IID_ITGPXAPPPREFS, kTGPXAppPrefsImpl}}},
     };
+    // The selection suites: what palettes, actions and requests do to the selection.
+    for (const AddInDef& def : FrameSelectionSuiteAddIns()) table.push_back(def);
+    return table;
 }
 
 // The string tables are in PXTagDisplayStrings.cpp, the dialogs in PXTagDisplayViews.cpp.

@@ -35,6 +35,8 @@
 #include "PageItemQueries.h"
 #include "Progress.h"
 #include "PullFrameCallback.h"
+#include "FrameSelectionSuite.h"
+#include "ISelectionManager.h"
 #include "Reports.h"
 #include "RequestRecords.h"
 #include "RunCounters.h"
@@ -1024,6 +1026,76 @@ TEST_F(PullFrameCallbackTest, ControlBoxKindDeleteAndClearServices) {
     EXPECT_EQ(DeletePageItem(UIDRef()), kPageItemCommandUnavailable);
     EXPECT_EQ(DeletePageItem(frame), kSuccess);
     EXPECT_FALSE(Exists(frame));
+}
+
+
+// ---- The frame selection suite's merge -------------------------------------------------------
+
+// The selection merged through the frame suite: progress from ten frames on when the switch is on,
+// and a link that takes the key of the first link on its page merged in a second pass.
+class FrameSuitePullTest : public PullFrameCallbackTest {
+protected:
+    void SetUp() override {
+        PullFrameCallbackTest::SetUp();
+        static const std::string withFirstOn =
+            std::string(kDefinitions) + "\t\"Top\" extractionRecord;\r\n\t\t\"Name\" field;\r\n\t\t1 0 0 \"\" magicKey;\r\n";
+        fDefinition = tag_testing::LoadDefinitionsText(fRoot, withFirstOn.c_str());
+        ASSERT_NE(fDefinition, nullptr);
+        ASSERT_EQ(OpenData(kRows), 0);
+    }
+    // The layout suite run in this process, so that the switch the test sets is the one it reads.
+    static int16 PullSelected(int16 select = 1) {
+        auto* boss = static_cast<BossObject*>(
+            GetSelectionManager()->QueryConcreteBoss(SelectionKind::kLayout, IID_IBOSSOBJECT));
+        EXPECT_NE(boss, nullptr);
+        std::unique_ptr<ITGPXSuiteFrame> suite = MakeLayoutFrameSuite(boss);
+        UIDList frames;
+        EXPECT_EQ(suite->GetSelectedFrameList(frames, 1), kSuccess);
+        const int16 result = suite->PullFrames(frames, select, 0);
+        suite.reset();
+        boss->Release();
+        return result;
+    }
+};
+
+TEST_F(FrameSuitePullTest, ProgressShowsFromTenFramesWithTheSwitchOn) {
+    struct Case {
+        int32 frames;
+        uint8 showProgress;
+        bool shown;
+    } const cases[] = {{9, 1, false}, {10, 1, true}, {10, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frames) + " frames, switch " + std::to_string(c.showProgress));
+        MainPrefs.Set(kPrefShowProgress, c.showProgress);
+        UIDList frames(fDB);
+        for (int32 i = 0; i < c.frames; ++i) {
+            const UIDRef frame = TextFrame("Old");
+            Link(frame, "k2", "Name");
+            frames.Append(frame.GetUID());
+        }
+        ASSERT_TRUE(GetSelectionManager()->SelectPageItems(frames));
+        InitProgressState();
+        EXPECT_EQ(PullSelected(), 0);
+        EXPECT_EQ(!GetProgressSteps().empty(), c.shown);
+        EXPECT_EQ(StoryText(UIDRef(fDB, frames[c.frames - 1])), "Ann");
+        EXPECT_EQ(gEngineState.RunStatus, 0);
+    }
+}
+
+
+TEST_F(FrameSuitePullTest, AFirstOnLinkIsMergedInASecondPass) {
+    const UIDRef top = TextFrame("Old");
+    Link(top, "k2", "Name");
+    const UIDRef follower = LayoutUtils::CreateFrame(Page(0), PMRect(10, 300, 300, 400));
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("Old"));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(follower, story, 1, kUnlimitedCapacity).IsValid());
+    Link(follower, "", "Top");
+    ASSERT_TRUE(GetSelectionManager()->SelectPageItems(List({follower, top})));
+    EXPECT_EQ(PullSelected(), 0);
+    EXPECT_EQ(StoryText(top), "Ann");
+    EXPECT_EQ(StoryText(follower), "Ann");  // the page's first link's key, taken in the second pass
+    EXPECT_EQ(GetSecondPassFlag(), 0);
+    EXPECT_EQ(gEngineState.RunStatus, 0);
 }
 
 }  // namespace

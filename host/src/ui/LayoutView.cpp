@@ -173,6 +173,11 @@ public:
                             Number(r.Bottom()));
     }
     int32 GetRefreshCount() const override { return fRefreshes; }
+    void NoteSelectionScroll(int32 scroll) override {
+        fSelectionScroll = scroll;
+        Log(DataBase(), "select scroll " + std::to_string(scroll));
+    }
+    int32 GetLastSelectionScroll() const override { return fSelectionScroll; }
 
 private:
     IDataBase* DataBase() const {
@@ -183,6 +188,7 @@ private:
     PMReal fZoom = 1.0;
     PMPoint fScroll;
     int32 fRefreshes = 0;
+    int32 fSelectionScroll = -1;
 };
 
 class ActiveContext : public CPMUnknown<IActiveContext> {

@@ -1,8 +1,10 @@
 // The selection manager, the concrete selection bosses and the selection notices.
 #include "WorkspaceInternal.h"
 
+#include "ICommand.h"
 #include "IDocument.h"
 #include "IHierarchy.h"
+#include "ILayoutView.h"
 #include "ISession.h"
 #include "ITableModel.h"
 #include "ITextModel.h"
@@ -159,6 +161,12 @@ public:
         return true;
     }
 
+    bool SelectText(const UIDRef& story, int32 start, int32 length, int32 scroll) override {
+        if (!SelectText(story, start, length)) return false;
+        NoteScroll(story.GetDataBase(), scroll);
+        return true;
+    }
+
     bool SelectTableCells(const UIDRef& table, const GridArea& cells) override {
         if (!IsOpenDocumentDB(table.GetDataBase())) return false;
         InterfacePtr<ITableModel> model(table, UseDefaultIID());
@@ -195,6 +203,12 @@ public:
         return true;
     }
 
+    bool SelectPageItems(const UIDList& items, int32 scroll) override {
+        if (!SelectPageItems(items)) return false;
+        NoteScroll(items.GetDataBase(), scroll);
+        return true;
+    }
+
     void DeselectAll() override { Change(Selection()); }
 
     bool GetTextSelection(TextTarget& target) const override {
@@ -220,6 +234,40 @@ public:
         IPMUnknown*& concrete = fConcrete[slot];
         if (!concrete) concrete = CreateObject(kConcreteClasses[slot], IID_ICONCRETESELECTION);
         return concrete ? concrete->QueryInterface(iid) : nullptr;
+    }
+
+    TargetSuiteList GetTargetSuites(InterfaceID iid) const override {
+        TargetSuiteList list;
+        if (IPMUnknown* suite = QueryConcreteSelection(iid)) list.emplace_back(suite);
+        return list;
+    }
+
+    SuiteBroadcastList GetLastSuiteBroadcast() const override { return fLastBroadcast; }
+    int32 CountSuiteBroadcasts() const override { return fBroadcasts; }
+
+    // The commands of a frame that ended well, with the data interfaces each changed: the
+    // extension of the current kind hears of those it observes, all into one broadcast list.
+    void HearCommandChanges(const std::vector<CommandDataChange>& changes) {
+        const SelectionKind kind = GetSelectionKind();
+        if (kind == SelectionKind::kNone || changes.empty()) return;
+        InterfacePtr<ISelectionExtension> extension(
+            static_cast<ISelectionExtension*>(QueryConcreteBoss(kind, IID_ISELECTIONEXTENSION)));
+        if (!extension) return;
+        const std::unique_ptr<std::vector<InterfaceID>> protocols(extension->CreateObserverProtocols());
+        if (!protocols) return;
+        SuiteBroadcastList list;
+        for (const CommandDataChange& change : changes) {
+            for (InterfaceID protocol : *protocols) {
+                if (std::find(change.interfaces.begin(), change.interfaces.end(), protocol) == change.interfaces.end()) {
+                    continue;
+                }
+                extension->SelectionAttributeChanged(&list, kSelectionDataChangedMessage,
+                                                     SelectionChangeRecord{protocol, change.command, kCommandStateDone});
+            }
+        }
+        if (list.empty()) return;
+        fLastBroadcast = std::move(list);
+        ++fBroadcasts;
     }
 
     void NotifySelectionAttributeChanged() override { Tell(GetSelectionKind(), true); }
@@ -408,6 +456,11 @@ private:
         return s;
     }
 
+    void NoteScroll(IDataBase* db, int32 scroll) {
+        InterfacePtr<ILayoutView> view(LayoutViews::GetView(db), UseDefaultIID());
+        if (view) view->NoteSelectionScroll(scroll);
+    }
+
     void Change(const Selection& next) {
         if (next.db && !IsFront(next.db)) DocumentManager::SetFrontDocument(DocumentManager::FindDocument(next.db));
         fSelection = next;
@@ -473,6 +526,8 @@ private:
     bool fApplyFollowsText = false;
     std::u16string fTextBeforeApply;
     mutable IPMUnknown* fConcrete[3] = {nullptr, nullptr, nullptr};
+    SuiteBroadcastList fLastBroadcast;
+    int32 fBroadcasts = 0;
 };
 
 // The text target of a cell selection: the story that holds the table, at the start of the
@@ -553,6 +608,9 @@ void SelectionFrameEnds(bool rolledBack) {
 }
 void SelectionBeforeApply(IDataBase* db) {
     if (gLiveManager) gLiveManager->BeforeApply(db);
+}
+void SelectionHearsCommandChanges(const std::vector<CommandDataChange>& changes) {
+    if (gLiveManager) gLiveManager->HearCommandChanges(changes);
 }
 void SelectionAfterApply(IDataBase* db) {
     if (gLiveManager) gLiveManager->AfterApply(db);

@@ -182,6 +182,17 @@ public:
     std::vector<std::string>& Notices() override { return fNotices; }
     void SelectionChanged(ISelectionManager* manager) override { Log("changed", manager); }
     void SelectionAttributeChanged(ISelectionManager* manager) override { Log("attributes", manager); }
+    // It observes the geometry of page items: a command that changes it adds this suite's entry
+    // to the broadcast list once, in its place among the entries already there.
+    void SelectionAttributeChanged(SuiteBroadcastList* list, uint32 message, const SelectionChangeRecord& change) override {
+        fNotices.push_back("data " + std::to_string(message) + " " + std::to_string(change.protocol.Get()) + " " +
+                           std::to_string(change.state) + (change.command ? " command" : " none"));
+        const uint32 id = IID_ITESTSELECTIONSUITE.Get();
+        auto at = std::lower_bound(list->begin(), list->end(), id,
+                                   [](const SuiteBroadcastEntry& e, uint32 v) { return e.interfaceID < v; });
+        if (at == list->end() || at->interfaceID != id) list->insert(at, SuiteBroadcastEntry{id, nullptr});
+    }
+    std::vector<InterfaceID>* CreateObserverProtocols() override { return new std::vector<InterfaceID>{IID_IGEOMETRY}; }
 
 private:
     void Log(const char* what, ISelectionManager* manager) {
