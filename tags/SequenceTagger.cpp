@@ -84,13 +84,6 @@ void SetPString(unsigned char* p, const std::string& s, size_t capacity = 255) {
     std::memcpy(p + 1, s.data(), n);
 }
 
-std::string Trimmed(const std::string& s) {
-    size_t a = 0, b = s.size();
-    while (a < b && s[a] == ' ') ++a;
-    while (b > a && s[b - 1] == ' ') --b;
-    return s.substr(a, b - a);
-}
-
 // The prefix (or suffix) text as a list of up to 32 entries of at most 16 characters each.
 std::vector<std::string> AffixList(const std::string& text) {
     std::vector<std::string> entries;
