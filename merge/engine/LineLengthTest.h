@@ -9,6 +9,9 @@
 
 #include <vector>
 
+struct OpenDataSource;
+struct RecordDefinition;
+
 // One extraction record's result: its name, the extreme value found (a width in points, or a
 // text length) and the record that gave it.
 struct LineTestEntry {
@@ -17,6 +20,17 @@ struct LineTestEntry {
     int32 recordNumber = 0;
 };
 
+// Measures, for each extraction record of `definition` in order, its text in records `firstRecord`
+// to `firstRecord + recordCount - 1` of `source`, finished as a merge finishes it, and keeps the
+// record with the longest (`longest` 1) or the shortest text: its width in points when `measure`
+// is 1, else its length. Empty texts take no part; a tie keeps the earlier record; a field whose
+// data cannot be fetched is reported and keeps value 0 and the first record. The results replace
+// the last test's. `*stopped` is 0 when the test ran through, 1 when the source asked to stop (the
+// results so far stay, the status is 0) or on a failure. A non-zero incoming status is returned
+// at once; 262 when the definition's translation table cannot be loaded.
+[[nodiscard]] int16 RunLineLengthTest(RecordDefinition* definition, OpenDataSource* source, int16 utf8,
+                                      int32 firstRecord, int32 recordCount, int16 measure, int16 longest,
+                                      int16* stopped, int16 status);
 // Replaces the results (in the definition's order of extraction records).
 void SetLineTestResults(std::vector<LineTestEntry> entries);
 // Empties the results; a line test run calls it when it is finished.
