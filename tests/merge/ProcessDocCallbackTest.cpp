@@ -182,10 +182,11 @@ TEST_F(ProcessDocCallbackTest, AFailedSaveStopsTheBatch) {
     gEngineState.RunStatus = 0;
     fStop = 0;
     MainPrefs.SetText(kPrefBatchOutputSuffix, "/x");
+    fs::create_directories(fFolder / "Price list");
     EXPECT_NE(Process("Price list.pmh", doc), 0);
     EXPECT_EQ(gEngineState.RunStatus, 118);
     EXPECT_EQ(fStop, 1);
-    EXPECT_EQ(FolderFiles(), (std::vector<std::string>{"Price list.pmh"}));
+    EXPECT_TRUE(fs::is_empty(fFolder / "Price list"));
 }
 
 }  // namespace
