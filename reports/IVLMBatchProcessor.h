@@ -10,8 +10,23 @@
 #include "IPMUnknown.h"
 #include "PMString.h"
 #include "PMTypes.h"
+#include "UIDRef.h"
+
+#include <string>
 
 constexpr InterfaceID IID_IVLMBATCHPROCESSOR{0x1B9D02};
+
+// The per-document callback of a batch: the processor calls ProcessItem once for each document,
+// after opening it and before closing it unsaved, and owns the callback for the batch's length.
+class IVLMBatchItemCallback {
+public:
+    virtual ~IVLMBatchItemCallback() = default;
+    // `file` is the document's file (a UTF-8 path); `document` the opened document, invalid when
+    // opening failed or the batch was stopped; `lastItem` 1 for the batch's last document.
+    // Setting `*stopFlag` to 1 opens no further documents. Returns 0 or the status that stopped
+    // the document.
+    virtual int32 ProcessItem(std::string file, const UIDRef* document, int16 lastItem, int16* stopFlag) = 0;
+};
 
 class IVLMBatchProcessor : public IPMUnknown {
 public:

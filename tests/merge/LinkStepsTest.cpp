@@ -608,6 +608,40 @@ TEST_F(LinkStepsDataTest, ALineTestLinkFetchesTheRecordTheTestFound) {
     EXPECT_EQ(Data(), "Ann");
 }
 
+// The line test keeps, per extraction record, the record of the longest or shortest finished text
+// of the range; a tie keeps the earlier record, and a field empty in every record its first.
+TEST_F(LinkStepsDataTest, TheLineTestKeepsEachFieldsExtremeRecord) {
+    RecordDefinition* definition = RefreshCurrentDefinition();
+    ASSERT_NE(definition, nullptr);
+    OpenDataSource* source = nullptr;
+    ASSERT_EQ(OpenCommaData(definition, "range.csv", "k0,Ann,9.90\nk1,Bobby,1.0\nk2,Al,12.50\nk3,Berta,3\nk4,,\n",
+                            &source),
+              0);
+    struct Case {
+        int32 first, count;
+        int16 longest;
+        int32 name, price;  // the records found
+    } cases[] = {
+        {0, 4, 1, 1, 2},  // Bobby and Berta tie: the earlier stays
+        {0, 4, 0, 2, 3},
+        {1, 3, 1, 1, 2},
+        {4, 1, 1, 4, 4},  // empty in every record: the first record of the range
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.first << "+" << c.count << " longest " << c.longest);
+        int16 stopped = -1;
+        ASSERT_EQ(RunLineLengthTest(definition, source, 0, c.first, c.count, 0, c.longest, &stopped, 0), 0);
+        EXPECT_EQ(stopped, 0);
+        unsigned char name[] = "\x04Name";
+        unsigned char price[] = "\x05Price";
+        EXPECT_EQ(FindLineTestRecord(name), c.name);
+        EXPECT_EQ(FindLineTestRecord(price), c.price);
+    }
+    int16 stopped = 0;
+    EXPECT_EQ(RunLineLengthTest(definition, source, 0, 0, 4, 0, 1, &stopped, 5), 5);
+    ClearLineTestResults();
+}
+
 // A merge-mode link's key is a slot of its page: slot 2 on a page whose first record is 11 merges
 // record 12; a key that names no slot merges the no-match text, no other record's data.
 TEST_F(LinkStepsDataTest, AMergeModeSlotKeyFetchesItsPagesRecord) {
