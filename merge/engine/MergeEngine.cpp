@@ -5,4 +5,3 @@ int16 AllocBuildDocumentTables(int16 status) { return status; }
 int16 FreeBuildDocumentTables(int16 status) { return status; }
 int16 RunPendingMerge(int16 status) { return status; }
 int16 RunPostMergeSteps(int16 status) { return status; }
-int16 CollectVariableLinkUsage(IDocument*, int16, int16 status) { return status; }

@@ -5,8 +5,6 @@
 
 #include "PMTypes.h"
 
-class IDocument;
-
 // Allocates the build-document mapping tables (nothing to allocate yet); returns the status.
 [[nodiscard]] int16 AllocBuildDocumentTables(int16 status);
 // Frees the build-document mapping tables (none are held yet); returns the status.
@@ -16,6 +14,3 @@ class IDocument;
 [[nodiscard]] int16 RunPendingMerge(int16 status);
 // One step of the merge-mode run state machine (no run can be set up yet); returns the status.
 [[nodiscard]] int16 RunPostMergeSteps(int16 status);
-// Runs the variable-link report passes over the document (pass choice 1 the text, 2 the frames,
-// 0 both) into the report's entry lists (no pass exists yet); returns the status.
-[[nodiscard]] int16 CollectVariableLinkUsage(IDocument* document, int16 passChoice, int16 status);
