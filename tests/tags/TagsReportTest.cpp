@@ -12,6 +12,7 @@
 #include "FrameLinkRecord.h"
 #include "ITextModel.h"
 #include "LinkRecordForm.h"
+#include "MainPrefsBlock.h"
 #include "ModuleRequest.h"
 #include "ModuleRequestService.h"
 #include "ModuleRouter.h"
@@ -173,6 +174,28 @@ TEST_F(TagsReportTest, TagsOfALinkAreCountedByTheirTypeInBothLayouts) {
             }
             EXPECT_TRUE(info["tagsReport"]["rules"].IsArray());
         }
+    }
+}
+
+// The document's tags come from the frame walk and the text walk in the order the preferences
+// choose: the linked picture first when frames go first.
+TEST_F(TagsReportTest, TheFrameWalkGoesFirstWhenThePreferencesSaySo) {
+    TaggedText("Widget", 6, "7", "Name");
+    LinkedPicture("Name");
+    std::vector<std::string> firstTypes;
+    for (const uint8 framesFirst : {0, 1}) {
+        SCOPED_TRACE(int(framesFirst));
+        MainPrefs.Set(kPrefFramesPassFirst, framesFirst);
+        ReportRequest request(Document(), {0, 1, 0, 1, 0});
+        ASSERT_EQ(Serve(request), 0);
+        rapidjson::Document json;
+        json.Parse(request.Json().c_str());
+        ASSERT_FALSE(json.HasParseError()) << request.Json();
+        const rapidjson::Value& tags = json["documentInfo"]["tagsReport"]["variableLinks"];
+        ASSERT_EQ(tags.Size(), 2u);
+        EXPECT_STREQ(tags[framesFirst ? 1 : 0]["sequence"].GetString(), "7") << "the text tag";
+        EXPECT_STREQ(tags[framesFirst ? 0 : 1]["sequence"].GetString(), "2") << "the linked picture";
+        EXPECT_STRNE(tags[0]["type"].GetString(), tags[1]["type"].GetString());
     }
 }
 
