@@ -102,11 +102,12 @@ protected:
 
     // A text frame on the first page showing `text`, its first `length` characters tagged with a
     // text link of `extraction` and search key `key`.
-    void TaggedText(const char* text, int32 length, const char* key, const char* extraction) {
+    void TaggedText(const char* text, int32 length, const char* key, const char* extraction, const char* rule = "") {
         const UIDRef story = TextUtils::CreateStory(fDB, WideString(text));
         const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(10, 10, 300, 100));
         ASSERT_TRUE(TextUtils::CreateTextFrame(frame, story, 1).IsValid());
         dbLinkRec link = tag_testing::MakeLink(key, extraction);
+        std::memcpy(link.ruleName, testing_helpers::P(rule), testing_helpers::P(rule)[0] + 1);
         void* block = nullptr;
         ASSERT_EQ(SerializeLinkRecord(&link, &block, 0), 0);
         tagDataRec names;
@@ -175,6 +176,49 @@ TEST_F(TagsReportTest, TagsOfALinkAreCountedByTheirTypeInBothLayouts) {
             EXPECT_TRUE(info["tagsReport"]["rules"].IsArray());
         }
     }
+}
+
+// Rules are counted by the tags and rule tags that use them, and each link by the rules whose
+// criteria or actions name it, once per naming; a reference query that fails stops the report.
+TEST_F(TagsReportTest, RulesAndTheLinksTheyNameAreCounted) {
+    InterfacePtr<ITestModuleControl> control(Session(), UseDefaultIID());
+    ASSERT_TRUE(control);
+    control->SetRuleSet({{"Price rule", 1, {"Name", "Name"}, {"Price"}}, {"Frame rule", 2, {}, {}}, {"Unused", 3, {}, {}}},
+                        {{"Frame rule", 2, "1"}});
+    TaggedText("Widget", 6, "7", "Name", "Price rule");
+    ReportRequest request(Document(), {1, 1, 1, 1, 0});
+    ASSERT_EQ(Serve(request), 0);
+    rapidjson::Document json;
+    json.Parse(request.Json().c_str());
+    ASSERT_FALSE(json.HasParseError()) << request.Json();
+    const rapidjson::Value& ddf = json["documentInfo"]["ddf"];
+    const rapidjson::Value* name = FindByName(ddf["variableLinks"], "Name");
+    const rapidjson::Value* price = FindByName(ddf["variableLinks"], "Price");
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(price, nullptr) << "used by a rule, though by no tag";
+    ASSERT_EQ((*name)["ruleRefs"].Size(), 1u);
+    EXPECT_STREQ((*name)["ruleRefs"][0]["name"].GetString(), "Price rule");
+    EXPECT_EQ((*name)["ruleRefs"][0]["criteriaRefCount"].GetInt(), 2);
+    EXPECT_EQ((*name)["ruleRefs"][0]["actionRefCount"].GetInt(), 0);
+    ASSERT_EQ((*price)["ruleRefs"].Size(), 1u);
+    EXPECT_EQ((*price)["ruleRefs"][0]["actionRefCount"].GetInt(), 1);
+    // Used only: "Unused" is left out.
+    const rapidjson::Value& rules = ddf["rules"];
+    ASSERT_EQ(rules.Size(), 2u);
+    EXPECT_STREQ((*FindByName(rules, "Price rule"))["type"].GetString(), "Link");
+    EXPECT_EQ((*FindByName(rules, "Price rule"))["refCount"].GetInt(), 1);
+    EXPECT_STREQ((*FindByName(rules, "Frame rule"))["type"].GetString(), "Frame");
+    EXPECT_EQ((*FindByName(rules, "Frame rule"))["refCount"].GetInt(), 1);
+    const rapidjson::Value& tags = json["documentInfo"]["tagsReport"]["rules"];
+    ASSERT_EQ(tags.Size(), 1u);
+    EXPECT_STREQ(tags[0]["name"].GetString(), "Frame rule");
+    EXPECT_STREQ(tags[0]["page"].GetString(), "1");
+
+    RulesAnswer(kRulesGetRuleRefsOp, -1016);
+    ReportRequest failing(Document(), {});
+    EXPECT_EQ(Serve(failing), 1);
+    EXPECT_EQ(gEngineState.RunStatus, kTagsReportRuleRefsFailed);
+    EXPECT_EQ(failing.Json(), "untouched");
 }
 
 // The document's tags come from the frame walk and the text walk in the order the preferences
