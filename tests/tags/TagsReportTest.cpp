@@ -239,7 +239,8 @@ TEST_F(TagsReportTest, TheFrameWalkGoesFirstWhenThePreferencesSaySo) {
         ASSERT_EQ(tags.Size(), 2u);
         EXPECT_STREQ(tags[framesFirst ? 1 : 0]["sequence"].GetString(), "7") << "the text tag";
         EXPECT_STREQ(tags[framesFirst ? 0 : 1]["sequence"].GetString(), "2") << "the linked picture";
-        EXPECT_STRNE(tags[0]["type"].GetString(), tags[1]["type"].GetString());
+        EXPECT_STREQ(tags[framesFirst ? 1 : 0]["type"].GetString(), "Text");
+        EXPECT_STREQ(tags[framesFirst ? 0 : 1]["type"].GetString(), "Picture");
     }
 }
 
