@@ -93,4 +93,9 @@ int16 FindLinkedFile(IDataBase* database, const char* name, char* path, int32 pa
     return hook ? hook(database, name, path, pathSize, found) : Unregistered(0);
 }
 
+int16 TagsReportRequest(void* args, int16 status) {
+    auto hook = State().hooks.tagsReportRequest;
+    return hook ? hook(args, status) : Unregistered(status);
+}
+
 }  // namespace EngineHook

@@ -45,6 +45,8 @@ struct EngineHooks {
     // document's folder, the data file's, the search folders; URLs only probed): *found and its
     // path (UTF-8, at most pathSize - 1 bytes) when it was found.
     int16 (*findLinkedFile)(IDataBase* database, const char* name, char* path, int32 pathSize, bool* found) = nullptr;
+    // Module request 612: the tag inventory report of the request's argument record.
+    int16 (*tagsReportRequest)(void* args, int16 status) = nullptr;
 };
 
 // Installs the engine's hooks, replacing any before; ClearEngineHooks removes them all.
@@ -68,4 +70,5 @@ void ClearLineTestResults();
 [[nodiscard]] int16 ApplyLinkRule(LinkStepState& state, int16 status);
 [[nodiscard]] int32 EvaluateActionFrames(const UIDRef& story, int16 collect, int32* counter);
 [[nodiscard]] int16 FindLinkedFile(IDataBase* database, const char* name, char* path, int32 pathSize, bool* found);
+[[nodiscard]] int16 TagsReportRequest(void* args, int16 status);
 }  // namespace EngineHook

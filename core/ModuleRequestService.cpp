@@ -7,6 +7,7 @@
 #include "CurrentDefinitionState.h"
 #include "DocumentDefinitions.h"
 #include "../data/DefinitionSet.h"
+#include "EngineHooks.h"
 #include "EngineState.h"
 #include "ErrorFile.h"
 #include "ItemDataBlocks.h"
@@ -167,6 +168,9 @@ void ServeStoreRulesFromRulesPlugIn(void* block) { TGPXModuleRequest::SetResult(
 // The selection copies the name it is given before it writes the current name.
 void ServeResendRuleSet(void*) { SelectCurrentDefinition(GetCurrentDefinitionName()); }
 
+// 612: the tag inventory report, which the merge engine writes.
+int16 ServeWriteTagsReport(void*, void* args) { return EngineHook::TagsReportRequest(args, 0); }
+
 // ---- The opcode list -----------------------------------------------------------------------
 
 // Ops of the request families that are served by their own handlers once those are built; until
@@ -185,7 +189,7 @@ constexpr int32 kFamilyLargeOps[] = {
     506, 508, 550, 558, 1207, 559, 1209, 560, 561, 562, 576, 610, 1205, 1210, 1211, 1212, 1240, 1246, 1248,
     1250, 1272, 1273, 1274, 1275, 1293, 1294,
     // Results and reports.
-    566, 1203, 567, 611, 612, 613, 1206, 1264, 1220, 1223, 1235, 1241, 1251, 1252, 1253,
+    566, 1203, 567, 611, 613, 1206, 1264, 1220, 1223, 1235, 1241, 1251, 1252, 1253,
     // Preferences.
     1266, 1221, 1265, 1222, 1229, 1230, 1231, 1267, 1232, 1269, 1255, 1261, 1288, 1289, 1290, 1291,
     // Definitions, link data and pre-flight information.
@@ -211,6 +215,7 @@ constexpr OwnLargeOp kOwnLargeOps[] = {
     {kReqSelectMergeMode, ServeSelectMergeMode},
     {kReqTakeDocumentOpened, ServeTakeDocumentOpened},
     {kReqGetVersion, ServeGetVersion},
+    {kReqWriteTagsReport, ServeWriteTagsReport},
 };
 
 struct OwnSmallOp {

@@ -57,6 +57,7 @@ constexpr int32 kReqSelectMergeMode = 1263;
 constexpr int32 kReqGetDataSourceLocation = 1292;
 constexpr int32 kReqTakeDocumentOpened = 1297;
 constexpr int32 kReqGetVersion = 1408;
+constexpr int32 kReqWriteTagsReport = 612;  // the tag inventory report as JSON
 constexpr int32 kReqUpdateDefinitionWithoutRules = 2021;
 constexpr int32 kReqStoreRulesFromRulesPlugIn = 2024;
 constexpr int32 kReqResendRuleSet = 2025;

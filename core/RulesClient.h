@@ -12,6 +12,10 @@
 #include "PMTypes.h"
 #include "UIDRef.h"
 
+#include <array>
+#include <string>
+#include <vector>
+
 class IDocument;
 
 // Opcodes of the rules plug-in.
@@ -111,8 +115,27 @@ bool RulesIsPaletteVisible();
 [[nodiscard]] int16 RulesRemoveFrameRule(const UIDRef& frame);
 [[nodiscard]] int16 RulesRemovePageRule(IDocument* document, int32 pageNumber);
 [[nodiscard]] int16 RulesShowPrefs();
-// The rules a rule set refers to, for the tags report: the rules plug-in fills the three outputs (at
-// the rule-name field, and the lists of the links the rules' criteria use and their actions name).
+// The lists the rules plug-in fills for the tags report, in memory of the sender. A link name is a
+// 32-byte length-prefixed field (31 characters); one name appears once per use.
+struct RuleLinkNameList {
+    std::vector<std::array<unsigned char, 32>> names;
+};
+// A rule tag of a document: the rule's name (32-byte length-prefixed field), its type (1 link rule,
+// 2 frame rule, 3 page rule), the page and status texts (UTF-8) and the page item that carries it.
+struct RuleStatusEntry {
+    std::array<unsigned char, 32> name{};
+    int16 type = 0;
+    std::string page;
+    std::string status;
+    UIDRef item;
+};
+struct RuleStatusList {
+    std::vector<RuleStatusEntry> entries;
+};
+
+// The links one rule of a rule set uses, for the tags report: the rule is named at the rule-name
+// field (length-prefixed); the rules plug-in fills the two RuleLinkNameList outputs with the links
+// the rule's criteria use and those its actions name.
 [[nodiscard]]
 int16 RulesGetRuleRefs(const unsigned char* ruleSetName, void* ruleNameOut, void* criteriaLinkNamesOut,
                                      void* actionLinkNamesOut);

@@ -426,6 +426,20 @@ bool HttpModuleGetListItem(int32* index, const unsigned char* name, int32 nameLe
                            int16* status) {
     return ListItem(kHttp, index, name, nameLength, text, textLength, status);
 }
+std::vector<std::string> ListHttpModuleItems(const unsigned char* name, int32 nameLength) {
+    std::vector<std::string> items;
+    for (int32 index = 0; index >= 0 && index < kMostHttpListItems; ++index) {
+        uint8* text = nullptr;
+        int32 length = 0;
+        int16 status = 0;
+        const bool answered = HttpModuleGetListItem(&index, name, nameLength, &text, &length, &status);
+        if (answered && status == 0 && index >= 0 && text && length > 0)
+            items.emplace_back(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
+        FreeMemoryBlock(text);
+        if (!answered || status != 0 || index < 0) break;
+    }
+    return items;
+}
 bool HttpModuleExecuteRequest(void* env, void* conn, const unsigned char* name, int32 nameLength,
                               const unsigned char* first, int32 firstLength, const unsigned char* second,
                               int32 secondLength, uint8* params, int32 paramCount, uint8** data, int32* dataLength,

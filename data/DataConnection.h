@@ -14,6 +14,8 @@
 #include "RecordIndex.h"
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 // ---- Statuses ----------------------------------------------------------------------------------
 
@@ -158,6 +160,13 @@ bool HttpModuleConnectWithPrompt(void* env, void* conn, unsigned char** name, in
 [[nodiscard]]
 bool HttpModuleGetListItem(int32* index, const unsigned char* name, int32 nameLength, uint8** text, int32* textLength,
                            int16* status);
+// The entries of the HTTP data source's list that the statement popups of the definition dialogs
+// show: items 0, 1, 2 ... asked while the module answers, its status is 0 and it leaves the index
+// non-negative (it sets -1 past the last). Each item's text is copied and its block freed. Empty
+// when the module is absent or its first answer is an error; kMostHttpListItems at most, so that
+// a module that never ends its list cannot hold the dialog.
+constexpr int32 kMostHttpListItems = 32767;
+std::vector<std::string> ListHttpModuleItems(const unsigned char* name, int32 nameLength);
 [[nodiscard]]
 bool HttpModuleExecuteRequest(void* env, void* conn, const unsigned char* name, int32 nameLength,
                               const unsigned char* first, int32 firstLength, const unsigned char* second,

@@ -10,6 +10,8 @@
 #include "LinkSteps.h"
 #include "MergeAssets.h"
 #include "MergeEngine.h"
+#include "ReportPasses.h"
+#include "TagsReport.h"
 #include "RunCounters.h"
 
 namespace {
@@ -50,6 +52,7 @@ void RegisterMergeEngine() {
     hooks.applyLinkRule = ApplyLinkRule;
     hooks.evaluateActionFrames = EvaluateActionFrames;
     hooks.findLinkedFile = FindLinkedFile;
+    hooks.tagsReportRequest = TagsReportRequest;
     SetEngineHooks(hooks);
     // Linked text files are found as the engine finds its assets.
     SetLinkedTextFileResolver(ResolveLinkedTextFile);

@@ -20,8 +20,6 @@ int16 AllocBuildDocumentTables(int16 status) { return status; }
 int16 FreeBuildDocumentTables(int16 status) { return status; }
 int16 RunPendingMerge(int16 status) { return status; }
 int16 RunPostMergeSteps(int16 status) { return status; }
-int16 CollectVariableLinkUsage(IDocument*, int16, int16 status) { return status; }
-
 int16 RunMergeOnDocument(IDocument* document, const unsigned char* /*documentName*/, int16 /*lastItem*/,
                          int16* stopFlag, int16* processed, int16 status) {
     if (processed) *processed = 0;

@@ -18,10 +18,6 @@ class IDocument;
 [[nodiscard]] int16 RunPendingMerge(int16 status);
 // One step of the merge-mode run state machine (no run can be set up yet); returns the status.
 [[nodiscard]] int16 RunPostMergeSteps(int16 status);
-// Runs the variable-link report passes over the document (pass choice 1 the text, 2 the frames,
-// 0 both) into the report's entry lists (no pass exists yet); returns the status.
-[[nodiscard]] int16 CollectVariableLinkUsage(IDocument* document, int16 passChoice, int16 status);
-
 // Merges the current record into `document` (may be null: message 94 is reported and returned):
 // the text pass over every story, then the frame pass over every page item, in one command
 // sequence that a failing pass rolls back. `*processed` (may be null) is 1 when the passes ran

@@ -283,6 +283,12 @@ std::vector<StringEntry> NamedStrings() {
         {"0x1B9B00kTGPXLeftChevronStringKey", "\u00AB"},
         {"0x1B9B00kTGPXRightChevronStringKey", "\u00BB"},
         {"0x1B9B00kTGPXLinkDeletedStringKey", "<link deleted>"},
+        // ---- What a tag of the tag inventory report shows ----
+        {"0x1B9B00kTGPXLinkTypeTextStringKey", "Text"},
+        {"0x1B9B00kTGPXLinkTypePictureStringKey", "Picture"},
+        {"0x1B9B00kTGPXLinkTypeArticleStringKey", "Article"},
+        {"0x1B9B00kTGPXLinkTypeGroupPictureStringKey", "Group Picture"},
+        {"0x1B9B00kTGPXLinkTypeBoxStringKey", "Box"},
         // ---- Keyword links: the engine's keywords, tried in this order (a text that begins
         // with another's comes first), and the dialog's keywords, which are the same texts ----
         {"0x1B9D00kTGPXKeywordLinksDravikKeywordStringKey", "_CREDITS"},

@@ -43,6 +43,7 @@ TEST(EngineHooks, UnregisteredHooksAnswerAbsentAndPassARunningStatus) {
         EXPECT_EQ(hook.call(0), kModuleAbsentResult);
         EXPECT_EQ(hook.call(7), 7);
     }
+    EXPECT_EQ(EngineHook::TagsReportRequest(nullptr, 0), kModuleAbsentResult);
     int32 counter = 0;
     EXPECT_EQ(EngineHook::EvaluateActionFrames(UIDRef(), 0, &counter), kModuleAbsentResult);
     EXPECT_EQ(counter, 0);
@@ -65,6 +66,8 @@ TEST(EngineHooks, ARegisteredHookGetsANonZeroStatusAndItsAnswerComesBack) {
     fake.evaluateKeywordLink = [](const ExtractionRecord*, void**, int32*, const int32*, const UIDRef&, const UIDRef&,
                                   int16*, int16, int16 s) -> int16 { return seen = s, int16(s + 1); };
     fake.applyLinkRule = [](LinkStepState&, int16 s) -> int16 { return seen = s, int16(s + 1); };
+    static void* seenArgs = nullptr;
+    fake.tagsReportRequest = [](void* args, int16 s) -> int16 { return seenArgs = args, seen = s, int16(s + 1); };
     SetEngineHooks(fake);
     for (const StatusHookCase& hook : kStatusHooks) {
         SCOPED_TRACE(hook.name);
@@ -72,6 +75,10 @@ TEST(EngineHooks, ARegisteredHookGetsANonZeroStatusAndItsAnswerComesBack) {
         EXPECT_EQ(hook.call(7), 8);
         EXPECT_EQ(seen, 7);
     }
+    int32 args = 0;
+    EXPECT_EQ(EngineHook::TagsReportRequest(&args, 7), 8);
+    EXPECT_EQ(seen, 7);
+    EXPECT_EQ(seenArgs, &args);
     ClearEngineHooks();
     RegisterMergeEngine();
 }

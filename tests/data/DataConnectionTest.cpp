@@ -410,6 +410,16 @@ TEST_F(DataConnectionHttp, FetchThroughTheHttpModule) {
     EXPECT_EQ(count, 0) << "an HTTP source counts no records";
 }
 
+// The statement popups' list: every entry the source lists, in order, until the module ends the
+// list; a source that cannot be reached ends it at the first answer, whose status is not 0.
+TEST_F(DataConnectionHttp, ListItemsUntilTheModuleEndsTheListOrFails) {
+    const auto list = [](const std::string& url) {
+        return ListHttpModuleItems(reinterpret_cast<const unsigned char*>(url.data()), int32(url.size()));
+    };
+    EXPECT_EQ(list(fServer.Url("/rows")), (std::vector<std::string>{"select-all", "count-rows"}));
+    EXPECT_TRUE(list("http://127.0.0.1:1/nothing-listens").empty());
+}
+
 TEST_F(DataConnectionHttp, ModuleErrorTextFollowsTheRequestedRunsAlertChoice) {
     RecordDefinition* dead = DefineHttp("Dead", "http://127.0.0.1:1/nothing-listens");
     OpenDataSource* source = Open(dead);

@@ -172,6 +172,23 @@ public:
     // The same for link rules (2005), into the second list: the link and style actions.
     virtual void SetLinkRuleActions(const std::vector<std::pair<int16, std::string>>& actions) = 0;
     virtual bool FindLinkRuleActions(std::vector<std::pair<int16, std::string>>& actions) const = 0;
+    // The rule set the rules plug-in holds, once set: 2017 answers each rule's name and type by
+    // index (an empty name past the last), 2035 fills a rule's criteria and action link names
+    // (answering -1014 for a rule it does not hold) and 2036 lists the rule tags (rule name, type
+    // and page text each), all answering 0 unless a test set another answer.
+    struct TestRule {
+        std::string name;
+        int16 type = 1;
+        std::vector<std::string> criteriaLinks;
+        std::vector<std::string> actionLinks;
+    };
+    struct TestRuleTag {
+        std::string name;
+        int16 type = 1;
+        std::string page;
+    };
+    virtual void SetRuleSet(const std::vector<TestRule>& rules, const std::vector<TestRuleTag>& tags) = 0;
+    virtual bool FindRuleSet(std::vector<TestRule>& rules, std::vector<TestRuleTag>& tags) const = 0;
     // The style actions (2022 character, 2023 paragraph) are logged as
     //   "AQMw style <opcode> <style name> <start> <end> record <index> rule <rule name> item <uid>"
     // and, unless a test set an answer for the opcode (then only that answer is given), carried

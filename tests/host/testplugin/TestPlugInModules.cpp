@@ -127,6 +127,16 @@ public:
         actions = fLinkRuleActions;
         return fLinkRuleActionAnswers;
     }
+    void SetRuleSet(const std::vector<TestRule>& rules, const std::vector<TestRuleTag>& tags) override {
+        fRuleSet = rules;
+        fRuleTags = tags;
+        fRuleSetAnswers = true;
+    }
+    bool FindRuleSet(std::vector<TestRule>& rules, std::vector<TestRuleTag>& tags) const override {
+        rules = fRuleSet;
+        tags = fRuleTags;
+        return fRuleSetAnswers;
+    }
 
 private:
     std::map<int32, int32> fRules{{kRuleSetHandOverOpcode, 0}};
@@ -147,6 +157,9 @@ private:
     bool fFrameRuleAnswers = false;
     std::vector<std::pair<int16, std::string>> fLinkRuleActions;
     bool fLinkRuleActionAnswers = false;
+    std::vector<TestRule> fRuleSet;
+    std::vector<TestRuleTag> fRuleTags;
+    bool fRuleSetAnswers = false;
 };
 
 // What a test puts in the extra record of a request to this module.
@@ -202,6 +215,7 @@ public:
         const bool styleAction =
             answeredOpcode == kRulesApplyCharStyleActionOp || answeredOpcode == kRulesApplyParaStyleActionOp;
         if (styleAction && args) answer = ApplyStyleAction(service, answeredOpcode, args);
+        if (control && args) AnswerRuleSet(control, answeredOpcode, args, answer);
         if (control) control->FindRulesAnswer(answeredOpcode, answer);
         TGPXModuleRequest::SetResult(block, answer);
         service->Log().push_back("AQMw answered " + std::to_string(answeredOpcode));
@@ -243,6 +257,55 @@ private:
         if (!*data) return;
         std::memcpy(*data, bytes.data(), bytes.size());
         *length = statedLength;
+    }
+    // The rule set's names (2017), a rule's link names (2035) and the rule tags (2036), once set.
+    static void AnswerRuleSet(ITestModuleControl* control, int32 opcode, void* args, int32& answer) {
+        std::vector<ITestModuleControl::TestRule> rules;
+        std::vector<ITestModuleControl::TestRuleTag> tags;
+        if (!control->FindRuleSet(rules, tags)) return;
+        const auto pstr = [](unsigned char* field, std::size_t size, const std::string& text) {
+            const std::size_t n = std::min(text.size(), size - 1);
+            field[0] = static_cast<unsigned char>(n);
+            std::memcpy(field + 1, text.data(), n);
+        };
+        if (opcode == kRulesGetRuleNameAtOp) {
+            const auto index = RecordBytes::Get<int32>(args, RulesArgs::kIndex);
+            auto* name = RecordBytes::Get<unsigned char*>(args, RulesArgs::kRuleName);
+            auto* type = RecordBytes::Get<int16*>(args, RulesArgs::kRuleTypeOut);
+            if (!name) return;
+            const bool held = index >= 0 && index < static_cast<int32>(rules.size());
+            pstr(name, 256, held ? rules[static_cast<std::size_t>(index)].name : std::string());
+            if (type) *type = held ? rules[static_cast<std::size_t>(index)].type : int16(0);
+            answer = 0;
+        } else if (opcode == kRulesGetRuleRefsOp) {
+            const auto* name = RecordBytes::Get<const unsigned char*>(args, RulesArgs::kRuleName);
+            auto* criteria = RecordBytes::Get<RuleLinkNameList*>(args, RulesArgs::kCriteriaLinkNames);
+            auto* actions = RecordBytes::Get<RuleLinkNameList*>(args, RulesArgs::kActionLinkNames);
+            answer = -1014;
+            for (const auto& rule : rules) {
+                if (!name || Text(name) != rule.name || !criteria || !actions) continue;
+                for (const auto& [from, to] : {std::make_pair(&rule.criteriaLinks, criteria),
+                                               std::make_pair(&rule.actionLinks, actions)})
+                    for (const std::string& link : *from) {
+                        std::array<unsigned char, 32> entry{};
+                        pstr(entry.data(), entry.size(), link);
+                        to->names.push_back(entry);
+                    }
+                answer = 0;
+            }
+        } else if (opcode == kRulesGetRuleStatusListOp) {
+            auto* list = RecordBytes::Get<RuleStatusList*>(args, RulesArgs::kRuleStatusList);
+            if (!list) return;
+            for (const auto& tag : tags) {
+                RuleStatusEntry entry;
+                pstr(entry.name.data(), entry.name.size(), tag.name);
+                entry.type = tag.type;
+                entry.page = tag.page;
+                entry.status = "ok";
+                list->entries.push_back(entry);
+            }
+            answer = 0;
+        }
     }
     // Both action lists of an evaluation cleared whole.
     static void ClearActionLists(void* args) {
