@@ -93,13 +93,13 @@ protected:
     }
 
     // A tag of `mode` (its attribute class and product word); `table` names another word.
-    void Tag(int32 start, int32 length, const LinkSpec& spec, UIDRef story = UIDRef(),
+    void Tag(int32 start, int32 length, const LinkSpec& wanted, UIDRef story = UIDRef(),
              int16 mode = kProductModeMerge, const char* table = nullptr) const {
         if (!story.IsValid()) story = fStory;
-        dbLinkRec link = tag_testing::MakeLink("1", spec.extraction);
-        SetName(link.ruleName, spec.rule);
-        SetName(link.styleRecord, spec.style);
-        link.locked = spec.locked ? 1 : 0;
+        dbLinkRec link = tag_testing::MakeLink("1", wanted.extraction);
+        SetName(link.ruleName, wanted.rule);
+        SetName(link.styleRecord, wanted.style);
+        link.locked = wanted.locked ? 1 : 0;
         void* block = nullptr;
         ASSERT_EQ(SerializeLinkRecord(&link, &block, 0), 0);
         tagDataRec names;
