@@ -42,6 +42,7 @@
 #include "TestHelpers.h"
 #include "TextComposer.h"
 #include "TextUtils.h"
+#include "VariableTables.h"
 #include "TextSelectionSuite.h"
 #include "TableSelectionSuite.h"
 #include "ITableModel.h"
@@ -1408,6 +1409,50 @@ TEST_F(SelectionSuitePullTest, ACellAreaTakesItsRecords) {
     EXPECT_EQ(model->GetCellText(0, 0).GetUTF8String(), "Bob");
     EXPECT_EQ(model->GetCellText(1, 1).GetUTF8String(), "0.99");
     EXPECT_EQ(gEngineState.RunStatus, 0);
+}
+
+// A merge that makes a variable table delete rows moves the text after them: the selection stays
+// where it was, for a range and for a cell area alike. The table deletes its rows with an empty
+// cell; its second row has one.
+TEST_F(SelectionSuitePullTest, WhenTableRowsWereDeletedTheSelectionStaysWhereItWas) {
+    UIDRef story;
+    (void)TextFrame("Old\r", &story);
+    const UIDRef table = TextUtils::InsertTable(story, 4, 3, 2);
+    ASSERT_TRUE(table.IsValid());
+    for (int32 row = 0; row < 3; ++row) {
+        ASSERT_EQ(TextUtils::SetCellText(table, row, 0, WideString("a")), kSuccess);
+        if (row != 1) ASSERT_EQ(TextUtils::SetCellText(table, row, 1, WideString("b")), kSuccess);
+    }
+    InterfacePtr<ITableModel> model(table, UseDefaultIID());
+    VarTableAttrRec record;
+    record.critList.resize(1);
+    record.critList[0].item = 2;
+    record.actionList.resize(1);
+    record.actionList[0].item = 4;
+    ASSERT_EQ(WriteVarTableAttr(model.get(), &record), 0);
+
+    // A range: the caret stays a caret (the host moves it with the replaced text; a merge that
+    // selected would leave a range).
+    TagText(story, 0, 3, "k2", "Name");
+    ASSERT_TRUE(GetSelectionManager()->SelectText(story, 0, 0));
+    EXPECT_EQ(PullText(0, 3, 1), 0);
+    EXPECT_EQ(Text(story).substr(0, 3), "Ann");
+    EXPECT_EQ(model->GetRowCount(), 2) << "the row with the empty cell is gone";
+    EXPECT_EQ(GetVarTableRowsDeleted(), 1);
+    EXPECT_EQ(TextSelection().length, 0);
+
+    // A cell area: the cells selected before stay selected, not the area merged.
+    ASSERT_EQ(TextUtils::SetCellText(table, 1, 1, WideString("")), kSuccess);
+    int32 start = -1, span = -1;
+    ASSERT_TRUE(model->GetCellTextRange(0, 0, &start, &span));
+    TagText(story, start, span - 1, "k1", "Name");
+    ASSERT_TRUE(GetSelectionManager()->SelectTableCells(table, {0, 0, 1, 1}));
+    EXPECT_EQ(PullCells({0, 0, 2, 2}, 1), 0);
+    EXPECT_EQ(model->GetCellText(0, 0).GetUTF8String(), "Bob");
+    EXPECT_EQ(model->GetRowCount(), 1);
+    TableTarget target;
+    ASSERT_TRUE(GetSelectionManager()->GetTableSelection(target));
+    EXPECT_EQ(target.cells, (GridArea{0, 0, 1, 1}));
 }
 
 }  // namespace
