@@ -357,7 +357,9 @@ int16 TGPXSuiteTableCSB::WalkCells(CellWalk which, const GridArea& area, int16 s
             sequenceName = kTGPXProofRangeKey;
             break;
     }
-    if (walker->GetStatus() != 0) return gEngineState.RunStatus;
+    // A walker that could not start (no definition chosen, its source or tables not opened) is a
+    // failure even when nothing set the running status: the caller must not take it for a walk.
+    if (walker->GetStatus() != 0) return gEngineState.RunStatus != 0 ? gEngineState.RunStatus : 1;
     if (which == CellWalk::kChangeKeys) static_cast<TGPXChangeKeysTextCallback*>(walker.get())->SetNewKey(newKey);
     if (which == CellWalk::kPull) SetRecomposeFlag(0);
 

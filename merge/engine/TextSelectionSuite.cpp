@@ -378,7 +378,9 @@ int16 TGPXSuiteTextCSB::WalkRange(RangeWalk which, int32 start, int32 length, in
             sequenceName = kTGPXProofRangeKey;
             break;
     }
-    if (walker->GetStatus() != 0) return gEngineState.RunStatus;
+    // A walker that could not start (no definition chosen, its source or tables not opened) is a
+    // failure even when nothing set the running status: the caller must not take it for a walk.
+    if (walker->GetStatus() != 0) return gEngineState.RunStatus != 0 ? gEngineState.RunStatus : 1;
     if (which == RangeWalk::kChangeKeys) static_cast<TGPXChangeKeysTextCallback*>(walker.get())->SetNewKey(newKey);
 
     if (which != RangeWalk::kPull) {

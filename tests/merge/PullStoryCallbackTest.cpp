@@ -42,6 +42,11 @@
 #include "TestHelpers.h"
 #include "TextComposer.h"
 #include "TextUtils.h"
+#include "VariableTables.h"
+#include "TextSelectionSuite.h"
+#include "TableSelectionSuite.h"
+#include "ITableModel.h"
+#include "ISelectionManager.h"
 #include "WorkspaceUtils.h"
 #include "ITextStrands.h"
 #include "RulesClient.h"
@@ -1320,6 +1325,134 @@ TEST_F(PriceFormattingTest, TheNewValueTakesTheOldValuesKerning) {
     ASSERT_EQ(Merge(frame), 0);
     ASSERT_EQ(Text(story), "12.99");
     for (int32 i = 0; i < 5; ++i) EXPECT_EQ(RealAt(story, i, kTextAttrKerningBoss), 50) << i;
+}
+
+// ---- The text and table selection suites' merges -----------------------------------------------
+
+// A selected text range and a selected cell area merged through the concrete suites, run in this
+// process on the host's selection bosses so that the engine state the test sets is the one they
+// read. "Top" takes the key of the first link on its page, so a run of it is merged in a second
+// pass.
+class SelectionSuitePullTest : public PullStoryCallbackTest {
+protected:
+    void SetUp() override {
+        PullStoryCallbackTest::SetUp();
+        static const std::string withFirstOn =
+            std::string(kDefinitions) + "\t\"Top\" extractionRecord;\r\n\t\t\"Name\" field;\r\n\t\t1 0 0 \"\" magicKey;\r\n";
+        fDefinition = tag_testing::LoadDefinitionsText(fRoot, withFirstOn.c_str());
+        ASSERT_NE(fDefinition, nullptr);
+        ASSERT_EQ(OpenData(kRows), 0);
+    }
+    static BossObject* Boss(SelectionKind kind) {
+        auto* boss = static_cast<BossObject*>(GetSelectionManager()->QueryConcreteBoss(kind, IID_IBOSSOBJECT));
+        EXPECT_NE(boss, nullptr);
+        return boss;
+    }
+    static int16 PullText(int32 start, int32 length, int16 select) {
+        BossObject* boss = Boss(SelectionKind::kText);
+        if (!boss) return -1;
+        int16 result = 0;
+        {
+            TGPXSuiteTextCSB suite(boss);
+            result = suite.PullTextRange(start, length, select, 0);
+        }
+        boss->Release();
+        return result;
+    }
+    static int16 PullCells(const GridArea& area, int16 select) {
+        BossObject* boss = Boss(SelectionKind::kTable);
+        if (!boss) return -1;
+        int16 result = 0;
+        {
+            TGPXSuiteTableCSB suite(boss);
+            result = suite.PullCells(area, select, 0);
+        }
+        boss->Release();
+        return result;
+    }
+    static TextTarget TextSelection() {
+        TextTarget target;
+        (void)GetSelectionManager()->GetTextSelection(target);
+        return target;
+    }
+};
+
+TEST_F(SelectionSuitePullTest, ARangeTakesItsRecordsAndFirstOnLinksTheirsInASecondPass) {
+    UIDRef story;
+    (void)TextFrame("Old and X", &story);
+    TagText(story, 0, 3, "k2", "Name");
+    TagText(story, 8, 1, "", "Top");
+    ASSERT_TRUE(GetSelectionManager()->SelectText(story, 0, 0));
+    EXPECT_EQ(PullText(0, 9, 1), 0);
+    EXPECT_EQ(Text(story), "Ann and Ann");  // the page's first link's key, taken in the second pass
+    EXPECT_EQ(GetSecondPassFlag(), 0);
+    EXPECT_EQ(gEngineState.RunStatus, 0);
+    EXPECT_EQ(TextSelection().start, 0);
+    EXPECT_GT(TextSelection().length, 0) << "the merged range is selected, the caret replaced";
+}
+
+TEST_F(SelectionSuitePullTest, ACellAreaTakesItsRecords) {
+    UIDRef story;
+    (void)TextFrame("Before\r", &story);
+    const UIDRef table = TextUtils::InsertTable(story, 7, 2, 2);
+    ASSERT_TRUE(table.IsValid());
+    ASSERT_EQ(TextUtils::SetCellText(table, 0, 0, WideString("Old")), kSuccess);
+    ASSERT_EQ(TextUtils::SetCellText(table, 1, 1, WideString("Y")), kSuccess);
+    InterfacePtr<ITableModel> model(table, UseDefaultIID());
+    int32 start = -1, span = -1;
+    ASSERT_TRUE(model->GetCellTextRange(0, 0, &start, &span));
+    TagText(story, start, span - 1, "k1", "Name");
+    ASSERT_TRUE(model->GetCellTextRange(1, 1, &start, &span));
+    TagText(story, start, span - 1, "k2", "Price");
+    ASSERT_TRUE(GetSelectionManager()->SelectTableCells(table, {0, 0, 2, 2}));
+    EXPECT_EQ(PullCells({0, 0, 2, 2}, 1), 0);
+    EXPECT_EQ(model->GetCellText(0, 0).GetUTF8String(), "Bob");
+    EXPECT_EQ(model->GetCellText(1, 1).GetUTF8String(), "0.99");
+    EXPECT_EQ(gEngineState.RunStatus, 0);
+}
+
+// A merge that makes a variable table delete rows moves the text after them: the selection stays
+// where it was, for a range and for a cell area alike. The table deletes its rows with an empty
+// cell; its second row has one.
+TEST_F(SelectionSuitePullTest, WhenTableRowsWereDeletedTheSelectionStaysWhereItWas) {
+    UIDRef story;
+    (void)TextFrame("Old\r", &story);
+    const UIDRef table = TextUtils::InsertTable(story, 4, 3, 2);
+    ASSERT_TRUE(table.IsValid());
+    for (int32 row = 0; row < 3; ++row) {
+        ASSERT_EQ(TextUtils::SetCellText(table, row, 0, WideString("a")), kSuccess);
+        if (row != 1) ASSERT_EQ(TextUtils::SetCellText(table, row, 1, WideString("b")), kSuccess);
+    }
+    InterfacePtr<ITableModel> model(table, UseDefaultIID());
+    VarTableAttrRec record;
+    record.critList.resize(1);
+    record.critList[0].item = 2;
+    record.actionList.resize(1);
+    record.actionList[0].item = 4;
+    ASSERT_EQ(WriteVarTableAttr(model.get(), &record), 0);
+
+    // A range: the caret stays a caret (the host moves it with the replaced text; a merge that
+    // selected would leave a range).
+    TagText(story, 0, 3, "k2", "Name");
+    ASSERT_TRUE(GetSelectionManager()->SelectText(story, 0, 0));
+    EXPECT_EQ(PullText(0, 3, 1), 0);
+    EXPECT_EQ(Text(story).substr(0, 3), "Ann");
+    EXPECT_EQ(model->GetRowCount(), 2) << "the row with the empty cell is gone";
+    EXPECT_EQ(GetVarTableRowsDeleted(), 1);
+    EXPECT_EQ(TextSelection().length, 0);
+
+    // A cell area: the cells selected before stay selected, not the area merged.
+    ASSERT_EQ(TextUtils::SetCellText(table, 1, 1, WideString("")), kSuccess);
+    int32 start = -1, span = -1;
+    ASSERT_TRUE(model->GetCellTextRange(0, 0, &start, &span));
+    TagText(story, start, span - 1, "k1", "Name");
+    ASSERT_TRUE(GetSelectionManager()->SelectTableCells(table, {0, 0, 1, 1}));
+    EXPECT_EQ(PullCells({0, 0, 2, 2}, 1), 0);
+    EXPECT_EQ(model->GetCellText(0, 0).GetUTF8String(), "Bob");
+    EXPECT_EQ(model->GetRowCount(), 1);
+    TableTarget target;
+    ASSERT_TRUE(GetSelectionManager()->GetTableSelection(target));
+    EXPECT_EQ(target.cells, (GridArea{0, 0, 1, 1}));
 }
 
 }  // namespace

@@ -198,4 +198,28 @@ TEST_F(SelectionCallsTest, SequenceTaggingOfCellsPutsEachRowsKeyOnItsLastCell) {
                                                       std::to_string(three) + "+5:k3"}));
 }
 
+// Key column -1 is the last column of the area, not of the table, for cells; for tab-separated
+// text it is each row's last cell. The key cell's text goes on the first cell of its row.
+TEST_F(SelectionCallsTest, SequenceTaggingWithKeyColumnMinusOneTakesTheKeyFromTheLastColumn) {
+    const UIDRef table = TextUtils::InsertTable(fStory, 0, 2, 3);
+    ASSERT_TRUE(table.IsValid());
+    const char* cells[2][3] = {{"one", "k1", "x"}, {"two", "k2", "y"}};
+    for (int32 row = 0; row < 2; ++row)
+        for (int32 column = 0; column < 3; ++column)
+            ASSERT_EQ(TextUtils::SetCellText(table, row, column, WideString(cells[row][column])), kSuccess);
+    InterfacePtr<ITableModel> model(table, UseDefaultIID());
+    int32 one = 0, two = 0, span = 0;
+    ASSERT_TRUE(model->GetCellTextRange(0, 0, &one, &span));
+    ASSERT_TRUE(model->GetCellTextRange(1, 0, &two, &span));
+    const dbLinkRec link = tag_testing::MakeLink("", "Name");
+    ASSERT_TRUE(Selection()->SelectTableCells(table, GridArea{0, 0, 2, 2}));
+    EXPECT_EQ(SequenceTagTableSelection(Selection(), GridArea{0, 0, 2, 2}, 0, &link, 1, -1, 0, 0), 0);
+    EXPECT_EQ(Tags(fStory), (std::vector<std::string>{std::to_string(one) + "+3:k1", std::to_string(two) + "+3:k2"}));
+
+    const UIDRef text = TextUtils::CreateStory(fDB, WideString("one\tk1\rtwo\tk2"));
+    ASSERT_TRUE(Selection()->SelectText(text, 0, 13));
+    EXPECT_EQ(SequenceTagTextSelection(Selection(), 0, 13, 0, &link, 1, -1, 0, 0), 0);
+    EXPECT_EQ(Tags(text), (std::vector<std::string>{"0+3:k1", "7+3:k2"}));
+}
+
 }  // namespace

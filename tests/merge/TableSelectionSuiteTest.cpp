@@ -322,4 +322,15 @@ TEST_F(TableSelectionSuiteTest, ACaretInACellReachesTheTextSuiteNotTheTableSuite
     EXPECT_EQ(text->HasTextFocus(), 0);
 }
 
+// A merge of the cells whose walker cannot start (no definition chosen) answers a failure and
+// leaves the cells' tags as they were.
+TEST_F(TableSelectionSuiteTest, PullCellsWithAWalkerThatCannotStartReportsAFailure) {
+    SetCell(0, 0, "abc");
+    const auto [start, span] = Cell(0, 0);
+    TagAs(kProductModeMerge, start, span - 1);
+    SelectCells({0, 0, 1, 1});
+    EXPECT_NE(fSuite->PullCells({0, 0, 1, 1}, 1, 0), 0);
+    EXPECT_EQ(TagAt(start), std::make_pair(start, span - 1));
+}
+
 }  // namespace

@@ -254,4 +254,15 @@ TEST_F(TextSuiteInProcessTest, RangeWalkersShowProgressFromTheThresholdWithTheSw
     }
 }
 
+// A merge whose walker cannot start (no definition chosen, so no data to merge from) must not
+// look like a merge that ran: the slot answers a failure and the tagged text stays as it was.
+TEST_F(TextSuiteInProcessTest, PullWithAWalkerThatCannotStartReportsAFailure) {
+    Tag(0, 5);
+    ASSERT_TRUE(GetSelectionManager()->SelectText(fStory, 6, 0));
+    EXPECT_NE(fSuite->PullTextRange(0, 5, 1, 0), 0);
+    EXPECT_EQ(Text(), "Hello world\rSecond\r");
+    EXPECT_EQ(TagAt(0), std::make_pair(0, 5));
+    EXPECT_EQ(Selection().start, 6);
+}
+
 }  // namespace
