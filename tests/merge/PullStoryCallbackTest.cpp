@@ -1421,7 +1421,9 @@ TEST_F(SelectionSuitePullTest, WhenTableRowsWereDeletedTheSelectionStaysWhereItW
     ASSERT_TRUE(table.IsValid());
     for (int32 row = 0; row < 3; ++row) {
         ASSERT_EQ(TextUtils::SetCellText(table, row, 0, WideString("a")), kSuccess);
-        if (row != 1) ASSERT_EQ(TextUtils::SetCellText(table, row, 1, WideString("b")), kSuccess);
+        if (row != 1) {
+            ASSERT_EQ(TextUtils::SetCellText(table, row, 1, WideString("b")), kSuccess);
+        }
     }
     InterfacePtr<ITableModel> model(table, UseDefaultIID());
     VarTableAttrRec record;
