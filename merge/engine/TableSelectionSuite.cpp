@@ -340,25 +340,10 @@ int16 TGPXSuiteTableCSB::WalkCells(CellWalk which, const GridArea& area, int16 s
     });
     const int16 show = total >= kCellProgressThreshold ? 1 : 0;
     const PMString progressText(kTGPXProcessingTableSelectionKey);
-    std::unique_ptr<TGPXTextCallback> walker;
     const char* sequenceName = nullptr;
-    switch (which) {
-        case CellWalk::kPull:
-            walker = std::make_unique<TGPXPullStoryCallback>(show, total, progressText, nullptr, nullptr, nullptr,
-                                                             nullptr, nullptr, 0, nullptr, 0);
-            sequenceName = kTGPXPriceTableKey;
-            break;
-        case CellWalk::kChangeKeys:
-            walker = std::make_unique<TGPXChangeKeysTextCallback>(show, total, progressText);
-            sequenceName = gEngineState.ProductMode == kProductModeMerge ? kTGPXChangeSeqNumKey : kTGPXChangeKeysKey;
-            break;
-        case CellWalk::kProof:
-            walker = std::make_unique<TGPXProofStoryCallback>(show, total, progressText);
-            sequenceName = kTGPXProofRangeKey;
-            break;
-    }
+    const std::unique_ptr<TGPXTextCallback> walker =
+        text_suite::MakeSelectionWalker(which, show, total, progressText, kTGPXPriceTableKey, newKey, &sequenceName);
     if (walker->GetStatus() != 0) return gEngineState.RunStatus;
-    if (which == CellWalk::kChangeKeys) static_cast<TGPXChangeKeysTextCallback*>(walker.get())->SetNewKey(newKey);
     if (which == CellWalk::kPull) SetRecomposeFlag(0);
 
     VisitCells(models.table.get(), area, [&](const CellText& cell) {

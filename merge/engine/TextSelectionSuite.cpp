@@ -29,6 +29,28 @@ namespace text_suite {
 
 void Alert(const char* key) { CAlert::ErrorAlert(PMString(key)); }
 
+std::unique_ptr<TGPXTextCallback> MakeSelectionWalker(SelectionWalk which, int16 show, int32 total,
+                                                      const PMString& progressText, const char* pullSequence,
+                                                      const uint8* newKey, const char** sequenceName) {
+    switch (which) {
+        case SelectionWalk::kPull:
+            *sequenceName = pullSequence;
+            return std::make_unique<TGPXPullStoryCallback>(show, total, progressText, nullptr, nullptr, nullptr,
+                                                           nullptr, nullptr, 0, nullptr, 0);
+        case SelectionWalk::kChangeKeys: {
+            *sequenceName =
+                gEngineState.ProductMode == kProductModeMerge ? kTGPXChangeSeqNumKey : kTGPXChangeKeysKey;
+            auto walker = std::make_unique<TGPXChangeKeysTextCallback>(show, total, progressText);
+            if (walker->GetStatus() == 0) walker->SetNewKey(newKey);
+            return walker;
+        }
+        case SelectionWalk::kProof:
+            break;
+    }
+    *sequenceName = kTGPXProofRangeKey;
+    return std::make_unique<TGPXProofStoryCallback>(show, total, progressText);
+}
+
 InterfacePtr<ITGPXDataTagManager> TagManager() {
     return InterfacePtr<ITGPXDataTagManager>(GetExecutionContextSession(), UseDefaultIID());
 }
@@ -361,25 +383,10 @@ int16 TGPXSuiteTextCSB::WalkRange(RangeWalk which, int32 start, int32 length, in
 
     const int16 show = length >= kSuiteProgressThreshold && MainPrefs.Get(kPrefShowProgress) != 0 ? 1 : 0;
     const PMString progressText(kTGPXProcessingTextSelectionKey);
-    std::unique_ptr<TGPXTextCallback> walker;
     const char* sequenceName = nullptr;
-    switch (which) {
-        case RangeWalk::kPull:
-            walker = std::make_unique<TGPXPullStoryCallback>(show, length, progressText, nullptr, nullptr, nullptr,
-                                                             nullptr, nullptr, 0, nullptr, 0);
-            sequenceName = kTGPXPriceRangeKey;
-            break;
-        case RangeWalk::kChangeKeys:
-            walker = std::make_unique<TGPXChangeKeysTextCallback>(show, length, progressText);
-            sequenceName = gEngineState.ProductMode == kProductModeMerge ? kTGPXChangeSeqNumKey : kTGPXChangeKeysKey;
-            break;
-        case RangeWalk::kProof:
-            walker = std::make_unique<TGPXProofStoryCallback>(show, length, progressText);
-            sequenceName = kTGPXProofRangeKey;
-            break;
-    }
+    const std::unique_ptr<TGPXTextCallback> walker =
+        text_suite::MakeSelectionWalker(which, show, length, progressText, kTGPXPriceRangeKey, newKey, &sequenceName);
     if (walker->GetStatus() != 0) return gEngineState.RunStatus;
-    if (which == RangeWalk::kChangeKeys) static_cast<TGPXChangeKeysTextCallback*>(walker.get())->SetNewKey(newKey);
 
     if (which != RangeWalk::kPull) {
         (void)manager->ProcessTagRuns(model.get(), walker.get(), sequenceName, start, length);  // reported inside
