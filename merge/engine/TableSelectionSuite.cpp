@@ -396,15 +396,7 @@ int16 TGPXSuiteTableCSB::VarTableRecord(VarTableOp op, VarTableAttrRec* record, 
     if (!target) return 0;
     InterfacePtr<ITableModel> table(target->GetTableTarget().table, UseDefaultIID());
     if (!table) return 0;
-    switch (op) {
-        case VarTableOp::kWrite:
-            return WriteVarTableAttr(table.get(), record) == 0 ? 0 : kVarTableAttrNotWritten;
-        case VarTableOp::kRead:
-            return ReadVarTableAttr(table.get(), record) == 0 ? 0 : kVarTableAttrNotRead;
-        case VarTableOp::kRemove:
-            return RemoveVarTableAttr(table.get()) == 0 ? 0 : kVarTableAttrNotRemoved;
-    }
-    return 0;
+    return text_suite::DoVarTableSlotOp(op, table.get(), record);
 }
 
 int16 TGPXSuiteTableCSB::ApplyVarTableAttr(GridArea, int16, VarTableAttrRec* record, int16 status) {

@@ -127,7 +127,7 @@ private:
     enum class TagFinder { kNext, kPrevious };
     int32 FindTag(TagFinder which, tagDataRec& tag, int32 start, int32 length, int16 select, uint8** data,
                   int32& tagStart, int32& tagLength);
-    enum class VarTableOp { kWrite, kRead, kRemove };
+    using VarTableOp = text_suite::VarTableSlotOp;
     int16 VarTableRecord(VarTableOp op, VarTableAttrRec* record, int16 status);
     void SelectCellArea(int16 select, const GridArea& area) const;
 };

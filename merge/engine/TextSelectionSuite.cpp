@@ -51,6 +51,18 @@ std::unique_ptr<TGPXTextCallback> MakeSelectionWalker(SelectionWalk which, int16
     return std::make_unique<TGPXProofStoryCallback>(show, total, progressText);
 }
 
+int16 DoVarTableSlotOp(VarTableSlotOp op, ITableModel* table, VarTableAttrRec* record) {
+    switch (op) {
+        case VarTableSlotOp::kWrite:
+            return WriteVarTableAttr(table, record) == 0 ? 0 : kVarTableAttrNotWritten;
+        case VarTableSlotOp::kRead:
+            return ReadVarTableAttr(table, record) == 0 ? 0 : kVarTableAttrNotRead;
+        case VarTableSlotOp::kRemove:
+            return RemoveVarTableAttr(table) == 0 ? 0 : kVarTableAttrNotRemoved;
+    }
+    return 0;
+}
+
 InterfacePtr<ITGPXDataTagManager> TagManager() {
     return InterfacePtr<ITGPXDataTagManager>(GetExecutionContextSession(), UseDefaultIID());
 }
@@ -438,15 +450,7 @@ int16 TGPXSuiteTextCSB::VarTableRecord(VarTableOp op, int32 textIndex, VarTableA
     if (tableUID == kInvalidUID) return 0;
     InterfacePtr<ITableModel> table(UIDRef(::GetUIDRef(model.get()).GetDataBase(), tableUID), UseDefaultIID());
     if (!table) return 0;
-    switch (op) {
-        case VarTableOp::kWrite:
-            return WriteVarTableAttr(table.get(), record) == 0 ? 0 : kVarTableAttrNotWritten;
-        case VarTableOp::kRead:
-            return ReadVarTableAttr(table.get(), record) == 0 ? 0 : kVarTableAttrNotRead;
-        case VarTableOp::kRemove:
-            return RemoveVarTableAttr(table.get()) == 0 ? 0 : kVarTableAttrNotRemoved;
-    }
-    return 0;
+    return text_suite::DoVarTableSlotOp(op, table.get(), record);
 }
 
 int16 TGPXSuiteTextCSB::ApplyVarTableAttr(int32 textIndex, int32, int16, VarTableAttrRec* record, int16 status) {

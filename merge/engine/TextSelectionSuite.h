@@ -25,6 +25,7 @@
 
 class IPanelControlData;
 class TGPXTextCallback;
+class ITableModel;
 
 constexpr InterfaceID IID_ITGPXSUITETEXT{0x1B9B02};
 constexpr ImplementationID kTGPXSuiteTextASBImpl{0x1B9B08};
@@ -131,6 +132,11 @@ enum class SelectionWalk { kPull, kChangeKeys, kProof };
 std::unique_ptr<TGPXTextCallback> MakeSelectionWalker(SelectionWalk which, int16 show, int32 total,
                                                       const PMString& progressText, const char* pullSequence,
                                                       const uint8* newKey, const char** sequenceName);
+// What a suite does with a table's variable-table slot: write, read or remove it.
+enum class VarTableSlotOp { kWrite, kRead, kRemove };
+// Does `op` on `table`'s slot (from or into `record`); 0, else the slot's message
+// (kVarTableAttrNotWritten, kVarTableAttrNotRead, kVarTableAttrNotRemoved).
+int16 DoVarTableSlotOp(VarTableSlotOp op, ITableModel* table, VarTableAttrRec* record);
 }  // namespace text_suite
 
 class TGPXSuiteTextASB : public CPMUnknown<ITGPXSuiteText> {
@@ -198,6 +204,6 @@ private:
                    int32& runLength, int16 status);
     using RangeWalk = text_suite::SelectionWalk;
     int16 WalkRange(RangeWalk which, int32 start, int32 length, int16 select, const uint8* newKey, int16 status);
-    enum class VarTableOp { kWrite, kRead, kRemove };
+    using VarTableOp = text_suite::VarTableSlotOp;
     int16 VarTableRecord(VarTableOp op, int32 textIndex, VarTableAttrRec* record, int16 status);
 };
