@@ -92,3 +92,13 @@ int32 GetPasteboardItemPage(const UIDRef& item, unsigned char* pageName) {
     SetPStr(pageName, LayoutUtils::GetPageName(page));
     return index;
 }
+
+PMString GetReportedPageName(const UIDRef& item) {
+    PMString pageName;
+    int32 pageIndex = -1;
+    if (GetPageNameOfItem(item, &pageIndex, &pageName)) return pageName;
+    unsigned char nearest[256] = {};
+    if (GetPasteboardItemPage(item, nearest) >= 0)
+        pageName = PMString(std::string(reinterpret_cast<const char*>(nearest + 1), nearest[0]));
+    return pageName;
+}

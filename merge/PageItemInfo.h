@@ -57,3 +57,7 @@ bool IsNonTextGraphicFrame(const UIDRef& item);
 // and that page's name into `pageName` (length-prefixed, 256 bytes; may be null). -1 (the name
 // left alone) for an item that lies on a page, in no spread, or in a spread without pages.
 int32 GetPasteboardItemPage(const UIDRef& item, unsigned char* pageName);
+
+// The page name a link report gives an item: the name of the page it lies on, else, on the
+// pasteboard, the nearest page's (GetPasteboardItemPage); empty when it has neither.
+PMString GetReportedPageName(const UIDRef& item);

@@ -188,6 +188,28 @@ PMRect ItemBox(const UIDRef& item) {
     return geometry ? geometry->GetInnerBounds() : PMRect();
 }
 
+struct LabelColor {
+    PMReal red, green, blue;
+};
+
+// A label standing on the item's top edge: its text in `font` at `size` over a box as wide as the
+// text in `background`.
+void DrawItemLabel(IGraphicsPort* port, const UIDRef& item, const PMString& label, const LabelFont& font, PMReal size,
+                   LabelColor background, LabelColor text) {
+    const FontMetrics metrics = FontManager::GetMetrics(font.family, font.style, size);
+    const PMReal width = FontManager::MeasureText(font.family, font.style, size, WideString(label));
+    const PMRect box = ItemBox(item);
+    const PMReal x = box.Left();
+    const PMReal y = box.Top() - metrics.descent;
+    port->Save();
+    port->SetFont(font.family, size, font.style);
+    port->SetColor(background.red, background.green, background.blue);
+    port->Rectangle(PMRect(x, y - metrics.ascent, x + width, y + metrics.descent), true);
+    port->SetColor(text.red, text.green, text.blue);
+    port->ShowText(PMPoint(x, y), WideString(label));
+    port->Restore();
+}
+
 }  // namespace
 
 PMString TGPXControlBoxTextAdornment::LabelOf(const UIDRef& item) {
@@ -209,18 +231,7 @@ void TGPXControlBoxTextAdornment::DrawAdornment(const UIDRef& item, AdornmentDra
     const PMString label = LabelOf(item);
     LabelFont font;
     if (label.IsEmpty() || !FindLabelFont(&font)) return;
-    const FontMetrics metrics = FontManager::GetMetrics(font.family, font.style, kControlBoxLabelSize);
-    const PMReal width = FontManager::MeasureText(font.family, font.style, kControlBoxLabelSize, WideString(label));
-    const PMRect box = ItemBox(item);
-    const PMReal x = box.Left();
-    const PMReal y = box.Top() - metrics.descent;  // the label stands on the item's top edge
-    port->Save();
-    port->SetFont(font.family, kControlBoxLabelSize, font.style);
-    port->SetColor(0, 0, 0);
-    port->Rectangle(PMRect(x, y - metrics.ascent, x + width, y + metrics.descent), true);
-    port->SetColor(0.99609375, 0.99609375, 0);
-    port->ShowText(PMPoint(x, y), WideString(label));
-    port->Restore();
+    DrawItemLabel(port, item, label, font, kControlBoxLabelSize, {0, 0, 0}, {0.99609375, 0.99609375, 0});
 }
 
 PMRect TGPXControlBoxTextAdornment::GetPaintedBounds(const UIDRef& item, AdornmentDrawOrder, const PMRect& itemBounds,
@@ -286,18 +297,7 @@ void TGPXPDFPageTextAdornment::DrawAdornment(const UIDRef& item, AdornmentDrawOr
     PMString label;
     LabelFont font;
     if (!LabelOf(item, &label) || label.IsEmpty() || !FindLabelFont(&font)) return;
-    const FontMetrics metrics = FontManager::GetMetrics(font.family, font.style, kPdfLabelSize);
-    const PMReal width = FontManager::MeasureText(font.family, font.style, kPdfLabelSize, WideString(label));
-    const PMRect box = ItemBox(item);
-    const PMReal x = box.Left();
-    const PMReal y = box.Top() - metrics.descent;
-    port->Save();
-    port->SetFont(font.family, kPdfLabelSize, font.style);
-    port->SetColor(0, 0.62109375, 0.9296875);
-    port->Rectangle(PMRect(x, y - metrics.ascent, x + width, y + metrics.descent), true);
-    port->SetColor(0, 0, 0);
-    port->ShowText(PMPoint(x, y), WideString(label));
-    port->Restore();
+    DrawItemLabel(port, item, label, font, kPdfLabelSize, {0, 0.62109375, 0.9296875}, {0, 0, 0});
 }
 
 PMRect TGPXPDFPageTextAdornment::GetPaintedBounds(const UIDRef& item, AdornmentDrawOrder, const PMRect& itemBounds,

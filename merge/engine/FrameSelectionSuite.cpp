@@ -55,6 +55,40 @@ InterfacePtr<ITGPXDataTagManager> QueryTagManager() {
     return InterfacePtr<ITGPXDataTagManager>(GetExecutionContextSession(), UseDefaultIID());
 }
 
+// Gives each item a block of its own that `make(&block)` builds (the tag manager takes each over)
+// and `store(manager, item, block)` hands on. A failing build ends the walk with its status; a
+// failing store alerts and the walk goes on.
+template <typename Make, typename Store>
+int16 StoreBlockOnEachItem(const UIDList& items, Make make, Store store) {
+    int16 result = 0;
+    for (int32 i = 0; i < items.Length(); ++i) {
+        InterfacePtr<ITGPXDataTagManager> manager = QueryTagManager();
+        if (!manager) break;
+        void* block = nullptr;
+        result = make(&block);
+        if (result != 0) break;
+        if (!block) continue;
+        if (store(manager.get(), items.GetRef(i), block) != 0) ReportErrorKey(kApplySequenceFailedAlertKey);
+    }
+    return result;
+}
+
+// The first item whose block `fetch(manager, item, &block)` finds is read by `take(block)`; true
+// then, *status the reading's. False, *status 0, when no item has one.
+template <typename Fetch, typename Take>
+bool ReadFirstItemBlock(const UIDList& items, Fetch fetch, Take take, int16* status) {
+    *status = 0;
+    for (int32 i = 0; i < items.Length(); ++i) {
+        InterfacePtr<ITGPXDataTagManager> manager = QueryTagManager();
+        if (!manager) break;
+        void* block = nullptr;
+        if (fetch(manager.get(), items.GetRef(i), &block) != 0 || !block) continue;
+        *status = take(block);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // Holds every operation of the suite; a subclass says which items are selected. Stateless.
@@ -97,16 +131,11 @@ public:
     int16 ApplyLinkToFrames(UIDList items, int16 select, const dbLinkRec* link, int16 status) override {
         if (status != 0) return status;
         if (!link) return 0;
-        int16 result = 0;
-        for (int32 i = 0; i < items.Length(); ++i) {
-            InterfacePtr<ITGPXDataTagManager> manager = QueryTagManager();
-            if (!manager) break;
-            void* blob = nullptr;
-            result = SerializeLinkRecord(link, &blob, 0);
-            if (result != 0) break;
-            if (!blob) continue;
-            if (manager->SetLinkRecordBlock(items.GetRef(i), blob) != 0) ReportErrorKey(kApplySequenceFailedAlertKey);
-        }
+        const int16 result = StoreBlockOnEachItem(
+            items, [link](void** block) { return SerializeLinkRecord(link, block, 0); },
+            [](ITGPXDataTagManager* manager, const UIDRef& item, void* block) {
+                return manager->SetLinkRecordBlock(item, block);
+            });
         SelectItemsIfAsked(items, select);
         return result;
     }
@@ -114,16 +143,11 @@ public:
     int16 ApplyChartTag(UIDList items, int16 select, const unsigned char* tag, int16 status) override {
         if (status != 0) return status;
         if (!tag) return 0;
-        int16 result = 0;
-        for (int32 i = 0; i < items.Length(); ++i) {
-            InterfacePtr<ITGPXDataTagManager> manager = QueryTagManager();
-            if (!manager) break;
-            void* copy = nullptr;
-            result = DuplicateChartTagRecord(tag, &copy, 0);
-            if (result != 0) break;
-            if (!copy) continue;
-            if (manager->SetChartTagBlock(items.GetRef(i), copy) != 0) ReportErrorKey(kApplySequenceFailedAlertKey);
-        }
+        const int16 result = StoreBlockOnEachItem(
+            items, [tag](void** block) { return DuplicateChartTagRecord(tag, block, 0); },
+            [](ITGPXDataTagManager* manager, const UIDRef& item, void* block) {
+                return manager->SetChartTagBlock(item, block);
+            });
         SelectItemsIfAsked(items, select);
         return result;
     }
@@ -132,16 +156,15 @@ public:
         if (status != 0) return status;
         if (!link) return 0;
         link->foundFlag = -1;
-        for (int32 i = 0; i < items.Length(); ++i) {
-            InterfacePtr<ITGPXDataTagManager> manager = QueryTagManager();
-            if (!manager) break;
-            void* block = nullptr;
-            if (manager->GetLinkRecordBlock(items.GetRef(i), &block) != 0 || !block) continue;
-            const int16 parsed = ParseLinkRecord(block, true, link, 0);
-            if (parsed != 0) return parsed;
-            link->foundFlag = 0;
-            break;
-        }
+        int16 parsed = 0;
+        const bool found = ReadFirstItemBlock(
+            items,
+            [](ITGPXDataTagManager* manager, const UIDRef& item, void** block) {
+                return manager->GetLinkRecordBlock(item, block);
+            },
+            [link](void* block) { return ParseLinkRecord(block, true, link, 0); }, &parsed);
+        if (parsed != 0) return parsed;
+        if (found) link->foundFlag = 0;
         SelectItemsIfAsked(items, select);
         return 0;
     }
@@ -150,16 +173,15 @@ public:
         if (status != 0) return status;
         if (!tag) return 0;
         SetChartTagFound(tag, -1);
-        for (int32 i = 0; i < items.Length(); ++i) {
-            InterfacePtr<ITGPXDataTagManager> manager = QueryTagManager();
-            if (!manager) break;
-            void* block = nullptr;
-            if (manager->GetChartTagBlock(items.GetRef(i), &block) != 0 || !block) continue;
-            const int16 copied = CopyChartTagRecord(block, 1, tag, 0);
-            if (copied != 0) return copied;
-            SetChartTagFound(tag, 0);
-            break;
-        }
+        int16 copied = 0;
+        const bool found = ReadFirstItemBlock(
+            items,
+            [](ITGPXDataTagManager* manager, const UIDRef& item, void** block) {
+                return manager->GetChartTagBlock(item, block);
+            },
+            [tag](void* block) { return CopyChartTagRecord(block, 1, tag, 0); }, &copied);
+        if (copied != 0) return copied;
+        if (found) SetChartTagFound(tag, 0);
         SelectItemsIfAsked(items, select);
         return 0;
     }

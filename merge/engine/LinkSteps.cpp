@@ -1,5 +1,6 @@
 #include "LinkSteps.h"
 
+#include "AssetCollection.h"
 #include "DefinitionSet.h"
 #include "DocumentDefinitions.h"
 #include "DocumentSetup.h"
@@ -11,6 +12,7 @@
 #include "LineLengthTest.h"
 #include "LinkFieldData.h"
 #include "MainPrefs.h"
+#include "MemoryShims.h"
 #include "MergeRunState.h"
 #include "Messages.h"
 #include "PStrings.h"
@@ -341,6 +343,25 @@ void CutTextToLinkKey(const std::string& text, int16 utf8, unsigned char* key) {
     key[0] = static_cast<unsigned char>(end);
     std::memcpy(key + 1, text.data(), end);
     PStrStripAngleCodes(key);
+}
+
+bool PrepareWalkerLinkState(const WalkerSource& source, int16 linkKind, dbLinkRec& linkRecord,
+                            LinkStepState& state) {
+    linkRecord.auxiliaryKeys = AllocateMemoryHandle(0);
+    if (!linkRecord.auxiliaryKeys) return false;
+    state.ruleActions = static_cast<unsigned char*>(AllocateMemoryBlock(static_cast<int32>(RuleActionBlock::kSize)));
+    if (!state.ruleActions) return false;
+    std::memset(state.ruleActions, 0, RuleActionBlock::kSize);
+
+    state.definition = source.definition;
+    state.dataSource = source.dataSource;
+    state.linkRecord = &linkRecord;
+    state.sourceIsUTF8 = source.sourceIsUTF8;
+    state.mergeKind = GetRunMergeKind();
+    state.linkKind = linkKind;
+    state.updateContent = GetUpdateContentFlag() != 0;
+    state.collectingAssets = IsCollectingAssets();
+    return true;
 }
 
 DataSourceOpenOptions PullWalkerSourceOptions(bool batchRun) {

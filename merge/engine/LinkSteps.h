@@ -116,6 +116,14 @@ struct WalkerSource {
 };
 [[nodiscard]] bool OpenWalkerDefinitionAndSource(WalkerSource& source);
 
+// A merge walker's link state set up over the source it reads (after OpenWalkerDefinitionAndSource):
+// the link record's auxiliary-key handle and the state's rule-action block (RuleActionBlock::kSize
+// bytes, cleared) allocated, and the state filled for `linkKind` (0 a text run, 1 a frame) with the
+// run's flags (update content, collecting assets, merge kind). The walker frees both blocks. False
+// when memory runs out.
+[[nodiscard]] bool PrepareWalkerLinkState(const WalkerSource& source, int16 linkKind, dbLinkRec& linkRecord,
+                                          LinkStepState& state);
+
 // How a walker that finds its definition itself opens the definition's source: with dialogs and
 // alerts; in a catalog batch run as the batch preferences say (no dialogs when the preference at
 // 19662 is set and the one at 20026 is above 1, alerts when the one at 20028 is set).

@@ -131,26 +131,13 @@ TGPXPullFrameCallback::TGPXPullFrameCallback(int16 show, int32 total, PMString t
     dataSource = source.dataSource;
     sourceState = source.sourceState;
     sourceIsUTF8 = source.sourceIsUTF8;
-    updateContent = GetUpdateContentFlag() != 0;
-    collectingAssets = IsCollectingAssets();
-    mergeKind = GetRunMergeKind();
-    linkRecord.auxiliaryKeys = AllocateMemoryHandle(0);
-    if (!linkRecord.auxiliaryKeys) return;
+    if (!PrepareWalkerLinkState(source, 1, linkRecord, state)) return;
+    updateContent = state.updateContent;
+    collectingAssets = state.collectingAssets;
+    mergeKind = state.mergeKind;
     frameRuleActions = static_cast<unsigned char*>(AllocateMemoryBlock(static_cast<int32>(RuleActionBlock::kSize)));
     if (!frameRuleActions) return;
     std::memset(frameRuleActions, 0, RuleActionBlock::kSize);
-    state.ruleActions = static_cast<unsigned char*>(AllocateMemoryBlock(static_cast<int32>(RuleActionBlock::kSize)));
-    if (!state.ruleActions) return;
-    std::memset(state.ruleActions, 0, RuleActionBlock::kSize);
-
-    state.definition = definition;
-    state.dataSource = dataSource;
-    state.linkRecord = &linkRecord;
-    state.sourceIsUTF8 = sourceIsUTF8;
-    state.mergeKind = mergeKind;
-    state.linkKind = 1;
-    state.updateContent = updateContent;
-    state.collectingAssets = collectingAssets;
 
     StartProgress(show, total, text);
     status = 0;
@@ -472,16 +459,13 @@ int16 TGPXPullFrameCallback::ReportFrame(int16 running) {
     entry.fetchStatus = state.fetchStatus;
     entry.resultCode = asset.resultCode;
     PMString pageName;
-    int32 ownerPage = -1;
     if (!ItemExists()) {
         // A frame the merge deleted is reported on the page it stood on.
         if (pageIndex >= 0)
             (void)GetPageNameOfPage(LayoutUtils::GetNthPage(item.GetDataBase(), pageIndex), nullptr, &pageName,
                                     {});  // a page that is gone too names none
-    } else if (!GetPageNameOfItem(item, &ownerPage, &pageName)) {
-        unsigned char nearest[256] = {};
-        if (GetPasteboardItemPage(item, nearest) >= 0)
-            pageName = PMString(std::string(reinterpret_cast<const char*>(nearest + 1), nearest[0]));
+    } else {
+        pageName = GetReportedPageName(item);
     }
     entry.pageName = pageName.GetUTF8String();
     entry.update = updateContent;

@@ -70,23 +70,10 @@ TGPXPullStoryCallback::TGPXPullStoryCallback(int16 show, int32 total, PMString t
     dataSource = source.dataSource;
     sourceState = source.sourceState;
     sourceIsUTF8 = source.sourceIsUTF8;
-    updateContent = GetUpdateContentFlag() != 0;
-    collectingAssets = IsCollectingAssets();
-    mergeKind = GetRunMergeKind();
-    linkRecord.auxiliaryKeys = AllocateMemoryHandle(0);
-    if (!linkRecord.auxiliaryKeys) return;
-    state.ruleActions = static_cast<unsigned char*>(AllocateMemoryBlock(static_cast<int32>(RuleActionBlock::kSize)));
-    if (!state.ruleActions) return;
-    std::memset(state.ruleActions, 0, RuleActionBlock::kSize);
-
-    state.definition = definition;
-    state.dataSource = dataSource;
-    state.linkRecord = &linkRecord;
-    state.sourceIsUTF8 = sourceIsUTF8;
-    state.mergeKind = mergeKind;
-    state.linkKind = 0;
-    state.updateContent = updateContent;
-    state.collectingAssets = collectingAssets;
+    if (!PrepareWalkerLinkState(source, 0, linkRecord, state)) return;
+    updateContent = state.updateContent;
+    collectingAssets = state.collectingAssets;
+    mergeKind = state.mergeKind;
 
     showProgress = show;
     totalCount = total;
@@ -444,14 +431,7 @@ int16 TGPXPullStoryCallback::ReportLink(int16 status) {
     entry.oldText = ReportBytes(oldText, dataType);
     entry.newText = ReportBytes(newText, dataType);
     entry.fetchStatus = state.fetchStatus;
-    PMString pageName;
-    int32 pageIndex = -1;
-    if (!GetPageNameOfItem(tagFrame, &pageIndex, &pageName)) {
-        unsigned char nearest[256] = {};
-        if (GetPasteboardItemPage(tagFrame, nearest) >= 0)
-            pageName = PMString(std::string(reinterpret_cast<const char*>(nearest + 1), nearest[0]));
-    }
-    entry.pageName = pageName.GetUTF8String();
+    entry.pageName = GetReportedPageName(tagFrame).GetUTF8String();
     entry.update = updateContent;
     entry.locked = state.linkLocked;
     entry.associated = state.associated;

@@ -340,27 +340,12 @@ int16 TGPXSuiteTableCSB::WalkCells(CellWalk which, const GridArea& area, int16 s
     });
     const int16 show = total >= kCellProgressThreshold ? 1 : 0;
     const PMString progressText(kTGPXProcessingTableSelectionKey);
-    std::unique_ptr<TGPXTextCallback> walker;
     const char* sequenceName = nullptr;
-    switch (which) {
-        case CellWalk::kPull:
-            walker = std::make_unique<TGPXPullStoryCallback>(show, total, progressText, nullptr, nullptr, nullptr,
-                                                             nullptr, nullptr, 0, nullptr, 0);
-            sequenceName = kTGPXPriceTableKey;
-            break;
-        case CellWalk::kChangeKeys:
-            walker = std::make_unique<TGPXChangeKeysTextCallback>(show, total, progressText);
-            sequenceName = gEngineState.ProductMode == kProductModeMerge ? kTGPXChangeSeqNumKey : kTGPXChangeKeysKey;
-            break;
-        case CellWalk::kProof:
-            walker = std::make_unique<TGPXProofStoryCallback>(show, total, progressText);
-            sequenceName = kTGPXProofRangeKey;
-            break;
-    }
+    const std::unique_ptr<TGPXTextCallback> walker =
+        text_suite::MakeSelectionWalker(which, show, total, progressText, kTGPXPriceTableKey, newKey, &sequenceName);
     // A walker that could not start (no definition chosen, its source or tables not opened) is a
     // failure even when nothing set the running status: the caller must not take it for a walk.
     if (walker->GetStatus() != 0) return gEngineState.RunStatus != 0 ? gEngineState.RunStatus : 1;
-    if (which == CellWalk::kChangeKeys) static_cast<TGPXChangeKeysTextCallback*>(walker.get())->SetNewKey(newKey);
     if (which == CellWalk::kPull) SetRecomposeFlag(0);
 
     VisitCells(models.table.get(), area, [&](const CellText& cell) {
@@ -413,15 +398,7 @@ int16 TGPXSuiteTableCSB::VarTableRecord(VarTableOp op, VarTableAttrRec* record, 
     if (!target) return 0;
     InterfacePtr<ITableModel> table(target->GetTableTarget().table, UseDefaultIID());
     if (!table) return 0;
-    switch (op) {
-        case VarTableOp::kWrite:
-            return WriteVarTableAttr(table.get(), record) == 0 ? 0 : kVarTableAttrNotWritten;
-        case VarTableOp::kRead:
-            return ReadVarTableAttr(table.get(), record) == 0 ? 0 : kVarTableAttrNotRead;
-        case VarTableOp::kRemove:
-            return RemoveVarTableAttr(table.get()) == 0 ? 0 : kVarTableAttrNotRemoved;
-    }
-    return 0;
+    return text_suite::DoVarTableSlotOp(op, table.get(), record);
 }
 
 int16 TGPXSuiteTableCSB::ApplyVarTableAttr(GridArea, int16, VarTableAttrRec* record, int16 status) {

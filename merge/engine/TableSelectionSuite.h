@@ -18,6 +18,7 @@
 #include "ISelectionManager.h"
 #include "LinkRecord.h"
 #include "PMTypes.h"
+#include "TextSelectionSuite.h"
 
 class IPanelControlData;
 
@@ -121,12 +122,12 @@ public:
     int32 RefreshPanel(IPanelControlData* panel) override;
 
 private:
-    enum class CellWalk { kPull, kChangeKeys, kProof };
+    using CellWalk = text_suite::SelectionWalk;
     int16 WalkCells(CellWalk which, const GridArea& area, int16 select, const uint8* newKey, int16 status);
     enum class TagFinder { kNext, kPrevious };
     int32 FindTag(TagFinder which, tagDataRec& tag, int32 start, int32 length, int16 select, uint8** data,
                   int32& tagStart, int32& tagLength);
-    enum class VarTableOp { kWrite, kRead, kRemove };
+    using VarTableOp = text_suite::VarTableSlotOp;
     int16 VarTableRecord(VarTableOp op, VarTableAttrRec* record, int16 status);
     void SelectCellArea(int16 select, const GridArea& area) const;
 };

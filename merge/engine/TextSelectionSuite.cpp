@@ -29,6 +29,40 @@ namespace text_suite {
 
 void Alert(const char* key) { CAlert::ErrorAlert(PMString(key)); }
 
+std::unique_ptr<TGPXTextCallback> MakeSelectionWalker(SelectionWalk which, int16 show, int32 total,
+                                                      const PMString& progressText, const char* pullSequence,
+                                                      const uint8* newKey, const char** sequenceName) {
+    switch (which) {
+        case SelectionWalk::kPull:
+            *sequenceName = pullSequence;
+            return std::make_unique<TGPXPullStoryCallback>(show, total, progressText, nullptr, nullptr, nullptr,
+                                                           nullptr, nullptr, 0, nullptr, 0);
+        case SelectionWalk::kChangeKeys: {
+            *sequenceName =
+                gEngineState.ProductMode == kProductModeMerge ? kTGPXChangeSeqNumKey : kTGPXChangeKeysKey;
+            auto walker = std::make_unique<TGPXChangeKeysTextCallback>(show, total, progressText);
+            if (walker->GetStatus() == 0) walker->SetNewKey(newKey);
+            return walker;
+        }
+        case SelectionWalk::kProof:
+            break;
+    }
+    *sequenceName = kTGPXProofRangeKey;
+    return std::make_unique<TGPXProofStoryCallback>(show, total, progressText);
+}
+
+int16 DoVarTableSlotOp(VarTableSlotOp op, ITableModel* table, VarTableAttrRec* record) {
+    switch (op) {
+        case VarTableSlotOp::kWrite:
+            return WriteVarTableAttr(table, record) == 0 ? 0 : kVarTableAttrNotWritten;
+        case VarTableSlotOp::kRead:
+            return ReadVarTableAttr(table, record) == 0 ? 0 : kVarTableAttrNotRead;
+        case VarTableSlotOp::kRemove:
+            return RemoveVarTableAttr(table) == 0 ? 0 : kVarTableAttrNotRemoved;
+    }
+    return 0;
+}
+
 InterfacePtr<ITGPXDataTagManager> TagManager() {
     return InterfacePtr<ITGPXDataTagManager>(GetExecutionContextSession(), UseDefaultIID());
 }
@@ -361,27 +395,12 @@ int16 TGPXSuiteTextCSB::WalkRange(RangeWalk which, int32 start, int32 length, in
 
     const int16 show = length >= kSuiteProgressThreshold && MainPrefs.Get(kPrefShowProgress) != 0 ? 1 : 0;
     const PMString progressText(kTGPXProcessingTextSelectionKey);
-    std::unique_ptr<TGPXTextCallback> walker;
     const char* sequenceName = nullptr;
-    switch (which) {
-        case RangeWalk::kPull:
-            walker = std::make_unique<TGPXPullStoryCallback>(show, length, progressText, nullptr, nullptr, nullptr,
-                                                             nullptr, nullptr, 0, nullptr, 0);
-            sequenceName = kTGPXPriceRangeKey;
-            break;
-        case RangeWalk::kChangeKeys:
-            walker = std::make_unique<TGPXChangeKeysTextCallback>(show, length, progressText);
-            sequenceName = gEngineState.ProductMode == kProductModeMerge ? kTGPXChangeSeqNumKey : kTGPXChangeKeysKey;
-            break;
-        case RangeWalk::kProof:
-            walker = std::make_unique<TGPXProofStoryCallback>(show, length, progressText);
-            sequenceName = kTGPXProofRangeKey;
-            break;
-    }
+    const std::unique_ptr<TGPXTextCallback> walker =
+        text_suite::MakeSelectionWalker(which, show, length, progressText, kTGPXPriceRangeKey, newKey, &sequenceName);
     // A walker that could not start (no definition chosen, its source or tables not opened) is a
     // failure even when nothing set the running status: the caller must not take it for a walk.
     if (walker->GetStatus() != 0) return gEngineState.RunStatus != 0 ? gEngineState.RunStatus : 1;
-    if (which == RangeWalk::kChangeKeys) static_cast<TGPXChangeKeysTextCallback*>(walker.get())->SetNewKey(newKey);
 
     if (which != RangeWalk::kPull) {
         (void)manager->ProcessTagRuns(model.get(), walker.get(), sequenceName, start, length);  // reported inside
@@ -433,15 +452,7 @@ int16 TGPXSuiteTextCSB::VarTableRecord(VarTableOp op, int32 textIndex, VarTableA
     if (tableUID == kInvalidUID) return 0;
     InterfacePtr<ITableModel> table(UIDRef(::GetUIDRef(model.get()).GetDataBase(), tableUID), UseDefaultIID());
     if (!table) return 0;
-    switch (op) {
-        case VarTableOp::kWrite:
-            return WriteVarTableAttr(table.get(), record) == 0 ? 0 : kVarTableAttrNotWritten;
-        case VarTableOp::kRead:
-            return ReadVarTableAttr(table.get(), record) == 0 ? 0 : kVarTableAttrNotRead;
-        case VarTableOp::kRemove:
-            return RemoveVarTableAttr(table.get()) == 0 ? 0 : kVarTableAttrNotRemoved;
-    }
-    return 0;
+    return text_suite::DoVarTableSlotOp(op, table.get(), record);
 }
 
 int16 TGPXSuiteTextCSB::ApplyVarTableAttr(int32 textIndex, int32, int16, VarTableAttrRec* record, int16 status) {

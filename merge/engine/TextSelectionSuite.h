@@ -21,7 +21,11 @@
 #include "PMTypes.h"
 #include "UIDRef.h"
 
+#include <memory>
+
 class IPanelControlData;
+class TGPXTextCallback;
+class ITableModel;
 
 constexpr InterfaceID IID_ITGPXSUITETEXT{0x1B9B02};
 constexpr ImplementationID kTGPXSuiteTextASBImpl{0x1B9B08};
@@ -119,6 +123,20 @@ InterfacePtr<ITextModel> OpenTextTarget(const IPMUnknown* boss, bool alerts, Tex
 // Makes [start, start + length) of the target's story the text selection when select is set.
 void SelectTextRange(const IPMUnknown* boss, int16 select, int32 start, int32 length);
 int32 InsertTag(const IPMUnknown* boss, tagDataRec& tag, uint8* data);
+// What a suite's walk over selected text does: merge the current record, change the keys (the
+// sequence numbers in merge mode), or proof.
+enum class SelectionWalk { kPull, kChangeKeys, kProof };
+// The walker of `which` (a change of keys set to `newKey` once it is sound) and, into
+// *sequenceName, the command sequence its tag runs are walked under; a merge's is `pullSequence`.
+// The caller reads the walker's GetStatus.
+std::unique_ptr<TGPXTextCallback> MakeSelectionWalker(SelectionWalk which, int16 show, int32 total,
+                                                      const PMString& progressText, const char* pullSequence,
+                                                      const uint8* newKey, const char** sequenceName);
+// What a suite does with a table's variable-table slot: write, read or remove it.
+enum class VarTableSlotOp { kWrite, kRead, kRemove };
+// Does `op` on `table`'s slot (from or into `record`); 0, else the slot's message
+// (kVarTableAttrNotWritten, kVarTableAttrNotRead, kVarTableAttrNotRemoved).
+int16 DoVarTableSlotOp(VarTableSlotOp op, ITableModel* table, VarTableAttrRec* record);
 }  // namespace text_suite
 
 class TGPXSuiteTextASB : public CPMUnknown<ITGPXSuiteText> {
@@ -184,8 +202,8 @@ private:
     enum class LinkLookup { kAt, kNext, kPrevious };
     int16 ReadLink(LinkLookup which, int32 start, int32 length, int16 select, dbLinkRec* link, int32& runStart,
                    int32& runLength, int16 status);
-    enum class RangeWalk { kPull, kChangeKeys, kProof };
+    using RangeWalk = text_suite::SelectionWalk;
     int16 WalkRange(RangeWalk which, int32 start, int32 length, int16 select, const uint8* newKey, int16 status);
-    enum class VarTableOp { kWrite, kRead, kRemove };
+    using VarTableOp = text_suite::VarTableSlotOp;
     int16 VarTableRecord(VarTableOp op, int32 textIndex, VarTableAttrRec* record, int16 status);
 };
