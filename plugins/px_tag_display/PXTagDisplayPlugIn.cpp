@@ -1,5 +1,6 @@
 // The data-merge plug-in: menus, palettes, record definitions, data sources, the merge engine, reports and its module request service.
 #include "AppPrefs.h"
+#include "AttrEditDialogs.h"
 #include "DataTagAttrIDs.h"
 #include "DataTagManager.h"
 #include "FrameSelectionSuite.h"
@@ -65,6 +66,11 @@ std::vector<ImplementationDef> ImplementationTable() {
         Impl<TGPXPromptDialogController>(kTGPXPromptDialogControllerImpl),
         Impl<TGPXPromptDialogObserver>(kTGPXPromptDialogObserverImpl),
         Impl<TGPXPromptFields>(kTGPXPromptFieldsImpl),
+        Impl<TGPXActionFrameEditAttrDialogController>(kTGPXActionFrameEditAttrDialogControllerImpl),
+        Impl<TGPXActionFrameEditAttrDialogObserver>(kTGPXActionFrameEditAttrDialogObserverImpl),
+        Impl<TGPXVarTableEditAttrDialogController>(kTGPXVarTableEditAttrDialogControllerImpl),
+        Impl<TGPXVarTableEditAttrDialogObserver>(kTGPXVarTableEditAttrDialogObserverImpl),
+        Impl<TGPXAttrEditDialogs>(kTGPXAttrEditDialogsImpl),
         Impl<TGPXDocWatchServiceProvider>(kTGPXDocWatchServiceProviderImpl),
         Impl<TGPXDocWatchResponder>(kTGPXDocWatchResponderImpl),
         Impl<TGPXDocWatchObserver>(kTGPXDocWatchObserverImpl),
@@ -98,6 +104,17 @@ std::vector<BossClassDef> BossTable() {
         {kTGPXPromptDialogBoss,
          kDialogBoss,
          {{IID_IDIALOGCONTROLLER, kTGPXPromptDialogControllerImpl}, {IID_IWIDGETOBSERVER, kTGPXPromptDialogObserverImpl}},
+         {}},
+        // The record editors of action frames (dialog 317) and variable tables (dialog 316).
+        {kTGPXActionFrameEditAttrDialogBoss,
+         kDialogBoss,
+         {{IID_IDIALOGCONTROLLER, kTGPXActionFrameEditAttrDialogControllerImpl},
+          {IID_IWIDGETOBSERVER, kTGPXActionFrameEditAttrDialogObserverImpl}},
+         {}},
+        {kTGPXVarTableEditAttrDialogBoss,
+         kDialogBoss,
+         {{IID_IDIALOGCONTROLLER, kTGPXVarTableEditAttrDialogControllerImpl},
+          {IID_IWIDGETOBSERVER, kTGPXVarTableEditAttrDialogObserverImpl}},
          {}},
         // The document watch: told of every document signal, it follows the documents the user works on.
         {kTGPXDocWatchBoss,
@@ -141,6 +158,8 @@ std::vector<AddInDef> AddInTable() {
         {kSessionBoss, {{IID_ITGPXIDLETASK, kTGPXIdleTaskImpl}}},
         // The prompt's fields, one set for the session.
         {kSessionBoss, {{IID_ITGPXPROMPTFIELDS, kTGPXPromptFieldsImpl}}},
+        // The records the two record editors edit, and whether each was cancelled.
+        {kSessionBoss, {{IID_ITGPXATTREDITDIALOGS, kTGPXAttrEditDialogsImpl}}},
         // The module request service: "ZazM" reaches the merge-mode face, "ZazL" the catalog-mode one.
         {kSessionBoss, {{IID_ITGPXPLEXORAMODULE, kTGPXPlexoraModuleImpl}, {IID_ITGPXTARRIGOMODULE, kTGPXTarrigoModuleImpl}}},
         // The data tag manager: tags in text and the keyed records of page items.

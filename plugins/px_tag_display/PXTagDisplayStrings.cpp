@@ -272,6 +272,17 @@ std::vector<StringEntry> NamedStrings() {
         {"0x1B9B00kTGPXErrorActionFrameTextUnreachable",
          "The text of an action frame could not be read: no page was left out of the output."},
         {"0x1B9B00kTGPXErrorActionFramePageNotOmitted", "Page ^0 could not be left out of the output."},
+        // ---- The record editors of action frames and variable tables ----
+        {"0x1B9E00kTGPXActionFrameEditAttrCreateAttrDialogTitleKeyy", "New Action Frame"},
+        {"0x1B9E00kTGPXActionFrameEditAttrEditAttrDialogTitleKeyy", "Edit Action Frame"},
+        {"0x1B9E00kTGPXActionFrameEditAttrDialogMissingCompareStringMsgKey", "Type the text that the frame's text must contain."},
+        {"0x1B9E00kTGPXActionFrameEditAttrDialogCompareStringTooLongMsgKey",
+         "The text cannot be kept as a default: a default holds at most 1,023 bytes (UTF-8) and no NUL character."},
+        {"0x1B9E00kTGPXVarTableEditAttrCreateAttrDialogTitleKeyy", "New Variable Table"},
+        {"0x1B9E00kTGPXVarTableEditAttrEditAttrDialogTitleKeyy", "Edit Variable Table"},
+        {"0x1B9E00kTGPXVarTableEditAttrDialogMissingCompareStringMsgKey", "Type the text that the cells must contain."},
+        {"0x1B9E00kTGPXVarTableEditAttrDialogCompareStringTooLongMsgKey",
+         "The text cannot be kept as a default: a default holds at most 1,023 bytes (UTF-8) and no NUL character."},
         // ---- Plain-text tags that cannot be converted ----
         {"0x1B9E00kTGPXErrorInvalidTagBmediaNotAllowed", "A plain-text tag of link kind 1 cannot tag text."},
         {"0x1B9E00kTGPXErrorInvalidTagNoSearchKey", "A plain-text tag has no search key."},

@@ -1,4 +1,5 @@
 // The data-merge plug-in's dialogs and palettes, as the host builds them.
+#include "AttrEditDialogs.h"
 #include "MergeDialogs.h"
 #include "PlugInEntry.h"
 #include "PromptDialog.h"
@@ -26,9 +27,35 @@ ViewResourceDef EmptyMergeDialog(int32 rsrcID) {
                   {Button(kOKButtonWidgetID, {120, 45, 200, 70}, "OK"), Button(kCancelButtonWidgetID, {210, 45, 290, 70}, "Cancel")})};
 }
 
+// A record editor: the criterion with its compare text, the action, the defaults button, OK and
+// Cancel. The drop-downs' item i stands for code i + 1.
+ViewResourceDef AttrEditDialog(AttrEditKind kind, std::vector<std::string> criteria) {
+    const AttrEditDialogKind& d = GetAttrEditDialogKind(kind);
+    const ClassID boss = kind == AttrEditKind::kActionFrame ? kTGPXActionFrameEditAttrDialogBoss : kTGPXVarTableEditAttrDialogBoss;
+    std::vector<std::string> actions = kind == AttrEditKind::kActionFrame
+                                           ? std::vector<std::string>{"Leave the Page Out", "Keep the Page (2)", "Keep the Page (3)",
+                                                                      "Keep the Page (4)"}
+                                           : std::vector<std::string>{"Delete Them at the Start", "Delete Them at the End",
+                                                                      "Delete Them at the Start or End", "Delete Them"};
+    return {d.rsrcID, ViewKind::kDialog, boss,
+            Panel(d.panel, {0, 0, 420, 150}, "",
+                  {StaticText(WidgetID(d.panel.Get() + 0x10), {10, 10, 90, 30}, "When"),
+                   DropDown(d.criterion, {95, 10, 410, 30}, std::move(criteria)),
+                   TextEdit(d.compareText, {95, 40, 410, 60}, ""),
+                   StaticText(WidgetID(d.panel.Get() + 0x11), {10, 70, 90, 90}, "Then"),
+                   DropDown(d.action, {95, 70, 410, 90}, std::move(actions)),
+                   Button(d.defaultsButton, {10, 115, 120, 140}, "Set Defaults"),
+                   Button(kOKButtonWidgetID, {240, 115, 320, 140}, "OK"),
+                   Button(kCancelButtonWidgetID, {330, 115, 410, 140}, "Cancel")})};
+}
+
 }  // namespace
 
 std::vector<ViewResourceDef> ViewTable() {
     return {PromptDialog(), EmptyMergeDialog(kMergeDialogRsrcID), EmptyMergeDialog(kBatchMergeDialogRsrcID),
-            EmptyMergeDialog(kVarLinkReportDialogRsrcID)};
+            EmptyMergeDialog(kVarLinkReportDialogRsrcID),
+            AttrEditDialog(AttrEditKind::kVarTable,
+                           {"Every Cell Is Empty", "One Cell Is Empty", "Every Cell Contains", "One Cell Contains",
+                            "One Cell Is Empty (5)", "One Cell Is Empty (6)"}),
+            AttrEditDialog(AttrEditKind::kActionFrame, {"The Text Is Empty", "The Text Contains", "The Text Is Empty (3)"})};
 }
