@@ -33,9 +33,11 @@ constexpr ErrorCode kScriptObjectGone{0x5C03};
 // The attribute script utility's answer when the text carries no attribute of the class asked.
 constexpr ErrorCode kScriptAttributeNotFound{513};
 
-enum class ScriptObjectKind : int32 { kNone = 0, kApplication, kDocument, kPageItem, kStory, kText };
+// kTable: a table of a story (a kTableModelBoss object), alive while its story still holds its
+// anchor; providers reach its ITableModel and ITableCommands through the object's UIDRef.
+enum class ScriptObjectKind : int32 { kNone = 0, kApplication, kDocument, kPageItem, kStory, kText, kTable };
 
-// One object of the model. Documents, page items and stories are named by their UIDRef (a
+// One object of the model. Documents, page items, stories and tables are named by their UIDRef (a
 // document by its database's root); a text range by its story and a range of characters.
 struct ScriptObject {
     ScriptObjectKind kind = ScriptObjectKind::kNone;

@@ -15,11 +15,11 @@ class ScriptHost {
 public:
     // The application object, and the object a command-file word names: "app", "document" (the
     // front document), "#UID" (an object of the front document: its root is the document, a story
-    // a story, anything in the layout tree a page item) or "#UID:START:LENGTH" (a text range of
-    // a story). False with the reason in `why` when there is no such object.
+    // a story, a table a table, anything in the layout tree a page item) or "#UID:START:LENGTH"
+    // (a text range of a story). False with the reason in `why` when there is no such object.
     HOST_API static ScriptObject Application();
     HOST_API static bool ResolveObject(const std::string& word, ScriptObject& object, std::string& why);
-    // The object that a UID of a database is, or kNone.
+    // The object that a UID of a database is (a table: kTable), or kNone.
     HOST_API static ScriptObject ObjectOf(const UIDRef& ref);
     // True while the object's document is open and the object is in it.
     HOST_API static bool IsAlive(const ScriptObject& object);

@@ -10,6 +10,7 @@
 #include "IHierarchy.h"
 #include "IModuleInterface.h"
 #include "ISession.h"
+#include "ITableModel.h"
 #include "ITextModel.h"
 #include "LayoutIDs.h"
 #include "LayoutUtils.h"
@@ -153,6 +154,8 @@ ScriptObject ScriptHost::ObjectOf(const UIDRef& ref) {
     } else if (db->GetClass(ref.GetUID()) == kTextStoryBoss) {
         object.kind = ScriptObjectKind::kStory;
         object.length = TextUtils::GetTotalLength(ref);
+    } else if (db->GetClass(ref.GetUID()) == kTableModelBoss) {
+        object.kind = ScriptObjectKind::kTable;
     } else if (InterfacePtr<IHierarchy>(ref, UseDefaultIID())) {
         object.kind = ScriptObjectKind::kPageItem;
     } else {
@@ -165,6 +168,11 @@ bool ScriptHost::IsAlive(const ScriptObject& object) {
     if (object.kind == ScriptObjectKind::kApplication) return true;
     IDataBase* db = object.ref.GetDataBase();
     if (!db || !DocumentManager::FindDocument(db) || !db->IsValidUID(object.ref.GetUID())) return false;
+    if (object.kind == ScriptObjectKind::kTable) {
+        // A table whose anchor left its story is no longer part of the document's text.
+        InterfacePtr<ITableModel> table(object.ref, UseDefaultIID());
+        return table && table->GetAnchorIndex() >= 0;
+    }
     if (object.kind != ScriptObjectKind::kText) return true;
     const int32 total = TextUtils::GetTotalLength(object.ref);
     return object.start >= 0 && object.length >= 0 && object.start <= total && object.length <= total - object.start;
@@ -177,6 +185,7 @@ const char* ScriptHost::KindName(ScriptObjectKind kind) {
         case ScriptObjectKind::kPageItem: return "page item";
         case ScriptObjectKind::kStory: return "story";
         case ScriptObjectKind::kText: return "text";
+        case ScriptObjectKind::kTable: return "table";
         case ScriptObjectKind::kNone: break;
     }
     return "nothing";
@@ -419,6 +428,9 @@ ErrorCode ScriptHost::BaseAccessProperty(const ScriptObject& object, ScriptReque
                     return SetContents(object.ref, start, length, request.value.GetText());
                 }
             }
+            break;
+        case ScriptObjectKind::kTable:
+            if (id == MakeScriptID("ID  ")) return get ? answer(ScriptValue::Number(object.ref.GetUID().Get())) : readOnly();
             break;
         case ScriptObjectKind::kNone: break;
     }

@@ -18,7 +18,9 @@
 #include "TagAdornments.h"
 #include "TableSelectionSuite.h"
 #include "TagDisplayCommands.h"
+#include "TagScriptProviders.h"
 #include "TableTagAttr.h"
+#include "TableTagScriptProvider.h"
 #include "ITextCmdData.h"
 #include "TextIDs.h"
 #include "TextSelectionSuite.h"
@@ -29,10 +31,21 @@ std::vector<IconResourceDef> IconTable() {
     return {{kFrameTagIconID, 16, 16}, {kTextFrameTagIconID, 16, 16}, {kPassThroughIconID, 16, 16}};
 }
 
+namespace {
+
+// The script properties of tag data: on page items and text, and on tables.
+std::vector<ScriptProviderDef> ScriptProviderTable() {
+    std::vector<ScriptProviderDef> table = TagScriptProviders();
+    for (const ScriptProviderDef& def : TableTagScriptProviders()) table.push_back(def);
+    return table;
+}
+
+}  // namespace
+
 DECLARE_GETPLUGIN {
     static PlugIn plugIn(kPXTagDisplayPluginID, kPXTagDisplayPluginName, ImplementationTable(),
-                         PluginResources{BossTable(), AddInTable(), StringTables(), {}, {}, ViewTable(), {},
-                                         IconTable()});
+                         PluginResources{BossTable(), AddInTable(), StringTables(), {}, {}, ViewTable(),
+                                         ScriptProviderTable(), IconTable()});
     return &plugIn;
 }
 
@@ -94,6 +107,8 @@ std::vector<ImplementationDef> ImplementationTable() {
     // The table tag attribute and its command, shared with the model plug-in under the same IDs.
     for (const ImplementationDef& def : TableTagImplementations()) table.push_back(def);
     for (const ImplementationDef& def : FrameSelectionSuiteImplementations()) table.push_back(def);
+    for (const ImplementationDef& def : TagScriptImplementations()) table.push_back(def);
+    for (const ImplementationDef& def : TableTagScriptImplementations()) table.push_back(def);
     return table;
 }
 
@@ -150,6 +165,8 @@ std::vector<BossClassDef> BossTable() {
         {kTGPXCatalogFrameTagAdornmentBoss, kInvalidClass, {{IID_IADORNMENTSHAPE, kTGFrameTagAdornmentImpl}}, {}},
     };
     for (const BossClassDef& def : TableTagBosses()) table.push_back(def);
+    for (const BossClassDef& def : TagScriptBosses()) table.push_back(def);
+    for (const BossClassDef& def : TableTagScriptBosses()) table.push_back(def);
     return table;
 }
 

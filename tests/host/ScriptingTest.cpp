@@ -6,6 +6,7 @@
 
 #include "CommandFile.h"
 #include "IDocument.h"
+#include "ITableModel.h"
 #include "LayoutUtils.h"
 #include "ScriptUtils.h"
 #include "TextComposer.h"
@@ -199,6 +200,44 @@ TEST_F(ScriptingTest, ContentsSetBackChangeNothing) {
 
 // A story holding a table: its contents are its main text, the cells' text stays the table's; a
 // story on a path is set like any other.
+TEST_F(ScriptingTest, TablesAreScriptObjectsWhileTheirStoryHoldsThem) {
+    UIDRef table;
+    ASSERT_EQ(InSequence([&] { table = TextUtils::InsertTable(fStory, 3, 2, 2); }), kSuccess);
+    ASSERT_TRUE(table.IsValid());
+    const std::string word = "#" + std::to_string(table.GetUID().Get());
+    EXPECT_EQ(ScriptHost::ObjectOf(table).kind, ScriptObjectKind::kTable);
+    struct Case {
+        std::string line;
+        bool ok;
+        std::string expected;
+    } cases[] = {
+        {"script-get " + word + " clas", true, "= \"table\""},
+        {"script-get " + word + " \"ID  \"", true, "= " + std::to_string(table.GetUID().Get())},
+        {"script-get " + word + " XXsd", false, "a table has no property 'XXsd'"},  // a page item's
+        {"script-set " + word + " clas x", false, "read-only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(Run(c.line) == kSuccess, c.ok) << Out();
+        EXPECT_NE(Out().find(c.expected), std::string::npos) << Out();
+    }
+    ASSERT_EQ(Run("script " + WriteScript("table.jsx", "app.activeDocument.item(" + std::to_string(table.GetUID().Get()) +
+                                                           ").kind;\n")),
+              kSuccess)
+        << Out();
+    EXPECT_EQ(ScriptHost::GetLastRun().result, "table");
+
+    // Once its anchor has left the story, the table is no object a script can reach.
+    ScriptObject object;
+    std::string why;
+    ASSERT_TRUE(ScriptHost::ResolveObject(word, object, why)) << why;
+    const int32 anchor = InterfacePtr<ITableModel>(table, UseDefaultIID())->GetAnchorIndex();
+    ASSERT_EQ(InSequence([&] { (void)TextUtils::DeleteText(fStory, anchor, 1); }), kSuccess);
+    ScriptValue value;
+    bool hasValue = false;
+    EXPECT_EQ(ScriptHost::GetProperty(object, MakeScriptID("clas"), value, hasValue), kScriptObjectGone);
+}
+
 TEST_F(ScriptingTest, ContentsOfStoriesHoldingTablesOrOnPaths) {
     UIDRef table;
     ASSERT_EQ(InSequence([&] {
