@@ -8,7 +8,7 @@
 // a hook, TestModuleHook, that it calls before answering, so that a test can send a nested request
 // while this one is being served; the module then logs "AQMw answered <opcode>". The rule-set
 // hand-over (2015) answers 0 unless a test sets another answer through ITestModuleControl, which
-// also drives the stand-ins of the copy-fit module and the batch processor below.
+// also drives the stand-in of the copy-fit module below.
 #include "TestPlugInInterfaces.h"
 
 #include "../../../core/ModuleClients.h"
@@ -16,7 +16,6 @@
 #include "../../../core/RulesClient.h"
 #include "../../../core/RunStateHelpers.h"
 #include "../../../admin/IVLMMemoryAlloc.h"
-#include "../../../reports/IVLMBatchProcessor.h"
 #include "../../../util/ModuleRequest.h"
 #include "CAlert.h"
 #include "IIdleTask.h"
@@ -39,7 +38,6 @@ constexpr InterfaceID IID_ITESTRULESROUTEMODULE{0xE6306};
 constexpr ImplementationID kTestRulesRouteModuleImpl{0x7E0230};
 constexpr InterfaceID IID_ITESTCOPYFITMODULE{0xF4B06};
 constexpr ImplementationID kTestCopyFitModuleImpl{0x7E0232};
-constexpr ImplementationID kTestBatchProcessorImpl{0x7E0233};
 constexpr ImplementationID kTestOutputPhaseImpl{0x7E0234};
 constexpr InterfaceID kDataMergeIdleTaskIID{0x1B9B04};
 
@@ -456,64 +454,6 @@ public:
     }
 };
 
-std::string HexID(PluginID id) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(id.Get()));
-    return text;
-}
-
-class TestBatchProcessor : public CPMUnknown<IVLMBatchProcessor> {
-public:
-    explicit TestBatchProcessor(BossObject* boss) : CPMUnknown<IVLMBatchProcessor>(boss) {}
-    int32 SetOwner(PluginID owner, const PMString& title) override {
-        Log("batch owner " + HexID(owner) + " " + title.GetUTF8String());
-        return 0;
-    }
-    int32 ClearOwner(PluginID owner) override {
-        Log("batch owner cleared " + HexID(owner));
-        return 0;
-    }
-    // An empty list that never runs a batch: the tests that use this stand-in only see the owner.
-    bool IsOwner(PluginID) const override { return false; }
-    int32 GetVersion(int32& version) const override {
-        version = kVersion;
-        return 0;
-    }
-    int32 GetOwner(PluginID, PluginID&, PMString&) const override { return 0; }
-    int32 GetTitle(PluginID, PMString&) const override { return 0; }
-    int32 GetItemCount(PluginID, int32& count) const override {
-        count = 0;
-        return 0;
-    }
-    int32 GetItem(PluginID, int32, int16&, std::string&) const override { return 1; }
-    int32 GetItemName(PluginID, int32, PMString&) const override { return 1; }
-    int32 GetItemFile(PluginID, int32, std::string&) const override { return 1; }
-    int32 GetCurrentIndex(PluginID, int32& index) const override {
-        index = -1;
-        return 1;
-    }
-    int32 GetCurrentItemName(PluginID, PMString&) const override { return 1; }
-    int32 GetCurrentItemFile(PluginID, std::string&) const override { return 1; }
-    int32 EditItemList(PluginID) override { return 0; }
-    int32 ClearItemList(PluginID) override { return 0; }
-    int32 Start(PluginID, int16, int16, std::unique_ptr<IVLMBatchItemCallback>&) override { return 0; }
-    int32 Step(PluginID, int16& running) override {
-        running = 0;
-        return 0;
-    }
-    int32 Stop(PluginID, int16, int16& stopped) override {
-        stopped = 0;
-        return 0;
-    }
-    bool IsRunning(PluginID) const override { return false; }
-
-private:
-    static void Log(const std::string& line) {
-        InterfacePtr<ITestService> service(GetExecutionContextSession(), UseDefaultIID());
-        if (service) service->Log().push_back(line);
-    }
-};
-
 // The application's output-phase interface, which the data-merge plug-in calls when a merge-mode
 // run is set up and when it ends: logs "output begin" and "output end".
 class TestOutputPhase : public CPMUnknown<ITGPXOutputPhase> {
@@ -535,12 +475,10 @@ void AddModuleTestTables(std::vector<ImplementationDef>& impls, PluginResources&
     impls.push_back(Impl<TestRulesRouteModule>(kTestRulesRouteModuleImpl));
     impls.push_back(Impl<TestModuleControl>(kTestModuleControlImpl));
     impls.push_back(Impl<TestCopyFitModule>(kTestCopyFitModuleImpl));
-    impls.push_back(Impl<TestBatchProcessor>(kTestBatchProcessorImpl));
     impls.push_back(Impl<TestOutputPhase>(kTestOutputPhaseImpl));
     res.addIns.push_back({kSessionBoss,
                           {{IID_ITESTRULESROUTEMODULE, kTestRulesRouteModuleImpl},
                            {IID_ITESTMODULECONTROL, kTestModuleControlImpl},
                            {IID_ITESTCOPYFITMODULE, kTestCopyFitModuleImpl},
-                           {IID_IVLMBATCHPROCESSOR, kTestBatchProcessorImpl},
                            {IID_ITGPXOUTPUTPHASE, kTestOutputPhaseImpl}}});
 }
