@@ -107,14 +107,13 @@ int32 OpenItem(BatchItem& item) {
     }
     state.state = kBatchWaitingOpen;
     NoteSelfOpenedDocument(item.file.c_str());
-    ErrorCode error = kSuccess;
-    IDocument* doc = DocumentManager::OpenDocument(item.file, &error);
+    IDocument* doc = DocumentManager::OpenDocument(item.file);
     if (!doc) {
         state.state = kBatchProcessItem;
         ForgetSelfOpenedDocument();
         return 0;
     }
-    state.document = UIDRef(doc->GetDocDataBase(), kInvalidUID);
+    state.document = UIDRef(doc->GetDocDataBase(), doc->GetDocDataBase()->GetRootUID());
     return state.openWindow ? OpenDocumentWindow(state.document) : 0;
 }
 
@@ -142,7 +141,10 @@ int32 CloseItem(const BatchItem& item) {
         return 0;
     }
     state.state = kBatchWaitingClose;
-    return DocumentManager::CloseDocument(doc);
+    const ErrorCode closed = DocumentManager::CloseDocument(doc);
+    // A close the host refused sends no signal: the batch does not wait for one.
+    if (closed != kSuccess && state.state == kBatchWaitingClose) state.state = kBatchNextItem;
+    return closed;
 }
 
 void NextItem() {
@@ -168,8 +170,6 @@ void InitBatchProcessorState() {
 void FreeBatchProcessorState() { InitBatchProcessorState(); }
 
 void AddBatchItem(const std::string& file) { State().items.push_back({0, file}); }
-
-int32 GetBatchStepState() { return State().state; }
 
 // ---- The service -------------------------------------------------------------------------------
 

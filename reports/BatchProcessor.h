@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-constexpr ImplementationID kVLMBatchProcessorImpl{0x1B9C06};
-constexpr ClassID kVLMBatProcDocWatchBoss{0x1B9B0C};
-constexpr ImplementationID kVLMBatProcDocWatchServiceProviderImpl{0x1B9C07};
-constexpr ImplementationID kVLMBatProcDocWatchResponderImpl{0x1B9C08};
-constexpr InterfaceID IID_IVLMBATPROCDOCWATCHSERVICEPROVIDER{0x1B9D0C};
+constexpr ImplementationID kVLMBatchProcessorImpl{0x1B9C3A};
+constexpr ClassID kVLMBatProcDocWatchBoss{0x1B9B5C};
+constexpr ImplementationID kVLMBatProcDocWatchServiceProviderImpl{0x1B9C3B};
+constexpr ImplementationID kVLMBatProcDocWatchResponderImpl{0x1B9C3C};
+constexpr InterfaceID IID_IVLMBATPROCDOCWATCHSERVICEPROVIDER{0x1B9D3C};
 
 constexpr const char* kBatProcDocWatchServiceName = "VLMBatProc DocWatch Responder Service";
 
@@ -55,8 +55,6 @@ void FreeBatchProcessorState();
 
 // Appends a document file (a UTF-8 path) to the list.
 void AddBatchItem(const std::string& file);
-// The step state of the batch (tests read it).
-[[nodiscard]] int32 GetBatchStepState();
 
 class VLMBatchProcessor : public CPMUnknown<IVLMBatchProcessor> {
 public:
