@@ -1,6 +1,7 @@
 // The data-merge plug-in: menus, palettes, record definitions, data sources, the merge engine, reports and its module request service.
 #include "AppPrefs.h"
 #include "AttrEditDialogs.h"
+#include "BatchProcessor.h"
 #include "DataTagAttrIDs.h"
 #include "DataTagManager.h"
 #include "FrameSelectionSuite.h"
@@ -88,6 +89,9 @@ std::vector<ImplementationDef> ImplementationTable() {
         Impl<TGPXDocWatchResponder>(kTGPXDocWatchResponderImpl),
         Impl<TGPXDocWatchObserver>(kTGPXDocWatchObserverImpl),
         Impl<TGPXDataTagManager>(kTGPXDataTagManagerImpl),
+        Impl<VLMBatchProcessor>(kVLMBatchProcessorImpl),
+        Impl<VLMBatProcDocWatchServiceProvider>(kVLMBatProcDocWatchServiceProviderImpl),
+        Impl<VLMBatProcDocWatchResponder>(kVLMBatProcDocWatchResponderImpl),
         Impl<TGPXSuiteTextASB>(kTGPXSuiteTextASBImpl),
         Impl<TGPXSuiteTextCSB>(kTGPXSuiteTextCSBImpl),
         Impl<TGPXSuiteTableASB>(kTGPXSuiteTableASBImpl),
@@ -138,6 +142,13 @@ std::vector<BossClassDef> BossTable() {
           {IID_IRESPONDER, kTGPXDocWatchResponderImpl},
           {IID_ITGPXDOCWATCHOBSERVER, kTGPXDocWatchObserverImpl}},
          DocWatchServiceIDs()},
+        // The batch processor's own responder: it moves a running batch on once the host has
+        // opened or closed its document.
+        {kVLMBatProcDocWatchBoss,
+         kInvalidClass,
+         {{IID_IVLMBATPROCDOCWATCHSERVICEPROVIDER, kVLMBatProcDocWatchServiceProviderImpl},
+          {IID_IRESPONDER, kVLMBatProcDocWatchResponderImpl}},
+         BatProcDocWatchServiceIDs()},
         // The tag display settings of a document: new value and the object with the data block.
         {kTGPXSetTagDisplayedCmdBoss,
          kInvalidClass,
@@ -181,6 +192,8 @@ std::vector<AddInDef> AddInTable() {
         {kSessionBoss, {{IID_ITGPXPLEXORAMODULE, kTGPXPlexoraModuleImpl}, {IID_ITGPXTARRIGOMODULE, kTGPXTarrigoModuleImpl}}},
         // The data tag manager: tags in text and the keyed records of page items.
         {kSessionBoss, {{IID_ITGPXDATATAGMANAGER, kTGPXDataTagManagerImpl}}},
+        // The batch processor: the plug-in's list of documents worked through one per idle tick.
+        {kSessionBoss, {{IID_IVLMBATCHPROCESSOR, kVLMBatchProcessorImpl}}},
         // The selection suites: the abstract side callers reach, the concrete side of each kind.
         {kAbstractSelectionBoss, {{IID_ITGPXSUITETEXT, kTGPXSuiteTextASBImpl}}},
         {kTextSelectionBoss, {{IID_ITGPXSUITETEXT, kTGPXSuiteTextCSBImpl}}},

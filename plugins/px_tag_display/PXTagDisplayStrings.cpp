@@ -459,6 +459,15 @@ std::vector<StringEntry> NamedStrings() {
          "This document cannot be reverted while the data preview shows it with print simulation. Close "
          "the data preview first."},
 
+        // ---- Batch processor -------------------------------------------------------------
+        // Each progress text is followed directly by the document's file name.
+        {"0x1B9D00kVLMBatProcProgressDialogOpeningItemKey", "Opening "},
+        {"0x1B9D00kVLMBatProcProgressDialogProcessingItemKey", "Processing "},
+        {"0x1B9D00kVLMBatProcProgressDialogClosingItemKey", "Closing "},
+        {"0x1B9D00kVLMBatProcProgressDialogCompletedItemKey", "Completed "},
+        {"0x1B9D00kVLMBatProcProgressDialogSkippedItemKey", "Skipped "},
+        {"0x1B9D00kVLMBatProcEditListChooseFileDialogTitleKey1", "Add Documents to the Batch"},
+
         // ---- Start-up, current definition, idle task ------------------------------------
         {"0x1B9E00kTGPXCodexaModuleMemoryError",
          "The rules plug-in has not enough memory for the rule set of the current record definition."},

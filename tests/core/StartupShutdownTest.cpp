@@ -4,6 +4,7 @@
 #include "EngineState.h"
 #include "EngineStateReset.h"
 #include "HostFixture.h"
+#include "IVLMBatchProcessor.h"
 #include "StartupShutdown.h"
 #include "IIdleTask.h"
 #include "TestHelpers.h"
@@ -29,7 +30,7 @@ constexpr size_t kOutputFormatRowSize = 84;
 
 class StartupShutdownTest : public HostFixture {
 protected:
-    // The test plug-ins come first, so that their stand-in of the batch processor serves.
+    // The test plug-ins come first, so that the test plug-in shuts down last.
     std::vector<std::string> PlugInFolders() const override { return {VRQ_TEST_PLUGINS_DIR, VRQ_PLUGINS_DIR}; }
     fs::path PrefsFile() const { return fRoot / "UserData" / "Velmora" / "Config" / "VRQ PX Tag Display.prf"; }
     std::vector<std::string> TestLog() const {
@@ -90,10 +91,14 @@ TEST_F(StartupShutdownTest, StartUpResetsTheModuleFlagsAndTheOutputFormatTable) 
 }
 
 TEST_F(StartupShutdownTest, StartUpTakesTheBatchProcessorForThePlugIn) {
-    const std::vector<std::string> log = TestLog();
-    int owners = 0;
-    for (const std::string& line : log) owners += line == "batch owner 0x1B9B00 PX Tag Display";
-    EXPECT_EQ(owners, 1);
+    InterfacePtr<IVLMBatchProcessor> batch(Session(), UseDefaultIID());
+    ASSERT_NE(batch, nullptr);
+    PluginID owner;
+    PMString title;
+    EXPECT_EQ(batch->GetOwner(PluginID(), owner, title), 0);
+    EXPECT_EQ(owner, PluginID(0x1B9B00));
+    EXPECT_EQ(title.GetUTF8String(), "PX Tag Display");
+    EXPECT_TRUE(batch->IsOwner(PluginID(0x1B9B00)));
 }
 
 // Shut-down frees and gives up, and writes nothing: a definition set the idle task has not saved
@@ -123,8 +128,7 @@ TEST_F(StartupShutdownTest, ShutDownWritesNothingAndGivesUpTheBatchProcessorAndT
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     ASSERT_FALSE(lines.empty()) << "the test plug-in wrote no shut-down record";
     const auto at = [&lines](const std::string& line) { return std::find(lines.begin(), lines.end(), line); };
-    EXPECT_LT(at("batch owner 0x1B9B00 PX Tag Display"), at("batch owner cleared 0x1B9B00"));
-    EXPECT_NE(at("batch owner cleared 0x1B9B00"), lines.end());
+    EXPECT_NE(at("batch owner 0x0"), lines.end());
     EXPECT_EQ(at("idle task 0x1B9B00kTGPXIdleTaskKey"), lines.end());
     EXPECT_EQ(lines.back(), "alerts 0");
 }

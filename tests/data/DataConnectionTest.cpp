@@ -14,6 +14,7 @@
 #include "PStrings.h"
 #include "RecordDefinition.h"
 #include "TestHelpers.h"
+#include "../host/testplugin/TestOutsideModules.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -515,6 +516,53 @@ TEST_F(DataConnectionHttp, PrologueOncePerConnectionAndOldEpilogueBeforeReconnec
     ASSERT_TRUE(reopened);
     EXPECT_EQ(journal(reopened), "pro,epi1,pro,pro") << "closing sources runs no epilogue";
     EXPECT_TRUE(AlertLog::Entries().empty());
+}
+
+// The HTTP module's stand-in among the test plug-ins, which answers an execute request with the
+// error status and text a test sets: only -10044 and -10047 carry a text to show, and an empty text
+// shows nothing while the error is still recorded.
+class DataConnectionHttpErrors : public DataConnectionFixture {
+protected:
+    std::vector<std::string> PlugInFiles() const override {
+        return {PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel"), TestPlugIn("outside/Test Outside Modules")};
+    }
+    InterfacePtr<ITestOutsideModules> Modules() const { return InterfacePtr<ITestOutsideModules>(Session(), UseDefaultIID()); }
+};
+
+TEST_F(DataConnectionHttpErrors, ErrorTextShownWhenNotEmptyAndTheErrorRecordedEitherWay) {
+    RecordDefinition* definition = nullptr;
+    ASSERT_EQ(NewRecordDefinition(&fPool, P("Web"), nullptr, &definition, 0), 0);
+    definition->Set(kDefDataAccessMode, int16(kAccessHTTP));
+    definition->SetText(kDefHttpDataSourceName, P("https://data.example/rows"));
+    ASSERT_EQ(GetDataAccessMode(definition), kAccessHTTP);
+    OpenDataSource* source = Open(definition);
+    ASSERT_TRUE(source);
+    ExtractionRecord* extraction = Extract(nullptr);
+    extraction->reqFragmentFlag = 1;
+    PStrCopy(extraction->reqFragment, P("row by key"));
+
+    struct Case {
+        int16 status;
+        const char* text;
+        int16 recorded;
+        const char* alert;  // null: none
+    };
+    for (const Case& c : {Case{-10044, "", -10044, nullptr}, Case{-10047, "", -10047, nullptr},
+                          Case{-10044, "Gateway timed out", -10044, "Gateway timed out"}}) {
+        SCOPED_TRACE(std::to_string(c.status) + " \"" + c.text + "\"");
+        AlertLog::Clear();
+        gDataConnectionState.lastDataSourceError = 0;
+        Modules()->SetHttpExecuteError(c.status, c.text);
+        EXPECT_EQ(Fetch(source, extraction, "A1"), std::make_pair(int16(kFetchModuleFailure), std::string()));
+        EXPECT_EQ(gDataConnectionState.lastDataSourceError, c.recorded);
+        if (!c.alert) {
+            EXPECT_TRUE(AlertLog::Entries().empty());
+            continue;
+        }
+        ASSERT_EQ(AlertLog::Entries().size(), 1u);
+        EXPECT_EQ(AlertLog::Entries()[0].kind, CAlert::Kind::kError);
+        EXPECT_EQ(AlertLog::Entries()[0].text, c.alert);
+    }
 }
 
 TEST_F(DataConnectionOdbc, PrologueOncePerConnectionAndOldEpilogueBeforeReconnect) {

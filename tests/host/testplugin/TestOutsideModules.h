@@ -19,6 +19,7 @@
 // The output-format module also logs a job (306) as "AQMf job <int32 fields 112 to 140> <bytes 144,
 // 164 to 167> selected <n>", followed by " files <path> <path> string <text> values <n> <n> <n>"
 // when the job carries parameters, and sets the byte whose address a poll (307) hands in its first slot.
+// The HTTP data module answers an execute request (860) with the error the test set, if any.
 #pragma once
 
 #include "IPMUnknown.h"
@@ -54,4 +55,9 @@ public:
     // The group-picture module ("AQME") answers 58 (frame state) with both bytes set for the item
     // of UID `item`, and 0 and 0 for every other item.
     virtual void MarkGroupPictureFrame(UID item) = 0;
+    // The HTTP data module ("AQML") answers every execute request (860) with `status` in the
+    // record's status word and `text` as its error text: a new block of the memory-block service
+    // through the fifth answer pointer, its length through the sixth (an empty text is a block of
+    // no bytes and length 0). Until set, 860 gets neither.
+    virtual void SetHttpExecuteError(int16 status, const std::string& text) = 0;
 };

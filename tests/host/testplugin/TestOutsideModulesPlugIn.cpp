@@ -26,6 +26,12 @@ constexpr std::size_t kCopyFitRecordSize = 360;
 constexpr std::size_t kOdbcDialogSize = 152;
 constexpr std::size_t kHttpDialogSize = 160;
 constexpr std::size_t kFirstSlot = 584;
+constexpr int32 kHttpExecuteOpcode = 860;
+constexpr int32 kOdbcDialogOpcode = 812;
+constexpr int32 kHttpDialogOpcode = 862;
+constexpr std::size_t kHttpStatusOffset = 2;
+constexpr std::size_t kHttpErrorTextAnswer = 136;
+constexpr std::size_t kHttpErrorLengthAnswer = 144;
 
 std::string CodeText(uint32 code) {
     std::string text(4, ' ');
@@ -74,6 +80,17 @@ public:
     }
     void MarkTwoDBarcodeFrame(UID item, uint8 secondAnswer) override { fBarcodeFrames[item.Get()] = secondAnswer; }
     void MarkGroupPictureFrame(UID item) override { fGroupPictureFrames.insert(item.Get()); }
+    void SetHttpExecuteError(int16 status, const std::string& text) override {
+        fHttpError = true;
+        fHttpErrorStatus = status;
+        fHttpErrorText = text;
+    }
+    // False until the test set an execute error.
+    bool HttpExecuteError(int16& status, std::string& text) const {
+        status = fHttpErrorStatus;
+        text = fHttpErrorText;
+        return fHttpError;
+    }
     bool IsGroupPictureFrame(UID item) const { return fGroupPictureFrames.count(item.Get()) != 0; }
 
     std::pair<int32, int32> Answer(int32 opcode) const {
@@ -101,6 +118,9 @@ private:
     int32 fFrameValuesLength = 0;
     std::map<uint32, uint8> fBarcodeFrames;
     std::set<uint32> fGroupPictureFrames;
+    bool fHttpError = false;
+    int16 fHttpErrorStatus = 0;
+    std::string fHttpErrorText;
 };
 
 // Which records an opcode carries, by size: {args, extra}.
@@ -187,7 +207,11 @@ private:
         if (Code == MakeModuleCode("AQMk") && opcode == 1104 && args) return FormatAt(modules, args);
         if (Code == MakeModuleCode("AQMk") && opcode == 1105 && args) return FormatKeyword(args);
         if (Code == MakeModuleCode("AQMp") && opcode == 1320 && extra) return Convert(modules, extra);
-        if ((Code == MakeModuleCode("AQMj") || Code == MakeModuleCode("AQML")) && args) return Dialog(modules, args);
+        if (Code == MakeModuleCode("AQML") && opcode == kHttpExecuteOpcode && args) return HttpExecute(modules, args);
+        // Only the data modules' dialog requests carry a login; the others' records hold pointers
+        // where a dialog record has its texts.
+        if (Code == MakeModuleCode("AQMj") && opcode == kOdbcDialogOpcode && args) return Dialog(modules, args);
+        if (Code == MakeModuleCode("AQML") && opcode == kHttpDialogOpcode && args) return Dialog(modules, args);
         if (Code == MakeModuleCode("ZazG") && opcode == 1353 && extra) return DataFrameValues(modules, extra);
         if (Code == MakeModuleCode("AQMf") && opcode == 306 && args && extra) return OutputJob(modules, args, extra);
         if (Code == MakeModuleCode("AQMf") && opcode == 307 && extra && SlotValue<uint8*>(extra, 1))
@@ -315,6 +339,23 @@ private:
             *piece = NewBlock(texts[i], length);
             if (i == 1) *length += modules.Delta();
         }
+    }
+
+    // The execute error the test set: the status word at +2, the error text in a new block handed
+    // back through the fifth and sixth answer pointers (slots 16 and 17, at +136 and +144).
+    static void HttpExecute(const TestOutsideModules& modules, void* record) {
+        int16 status = 0;
+        std::string text;
+        if (!modules.HttpExecuteError(status, text)) return;
+        SetField<int16>(record, kHttpStatusOffset, status);
+        auto** block = Field<void**>(record, kHttpErrorTextAnswer);
+        auto* length = Field<int32*>(record, kHttpErrorLengthAnswer);
+        if (!block || !length) return;
+        InterfacePtr<IVLMMemoryAlloc> memory(GetExecutionContextSession(), UseDefaultIID());
+        *block = memory ? memory->Allocate(static_cast<int32>(text.size())) : nullptr;
+        if (!*block) return;
+        if (!text.empty()) std::memcpy(*block, text.data(), text.size());
+        *length = static_cast<int32>(text.size());
     }
 
     static void Dialog(TestOutsideModules& modules, const void* record) {

@@ -2,6 +2,8 @@
 // class, session add-ins (a service, two idle tasks, a module) and a start-up service.
 #include "TestPlugInInterfaces.h"
 
+#include "../../../reports/IVLMBatchProcessor.h"
+
 #include "CAlert.h"
 #include "GraphicsPort.h"
 #include "IAdornmentList.h"
@@ -139,13 +141,22 @@ public:
 private:
     // What the plug-ins that shut down before this one left behind, for a test that can no longer
     // ask the session once it has ended: the log, then "idle task <name>" for each task still
-    // installed, then "alerts <n>" with the number of alerts shown in the session.
+    // installed, "batch owner <plug-in ID in hex>" for the batch processor's owner when the
+    // session has one (0x0 once nobody owns it), then "alerts <n>" with the number of alerts
+    // shown in the session.
     static void WriteShutdownRecord() {
         const char* path = std::getenv(kTestShutdownRecordVariable);
         if (!path || !*path) return;
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         for (const std::string& line : Service()->Log()) out << line << '\n';
         for (const std::string& name : IdleTaskManager::InstalledTaskNames()) out << "idle task " << name << '\n';
+        InterfacePtr<IVLMBatchProcessor> batch(GetExecutionContextSession(), UseDefaultIID());
+        if (batch) {
+            PluginID owner;
+            PMString title;
+            (void)batch->GetOwner(PluginID(), owner, title);  // always 0
+            out << "batch owner 0x" << std::hex << std::uppercase << owner.Get() << std::dec << '\n';
+        }
         out << "alerts " << AlertLog::Entries().size() << '\n';
     }
 };

@@ -124,8 +124,6 @@ public:
 //    logs "AQMK request <opcode> after <n> alerts" (n: the alerts recorded so far). Told to, it
 //    runs the data-merge plug-in's idle task (interface 0x1B9B04) once while it serves a request,
 //    as a progress display pumping idle events would, and logs "AQMK nested tick <delay>".
-//  - The batch processor (0x1B9D02) logs "batch owner <plug-in ID in hex> <title>" and
-//    "batch owner cleared <plug-in ID in hex>".
 constexpr InterfaceID IID_ITESTMODULECONTROL{0x7E010A};
 constexpr ImplementationID kTestModuleControlImpl{0x7E0231};
 

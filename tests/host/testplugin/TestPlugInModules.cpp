@@ -8,7 +8,7 @@
 // a hook, TestModuleHook, that it calls before answering, so that a test can send a nested request
 // while this one is being served; the module then logs "AQMw answered <opcode>". The rule-set
 // hand-over (2015) answers 0 unless a test sets another answer through ITestModuleControl, which
-// also drives the stand-ins of the copy-fit module and the batch processor below.
+// also drives the stand-in of the copy-fit module below.
 #include "TestPlugInInterfaces.h"
 
 #include "../../../core/ModuleClients.h"
@@ -16,7 +16,6 @@
 #include "../../../core/RulesClient.h"
 #include "../../../core/RunStateHelpers.h"
 #include "../../../admin/IVLMMemoryAlloc.h"
-#include "../../../reports/IVLMBatchProcessor.h"
 #include "../../../util/ModuleRequest.h"
 #include "CAlert.h"
 #include "IIdleTask.h"
@@ -39,7 +38,6 @@ constexpr InterfaceID IID_ITESTRULESROUTEMODULE{0xE6306};
 constexpr ImplementationID kTestRulesRouteModuleImpl{0x7E0230};
 constexpr InterfaceID IID_ITESTCOPYFITMODULE{0xF4B06};
 constexpr ImplementationID kTestCopyFitModuleImpl{0x7E0232};
-constexpr ImplementationID kTestBatchProcessorImpl{0x7E0233};
 constexpr ImplementationID kTestOutputPhaseImpl{0x7E0234};
 constexpr InterfaceID kDataMergeIdleTaskIID{0x1B9B04};
 
@@ -456,31 +454,6 @@ public:
     }
 };
 
-std::string HexID(PluginID id) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(id.Get()));
-    return text;
-}
-
-class TestBatchProcessor : public CPMUnknown<IVLMBatchProcessor> {
-public:
-    explicit TestBatchProcessor(BossObject* boss) : CPMUnknown<IVLMBatchProcessor>(boss) {}
-    int32 SetOwner(PluginID owner, const PMString& title) override {
-        Log("batch owner " + HexID(owner) + " " + title.GetUTF8String());
-        return 0;
-    }
-    int32 ClearOwner(PluginID owner) override {
-        Log("batch owner cleared " + HexID(owner));
-        return 0;
-    }
-
-private:
-    static void Log(const std::string& line) {
-        InterfacePtr<ITestService> service(GetExecutionContextSession(), UseDefaultIID());
-        if (service) service->Log().push_back(line);
-    }
-};
-
 // The application's output-phase interface, which the data-merge plug-in calls when a merge-mode
 // run is set up and when it ends: logs "output begin" and "output end".
 class TestOutputPhase : public CPMUnknown<ITGPXOutputPhase> {
@@ -502,12 +475,10 @@ void AddModuleTestTables(std::vector<ImplementationDef>& impls, PluginResources&
     impls.push_back(Impl<TestRulesRouteModule>(kTestRulesRouteModuleImpl));
     impls.push_back(Impl<TestModuleControl>(kTestModuleControlImpl));
     impls.push_back(Impl<TestCopyFitModule>(kTestCopyFitModuleImpl));
-    impls.push_back(Impl<TestBatchProcessor>(kTestBatchProcessorImpl));
     impls.push_back(Impl<TestOutputPhase>(kTestOutputPhaseImpl));
     res.addIns.push_back({kSessionBoss,
                           {{IID_ITESTRULESROUTEMODULE, kTestRulesRouteModuleImpl},
                            {IID_ITESTMODULECONTROL, kTestModuleControlImpl},
                            {IID_ITESTCOPYFITMODULE, kTestCopyFitModuleImpl},
-                           {IID_IVLMBATCHPROCESSOR, kTestBatchProcessorImpl},
                            {IID_ITGPXOUTPUTPHASE, kTestOutputPhaseImpl}}});
 }
