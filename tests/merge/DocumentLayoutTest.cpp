@@ -467,10 +467,10 @@ TEST_F(DocumentLayoutTest, FramesOfAThreadAndKindsOfItems) {
         EXPECT_EQ(IsSplineItem(k.item), k.spline);
         EXPECT_EQ(IsInsideSplineItem(k.item), k.insideSpline);
     }
-    EXPECT_FALSE(IsAnchoredItem(anchored));
+    // An item anchored in text lies in its story, not in a frame.
     ASSERT_TRUE(TextUtils::AnchorItem(story, 3, anchored).IsValid());
-    EXPECT_TRUE(IsAnchoredItem(anchored));
-    EXPECT_FALSE(IsAnchoredItem(first));
+    EXPECT_FALSE(IsInsideSplineItem(anchored));
+    EXPECT_TRUE(IsNonTextGraphicFrame(anchored));
 }
 
 }  // namespace
