@@ -17,6 +17,7 @@
 #include "LayoutUtils.h"
 #include "MemoryShims.h"
 #include "ModuleClients.h"
+#include "DocumentLayout.h"
 #include "PageItemInfo.h"
 #include "PlacedPictures.h"
 #include "RecordDefinition.h"
@@ -196,8 +197,9 @@ bool GetPlacedPictureIndex(const UIDRef& item, int32* index, int16* flag) {
 
 int16 CheckFrameFieldKind(const UIDRef& frame, const ExtractionRecord* record, int16 barcode) {
     if (IsNonTextGraphicFrame(frame)) return 0;
+    // Of the frames with content, the graphic ones were answered above: what is left is text.
     InterfacePtr<IGraphicFrameData> frameData(frame, UseDefaultIID());
-    if (frameData && frameData->IsGraphicFrame()) {
+    if (frameData && frameData->HasTextContent()) {
         if (barcode && Is2DBarcodeFrame(frame, barcode, nullptr)) return 1;
         if (!record || (record->type != kExtractionTypePicture && record->type != kExtractionTypeGroupPicture))
             return 1;

@@ -49,9 +49,10 @@ int32 GetPlacedContentAttributes(const UIDRef& frame, PlacedContentAttributes* a
 // null) set, when the frame carries a mark of the right size; false, outputs untouched, when not.
 [[nodiscard]] bool GetPlacedPictureIndex(const UIDRef& item, int32* index, int16* flag);
 
-// 1 when the frame does not suit the kind of data its link brings, else 0: an empty frame suits
-// every link; a graphic frame suits picture links only (and no link at all when `barcode` is set
-// and it is a 2D-barcode frame); any other item refuses only text links.
+// 1 when the frame takes its link's value as text, else 0: a graphic frame that holds no text
+// never does; a text frame does unless the link brings a picture or a group picture (and always
+// when `barcode` is set and it is a 2D-barcode frame); any other item (an empty frame, which a
+// text link makes a text frame, a group) does for a text link.
 int16 CheckFrameFieldKind(const UIDRef& frame, const ExtractionRecord* record, int16 barcode);
 
 // The position of the first master spread of the document whose name ("A-Parent") equals `name`

@@ -1,20 +1,36 @@
 // Page-item commands; see PageItemCommands.h.
 #include "PageItemCommands.h"
 
+#include "ErrorUtils.h"
+#include "ICommand.h"
 #include "IDataBase.h"
 #include "IHierarchy.h"
 #include "IPageItemData.h"
+#include "ISelectionManager.h"
+#include "ITextFrame.h"
+#include "ITextModel.h"
+#include "LayoutCmds.h"
 #include "LayoutIDs.h"
 #include "LayoutUtils.h"
+#include "TextUtils.h"
 
 #include <vector>
 
-int32 DeletePageItem(const UIDRef& item) {
-    if (!item.GetDataBase() || !item.IsValid()) return kPageItemCommandUnavailable;
-    return static_cast<int32>(LayoutUtils::DeleteItems(UIDList(item)));
+namespace {
+// Runs a layout command on `items`; its error code, and what it made or gave back into `*result`
+// (when given) on success.
+ErrorCode RunLayoutCommand(ClassID cls, const UIDList& items, const LayoutCmdParams& params, UIDList* result) {
+    InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(cls));
+    InterfacePtr<ILayoutCmdData> data(cmd, UseDefaultIID());
+    if (!cmd || !data || !items.GetDataBase()) return kPageItemCommandUnavailable;
+    cmd->SetItemList(items);
+    cmd->SetTargetDataBase(items.GetDataBase());
+    data->Params() = params;
+    const ErrorCode err = CmdUtils::ProcessCommand(cmd);
+    if (err == kSuccess && result) *result = cmd->GetItemList();
+    return err;
 }
 
-namespace {
 bool HasGraphicFrameData(IDataBase* db, UID uid) {
     InterfacePtr<IGraphicFrameData> frame(db, uid, UseDefaultIID());
     return frame != nullptr;
@@ -23,7 +39,7 @@ bool HasGraphicFrameData(IDataBase* db, UID uid) {
 // The nearest ancestor of `uid` with graphic-frame data; kInvalidUID when none has it.
 UID EnclosingFrame(IDataBase* db, UID uid) {
     InterfacePtr<IHierarchy> hierarchy(db, uid, UseDefaultIID());
-    // A corrupt parent chain must not loop: no item has more ancestors than the database has objects.
+    // A parent chain that names an item as its own parent must not loop.
     for (UID parent = hierarchy ? hierarchy->GetParentUID() : kInvalidUID; parent.IsValid() && db->IsValidUID(parent);) {
         if (HasGraphicFrameData(db, parent)) return parent;
         InterfacePtr<IHierarchy> up(db, parent, UseDefaultIID());
@@ -33,7 +49,78 @@ UID EnclosingFrame(IDataBase* db, UID uid) {
     }
     return kInvalidUID;
 }
+
+bool IsGroup(IDataBase* db, UID uid) { return db->IsValidUID(uid) && db->GetClass(uid) == kGroupItemBoss; }
+
+// The text content (the multi-column item) of a text frame and the story it shows.
+struct FrameText {
+    UID columns;
+    UIDRef story;
+};
+bool GetFrameText(IDataBase* db, UID frame, FrameText* text) {
+    InterfacePtr<IGraphicFrameData> data(db, frame, UseDefaultIID());
+    text->columns = data ? data->GetTextContentUID() : kInvalidUID;
+    InterfacePtr<IMultiColumnTextFrame> columns(db, text->columns, UseDefaultIID());
+    if (!columns) return false;
+    text->story = UIDRef(db, columns->GetStoryUID());
+    InterfacePtr<ITextModel> model(text->story, UseDefaultIID());
+    return model != nullptr;
+}
+
+// The steps of ThreadTextFrames inside its sequence.
+ErrorCode ThreadFrameTexts(IDataBase* db, UID first, UID second) {
+    FrameText head, tail;
+    if (!GetFrameText(db, first, &head) || !GetFrameText(db, second, &tail)) return kPageItemCommandUnavailable;
+    // The second frame's own text goes after the first's; a frame of the same story has none of
+    // its own to move.
+    if (tail.story != head.story && TextUtils::GetTotalLength(tail.story) >= 2) {
+        if (const ErrorCode moved = TextUtils::MoveStoryText(tail.story, head.story); moved != kSuccess) return moved;
+    }
+    return TextUtils::ThreadFrames(UIDRef(db, head.columns), UIDRef(db, tail.columns));
+}
 }  // namespace
+
+int32 DeletePageItem(const UIDRef& item) {
+    if (!item.GetDataBase() || !item.IsValid()) return kPageItemCommandUnavailable;
+    return static_cast<int32>(LayoutUtils::DeleteItems(UIDList(item)));
+}
+
+int32 DeletePageItems(IDataBase* db, const UIDList& items) {
+    if (!db || items.GetDataBase() != db) return kPageItemCommandUnavailable;
+    return static_cast<int32>(RunLayoutCommand(kDeleteCmdBoss, items, LayoutCmdParams(), nullptr));
+}
+
+int32 DuplicatePageItem(const UIDRef& item, UID* copy) {
+    InterfacePtr<IHierarchy> hierarchy(item, UseDefaultIID());
+    const UID layer = hierarchy ? hierarchy->GetLayerUID() : kInvalidUID;
+    if (!layer.IsValid()) return kPageItemCommandUnavailable;
+    LayoutCmdParams params;
+    params.other = layer;  // the copy goes onto the original's spread layer, offset 0, 0
+    UIDList copies(item.GetDataBase());
+    const ErrorCode err = RunLayoutCommand(kDuplicateCmdBoss, UIDList(item), params, &copies);
+    if (err == kSuccess && copy && !copies.IsEmpty()) *copy = copies[0];
+    return static_cast<int32>(err);
+}
+
+void CollectGroupSplines(const UIDRef& group, UIDList* items, bool descend) {
+    IDataBase* db = group.GetDataBase();
+    InterfacePtr<IHierarchy> hierarchy(group, UseDefaultIID());
+    if (!items || !hierarchy || items->GetDataBase() != db) return;
+    for (int32 i = 0; i < hierarchy->GetChildCount(); ++i) {
+        const UID child = hierarchy->GetChildUID(i);
+        if (!db->IsValidUID(child)) continue;
+        const ClassID cls = db->GetClass(child);
+        if (cls == kSplineItemBoss) {
+            items->Append(child);
+        } else if (cls == kGroupItemBoss) {
+            if (descend) {
+                CollectGroupSplines(UIDRef(db, child), items, true);
+            } else {
+                items->Append(child);
+            }
+        }
+    }
+}
 
 void ResolveSelectionToPageItems(UIDList& items, int16 keepGroups) {
     IDataBase* db = items.GetDataBase();
@@ -41,7 +128,7 @@ void ResolveSelectionToPageItems(UIDList& items, int16 keepGroups) {
     std::vector<UID> resolved;  // last entry first
     for (int32 i = items.Length() - 1; i >= 0; --i) {
         const UID uid = items[i];
-        if ((keepGroups != 0 && db->GetClass(uid) == kGroupItemBoss) || HasGraphicFrameData(db, uid)) {
+        if ((keepGroups != 0 && IsGroup(db, uid)) || HasGraphicFrameData(db, uid)) {
             resolved.push_back(uid);
             continue;
         }
@@ -51,3 +138,35 @@ void ResolveSelectionToPageItems(UIDList& items, int16 keepGroups) {
     items.Clear();
     for (auto it = resolved.rbegin(); it != resolved.rend(); ++it) items.Append(*it);
 }
+
+ErrorCode UngroupRecursively(UIDList items) {
+    IDataBase* db = items.GetDataBase();
+    if (!db) return kSuccess;
+    for (int32 i = 0; i < items.Length(); ++i) {
+        if (!IsGroup(db, items[i])) continue;
+        UIDList children(db);
+        if (const ErrorCode err = RunLayoutCommand(kUngroupCmdBoss, UIDList(UIDRef(db, items[i])), LayoutCmdParams(),
+                                                   &children);
+            err != kSuccess)
+            return err;
+        if (const ErrorCode err = UngroupRecursively(children); err != kSuccess) return err;
+    }
+    return kSuccess;
+}
+
+ErrorCode ThreadTextFrames(IDataBase* db, UID first, UID second) {
+    // An earlier failure of the caller's sequence stands: nothing runs while it is set.
+    if (const ErrorCode pending = ErrorUtils::PMGetGlobalErrorCode(); pending != kSuccess) return pending;
+    ICommandSequence* sequence = CmdUtils::BeginCommandSequence();
+    ErrorCode result = sequence && db ? ThreadFrameTexts(db, first, second) : kPageItemCommandUnavailable;
+    // A failure found before any command ran must still end the sequence as failed.
+    if (result != kSuccess && ErrorUtils::PMGetGlobalErrorCode() == kSuccess) ErrorUtils::PMSetGlobalErrorCode(result);
+    if (sequence) {
+        const ErrorCode ended = CmdUtils::EndCommandSequence(sequence);
+        if (result == kSuccess) result = ended;
+    }
+    if (result != kSuccess) ErrorUtils::PMSetGlobalErrorCode(result);
+    return result;
+}
+
+void DeselectAll() { SelectionManager::DeselectAll(); }

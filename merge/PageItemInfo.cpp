@@ -73,11 +73,6 @@ bool GetPageInfoOfPage(const UIDRef& page, PageInfo* info, const PageNameOptions
     return onPage;
 }
 
-bool IsNonTextGraphicFrame(const UIDRef& item) {
-    InterfacePtr<IGraphicFrameData> frame(item, UseDefaultIID());
-    return frame && frame->GetContentType() == FrameContent::kUnassigned;
-}
-
 int32 GetPasteboardItemPage(const UIDRef& item, unsigned char* pageName) {
     if (!item.GetDataBase() || PageIndexOfItem(item) >= 0) return -1;
     const UIDRef spread = LayoutUtils::GetSpread(item);

@@ -1,11 +1,10 @@
-// What the merge engine tells about a page item: the page it lies on, and whether it is an empty
-// frame. (Whether it is a frame of the 2D-barcode module is the module's answer: core's
+// What the merge engine tells about a page item: the page it lies on. (What kind of frame it is:
+// DocumentLayout.h; whether it is a frame of the 2D-barcode module is the module's answer: core's
 // Is2DBarcodeFrame.)
 // Staged: the merge engine's item services do not exist yet. The page information is read from
 // the host's layout as the engine will read it (the three page-name options are not applied yet:
-// the name is the host's page name with its section prefix); the empty-frame test reads the
-// frame's content type; the nearest page of an item on the pasteboard is the first or last page of
-// its spread, by the side its centre lies on.
+// the name is the host's page name with its section prefix); the nearest page of an item on the
+// pasteboard is the first or last page of its spread, by the side its centre lies on.
 #pragma once
 
 #include "PMString.h"
@@ -47,10 +46,6 @@ bool GetPageInfoOfPage(const UIDRef& page, PageInfo* info, const PageNameOptions
 // for a caller that writes the name in another encoding. The name is empty when there is none.
 bool GetPageNameOfItem(const UIDRef& item, int32* pageIndex, PMString* pageName);
 bool GetPageNameOfPage(const UIDRef& page, int32* pageIndex, PMString* pageName, const PageNameOptions& options);
-
-// True for a frame that is neither a text frame nor a graphic frame (its content is not assigned
-// yet): any kind of data can go into it.
-bool IsNonTextGraphicFrame(const UIDRef& item);
 
 // For an item on the pasteboard of a spread (on none of its pages): the index of the nearest page
 // of that spread, the first when the item's centre lies left of the pages' centre, else the last,

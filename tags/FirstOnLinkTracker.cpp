@@ -226,8 +226,12 @@ int16 TGPXCalcFirstOnTextLinksCallback::OnTagRun(ITextModel*, ITGPXDataTagTextAt
 
 int32 TGPXCalcFirstOnTextLinksCallback::ProcessTagRange(ITextModel* story) {
     currentPos = tagStart + tagLength;
-    PMRect inner;
-    if (!story || GetTextRangeBounds(::GetUIDRef(story), tagStart, tagStart + tagLength, &inner) != 0) return 0;
+    if (!story) return 0;
+    // A tag that runs on into the next frame lies where its first frame shows it: the bounds of
+    // that part place it, though the range as a whole was not found there (status 1).
+    PMRect inner = kNoTextBounds;
+    (void)GetTextRangeBounds(::GetUIDRef(story), tagStart, tagStart + tagLength, &inner);
+    if (inner == kNoTextBounds) return 0;
     PMRect placed;
     const int32 space = entry->kind == kLinkPositionSpread ? kItemRectSpread : kItemRectPage;
     if (!TransformItemRect(space, tagFrame, inner, &placed)) return 0;

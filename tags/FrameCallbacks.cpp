@@ -71,27 +71,9 @@ PMString NameOf(const unsigned char* name) {
     return text;
 }
 
-// The whole story of a text frame without its closing character, as UTF-16 units (the story's
-// indexes).
-std::u16string FrameStoryText(const UIDRef& frame) {
-    InterfacePtr<ITextModel> story(TextUtils::GetStoryOfFrame(frame), UseDefaultIID());
-    if (!story) return std::u16string();
-    WideString text;
-    CopyTextRange(text, story.get(), 0, story->TotalLength() - 1);
-    return text.GetUTF16String();
-}
-
 bool HasFrameContent(const UIDRef& item, FrameContent kind) {
     InterfacePtr<IGraphicFrameData> frame(item, UseDefaultIID());
     return frame && frame->GetContentType() == kind;
-}
-
-// The item lies inside a frame (the frame's content: its text area, its placed graphic).
-bool IsInsideSplineItem(const UIDRef& item) {
-    InterfacePtr<IHierarchy> hierarchy(item, UseDefaultIID());
-    if (!hierarchy) return false;
-    const UID parent = hierarchy->GetParentUID();
-    return parent.IsValid() && item.GetDataBase()->GetClass(parent) == kSplineItemBoss;
 }
 
 // A marker's position in the text: -1 when it does not occur.
@@ -393,7 +375,10 @@ bool TGPXConvertFrameTagsToLinksCallback::FindMarkedText(const std::u16string& t
 int32 TGPXConvertFrameTagsToLinksCallback::ProcessFrameData() {
     if (!item.IsValid() || !IsTagFrame(item)) return 0;
     const PMRect bounds = LayoutUtils::GetItemBoundsInSpread(item);
-    const std::u16string text = FrameStoryText(item);
+    // The whole story without its closing character, as UTF-16 units (the story's indexes).
+    PMString story;
+    GetFrameStoryText(item, &story, 0, 0);
+    const std::u16string& text = story.GetUTF16String();
     auto near = [](PMReal a, PMReal b, PMReal tolerance) { return std::fabs(a - b) < tolerance; };
     if (near(bounds.Left(), 0, kPositionTolerance) && near(bounds.Top(), 0, kPositionTolerance) &&
         near(bounds.Width(), 72, kPositionTolerance) && near(bounds.Height(), 72, kPositionTolerance)) {

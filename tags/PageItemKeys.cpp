@@ -9,6 +9,7 @@
 #include "IPageItemData.h"
 #include "ITextFrame.h"
 #include "MemoryShims.h"
+#include "DocumentLayout.h"
 #include "PageItemInfo.h"
 #include "TextCallbacks.h"
 
@@ -53,7 +54,7 @@ bool FrameRecordTakesKey(const UIDRef& item, const IGraphicFrameData* frame, int
         case kChangeKeysAll:
         case kChangeKeysEverything: return true;
         case kChangeKeysGraphics: return frame->IsGraphicFrame();
-        case kChangeKeysEmptyFrames: return IsNonTextGraphicFrame(item);
+        case kChangeKeysNonTextFrames: return IsNonTextGraphicFrame(item);
         default: return false;
     }
 }
@@ -64,7 +65,7 @@ int32 ChangeOwnKeys(const UIDRef& item, const unsigned char* newKey, int16 chang
     if (InterfacePtr<IMultiColumnTextFrame> textArea(item, UseDefaultIID()); textArea) {
         // A text frame's story is walked here, by its text-holding child, and not again by the
         // frame: once, with the items anchored in it.
-        if (changeType == kChangeKeysEmptyFrames) return 0;
+        if (changeType == kChangeKeysNonTextFrames) return 0;
         const UIDRef story(item.GetDataBase(), textArea->GetStoryUID());
         if (const int32 result = ChangeStoryKeys(story, newKey)) return result;
         for (const UIDRef& anchored : GetAnchoredItemsOfStory(story))
@@ -73,7 +74,7 @@ int32 ChangeOwnKeys(const UIDRef& item, const unsigned char* newKey, int16 chang
     }
     InterfacePtr<IGraphicFrameData> frame(item, UseDefaultIID());
     if (!frame) return 0;
-    if (changeType != kChangeKeysEmptyFrames) {
+    if (changeType != kChangeKeysNonTextFrames) {
         InterfacePtr<ITextOnPath> path(item, UseDefaultIID());
         if (path && path->GetPathStoryUID() != kInvalidUID) {
             if (const int32 result = ChangeStoryKeys(UIDRef(item.GetDataBase(), path->GetPathStoryUID()), newKey))

@@ -10,7 +10,7 @@
 // Change types: which parts of an item take the key.
 constexpr int16 kChangeKeysAll = 1;          // text and frame records
 constexpr int16 kChangeKeysGraphics = 2;     // text, and the records of graphic frames
-constexpr int16 kChangeKeysEmptyFrames = 3;  // only the records of frames without content
+constexpr int16 kChangeKeysNonTextFrames = 3;  // only the records of graphic frames that hold no text
 constexpr int16 kChangeKeysEverything = 4;   // as 1
 
 // Gives every link of `item` the length-prefixed `newKey` (cut to each field):

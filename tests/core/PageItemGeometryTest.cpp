@@ -266,11 +266,12 @@ TEST_F(PageItemGeometryTest, FrameFieldKindMarksLinksTheFrameCannotTake) {
         int16 expected;
     };
     const Case cases[] = {
-        {"empty frame, text link", empty, 0, 0},   {"empty frame, no record", empty, -1, 0},
-        {"graphic frame, no record", graphic, -1, 1}, {"graphic frame, text", graphic, 0, 1},
+        {"empty frame, text link", empty, 0, 1},   {"empty frame, no record", empty, -1, 0},
+        {"graphic frame, no record", graphic, -1, 0}, {"graphic frame, text", graphic, 0, 0},
         {"graphic frame, picture", graphic, 2, 0}, {"graphic frame, group picture", graphic, 3, 0},
-        {"graphic frame, type 4", graphic, 4, 1},  {"text frame, text", text, 0, 1},
-        {"text frame, picture", text, 2, 0},       {"text frame, no record", text, -1, 0},
+        {"graphic frame, type 4", graphic, 4, 0},  {"text frame, text", text, 0, 1},
+        {"text frame, picture", text, 2, 0},       {"text frame, group picture", text, 3, 0},
+        {"text frame, type 4", text, 4, 1},        {"text frame, no record", text, -1, 1},
         {"group, text", group, 0, 1},              {"group, picture", group, 3, 0},
     };
     for (const Case& c : cases) {

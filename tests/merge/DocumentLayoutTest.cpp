@@ -64,8 +64,13 @@ TEST_F(DocumentLayoutTest, StoriesOfFramesAndOwnerPagesOfNestedItems) {
     EXPECT_FALSE(multiColumn.IsValid());
     UIDRef pathStory = TextComposer::CreatePathText(graphic, WideString("On a path"));
     ASSERT_TRUE(pathStory.IsValid());
-    GetStoryOfPageItem(&found, graphic, kStoryOfPathText, nullptr);
+    GetStoryOfPageItem(&found, graphic, kStoryOfPathText, &multiColumn);
     EXPECT_EQ(found, pathStory);
+    EXPECT_EQ(multiColumn, graphic) << "path text is set along the frame itself";
+    GetStoryOfPageItem(&found, frame, kStoryOfPathText, &multiColumn);
+    EXPECT_FALSE(found.IsValid());
+    GetStoryOfPageItem(&found, TextUtils::GetMultiColumnItem(frame), kStoryOfFrameText, &multiColumn);
+    EXPECT_FALSE(found.IsValid()) << "the story of a frame's first child, not of the text area itself";
 
     EXPECT_EQ(GetOwnerPageUID(graphic), Page(0).GetUID());
     EXPECT_EQ(GetOwnerPageUID(anchored), Page(1).GetUID()) << "the page of the frame that holds it";
@@ -101,12 +106,29 @@ TEST_F(DocumentLayoutTest, FramesAndBoundsOfComposedText) {
     EXPECT_EQ(boxes[0].frame, second);
     EXPECT_EQ(bounds, boxes[0].bounds) << "in the second frame's inner coordinates";
     const PMRect before(1, 2, 3, 4);
-    for (auto [start, end] : {std::pair{3, 3}, std::pair{4, 3}, std::pair{10, 12}}) {
-        SCOPED_TRACE(start);
+    // A range that runs on into the next frame, or into overset text, answers 1 with the bounds
+    // of the part that the frame showing its start holds; nothing found leaves the inverted box.
+    struct Part {
+        int32 start, end;
+        PMRect expected;
+    };
+    const Part parts[] = {
+        {3, 7, TextComposer::GetRangeBounds(story, 3, 2)[0].bounds},
+        {8, 12, TextComposer::GetRangeBounds(story, 8, 2)[0].bounds},
+        {3, 3, kNoTextBounds},
+        {4, 3, kNoTextBounds},
+        {10, 12, kNoTextBounds},
+    };
+    for (const Part& p : parts) {
+        SCOPED_TRACE(std::to_string(p.start) + ".." + std::to_string(p.end));
         bounds = before;
-        EXPECT_EQ(GetTextRangeBounds(story, start, end, &bounds), 1);
-        EXPECT_EQ(bounds, before);
+        EXPECT_EQ(GetTextRangeBounds(story, p.start, p.end, &bounds), 1);
+        EXPECT_EQ(bounds, p.expected);
     }
+    EXPECT_LT(kNoTextBounds.Right(), kNoTextBounds.Left()) << "inverted";
+    bounds = before;
+    EXPECT_EQ(GetTextRangeBounds(UIDRef(), 0, 1, &bounds), 1);
+    EXPECT_EQ(bounds, before) << "no story: untouched";
 
     // The item's rectangle on its page and in its spread.
     const PMRect inner = LayoutUtils::GetItemBounds(second, CoordinateSpace::kInner);
@@ -298,6 +320,157 @@ TEST_F(DocumentLayoutTest, TheDefaultFontGoesOnARangeInOneStep) {
     EXPECT_EQ(TextUtils::DescribeStory(story), before) << "one undo step";
     EXPECT_EQ(ApplyDefaultFontToTextRange(text, 1, 0), 1);
     EXPECT_EQ(ApplyDefaultFontToTextRange(nullptr, 0, 1), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A story's text read by frame and by range: the end-of-story character is never copied, a start
+// before the text copies from its beginning up to start + count, and a start at or past the text's
+// end copies nothing.
+TEST_F(DocumentLayoutTest, StoryTextOfARangeIsClampedToTheText) {
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("ABCDEFGHIJKLMNOPQRST"));  // 20 characters
+    const UIDRef frame = TextFrame(Page(0), story, 10, kUnlimitedCapacity);
+    struct Case {
+        int32 start, count;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0, 0, "ABCDEFGHIJKLMNOPQRST"},
+        {0, -1, "ABCDEFGHIJKLMNOPQRST"},
+        {5, 3, "FGH"},
+        {5, 0, "FGHIJKLMNOPQRST"},
+        {-2, 5, "ABC"},
+        {-5, 3, ""},
+        {18, 2, "ST"},
+        {18, 3, "ST"},  // one past the text: to its end, never the closing character
+        {19, 1, "T"},
+        {20, 1, ""},    // at the text's end
+        {25, 3, ""},
+        {1, 2147483647, "BCDEFGHIJKLMNOPQRST"},
+    };
+    InterfacePtr<ITextModel> model(story, UseDefaultIID());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + "+" + std::to_string(c.count));
+        PMString text("left over");
+        GetFrameStoryText(frame, &text, c.start, c.count);
+        EXPECT_EQ(text.GetUTF8String(), c.expected);
+        PMString ranged("left over");
+        EXPECT_EQ(GetStoryTextRange(model, &ranged, c.start, c.count), 0);
+        EXPECT_EQ(ranged, text);
+    }
+
+    // With bounds asked for, those of the same range.
+    PMString text;
+    PMRect bounds;
+    ASSERT_EQ(GetStoryTextRange(model, &text, 5, 3, &bounds), 0);
+    EXPECT_EQ(bounds, TextComposer::GetRangeBounds(story, 5, 3)[0].bounds);
+    EXPECT_EQ(GetStoryTextRange(nullptr, &text, 0, 0, &bounds), 1);
+    EXPECT_TRUE(text.IsEmpty());
+
+    // An item that shows no story gives the empty string.
+    const UIDRef graphic = LayoutUtils::CreateFrame(Page(0), PMRect(300, 10, 350, 50), FrameContent::kGraphic);
+    for (const UIDRef& item : {graphic, UIDRef()}) {
+        PMString none("left over");
+        GetFrameStoryText(item, &none, 0, 0);
+        EXPECT_TRUE(none.IsEmpty());
+    }
+
+    WideString copied(std::u16string(u"left over"));
+    CopyStoryRangeText(model, 2, 4, &copied);
+    EXPECT_EQ(copied.GetUTF16String(), u"CD") << "the string is emptied first";
+}
+
+// Frames of a thread: the first, next and previous frame (through the columns of a frame of two),
+// the frame that holds a text area, and the small tests on page items.
+TEST_F(DocumentLayoutTest, FramesOfAThreadAndKindsOfItems) {
+    ASSERT_TRUE(LayoutUtils::AddSpread(fDB, 2).IsValid());
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("abcdefghijklmnopqrstuvwxyz"));
+    const UIDRef first = TextFrame(Page(0), story, 10, 5);
+    const UIDRef middle = LayoutUtils::CreateFrame(Page(1), PMRect(10, 10, 210, 200));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(middle, story, 2, 5).IsValid());
+    const UIDRef last = TextFrame(Page(2), story, 10, 5);
+    const UIDRef alone = TextFrame(Page(0), TextUtils::CreateStory(fDB, WideString("alone")), 300, 5);
+    const UIDRef graphic = LayoutUtils::CreateFrame(Page(0), PMRect(300, 300, 350, 350), FrameContent::kGraphic);
+    const UIDRef empty = LayoutUtils::CreateFrame(Page(0), PMRect(400, 300, 450, 350), FrameContent::kUnassigned);
+
+    struct Case {
+        const char* name;
+        UIDRef frame, next, previous;
+    };
+    const Case cases[] = {
+        {"first", first, middle, UIDRef()},
+        {"of two columns", middle, last, first},
+        {"last", last, UIDRef(), middle},
+        {"a thread of one", alone, UIDRef(), UIDRef()},
+        {"a graphic frame", graphic, UIDRef(), UIDRef()},
+        {"none", UIDRef(), UIDRef(), UIDRef()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UIDRef next(fDB, UID(4242)), previous(fDB, UID(4242));
+        GetNextThreadedFrame(&next, c.frame);
+        GetPreviousThreadedFrame(&previous, c.frame);
+        EXPECT_EQ(next, c.next);
+        EXPECT_EQ(previous, c.previous);
+    }
+
+    InterfacePtr<ITextModel> model(story, UseDefaultIID());
+    EXPECT_EQ(GetFirstFrameOfTextModel(model), first);
+    EXPECT_EQ(GetFirstFrameOfStory(story), first);
+    const UIDRef pathStory = TextComposer::CreatePathText(graphic, WideString("On a path"));
+    ASSERT_TRUE(pathStory.IsValid());
+    EXPECT_FALSE(GetFirstFrameOfStory(pathStory).IsValid()) << "text on a path has no column";
+    EXPECT_FALSE(GetFirstFrameOfTextModel(nullptr).IsValid());
+
+    // The frame that holds a text area; a frame with text on its path answers itself.
+    struct Owner {
+        const char* name;
+        UIDRef item;
+        int32 status;
+        UIDRef owner;
+    };
+    const Owner owners[] = {
+        {"a text area", TextUtils::GetMultiColumnItem(middle), 0, middle},
+        {"a frame with path text", graphic, 0, graphic},
+        {"a text frame itself", middle, kNoOwnerFrame, UIDRef()},
+        {"an empty frame", empty, kNoOwnerFrame, UIDRef()},
+        {"none", UIDRef(), kNoOwnerFrame, UIDRef()},
+    };
+    for (const Owner& o : owners) {
+        SCOPED_TRACE(o.name);
+        UIDRef owner(fDB, UID(4242));
+        EXPECT_EQ(GetOwnerFrameOfTextFrame(o.item, &owner), o.status);
+        EXPECT_EQ(owner, o.owner);
+    }
+
+    const UIDRef anchored = LayoutUtils::CreateFrame(Page(0), PMRect(500, 10, 520, 30), FrameContent::kGraphic);
+    const UIDRef group = LayoutUtils::CreateGroup(List({empty, alone}));
+    ASSERT_TRUE(group.IsValid());
+    struct Kind {
+        const char* name;
+        UIDRef item;
+        bool nonTextGraphic, spline, insideSpline;
+    };
+    const Kind kinds[] = {
+        {"a graphic frame", graphic, true, true, false},
+        {"an unassigned frame", empty, false, true, false},
+        {"a text frame", first, false, true, false},
+        {"a text area", TextUtils::GetMultiColumnItem(first), false, false, true},
+        {"a group", group, false, false, false},
+        {"none", UIDRef(), false, false, false},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(IsNonTextGraphicFrame(k.item), k.nonTextGraphic);
+        EXPECT_EQ(IsSplineItem(k.item), k.spline);
+        EXPECT_EQ(IsInsideSplineItem(k.item), k.insideSpline);
+    }
+    // An item anchored in text lies in its story, not in a frame.
+    ASSERT_TRUE(TextUtils::AnchorItem(story, 3, anchored).IsValid());
+    EXPECT_FALSE(IsInsideSplineItem(anchored));
+    EXPECT_TRUE(IsNonTextGraphicFrame(anchored));
 }
 
 }  // namespace

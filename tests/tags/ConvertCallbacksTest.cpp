@@ -362,7 +362,7 @@ TEST_F(ConvertCallbacksTest, TextFrameKeysChangeInItsStoryItsRecordAndItsAnchore
 }
 
 // Which parts of an item each change type reaches: text, and the records of text, graphic and
-// empty frames. A type outside 1 to 4 changes nothing.
+// empty frames (type 3: only graphic frames without text). A type outside 1 to 4 changes nothing.
 TEST_F(ConvertCallbacksTest, ChangeTypesChooseTextAndFrameRecords) {
     const struct {
         int16 type;
@@ -372,7 +372,7 @@ TEST_F(ConvertCallbacksTest, ChangeTypesChooseTextAndFrameRecords) {
         const char* emptyFrame;
     } cases[] = {
         {1, "N", "N", "N", "N"}, {4, "N", "N", "N", "N"}, {2, "N", "1", "N", "1"},
-        {3, "1", "1", "1", "N"}, {0, "1", "1", "1", "1"}, {5, "1", "1", "1", "1"},
+        {3, "1", "1", "N", "1"}, {0, "1", "1", "1", "1"}, {5, "1", "1", "1", "1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);

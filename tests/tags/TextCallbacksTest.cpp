@@ -326,7 +326,7 @@ TEST_F(TextCallbacksTest, StoryOversetIsAskedOfTheColumnsOrOfThePath) {
         {"a path too short for its text", path, pathFrame, 0, 0, 1},
         {"a path story asked without its frame", path, UIDRef(), 0, 0, 0},
         {"a story no frame shows", loose, pathFrame, 0, 0, 0},
-        {"no story", UIDRef(), UIDRef(), 0, 1, 0},
+        {"no story: the answer left as it was", UIDRef(), UIDRef(), 0, 1, -1},
         {"a table whose rows run past its frame", tallTable, UIDRef(), 1, 0, 1},
         {"a cell whose fixed row cannot hold its text", fullCell, UIDRef(), 1, 0, 1},
         {"the same cell in a row that grows", grownCell, UIDRef(), 0, 0, 0},

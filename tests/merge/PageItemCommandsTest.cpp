@@ -1,0 +1,216 @@
+// Page-item commands of the merge engine: threading two text frames (their texts kept, one undo
+// step, failures left as the global error code while an earlier failure stands), collecting the
+// frames of a group, ungrouping nested groups (a failure stops the rest), duplicating and deleting
+// items, a selection turned into frames, and clearing the selection.
+#include "host/document/LayoutFixture.h"
+
+#include "DocumentLayout.h"
+#include "ErrorUtils.h"
+#include "ISelectionManager.h"
+#include "PageItemCommands.h"
+#include "TextComposer.h"
+#include "TextUtils.h"
+
+namespace {
+
+class PageItemCommandsTest : public LayoutFixture {
+protected:
+    std::vector<std::string> PlugInFiles() const override { return {PlugIn("VRQ Ostrel")}; }
+
+    void TearDown() override {
+        // A failed thread leaves its error as the global error code, as its callers' sequences
+        // need; no test may hand it on to the next.
+        ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+        LayoutFixture::TearDown();
+    }
+
+    // A text frame on the first page showing a new story of `text`.
+    UIDRef TextFrame(const char* text, PMReal top) {
+        const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(10, top, 200, top + 40));
+        EXPECT_TRUE(TextUtils::CreateTextFrame(frame, TextUtils::CreateStory(fDB, WideString(text)), 1,
+                                               kUnlimitedCapacity)
+                        .IsValid());
+        return frame;
+    }
+    static UIDRef StoryOf(const UIDRef& frame) { return TextUtils::GetStoryOfFrame(frame); }
+    static std::string TextOf(const UIDRef& frame) { return TextUtils::GetMainText(StoryOf(frame)); }
+    UIDRef Group(std::initializer_list<UIDRef> items) {
+        const UIDRef group = LayoutUtils::CreateGroup(List(items));
+        EXPECT_TRUE(group.IsValid());
+        return group;
+    }
+    bool IsGroup(const UIDRef& item) const {
+        return fDB->IsValidUID(item.GetUID()) && fDB->GetClass(item.GetUID()) == kGroupItemBoss;
+    }
+};
+
+TEST_F(PageItemCommandsTest, ThreadingKeepsBothTextsTheFirstFramesFirstInOneUndoStep) {
+    const UIDRef first = TextFrame("Hello ", 10);
+    const UIDRef second = TextFrame("world", 60);
+    const UIDRef empty = TextFrame("", 110);
+    const std::string before = Describe();
+    ASSERT_EQ(ThreadTextFrames(fDB, first.GetUID(), second.GetUID()), kSuccess);
+    EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), kSuccess);
+    EXPECT_EQ(TextOf(first), "Hello world");
+    EXPECT_EQ(StoryOf(second), StoryOf(first));
+    UIDRef next;
+    GetNextThreadedFrame(&next, first);
+    EXPECT_EQ(next, second);
+
+    // A frame without text of its own just continues the thread.
+    ASSERT_EQ(ThreadTextFrames(fDB, second.GetUID(), empty.GetUID()), kSuccess);
+    EXPECT_EQ(TextOf(empty), "Hello world");
+    GetNextThreadedFrame(&next, second);
+    EXPECT_EQ(next, empty);
+
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_EQ(TextOf(first), "Hello ");
+    EXPECT_EQ(TextOf(second), "world") << "one step took back both the move and the link";
+    EXPECT_EQ(Describe(), before);
+}
+
+// A thread that cannot be made changes nothing and leaves its error as the global error code; an
+// enclosing sequence that failed before keeps its failure and is rolled back whole.
+TEST_F(PageItemCommandsTest, AFailedThreadLeavesItsErrorAndAnEarlierFailureStands) {
+    const UIDRef first = TextFrame("Hello", 10);
+    const UIDRef second = TextFrame("cells", 60);
+    ASSERT_TRUE(TextUtils::InsertTable(StoryOf(second), 0, 1, 1).IsValid());  // tables do not move
+    const UIDRef graphic = LayoutUtils::CreateFrame(Page(0), PMRect(300, 10, 350, 50), FrameContent::kGraphic);
+    const std::string before = Describe();
+    const std::string secondText = TextOf(second);
+
+    struct Case {
+        const char* name;
+        UID second;
+    };
+    for (const Case& c : {Case{"a story with a table", second.GetUID()}, Case{"a graphic frame", graphic.GetUID()},
+                          Case{"the same frame twice", first.GetUID()}, Case{"no frame", kInvalidUID}}) {
+        SCOPED_TRACE(c.name);
+        const ErrorCode err = ThreadTextFrames(fDB, first.GetUID(), c.second);
+        EXPECT_NE(err, kSuccess);
+        EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), err);
+        ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+        EXPECT_EQ(TextOf(first), "Hello");
+        EXPECT_EQ(TextOf(second), secondText);
+        EXPECT_EQ(Describe(), before);
+    }
+    EXPECT_EQ(ThreadTextFrames(nullptr, first.GetUID(), second.GetUID()), kPageItemCommandUnavailable);
+    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+
+    // Inside a sequence whose earlier step failed (a text change, then the caller cancels), the
+    // thread changes nothing and the sequence ends with the earlier failure, its code intact.
+    const UIDRef other = TextFrame("world", 110);
+    const size_t steps = UndoManager::UndoNames(fDB).size();
+    ICommandSequence* sequence = CmdUtils::BeginCommandSequence();
+    ASSERT_NE(sequence, nullptr);
+    ASSERT_EQ(TextUtils::InsertText(StoryOf(first), 0, WideString(">")), kSuccess);
+    const ErrorCode earlier = kCancel;
+    ASSERT_NE(earlier, kPageItemCommandUnavailable);
+    ErrorUtils::PMSetGlobalErrorCode(earlier);
+    EXPECT_EQ(ThreadTextFrames(fDB, first.GetUID(), other.GetUID()), earlier);
+    EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), earlier);
+    EXPECT_EQ(CmdUtils::EndCommandSequence(sequence), earlier);
+    EXPECT_EQ(TextOf(first), "Hello");
+    EXPECT_EQ(TextOf(other), "world");
+    EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps) << "no undo step";
+
+    // A thread that succeeds inside a sequence leaves its state to the sequence: one step.
+    sequence = CmdUtils::BeginCommandSequence();
+    ASSERT_NE(sequence, nullptr);
+    ASSERT_EQ(TextUtils::InsertText(StoryOf(first), 0, WideString(">")), kSuccess);
+    ASSERT_EQ(ThreadTextFrames(fDB, first.GetUID(), other.GetUID()), kSuccess);
+    EXPECT_EQ(CmdUtils::EndCommandSequence(sequence), kSuccess);
+    EXPECT_EQ(TextOf(first), ">Helloworld");
+    EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps + 1);
+}
+
+TEST_F(PageItemCommandsTest, GroupsGiveTheirFramesAndUngroupAllTheWayDown) {
+    const auto Frame = [this](PMReal left) {
+        return LayoutUtils::CreateFrame(Page(0), PMRect(left, 10, left + 20, 30), FrameContent::kGraphic);
+    };
+    const UIDRef a = Frame(10), b = Frame(40), c = Frame(70), d = Frame(100);
+    const UIDRef nested = Group({b, c});
+    const UIDRef outer = Group({a, nested, d});
+
+    UIDList flat(fDB);
+    CollectGroupSplines(outer, &flat, false);
+    EXPECT_EQ(flat, List({a, nested, d}));
+    UIDList deep(List({d}));
+    CollectGroupSplines(outer, &deep, true);
+    EXPECT_EQ(deep, List({d, a, b, c, d})) << "appended to what the list held";
+
+    ASSERT_EQ(UngroupRecursively(List({outer, a})), kSuccess);
+    EXPECT_FALSE(IsGroup(outer));
+    EXPECT_FALSE(IsGroup(nested));
+    for (const UIDRef& frame : {a, b, c, d}) EXPECT_FALSE(IsGroup(Ref(ParentOf(frame))));
+}
+
+// The first ungroup that fails (a locked group) ends the whole call: groups after it, and groups
+// inside the ones already taken apart, stay.
+TEST_F(PageItemCommandsTest, AFailingUngroupStopsTheRestOfTheCall) {
+    const auto Frame = [this](PMReal left) {
+        return LayoutUtils::CreateFrame(Page(0), PMRect(left, 10, left + 20, 30), FrameContent::kGraphic);
+    };
+    const UIDRef locked = Group({Frame(10), Frame(40)});
+    const UIDRef outer = Group({Frame(70), locked});
+    const UIDRef later = Group({Frame(100), Frame(130)});
+    ASSERT_EQ(LayoutUtils::SetLocked(UIDList(locked), true), kSuccess);
+
+    EXPECT_NE(UngroupRecursively(List({outer, later})), kSuccess);
+    EXPECT_FALSE(IsGroup(outer)) << "taken apart before the locked group inside it";
+    EXPECT_TRUE(IsGroup(locked));
+    EXPECT_TRUE(IsGroup(later)) << "never reached";
+}
+
+TEST_F(PageItemCommandsTest, DuplicatesLieOnTheOriginalsLayerAndDeletesTakeALists) {
+    const UIDRef frame = TextFrame("copied", 10);
+    UID copy = kInvalidUID;
+    ASSERT_EQ(DuplicatePageItem(frame, &copy), kSuccess);
+    ASSERT_TRUE(copy.IsValid());
+    EXPECT_NE(copy, frame.GetUID());
+    EXPECT_EQ(LayoutUtils::GetItemBoundsInSpread(Ref(copy)), LayoutUtils::GetItemBoundsInSpread(frame));
+    EXPECT_EQ(ParentOf(Ref(copy)), ParentOf(frame)) << "the same spread layer";
+    EXPECT_EQ(TextOf(Ref(copy)), "copied");
+
+    // An item anchored in text lies on no spread layer.
+    const UIDRef anchored = LayoutUtils::CreateFrame(Page(0), PMRect(300, 10, 320, 30), FrameContent::kGraphic);
+    ASSERT_TRUE(TextUtils::AnchorItem(StoryOf(frame), 2, anchored).IsValid());
+    UID none = UID(4242);
+    EXPECT_EQ(DuplicatePageItem(anchored, &none), kPageItemCommandUnavailable);
+    EXPECT_EQ(DuplicatePageItem(UIDRef(), &none), kPageItemCommandUnavailable);
+    EXPECT_EQ(none, UID(4242));
+
+    ASSERT_EQ(DeletePageItems(fDB, List({frame, Ref(copy)})), kSuccess);
+    EXPECT_FALSE(fDB->IsValidUID(frame.GetUID()));
+    EXPECT_FALSE(fDB->IsValidUID(copy));
+    const UIDRef kept = TextFrame("kept", 60);
+    EXPECT_EQ(DeletePageItems(nullptr, List({kept})), kPageItemCommandUnavailable);
+    EXPECT_NE(DeletePageItems(fDB, List({kept, Ref(UID(987654))})), kSuccess);
+    EXPECT_TRUE(fDB->IsValidUID(kept.GetUID())) << "a refused delete takes nothing";
+}
+
+// Text columns and text areas stand for their frame; a frame with text on its path is the path's
+// item itself; groups stay only when asked.
+TEST_F(PageItemCommandsTest, ASelectionBecomesItsFrames) {
+    const UIDRef text = TextFrame("text", 10);
+    const UIDRef area = TextUtils::GetMultiColumnItem(text);
+    const UIDRef column(fDB, ChildrenOf(area).at(0));
+    const UIDRef path = LayoutUtils::CreateFrame(Page(0), PMRect(300, 10, 350, 50), FrameContent::kGraphic);
+    ASSERT_TRUE(TextComposer::CreatePathText(path, WideString("On a path")).IsValid());
+    const UIDRef group = Group({LayoutUtils::CreateFrame(Page(0), PMRect(10, 300, 30, 320), FrameContent::kGraphic),
+                                LayoutUtils::CreateFrame(Page(0), PMRect(40, 300, 60, 320), FrameContent::kGraphic)});
+    UIDList items = List({column, path, group, area, Page(0)});
+    ResolveSelectionToPageItems(items, 1);
+    EXPECT_EQ(items, List({text, path, group, text}));
+    items = List({column, group});
+    ResolveSelectionToPageItems(items, 0);
+    EXPECT_EQ(items, List({text}));
+
+    ASSERT_TRUE(GetSelectionManager()->SelectPageItems(List({text, path})));
+    DeselectAll();
+    EXPECT_EQ(GetSelectionManager()->GetSelectionKind(), SelectionKind::kNone);
+    EXPECT_TRUE(GetSelectionManager()->GetSelectedItems().IsEmpty());
+}
+
+}  // namespace
