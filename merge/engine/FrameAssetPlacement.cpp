@@ -417,13 +417,9 @@ int16 PlaceAssetFile(FrameAsset& asset, LinkStepState& link, bool barcodeImage) 
         if (FindPreflightAssetClone(link.item, path.c_str(), asset.pdfPage, asset.pdfCrop, asset.pdfTransparent,
                                     &cloned) != 0)
             return kFrameAssetPlaced;
-        unsigned char pathText[256] = {};
-        const size_t n = std::min<size_t>(path.size(), 255);
-        pathText[0] = static_cast<unsigned char>(n);
-        std::memcpy(pathText + 1, path.data(), n);
         int32 count = 0;
-        if (PlaceGroupPictureInFrame(link.item, asset.assetKind, path.c_str(), pathText, asset.keyText, &count,
-                                     link.extractionRecord, nullptr) != 0) {
+        if (PlaceGroupPictureInFrame(link.item, asset.assetKind, path, asset.keyText, &count, link.extractionRecord,
+                                     nullptr) != 0) {
             PMString message = Translated(kGroupPictureErrorPart1Key);
             message.Append(FromUTF8(FileNameOf(path)));
             message.Append(Translated(kGroupPictureErrorPart2Key));

@@ -379,12 +379,11 @@ TEST_F(FrameAssetPlacementTest, AFailedGroupPictureIsReportedAndStopsTheRun) {
     // A file goes by request 56, a master spread's name by request 57; both with the frame, the
     // placed item's place, the source and the record's three placing options.
     Modules()->Log().clear();
-    const unsigned char masterName[] = "\x08A-Parent";
     ASSERT_EQ(InSequence([&] {
-                  EXPECT_EQ(PlaceGroupPictureInFrame(fGraphic, kAssetOtherFile, layout.c_str(), nullptr, nullptr,
-                                                     nullptr, &placed.record, nullptr), 0);
-                  EXPECT_EQ(PlaceGroupPictureInFrame(fGraphic, kAssetMasterSpread, nullptr, masterName, nullptr,
-                                                     nullptr, &placed.record, nullptr), 0);
+                  EXPECT_EQ(PlaceGroupPictureInFrame(fGraphic, kAssetOtherFile, layout, nullptr, nullptr,
+                                                     &placed.record, nullptr), 0);
+                  EXPECT_EQ(PlaceGroupPictureInFrame(fGraphic, kAssetMasterSpread, "A-Parent", nullptr, nullptr,
+                                                     &placed.record, nullptr), 0);
               }),
               kSuccess);
     EXPECT_EQ(Modules()->Log(), (std::vector<std::string>{"AQME 56 preset -1018 args null extra 584,592,616,624,632,640",
