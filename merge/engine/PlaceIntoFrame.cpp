@@ -105,9 +105,11 @@ public:
         fError = FrameFittingUtils::SetAutoFit(UIDList(frame), false);
         fOff = fError == kSuccess;
     }
-    // kSuccess, or the error of switching it off or on again.
+    // The switch was on and could not be switched off (a locked frame): its error.
+    ErrorCode GetError() const { return fError; }
+    // kSuccess, or the error of switching it on again.
     ErrorCode Restore() {
-        if (!fOff) return fError;
+        if (!fOff) return kSuccess;
         fOff = false;
         return FrameFittingUtils::SetAutoFit(UIDList(fFrame), true);
     }
@@ -155,6 +157,7 @@ int16 ImportFileIntoFrame(IDataBase* db, const char* path, UID frameUID, const P
     file.SetTranslatable(false);
 
     AutoFitOff autoFit(frame);
+    if (autoFit.GetError() != kSuccess) return TakeFailure(autoFit.GetError());
     ClipSettings clip;
     const bool hadClipPath = GetGraphicClipSettings(frame, &clip) != ClipPathType::kNone;
 

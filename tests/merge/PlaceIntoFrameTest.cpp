@@ -6,10 +6,13 @@
 #include "host/document/EmbeddedPathFiles.h"
 
 #include "CAlert.h"
+#include "ClipboardUtils.h"
 #include "ClippingPaths.h"
 #include "EngineState.h"
 #include "FrameAssetPlacement.h"
 #include "FrameFitting.h"
+#include "GraphicLinks.h"
+#include "IDocument.h"
 #include "ErrorUtils.h"
 #include "ICommand.h"
 #include "IGeometry.h"
@@ -235,6 +238,131 @@ TEST_F(PlaceIntoFrameTest, AnAutoFitFrameIsPlacedAsAskedAndFitsAgainAfter) {
     // The switch works as it did: the host's own place fits the picture into the frame.
     const UIDRef fitted = LayoutUtils::PlaceGraphic(fFrame, PMString(Placeable("small.jpg")));
     EXPECT_NEAR(BoundsOf(fitted).Width(), 100, 1e-6);
+}
+
+// Fitting by picture position, then alignment: 2/2 centres whatever the fitting left, position 4
+// leaves the picture at its natural size and the items the frame held beside it (here an item
+// pasted into it); the other positions remove those items.
+TEST_F(PlaceIntoFrameTest, PositionsFitAndAlignmentsMoveThePicture) {
+    const std::string png = Placeable("small.png");  // 30 x 20 points in a 100-point frame at 36, 36
+    struct Case {
+        int16 position, h, v;
+        PMRect bounds;
+        bool keepsPasted;
+    };
+    const Case cases[] = {
+        {kPictureAsImported, 0, 0, PMRect(36, 36, 66, 56), true},
+        {kPictureAsImported, 2, 2, PMRect(71, 76, 101, 96), true},
+        {kPictureFitProportionally, 0, 0, PMRect(36, 36, 136, 36 + 200.0 / 3), false},
+        {kPictureFitProportionally, 2, 2, PMRect(36, 36 + 50.0 / 3, 136, 136 - 50.0 / 3), false},
+        {kPictureFillProportionally, 3, 3, PMRect(136 - 150, 36, 136, 136), false},
+        {kPictureCentered, 1, 0, PMRect(36, 76, 66, 96), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.position << " " << c.h << "/" << c.v);
+        fFrame = LayoutUtils::CreateFrame(Page(0), PMRect(36, 36, 136, 136), FrameContent::kGraphic);
+        const UIDRef small = LayoutUtils::CreateFrame(Page(0), PMRect(300, 300, 310, 310), FrameContent::kGraphic);
+        ASSERT_EQ(ClipboardUtils::CopyItems(UIDList(small)), kSuccess);
+        const UIDRef pasted = ClipboardUtils::PasteInto(fFrame);
+        ASSERT_TRUE(pasted.GetUID().IsValid());
+        PlaceIntoFrameOptions options;
+        options.picturePosition = c.position;
+        options.hAlign = c.h;
+        options.vAlign = c.v;
+        ASSERT_EQ(Import(png, options), 0);
+        const std::vector<UID> children = ChildrenOf(fFrame);
+        ASSERT_EQ(children.size(), c.keepsPasted ? 2u : 1u);
+        EXPECT_EQ(children[0] == pasted.GetUID(), c.keepsPasted);
+        const PMRect placed = BoundsOf(Ref(children.back()));
+        EXPECT_NEAR(placed.Left(), c.bounds.Left(), 1e-6);
+        EXPECT_NEAR(placed.Top(), c.bounds.Top(), 1e-6);
+        EXPECT_NEAR(placed.Right(), c.bounds.Right(), 1e-6);
+        EXPECT_NEAR(placed.Bottom(), c.bounds.Bottom(), 1e-6);
+    }
+}
+
+// A place the host refuses (a locked frame) keeps the old picture and its clipping path and answers
+// the host's code; an item beside the picture that cannot be removed (locked) is told after the
+// new picture stands, and stays.
+TEST_F(PlaceIntoFrameTest, AFailedPlaceOrRemovalIsToldAndLosesNothing) {
+    ASSERT_EQ(Import(Placeable("small.png")), 0);
+    const UIDRef old = ContentOf(fFrame);
+    ClipPathRequest edges;
+    edges.type = ClipPathType::kDetectEdges;
+    edges.threshold = 10;
+    ASSERT_EQ(SetClippingPath(old, edges), kSuccess);
+    ASSERT_EQ(LayoutUtils::SetLocked(UIDList(fFrame), true), kSuccess);
+    EXPECT_EQ(Import(Placeable("small.jpg")), kFailure);
+    EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), kSuccess);
+    EXPECT_EQ(ChildrenOf(fFrame), std::vector<UID>{old.GetUID()});
+    EXPECT_EQ(GetGraphicClipSettings(fFrame, nullptr), ClipPathType::kDetectEdges);
+    EXPECT_FALSE(PathOf(old).empty());
+
+    const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(200, 36, 300, 136), FrameContent::kGraphic);
+    const UIDRef small = LayoutUtils::CreateFrame(Page(0), PMRect(300, 300, 310, 310), FrameContent::kGraphic);
+    ASSERT_EQ(ClipboardUtils::CopyItems(UIDList(small)), kSuccess);
+    const UIDRef pasted = ClipboardUtils::PasteInto(frame);
+    ASSERT_EQ(LayoutUtils::SetLocked(UIDList(pasted), true), kSuccess);
+    const std::string jpg = Placeable("small.jpg");
+    int16 result = 0;
+    ASSERT_EQ(InSequence([&] { result = ImportFileIntoFrame(fDB, jpg.c_str(), frame.GetUID(), {}); }), kSuccess);
+    EXPECT_EQ(result, kFailure);
+    const std::vector<UID> children = ChildrenOf(frame);
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(children[0], pasted.GetUID());
+    InterfacePtr<IPlacedGraphicData> placed(Ref(children[1]), UseDefaultIID());
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(placed->GetLinkPath().GetUTF8String(), jpg);
+}
+
+// ---- Trial placements and links ----------------------------------------------------------------
+
+// Asset files are tried in a hidden scratch document: a missing file is 2, a refused one 1001, a
+// picture or a PDF page 0; the user's front document stays in front, and closing the scratch
+// document leaves only the user's documents open.
+TEST_F(PlaceIntoFrameTest, AssetFilesAreTriedInAHiddenScratchDocument) {
+    const int32 open = DocumentManager::GetDocumentList()->GetDocCount();
+    EXPECT_EQ(TestPlaceAssetFile(File("none.png").c_str()), kTestPlaceNoFile);
+    EXPECT_EQ(DocumentManager::GetDocumentList()->GetDocCount(), open);
+    struct Case {
+        std::string file;
+        int16 result;
+    };
+    const Case cases[] = {{Placeable("small.png"), 0},
+                          {placedfiles::Make(Root(), "broken.png", "\x89PNG but no more"), kImportFileRefused},
+                          {Placeable("four.pdf"), 0},
+                          {Placeable("small.jpg"), 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(TestPlaceAssetFile(c.file.c_str()), c.result);
+        EXPECT_EQ(DocumentManager::GetFrontDocument(), fDoc);
+        EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), kSuccess);
+    }
+    EXPECT_EQ(DocumentManager::GetDocumentList()->GetDocCount(), open + 1);
+    EXPECT_TRUE(LayoutUtils::DescribeLayout(fDB).find("small.jpg") == std::string::npos);
+    CloseScratchDocument();
+    EXPECT_EQ(DocumentManager::GetDocumentList()->GetDocCount(), open);
+    CloseScratchDocument();  // nothing left to close
+}
+
+// A link whose file changed is brought up to date; one that is up to date, or a frame without a
+// graphic, is left; an object without a hierarchy is 1.
+TEST_F(PlaceIntoFrameTest, AnOutdatedLinkIsUpdated) {
+    const std::string png = Placeable("small.png");
+    ASSERT_EQ(Import(png), 0);
+    EXPECT_EQ(UpdateGraphicLinkIfOutdated(fFrame), 0);
+    placedfiles::WriteFile(png, placedfiles::PNG(40, 20));
+    int16 status = -1;
+    ASSERT_EQ(GetGraphicLinkStatus(fFrame, &status, nullptr), 0);
+    ASSERT_EQ(status, kGraphicLinkModified);
+    int32 updated = -1;
+    ASSERT_EQ(InSequence([&] { updated = UpdateGraphicLinkIfOutdated(fFrame); }), kSuccess);
+    EXPECT_EQ(updated, 0);
+    ASSERT_EQ(GetGraphicLinkStatus(fFrame, &status, nullptr), 0);
+    EXPECT_EQ(status, kGraphicLinkNormal);
+    const UIDRef empty = LayoutUtils::CreateFrame(Page(0), PMRect(200, 36, 300, 136), FrameContent::kGraphic);
+    EXPECT_EQ(UpdateGraphicLinkIfOutdated(empty), 0);
+    EXPECT_EQ(UpdateGraphicLinkIfOutdated(TextUtils::CreateStory(fDB, WideString("x"))), 1);
 }
 
 // ---- Group pictures ----------------------------------------------------------------------------
