@@ -4,6 +4,7 @@
 // group-picture module, and trial placements into the hidden scratch document.
 #include "host/document/LayoutFixture.h"
 #include "host/document/EmbeddedPathFiles.h"
+#include "tags/TagTestSupport.h"
 
 #include "CAlert.h"
 #include "ClipboardUtils.h"
@@ -11,6 +12,7 @@
 #include "EngineState.h"
 #include "FrameAssetPlacement.h"
 #include "FrameFitting.h"
+#include "FrameLinkRecord.h"
 #include "GraphicLinks.h"
 #include "IDocument.h"
 #include "ErrorUtils.h"
@@ -396,6 +398,37 @@ TEST_F(PlaceIntoFrameTest, AGroupPicturePathIsSentWholeOrRefused) {
             ASSERT_EQ(AlertLog::Entries().size(), 1u);
             EXPECT_NE(AlertLog::Entries()[0].text.find("0x1B9B00kTGPXGroupPictureImportErrPart1Key"), std::string::npos);
         }
+    }
+}
+
+// With the main preferences' group-picture option on, the links of the placed item take the key
+// of the record that placed it; with it off they keep theirs.
+TEST_F(PlaceIntoFrameTest, AGroupPicturesLinksTakeTheRecordsKeyWhenAsked) {
+    Modules()->SetAnswer(kGroupPicturePlaceFromFileOp, 0, 0);
+    const std::string layout = placedfiles::Make(Root(), "group.indd", "layout");
+    auto key = [&] {
+        dbLinkRec link;
+        std::memset(&link, 0, sizeof link);
+        EXPECT_EQ(ReadFrameLinkRecord(fFrame, &link, 0), 0);
+        if (link.auxiliaryKeys) FreeMemoryHandle(link.auxiliaryKeys);
+        return testing_helpers::Str(link.searchKey);
+    };
+    const dbLinkRec link = tag_testing::MakeLink("12", "Photo");
+    ASSERT_EQ(WriteFrameLinkRecord(fFrame, &link, 0), 0);
+    for (uint8 option : {uint8(0), uint8(1)}) {
+        SCOPED_TRACE(int(option));
+        MainPrefs.Set(kPrefGroupPictureOption, option);
+        int32 count = 0;
+        UIDRef placed;
+        ASSERT_EQ(InSequence([&] {
+                      EXPECT_EQ(PlaceGroupPictureInFrame(fFrame, kAssetOtherFile, layout, testing_helpers::P("77"), &count,
+                                                         nullptr, &placed),
+                                0);
+                  }),
+                  kSuccess);
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(placed, fFrame);
+        EXPECT_EQ(key(), option ? "77" : "12");
     }
 }
 
