@@ -3,7 +3,6 @@
 
 #include "IDataBase.h"
 #include "IGeometry.h"
-#include "IHierarchy.h"
 #include "LayoutIDs.h"
 
 #include <cmath>

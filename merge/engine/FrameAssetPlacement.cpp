@@ -218,7 +218,11 @@ int16 ImportAndRecord(FrameAsset& asset, LinkStepState& link, const std::string&
     options.pdfTransparent = asset.pdfTransparent;
     options.hAlign = asset.hAlign;
     options.vAlign = asset.vAlign;
-    const int16 result = ImportFileIntoFrame(link.item.GetDataBase(), path.c_str(), link.item.GetUID(), options);
+    int16 result = ImportFileIntoFrame(link.item.GetDataBase(), path.c_str(), link.item.GetUID(), options);
+    // A step the host refused after reading the file (placing, removing the old items, fitting,
+    // the clipping path) leaves the frame not as the link asks: a failed placement, marked or asked
+    // about as a damaged file is.
+    if (result != 0 && result != kImportOtherPdfPage) result = kFrameAssetDamaged;
     // A refused file left the frame's old content: that is no placement of this file.
     if (!reuse || result == kFrameAssetDamaged) return result;
     uint8 flag = 0;

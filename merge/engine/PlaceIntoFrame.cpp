@@ -3,20 +3,20 @@
 
 #include "AssetHelpers.h"
 #include "ClippingPaths.h"
-#include "GraphicLinks.h"
-#include "IDocument.h"
-#include "IHierarchy.h"
-#include "MainPrefs.h"
-#include "PageItemKeys.h"
 #include "ErrorUtils.h"
 #include "FrameFitting.h"
+#include "GraphicLinks.h"
 #include "IDataBase.h"
+#include "IDocument.h"
+#include "IHierarchy.h"
+#include "ImportProviders.h"
 #include "IPageItemData.h"
 #include "IPDFPlacePrefs.h"
-#include "ImportProviders.h"
 #include "LayoutUtils.h"
+#include "MainPrefs.h"
 #include "MergeAssets.h"
 #include "ModuleClients.h"
+#include "PageItemKeys.h"
 #include "PStrings.h"
 #include "WorkspaceUtils.h"
 
@@ -128,7 +128,7 @@ int16 EndImport(AutoFitOff& autoFit, int16 result) {
     return result;
 }
 
-// The items a frame holds besides `content` (not its text area): what the new content replaces.
+// The items a graphic frame holds besides `content`, last first: what the new content replaces.
 std::vector<UID> OtherChildren(const UIDRef& frame, UID content) {
     std::vector<UID> others;
     InterfacePtr<IHierarchy> hierarchy(frame, UseDefaultIID());

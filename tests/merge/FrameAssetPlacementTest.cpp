@@ -310,6 +310,17 @@ TEST_F(FrameAssetPlacementTest, ADamagedFileIsMarkedWithItsNameWhateverTheOption
     EXPECT_NE(shown, TextPicture("<MISSING!> " + broken));
 }
 
+// A placement the host refuses after reading the file (here the fitting: the filled picture would
+// reach past the layout's bounds) is a failed placement too, not a frame placed as asked.
+TEST_F(FrameAssetPlacementTest, APictureTheHostCannotFitIsAFailedPlacement) {
+    const UIDRef wide = Frame(PMRect(0, 0, 999000, 1), FrameContent::kGraphic);
+    const std::string tall = placedfiles::Make(Root(), "tall.png", placedfiles::PNG(1, 2));
+    Link link(wide, tall);
+    link.record.picturePosition = kPictureFillProportionally;
+    link.Merge();
+    EXPECT_EQ(link.asset.resultCode, kFrameAssetDamaged);
+}
+
 TEST_F(FrameAssetPlacementTest, ADamagedPdfAsksWithThePdfMessageAndPlacesTheFileChosenInstead) {
     MainPrefs.Set(kPrefWarnMissingPlacedFiles, uint8(1));
     const std::string broken = placedfiles::Make(Root(), "Broken.PDF", "%PDF-1.4 cut short");
