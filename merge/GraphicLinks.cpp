@@ -70,3 +70,11 @@ int32 RelinkGraphicToFile(const UIDRef& frame, const char* path) {
     if (InterfacePtr<IPlacedGraphicData>(graphic, UseDefaultIID())->IsEmbedded()) return 0;
     return LinkUtils::Relink(graphic, PMString(path));
 }
+
+int32 UpdateGraphicLinkIfOutdated(const UIDRef& frame) {
+    InterfacePtr<IHierarchy> hierarchy(frame, UseDefaultIID());
+    if (!hierarchy) return 1;
+    const UIDRef graphic = PlacedGraphicOf(frame, hierarchy.get());
+    if (!graphic.IsValid() || LinkUtils::GetStatus(graphic) != LinkStatus::kModified) return 0;
+    return LinkUtils::UpdateLink(graphic);
+}

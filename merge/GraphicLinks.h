@@ -24,3 +24,8 @@ enum GraphicLinkStatus : int16 {
 // result (0 done); 0 when the frame shows no linked graphic (none, or a picture embedded in the
 // document, which is left as it is); 1 when the frame has no hierarchy or there is no path.
 [[nodiscard]] int32 RelinkGraphicToFile(const UIDRef& frame, const char* path);
+// Brings the link of the frame's graphic up to date when its file changed since it was placed
+// (kGraphicLinkModified), in one undo step: the host's update result (0 done); 0 when there was
+// nothing to do (no linked graphic, a link up to date, missing or embedded); 1 when the frame has
+// no hierarchy.
+[[nodiscard]] int32 UpdateGraphicLinkIfOutdated(const UIDRef& frame);

@@ -11,6 +11,9 @@
 // kSetClippingPathCmdBoss items: placed images or PDF pages, or the frames holding them; data:
 //                        IClippingPathCmdData. Builds the path from the settings and keeps path
 //                        and settings on the graphic (IClippingPath)
+// kSetFrameAutoFitCmdBoss items: frames (kSplineItemBoss); data: ILayoutCmdData, flag: the frame's
+//                        auto-fit switch (IFrameAutoFit). Refused for anything else and for a
+//                        locked frame
 #pragma once
 
 #include "HostAPI.h"
@@ -97,7 +100,19 @@ public:
     virtual ClipSettings& Settings() = 0;
 };
 
+// On frames (kSplineItemBoss): the frame's auto-fit switch. While it is on, the place command
+// (kPlaceGraphicCmdBoss, LayoutCmds.h) fits what it places into the frame proportionally, at the
+// frame's top-left corner, instead of placing it at its natural size. Off for a new frame; saved
+// with the document, copied with the frame, undone with the command that set it.
+class IFrameAutoFit : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID{0x2C19};
+    virtual bool IsOn() const = 0;
+    virtual void Set(bool on) = 0;  // for commands
+};
+
 constexpr ClassID kFitCmdBoss{0x7F020600};
+constexpr ClassID kSetFrameAutoFitCmdBoss{0x2C21};
 constexpr ClassID kSetClippingPathCmdBoss{0x7F020601};
 
 class FrameFittingUtils {
@@ -119,6 +134,10 @@ public:
     // picture, a picture whose pixels cannot be traced (not a PNG file, none there, an alpha
     // channel it lacks, a PDF page), an embedded path it lacks or whose records are damaged.
     HOST_API static std::string GetClippingPathProblem(const UIDRef& graphicOrFrame, const ClipSettings& settings);
+    // The frame's auto-fit switch (false for anything but a frame), and setting it (one undo step).
+    HOST_API static bool IsAutoFitOn(const UIDRef& frame);
+    HOST_API static ErrorCode SetAutoFit(const UIDList& frames, bool on);
+
     // Builds the path again from the graphic's stored settings (after a new picture was placed
     // with the old picture's settings). kSuccess, doing nothing, for a graphic without a path.
     HOST_API static ErrorCode ReapplyClippingPath(const UIDRef& graphicOrFrame);

@@ -49,8 +49,10 @@
 //                          read through the import providers (ImportProviders.h): a missing file,
 //                          one no provider takes, or a PDF page past the last is refused with the
 //                          reader's error code. The item keeps the file's natural bounds; its
-//                          matrix puts them at the frame's top-left corner (bounds empty) or onto
-//                          the bounds. Replaces what the frame shows and makes it a graphic frame
+//                          matrix puts them at the frame's top-left corner (bounds empty; scaled
+//                          proportionally into the frame while its auto-fit switch is on,
+//                          FrameFitting.h) or onto the bounds. Replaces the image or PDF page the
+//                          frame shows (items pasted into it stay) and makes it a graphic frame
 //                          -> the image or PDF item, with its link (IPlacedGraphicData, Links.h)
 // kRelinkCmdBoss           items: one placed item; name: the new path; assetName. Reads the file
 //                          (a PDF page keeps its page and box) and links the item to it; a file

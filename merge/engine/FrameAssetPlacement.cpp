@@ -218,7 +218,11 @@ int16 ImportAndRecord(FrameAsset& asset, LinkStepState& link, const std::string&
     options.pdfTransparent = asset.pdfTransparent;
     options.hAlign = asset.hAlign;
     options.vAlign = asset.vAlign;
-    const int16 result = ImportFileIntoFrame(link.item.GetDataBase(), path.c_str(), link.item.GetUID(), options);
+    int16 result = ImportFileIntoFrame(link.item.GetDataBase(), path.c_str(), link.item.GetUID(), options);
+    // A step the host refused after reading the file (placing, removing the old items, fitting,
+    // the clipping path) leaves the frame not as the link asks: a failed placement, marked or asked
+    // about as a damaged file is.
+    if (result != 0 && result != kImportOtherPdfPage) result = kFrameAssetDamaged;
     // A refused file left the frame's old content: that is no placement of this file.
     if (!reuse || result == kFrameAssetDamaged) return result;
     uint8 flag = 0;
@@ -417,13 +421,9 @@ int16 PlaceAssetFile(FrameAsset& asset, LinkStepState& link, bool barcodeImage) 
         if (FindPreflightAssetClone(link.item, path.c_str(), asset.pdfPage, asset.pdfCrop, asset.pdfTransparent,
                                     &cloned) != 0)
             return kFrameAssetPlaced;
-        unsigned char pathText[256] = {};
-        const size_t n = std::min<size_t>(path.size(), 255);
-        pathText[0] = static_cast<unsigned char>(n);
-        std::memcpy(pathText + 1, path.data(), n);
         int32 count = 0;
-        if (PlaceGroupPictureInFrame(link.item, asset.assetKind, path.c_str(), pathText, asset.keyText, &count,
-                                     link.extractionRecord, nullptr) != 0) {
+        if (PlaceGroupPictureInFrame(link.item, asset.assetKind, path, asset.keyText, &count, link.extractionRecord,
+                                     nullptr) != 0) {
             PMString message = Translated(kGroupPictureErrorPart1Key);
             message.Append(FromUTF8(FileNameOf(path)));
             message.Append(Translated(kGroupPictureErrorPart2Key));

@@ -1,21 +1,29 @@
-// Staged: placing files and group pictures into frames; see PlaceIntoFrame.h.
+// Placing files and group pictures into frames; see PlaceIntoFrame.h.
 #include "PlaceIntoFrame.h"
 
 #include "AssetHelpers.h"
+#include "ClippingPaths.h"
 #include "ErrorUtils.h"
 #include "FrameFitting.h"
+#include "GraphicLinks.h"
 #include "IDataBase.h"
+#include "IDocument.h"
+#include "IHierarchy.h"
+#include "ImportProviders.h"
 #include "IPageItemData.h"
 #include "IPDFPlacePrefs.h"
-#include "ImportProviders.h"
 #include "LayoutUtils.h"
+#include "MainPrefs.h"
 #include "MergeAssets.h"
 #include "ModuleClients.h"
+#include "PageItemKeys.h"
 #include "PStrings.h"
 #include "WorkspaceUtils.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -75,6 +83,70 @@ private:
     bool fTransparent = true;
 };
 
+// A host error code as an import result; one past an int16 stays a failure.
+int16 AsResult(ErrorCode err) {
+    return err >= INT16_MIN && err <= INT16_MAX ? static_cast<int16>(err) : static_cast<int16>(kFailure);
+}
+
+// The host's error code of the command that just failed, cleared: the failure is the import's
+// result, and the merge's command sequence keeps what was done before it.
+int16 TakeFailure(ErrorCode err) {
+    const ErrorCode global = ErrorUtils::PMGetGlobalErrorCode();
+    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+    return AsResult(err != kSuccess ? err : global != kSuccess ? global : kFailure);
+}
+
+// The frame's auto-fit switch, off while the merge places and fits (the host would fit the new
+// content its own way first) and on again when the import ends.
+class AutoFitOff {
+public:
+    explicit AutoFitOff(const UIDRef& frame) : fFrame(frame) {
+        if (!FrameFittingUtils::IsAutoFitOn(frame)) return;
+        fError = FrameFittingUtils::SetAutoFit(UIDList(frame), false);
+        fOff = fError == kSuccess;
+    }
+    // The switch was on and could not be switched off (a locked frame): its error.
+    ErrorCode GetError() const { return fError; }
+    // kSuccess, or the error of switching it on again.
+    ErrorCode Restore() {
+        if (!fOff) return kSuccess;
+        fOff = false;
+        return FrameFittingUtils::SetAutoFit(UIDList(fFrame), true);
+    }
+
+private:
+    UIDRef fFrame;
+    bool fOff = false;
+    ErrorCode fError = kSuccess;
+};
+
+// Every end of an import: the frame's switch on again, and the PDF place preferences back (the
+// scope's end). A failure to switch it on again is the result when there is no other.
+int16 EndImport(AutoFitOff& autoFit, int16 result) {
+    const ErrorCode restored = autoFit.Restore();
+    if (restored != kSuccess && result == 0) return TakeFailure(restored);
+    return result;
+}
+
+// The items a graphic frame holds besides `content`, last first: what the new content replaces.
+std::vector<UID> OtherChildren(const UIDRef& frame, UID content) {
+    std::vector<UID> others;
+    InterfacePtr<IHierarchy> hierarchy(frame, UseDefaultIID());
+    if (!hierarchy) return others;
+    for (int32 i = hierarchy->GetChildCount() - 1; i >= 0; --i) {
+        const UID child = hierarchy->GetChildUID(i);
+        if (child != content) others.push_back(child);
+    }
+    return others;
+}
+
+// The hidden document that TestPlaceAssetFile places into, and its one frame.
+struct ScratchPlacement {
+    IDataBase* db = nullptr;  // the document's database while it is open
+    UID frame;
+};
+ScratchPlacement gScratch;
+
 }  // namespace
 
 int16 ImportFileIntoFrame(IDataBase* db, const char* path, UID frameUID, const PlaceIntoFrameOptions& options) {
@@ -84,6 +156,11 @@ int16 ImportFileIntoFrame(IDataBase* db, const char* path, UID frameUID, const P
     file.SetUTF8String(path);
     file.SetTranslatable(false);
 
+    AutoFitOff autoFit(frame);
+    if (autoFit.GetError() != kSuccess) return TakeFailure(autoFit.GetError());
+    ClipSettings clip;
+    const bool hadClipPath = GetGraphicClipSettings(frame, &clip) != ClipPathType::kNone;
+
     // The file is read before anything is placed: a place command that fails would fail the
     // merge's command sequence with it. A PDF without the page asked for has its first page
     // placed, and the caller is told.
@@ -91,32 +168,59 @@ int16 ImportFileIntoFrame(IDataBase* db, const char* path, UID frameUID, const P
     std::string problem;
     if (ImportProviders::ReadPlaceable(path, 1, probe, problem) != kSuccess) {
         ErrorUtils::PMSetGlobalErrorCode(kSuccess);
-        return kImportFileRefused;
+        return EndImport(autoFit, kImportFileRefused);
     }
     const bool pdf = probe.kind == PlacedKind::kPDF;
     const bool otherPage = pdf && options.pdfPage > probe.pageCount;
 
-    PdfPrefsScope prefs(options);
-    const int32 page = otherPage ? 1 : (options.pdfPage > 0 ? options.pdfPage : 0);
-    const UIDRef content = LayoutUtils::PlaceGraphic(frame, file, PlacedKind::kImage, page);
-    if (!content.IsValid()) {
-        ErrorUtils::PMSetGlobalErrorCode(kSuccess);
-        return kImportFileRefused;
+    int16 result = 0;
+    UIDRef content;
+    {
+        PdfPrefsScope prefs(options);
+        const int32 page = otherPage ? 1 : (options.pdfPage > 0 ? options.pdfPage : 0);
+        // The host's place replaces the frame's old picture in one step: until it succeeds the
+        // frame keeps its picture and clipping path.
+        content = LayoutUtils::PlaceGraphic(frame, file, PlacedKind::kImage, page);
+        if (!content.IsValid()) return EndImport(autoFit, TakeFailure(kSuccess));
+
+        FitMode mode = FitMode::kAlignTopLeft;
+        const bool fits = FittingOf(options.picturePosition, &mode);
+        if (options.picturePosition != kPictureAsImported) {
+            const std::vector<UID> others = OtherChildren(frame, content.GetUID());
+            if (!others.empty()) {
+                UIDList items(db);
+                for (UID uid : others) items.Append(uid);
+                const ErrorCode err = LayoutUtils::DeleteItems(items);
+                if (err != kSuccess) return EndImport(autoFit, TakeFailure(err));
+            }
+        }
+        if (fits) {
+            const ErrorCode err = FrameFittingUtils::Fit(UIDList(content), mode);
+            if (err != kSuccess) return EndImport(autoFit, TakeFailure(err));
+        }
+        if (options.hAlign != 0 || options.vAlign != 0) {
+            const PMRect f = LayoutUtils::GetItemBoundsInSpread(frame);
+            const PMRect c = LayoutUtils::GetItemBoundsInSpread(content);
+            const PMReal left = AlignedEdge(options.hAlign, f.Left(), f.Right(), c.Left(), c.Width());
+            const PMReal top = AlignedEdge(options.vAlign, f.Top(), f.Bottom(), c.Top(), c.Height());
+            const ErrorCode err = LayoutUtils::MoveItems(UIDList(content), PMPoint(left - c.Left(), top - c.Top()));
+            if (err != kSuccess) return EndImport(autoFit, TakeFailure(err));
+        }
     }
 
-    FitMode mode = FitMode::kAlignTopLeft;
-    if (FittingOf(options.picturePosition, &mode)) {
-        // A fitting the content refuses leaves it as placed; the placement itself stands.
-        (void)FrameFittingUtils::Fit(UIDList(frame), mode);
+    if (hadClipPath) {
+        // The new picture is clipped as the old one was, its path built from its own pixels or
+        // paths; one that cannot take the settings (no such embedded path) is told.
+        ErrorCode err = SetGraphicClipSettings(frame, clip);
+        if (err == kSuccess) err = ReapplyClippingPath(content);
+        if (err != kSuccess) result = TakeFailure(err);
     }
-
-    if (options.hAlign != 0 || options.vAlign != 0) {
-        PMRect f = LayoutUtils::GetItemBoundsInSpread(frame);
-        PMRect c = LayoutUtils::GetItemBoundsInSpread(content);
-        const PMReal left = AlignedEdge(options.hAlign, f.Left(), f.Right(), c.Left(), c.Width());
-        const PMReal top = AlignedEdge(options.vAlign, f.Top(), f.Bottom(), c.Top(), c.Height());
-        (void)LayoutUtils::MoveItems(UIDList(content), PMPoint(left - c.Left(), top - c.Top()));  // as fitted
+    result = EndImport(autoFit, result);
+    if (result == 0 && options.updateLinks) {
+        const int32 updated = UpdateGraphicLinkIfOutdated(frame);
+        if (updated != 0) result = TakeFailure(updated);
     }
+    if (result != 0) return result;
 
     InterfacePtr<IPlacedGraphicData> placed(content, UseDefaultIID());
     const bool isPdf = db->GetClass(content.GetUID()) == kPDFItemBoss;
@@ -124,11 +228,13 @@ int16 ImportFileIntoFrame(IDataBase* db, const char* path, UID frameUID, const P
     return 0;
 }
 
-int16 PlaceGroupPictureInFrame(const UIDRef& frame, int32 assetKind, const char* file, const unsigned char* pathText,
-                               const unsigned char*, int32* itemCount, const ExtractionRecord* extraction,
+int16 PlaceGroupPictureInFrame(const UIDRef& frame, int32 assetKind, const std::string& path,
+                               const unsigned char* keyText, int32* itemCount, const ExtractionRecord* extraction,
                                UIDRef* placed) {
     if (itemCount) *itemCount = 0;
     if (!frame.GetDataBase()) return 0;
+    const bool byName = assetKind == kAssetMasterSpread;
+    if (byName && path.size() > kGroupPicturePathLimit) return kGroupPicturePathTooLong;
     int32 boxAction = extraction ? extraction->pictureBoxAction : 0;
     int32 addToGroup = extraction ? extraction->addPicBoxToGroup : 0;
     int32 importPosition = extraction ? extraction->importPosition : 0;
@@ -139,12 +245,63 @@ int16 PlaceGroupPictureInFrame(const UIDRef& frame, int32 assetKind, const char*
     placement.values[0] = &boxAction;
     placement.values[1] = &addToGroup;
     placement.values[2] = &importPosition;
-    const int16 status = assetKind == kAssetMasterSpread ? GroupPicturePlaceFromPath(placement, pathText)
-                                                          : GroupPicturePlaceFromFile(placement, file);
-    if (status != 0) return status;
-    if (result.IsValid()) {
-        if (itemCount) *itemCount = 1;
-        if (placed) *placed = result;
+    int16 status = 0;
+    if (byName) {
+        unsigned char name[kGroupPicturePathLimit + 1] = {};
+        name[0] = static_cast<unsigned char>(path.size());
+        std::memcpy(name + 1, path.data(), path.size());
+        status = GroupPicturePlaceFromPath(placement, name);
+    } else {
+        status = GroupPicturePlaceFromFile(placement, path.c_str());
     }
+    if (status != 0 || !result.IsValid()) return status;
+    if (MainPrefs.Get(kPrefGroupPictureOption) != 0 && keyText) {
+        // The placed item's links belong to the record that placed it.
+        const int32 changed = ChangeKeysInPageItem(result, keyText, 1);
+        if (changed != 0) return static_cast<int16>(changed > INT16_MAX || changed < INT16_MIN ? kFailure : changed);
+    }
+    if (itemCount) *itemCount = 1;
+    if (placed) *placed = result;
     return 0;
 }
+
+int16 TestPlaceAssetFile(const char* path) {
+    std::error_code ec;
+    if (!path || !std::filesystem::is_regular_file(std::filesystem::u8path(path), ec)) return kTestPlaceNoFile;
+    // A scratch document closed by someone else is made again.
+    if (gScratch.db && !DocumentManager::FindDocument(gScratch.db)) gScratch = {};
+    if (!gScratch.db) {
+        // The scratch document is never shown: the front document stays the one the user sees.
+        IDocument* front = DocumentManager::GetFrontDocument();
+        IDocument* scratch = DocumentManager::NewDocument(PMString("Scratch Placement"));
+        if (front) DocumentManager::SetFrontDocument(front);
+        if (scratch) {
+            IDataBase* db = scratch->GetDocDataBase();
+            gScratch.db = db;
+            const UIDRef page = LayoutUtils::GetNthPage(db, 0);
+            const UIDRef made = page.GetUID().IsValid()
+                                    ? LayoutUtils::CreateFrame(page, PMRect(0, 0, 144, 144), FrameContent::kGraphic)
+                                    : UIDRef();
+            gScratch.frame = made.GetUID();
+        }
+    }
+    if (!gScratch.db || !gScratch.frame.IsValid()) {
+        ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+        return kTestPlaceNoScratch;
+    }
+    PlaceIntoFrameOptions options;
+    options.picturePosition = kPictureAtTopLeft;
+    options.pdfPage = 1;
+    options.pdfCrop = 0;
+    options.pdfTransparent = 1;
+    return ImportFileIntoFrame(gScratch.db, path, gScratch.frame, options);
+}
+
+void CloseScratchDocument() {
+    IDocument* scratch = gScratch.db ? DocumentManager::FindDocument(gScratch.db) : nullptr;
+    gScratch = {};
+    if (!scratch) return;
+    // The scratch document was never changed by the user; nothing of it is kept.
+    (void)DocumentManager::CloseDocument(scratch);
+}
+

@@ -1,20 +1,24 @@
 // Placing files, PDF pages and group pictures into frames: how the merge puts a picture file or a
-// PDF page into a tagged graphic frame (ImportFileIntoFrame) and a group picture through the
-// group-picture module "AQME" (PlaceGroupPictureInFrame).
-//
-// Staged: the host's import, place-gun and frame-switch commands are not used yet. The file is
-// placed with the host's place command under the wanted PDF page, crop and transparency (the
-// application's PDF place preferences are set for the placement and put back after it), then
-// fitted by the picture position and aligned; clipping settings and link updates are not carried.
+// PDF page into a tagged graphic frame (ImportFileIntoFrame), a group picture through the
+// group-picture module "AQME" (PlaceGroupPictureInFrame), and how the pre-flight tries an asset file
+// in a hidden scratch document before a merge (TestPlaceAssetFile).
 #pragma once
 
 #include "PMTypes.h"
 #include "RecordDefinition.h"
 #include "UIDRef.h"
 
-// Import results.
+#include <string>
+
+// Import results (besides 0 and the host's error code of a step that failed).
 constexpr int16 kImportFileRefused = 1001;     // the host refused the file: it is damaged
 constexpr int16 kImportOtherPdfPage = 1002;    // the placed PDF shows another page than asked for
+// TestPlaceAssetFile: no file at the path; the scratch document or its frame cannot be made.
+constexpr int16 kTestPlaceNoFile = 2;
+constexpr int16 kTestPlaceNoScratch = -1;
+// PlaceGroupPictureInFrame: a path longer than the group-picture module's 255 characters.
+constexpr int16 kGroupPicturePathTooLong = -1019;
+constexpr std::size_t kGroupPicturePathLimit = 255;
 
 // Picture positions (an extraction record's `picturePosition`): how the placed content is fitted.
 enum PicturePosition : int16 {
@@ -38,25 +42,43 @@ struct PlaceIntoFrameOptions {
     int16 pdfTransparent = 1;
     int16 hAlign = 0;
     int16 vAlign = 0;
+    bool updateLinks = false;   // bring the frame's link up to date after placing
 };
 
-// Places the file at `path` (UTF-8) into the graphic frame `frame` of `db`, replacing what it
-// showed (unless the picture position is kPictureAsImported, which also leaves the content as
-// placed). Answers 0 (also with no database or frame: nothing to do), kImportFileRefused when the
-// host refused the file (the frame keeps what it showed), or kImportOtherPdfPage when the placed PDF
-// shows another page than `options.pdfPage` (the content stays placed).
+// Places the file at `path` (UTF-8) into the graphic frame `frame` of `db` and fits and aligns it
+// as `options` say. The frame's old picture and its clipping path stay until the new content is
+// placed; then the items the frame held besides it are removed (not for kPictureAsImported, which
+// also leaves the content unfitted) and the old picture's clipping settings go onto the new one.
+// The frame's auto-fit switch is off while the file is placed and fitted, and the application's
+// PDF place preferences hold the wanted page, crop and transparency; both are as they were however
+// the import ends. Answers 0 (also with no database or frame: nothing to do); kImportFileRefused
+// when the host refused the file (the global error code cleared, the frame as it was); the host's
+// error code of a later step that failed (placing, removing the old items, fitting, aligning,
+// the clipping path, the link update; the global error code cleared, what was done before it
+// kept); else kImportOtherPdfPage when the placed PDF shows another page than `options.pdfPage`
+// (the content stays placed).
 [[nodiscard]] int16 ImportFileIntoFrame(IDataBase* db, const char* path, UID frame,
                                         const PlaceIntoFrameOptions& options);
 
-// Places a group picture into `frame` through the group-picture module: request 57 with `pathText`
-// (a length-prefixed string of at most 255 bytes) for link kind kAssetMasterSpread (the path names
-// a master spread), else request 56 with `file` (a UTF-8 path); both carry the extraction record's
-// `pictureBoxAction`, `addPicBoxToGroup` and `importPosition`. `keyText` (the record's key) is kept
-// for the key change of the placed item's links, which is not made yet. On success
-// `*itemCount` (when given) is the number of items the module placed (its placed item) and
-// `*placed` (when given) that item. Answers the module's result: 0 success, kModuleAbsentResult
-// without the module, or the module's error.
-[[nodiscard]] int16 PlaceGroupPictureInFrame(const UIDRef& frame, int32 assetKind, const char* file,
-                                             const unsigned char* pathText, const unsigned char* keyText,
-                                             int32* itemCount, const ExtractionRecord* extraction,
-                                             UIDRef* placed);
+// Places a group picture into `frame` through the group-picture module: request 57 with `path` (a
+// master spread's name, sent as a length-prefixed string) for link kind kAssetMasterSpread, else
+// request 56 with `path` as a UTF-8 file path; both carry the extraction record's
+// `pictureBoxAction`, `addPicBoxToGroup` and `importPosition`. A name longer than
+// kGroupPicturePathLimit bytes is refused (kGroupPicturePathTooLong) before the module is asked:
+// a cut name would place another master. On success the links inside the placed item take the
+// length-prefixed `keyText` (the record's key) when the main preferences ask for it
+// (kPrefGroupPictureOption), `*itemCount` (when given) is the number of items the module placed and
+// `*placed` (when given) the placed item. Answers 0 with no database, else the module's result
+// (kModuleAbsentResult without the module) or the key change's failure.
+[[nodiscard]] int16 PlaceGroupPictureInFrame(const UIDRef& frame, int32 assetKind, const std::string& path,
+                                             const unsigned char* keyText, int32* itemCount,
+                                             const ExtractionRecord* extraction, UIDRef* placed);
+
+// Tries the file at `path` by placing it into the one frame of a hidden scratch document (made on
+// first use: one 612 by 792 point page, a 144-point graphic frame at its top-left corner), at the
+// frame's top-left corner, PDF page 1 on a transparent background. Answers kTestPlaceNoFile when
+// there is no file, kTestPlaceNoScratch when the scratch document cannot be made, else what
+// ImportFileIntoFrame answers. Each try replaces what the frame showed.
+[[nodiscard]] int16 TestPlaceAssetFile(const char* path);
+// Closes the scratch document without saving, when one is open, and forgets it.
+void CloseScratchDocument();

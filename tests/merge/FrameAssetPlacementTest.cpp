@@ -310,6 +310,17 @@ TEST_F(FrameAssetPlacementTest, ADamagedFileIsMarkedWithItsNameWhateverTheOption
     EXPECT_NE(shown, TextPicture("<MISSING!> " + broken));
 }
 
+// A placement the host refuses after reading the file (here the fitting: the filled picture would
+// reach past the layout's bounds) is a failed placement too, not a frame placed as asked.
+TEST_F(FrameAssetPlacementTest, APictureTheHostCannotFitIsAFailedPlacement) {
+    const UIDRef wide = Frame(PMRect(0, 0, 999000, 1), FrameContent::kGraphic);
+    const std::string tall = placedfiles::Make(Root(), "tall.png", placedfiles::PNG(1, 2));
+    Link link(wide, tall);
+    link.record.picturePosition = kPictureFillProportionally;
+    link.Merge();
+    EXPECT_EQ(link.asset.resultCode, kFrameAssetDamaged);
+}
+
 TEST_F(FrameAssetPlacementTest, ADamagedPdfAsksWithThePdfMessageAndPlacesTheFileChosenInstead) {
     MainPrefs.Set(kPrefWarnMissingPlacedFiles, uint8(1));
     const std::string broken = placedfiles::Make(Root(), "Broken.PDF", "%PDF-1.4 cut short");
@@ -379,12 +390,11 @@ TEST_F(FrameAssetPlacementTest, AFailedGroupPictureIsReportedAndStopsTheRun) {
     // A file goes by request 56, a master spread's name by request 57; both with the frame, the
     // placed item's place, the source and the record's three placing options.
     Modules()->Log().clear();
-    const unsigned char masterName[] = "\x08A-Parent";
     ASSERT_EQ(InSequence([&] {
-                  EXPECT_EQ(PlaceGroupPictureInFrame(fGraphic, kAssetOtherFile, layout.c_str(), nullptr, nullptr,
-                                                     nullptr, &placed.record, nullptr), 0);
-                  EXPECT_EQ(PlaceGroupPictureInFrame(fGraphic, kAssetMasterSpread, nullptr, masterName, nullptr,
-                                                     nullptr, &placed.record, nullptr), 0);
+                  EXPECT_EQ(PlaceGroupPictureInFrame(fGraphic, kAssetOtherFile, layout, nullptr, nullptr,
+                                                     &placed.record, nullptr), 0);
+                  EXPECT_EQ(PlaceGroupPictureInFrame(fGraphic, kAssetMasterSpread, "A-Parent", nullptr, nullptr,
+                                                     &placed.record, nullptr), 0);
               }),
               kSuccess);
     EXPECT_EQ(Modules()->Log(), (std::vector<std::string>{"AQME 56 preset -1018 args null extra 584,592,616,624,632,640",

@@ -23,6 +23,8 @@ constexpr ImplementationID kFitCmdImpl{0x7F0206C0};
 constexpr ImplementationID kSetClippingPathCmdImpl{0x7F0206C1};
 constexpr ImplementationID kClippingPathImpl{0x7F0206C2};
 constexpr ImplementationID kClippingPathCmdDataImpl{0x7F0206C3};
+constexpr ImplementationID kFrameAutoFitImpl{0x7F0206C4};
+constexpr ImplementationID kSetFrameAutoFitCmdImpl{0x7F0206C5};
 
 bool IsTextArea(IDataBase* db, UID uid) { return IsA(db, uid, kMultiColumnItemBoss) || IsA(db, uid, kFrameItemBoss); }
 
@@ -156,6 +158,41 @@ protected:
         }
     }
     PMString CreateName() const override { return PMString("Fit"); }
+
+private:
+    void Fail() const { ErrorUtils::PMSetGlobalErrorCode(kFailure); }
+};
+
+class FrameAutoFit : public CPMUnknown<IFrameAutoFit> {
+public:
+    explicit FrameAutoFit(BossObject* boss) : CPMUnknown<IFrameAutoFit>(boss) {}
+    bool IsOn() const override { return fOn; }
+    void Set(bool on) override {
+        if (on == fOn) return;
+        PreDirty();
+        fOn = on;
+    }
+    void ReadWrite(IPMStream* s, ImplementationID) override { s->XferBool(fOn); }
+
+private:
+    bool fOn = false;
+};
+
+class SetFrameAutoFitCmd : public Command {
+public:
+    explicit SetFrameAutoFitCmd(BossObject* boss) : Command(boss) {}
+
+protected:
+    void Do() override {
+        IDataBase* db = GetTargetDataBase();
+        InterfacePtr<ILayoutCmdData> data(static_cast<const ICommand*>(this), UseDefaultIID());
+        if (!db || !data || fItemList.IsEmpty()) return Fail();
+        for (UID item : fItemList) {
+            if (!db->IsValidUID(item) || !IsA(db, item, kSplineItemBoss) || !IsEditable(db, item)) return Fail();
+        }
+        for (UID item : fItemList) Get<IFrameAutoFit>(db, item)->Set(data->Params().flag);
+    }
+    PMString CreateName() const override { return PMString("Auto-Fit"); }
 
 private:
     void Fail() const { ErrorUtils::PMSetGlobalErrorCode(kFailure); }
@@ -399,6 +436,14 @@ void RegisterFitting(Registry& reg) {
                        {{ICommand::kDefaultIID, kSetClippingPathCmdImpl}, {IClippingPathCmdData::kDefaultIID, kClippingPathCmdDataImpl}},
                        {}},
                       host);
+    reg.RegisterImplementation(PersistentImpl<FrameAutoFit>(kFrameAutoFitImpl), host);
+    reg.RegisterImplementation(Impl<SetFrameAutoFitCmd>(kSetFrameAutoFitCmdImpl), host);
+    reg.RegisterClass({kSetFrameAutoFitCmdBoss,
+                       kInvalidClass,
+                       {{ICommand::kDefaultIID, kSetFrameAutoFitCmdImpl}, {IID_ILAYOUTCMDDATA, kLayoutCmdDataImpl}},
+                       {}},
+                      host);
+    reg.RegisterAddIn({kSplineItemBoss, {{IFrameAutoFit::kDefaultIID, kFrameAutoFitImpl}}});
     reg.RegisterAddIn({kImageItemBoss, {{IClippingPath::kDefaultIID, kClippingPathImpl}}});
     reg.RegisterAddIn({kPDFItemBoss, {{IClippingPath::kDefaultIID, kClippingPathImpl}}});
 }
@@ -442,6 +487,15 @@ ErrorCode ProcessWith(ClassID cls, const UIDList& items, Fill fill) {
 ErrorCode FrameFittingUtils::Fit(const UIDList& frames, FitMode mode) {
     return ProcessWith<ILayoutCmdData>(kFitCmdBoss, frames,
                                        [mode](ILayoutCmdData& d) { d.Params().kind = static_cast<int32>(mode); });
+}
+
+bool FrameFittingUtils::IsAutoFitOn(const UIDRef& frame) {
+    InterfacePtr<IFrameAutoFit> fit(frame, UseDefaultIID());
+    return fit && fit->IsOn();
+}
+
+ErrorCode FrameFittingUtils::SetAutoFit(const UIDList& frames, bool on) {
+    return ProcessWith<ILayoutCmdData>(kSetFrameAutoFitCmdBoss, frames, [on](ILayoutCmdData& d) { d.Params().flag = on; });
 }
 
 ErrorCode FrameFittingUtils::SetClippingPath(const UIDRef& item, const ClipSettings& settings) {

@@ -3,6 +3,7 @@
 #include "LayoutInternal.h"
 
 #include "ErrorUtils.h"
+#include "FrameFitting.h"
 #include "IAdornmentList.h"
 #include "IGeometry.h"
 #include "ILayerList.h"
@@ -748,10 +749,16 @@ protected:
         InterfacePtr<IGeometry> geo = Get<IGeometry>(db, graphic);
         geo->SetInnerBounds(file.bounds);
         const PMRect target = p.bounds.IsEmpty() ? InnerBounds(db, frame) : p.bounds;
-        geo->SetInnerToParentMatrix(p.bounds.IsEmpty()
-                                        ? PMMatrix(1, 0, 0, 1, target.Left(), target.Top())
-                                        : PMMatrix(target.Width() / file.bounds.Width(), 0, 0,
-                                                   target.Height() / file.bounds.Height(), target.Left(), target.Top()));
+        PMReal sx = 1, sy = 1;
+        if (!p.bounds.IsEmpty()) {
+            sx = target.Width() / file.bounds.Width();
+            sy = target.Height() / file.bounds.Height();
+        } else if (InterfacePtr<IFrameAutoFit> autoFit = Get<IFrameAutoFit>(db, frame);
+                   autoFit && autoFit->IsOn() && file.bounds.Width() > 0 && file.bounds.Height() > 0) {
+            // The frame fits what it is given: proportionally, inside it.
+            sx = sy = std::min(target.Width() / file.bounds.Width(), target.Height() / file.bounds.Height());
+        }
+        geo->SetInnerToParentMatrix(PMMatrix(sx, 0, 0, sy, target.Left(), target.Top()));
         Get<IPlacedGraphicData>(db, graphic)->SetLink(link);
         Get<IHierarchy>(db, frame)->AddChild(graphic);
         data->SetContentType(FrameContent::kGraphic);

@@ -183,6 +183,43 @@ std::vector<ClipOutline> Box(PMReal l, PMReal t, PMReal r, PMReal b) {
     return {{PMPoint(l, t), PMPoint(r, t), PMPoint(r, b), PMPoint(l, b), PMPoint(l, t)}};
 }
 
+// The auto-fit switch: the place command fits into a frame that has it on, proportionally at its
+// top-left (a 40 x 20 picture in the 100-point frame becomes 100 x 50); it is copied with the frame,
+// saved, undone, and refused for a locked frame and for anything but a frame.
+TEST_F(Fitting, AnAutoFitFrameFitsWhatIsPlacedAndKeepsItsSwitch) {
+    EXPECT_FALSE(FrameFittingUtils::IsAutoFitOn(fFrame));
+    ASSERT_EQ(FrameFittingUtils::SetAutoFit(List({fFrame}), true), kSuccess);
+    EXPECT_TRUE(FrameFittingUtils::IsAutoFitOn(fFrame));
+    const UIDRef placed = LayoutUtils::PlaceGraphic(fFrame, PMString(WritePng(Root() + "/again.png", 40, 20)));
+    PMRect bounds;
+    ASSERT_TRUE(FrameFittingUtils::GetContentBoundsInFrame(placed, bounds));
+    EXPECT_EQ(bounds, PMRect(0, 0, 100, 50));
+
+    const UIDList copies = LayoutUtils::Duplicate(List({fFrame}), PMPoint(0, 200));
+    ASSERT_EQ(copies.Length(), 1);
+    EXPECT_TRUE(FrameFittingUtils::IsAutoFitOn(copies.GetRef(0)));
+    ASSERT_EQ(LayoutUtils::SetLocked(List({copies.GetRef(0)}), true), kSuccess);
+    EXPECT_EQ(FrameFittingUtils::SetAutoFit(List({copies.GetRef(0)}), false), kFailure);
+    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+    EXPECT_TRUE(FrameFittingUtils::IsAutoFitOn(copies.GetRef(0)));
+    EXPECT_EQ(FrameFittingUtils::SetAutoFit(List({placed}), true), kFailure);
+    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+    EXPECT_FALSE(FrameFittingUtils::IsAutoFitOn(placed));
+
+    const std::string path = Root() + "/autofit.pmh";
+    ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, path), kSuccess);
+    ASSERT_EQ(DocumentManager::CloseDocument(fDoc), kSuccess);
+    fDoc = DocumentManager::OpenDocument(path);
+    ASSERT_NE(fDoc, nullptr);
+    fDB = fDoc->GetDocDataBase();
+    const UIDRef reopened(fDB, fFrame.GetUID());
+    EXPECT_TRUE(FrameFittingUtils::IsAutoFitOn(reopened));
+    ASSERT_EQ(FrameFittingUtils::SetAutoFit(List({reopened}), false), kSuccess);
+    EXPECT_FALSE(FrameFittingUtils::IsAutoFitOn(reopened));
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_TRUE(FrameFittingUtils::IsAutoFitOn(reopened));
+}
+
 TEST_F(Fitting, ClippingPathsAreComputedSavedCopiedAndUndone) {
     InterfacePtr<IClippingPath> clip = Query<IClippingPath>(fImage);
     ASSERT_NE(clip, nullptr);
