@@ -2,6 +2,7 @@
 
 #include "FontManager.h"
 #include "IDocument.h"
+#include "ILayoutView.h"
 #include "IPMUnknown.h"
 #include "ITextFrame.h"
 #include "ITextModel.h"
@@ -145,5 +146,15 @@ int32 RecomposeDocumentOfItem(const UIDRef& item, int16 markAll) {
     if (!db || !DocumentManager::FindDocument(db)) return 0;
     if (markAll) (void)TextComposer::MarkDocumentForRecompose(db);
     (void)TextComposer::RecomposeDocument(db);  // the number of stories composed
+    return 0;
+}
+
+int16 IsFrontViewOnMaster(IDocument* document, bool* onMaster) {
+    if (onMaster) *onMaster = false;
+    IDataBase* db = document ? document->GetDocDataBase() : nullptr;
+    IPMUnknown* view = db ? LayoutViews::GetView(db) : nullptr;
+    InterfacePtr<ILayoutControlData> control(view, UseDefaultIID());
+    if (!control) return 1;
+    if (onMaster) *onMaster = LayoutUtils::IsMasterPage(UIDRef(db, control->GetPage()));
     return 0;
 }

@@ -11,7 +11,12 @@
 #include "WideString.h"
 
 class IDataBase;
+class IDocument;
 class ITextModel;
+
+// Whether the layout view of `document` shows a master page: 0 with `*onMaster` (when given) set
+// accordingly; 1, with false, when there is no document or it has no layout view.
+[[nodiscard]] int16 IsFrontViewOnMaster(IDocument* document, bool* onMaster);
 
 constexpr int16 kStoryOfFrameText = 0;  // the text the frame shows in its columns
 constexpr int16 kStoryOfPathText = 1;   // the text set along the frame's path

@@ -269,6 +269,7 @@ std::vector<StringEntry> NamedStrings() {
         {"0x1B9B00kTGPXErrorRemoveSequenceFailed", "The tags could not be removed from the text."},
         {"0x1B9B00kTGPXErrorMergeSequenceFailed", "The changes to the tagged text could not be started."},
         {"0x1B9B00kTGPXErrorApplySequenceFailed", "The tag could not be applied to the text."},
+        {"0x1B9B00kTGPXPriceDocumentStringKey", "Process Document"},
         {"0x1B9B00kTGPXErrorActionFrameTextUnreachable",
          "The text of an action frame could not be read: no page was left out of the output."},
         {"0x1B9B00kTGPXErrorActionFramePageNotOmitted", "Page ^0 could not be left out of the output."},

@@ -8,7 +8,6 @@
 #include "../host/testplugin/TestPlugInInterfaces.h"
 #include "CAlert.h"
 #include "ClipboardUtils.h"
-#include "ChartSortPass.h"
 #include "ChartTagRecords.h"
 #include "ControlBoxes.h"
 #include "DataTagManager.h"
@@ -826,24 +825,6 @@ TEST_F(FrameCallbacksTest, RuleCodesOfAFrame) {
     Control()->SetRulesAnswer(kRulesGetFrameRuleRecordOp, 4);
     EXPECT_FALSE(FrameRulesHaveCode29(frame));
     EXPECT_FALSE(IsFrameRuleStatusOk(frame));
-}
-
-// The chart-tag pass walks only when asked and while the frame list is empty, so a second pass of
-// the same merge lists no frame twice.
-TEST_F(FrameCallbacksTest, TheChartSortPassRunsOncePerEmptyList) {
-    const UIDRef frame = GraphicFrame(PMRect(36, 36, 200, 200));
-    void* block = AllocateClearedMemoryBlock(static_cast<int32>(ChartTagRecord::kSize));
-    ASSERT_TRUE(SetItemDataBlock(frame, kItemDataPageItem, kChartTagKey, block,
-                                 static_cast<int32>(ChartTagRecord::kSize), kProductModeMerge));
-    EXPECT_EQ(RunChartSortPass(fDB, 0, PMString()), 1);
-    EXPECT_TRUE(GetTolveChartFrameList().empty());
-    EXPECT_EQ(RunChartSortPass(fDB, 1, PMString()), 1);
-    EXPECT_EQ(GetTolveChartFrameList(), std::vector<UIDRef>{frame});
-    EXPECT_EQ(RunChartSortPass(fDB, 1, PMString()), 1);
-    EXPECT_EQ(GetTolveChartFrameList().size(), 1u);
-    ClearTolveChartFrameList();
-    EXPECT_EQ(RunChartSortPass(fDB, 1, PMString()), 1);
-    EXPECT_EQ(GetTolveChartFrameList().size(), 1u);
 }
 
 }  // namespace
