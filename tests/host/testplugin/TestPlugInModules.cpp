@@ -473,6 +473,39 @@ public:
         Log("batch owner cleared " + HexID(owner));
         return 0;
     }
+    // An empty list that never runs a batch: the tests that use this stand-in only see the owner.
+    bool IsOwner(PluginID) const override { return false; }
+    int32 GetVersion(int32& version) const override {
+        version = kVersion;
+        return 0;
+    }
+    int32 GetOwner(PluginID, PluginID&, PMString&) const override { return 0; }
+    int32 GetTitle(PluginID, PMString&) const override { return 0; }
+    int32 GetItemCount(PluginID, int32& count) const override {
+        count = 0;
+        return 0;
+    }
+    int32 GetItem(PluginID, int32, int16&, std::string&) const override { return 1; }
+    int32 GetItemName(PluginID, int32, PMString&) const override { return 1; }
+    int32 GetItemFile(PluginID, int32, std::string&) const override { return 1; }
+    int32 GetCurrentIndex(PluginID, int32& index) const override {
+        index = -1;
+        return 1;
+    }
+    int32 GetCurrentItemName(PluginID, PMString&) const override { return 1; }
+    int32 GetCurrentItemFile(PluginID, std::string&) const override { return 1; }
+    int32 EditItemList(PluginID) override { return 0; }
+    int32 ClearItemList(PluginID) override { return 0; }
+    int32 Start(PluginID, int16, int16, std::unique_ptr<IVLMBatchItemCallback>&) override { return 0; }
+    int32 Step(PluginID, int16& running) override {
+        running = 0;
+        return 0;
+    }
+    int32 Stop(PluginID, int16, int16& stopped) override {
+        stopped = 0;
+        return 0;
+    }
+    bool IsRunning(PluginID) const override { return false; }
 
 private:
     static void Log(const std::string& line) {
