@@ -16,12 +16,15 @@
 #include "FrontDocument.h"
 #include "IDataBase.h"
 #include "IDocument.h"
+#include "ISession.h"
 #include "ISpreadList.h"
+#include "IVLMBatchProcessor.h"
 #include "LinkSteps.h"
 #include "MainPrefsBlock.h"
 #include "MergeLaunch.h"
 #include "Messages.h"
 #include "PStrings.h"
+#include "ProcessDocCallback.h"
 #include "PullFrameCallback.h"
 #include "PullStoryCallback.h"
 #include "Reports.h"
@@ -43,6 +46,8 @@ constexpr const char* kFramesProgressKey = "0x1B9B00kTGPXProcessingDocumentFrame
 constexpr const char* kTextProgressKey = "0x1B9B00kTGPXProcessingDocumentTextMessageStringKey";
 
 constexpr int16 kPageRulesAbort = -2000;
+// The batch processor's owner: the data-merge plug-in.
+constexpr PluginID kCatalogBatchOwnerID{0x1B9B00};
 constexpr int32 kMaxSweeps = 2;
 // The catalog merge as the page rules and the walkers know it.
 constexpr int16 kCatalogMergeKind = 1;
@@ -95,6 +100,12 @@ void QuotedName(const unsigned char* name, unsigned char* text) {
     for (int32 i = 1; name && i <= name[0]; ++i) put(name[i]);
     put('"');
     put('.');
+}
+
+// A walk that failed without the walkers saying why leaves its answer as the running status.
+int32 KeepWalkFailure(int32 walked) {
+    if (walked != 0 && gEngineState.RunStatus == 0) gEngineState.RunStatus = static_cast<int16>(walked);
+    return walked;
 }
 
 // What step 12 of a merge writes: the document outcome class, the message and the outcome text.
@@ -208,10 +219,12 @@ bool MergeDocument(IDocument* document, const unsigned char* documentName, Merge
                                       &morePasses);
         if (!morePasses) break;
         ++gMerge.lastSweepCount;
-        if (walked != 0 && running == 0) running = static_cast<int16>(walked);
         if (walked != 0 || GetFirstOnLinkCount() == 0) break;
     }
     SetSecondPassFlag(0);
+    // The walkers leave their failures in the running status; a walker that could not be made
+    // (no data found) leaves its outcome instead, which the report tells.
+    if (running == 0) running = state.RunStatus;
     const ErrorCode ended = EndCommandSequenceIfAny(sequence);
     if (ended != kSuccess && running == 0) running = static_cast<int16>(ended);
     if (abortFlag != 0) return false;
@@ -293,7 +306,7 @@ int32 RunFramesPass(IDocument* document, int16* outcome, unsigned char* outcomeT
     if (walker.GetStatus() != 0) return walker.GetStatus();
     const int32 walked = WalkDocumentWithCallbacks(db, &walker);
     (void)abortFlag;
-    return walked;
+    return KeepWalkFailure(walked);
 }
 
 int32 RunTextPass(IDocument* document, int16* outcome, unsigned char* outcomeText, int16* abortFlag) {
@@ -316,7 +329,7 @@ int32 RunTextPass(IDocument* document, int16* outcome, unsigned char* outcomeTex
         (void)RecomposeDocument(UIDRef(db, db->GetRootUID()), 1);  // always 0
         SetRecomposeFlag(0);
     }
-    return walked;
+    return KeepWalkFailure(walked);
 }
 
 int16 RunMergeOnDocument(IDocument* document, const unsigned char* documentName, int16 lastItem,
@@ -361,8 +374,20 @@ int16 RunPendingMerge(int16 status) {
     if (status != 0) return status;
     EngineState& state = gEngineState;
     if (state.MergeRunning != 0) {
-        // A single-document run ends within the tick that started it; a batch steps on later.
-        return 0;
+        // A single-document run ends within the tick that started it.
+        if (!BatchFlag()) return 0;
+        InterfacePtr<IVLMBatchProcessor> processor(GetExecutionContextSession(), UseDefaultIID());
+        if (!processor) return 0;
+        int16 running = 0;
+        // What a document's step answers stays with that document (its run report): the batch goes on.
+        (void)processor->Step(kCatalogBatchOwnerID, running);
+        if (running != 0) return 0;
+        int16 stopped = 0;
+        (void)processor->Stop(kCatalogBatchOwnerID, 1, stopped);  // always 0
+        const int16 closed = CloseAllDataSources(0);
+        EndCatalogRun(kBatchRunEndedMessage);
+        state.CatalogProgress = 100;
+        return closed;
     }
     if (state.MergePending == 0) return 0;
     state.MergePending = 0;
@@ -383,6 +408,15 @@ int16 RunPendingMerge(int16 status) {
         state.MergeRunning = 0;
         state.CatalogRequestKind = kCatalogRequestNone;
         return opened;
+    }
+
+    if (BatchFlag()) {
+        InterfacePtr<IVLMBatchProcessor> processor(GetExecutionContextSession(), UseDefaultIID());
+        if (!processor) return 0;
+        std::unique_ptr<IVLMBatchItemCallback> callback = std::make_unique<TGPXProcessDocCallback>();
+        const int16 openWindow = MainPrefs.Get(kPrefBatchStartOption) != 0 ? 0 : 1;
+        (void)processor->Start(kCatalogBatchOwnerID, openWindow, 1, callback);  // always 0
+        return 0;
     }
 
     int16 merged = 0;

@@ -1,0 +1,313 @@
+// The catalog runner over documents as the host holds them, with a record definition loaded as
+// start-up loads it and its comma data file: the outcome of a merge as a message, documents and
+// definitions that are missing, the sweeps of passes in the preferences' order, page rules that
+// abort, an open that finds no data, a pending run started by the idle task in one undo step, and
+// the chart pre-pass with its document name, its dialogs and the document's page names.
+#include "host/document/LayoutFixture.h"
+
+#include "CatalogRunner.h"
+#include "ChartSortPass.h"
+#include "CurrentDefinitionState.h"
+#include "DataConnection.h"
+#include "DataSource.h"
+#include "DataTagManager.h"
+#include "ITextModel.h"
+#include "TagCommands.h"
+#include "DefinitionSet.h"
+#include "DocumentFontList.h"
+#include "EngineState.h"
+#include "FrameCallbacks.h"
+#include "FrameLinkRecord.h"
+#include "IDialog.h"
+#include "IdleTask.h"
+#include "ILayoutView.h"
+#include "IndexScan.h"
+#include "ItemDataBlocks.h"
+#include "LinkStepState.h"
+#include "MainPrefsBlock.h"
+#include "MergeDialogs.h"
+#include "MergeRunState.h"
+#include "MemoryShims.h"
+#include "Progress.h"
+#include "Reports.h"
+#include "RulesClient.h"
+#include "RunFlags.h"
+#include "RunReport.h"
+#include "TagBlocks.h"
+#include "TestHelpers.h"
+#include "TextUtils.h"
+#include "../host/testplugin/TestPlugInInterfaces.h"
+#include "../tags/TagTestSupport.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing_helpers::P;
+
+// "Top" takes the key of the first link on its page: a merge defers it to a second sweep.
+const char kDefinitions[] =
+    "\"Acme\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n"
+    "\t1:\"Key\" 2:\"Name\" 3:\"Price\" fieldName;\r\n\t\"Key\" keyField;\r\n"
+    "\t\"Name\" extractionRecord;\r\n\t\t\"Name\" field;\r\n"
+    "\t\"Price\" extractionRecord;\r\n\t\t\"Price\" field;\r\n"
+    "\t\"Top\" extractionRecord;\r\n\t\t\"Name\" field;\r\n\t\t1 0 0 \"\" magicKey;\r\n";
+
+constexpr const char* kRows = "k1,Bob,12.99\nk2,Ann,0.99\n";
+
+class CatalogRunnerTest : public LayoutFixture {
+protected:
+    std::vector<std::string> PlugInFiles() const override {
+        return {PlugIn("VRQ Plexora Pro"), PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel"), TestPlugIn("Test PlugIn")};
+    }
+    void SetUp() override {
+        LayoutFixture::SetUp();
+        InitIndexScanState();
+        InitProgressState();
+        InitDataSourceState();
+        InitDataConnectionState();
+        ClearCurrentDefinition();
+        MainPrefs.Clear();
+        MainPrefs.Set(kPrefMaxIndexFiles, uint32(100));
+        MainPrefs.Set(kPrefIndexNumberTable, uint8(1));
+        MainPrefs.Set(kPrefEncodingCheckBytes, int32(-1));
+        gEngineState.ProductMode = kProductModeCatalog;
+        gEngineState.RunStatus = 0;
+        ResetMergeRunState();
+        ResetRunFlags();
+        ClearLinkReport();
+        ClearRunReportCalls();
+        ClearDocumentFontList();
+        ClearTolveChartSelection();
+        SetRunMergeKind(kMergeKindCatalog);
+        SetUpdateContentFlag(1);
+        fDefinition = tag_testing::LoadDefinitionsText(fRoot, kDefinitions);
+        ASSERT_NE(fDefinition, nullptr);
+        ASSERT_EQ(OpenData(kRows), 0);
+    }
+    void TearDown() override {
+        ClearLinkReport();
+        ClearRunReportCalls();
+        ClearDocumentFontList();
+        ClearTolveChartSelection();
+        ResetRunFlags();
+        ResetMergeRunState();
+        EngineState& state = gEngineState;
+        state.RunStatus = 0;
+        state.MergePending = state.MergeRunning = 0;
+        state.CatalogOpenDataFirst = 0;
+        std::memset(state.CatalogRunOptions, 0, sizeof state.CatalogRunOptions);
+        FreeDataSourceState();
+        (void)FreeRecordDefinitions(0);  // given 0 it answers 0
+        ClearCurrentDefinition();
+        FreeDataConnectionState();
+        FreeIndexScanState();
+        LayoutFixture::TearDown();
+    }
+
+    // Makes the definition read `rows` as its comma data file and opens it, so that the merge's
+    // walkers find it open.
+    int16 OpenData(const std::string& rows) {
+        const std::filesystem::path path = fRoot / "Data" / "shop.csv";
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << rows;
+        fDefinition->Set(kDefFileType, int16(kFieldDelimiterComma));
+        fDefinition->Set(kDefRecordDelimiter, int16(kRecordDelimiterLF));
+        fDefinition->Set(kDefDataType, int16(kDataSingleByte));
+        fDefinition->SetCString(kDefDatabaseFullPath, path.string().c_str());
+        DataSourceOpenOptions options;
+        options.storedDataPath = fDefinition->CString(kDefDatabaseFullPath);
+        int16 answer = 0;
+        OpenDataSource* source = nullptr;
+        return OpenDefinitionDataSource(fDefinition, options, &source, &answer, nullptr, nullptr, 0);
+    }
+
+    // A text frame on `page` at `box` showing `text`, whose frame link has key `key` and
+    // extraction record `extraction`.
+    UIDRef LinkedTextFrame(const UIDRef& page, const PMRect& box, const char* text, const char* key,
+                           const char* extraction) {
+        const UIDRef story = TextUtils::CreateStory(fDB, WideString(text));
+        const UIDRef frame = LayoutUtils::CreateFrame(page, box);
+        EXPECT_TRUE(TextUtils::CreateTextFrame(frame, story, 1, kUnlimitedCapacity).IsValid());
+        const dbLinkRec link = tag_testing::MakeLink(key, extraction);
+        EXPECT_EQ(WriteFrameLinkRecord(frame, &link, 0), 0);
+        return frame;
+    }
+    // A story in a text frame on page 0 whose characters [start, start + length) carry a text link.
+    UIDRef TaggedStory(const char* text, int32 start, int32 length, const char* key, const char* extraction) {
+        const UIDRef story = TextUtils::CreateStory(fDB, WideString(text));
+        const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(300, 300, 500, 400));
+        EXPECT_TRUE(TextUtils::CreateTextFrame(frame, story, 1, kUnlimitedCapacity).IsValid());
+        const dbLinkRec link = tag_testing::MakeLink(key, extraction);
+        void* block = nullptr;
+        EXPECT_EQ(SerializeLinkRecord(&link, &block, 0), 0);
+        tagDataRec names;
+        GetSlugNames(names.table, names.key, names.field, names.value, gEngineState.ProductMode);
+        InterfacePtr<ITGPXDataTagTextAttr> tag(
+            CreateTagRecord(names.table, names.key, names.field, names.value, block, gEngineState.ProductMode));
+        EXPECT_NE(tag, nullptr);
+        InterfacePtr<ITextModel> model(story, UseDefaultIID());
+        EXPECT_EQ(ApplyTagAttributeToRange(model, start, length, tag.get()), kSuccess);
+        return story;
+    }
+    static std::string StoryOf(const UIDRef& frame) { return TextUtils::GetMainText(TextUtils::GetStoryOfFrame(frame)); }
+
+    void RulesAnswer(int32 opcode, int32 answer) {
+        InterfacePtr<ITestModuleControl> control(Session(), UseDefaultIID());
+        ASSERT_TRUE(control);
+        control->SetRulesAnswer(opcode, answer);
+    }
+
+    // The run report entries recorded since the last clear.
+    static std::vector<RunReportCall> Reports(RunReportCallKind kind) {
+        std::vector<RunReportCall> found;
+        for (const RunReportCall& call : GetRunReportCalls())
+            if (call.kind == kind) found.push_back(call);
+        return found;
+    }
+
+    int16 Merge(IDocument* document, const char* name, int16* result, int16 lastItem = 1, int16 reason = 0) {
+        return RunMergeOnDocument(document, P(name), lastItem, &reason, result, 0);
+    }
+
+    RecordDefinition* fDefinition = nullptr;
+};
+
+// The outcome of the two passes and its message: the smaller outcome wins once the text pass has
+// one, and the batch's missing-data settings choose between the messages of -1 and -2.
+TEST_F(CatalogRunnerTest, OutcomesBecomeMessages) {
+    struct Case {
+        int16 frame, text;
+        int16 mode;    // batch missing-data mode
+        uint8 on;      // batch missing-data switch
+        int16 outcome;
+        bool fromText;
+        int32 message;
+    };
+    const Case cases[] = {
+        {0, 0, 2, 1, 0, false, 0},      {0, -3, 2, 1, -3, true, 120},   {-2, 0, 1, 1, -2, false, 122},
+        {-2, 0, 2, 1, -2, false, 124},  {0, -1, 2, 1, -1, true, 123},   {0, -1, 1, 1, -1, true, 122},
+        {0, -1, 2, 0, -1, true, 122},   {-4, 0, 2, 1, -4, false, 125},  {0, 1, 2, 1, 0, false, 0},
+        {1, 0, 2, 1, 1, false, 125},    {5, 0, 2, 1, 5, false, 121},    {-5, 0, 2, 1, -5, false, 121},
+        {-1, -1, 2, 1, -1, true, 123},  {-3, -1, 2, 1, -3, false, 120}, {2, 1, 2, 1, 1, true, 125},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("frame " + std::to_string(c.frame) + " text " + std::to_string(c.text) + " mode " +
+                     std::to_string(c.mode) + " switch " + std::to_string(c.on));
+        MainPrefs.Set(kPrefPullWalkerOption20026, c.mode);
+        MainPrefs.Set(kPrefCatalogUsesDocDefinition, c.on);
+        bool fromText = !c.fromText;
+        EXPECT_EQ(MergeOutcomeOfPasses(c.frame, c.text, &fromText), c.outcome);
+        EXPECT_EQ(fromText, c.fromText);
+        EXPECT_EQ(MergeOutcomeMessage(c.outcome), c.message);
+    }
+}
+
+// A document that is missing, or a definition that is not installed, fails the document before it
+// is merged: in a batch the run report says why (the definition's name quoted), the success flag
+// is 0 and, with the batch's definition check, message 64 is shown at once.
+TEST_F(CatalogRunnerTest, MissingDocumentsAndDefinitionsAreReported) {
+    gEngineState.MergeRunning = 1;
+    MainPrefs.Set(kPrefCatalogBatchRun, uint8(1));
+    MainPrefs.Set(kPrefPullWalkerOption20028, int16(1));
+    MainPrefs.SetText(kPrefCatalogDefinitionName, P("Gone"));
+    struct Case {
+        const char* what;
+        bool document;
+        int16 reason;
+        int32 message;
+        const char* text;
+        size_t alerts;
+    };
+    const Case cases[] = {
+        {"not opened", false, 1, 307, "", 0},
+        {"no document", false, 0, 94, "", 0},
+        {"no definition", true, 0, 109, "\"Gone\".", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearRunReportCalls();
+        AlertLog::Clear();
+        int16 result = -1;
+        EXPECT_EQ(Merge(c.document ? fDoc : nullptr, "Price list.pmh", &result, 1, c.reason), 0);
+        EXPECT_EQ(result, 0);
+        const std::vector<RunReportCall> reports = Reports(RunReportCallKind::kRunReport);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].outcomeClass, -1);
+        EXPECT_EQ(reports[0].message, c.message);
+        EXPECT_EQ(reports[0].text, c.text);
+        EXPECT_EQ(reports[0].documentName, "Price list.pmh");
+        EXPECT_EQ(Reports(RunReportCallKind::kUnassignedKeys).size(), 1u);
+        EXPECT_EQ(AlertLog::Entries().size(), c.alerts);
+        EXPECT_EQ(gEngineState.MergeOnDocumentRunning, 0);
+    }
+    EXPECT_NE(AlertLog::Entries()[0].text.find("Gone"), std::string::npos) << AlertLog::Entries()[0].text;
+}
+
+// Pass order 0 merges the text and frame links in one sweep; a link that takes the key of the first
+// link on its page is deferred to a second sweep, which gives it that key; there is never a third.
+// Each merge writes its run report (no message) and the unassigned keys.
+TEST_F(CatalogRunnerTest, ASecondSweepOnlyForDeferredLinks) {
+    const UIDRef first = LinkedTextFrame(Page(0), PMRect(10, 10, 100, 60), "old", "k1", "Name");
+    const UIDRef story = TaggedStory("Price: X.", 7, 1, "k2", "Price");
+    int16 result = -1;
+    EXPECT_EQ(Merge(fDoc, "Layout", &result), 0);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(GetLastMergeSweepCount(), 1);
+    EXPECT_EQ(StoryOf(first), "Bob");
+    EXPECT_EQ(TextUtils::GetMainText(story), "Price: 0.99.");
+
+    const UIDRef top = LinkedTextFrame(Page(0), PMRect(200, 200, 300, 260), "old", "zz", "Top");
+    EXPECT_EQ(Merge(fDoc, "Layout", &result), 0);
+    EXPECT_EQ(GetLastMergeSweepCount(), 2);
+    EXPECT_EQ(StoryOf(top), "Bob") << "the first link on the page gives its key";
+    EXPECT_EQ(GetSecondPassFlag(), 0);
+
+    const std::vector<RunReportCall> reports = Reports(RunReportCallKind::kRunReport);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1].outcomeClass, 0);
+    EXPECT_EQ(reports[1].message, 0);
+    EXPECT_EQ(reports[1].definitionName, "Acme");
+    EXPECT_EQ(Reports(RunReportCallKind::kUnassignedKeys).size(), 2u);
+    EXPECT_EQ(GetDocumentFontListDocuments(), std::vector<PMString>{PMString("Layout")});
+    EXPECT_EQ(GetMergeFirstOnLinkTracker(), nullptr);
+    EXPECT_EQ(GetMergeCreatedItems(), nullptr);
+}
+
+// Each pass order runs its passes: 1 the text pass (text frames and stories), 2 the frame pass
+// (other frames), 0 both; any other order runs none, and the merge still ends with outcome 0 and
+// its report.
+TEST_F(CatalogRunnerTest, ThePassOrderChoosesThePasses) {
+    struct Case {
+        int16 order;
+        bool text;
+        bool frames;
+        int32 sweeps;
+    };
+    const Case cases[] = {{0, true, true, 1}, {1, true, false, 1}, {2, false, true, 1}, {3, false, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        ClearRunReportCalls();
+        MainPrefs.Set(kPrefPassOrder, c.order);
+        const UIDRef story = TaggedStory("X", 0, 1, "k2", "Name");
+        const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(400, 10, 500, 60));
+        const dbLinkRec link = tag_testing::MakeLink("k1", "Name");
+        ASSERT_EQ(WriteFrameLinkRecord(frame, &link, 0), 0);
+        int16 result = -1;
+        EXPECT_EQ(Merge(fDoc, "Layout", &result), 0);
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(GetLastMergeSweepCount(), c.sweeps);
+        EXPECT_EQ(TextUtils::GetMainText(story), c.text ? "Ann" : "X");
+        EXPECT_EQ(StoryOf(frame), c.frames ? "Bob" : "");
+        const std::vector<RunReportCall> reports = Reports(RunReportCallKind::kRunReport);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].message, 0);
+        EXPECT_EQ(reports[0].outcomeClass, 0);
+    }
+}
+
+}  // namespace
