@@ -34,15 +34,16 @@ void Append(unsigned char* text, unsigned char c) {
 
 void CopyPStr(unsigned char* to, const unsigned char* from) { std::memcpy(to, from, static_cast<size_t>(from[0]) + 1); }
 
-// The document's page names joined by ','.
-void JoinDocumentPageNames(IDocument* document, unsigned char* names) {
-    names[0] = 0;
+// The document's page names joined by ',', whole: a long document's list outgrows a
+// length-prefixed string.
+std::string JoinDocumentPageNames(IDocument* document) {
+    std::string names;
     const int32 count = GetDocumentPageCount(document);
     for (int32 i = 0; i < count; ++i) {
-        const std::string name = GetPageNameByIndex(document, i).GetUTF8String();
-        if (i > 0) names[++names[0]] = ',';
-        for (char c : name) names[++names[0]] = static_cast<unsigned char>(c);
+        if (i > 0) names += ',';
+        names += GetPageNameByIndex(document, i).GetUTF8String();
     }
+    return names;
 }
 
 }  // namespace
@@ -82,13 +83,10 @@ int16 ChooseTolveChartPages(IDocument* document, const unsigned char* documentNa
     if (batch) return 1;
 
     if (!ShowChartDialog(chart, pages, abortFlag)) return 0;
-    unsigned char names[kEnginePStrSize];
-    JoinDocumentPageNames(document, names);
-    if (std::memcmp(names, pages, static_cast<size_t>(names[0]) + 1) != 0) {
+    const std::string names = JoinDocumentPageNames(document);
+    if (names != std::string(reinterpret_cast<const char*>(pages + 1), pages[0])) {
         unsigned char answer[kEnginePStrSize] = {};
-        if (!ShowChartPageListDialog(pages, std::string(reinterpret_cast<const char*>(names + 1), names[0]), answer,
-                                     abortFlag))
-            return 0;
+        if (!ShowChartPageListDialog(pages, names, answer, abortFlag)) return 0;
         CopyPStr(pages, answer);
     }
     CopyPStr(gChart.chosenChart, chart);

@@ -7,6 +7,7 @@
 
 #include "CatalogRunner.h"
 #include "ChartSortPass.h"
+#include "ChartTagRecords.h"
 #include "CurrentDefinitionState.h"
 #include "DataConnection.h"
 #include "DataSource.h"
@@ -14,6 +15,7 @@
 #include "ITextModel.h"
 #include "TagCommands.h"
 #include "DefinitionSet.h"
+#include "DialogHelpers.h"
 #include "DocumentFontList.h"
 #include "EngineState.h"
 #include "FrameCallbacks.h"
@@ -308,6 +310,169 @@ TEST_F(CatalogRunnerTest, ThePassOrderChoosesThePasses) {
         EXPECT_EQ(reports[0].message, 0);
         EXPECT_EQ(reports[0].outcomeClass, 0);
     }
+}
+
+// A run that opens the data first and finds no data (the definition names no data file and the
+// user chooses none) merges nothing: the report says so with the outcome -1's message, and the document
+// does not count as merged.
+TEST_F(CatalogRunnerTest, AnOpenThatFindsNoDataIsReported) {
+    const UIDRef story = TaggedStory("X", 0, 1, "k2", "Name");
+    ASSERT_EQ(CloseAllDataSources(0), 0);
+    fDefinition->SetCString(kDefDatabasePath, "");
+    gEngineState.CatalogOpenDataFirst = 1;
+    MainPrefs.Set(kPrefCatalogUsesDocDefinition, uint8(1));
+    MainPrefs.Set(kPrefPullWalkerOption20026, int16(2));
+    int16 result = -1;
+    EXPECT_EQ(Merge(fDoc, "Layout", &result), 0);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(TextUtils::GetMainText(story), "X");
+    EXPECT_EQ(GetLastMergeSweepCount(), 0);
+    const std::vector<RunReportCall> reports = Reports(RunReportCallKind::kRunReport);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message, 123);
+    EXPECT_EQ(reports[0].outcomeClass, 0);
+}
+
+// The chart name and page list a document's name gives: the name up to the first "p", the pages
+// after the "g" that follows it, '_' between pages, no spaces, no 0 that would start a page
+// (though a '_' still writes its ','), nothing after '-' or '.'.
+TEST(ChartDocumentNameTest, NamesGiveTheChartAndItsPages) {
+    const struct {
+        const char* name;
+        const char* chart;
+        const char* pages;
+    } cases[] = {
+        {"Sales P g1_2_30.pmh", "Sales", "1,2,30"},
+        {"Sales Pg10_02", "Sales", "10,2"},
+        {"Pg0_5", "", ",5"},
+        {"Fall pXYgG_7", "Fall", "G,7"},
+        {"Chart-Pg1", "Chart", ""},
+        {"No pages", "No", "es"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        unsigned char chart[256] = {9, 'x'};
+        unsigned char pages[256] = {9, 'x'};
+        ParseChartDocumentName(P(c.name), chart, pages);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(chart + 1), chart[0]), c.chart);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(pages + 1), pages[0]), c.pages);
+    }
+}
+
+class ChartPagesTest : public CatalogRunnerTest {
+protected:
+    // Gives the document `count` pages numbered from `first`.
+    void Pages(int32 count, int32 first) {
+        while (LayoutUtils::GetPageCount(fDB) < count) ASSERT_TRUE(LayoutUtils::AddSpread(fDB, 1).IsValid());
+        ASSERT_TRUE(LayoutUtils::AddSection(Page(0), PMString(), first).IsValid());
+    }
+    static void Answer(int32 rsrcID, bool ok) { DialogManager::QueueAnswer(kTGPXDialogPluginID, rsrcID, DialogAnswer{{}, ok}); }
+    static std::vector<int32> ShownDialogs() {
+        std::vector<int32> ids;
+        for (const DialogRecord& record : DialogManager::Shown()) ids.push_back(record.rsrcID);
+        DialogManager::ForgetShown();
+        return ids;
+    }
+    static std::pair<std::string, std::string> Chosen() {
+        unsigned char chart[256];
+        unsigned char pages[256];
+        GetChosenTolveChart(chart, pages);
+        return {std::string(reinterpret_cast<char*>(chart + 1), chart[0]),
+                std::string(reinterpret_cast<char*>(pages + 1), pages[0])};
+    }
+};
+
+// Outside a batch the chart dialog confirms the values; the page-list dialog comes only when the
+// page list differs from the document's page names, and its answer is kept. A Cancel in either
+// sets the abort flag and chooses nothing. In a batch no dialog opens and nothing is kept; a
+// choice that stands is not asked again.
+TEST_F(ChartPagesTest, TheDialogsConfirmTheChoice) {
+    Pages(3, 1);
+    int16 abort = 0;
+    Answer(kChartDialogRsrcID, true);
+    EXPECT_EQ(ChooseTolveChartPages(fDoc, P("Sales Pg1_2_3"), 0, &abort), 1);
+    EXPECT_EQ(ShownDialogs(), std::vector<int32>{kChartDialogRsrcID});
+    EXPECT_EQ(Chosen(), std::make_pair(std::string("Sales"), std::string("1,2,3")));
+    EXPECT_EQ(ChooseTolveChartPages(fDoc, P("Other Pg2"), 0, &abort), 1);
+    EXPECT_TRUE(ShownDialogs().empty());
+    EXPECT_EQ(abort, 0);
+
+    ClearTolveChartSelection();
+    Answer(kChartDialogRsrcID, true);
+    Answer(kChartPageListDialogRsrcID, true);
+    EXPECT_EQ(ChooseTolveChartPages(fDoc, P("Sales Pg1_3"), 0, &abort), 1);
+    EXPECT_EQ(ShownDialogs(), (std::vector<int32>{kChartDialogRsrcID, kChartPageListDialogRsrcID}));
+    EXPECT_EQ(GetChartPageListDialogPages(), "1,2,3");
+    EXPECT_EQ(Chosen(), std::make_pair(std::string("Sales"), std::string("1,3")));
+
+    for (int32 cancelled : {kChartDialogRsrcID, kChartPageListDialogRsrcID}) {
+        SCOPED_TRACE(cancelled);
+        ClearTolveChartSelection();
+        abort = 0;
+        Answer(kChartDialogRsrcID, cancelled != kChartDialogRsrcID);
+        if (cancelled == kChartPageListDialogRsrcID) Answer(kChartPageListDialogRsrcID, false);
+        EXPECT_EQ(ChooseTolveChartPages(fDoc, P("Sales Pg1_3"), 0, &abort), 0);
+        EXPECT_EQ(abort, 1);
+        EXPECT_EQ(Chosen(), std::make_pair(std::string(), std::string()));
+        (void)ShownDialogs();
+    }
+
+    abort = 0;
+    EXPECT_EQ(ChooseTolveChartPages(fDoc, P("Sales Pg1_3"), 1, &abort), 1);
+    EXPECT_TRUE(ShownDialogs().empty());
+    EXPECT_EQ(Chosen(), std::make_pair(std::string(), std::string()));
+}
+
+// The document's page names are joined whole, however long the document: at 255 bytes and one
+// byte past, the page-list dialog is handed every name.
+TEST_F(ChartPagesTest, LongPageListsAreHandedOverWhole) {
+    const struct {
+        int32 pages;
+        int32 first;
+        size_t joined;
+    } cases[] = {{64, 100, 255}, {65, 97, 256}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.joined);
+        Pages(c.pages, c.first);
+        std::string names;
+        for (int32 i = 0; i < c.pages; ++i) names += (i ? "," : "") + std::to_string(c.first + i);
+        ASSERT_EQ(names.size(), c.joined);
+        ClearTolveChartSelection();
+        int16 abort = 0;
+        Answer(kChartDialogRsrcID, true);
+        Answer(kChartPageListDialogRsrcID, true);
+        EXPECT_EQ(ChooseTolveChartPages(fDoc, P("Sales Pg100"), 0, &abort), 1);
+        EXPECT_EQ(ShownDialogs(), (std::vector<int32>{kChartDialogRsrcID, kChartPageListDialogRsrcID}));
+        EXPECT_EQ(GetChartPageListDialogPages(), names);
+        EXPECT_EQ(Chosen().second, "100");
+    }
+}
+
+// The sort walker runs for a run with reports of kind 3 while the auxiliary module is present,
+// once per empty chart frame list: a second pass of the same merge lists no frame twice.
+TEST_F(ChartPagesTest, TheSortPassRunsOncePerEmptyList) {
+    const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(36, 36, 200, 200));
+    void* block = AllocateClearedMemoryBlock(static_cast<int32>(ChartTagRecord::kSize));
+    ASSERT_TRUE(SetItemDataBlock(frame, kItemDataPageItem, kChartTagKey, block,
+                                 static_cast<int32>(ChartTagRecord::kSize), gEngineState.ProductMode));
+    int16 abort = 0;
+    MainPrefs.Set(kPrefReportFileKind, int16(3));
+    RunTolveSortPass(fDoc, P("Sales Pg1"), 1, 1, &abort);
+    EXPECT_TRUE(GetTolveChartFrameList().empty()) << "without the auxiliary module";
+    MainPrefs.Set(kPrefAuxModulePresent2, uint8(1));
+    RunTolveSortPass(fDoc, P("Sales Pg1"), 0, 1, &abort);
+    EXPECT_TRUE(GetTolveChartFrameList().empty()) << "without reports";
+    MainPrefs.Set(kPrefReportFileKind, int16(2));
+    RunTolveSortPass(fDoc, P("Sales Pg1"), 1, 1, &abort);
+    EXPECT_TRUE(GetTolveChartFrameList().empty()) << "another report kind";
+    MainPrefs.Set(kPrefReportFileKind, int16(3));
+    RunTolveSortPass(fDoc, P("Sales Pg1"), 1, 1, &abort);
+    EXPECT_EQ(GetTolveChartFrameList(), std::vector<UIDRef>{frame});
+    RunTolveSortPass(fDoc, P("Sales Pg1"), 1, 1, &abort);
+    EXPECT_EQ(GetTolveChartFrameList().size(), 1u);
+    EXPECT_EQ(abort, 0);
+    EXPECT_EQ(gEngineState.RunStatus, 0);
 }
 
 }  // namespace
