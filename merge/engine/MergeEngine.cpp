@@ -36,13 +36,13 @@ int16 RunMergeOnDocument(IDocument* document, const unsigned char* /*documentNam
     int16 stopWord = 0;
     {
         TGPXPullStoryCallback textWalker(0, 0, PMString(), nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0);
-        result = ForEachStory(db, &textWalker);
+        result = ForEachStory(document, &textWalker);
         stopWord = textWalker.GetStopFlag();
     }
     if (result == 0 && gEngineState.RunStatus == 0 && stopWord == 0) {
         TGPXPullFrameCallback frameWalker(0, 0, PMString(), 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
                                           nullptr, 0);
-        result = WalkDocumentWithCallbacks(db, &frameWalker);
+        result = WalkWholeDocument(db, &frameWalker);
     }
     if (result == 0) result = gEngineState.RunStatus;
     if (stopWord != 0 && stopFlag) *stopFlag = 1;
