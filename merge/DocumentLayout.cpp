@@ -3,6 +3,7 @@
 #include "FontManager.h"
 #include "IDocument.h"
 #include "ILayoutView.h"
+#include "IMasterSpreadList.h"
 #include "IPMUnknown.h"
 #include "ITextFrame.h"
 #include "ITextModel.h"
@@ -72,6 +73,19 @@ UID GetOwnerPageUID(const UIDRef& item) {
     // An item on the pasteboard is owned by its spread, not by a page.
     InterfacePtr<ISpread> spread(page, UseDefaultIID());
     return page.IsValid() && !spread ? page.GetUID() : kInvalidUID;
+}
+
+bool IsPageMasterInUse(IDocument* document, UID masterPage) {
+    IDataBase* db = document ? document->GetDocDataBase() : nullptr;
+    InterfacePtr<IMasterSpreadList> masters(document, UseDefaultIID());
+    if (!db || !masters || !LayoutUtils::IsMasterPage(UIDRef(db, masterPage))) return false;
+    const UIDRef master = LayoutUtils::GetSpread(UIDRef(db, masterPage));
+    UIDList inUseTest(master);
+    for (int32 i = 0; i < masters->GetMasterSpreadCount(); ++i) {
+        const UID other = masters->GetNthMasterSpreadUID(i);
+        if (other != master.GetUID() && LayoutUtils::IsBasedOn(db, other, master.GetUID())) inUseTest.Append(other);
+    }
+    return LayoutUtils::CountPagesUsingMasters(inUseTest) > 0;
 }
 
 bool TransformItemRect(int32 kind, const UIDRef& item, const PMRect& rect, PMRect* out) {

@@ -34,6 +34,10 @@ void FindPagePositionInSpread(IDataBase* db, int32 pageIndex, int32* spreadIndex
 // holds its story first. kInvalidUID for an item on the pasteboard or without a page.
 UID GetOwnerPageUID(const UIDRef& item);
 
+// Whether the master of the master page `masterPage`, or a master based on it, is applied to at
+// least one page of the document. False for a page that is no master page of the document.
+bool IsPageMasterInUse(IDocument* document, UID masterPage);
+
 // Whether text of the story lies beyond what its frames show: `*overset` (when given) is set to 1
 // when it does, else 0. With `recompose` not 0 the story is composed through its end first; with 0
 // its composition is asked as it stands. A story set along a frame's path has no frames: it is

@@ -16,9 +16,11 @@
 #include "FrontDocument.h"
 #include "IDataBase.h"
 #include "IDocument.h"
+#include "IItemListUtils.h"
 #include "ISession.h"
 #include "ISpreadList.h"
 #include "IVLMBatchProcessor.h"
+#include "LinkStepState.h"
 #include "LinkSteps.h"
 #include "MainPrefsBlock.h"
 #include "MergeLaunch.h"
@@ -49,18 +51,12 @@ constexpr int16 kPageRulesAbort = -2000;
 // The batch processor's owner: the data-merge plug-in.
 constexpr PluginID kCatalogBatchOwnerID{0x1B9B00};
 constexpr int32 kMaxSweeps = 2;
-// The catalog merge as the page rules and the walkers know it.
-constexpr int16 kCatalogMergeKind = 1;
 // The pass orders of the preferences.
 constexpr int16 kPassOrderBoth = 0;
 constexpr int16 kPassOrderText = 1;
 constexpr int16 kPassOrderFrames = 2;
 // The document outcome class of a document that failed before it was merged.
 constexpr int16 kDocumentFailed = -1;
-// Walk scopes of the passes.
-constexpr int32 kWalkDocumentPages = 0;
-constexpr int32 kWalkMasterPages = 1;
-constexpr int32 kWalkAllPages = 2;
 
 // What a merge publishes for its walkers while one document is merged.
 struct PublishedMerge {
@@ -71,6 +67,22 @@ struct PublishedMerge {
 };
 
 PublishedMerge gMerge;
+
+// The created items are published on the host's item list utility, where every walk of the
+// document finds them.
+void PublishCreatedItems(IDataBase* db) {
+    InterfacePtr<IItemListUtils> lists(GetExecutionContextSession(), UseDefaultIID());
+    if (!lists) return;
+    if (gMerge.createdItems && !gMerge.createdItems->IsEmpty())
+        lists->SetItemList(*gMerge.createdItems);
+    else
+        lists->ClearItemList(db);
+}
+
+void UnpublishCreatedItems(IDataBase* db) {
+    InterfacePtr<IItemListUtils> lists(GetExecutionContextSession(), UseDefaultIID());
+    if (lists) lists->ClearItemList(db);
+}
 
 bool BatchFlag() { return MainPrefs.Get(kPrefCatalogBatchRun) != 0; }
 
@@ -101,6 +113,22 @@ void QuotedName(const unsigned char* name, unsigned char* text) {
     put('"');
     put('.');
 }
+
+// The walk of a merge pass over a document: the run's page range, the scope of the passes and
+// the two walk filters of the preferences.
+struct PassWalk {
+    explicit PassWalk(IDocument* doc) : document(doc), scope(PassScope(doc)) {}
+    int32 Walk(IFrameCallback* frames, IStoryCallback* stories, int32 walkScope, int32* frameCount, int32* textCount,
+               int16* stop) const {
+        const EngineState& state = gEngineState;
+        const int16 skipHidden = MainPrefs.Get(kPrefWalkerOption19698) != 0 ? 1 : 0;
+        const int16 skipPasteboard = MainPrefs.Get(kPrefMergeWalkerOption) != 0 ? 1 : 0;
+        return WalkDocumentWithCallbacks(document, frames, stories, state.MergeFirstPage, state.MergeLastPage,
+                                         walkScope, skipHidden, skipPasteboard, frameCount, textCount, stop, 0);
+    }
+    IDocument* document;
+    int32 scope;
+};
 
 // A walk that failed without the walkers saying why leaves its answer as the running status.
 int32 KeepWalkFailure(int32 walked) {
@@ -150,6 +178,7 @@ bool MergeDocument(IDocument* document, const unsigned char* documentName, Merge
     IDataBase* db = document->GetDocDataBase();
     gMerge.replacedItems = std::make_unique<UIDList>(db);
     gMerge.createdItems = std::make_unique<UIDList>(db);
+    PublishCreatedItems(db);
 
     RecordDefinition* definition = nullptr;
     const unsigned char* definitionName = GetActiveDDFName();
@@ -292,40 +321,51 @@ void CollectDocumentFonts(IDocument* document, const unsigned char* /*documentNa
 FirstOnLinkTracker* GetMergeFirstOnLinkTracker() { return gMerge.tracker.get(); }
 UIDList* GetMergeReplacedItems() { return gMerge.replacedItems.get(); }
 UIDList* GetMergeCreatedItems() { return gMerge.createdItems.get(); }
+
+bool AddMergeCreatedItem(const UIDRef& item) {
+    if (!gMerge.createdItems || !gMerge.createdItems->Append(item)) return false;
+    PublishCreatedItems(item.GetDataBase());
+    return true;
+}
 int32 GetLastMergeSweepCount() { return gMerge.lastSweepCount; }
 
 int32 RunFramesPass(IDocument* document, int16* outcome, unsigned char* outcomeText, int16* abortFlag) {
-    IDataBase* db = document ? document->GetDocDataBase() : nullptr;
-    if (!db) return 0;
+    const PassWalk walk(document);
     const int16 show = MainPrefs.Get(kPrefShowProgress) != 0 ? 1 : 0;
-    const int32 count = show ? CountDocumentPageItems(db) : 0;
-    (void)PassScope(document);
-    TGPXPullFrameCallback walker(show, count, PMString(kFramesProgressKey), TGPXFrameCallback::kPassOtherFrames,
+    int32 frames = 0;
+    if (show) {
+        const int32 counted = walk.Walk(nullptr, nullptr, walk.scope, &frames, nullptr, nullptr);
+        if (counted != 0) return counted;
+    }
+    TGPXPullFrameCallback walker(show, frames, PMString(kFramesProgressKey), TGPXFrameCallback::kPassOtherFrames,
                                  nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0);
     walker.GetSourceInfo(outcome, outcomeText);
     if (walker.GetStatus() != 0) return walker.GetStatus();
-    const int32 walked = WalkDocumentWithCallbacks(db, &walker);
-    (void)abortFlag;
-    return KeepWalkFailure(walked);
+    return KeepWalkFailure(walk.Walk(&walker, nullptr, walk.scope, nullptr, nullptr, abortFlag));
 }
 
 int32 RunTextPass(IDocument* document, int16* outcome, unsigned char* outcomeText, int16* abortFlag) {
-    IDataBase* db = document ? document->GetDocDataBase() : nullptr;
-    if (!db) return 0;
+    const PassWalk walk(document);
     const int16 show = MainPrefs.Get(kPrefShowProgress) != 0 ? 1 : 0;
-    const int32 count = show ? CountDocumentPageItems(db) : 0;
-    TGPXPullStoryCallback stories(show, count, PMString(kTextProgressKey), nullptr, nullptr, nullptr, nullptr,
-                                  nullptr, 0, nullptr, 0);
+    int32 frames = 0;
+    int32 text = 0;
+    if (show) {
+        const int32 counted = walk.Walk(nullptr, nullptr, kWalkAllPages, &frames, &text, nullptr);
+        if (counted != 0) return counted;
+    }
+    TGPXPullStoryCallback stories(show, text, PMString(kTextProgressKey), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  0, nullptr, 0);
     stories.GetSourceInfo(outcome, outcomeText);
     if (stories.GetStatus() != 0) return stories.GetStatus();
-    TGPXPullFrameCallback frames(show, count, PMString(kTextProgressKey), TGPXFrameCallback::kPassTextFrames,
-                                 nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0);
-    frames.GetSourceInfo(outcome, outcomeText);
-    if (frames.GetStatus() != 0) return frames.GetStatus();
+    TGPXPullFrameCallback textFrames(show, frames, PMString(kTextProgressKey), TGPXFrameCallback::kPassTextFrames,
+                                     nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0);
+    textFrames.GetSourceInfo(outcome, outcomeText);
+    if (textFrames.GetStatus() != 0) return textFrames.GetStatus();
     SetRecomposeFlag(0);
-    const int32 walked = WalkDocumentWithCallbacks(db, &frames, &stories);
+    const int32 walked = walk.Walk(&textFrames, &stories, walk.scope, nullptr, nullptr, abortFlag);
     if (stories.GetStopFlag() & 1) *abortFlag = 1;
     if (GetRecomposeFlag() != 0) {
+        IDataBase* db = document->GetDocDataBase();
         (void)RecomposeDocument(UIDRef(db, db->GetRootUID()), 1);  // always 0
         SetRecomposeFlag(0);
     }
@@ -364,6 +404,7 @@ int16 RunMergeOnDocument(IDocument* document, const unsigned char* documentName,
     }
 
     state.MergeOnDocumentRunning = 0;
+    if (document) UnpublishCreatedItems(document->GetDocDataBase());
     gMerge.tracker.reset();
     gMerge.replacedItems.reset();
     gMerge.createdItems.reset();
@@ -393,7 +434,7 @@ int16 RunPendingMerge(int16 status) {
     state.MergePending = 0;
     state.MergeRunning = 1;
     state.CatalogProgress = 0;
-    SetRunMergeKind(kCatalogMergeKind);
+    SetRunMergeKind(kMergeKindCatalog);
     SetUpdateContentFlag(state.CatalogRunOptions[kCatalogUpdateOption] != 0 ? 1 : 0);
     SetKeySearchFlag(state.CatalogRunOptions[kCatalogUpdateOption] != 0 ? 0 : 1);
     // A script that fails or is missing does not keep the run from starting.

@@ -16,6 +16,7 @@
 class FirstOnLinkTracker;
 class IDocument;
 class UIDList;
+class UIDRef;
 
 // Messages of a one-document merge (numbers of the error message table).
 constexpr int32 kMergeNoDocumentMessage = 94;         // no document to merge
@@ -64,6 +65,9 @@ void CollectDocumentFonts(IDocument* document, const unsigned char* documentName
 FirstOnLinkTracker* GetMergeFirstOnLinkTracker();
 UIDList* GetMergeReplacedItems();
 UIDList* GetMergeCreatedItems();
+// Appends a page item the merge created or placed to the created items, which every walk of the
+// document then visits in a pass of their own. False outside a merge or for another document.
+[[nodiscard]] bool AddMergeCreatedItem(const UIDRef& item);
 
 // How many sweeps of passes the last merge ran (0, 1 or 2).
 int32 GetLastMergeSweepCount();

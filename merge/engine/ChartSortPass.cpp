@@ -101,14 +101,27 @@ void RunTolveSortPass(IDocument* document, const unsigned char* documentName, in
     if (!ChooseTolveChartPages(document, documentName, batch, abortFlag)) return;
     if (!GetTolveChartFrameList().empty()) return;
 
-    IDataBase* db = document ? document->GetDocDataBase() : nullptr;
-    if (!db) return;
+    if (!document) return;
+    const bool includeMasters = MainPrefs.Get(kPrefPassOption) != 0;
+    bool onMaster = false;
+    int32 scope = kWalkDocumentPages;
+    if (batch)
+        scope = includeMasters ? kWalkAllPages : kWalkDocumentPages;
+    else if (IsFrontViewOnMaster(document, &onMaster) == 0 && onMaster)
+        scope = kWalkMasterPages;
+    const EngineState& state = gEngineState;
+    const int16 skipHidden = MainPrefs.Get(kPrefWalkerOption19698) != 0 ? 1 : 0;
+    const int16 skipPasteboard = MainPrefs.Get(kPrefMergeWalkerOption) != 0 ? 1 : 0;
     const int16 show = MainPrefs.Get(kPrefShowProgress) != 0 ? 1 : 0;
-    const int32 count = show ? CountDocumentPageItems(db) : 0;
+    int32 count = 0;
+    if (show && WalkDocumentWithCallbacks(document, nullptr, nullptr, state.MergeFirstPage, state.MergeLastPage, scope,
+                                          skipHidden, skipPasteboard, &count, nullptr, nullptr, 0) != 0)
+        return;
     TGPXTolveSortFrameCallback walker(show, count, PMString(kSortProgressKey));
     if (walker.GetStatus() != 0) return;
     walker.SetDataCode(static_cast<int32>(kChartTagKey));
-    const int32 walked = WalkDocumentWithCallbacks(db, &walker);
+    const int32 walked = WalkDocumentWithCallbacks(document, &walker, nullptr, state.MergeFirstPage, state.MergeLastPage,
+                                                   scope, skipHidden, skipPasteboard, nullptr, nullptr, abortFlag, 0);
     if (walked != 0 && gEngineState.RunStatus == 0) gEngineState.RunStatus = static_cast<int16>(walked);
 }
 
