@@ -21,6 +21,7 @@
 #include "FrameCallbacks.h"
 #include "FrameLinkRecord.h"
 #include "IDialog.h"
+#include "ISpreadList.h"
 #include "IdleTask.h"
 #include "ILayoutView.h"
 #include "IndexScan.h"
@@ -248,6 +249,14 @@ TEST_F(CatalogRunnerTest, MissingDocumentsAndDefinitionsAreReported) {
         EXPECT_EQ(gEngineState.MergeOnDocumentRunning, 0);
     }
     EXPECT_NE(AlertLog::Entries()[0].text.find("Gone"), std::string::npos) << AlertLog::Entries()[0].text;
+
+    // With one report for the whole batch, a document that fails is still reported before the
+    // batch's last document; the unassigned keys wait for the last one.
+    MainPrefs.Set(kPrefCatalogMergeOption, int16(1));
+    ClearRunReportCalls();
+    EXPECT_EQ(Merge(nullptr, "Price list.pmh", nullptr, 0, 1), 0);
+    EXPECT_EQ(Reports(RunReportCallKind::kRunReport).size(), 1u);
+    EXPECT_TRUE(Reports(RunReportCallKind::kUnassignedKeys).empty());
 }
 
 // Pass order 0 merges the text and frame links in one sweep; a link that takes the key of the first
@@ -473,6 +482,122 @@ TEST_F(ChartPagesTest, TheSortPassRunsOncePerEmptyList) {
     EXPECT_EQ(GetTolveChartFrameList().size(), 1u);
     EXPECT_EQ(abort, 0);
     EXPECT_EQ(gEngineState.RunStatus, 0);
+}
+
+// A pending single-document run starts at the next idle tick and merges the data into the front
+// document's tagged text and frames in one undo step named for the command, which one undo reverts;
+// the run then ends with its report closed and its flags cleared.
+TEST_F(CatalogRunnerTest, APendingRunMergesTheFrontDocumentAtTheNextTick) {
+    const UIDRef frame = LinkedTextFrame(Page(0), PMRect(10, 10, 100, 60), "old", "k1", "Name");
+    const UIDRef story = TaggedStory("Price: X.", 7, 1, "k2", "Price");
+    UndoManager::Clear(fDB);
+    EngineState& state = gEngineState;
+    state.CatalogRunOptions[kCatalogUpdateOption] = 1;
+    state.CatalogRunOptions[kCatalogReportsOption] = 1;
+    state.MergePending = 1;
+    SetUpdateContentFlag(0);
+    SetRunMergeKind(0);
+
+    TGPXIdleTask task(nullptr);
+    EXPECT_EQ(task.RunTask(0), 500u);
+    EXPECT_EQ(StoryOf(frame), "Bob");
+    EXPECT_EQ(TextUtils::GetMainText(story), "Price: 0.99.");
+    EXPECT_EQ(state.RunStatus, 0);
+    EXPECT_EQ(state.MergePending, 0);
+    EXPECT_EQ(state.MergeRunning, 0);
+    EXPECT_EQ(state.CatalogProgress, 100);
+    EXPECT_EQ(state.CatalogRunOptions[kCatalogReportsOption], 0);
+    EXPECT_EQ(GetUpdateContentFlag(), 0);
+    std::vector<RunReportCallKind> kinds;
+    for (const RunReportCall& call : GetRunReportCalls()) kinds.push_back(call.kind);
+    EXPECT_EQ(kinds, (std::vector<RunReportCallKind>{RunReportCallKind::kOpen, RunReportCallKind::kRunReport,
+                                                     RunReportCallKind::kUnassignedKeys, RunReportCallKind::kClose}));
+    EXPECT_EQ(Reports(RunReportCallKind::kRunReport)[0].documentName, "Layout");
+    EXPECT_TRUE(AlertLog::Entries().empty());
+
+    const std::vector<PMString> steps = UndoManager::UndoNames(fDB);
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0], PMString("0x1B9B00kTGPXPriceDocumentStringKey"));
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_EQ(StoryOf(frame), "old");
+    EXPECT_EQ(TextUtils::GetMainText(story), "Price: X.");
+
+    // Nothing is pending now: the next tick does nothing.
+    ClearRunReportCalls();
+    EXPECT_EQ(task.RunTask(0), 500u);
+    EXPECT_TRUE(GetRunReportCalls().empty());
+}
+
+// A report the user does not open (cancelled) or that cannot be opened ends the run before it
+// starts: nothing is merged and the status is the opener's.
+TEST_F(CatalogRunnerTest, ARunWhoseReportCannotBeOpenedMergesNothing) {
+    const UIDRef frame = LinkedTextFrame(Page(0), PMRect(10, 10, 100, 60), "old", "k1", "Name");
+    for (int16 opened : {int16(0), int16(72)}) {
+        SCOPED_TRACE(opened);
+        ClearRunReportCalls();
+        SetRunReportOpenAnswer(opened, opened == 0 ? 1 : 0);
+        gEngineState.CatalogRunOptions[kCatalogUpdateOption] = 1;
+        gEngineState.MergePending = 1;
+        EXPECT_EQ(RunPendingMerge(0), opened);
+        EXPECT_EQ(StoryOf(frame), "old");
+        EXPECT_EQ(gEngineState.MergeRunning, 0);
+        EXPECT_EQ(gEngineState.CatalogRunOptions[kCatalogUpdateOption], 0);
+        EXPECT_EQ(GetRunReportCalls().size(), 1u);
+    }
+}
+
+// Page rules that ask to abort the merge (answer -2000) leave every pass out and write no report;
+// the undo step is still closed.
+TEST_F(CatalogRunnerTest, PageRulesThatAbortRunNoPass) {
+    const UIDRef frame = LinkedTextFrame(Page(0), PMRect(10, 10, 100, 60), "old", "k1", "Name");
+    gEngineState.CatalogOpenDataFirst = 1;
+    MainPrefs.Set(kPrefRulesOn, uint8(1));
+    RulesAnswer(kRulesGetPageRuleRecordOp, 0);
+    RulesAnswer(kRulesEvaluatePageRuleOp, -2000);
+    int16 result = -1;
+    EXPECT_EQ(Merge(fDoc, "Layout", &result), 0);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(GetLastMergeSweepCount(), 0);
+    EXPECT_EQ(StoryOf(frame), "old");
+    EXPECT_TRUE(GetRunReportCalls().empty());
+    EXPECT_EQ(gEngineState.MergeOnDocumentRunning, 0);
+
+    // Rules that let the merge go on.
+    RulesAnswer(kRulesEvaluatePageRuleOp, 0);
+    EXPECT_EQ(Merge(fDoc, "Layout", &result), 0);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(StoryOf(frame), "Bob");
+}
+
+// While the document's view shows a master page, both passes of a single document walk master
+// pages only; in a batch they walk the document's pages.
+TEST_F(CatalogRunnerTest, AViewOnAMasterPageMergesMasterPagesOnly) {
+    const UIDRef onPage = LinkedTextFrame(Page(0), PMRect(10, 10, 100, 60), "page", "k1", "Name");
+    const UIDRef master = LayoutUtils::FindMasterSpread(fDB, PMString("A"));
+    ASSERT_TRUE(master.IsValid());
+    InterfacePtr<ISpread> masterSpread(master, UseDefaultIID());
+    ASSERT_TRUE(masterSpread);
+    const UIDRef masterPage(fDB, masterSpread->GetNthPageUID(0));
+    const UIDRef onMaster = LinkedTextFrame(masterPage, PMRect(10, 10, 100, 60), "master", "k2", "Name");
+    const UIDRef graphic = LayoutUtils::CreateFrame(masterPage, PMRect(200, 10, 300, 60));
+    const dbLinkRec link = tag_testing::MakeLink("k1", "Name");
+    ASSERT_EQ(WriteFrameLinkRecord(graphic, &link, 0), 0);
+    InterfacePtr<ILayoutControlData> view(LayoutViews::GetView(fDB), UseDefaultIID());
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(view->SetPage(masterPage.GetUID()));
+
+    int16 result = -1;
+    EXPECT_EQ(Merge(fDoc, "Layout", &result), 0);
+    EXPECT_EQ(StoryOf(onMaster), "Ann");
+    EXPECT_EQ(StoryOf(graphic), "Bob") << "the frame pass walks the master page too";
+    EXPECT_EQ(StoryOf(onPage), "page");
+
+    gEngineState.MergeRunning = 1;
+    MainPrefs.Set(kPrefCatalogBatchRun, uint8(1));
+    MainPrefs.Set(kPrefCatalogUsesDocDefinition, uint8(0));
+    MainPrefs.SetText(kPrefCatalogDefinitionName, P("Acme"));
+    EXPECT_EQ(Merge(fDoc, "Layout", &result), 0);
+    EXPECT_EQ(StoryOf(onPage), "Bob");
 }
 
 }  // namespace
