@@ -600,4 +600,31 @@ TEST_F(CatalogRunnerTest, AViewOnAMasterPageMergesMasterPagesOnly) {
     EXPECT_EQ(StoryOf(onPage), "Bob");
 }
 
+// A batch run starts the session's batch processor at one tick and stays active; a later tick steps
+// it, and once the processor reports the batch ended the run ends: report closed, batch flag and
+// options cleared, and a problem a walker noted told once with message 358.
+TEST_F(CatalogRunnerTest, ABatchRunEndsWhenTheBatchProcessorHasEnded) {
+    EngineState& state = gEngineState;
+    MainPrefs.Set(kPrefCatalogBatchRun, uint8(1));
+    state.CatalogRunOptions[kCatalogUpdateOption] = 1;
+    state.CatalogRunOptions[kStoreSuppressedOption] = 1;
+    state.MergePending = 1;
+    EXPECT_EQ(RunPendingMerge(0), 0);
+    EXPECT_EQ(state.MergeRunning, 1);
+    EXPECT_TRUE(IsCatalogBatchRun());
+    EXPECT_EQ(GetRunReportCalls().size(), 1u);
+
+    state.CatalogProblemNoted = 1;
+    EXPECT_EQ(RunPendingMerge(0), 0);
+    EXPECT_EQ(state.MergeRunning, 0);
+    EXPECT_FALSE(IsCatalogBatchRun());
+    EXPECT_EQ(MainPrefs.Get(kPrefCatalogBatchRun), 0);
+    EXPECT_EQ(state.CatalogRunOptions[kStoreSuppressedOption], 0);
+    EXPECT_EQ(state.CatalogProgress, 100);
+    EXPECT_EQ(state.CatalogProblemNoted, 0);
+    ASSERT_EQ(GetRunReportCalls().size(), 2u);
+    EXPECT_EQ(GetRunReportCalls()[1].kind, RunReportCallKind::kClose);
+    ASSERT_EQ(AlertLog::Entries().size(), 1u);
+}
+
 }  // namespace
