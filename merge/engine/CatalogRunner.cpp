@@ -392,6 +392,12 @@ int16 RunMergeOnDocument(IDocument* document, const unsigned char* documentName,
     }
 
     int16 reportStatus = 0;
+    if (writeReports && running == 0 && abortFlag == 0 && !batch && report.outcomeClass < 0) {
+        // A single document that failed before it was merged gets no report: the user is told here,
+        // or would never hear of it.
+        (void)ReportErrorWithArgs(nullptr, static_cast<int16>(report.message), report.text, nullptr,
+                                  nullptr);  // 0 only for a number outside the table
+    }
     if (writeReports && running == 0 && abortFlag == 0) {
         const bool onePerBatch = batch && MainPrefs.Get(kPrefCatalogMergeOption) != 0;
         if ((report.outcomeClass >= 0 || batch) && (!onePerBatch || lastItem != 0 || report.message != 0)) {

@@ -180,6 +180,17 @@ protected:
     RecordDefinition* fDefinition = nullptr;
 };
 
+// Outside a batch no report is written for a document that failed before it was merged, so the
+// user is told at once: no front document gives message 94 as an alert.
+TEST_F(CatalogRunnerTest, ASingleDocumentThatFailsIsToldAtOnce) {
+    int16 result = -1;
+    EXPECT_EQ(Merge(nullptr, "", &result), 0);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(Reports(RunReportCallKind::kRunReport).empty());
+    ASSERT_EQ(AlertLog::Entries().size(), 1u);
+    EXPECT_EQ(AlertLog::Entries()[0].kind, CAlert::Kind::kError);
+}
+
 // The outcome of the two passes and its message: the smaller outcome wins once the text pass has
 // one, and the batch's missing-data settings choose between the messages of -1 and -2.
 TEST_F(CatalogRunnerTest, OutcomesBecomeMessages) {
