@@ -423,14 +423,15 @@ int16 RunPendingMerge(int16 status) {
     if (state.MergeRunning != 0) {
         // A single-document run ends within the tick that started it.
         if (!BatchFlag()) return 0;
+        // Without a batch processor on the session no batch can run: the run ends rather than
+        // stay active for good.
         InterfacePtr<IVLMBatchProcessor> processor(GetExecutionContextSession(), UseDefaultIID());
-        if (!processor) return 0;
         int16 running = 0;
         // What a document's step answers stays with that document (its run report): the batch goes on.
-        (void)processor->Step(kCatalogBatchOwnerID, running);
+        if (processor) (void)processor->Step(kCatalogBatchOwnerID, running);
         if (running != 0) return 0;
         int16 stopped = 0;
-        (void)processor->Stop(kCatalogBatchOwnerID, 1, stopped);  // always 0
+        if (processor) (void)processor->Stop(kCatalogBatchOwnerID, 1, stopped);  // always 0
         const int16 closed = CloseAllDataSources(0);
         EndCatalogRun(kBatchRunEndedMessage);
         state.CatalogProgress = 100;
@@ -440,9 +441,6 @@ int16 RunPendingMerge(int16 status) {
     state.MergePending = 0;
     state.MergeRunning = 1;
     state.CatalogProgress = 0;
-    SetRunMergeKind(kMergeKindCatalog);
-    SetUpdateContentFlag(state.CatalogRunOptions[kCatalogUpdateOption] != 0 ? 1 : 0);
-    SetKeySearchFlag(state.CatalogRunOptions[kCatalogUpdateOption] != 0 ? 0 : 1);
     // A script that fails or is missing does not keep the run from starting.
     (void)RunSessionScripts();
     int16 cancelled = 0;
@@ -456,6 +454,9 @@ int16 RunPendingMerge(int16 status) {
         state.CatalogRequestKind = kCatalogRequestNone;
         return opened;
     }
+    SetRunMergeKind(kMergeKindCatalog);
+    SetUpdateContentFlag(state.CatalogRunOptions[kCatalogUpdateOption] != 0 ? 1 : 0);
+    SetKeySearchFlag(state.CatalogRunOptions[kCatalogUpdateOption] != 0 ? 0 : 1);
 
     if (BatchFlag()) {
         InterfacePtr<IVLMBatchProcessor> processor(GetExecutionContextSession(), UseDefaultIID());
@@ -469,7 +470,8 @@ int16 RunPendingMerge(int16 status) {
     int16 merged = 0;
     unsigned char frontName[kEnginePStrSize];
     SetPStr(frontName, GetFrontDocumentName());
-    if (SelectLinkReportDocument(frontName, 0) == 0) {
+    merged = SelectLinkReportDocument(frontName, 0);
+    if (merged == 0) {
         IDocument* target = nullptr;
         if (IDataBase* db = state.CatalogRequestedDocument.GetDataBase())
             target = db->GetDocument();

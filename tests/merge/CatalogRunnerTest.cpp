@@ -638,4 +638,23 @@ TEST_F(CatalogRunnerTest, ABatchRunEndsWhenTheBatchProcessorHasEnded) {
     ASSERT_EQ(AlertLog::Entries().size(), 1u);
 }
 
+class CatalogRunnerWithoutBatchProcessorTest : public CatalogRunnerTest {
+protected:
+    std::vector<std::string> PlugInFiles() const override {
+        return {PlugIn("VRQ Plexora Pro"), PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel")};
+    }
+};
+
+// A batch run on a session without a batch processor ends at the next tick instead of staying
+// active for good, its report closed.
+TEST_F(CatalogRunnerWithoutBatchProcessorTest, ABatchRunWithoutAProcessorEnds) {
+    MainPrefs.Set(kPrefCatalogBatchRun, uint8(1));
+    gEngineState.MergePending = 1;
+    EXPECT_EQ(RunPendingMerge(0), 0);
+    EXPECT_EQ(RunPendingMerge(0), 0);
+    EXPECT_EQ(gEngineState.MergeRunning, 0);
+    ASSERT_EQ(GetRunReportCalls().size(), 2u);
+    EXPECT_EQ(GetRunReportCalls()[1].kind, RunReportCallKind::kClose);
+}
+
 }  // namespace
