@@ -136,7 +136,8 @@ int32 KeepWalkFailure(int32 walked) {
     return walked;
 }
 
-// What step 12 of a merge writes: the document outcome class, the message and the outcome text.
+// What the run report of a merged document gets: the document outcome class, the message and the
+// outcome text.
 struct MergeReport {
     int16 outcomeClass = kDocumentFailed;
     int32 message = 0;
@@ -170,12 +171,13 @@ int32 RunSweep(IDocument* document, int16* frameOutcome, unsigned char* frameTex
     return RunFramesPass(document, frameOutcome, frameText, abortFlag);
 }
 
-// Steps 3 to 11 of a merge into a document: true when the reports are to be written.
+// The merge of a document up to its outcome: true when the reports are to be written.
 bool MergeDocument(IDocument* document, const unsigned char* documentName, MergeReport& report, int16& running,
                    int16& abortFlag, int16* result) {
     EngineState& state = gEngineState;
     const bool batch = BatchFlag();
     IDataBase* db = document->GetDocDataBase();
+    gMerge.lastSweepCount = 0;
     gMerge.replacedItems = std::make_unique<UIDList>(db);
     gMerge.createdItems = std::make_unique<UIDList>(db);
     PublishCreatedItems(db);
@@ -239,7 +241,6 @@ bool MergeDocument(IDocument* document, const unsigned char* documentName, Merge
     int16 textOutcome = 0;
     unsigned char frameText[kEnginePStrSize] = {};
     unsigned char textText[kEnginePStrSize] = {};
-    gMerge.lastSweepCount = 0;
     for (int32 sweep = 1; sweep <= kMaxSweeps && abortFlag == 0; ++sweep) {
         SetFirstOnLinkCount(0);
         SetSecondPassFlag(sweep == 2 ? 1 : 0);
