@@ -4,6 +4,8 @@
 #include "IDataBase.h"
 #include "IDocument.h"
 #include "IHierarchy.h"
+#include "ILayoutView.h"
+#include "IMasterSpreadList.h"
 #include "IPMUnknown.h"
 #include "IPageItemData.h"
 #include "ITextFrame.h"
@@ -198,6 +200,19 @@ UID GetOwnerPageUID(const UIDRef& item) {
     return page.IsValid() && !spread ? page.GetUID() : kInvalidUID;
 }
 
+bool IsPageMasterInUse(IDocument* document, UID masterPage) {
+    IDataBase* db = document ? document->GetDocDataBase() : nullptr;
+    InterfacePtr<IMasterSpreadList> masters(document, UseDefaultIID());
+    if (!db || !masters || !LayoutUtils::IsMasterPage(UIDRef(db, masterPage))) return false;
+    const UIDRef master = LayoutUtils::GetSpread(UIDRef(db, masterPage));
+    UIDList inUseTest(master);
+    for (int32 i = 0; i < masters->GetMasterSpreadCount(); ++i) {
+        const UID other = masters->GetNthMasterSpreadUID(i);
+        if (other != master.GetUID() && LayoutUtils::IsBasedOn(db, other, master.GetUID())) inUseTest.Append(other);
+    }
+    return LayoutUtils::CountPagesUsingMasters(inUseTest) > 0;
+}
+
 bool TransformItemRect(int32 kind, const UIDRef& item, const PMRect& rect, PMRect* out) {
     if (!out || (kind != kItemRectPage && kind != kItemRectSpread)) return false;
     PMMatrix unused;
@@ -288,5 +303,15 @@ int32 RecomposeDocumentOfItem(const UIDRef& item, int16 markAll) {
     if (!db || !DocumentManager::FindDocument(db)) return 0;
     if (markAll) (void)TextComposer::MarkDocumentForRecompose(db);
     (void)TextComposer::RecomposeDocument(db);  // the number of stories composed
+    return 0;
+}
+
+int16 IsFrontViewOnMaster(IDocument* document, bool* onMaster) {
+    if (onMaster) *onMaster = false;
+    IDataBase* db = document ? document->GetDocDataBase() : nullptr;
+    IPMUnknown* view = db ? LayoutViews::GetView(db) : nullptr;
+    InterfacePtr<ILayoutControlData> control(view, UseDefaultIID());
+    if (!control) return 1;
+    if (onMaster) *onMaster = LayoutUtils::IsMasterPage(UIDRef(db, control->GetPage()));
     return 0;
 }

@@ -11,7 +11,12 @@
 #include "WideString.h"
 
 class IDataBase;
+class IDocument;
 class ITextModel;
+
+// Whether the layout view of `document` shows a master page: 0 with `*onMaster` (when given) set
+// accordingly; 1, with false, when there is no document or it has no layout view.
+[[nodiscard]] int16 IsFrontViewOnMaster(IDocument* document, bool* onMaster);
 
 constexpr int16 kStoryOfFrameText = 0;  // the text the frame shows in its columns
 constexpr int16 kStoryOfPathText = 1;   // the text set along the frame's path
@@ -58,6 +63,10 @@ void FindPagePositionInSpread(IDataBase* db, int32 pageIndex, int32* spreadIndex
 // The UID of the page that owns the item; an anchored or inline item climbs to the page item that
 // holds its story first. kInvalidUID for an item on the pasteboard or without a page.
 UID GetOwnerPageUID(const UIDRef& item);
+
+// Whether the master of the master page `masterPage`, or a master based on it, is applied to at
+// least one page of the document. False for a page that is no master page of the document.
+bool IsPageMasterInUse(IDocument* document, UID masterPage);
 
 // Whether text of the story lies beyond what its frames show: `*overset` (when given) is set to 1
 // when it does, else 0. With `recompose` not 0 the story is composed through its end first; with 0

@@ -1,6 +1,8 @@
 // The text merge walker; see PullStoryCallback.h.
 #include "PullStoryCallback.h"
 
+#include "CatalogRunner.h"
+
 #include "ActionFrames.h"
 #include "AssetCollection.h"
 #include "BarcodeLinks.h"
@@ -109,6 +111,9 @@ int32 TGPXPullStoryCallback::WalkPageItem(IDataBase* db, UID item, IStoryCallbac
 FirstOnLinkTracker& TGPXPullStoryCallback::TrackerFor(ITextModel* story) {
     IDataBase* db = ::GetUIDRef(story).GetDataBase();
     const UIDRef document(db, db ? db->GetRootUID() : kInvalidUID);
+    // During a catalog merge the merge's tracker serves every walker of every sweep.
+    FirstOnLinkTracker* published = GetMergeFirstOnLinkTracker();
+    if (published && published->GetDocument() == document) return *published;
     if (!tracker || trackerDocument != document) {
         tracker = std::make_unique<FirstOnLinkTracker>(document);
         trackerDocument = document;
@@ -488,7 +493,7 @@ int32 TGPXPullStoryCallback::OnStoryDone(ITextModel* story) {
     if (const int32 err = EvaluateVariableTables(storyRef); err != 0) return err;
     UIDRef textFrame;
     GetTextFrameOfItem(tagFrame, &textFrame);
-    if (textFrame.IsValid() && TextFrameNeedsRecompose(tagFrame)) SetRecomposeFlag(GetRecomposeFlag() | 1);
+    if (textFrame.IsValid() && TextFrameNeedsRecompose(tagFrame)) SetRecomposeFlag(static_cast<uint8>(GetRecomposeFlag() | 1));
     if (textFrame.IsValid() && MainPrefs.Get(kPrefCopyFitModulePresent) && MainPrefs.Get(kPrefCopyFitOn)) {
         int16 fitted = 0;
         if (MainPrefs.Get(kPrefCopyFitMethod) == kCopyFitFitMode) {

@@ -93,6 +93,9 @@ protected:
         names = {{threaded.GetUID(), "T"},      {a.GetUID(), "A"}, {b.GetUID(), "B"},
                  {anchoredStory.GetUID(), "I"}, {c.GetUID(), "C"}, {masterStory.GetUID(), "S"},
                  {m.GetUID(), "M"},             {loose.GetUID(), "L"}};
+        // The story walker is handed the text-column item of the frame where the story begins.
+        for (const auto& [frame, name] : {std::pair{a, "A"}, {c, "C"}, {m, "M"}})
+            names[TextUtils::GetMultiColumnItem(frame).GetUID()] = std::string(name) + " cols";
     }
     void TearDown() override {
         FreeProgressState();
@@ -111,6 +114,10 @@ protected:
         return frame;
     }
     std::string Whole(const UIDRef& story) const { return "0+" + std::to_string(TextUtils::GetTotalLength(story)); }
+    // What the document walk hands over: the story without its closing return.
+    std::string Walked(const UIDRef& story) const {
+        return "0+" + std::to_string(TextUtils::GetTotalLength(story) - 1);
+    }
 
     UIDRef threaded, a, b, anchoredStory, c, masterStory, m, loose;
     Names names;
@@ -120,14 +127,14 @@ TEST_F(DocumentWalkTest, EachStoryIsWalkedOnceWholeAtItsFirstFrameAnchoredItemsI
     Log log;
     NamingFrameCallback frames(log, names);
     NamingStoryCallback stories(log, names);
-    EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &frames, &stories), 0);
-    EXPECT_EQ(log, (Log{"frame B", "frame A", "story T at A " + Whole(threaded), "done T", "frame C",
-                        "story I at C " + Whole(anchoredStory), "done I", "frame M",
-                        "story S at M " + Whole(masterStory), "done S"}));
+    EXPECT_EQ(WalkWholeDocument(fDB, &frames, &stories), 0);
+    EXPECT_EQ(log, (Log{"frame B", "frame A", "story T at A cols " + Walked(threaded), "done T", "frame C",
+                        "story I at C cols " + Walked(anchoredStory), "done I", "frame M",
+                        "story S at M cols " + Walked(masterStory), "done S"}));
 
     SCOPED_TRACE("without a story walker the frames alone");
     log.clear();
-    EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &frames), 0);
+    EXPECT_EQ(WalkWholeDocument(fDB, &frames), 0);
     EXPECT_EQ(log, (Log{"frame B", "frame A", "frame C", "frame M"}));
 }
 
@@ -154,13 +161,13 @@ TEST_F(DocumentWalkTest, ATagThreadedThroughTwoFramesIsOneTagRunOfTheFirst) {
     Log log;
     NamingFrameCallback frames(log, names);
     TagRunCallback stories;
-    EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &frames, &stories), 0);
+    EXPECT_EQ(WalkWholeDocument(fDB, &frames, &stories), 0);
     // The base names a tag run's frame by the multi-column item that shows its first character.
     EXPECT_EQ(stories.runs,
               std::vector<std::string>{"2+16 in " + std::to_string(TextUtils::GetMultiColumnItem(a).GetUID().Get())});
 }
 
-TEST_F(DocumentWalkTest, AStoryAnswerTheStopFlagOrAWalkerNotReadyEndsTheWalk) {
+TEST_F(DocumentWalkTest, TheStopFlagOrAWalkerNotReadyEndsTheWalkAStoryAnswerDoesNot) {
     struct Case {
         const char* name;
         UID storyAnswerAt;
@@ -171,8 +178,10 @@ TEST_F(DocumentWalkTest, AStoryAnswerTheStopFlagOrAWalkerNotReadyEndsTheWalk) {
         Log log;
     };
     const Case cases[] = {
-        {"the threaded story answers 9", threaded.GetUID(), kInvalidUID, 0, 0, 9,
-         {"frame B", "frame A", "story T at A " + Whole(threaded), "done T"}},
+        {"a story walker's answer does not end the walk", threaded.GetUID(), kInvalidUID, 0, 0, 0,
+         {"frame B", "frame A", "story T at A cols " + Walked(threaded), "done T", "frame C",
+          "story I at C cols " + Walked(anchoredStory), "done I", "frame M", "story S at M cols " + Walked(masterStory),
+          "done S"}},
         {"the stop flag set at the first frame keeps its story unwalked", kInvalidUID, a.GetUID(), 0, 0, 0,
          {"frame B", "frame A"}},
         {"a story walker that is not ready", kInvalidUID, kInvalidUID, 0, 4, 4, {}},
@@ -187,7 +196,7 @@ TEST_F(DocumentWalkTest, AStoryAnswerTheStopFlagOrAWalkerNotReadyEndsTheWalk) {
         frames.stopFlagAt = test.stopFlagAt;
         frames.SetStatus(test.frameStatus);
         stories.SetStatus(test.storyStatus);
-        EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &frames, &stories), test.result);
+        EXPECT_EQ(WalkWholeDocument(fDB, &frames, &stories), test.result);
         EXPECT_EQ(log, test.log);
     }
 }
@@ -196,7 +205,7 @@ TEST_F(DocumentWalkTest, ForEachStoryWalksTheStoryListInOrderWithoutFramesUntilA
     {
         Log log;
         NamingStoryCallback stories(log, names);
-        EXPECT_EQ(ForEachStory(fDB, &stories), 0);
+        EXPECT_EQ(ForEachStory(fDB->GetDocument(), &stories), 0);
         Log expected;
         for (const UIDRef& story : {threaded, anchoredStory, masterStory, loose}) {
             const std::string name = names.at(story.GetUID());
@@ -210,7 +219,7 @@ TEST_F(DocumentWalkTest, ForEachStoryWalksTheStoryListInOrderWithoutFramesUntilA
         Log log;
         NamingStoryCallback stories(log, names);
         stories.answerAt = anchoredStory.GetUID();
-        EXPECT_EQ(ForEachStory(fDB, &stories), 9);
+        EXPECT_EQ(ForEachStory(fDB->GetDocument(), &stories), 9);
         EXPECT_EQ(log, (Log{"story T at none " + Whole(threaded) + " no flag", "done T",
                             "story I at none " + Whole(anchoredStory) + " no flag", "done I"}));
     }
@@ -219,7 +228,7 @@ TEST_F(DocumentWalkTest, ForEachStoryWalksTheStoryListInOrderWithoutFramesUntilA
         Log log;
         NamingStoryCallback stories(log, names);
         stories.SetStatus(2);
-        EXPECT_EQ(ForEachStory(fDB, &stories), 2);
+        EXPECT_EQ(ForEachStory(fDB->GetDocument(), &stories), 2);
         EXPECT_TRUE(log.empty());
     }
 }

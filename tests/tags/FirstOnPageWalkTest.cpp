@@ -231,7 +231,7 @@ TEST_F(FirstOnPageWalkTest, KeyCollectorsListWholeKeysOfFramesAndText) {
         PMString list;
         TGPXCollectFrameLinkKeysCallback walker(0, PMString(), c.kind, &list, PMString(";"), c.duplicates);
         ASSERT_EQ(walker.GetStatus(), 0);
-        EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &walker), 0);
+        EXPECT_EQ(WalkWholeDocument(fDB, &walker), 0);
         EXPECT_EQ(list.GetUTF8String(), c.expected);
     }
 

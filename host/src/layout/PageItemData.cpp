@@ -7,6 +7,7 @@
 
 #include "IAdornmentList.h"
 #include "IGeometry.h"
+#include "IItemListUtils.h"
 #include "IItemTransform.h"
 #include "IPMStream.h"
 #include "IPageItemData.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 namespace hostimpl {
 namespace layout {
@@ -355,6 +357,29 @@ public:
     }
 };
 
+// The published lists, by database; a closing document's goes with it.
+std::map<IDataBase*, UIDList>& PublishedItemLists() {
+    static std::map<IDataBase*, UIDList> lists;
+    return lists;
+}
+
+void ForgetItemListOfClosingDocument(IDataBase* db) { PublishedItemLists().erase(db); }
+
+class ItemListUtils : public CPMUnknown<IItemListUtils> {
+public:
+    explicit ItemListUtils(BossObject* boss) : CPMUnknown<IItemListUtils>(boss) {}
+    UIDList GetItemList(IDataBase* db) const override {
+        const auto it = PublishedItemLists().find(db);
+        return it == PublishedItemLists().end() ? UIDList(db) : it->second;
+    }
+    void SetItemList(const UIDList& items) override {
+        if (!items.GetDataBase()) return;
+        if (items.IsEmpty()) return ClearItemList(items.GetDataBase());
+        PublishedItemLists()[items.GetDataBase()] = items;
+    }
+    void ClearItemList(IDataBase* db) override { PublishedItemLists().erase(db); }
+};
+
 }  // namespace
 
 void RegisterPageItemData(Registry& reg) {
@@ -368,6 +393,7 @@ void RegisterPageItemData(Registry& reg) {
     reg.RegisterImplementation(Impl<ClassIDData>(kClassIDDataImpl), host);
     reg.RegisterImplementation(Impl<LayoutCmdData>(kLayoutCmdDataImpl), host);
     reg.RegisterImplementation(Impl<LockUtils>(kLockUtilsImpl), host);
+    reg.RegisterImplementation(Impl<ItemListUtils>(kItemListUtilsImpl), host);
     reg.RegisterImplementation(PersistentImpl<PlacedContentAttrs>(kPlacedContentAttributesImpl), host);
     reg.RegisterImplementation(Impl<ItemTransform>(kItemTransformImpl), host);
     reg.RegisterImplementation(Impl<PageBoundsUtility>(kPageBoundsUtilityImpl), host);
@@ -399,7 +425,11 @@ void RegisterPageItemData(Registry& reg) {
                         {IID_IPLACEDCONTENTATTRIBUTES, kPlacedContentAttributesImpl}},
                        {}},
                       host);
-    reg.RegisterAddIn({kSessionBoss, {{IID_ILOCKUTILS, kLockUtilsImpl}, {IID_IPAGEBOUNDSUTILITY, kPageBoundsUtilityImpl}}});
+    reg.RegisterAddIn({kSessionBoss,
+                       {{IID_ILOCKUTILS, kLockUtilsImpl},
+                        {IID_IPAGEBOUNDSUTILITY, kPageBoundsUtilityImpl},
+                        {IID_IITEMLISTUTILS, kItemListUtilsImpl}}});
+    AddDocumentCloseHook(&ForgetItemListOfClosingDocument);
 }
 
 }  // namespace layout
