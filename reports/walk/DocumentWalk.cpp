@@ -1,7 +1,6 @@
 #include "DocumentWalk.h"
 
 #include "DocumentLayout.h"
-#include "PageItemInfo.h"
 #include "DocumentUtilities.h"
 #include "IDataBase.h"
 #include "IDocument.h"
@@ -9,12 +8,13 @@
 #include "IItemListUtils.h"
 #include "ILayerList.h"
 #include "IMasterSpreadList.h"
+#include "ISession.h"
 #include "ISpreadList.h"
 #include "ITextFrame.h"
 #include "ITextModel.h"
-#include "ISession.h"
 #include "LayoutUtils.h"
 #include "MainPrefsBlock.h"
+#include "PageItemInfo.h"
 #include "PreflightAssets.h"
 #include "TextIDs.h"
 
