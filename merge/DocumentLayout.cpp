@@ -177,51 +177,6 @@ int16 CheckStoryOverset(const UIDRef& story, int16 recompose, int16* overset, co
     return 0;
 }
 
-void FindPagePositionInSpread(IDataBase* db, int32 pageIndex, int32* spreadIndex, int32* pageInSpread) {
-    if (spreadIndex) *spreadIndex = -1;
-    if (pageInSpread) *pageInSpread = -1;
-    if (!db || pageIndex < 0 || pageIndex >= LayoutUtils::GetPageCount(db)) return;
-    const UIDRef page = LayoutUtils::GetNthPage(db, pageIndex);
-    const UIDRef spread = LayoutUtils::GetSpread(page);
-    InterfacePtr<ISpread> pages(spread, UseDefaultIID());
-    if (!pages) return;
-    if (spreadIndex) *spreadIndex = LayoutUtils::GetSpreadIndex(spread);
-    if (pageInSpread) *pageInSpread = pages->GetPageIndex(page.GetUID());
-}
-
-UID GetOwnerPageUID(const UIDRef& item) {
-    UIDRef owner = item;
-    // Anchored items lie in their story's frame; each step climbs one level of nesting.
-    while (owner.IsValid() && TextUtils::IsAnchored(owner)) owner = TextUtils::GetOwnerPageItem(owner);
-    if (!owner.IsValid()) return kInvalidUID;
-    const UIDRef page = LayoutUtils::GetOwnerPage(owner);
-    // An item on the pasteboard is owned by its spread, not by a page.
-    InterfacePtr<ISpread> spread(page, UseDefaultIID());
-    return page.IsValid() && !spread ? page.GetUID() : kInvalidUID;
-}
-
-bool IsPageMasterInUse(IDocument* document, UID masterPage) {
-    IDataBase* db = document ? document->GetDocDataBase() : nullptr;
-    InterfacePtr<IMasterSpreadList> masters(document, UseDefaultIID());
-    if (!db || !masters || !LayoutUtils::IsMasterPage(UIDRef(db, masterPage))) return false;
-    const UIDRef master = LayoutUtils::GetSpread(UIDRef(db, masterPage));
-    UIDList inUseTest(master);
-    for (int32 i = 0; i < masters->GetMasterSpreadCount(); ++i) {
-        const UID other = masters->GetNthMasterSpreadUID(i);
-        if (other != master.GetUID() && LayoutUtils::IsBasedOn(db, other, master.GetUID())) inUseTest.Append(other);
-    }
-    return LayoutUtils::CountPagesUsingMasters(inUseTest) > 0;
-}
-
-bool TransformItemRect(int32 kind, const UIDRef& item, const PMRect& rect, PMRect* out) {
-    if (!out || (kind != kItemRectPage && kind != kItemRectSpread)) return false;
-    PMMatrix unused;
-    if (!LayoutUtils::GetTransform(item, CoordinateSpace::kInner, static_cast<CoordinateSpace>(kind), unused))
-        return false;
-    *out = LayoutUtils::TransformItemRect(item, rect, CoordinateSpace::kInner, static_cast<CoordinateSpace>(kind));
-    return true;
-}
-
 void GetFrameContainingTextIndex(const UIDRef& story, int32 index, UIDRef* frame) {
     if (!frame) return;
     const UIDRef shown = TextComposer::GetFrameAt(story, index);
@@ -303,15 +258,5 @@ int32 RecomposeDocumentOfItem(const UIDRef& item, int16 markAll) {
     if (!db || !DocumentManager::FindDocument(db)) return 0;
     if (markAll) (void)TextComposer::MarkDocumentForRecompose(db);
     (void)TextComposer::RecomposeDocument(db);  // the number of stories composed
-    return 0;
-}
-
-int16 IsFrontViewOnMaster(IDocument* document, bool* onMaster) {
-    if (onMaster) *onMaster = false;
-    IDataBase* db = document ? document->GetDocDataBase() : nullptr;
-    IPMUnknown* view = db ? LayoutViews::GetView(db) : nullptr;
-    InterfacePtr<ILayoutControlData> control(view, UseDefaultIID());
-    if (!control) return 1;
-    if (onMaster) *onMaster = LayoutUtils::IsMasterPage(UIDRef(db, control->GetPage()));
     return 0;
 }

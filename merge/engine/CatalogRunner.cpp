@@ -25,6 +25,7 @@
 #include "MainPrefsBlock.h"
 #include "MergeLaunch.h"
 #include "Messages.h"
+#include "PageItemInfo.h"
 #include "PStrings.h"
 #include "ProcessDocCallback.h"
 #include "PullFrameCallback.h"

@@ -9,6 +9,7 @@
 #include "IDocument.h"
 #include "MainPrefsBlock.h"
 #include "MergeDialogs.h"
+#include "PageItemInfo.h"
 #include "PStrings.h"
 #include "TagBlocks.h"
 

@@ -253,6 +253,8 @@ std::vector<StringEntry> NamedStrings() {
         // ---- Run state -----------------------------------------------------------------
         {"0x1B9E00kTGPXErrorReplaceableParamErrorStringMemory",
          "There is not enough memory for the message details. Messages will be shown without them."},
+        {"0x1B9E00kTGPXLeftPasteboardString", "Left pasteboard"},
+        {"0x1B9E00kTGPXRightPasteboardString", "Right pasteboard"},
         {"0x1B9E00kTGPXMonthJanuary", "January"},
         {"0x1B9E00kTGPXMonthFebruary", "February"},
         {"0x1B9E00kTGPXMonthMarch", "March"},

@@ -8,12 +8,13 @@
 #include "IItemListUtils.h"
 #include "ILayerList.h"
 #include "IMasterSpreadList.h"
+#include "ISession.h"
 #include "ISpreadList.h"
 #include "ITextFrame.h"
 #include "ITextModel.h"
-#include "ISession.h"
 #include "LayoutUtils.h"
 #include "MainPrefsBlock.h"
+#include "PageItemInfo.h"
 #include "PreflightAssets.h"
 #include "TextIDs.h"
 
@@ -181,7 +182,7 @@ int32 VisitPageItem(const WalkParams& walk, UIDRef item, bool createdPass) {
     if (!hierarchy) return 0;
     IDataBase* db = item.GetDataBase();
     if (!db) return 1;
-    ClassID cls = db->GetClass(item.GetUID());
+    const ClassID cls = db->GetClass(item.GetUID());
 
     if (!createdPass) {
         if (IsCreatedItem(walk, item.GetUID())) return 0;  // visited in the created-items pass
@@ -194,8 +195,7 @@ int32 VisitPageItem(const WalkParams& walk, UIDRef item, bool createdPass) {
         result = CallFrameWalker(walk, &item);
     } else if (cls == kSplineItemBoss || cls == kMultiColumnItemBoss) {
         if (IsFilteredOut(walk, item)) return 0;
-        if (cls == kMultiColumnItemBoss) return VisitTextColumnItem(walk, item);
-        result = VisitFrame(walk, &item);
+        result = cls == kMultiColumnItemBoss ? VisitTextColumnItem(walk, item) : VisitFrame(walk, &item);
     }
 
     if (result != 0 || Stopped(walk) || !ExistsInDB(item)) return result;
