@@ -44,8 +44,8 @@ public:
     // Applies the queued tints, then the other queued attributes, each as one command over the item,
     // and empties both queues. Returns the first failing command's error code (a command that fails
     // changes nothing; the other one still runs), kNothingQueued when nothing was queued, else
-    // kSuccess. kNothingQueued is the host's kFailure: only a caller that queued nothing gets it
-    // without a failure.
+    // kSuccess. kNothingQueued is the host's kFailure; the host refuses attribute values with
+    // kInvalidParameterError, so a queue of values it does not take never reads as an empty one.
     [[nodiscard]] ErrorCode ApplyAttributes();
 
 private:
