@@ -744,6 +744,13 @@ TEST_F(PullFrameCallbackTest, WhileAssetsAreCollectedNothingIsPlacedAndUsesAreCo
     const UIDRef missing = Frame(FrameContent::kGraphic);
     Link(missing, "k2", "Photo");
     for (const UIDRef& frame : {found, found, missing}) EXPECT_EQ(Merge(frame, TGPXFrameCallback::kPassOtherFrames), 1);
+    // The pre-flight list names each asset once for its link, however often the link met it.
+    std::vector<std::string> rows;
+    PreflightRowTexts row;
+    for (int32 i = 0; GetPreflightRowTexts(i, 0, &row) != 0; ++i)
+        rows.push_back(row.fileName.GetUTF8String() + "|" + row.linkName.GetUTF8String() + "|" +
+                       row.status.GetUTF8String() + "|" + row.resolvedPath.GetUTF8String());
+    EXPECT_EQ(rows, (std::vector<std::string>{png + "|Photo|OK|" + png, "/nowhere/gone.png|Photo|Missing|"}));
     ASSERT_EQ(EndAssetCollection(0), 0);
     EXPECT_EQ(gEngineState.RunStatus, 0);
     EXPECT_FALSE(ContentOf(found).IsValid());
