@@ -149,7 +149,7 @@ int16 TGPXPullStoryCallback::OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* t
     // Each run starts with the document's text option left alone: only a barcode link's own
     // replacement may switch it off.
     textOption = 0;
-    assetStatus = AssetFetchStatus();
+    assetStatus = AssetInfo();
     assetIndex = -1;
     price = PriceRun();
     oldText.clear();
@@ -425,8 +425,10 @@ int16 TGPXPullStoryCallback::ReportLink(int16 status) {
     if (status != 0) return status;
     const int16 dataType = definition ? definition->Get(kDefDataType) : int16(kDataSingleByte);
     const unsigned char* extraction = state.extractionRecord ? state.extractionRecord->name : nullptr;
-    if (const int16 err = CollectAsset(extraction, kCollectedTextAsset, reinterpret_cast<const char*>(state.data),
-                                       state.data ? state.dataLength : 0, dataType, assetIndex, 0);
+    const int32 recordType = state.extractionRecord ? state.extractionRecord->type : 0;
+    if (const int16 err = CollectAsset(extraction, recordType, kCollectedTextAsset,
+                                       reinterpret_cast<const char*>(state.data), state.data ? state.dataLength : 0,
+                                       dataType, assetIndex, nullptr, 0);
         err != 0)
         return err;
     if (!IsLinkReportActive()) return 0;

@@ -492,6 +492,7 @@ TEST_F(FrameCallbacksTest, AControlBoxIsMarkedAndUnmarked) {
         EXPECT_EQ(attributes.strokeSwatch, WorkspaceUtils::FindSwatch(fDB, PMString(swatch)));
         EXPECT_EQ(attributes.strokeWeight, 5);
         EXPECT_EQ(attributes.fillTint, 20);
+        EXPECT_EQ(attributes.strokeType, kDashedPathStrokerBoss);
         EXPECT_TRUE(attributes.nonPrinting);
         EXPECT_TRUE(LayoutUtils::HasAdornment(frame, kControlBoxAdornmentClass));
         EXPECT_EQ(Label(frame), name);
@@ -499,7 +500,11 @@ TEST_F(FrameCallbacksTest, AControlBoxIsMarkedAndUnmarked) {
         ASSERT_EQ(RemoveControlBox(frame), 0);
         EXPECT_EQ(BoxKind(frame), "-");
         EXPECT_FALSE(LayoutUtils::HasAdornment(frame, kControlBoxAdornmentClass));
-        EXPECT_FALSE(style->GetAttributes().nonPrinting);
+        const GraphicAttributes unmarked = style->GetAttributes();
+        EXPECT_FALSE(unmarked.nonPrinting);
+        EXPECT_EQ(unmarked.fillSwatch, WorkspaceUtils::FindSwatch(fDB, PMString(kNoneSwatchName)));
+        EXPECT_EQ(unmarked.strokeWeight, 0);
+        EXPECT_EQ(unmarked.strokeType, kSolidPathStrokerBoss);
         EXPECT_EQ(Label(frame), name);
     }
 }

@@ -72,16 +72,13 @@ public:
     GraphicAttributes GetAttributes() const override { return fAttr; }
     void SetAttributes(const GraphicAttributes& a, uint32 mask) override {
         GraphicAttributes next = fAttr;
-        if (mask & GraphicAttributes::kFill) {
-            next.fillSwatch = a.fillSwatch;
-            next.fillTint = a.fillTint;
-        }
-        if (mask & GraphicAttributes::kStroke) {
-            next.strokeSwatch = a.strokeSwatch;
-            next.strokeTint = a.strokeTint;
-        }
+        if (mask & GraphicAttributes::kFillColor) next.fillSwatch = a.fillSwatch;
+        if (mask & GraphicAttributes::kFillTint) next.fillTint = a.fillTint;
+        if (mask & GraphicAttributes::kStrokeColor) next.strokeSwatch = a.strokeSwatch;
+        if (mask & GraphicAttributes::kStrokeTint) next.strokeTint = a.strokeTint;
         if (mask & GraphicAttributes::kStrokeWeight) next.strokeWeight = a.strokeWeight;
         if (mask & GraphicAttributes::kNonPrinting) next.nonPrinting = a.nonPrinting;
+        if (mask & GraphicAttributes::kStrokeType) next.strokeType = a.strokeType;
         if (next == fAttr) return;
         PreDirty();
         fAttr = next;
@@ -93,10 +90,15 @@ public:
         s->XferReal(fAttr.strokeTint);
         s->XferReal(fAttr.strokeWeight);
         s->XferBool(fAttr.nonPrinting);
+        uint32 strokeType = fAttr.strokeType.Get();
+        s->XferUInt32(strokeType);
+        fAttr.strokeType = ClassID(strokeType);
         if (s->IsReading() && s->GetError() == kSuccess &&
             !(std::isfinite(fAttr.fillTint) && std::isfinite(fAttr.strokeTint) && std::isfinite(fAttr.strokeWeight))) {
             s->MarkDamaged("the item's tints or stroke weight are not finite numbers");
         }
+        if (s->IsReading() && s->GetError() == kSuccess && !IsStrokeType(fAttr.strokeType))
+            s->MarkDamaged("the item's stroke type is no stroke type");
     }
 
 private:

@@ -436,6 +436,7 @@ TEST_F(LayoutRoundTrip, SavedLayoutReopensEqualInANewSession) {
     attr.fillTint = 40;
     attr.strokeWeight = 2.5;
     attr.nonPrinting = true;
+    attr.strokeType = kDashedPathStrokerBoss;
     ASSERT_EQ(LayoutUtils::SetGraphicAttributes(List({text}), attr), kSuccess);
     ASSERT_EQ(LayoutUtils::SetLocked(List({image}), true), kSuccess);
     ASSERT_EQ(LayoutUtils::AddAdornment(List({group, text}), ClassID(0xE2C07)), kSuccess);
