@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <utility>
+#include <vector>
 
 namespace {
 
@@ -149,10 +149,6 @@ int16 RunLineLengthTest(RecordDefinition* definition, OpenDataSource* source, in
     if (status != 0) stop = 1;
     return status;
 }
-
-// Staged: results set directly, in place of a run of the test over a data source; tests that need
-// given results without data set them here.
-void SetLineTestResults(std::vector<LineTestEntry> entries) { Results() = std::move(entries); }
 
 void ClearLineTestResults() {
     Results().clear();
