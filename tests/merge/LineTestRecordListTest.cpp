@@ -5,6 +5,7 @@
 
 #include "LineLengthTest.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,19 @@ TEST_F(LineTestRecordListTest, ANameTheDefinitionDoesNotHaveFindsNoRecord) {
     EXPECT_EQ(FindLineTestRecord(PStr("C").data()), 7);
     for (const char* other : {"", "c", "CC", "Key"}) EXPECT_EQ(FindLineTestRecord(PStr(other).data()), -1) << other;
     EXPECT_EQ(FindLineTestRecord(nullptr), -1);
+}
+
+// A range that ends at the largest record number is tested to its last record and no further:
+// there is no such record, so each field is reported and keeps the range's first record.
+TEST_F(LineTestRecordListTest, ARangeEndingAtTheLargestRecordNumberEndsThere) {
+    constexpr int32 kLast = std::numeric_limits<int32>::max();
+    int16 stopped = -1;
+    ASSERT_EQ(RunLineLengthTest(fDefinition, fSource, 0, kLast, 1, 0, 1, &stopped, 0), 0);
+    EXPECT_EQ(stopped, 0);
+    EXPECT_EQ(FindLineTestRecord(PStr("A").data()), kLast);
+    EXPECT_EQ(FindLineTestRecord(PStr("E").data()), kLast);
+    EXPECT_EQ(AlertLog::Entries().size(), 5u) << "one report per field";
+    AlertLog::Clear();
 }
 
 }  // namespace
