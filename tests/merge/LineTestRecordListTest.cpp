@@ -3,8 +3,11 @@
 // record by name.
 #include "data/DataEngineFixture.h"
 
+#include "IDocument.h"
 #include "LineLengthTest.h"
+#include "Reports.h"
 
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -110,6 +113,24 @@ TEST_F(LineTestRecordListTest, ListsEachRecordTheTestFoundOnceInRecordOrder) {
     ClearLineTestResults();
     EXPECT_EQ(CountLineTestRecords(), 0);
     EXPECT_EQ(FindLineTestRecord(PStr("A").data()), -1);
+}
+
+// The record list takes the variable-link report's place in front of a document: building it
+// empties the report then, and only then.
+TEST_F(LineTestRecordListTest, BuildingTheListEmptiesTheLinkReportOfTheFrontDocument) {
+    RunLongestTest(0, 8);
+    dbLinkRec link;
+    std::memset(&link, 0, sizeof link);
+    ASSERT_EQ(AddVariableLinkReportEntry(fDefinition, link, VariableLinkPlace(), 0, 1, nullptr, 0), 0);
+    BuildLineTestRecordList();
+    EXPECT_EQ(CountVariableLinkReportEntries(), 1) << "no document in front";
+
+    IDocument* front = DocumentManager::NewDocument(PMString("Front"));
+    ASSERT_NE(front, nullptr);
+    BuildLineTestRecordList();
+    EXPECT_EQ(CountVariableLinkReportEntries(), 0);
+    EXPECT_EQ(ListedRecords(), (std::vector<int32>{1, 3, 7}));
+    EXPECT_EQ(DocumentManager::CloseDocument(front), kSuccess);
 }
 
 TEST_F(LineTestRecordListTest, ANameTheDefinitionDoesNotHaveFindsNoRecord) {
