@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <utility>
+#include <vector>
 
 namespace {
 
@@ -91,7 +91,10 @@ int16 RunLineLengthTest(RecordDefinition* definition, OpenDataSource* source, in
         entry.recordNumber = firstRecord;
         std::memcpy(link.extractionRecord, record->name, std::min<size_t>(sizeof link.extractionRecord, sizeof record->name));
 
-        for (int32 g = firstRecord; g < firstRecord + recordCount; ++g) {
+        // The range may end at the largest record number: its end is counted past it in 64 bits.
+        const int64 end = int64{firstRecord} + recordCount;
+        for (int64 next = firstRecord; next < end; ++next) {
+            const int32 g = static_cast<int32>(next);
             SetKey(link, g);
             LinkFetch fetch;
             fetch.definition = definition;
@@ -149,10 +152,6 @@ int16 RunLineLengthTest(RecordDefinition* definition, OpenDataSource* source, in
     if (status != 0) stop = 1;
     return status;
 }
-
-// Staged: results set directly, in place of a run of the test over a data source; tests that need
-// given results without data set them here.
-void SetLineTestResults(std::vector<LineTestEntry> entries) { Results() = std::move(entries); }
 
 void ClearLineTestResults() {
     Results().clear();

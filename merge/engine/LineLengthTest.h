@@ -7,8 +7,6 @@
 #include "PMString.h"
 #include "PMTypes.h"
 
-#include <vector>
-
 struct OpenDataSource;
 struct RecordDefinition;
 
@@ -31,8 +29,6 @@ struct LineTestEntry {
 [[nodiscard]] int16 RunLineLengthTest(RecordDefinition* definition, OpenDataSource* source, int16 utf8,
                                       int32 firstRecord, int32 recordCount, int16 measure, int16 longest,
                                       int16* stopped, int16 status);
-// Replaces the results (in the definition's order of extraction records).
-void SetLineTestResults(std::vector<LineTestEntry> entries);
 // Empties the results; a line test run calls it when it is finished.
 void ClearLineTestResults();
 // The record of the first result whose name equals `name` (length-prefixed, platform text), or -1

@@ -58,9 +58,11 @@ int32 TGPXProcessDocCallback::ProcessItem(std::string file, const UIDRef* docume
     PMString suffix;
     PStrToPMString(suffix, suffixText, 0);
     const std::string suffixUTF8 = suffix.GetUTF8String();
-    // A suffix is part of a file name: one that names a folder would save the copy elsewhere.
+    // A suffix is part of a file name: one that names a folder would save the copy elsewhere, one
+    // holding a NUL would end the path before the extension, and the empty one would name the
+    // document's own file, which the copy never replaces.
     ErrorCode saved = kFailure;
-    if (suffixUTF8.find('/') == std::string::npos)
+    if (!suffixUTF8.empty() && suffixUTF8.find_first_of(std::string("/\0", 2)) == std::string::npos)
         saved = DocumentManager::SaveAsDocument(doc, ProcessedCopyPath(file, suffixUTF8));
     if (saved == kSuccess) return 0;
     gEngineState.RunStatus = kProcessedCopyNotSaved;

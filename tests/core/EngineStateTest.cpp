@@ -10,6 +10,7 @@
 #include "CurrentDefinitionState.h"
 #include "ErrorFile.h"
 #include "HostFixture.h"
+#include "data/DataEngineFixture.h"
 #include "ImportProviders.h"
 #include "MemoryShims.h"
 #include "TestHelpers.h"
@@ -66,7 +67,6 @@ TEST_F(EngineStateTest, InitResetsEveryFieldAndTwiceKeepsTwelveMonths) {
     job.jobString = PMString("job");
     job.thirdValue = 3;
     SetOutputJobParameters(job);
-    SetLineTestResults({LineTestEntry{PMString("Name"), 120, 7}});
     ASSERT_EQ(SetErrorFilePath((fRoot / "errors.txt").c_str()), 0);
 
     AlertLog::Clear();
@@ -92,8 +92,6 @@ TEST_F(EngineStateTest, InitResetsEveryFieldAndTwiceKeepsTwelveMonths) {
     // The output-module request's job parameters go with the run state.
     EXPECT_FALSE(GetOutputJobParameters().jobString.has_value());
     EXPECT_EQ(GetOutputJobParameters().thirdValue, 0);
-    // So do the results of a line-length test.
-    EXPECT_EQ(FindLineTestRecord(PStr("Name").data()), -1);
     // The language flag is start-up's to decide, not the reset's.
     EXPECT_EQ(s.UIIsEnglish, 0);
     // The tagged-text import is found by its format name.
@@ -165,6 +163,38 @@ TEST_F(EngineStateTest, FreeReleasesBuffersAndForgetsTheCurrentDefinition) {
     // A second release finds nothing to free.
     FreeEngineState();
     EXPECT_EQ(s.MessageParamText, nullptr);
+}
+
+// The results of a line-length test go with the run state: the reset and the release both forget
+// them.
+class EngineStateLineTestTest : public DataEngineFixture {
+protected:
+    void TearDown() override {
+        FreeEngineState();
+        FreeDataSourceState();
+        (void)FreeRecordDefinitions(0);  // given 0 it answers 0
+        DataEngineFixture::TearDown();
+    }
+};
+
+TEST_F(EngineStateLineTestTest, ResetAndReleaseForgetTheLineTestResults) {
+    std::string current;
+    ASSERT_EQ(LoadDefinitionsFile("\"Acme\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n"
+                                  "\t1:\"Key\" 2:\"Name\" fieldName;\r\n\t\"Key\" keyField;\r\n"
+                                  "\t\"Name\" extractionRecord;\r\n\t\t\"Name\" field;\r\n",
+                                  current),
+              0);
+    RecordDefinition* definition = RefreshCurrentDefinition();
+    ASSERT_NE(definition, nullptr);
+    OpenDataSource* source = nullptr;
+    ASSERT_EQ(OpenCommaData(definition, "names.csv", "k0,Al\nk1,Bobby\n", &source), 0);
+    for (void (*forget)() : {&InitEngineState, &FreeEngineState}) {
+        int16 stopped = -1;
+        ASSERT_EQ(RunLineLengthTest(definition, source, 0, 0, 2, 0, 1, &stopped, 0), 0);
+        ASSERT_EQ(FindLineTestRecord(PStr("Name").data()), 1);
+        forget();
+        EXPECT_EQ(FindLineTestRecord(PStr("Name").data()), -1);
+    }
 }
 
 // The name field holds 31 characters: a name of exactly 31 is kept whole, one of 32 loses its last;

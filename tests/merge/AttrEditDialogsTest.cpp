@@ -286,6 +286,25 @@ TEST_F(AttrEditDialogsTest, DefaultsAreSavedAtOkOnlyAndNewRecordsStartFromThem) 
     EXPECT_EQ(Saved(kPrefVarTableEditor), (SavedDefaults{{1, "", 0}, {4, "", 0}}));  // the other kind's
 }
 
+// The defaults button validates first: the contains criterion without its compare text shows the
+// error and keeps nothing as defaults, even when the text is typed before OK.
+TEST_F(AttrEditDialogsTest, ADefaultsPressThatFailsValidationKeepsNoDefaults) {
+    Answer([&](DialogDriver& dialog) {
+        ASSERT_TRUE(dialog.PickItem(fAF.criterion, 1));
+        ASSERT_TRUE(dialog.PickItem(fAF.action, 2));
+        ASSERT_TRUE(dialog.Press(fAF.defaultsButton));
+        EXPECT_EQ(AlertLog::Entries().size(), 1u);
+        ASSERT_TRUE(dialog.Type(fAF.compareText, "Total"));
+        ASSERT_TRUE(dialog.Ok());
+    });
+    ActionFrameAttrRec stored;
+    ASSERT_EQ(EditActionFrame(&stored), AttrEditOutcome::kApplied);
+    EXPECT_EQ(Items(stored.critList), (std::vector<Item>{{2, "Total", 0}}));
+    EXPECT_EQ(Saved(kPrefActionFrameEditor), (SavedDefaults{{1, "", 0}, {1, "", 0}}));
+    ASSERT_EQ(AlertLog::Entries().size(), 1u);
+    EXPECT_EQ(AlertLog::Entries()[0].text, "Type the text that the frame's text must contain.");
+}
+
 // A default compare text fits in 1,023 bytes of UTF-8: one byte more is refused with an error
 // alert and the defaults stay as they were; the record itself takes the long text.
 TEST_F(AttrEditDialogsTest, ADefaultCompareTextLongerThanTheSettingsHoldIsRefused) {

@@ -582,18 +582,20 @@ TEST_F(LinkStepsDataTest, ALineTestLinkFetchesTheRecordTheTestFound) {
     RecordDefinition* definition = RefreshCurrentDefinition();
     ASSERT_NE(definition, nullptr);
     OpenDataSource* source = nullptr;
-    ASSERT_EQ(OpenCommaData(definition, "shop.csv", kShopData, &source), 0);
+    ASSERT_EQ(OpenCommaData(definition, "tested.csv", "k0,Al,9.90\nk1,Bobby,1.00\n", &source), 0);
     fState.definition = definition;
     fState.dataSource = source;
     fState.extractionRecord = nullptr;
     fState.mergeKind = kMergeKindLineTest;
-    SetLineTestResults({{PMString("Price"), 120, 0}, {PMString("Name"), 80, 1}});
+    // The longest names are on record 1; the prices are as long on both, so record 0 keeps them.
+    int16 stopped = -1;
+    ASSERT_EQ(RunLineLengthTest(definition, source, 0, 0, 2, 0, 1, &stopped, 0), 0);
     struct Case {
         const char* link;
         int32 record;
         const char* data;
     };
-    for (const Case& c : {Case{"Name", 1, "Bob"}, Case{"Price", 0, "9.90"}}) {
+    for (const Case& c : {Case{"Name", 1, "Bobby"}, Case{"Price", 0, "9.90"}}) {
         SCOPED_TRACE(c.link);
         SetPStr(fLink.extractionRecord, c.link);
         fState.extractionRecord = nullptr;  // the link's own, as preparing the item finds it
@@ -605,7 +607,7 @@ TEST_F(LinkStepsDataTest, ALineTestLinkFetchesTheRecordTheTestFound) {
     SetPStr(fLink.extractionRecord, "Name");
     fState.extractionRecord = nullptr;
     ASSERT_EQ(FetchLinkStepData(fState, 0), 0);
-    EXPECT_EQ(Data(), "Ann");
+    EXPECT_EQ(Data(), "Al");
 }
 
 // The line test keeps, per extraction record, the record of the longest or shortest finished text

@@ -199,4 +199,30 @@ TEST_F(ProcessDocCallbackTest, AFailedSaveStopsTheBatch) {
     EXPECT_TRUE(fs::is_empty(fFolder / "Price list"));
 }
 
+// A suffix that cannot name a copy beside the file is a failed save: the empty suffix would name
+// the document's own file, and one holding a NUL would end the path before the extension. Nothing
+// is written; 118 is the running status and the batch stops.
+TEST_F(ProcessDocCallbackTest, ASuffixThatNamesNoCopyWritesNothing) {
+    std::string original;
+    const UIDRef doc = OpenBatchDocument("Price list.pmh", &original);
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> suffix;  // length-prefixed
+    } cases[] = {
+        {"empty", {0}},
+        {"a NUL", {2, 0, 'P'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gEngineState.RunStatus = 0;
+        fStop = 0;
+        MainPrefs.SetText(kPrefBatchOutputSuffix, c.suffix.data());
+        EXPECT_NE(Process("Price list.pmh", doc), 0);
+        EXPECT_EQ(gEngineState.RunStatus, 118);
+        EXPECT_EQ(fStop, 1);
+        EXPECT_EQ(FolderFiles(), (std::vector<std::string>{"Price list.pmh"}));
+        EXPECT_EQ(Read(fFolder / "Price list.pmh"), original);
+    }
+}
+
 }  // namespace
