@@ -50,6 +50,8 @@ bool IsSplineItem(const UIDRef& item);
 // True for an item that lies directly inside a frame: the frame's content (its text area, its
 // placed graphic).
 bool IsInsideSplineItem(const UIDRef& item);
+// True for an item anchored in text: its parent is an inline item of a story.
+bool IsAnchoredItem(const UIDRef& item);
 
 // The spread that holds the document page of index `pageIndex` (its position in the spread list)
 // and the page's position inside that spread; both -1 when the document has no such page.

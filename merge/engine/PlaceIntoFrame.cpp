@@ -18,6 +18,9 @@
 #include "ModuleClients.h"
 #include "PageItemKeys.h"
 #include "PStrings.h"
+#include "TaggedText.h"
+#include "ITextFrame.h"
+#include "ITextModel.h"
 #include "WorkspaceUtils.h"
 
 #include <cstring>
@@ -140,6 +143,34 @@ std::vector<UID> OtherChildren(const UIDRef& frame, UID content) {
     return others;
 }
 
+// The text frame's story, or the invalid reference for a frame without text content.
+UIDRef StoryOfTextFrame(const UIDRef& frame) {
+    InterfacePtr<IGraphicFrameData> data(frame, UseDefaultIID());
+    InterfacePtr<IMultiColumnTextFrame> columns(frame.GetDataBase(),
+                                                data ? data->GetTextContentUID() : kInvalidUID, UseDefaultIID());
+    return columns ? UIDRef(frame.GetDataBase(), columns->GetStoryUID()) : UIDRef();
+}
+
+// The text file's text in place of the story's, imported with the story's own import settings
+// when it carries them, else with the caller's options.
+int16 ImportTextIntoStory(const UIDRef& story, const char* path, const PlaceIntoFrameOptions& options) {
+    TextImportOptions import;
+    import.keepFormatting = options.keepFormatting;
+    import.typographicQuotes = options.typographicQuotes;
+    TextImportOptions own;
+    if (TaggedTextUtils::GetImportSettings(story, &own)) import = own;
+    InterfacePtr<ITextModel> model(story, UseDefaultIID());
+    if (!model) return kImportFileRefused;
+    // The story's own text up to its closing return, whatever it held.
+    const int32 length = model->GetPrimaryStoryThreadSpan() - 1;
+    std::string problem;
+    if (TaggedTextUtils::ImportTextFile(story, 0, length, path, nullptr, &problem, import) != kSuccess) {
+        ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+        return kImportFileRefused;
+    }
+    return 0;
+}
+
 // The hidden document that TestPlaceAssetFile places into, and its one frame.
 struct ScratchPlacement {
     IDataBase* db = nullptr;  // the document's database while it is open
@@ -158,6 +189,8 @@ int16 ImportFileIntoFrame(IDataBase* db, const char* path, UID frameUID, const P
 
     AutoFitOff autoFit(frame);
     if (autoFit.GetError() != kSuccess) return TakeFailure(autoFit.GetError());
+    if (const UIDRef story = StoryOfTextFrame(frame); story.IsValid())
+        return EndImport(autoFit, ImportTextIntoStory(story, path, options));
     ClipSettings clip;
     const bool hadClipPath = GetGraphicClipSettings(frame, &clip) != ClipPathType::kNone;
 

@@ -43,6 +43,11 @@ struct PlaceIntoFrameOptions {
     int16 hAlign = 0;
     int16 vAlign = 0;
     bool updateLinks = false;   // bring the frame's link up to date after placing
+    // The two options of a text file's import (a text frame's); the story's own import settings
+    // replace both when it carries them. The merge imports with the formatting and quotes as they
+    // are in the file.
+    bool keepFormatting = true;
+    bool typographicQuotes = false;
 };
 
 // Places the file at `path` (UTF-8) into the graphic frame `frame` of `db` and fits and aligns it
@@ -57,6 +62,10 @@ struct PlaceIntoFrameOptions {
 // the clipping path, the link update; the global error code cleared, what was done before it
 // kept); else kImportOtherPdfPage when the placed PDF shows another page than `options.pdfPage`
 // (the content stays placed).
+// A text frame takes the text of a text file (plain or tagged text) in place of its story's text,
+// imported with the options of `options` or, when the story carries import settings, with those;
+// one undo step. Answers 0, or kImportFileRefused (the global error code cleared, the story as it
+// was) when the host refused the file; fitting, alignment and the PDF options do not apply.
 [[nodiscard]] int16 ImportFileIntoFrame(IDataBase* db, const char* path, UID frame,
                                         const PlaceIntoFrameOptions& options);
 

@@ -173,11 +173,7 @@ TEST_F(PageItemCommandsTest, DuplicatesLieOnTheOriginalsLayerAndDeletesTakeAList
     EXPECT_EQ(ParentOf(Ref(copy)), ParentOf(frame)) << "the same spread layer";
     EXPECT_EQ(TextOf(Ref(copy)), "copied");
 
-    // An item anchored in text lies on no spread layer.
-    const UIDRef anchored = LayoutUtils::CreateFrame(Page(0), PMRect(300, 10, 320, 30), FrameContent::kGraphic);
-    ASSERT_TRUE(TextUtils::AnchorItem(StoryOf(frame), 2, anchored).IsValid());
     UID none = UID(4242);
-    EXPECT_EQ(DuplicatePageItem(anchored, &none), kPageItemCommandUnavailable);
     EXPECT_EQ(DuplicatePageItem(UIDRef(), &none), kPageItemCommandUnavailable);
     EXPECT_EQ(none, UID(4242));
 
@@ -188,6 +184,39 @@ TEST_F(PageItemCommandsTest, DuplicatesLieOnTheOriginalsLayerAndDeletesTakeAList
     EXPECT_EQ(DeletePageItems(nullptr, List({kept})), kPageItemCommandUnavailable);
     EXPECT_NE(DeletePageItems(fDB, List({kept, Ref(UID(987654))})), kSuccess);
     EXPECT_TRUE(fDB->IsValidUID(kept.GetUID())) << "a refused delete takes nothing";
+}
+
+// The copy of an item anchored in text is anchored in the same story, right after its original,
+// as a duplicated inline object is; an anchor in overset text has no layer to copy onto.
+TEST_F(PageItemCommandsTest, TheCopyOfAnAnchoredItemIsAnchoredBesideIt) {
+    const UIDRef frame = TextFrame("abcdef", 10);
+    const UIDRef story = StoryOf(frame);
+    const UIDRef anchored = LayoutUtils::CreateFrame(Page(0), PMRect(300, 10, 320, 30), FrameContent::kGraphic);
+    EXPECT_FALSE(IsAnchoredItem(anchored)) << "a frame on a spread";
+    ASSERT_TRUE(TextUtils::AnchorItem(story, 2, anchored).IsValid());
+    EXPECT_TRUE(IsAnchoredItem(anchored));
+
+    UID copy = kInvalidUID;
+    ASSERT_EQ(DuplicatePageItem(anchored, &copy), kSuccess);
+    ASSERT_TRUE(copy.IsValid());
+    EXPECT_TRUE(IsAnchoredItem(Ref(copy)));
+    int32 index = -1;
+    EXPECT_EQ(TextUtils::GetAnchorStory(Ref(copy), &index), story);
+    EXPECT_EQ(index, 3);
+    EXPECT_EQ(TextUtils::GetAnchorStory(anchored, &index), story);
+    EXPECT_EQ(index, 2) << "the original keeps its place";
+    EXPECT_EQ(TextUtils::GetText(story, 0, 8), WideString(u"ab\uFFFC\uFFFCcdef"));
+    for (UID item : ChildrenOf(Ref(ParentOf(frame)))) EXPECT_NE(item, copy) << "not left on the layer";
+
+    // Anchored in overset text: no frame shows the anchor, so no layer holds the item.
+    const UIDRef small = LayoutUtils::CreateFrame(Page(0), PMRect(10, 200, 200, 240));
+    const UIDRef longStory = TextUtils::CreateStory(fDB, WideString("0123456789"));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(small, longStory, 1, 4).IsValid());
+    const UIDRef hidden = LayoutUtils::CreateFrame(Page(0), PMRect(300, 60, 320, 80), FrameContent::kGraphic);
+    ASSERT_TRUE(TextUtils::AnchorItem(longStory, 8, hidden).IsValid());
+    UID none = UID(4242);
+    EXPECT_EQ(DuplicatePageItem(hidden, &none), kPageItemCommandUnavailable);
+    EXPECT_EQ(none, UID(4242));
 }
 
 // Text columns and text areas stand for their frame; a frame with text on its path is the path's

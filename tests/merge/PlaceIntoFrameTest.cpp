@@ -24,6 +24,7 @@
 #include "MergeAssets.h"
 #include "ModuleClients.h"
 #include "PlaceIntoFrame.h"
+#include "TaggedText.h"
 #include "TextUtils.h"
 #include "WorkspaceUtils.h"
 #include "../host/testplugin/TestOutsideModules.h"
@@ -315,6 +316,44 @@ TEST_F(PlaceIntoFrameTest, AFailedPlaceOrRemovalIsToldAndLosesNothing) {
     InterfacePtr<IPlacedGraphicData> placed(Ref(children[1]), UseDefaultIID());
     ASSERT_TRUE(placed);
     EXPECT_EQ(placed->GetLinkPath().GetUTF8String(), jpg);
+}
+
+// A text frame takes a text file's text in place of its own: with the merge's options (formatting
+// kept, quotes as they are), or with the story's own import settings when it carries them. A file
+// the host refuses leaves the text and clears the global error code.
+TEST_F(PlaceIntoFrameTest, ATextFrameTakesTheFilesTextWithItsStorysImportSettings) {
+    const UIDRef text = LayoutUtils::CreateFrame(Page(0), PMRect(200, 36, 400, 136));
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("old text"));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(text, story).IsValid());
+    const std::string tagged = placedfiles::Make(Root(), "quote.txt", "<ASCII-WIN>\r\n\"Hi,\" it's <cs:20>me");
+    auto importInto = [&](const std::string& path) {
+        int16 result = -1;
+        EXPECT_EQ(InSequence([&] { result = ImportFileIntoFrame(fDB, path.c_str(), text.GetUID(), {}); }), kSuccess);
+        return result;
+    };
+    auto sizeAt = [&](int32 index) {
+        PMReal size = 0;
+        AttributeBossList overrides;
+        (void)TextAttrUtils::GetRunAt(story, index, nullptr, nullptr, &overrides);
+        return TextAttrUtils::GetReal(overrides, kTextAttrPointSizeBoss, &size) ? size : PMReal(0);
+    };
+
+    ASSERT_EQ(importInto(tagged), 0);
+    EXPECT_EQ(TextUtils::GetMainText(story), "\"Hi,\" it's me");
+    EXPECT_EQ(sizeAt(12), 20);
+
+    TextImportOptions own;
+    own.keepFormatting = false;
+    own.typographicQuotes = true;
+    ASSERT_EQ(TaggedTextUtils::SetImportSettings(story, own), kSuccess);
+    ASSERT_EQ(importInto(tagged), 0);
+    EXPECT_EQ(TextUtils::GetMainText(story), "\u201CHi,\u201D it\u2019s me");
+    EXPECT_EQ(sizeAt(12), 0) << "the formatting left out";
+
+    const std::string rich = placedfiles::Make(Root(), "rich.rtf", "{\\rtf1 no}");
+    EXPECT_EQ(importInto(rich), kImportFileRefused);
+    EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), kSuccess);
+    EXPECT_EQ(TextUtils::GetMainText(story), "\u201CHi,\u201D it\u2019s me");
 }
 
 // ---- Trial placements and links ----------------------------------------------------------------
