@@ -219,7 +219,7 @@ TEST_F(PageItemCommandsTest, TheCopyOfAnAnchoredItemIsAnchoredBesideIt) {
     EXPECT_EQ(none, UID(4242));
 }
 
-// Text columns and text areas stand for their frame; a frame with text on its path is the path's
+// Text columns, text areas and pictures stand for their frame; a frame with text on its path is the path's
 // item itself; groups stay only when asked.
 TEST_F(PageItemCommandsTest, ASelectionBecomesItsFrames) {
     const UIDRef text = TextFrame("text", 10);
@@ -229,9 +229,12 @@ TEST_F(PageItemCommandsTest, ASelectionBecomesItsFrames) {
     ASSERT_TRUE(TextComposer::CreatePathText(path, WideString("On a path")).IsValid());
     const UIDRef group = Group({LayoutUtils::CreateFrame(Page(0), PMRect(10, 300, 30, 320), FrameContent::kGraphic),
                                 LayoutUtils::CreateFrame(Page(0), PMRect(40, 300, 60, 320), FrameContent::kGraphic)});
-    UIDList items = List({column, path, group, area, Page(0)});
+    const UIDRef holder = LayoutUtils::CreateFrame(Page(0), PMRect(100, 300, 160, 340), FrameContent::kGraphic);
+    const UIDRef picture = LayoutUtils::PlaceGraphic(holder, PMString(Placeable("picture.png")));
+    ASSERT_TRUE(picture.IsValid());
+    UIDList items = List({column, path, group, area, Page(0), picture});
     ResolveSelectionToPageItems(items, 1);
-    EXPECT_EQ(items, List({text, path, group, text}));
+    EXPECT_EQ(items, List({text, path, group, text, holder})) << "a picture stands for its frame";
     items = List({column, group});
     ResolveSelectionToPageItems(items, 0);
     EXPECT_EQ(items, List({text}));
