@@ -241,9 +241,11 @@ int16 ImportFileIntoFrame(IDataBase* db, const char* path, UID frameUID, const P
         }
     }
 
-    if (hadClipPath) {
-        // The new picture is clipped as the old one was, its path built from its own pixels or
-        // paths; one that cannot take the settings (no such embedded path) is told.
+    // The new picture is clipped as the old one was, its path built from its own pixels or paths.
+    // Settings it cannot take (pixels that cannot be traced, an embedded path it lacks) leave it
+    // unclipped: the file is sound and stays placed, where a failure would have the merge mark it
+    // damaged. A host that refuses settings the picture can take is told.
+    if (hadClipPath && FrameFittingUtils::GetClippingPathProblem(frame, clip).empty()) {
         ErrorCode err = SetGraphicClipSettings(frame, clip);
         if (err == kSuccess) err = ReapplyClippingPath(content);
         if (err != kSuccess) result = TakeFailure(err);

@@ -53,13 +53,15 @@ struct PlaceIntoFrameOptions {
 // Places the file at `path` (UTF-8) into the graphic frame `frame` of `db` and fits and aligns it
 // as `options` say. The frame's old picture and its clipping path stay until the new content is
 // placed; then the items the frame held besides it are removed (not for kPictureAsImported, which
-// also leaves the content unfitted) and the old picture's clipping settings go onto the new one.
+// also leaves the content unfitted) and the old picture's clipping settings go onto the new one
+// (a new picture that cannot take them, as one without the embedded path they name, stays
+// unclipped).
 // The frame's auto-fit switch is off while the file is placed and fitted, and the application's
 // PDF place preferences hold the wanted page, crop and transparency; both are as they were however
 // the import ends. Answers 0 (also with no database or frame: nothing to do); kImportFileRefused
 // when the host refused the file (the global error code cleared, the frame as it was); the host's
 // error code of a later step that failed (placing, removing the old items, fitting, aligning,
-// the clipping path, the link update; the global error code cleared, what was done before it
+// the clipping path the picture can take, the link update; the global error code cleared, what was done before it
 // kept); else kImportOtherPdfPage when the placed PDF shows another page than `options.pdfPage`
 // (the content stays placed).
 // A text frame takes the text of a text file (plain or tagged text) in place of its story's text,

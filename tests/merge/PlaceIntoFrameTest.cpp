@@ -187,6 +187,19 @@ TEST_F(PlaceIntoFrameTest, TheOldClippingSettingsAreOnTheNewGraphic) {
     EXPECT_EQ(path[0].size(), 4u);  // the triangle, not the square
 }
 
+// Settings the new picture cannot take (its pixels cannot be traced, it lacks the embedded path)
+// do not make a good file a failed one: the picture is placed, unclipped, and the import succeeds.
+TEST_F(PlaceIntoFrameTest, OldClippingSettingsTheNewPictureCannotTakeLeaveItPlacedUnclipped) {
+    ASSERT_EQ(Import(WriteTiffWithResources(File("paths.tif"), TwoPaths(), 4, 2)), 0);
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(ContentOf(fFrame), Traced(ClipPathType::kEmbeddedPath, 1)), kSuccess);
+    const std::string jpeg = Placeable("plain.jpg");
+    EXPECT_EQ(Import(jpeg), 0);
+    EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), kSuccess);
+    EXPECT_EQ(LinkPathOf(fFrame), jpeg);
+    EXPECT_EQ(GetGraphicClipSettings(fFrame, nullptr), ClipPathType::kNone);
+    EXPECT_TRUE(PathOf(ContentOf(fFrame)).empty());
+}
+
 // A refused file, a failed fitting: the frame keeps what it showed (picture and path) when nothing
 // was placed, every failure comes back with its code, and the PDF place preferences and the
 // frame's auto-fit switch are as they were.
