@@ -61,8 +61,8 @@ struct PlaceIntoFrameOptions {
 // the import ends. Answers 0 (also with no database or frame: nothing to do); kImportFileRefused
 // when the host refused the file (the global error code cleared, the frame as it was); the host's
 // error code of a later step that failed (placing, removing the old items, fitting, aligning,
-// the clipping path the picture can take, the link update; the global error code cleared, what was done before it
-// kept); else kImportOtherPdfPage when the placed PDF shows another page than `options.pdfPage`
+// the clipping path the picture can take, the link update; the global error code cleared, what
+// was done before it kept); else kImportOtherPdfPage when the placed PDF shows another page than `options.pdfPage`
 // (the content stays placed).
 // A text frame takes the text of a text file (plain or tagged text) in place of its story's text,
 // imported with the options of `options` or, when the story carries import settings, with those;
