@@ -387,7 +387,7 @@ bool WarnIfDataPreviewActive(int16 warn) {
     return true;
 }
 
-bool IsCatalogBatchRun() { return false; }
+bool IsCatalogBatchRun() { return gEngineState.MergeRunning != 0 && MainPrefs.Get(kPrefCatalogBatchRun) != 0; }
 
 bool RunGetNameDialog(const char*, unsigned char* name, int32 minLength, int32 maxLength, bool) {
     return name && name[0] >= minLength && name[0] <= maxLength;

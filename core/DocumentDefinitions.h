@@ -84,5 +84,6 @@ const unsigned char* GetActiveDDFName();
 // buffer holding the proposal; true when a name of `minLength` to `maxLength` characters stands.
 bool RunGetNameDialog(const char* titleKey, unsigned char* name, int32 minLength, int32 maxLength, bool testChars);
 
-// Staged: no catalog batch run exists before the merge engine's catalog runner; false until then.
+// True while the catalog runner works through a batch of documents: a run is in progress and the
+// batch preference, which the batch merge dialog sets, is on.
 bool IsCatalogBatchRun();

@@ -9,6 +9,7 @@
 #include "ImportProviders.h"
 #include "Messages.h"
 #include "OutputFormats.h"
+#include "RunFlags.h"
 
 #include <cstring>
 #include <string>
@@ -67,6 +68,7 @@ void InitEngineState() {
     ReleaseBuffers(s);
     ClearOutputJobParameters();
     EngineHook::ClearLineTestResults();
+    ResetRunFlags();
     const int16 uiIsEnglish = s.UIIsEnglish;
     s = EngineState{};
     s.UIIsEnglish = uiIsEnglish;
@@ -102,5 +104,6 @@ void FreeEngineState() {
     std::memset(s.CurrentSetupRecord, 0, sizeof s.CurrentSetupRecord);
     // The definitions were freed before this runs: a pointer kept would dangle.
     ClearCurrentDefinition();
+    ResetRunFlags();
     s.RunStatus = 0;
 }

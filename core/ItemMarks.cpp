@@ -2,6 +2,7 @@
 #include "ItemMarks.h"
 
 #include "EngineState.h"
+#include "GraphicHelper.h"
 #include "ItemDataBlocks.h"
 #include "LayoutUtils.h"
 #include "MemoryShims.h"
@@ -9,7 +10,6 @@
 #include "ModuleRequest.h"
 #include "PStrings.h"
 #include "TagBlocks.h"
-#include "WorkspaceUtils.h"
 
 #include <cstring>
 
@@ -18,17 +18,26 @@ namespace {
 constexpr PMReal kControlBoxFillTint = 20.0;
 constexpr PMReal kControlBoxStrokeTint = 100.0;
 constexpr PMReal kControlBoxStrokeWeight = 5.0;
+// The swatch an unmarked frame is filled and stroked with.
+constexpr const char* kUnmarkedSwatchName = "None";
 
-int32 SetMarkAttributes(const UIDRef& frame, UID swatch, PMReal fillTint, PMReal strokeTint, PMReal weight,
-                        bool nonPrinting) {
-    GraphicAttributes attributes;
-    attributes.fillSwatch = swatch;
-    attributes.fillTint = fillTint;
-    attributes.strokeSwatch = swatch;
-    attributes.strokeTint = strokeTint;
-    attributes.strokeWeight = weight;
-    attributes.nonPrinting = nonPrinting;
-    return LayoutUtils::SetGraphicAttributes(UIDList(frame), attributes, GraphicAttributes::kAll);
+// Gives the frame the mark's colour (the swatch of that name), tints, stroke weight and stroke type
+// in one go, then makes it print or not.
+int32 SetMarkAttributes(const UIDRef& frame, const char* swatchName, PMReal fillTint, PMReal strokeTint,
+                        PMReal weight, ClassID strokeType, bool nonPrinting) {
+    VLMGraphicHelper helper(frame);
+    UID swatch;
+    helper.GetSwatchUID(swatch, PMString(swatchName), frame.GetDataBase());
+    helper.AddFillRendering(swatch);
+    helper.AddFillTint(fillTint);
+    helper.AddStrokeRendering(swatch);
+    helper.AddStrokeTint(strokeTint);
+    helper.AddStrokeWeight(weight);
+    helper.AddStrokeType(strokeType);
+    if (const ErrorCode err = helper.ApplyAttributes(); err != kSuccess) return err;
+    GraphicAttributes printing;
+    printing.nonPrinting = nonPrinting;
+    return LayoutUtils::SetGraphicAttributes(UIDList(frame), printing, GraphicAttributes::kNonPrinting);
 }
 
 }  // namespace
@@ -58,10 +67,8 @@ int32 MakeControlBox(const UIDRef& frame, uint32 kind) {
     std::memcpy(block, &value, sizeof value);
     if (!SetItemDataBlock(frame, kItemDataPageItem, kControlBoxTagKey, block, sizeof value, kProductModeMerge))
         return kControlBoxNotStored;
-    IDataBase* db = frame.GetDataBase();
-    const UID swatch = WorkspaceUtils::FindSwatch(db, PMString(GetControlBoxSwatchName(value)));
-    if (const int32 err =
-            SetMarkAttributes(frame, swatch, kControlBoxFillTint, kControlBoxStrokeTint, kControlBoxStrokeWeight, true))
+    if (const int32 err = SetMarkAttributes(frame, GetControlBoxSwatchName(value), kControlBoxFillTint,
+                                            kControlBoxStrokeTint, kControlBoxStrokeWeight, kDashedPathStrokerBoss, true))
         return err;
     if (const int32 err = LayoutUtils::AddAdornment(UIDList(frame), kControlBoxAdornmentClass)) return err;
     const PMString name = GetControlBoxKindName(value);
@@ -76,6 +83,7 @@ int32 MakeControlBox(const UIDRef& frame, uint32 kind) {
 int32 RemoveControlBox(const UIDRef& frame) {
     if (!SetItemDataBlock(frame, kItemDataPageItem, kControlBoxTagKey, nullptr, 0, kProductModeMerge))
         return kControlBoxNotStored;
-    if (const int32 err = SetMarkAttributes(frame, kInvalidUID, 0, 0, 0, false)) return err;
+    if (const int32 err = SetMarkAttributes(frame, kUnmarkedSwatchName, 0, 0, 0, kSolidPathStrokerBoss, false))
+        return err;
     return LayoutUtils::RemoveAdornment(UIDList(frame), kControlBoxAdornmentClass);
 }

@@ -33,14 +33,15 @@ const char* GetControlBoxSwatchName(int32 kind);
 // The item's control-box kind is read with GetControlBoxKind (PageItemQueries.h).
 
 // Makes the frame a control box of `kind`: stores the record, fills the frame with the kind's
-// swatch at 20 % and strokes it with it at 100 %, 5 points, makes it non-printing, adds the
+// swatch at 20 % and strokes it with it at 100 %, 5 points, dashed (VLMGraphicHelper, one step
+// for the tints and one for the rest), makes it non-printing, adds the
 // control-box adornment and, when the kind has a name, hands the name to the scripting-support
 // module as the frame's label (nothing when the module is absent). 0, or the first step's failure:
 // kControlBoxNotStored when the record cannot be stored (nothing else is done then), else the
 // host's error of the failing graphic or adornment command.
 [[nodiscard]] int32 MakeControlBox(const UIDRef& frame, uint32 kind);
-// Makes the frame an ordinary frame again: removes the record, sets fill and stroke to "None"
-// (tints and weight 0), printing again, removes the adornment. The label is left as it was. 0 or
+// Makes the frame an ordinary frame again: removes the record, sets fill and stroke to the "None"
+// swatch (tints and weight 0, a solid stroke), printing again, removes the adornment. The label is left as it was. 0 or
 // the first failure, as MakeControlBox.
 [[nodiscard]] int32 RemoveControlBox(const UIDRef& frame);
 

@@ -9,6 +9,8 @@
 #include "Messages.h"
 #include "Reports.h"
 
+#include <cstring>
+
 namespace {
 
 // Opens the plug-in's modal dialog; true when it closed with OK. A dialog the plug-in lacks
@@ -48,4 +50,27 @@ void RunVarLinkReport() {
     ClearVariableLinkReport();
     state.RunStatus = EngineHook::CollectVariableLinkUsage(document, state.VarLinkReportPass, state.RunStatus);
     (void)OpenModelessPluginDialog(kVarLinkReportDialogRsrcID, 0, 0);  // the plug-in's view table always holds it
+}
+
+bool ShowChartDialog(unsigned char* /*chartName*/, unsigned char* /*pageList*/, int16* cancelled) {
+    if (ConfirmedModalDialog(kChartDialogRsrcID)) return true;
+    if (cancelled) *cancelled = 1;
+    return false;
+}
+
+namespace {
+std::string gChartPageListDialogPages;
+}  // namespace
+
+const std::string& GetChartPageListDialogPages() { return gChartPageListDialogPages; }
+
+bool ShowChartPageListDialog(const unsigned char* pageList, const std::string& documentPages, unsigned char* answer,
+                             int16* cancelled) {
+    gChartPageListDialogPages = documentPages;
+    if (!ConfirmedModalDialog(kChartPageListDialogRsrcID)) {
+        if (cancelled) *cancelled = 1;
+        return false;
+    }
+    if (answer && pageList) std::memcpy(answer, pageList, static_cast<size_t>(pageList[0]) + 1);
+    return true;
 }

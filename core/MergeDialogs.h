@@ -5,9 +5,13 @@
 
 #include "PMTypes.h"
 
+#include <string>
+
 constexpr int32 kMergeDialogRsrcID = 262;
 constexpr int32 kBatchMergeDialogRsrcID = 270;
 constexpr int32 kVarLinkReportDialogRsrcID = 281;
+constexpr int32 kChartDialogRsrcID = 285;
+constexpr int32 kChartPageListDialogRsrcID = 286;
 
 // Opens the single-document merge dialog modally; unless cancelled: the catalog run's options
 // become (preference 19654, 1, 0), the batch preference 0, and the merge is pending.
@@ -19,3 +23,18 @@ void ShowBatchMergeDialog();
 // With a front document: clears the variable-link report, collects the document's variable-link
 // usage with the report's pass choice and opens the report dialog modeless. Nothing without one.
 void RunVarLinkReport();
+
+// The two dialogs of the chart pre-pass: the chart dialog shows the chart name and page list taken
+// from the document's name (length-prefixed, 256 bytes each) for the user to confirm or edit; the
+// page-list dialog shows that page list beside the document's own page names (`documentPages`, the
+// names joined by ',', held whole however long) and gives back the page list chosen in `answer`.
+// Each answers false, and sets `*cancelled` (may be null) to 1, when the user cancels.
+// Staged: the chart dialog is an empty view with OK and Cancel; OK leaves the chart name and page
+// list as they were shown.
+bool ShowChartDialog(unsigned char* chartName, unsigned char* pageList, int16* cancelled);
+// Staged: the page-list dialog is an empty view with OK and Cancel; OK answers the page list it
+// showed. The document's page names it was handed last are kept for GetChartPageListDialogPages.
+bool ShowChartPageListDialog(const unsigned char* pageList, const std::string& documentPages, unsigned char* answer,
+                             int16* cancelled);
+// The document's page names the page-list dialog was handed last (empty before the first).
+const std::string& GetChartPageListDialogPages();

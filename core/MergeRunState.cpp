@@ -61,7 +61,7 @@ void ResetMergeRunState() {
     ResetPlacedPictureTable();
     EngineHook::ResetRunState();
     SetPageTable({}, 0);
-    SetCollectingAssets(false);
+    (void)EndAssetCollection(0);  // answers the status it is given
     ClearResolvedAssets();
     ClearPreflightFrameAssets();
 }

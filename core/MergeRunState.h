@@ -297,8 +297,8 @@ int32 GetSlotRecordOffset(int32 slot);
 // The page table those three read: the first record of each built page and the layout kind (in
 // layout kind 1 a slot's record offset is the slot itself). An empty list removes the table.
 void SetPageTable(std::vector<int32> firstRecords, int32 layoutKind);
-// Whether an asset collection runs (IsCollectingAssets, SetCollectingAssets) is the collection's
-// own state: reports/AssetCollection.h, included above.
+// Whether an asset collection runs (IsCollectingAssets, BeginAssetCollection, EndAssetCollection)
+// is the collection's own state: reports/AssetCollection.h, included above.
 
 // ---- The run range -----------------------------------------------------------------------------
 //

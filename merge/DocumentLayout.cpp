@@ -4,6 +4,8 @@
 #include "IDataBase.h"
 #include "IDocument.h"
 #include "IHierarchy.h"
+#include "ILayoutView.h"
+#include "IMasterSpreadList.h"
 #include "IPMUnknown.h"
 #include "IPageItemData.h"
 #include "ITextFrame.h"
@@ -175,38 +177,6 @@ int16 CheckStoryOverset(const UIDRef& story, int16 recompose, int16* overset, co
         recompose ? TextComposer::GetOversetIndex(story) : TextComposer::GetComposedOversetIndex(story);
     if (overset) *overset = oversetIndex >= 0 ? 1 : 0;
     return 0;
-}
-
-void FindPagePositionInSpread(IDataBase* db, int32 pageIndex, int32* spreadIndex, int32* pageInSpread) {
-    if (spreadIndex) *spreadIndex = -1;
-    if (pageInSpread) *pageInSpread = -1;
-    if (!db || pageIndex < 0 || pageIndex >= LayoutUtils::GetPageCount(db)) return;
-    const UIDRef page = LayoutUtils::GetNthPage(db, pageIndex);
-    const UIDRef spread = LayoutUtils::GetSpread(page);
-    InterfacePtr<ISpread> pages(spread, UseDefaultIID());
-    if (!pages) return;
-    if (spreadIndex) *spreadIndex = LayoutUtils::GetSpreadIndex(spread);
-    if (pageInSpread) *pageInSpread = pages->GetPageIndex(page.GetUID());
-}
-
-UID GetOwnerPageUID(const UIDRef& item) {
-    UIDRef owner = item;
-    // Anchored items lie in their story's frame; each step climbs one level of nesting.
-    while (owner.IsValid() && TextUtils::IsAnchored(owner)) owner = TextUtils::GetOwnerPageItem(owner);
-    if (!owner.IsValid()) return kInvalidUID;
-    const UIDRef page = LayoutUtils::GetOwnerPage(owner);
-    // An item on the pasteboard is owned by its spread, not by a page.
-    InterfacePtr<ISpread> spread(page, UseDefaultIID());
-    return page.IsValid() && !spread ? page.GetUID() : kInvalidUID;
-}
-
-bool TransformItemRect(int32 kind, const UIDRef& item, const PMRect& rect, PMRect* out) {
-    if (!out || (kind != kItemRectPage && kind != kItemRectSpread)) return false;
-    PMMatrix unused;
-    if (!LayoutUtils::GetTransform(item, CoordinateSpace::kInner, static_cast<CoordinateSpace>(kind), unused))
-        return false;
-    *out = LayoutUtils::TransformItemRect(item, rect, CoordinateSpace::kInner, static_cast<CoordinateSpace>(kind));
-    return true;
 }
 
 void GetFrameContainingTextIndex(const UIDRef& story, int32 index, UIDRef* frame) {

@@ -53,14 +53,6 @@ bool IsInsideSplineItem(const UIDRef& item);
 // True for an item anchored in text: its parent is an inline item of a story.
 bool IsAnchoredItem(const UIDRef& item);
 
-// The spread that holds the document page of index `pageIndex` (its position in the spread list)
-// and the page's position inside that spread; both -1 when the document has no such page.
-void FindPagePositionInSpread(IDataBase* db, int32 pageIndex, int32* spreadIndex, int32* pageInSpread);
-
-// The UID of the page that owns the item; an anchored or inline item climbs to the page item that
-// holds its story first. kInvalidUID for an item on the pasteboard or without a page.
-UID GetOwnerPageUID(const UIDRef& item);
-
 // Whether text of the story lies beyond what its frames show: `*overset` (when given) is set to 1
 // when it does, else 0. With `recompose` not 0 the story is composed through its end first; with 0
 // its composition is asked as it stands. A story set along a frame's path has no frames: it is
@@ -69,15 +61,6 @@ UID GetOwnerPageUID(const UIDRef& item);
 // no story, or the composer's error; `*overset` is set only with an answer (status 0).
 [[nodiscard]] int16 CheckStoryOverset(const UIDRef& story, int16 recompose, int16* overset,
                                       const UIDRef& pathFrame = UIDRef());
-
-// Rectangle spaces of TransformItemRect.
-constexpr int32 kItemRectPage = 2;
-constexpr int32 kItemRectSpread = 3;
-
-// `*out` is the bounding box of `rect` (in the item's inner coordinates) in the coordinates of the
-// item's page (kItemRectPage) or spread (kItemRectSpread). False, `*out` untouched, for another
-// kind or an item without geometry.
-[[nodiscard]] bool TransformItemRect(int32 kind, const UIDRef& item, const PMRect& rect, PMRect* out);
 
 // Sets `*frame` to the multi-column item of the frame that shows text index `index` of the story;
 // leaves it unchanged when no frame shows it (overset, or outside the text).

@@ -1,39 +1,44 @@
-// Staged: the run flags before the merge engine's passes; see RunFlags.h.
+// The run flags of a merge; see RunFlags.h.
 #include "RunFlags.h"
 
 namespace {
-uint8 gSecondPass = 0;
-int32 gFirstOnLinkCount = 0;
-int16 gRecompose = 0;
-int16 gShowSequenceNumbers = 0;
-int16 gSmartTags = 0;
+
+struct RunFlags {
+    uint8 secondPass = 0;
+    int32 firstOnLinkCount = 0;
+    uint8 recompose = 0;
+    int16 showSequenceNumbers = 0;
+    int16 smartTags = 0;
+    int16 mergeKind = 0;
+    int16 updateContent = 0;
+    int16 keySearch = 0;
+};
+
+RunFlags gFlags;
+
 }  // namespace
 
-uint8 GetSecondPassFlag() { return gSecondPass; }
-void SetSecondPassFlag(uint8 on) { gSecondPass = on; }
+void ResetRunFlags() { gFlags = RunFlags{}; }
 
-int32 GetFirstOnLinkCount() { return gFirstOnLinkCount; }
-void SetFirstOnLinkCount(int32 count) { gFirstOnLinkCount = count; }
-void CountFirstOnLink() { ++gFirstOnLinkCount; }
+uint8 GetSecondPassFlag() { return gFlags.secondPass; }
+void SetSecondPassFlag(uint8 on) { gFlags.secondPass = on; }
 
-int16 GetRecomposeFlag() { return gRecompose; }
-void SetRecomposeFlag(int16 flag) { gRecompose = flag; }
+int32 GetFirstOnLinkCount() { return gFlags.firstOnLinkCount; }
+void SetFirstOnLinkCount(int32 count) { gFlags.firstOnLinkCount = count; }
+void CountFirstOnLink() { ++gFlags.firstOnLinkCount; }
 
-int16 GetShowSequenceNumbersFlag() { return gShowSequenceNumbers; }
-void SetShowSequenceNumbersFlag(int16 flag) { gShowSequenceNumbers = flag; }
+uint8 GetRecomposeFlag() { return gFlags.recompose; }
+void SetRecomposeFlag(uint8 flag) { gFlags.recompose = flag; }
 
-int16 GetSmartTagsFlag() { return gSmartTags; }
-void SetSmartTagsFlag(int16 flag) { gSmartTags = flag; }
+int16 GetShowSequenceNumbersFlag() { return gFlags.showSequenceNumbers; }
+void SetShowSequenceNumbersFlag(int16 flag) { gFlags.showSequenceNumbers = flag; }
 
-namespace {
-int16 gMergeKind = 0;
-int16 gUpdateContent = 0;
-int16 gKeySearch = 0;
-}  // namespace
+int16 GetSmartTagsFlag() { return gFlags.smartTags; }
+void SetSmartTagsFlag(int16 flag) { gFlags.smartTags = flag; }
 
-int16 GetRunMergeKind() { return gMergeKind; }
-void SetRunMergeKind(int16 kind) { gMergeKind = kind; }
-int16 GetUpdateContentFlag() { return gUpdateContent; }
-void SetUpdateContentFlag(int16 flag) { gUpdateContent = flag; }
-int16 GetKeySearchFlag() { return gKeySearch; }
-void SetKeySearchFlag(int16 flag) { gKeySearch = flag; }
+int16 GetRunMergeKind() { return gFlags.mergeKind; }
+void SetRunMergeKind(int16 kind) { gFlags.mergeKind = kind; }
+int16 GetUpdateContentFlag() { return gFlags.updateContent; }
+void SetUpdateContentFlag(int16 flag) { gFlags.updateContent = flag; }
+int16 GetKeySearchFlag() { return gFlags.keySearch; }
+void SetKeySearchFlag(int16 flag) { gFlags.keySearch = flag; }

@@ -87,6 +87,7 @@ int16 FindPreflightAssetClone(const UIDRef&, const char*, int32, int32, int16, i
 }
 
 bool PlaceRecordedItemClone(const UIDRef&) { return false; }
+bool IsPreflightCloneGroup(const UIDRef&) { return false; }
 
 bool IsImagePassThrough(const UIDRef& item) {
     const std::vector<UIDRef>& marked = State().passThrough;

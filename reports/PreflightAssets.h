@@ -59,6 +59,11 @@ void ClearPreflightFrameAssets();
 int16 GetPreflightCloneGroupMark(UID companion);
 void RecordPreflightCloneGroupMark(UID companion, int16 mark);
 
+// Whether the group is one that pre-flight recorded as the clone of an object it placed (the walks
+// leave such groups out of their spread passes). False while pre-flight records no clones (always,
+// until pre-flight makes clones).
+bool IsPreflightCloneGroup(const UIDRef& group);
+
 // The pass-through mark of an output job's frame: a frame whose picture the output hands on as it
 // is. No frame carries it until the output hand-off sets it.
 bool IsImagePassThrough(const UIDRef& item);

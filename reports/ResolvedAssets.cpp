@@ -1,4 +1,4 @@
-// Staged: see ResolvedAssets.h (the run set-up that will empty the table).
+// The resolved-asset table; see ResolvedAssets.h.
 #include "ResolvedAssets.h"
 
 #include "TextEncoding.h"
@@ -8,7 +8,7 @@
 namespace {
 
 struct ResolvedAssetTable {
-    std::vector<ResolvedAssetEntry> entries;
+    std::vector<ResolvedAsset> entries;
 };
 
 ResolvedAssetTable& Table() {
@@ -22,60 +22,119 @@ std::string SourceKey(const char* source, bool utf8) {
 }
 
 int32 FindEntry(const std::string& key) {
-    const std::vector<ResolvedAssetEntry>& entries = Table().entries;
+    const std::vector<ResolvedAsset>& entries = Table().entries;
     for (size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].source == key) return static_cast<int32>(i);
+        if (SameAssetSource(entries[i].source, key)) return static_cast<int32>(i);
     return -1;
+}
+
+PMString PlainText(const char* text) {
+    PMString plain(text);
+    plain.SetTranslatable(false);
+    return plain;
 }
 
 }  // namespace
 
-void RememberResolvedAsset(const char* source, const std::string& path, bool utf8, int32 kind,
-                           const AssetFetchStatus* fetch, int32* index) {
-    if (!source) return;
+bool SameAssetSource(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    PMString left, right;
+    StdStringUTF8ToPMString(a, left);
+    StdStringUTF8ToPMString(b, right);
+    return left.Compare(false, right) == 0;
+}
+
+int16 RememberResolvedAsset(const char* source, const std::string& path, bool utf8, int32 kind, const AssetInfo* info,
+                            int32* index) {
+    if (index) *index = -1;
+    if (!source) return 0;
     const std::string key = SourceKey(source, utf8);
+    const bool fits = path.size() <= kResolvedPathMaxBytes;
     int32 at = FindEntry(key);
     if (at < 0) {
-        ResolvedAssetEntry entry;
+        ResolvedAsset entry;
         entry.source = key;
         entry.utf8 = utf8;
+        entry.kind = kind;
         Table().entries.push_back(std::move(entry));
         at = static_cast<int32>(Table().entries.size()) - 1;
     }
-    ResolvedAssetEntry& entry = Table().entries[static_cast<size_t>(at)];
-    entry.path = path;
-    entry.kind = kind;
-    if (fetch) entry.fetch = *fetch;
+    ResolvedAsset& entry = Table().entries[static_cast<size_t>(at)];
     if (index) *index = at;
+    if (!fits) {
+        entry.info.message = PlainText(("PATH ERROR: the resolved path is longer than " +
+                                        std::to_string(kResolvedPathMaxBytes) + " bytes")
+                                           .c_str());
+        return kResolvedPathTooLong;
+    }
+    entry.path = path;
+    if (info) entry.info = *info;
+    return 0;
 }
 
-bool LookupResolvedAsset(const char* source, bool utf8, std::string& path, int32* kind, AssetFetchStatus* fetch,
+bool LookupResolvedAsset(const char* source, bool utf8, std::string& path, int32* kind, AssetInfo* info,
                          int32* index) {
     if (!source) return false;
     const int32 at = FindEntry(SourceKey(source, utf8));
     if (at < 0) return false;
-    const ResolvedAssetEntry& entry = Table().entries[static_cast<size_t>(at)];
+    const ResolvedAsset& entry = Table().entries[static_cast<size_t>(at)];
     path = entry.path;
     if (kind) *kind = entry.kind;
-    if (fetch) *fetch = entry.fetch;
+    if (info) *info = entry.info;
     if (index) *index = at;
     return true;
 }
 
 int32 CountResolvedAssetEntries() { return static_cast<int32>(Table().entries.size()); }
 
-bool GetResolvedAsset(int32 index, ResolvedAssetEntry* entry) {
-    if (index < 0 || index >= CountResolvedAssetEntries()) return false;
+int32 GetResolvedAssetEntry(int32 index, ResolvedAsset* entry) {
+    if (entry) *entry = ResolvedAsset();
+    if (index < 0 || index >= CountResolvedAssetEntries()) return 0;
     if (entry) *entry = Table().entries[static_cast<size_t>(index)];
-    return true;
+    return 1;
+}
+
+PMString GetAssetKindName(int32 kind, bool translated) {
+    struct Name {
+        const char* key;
+        const char* plain;
+    };
+    static const Name kNames[] = {
+        {"0x1B9B00kTGPXFileTypeGenericStringKey", "Generic"},
+        {"0x1B9B00kTGPXFileTypeGroupPictureStringKey", "GroupPicture"},
+        {"0x1B9B00kTGPXFileTypeGroupPictureMasterStringKey", "GroupPicture Master"},
+        {"0x1B9B00kTGPXFileTypeBarCodeProStringKey", "Bar Code Pro"},
+    };
+    const Name& name = kNames[kind >= 0 && kind <= 2 ? kind : 3];
+    return translated ? PMString(name.key, PMString::kTranslateDuringCall) : PlainText(name.plain);
+}
+
+int32 GetResolvedAssetTexts(int32 index, PMString* source, PMString* typeName, PMString* path, AssetInfo* info) {
+    if (source) source->Clear();
+    if (typeName) typeName->Clear();
+    if (path) path->Clear();
+    if (info) *info = AssetInfo();
+    ResolvedAsset entry;
+    if (!GetResolvedAssetEntry(index, &entry)) return 0;
+    if (source) {
+        StdStringUTF8ToPMString(entry.source, *source);
+        source->SetTranslatable(false);
+    }
+    if (typeName) *typeName = GetAssetKindName(entry.kind, true);
+    if (path) {
+        StdStringUTF8ToPMString(entry.path, *path);
+        path->SetTranslatable(false);
+    }
+    if (info) *info = entry.info;
+    return 1;
 }
 
 void CountResolvedAssets(int32* found, int32* missing) {
-    int32 withPath = 0;
-    for (const ResolvedAssetEntry& entry : Table().entries)
-        if (!entry.path.empty()) ++withPath;
-    if (found) *found = withPath;
-    if (missing) *missing = CountResolvedAssetEntries() - withPath;
+    int32 available = 0;
+    for (const ResolvedAsset& entry : Table().entries)
+        if (!entry.path.empty() && entry.info.verifyState != kAssetDamaged) ++available;
+    if (found) *found = available;
+    if (missing) *missing = CountResolvedAssetEntries() - available;
 }
 
 void ClearResolvedAssets() { Table().entries.clear(); }

@@ -33,7 +33,7 @@ LinkedTextFileState& LinkedFiles() {
 // nothing is to be imported. Continue imports nothing either: the name was not resolved, and as it
 // stands it would be opened in the working folder.
 std::string AskForMissingFile(const std::string& name, const LinkedTextFileImport& options,
-                              const AssetFetchStatus& fetch) {
+                              const AssetInfo& fetch) {
     if (MainPrefs.Get(kPrefWarnMissingPlacedFiles) == 0) return std::string();
     if (options.promptSwitch && *options.promptSwitch == 0) return std::string();
     if (gEngineState.RequestRunActive && !gEngineState.RequesterWantsAlerts) return std::string();

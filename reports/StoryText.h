@@ -57,7 +57,7 @@ struct LinkedTextFileSearch {
 struct LinkedTextFileFound {
     std::string path;      // the file's UTF-8 path when found
     bool found = false;
-    AssetFetchStatus fetch;  // the download's outcome of a URL (code -1 when none was made)
+    AssetInfo fetch;  // the download's outcome of a URL (code -1 when none was made)
     int32 tableIndex = -1;   // the entry in the resolved-asset table, -1 when none
 };
 
@@ -81,7 +81,7 @@ struct LinkedTextFileImport {
     // Set to 1 when the user answers the question with Abort (null: Abort goes on as Continue).
     int16* abortFlag = nullptr;
     // Filled with the resolution's outcome when given: the download status and the table index.
-    AssetFetchStatus* fetch = nullptr;
+    AssetInfo* fetch = nullptr;
     int32* tableIndex = nullptr;
 };
 

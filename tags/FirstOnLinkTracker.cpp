@@ -5,6 +5,7 @@
 #include "DefinitionSet.h"
 #include "DocumentDefinitions.h"
 #include "DocumentLayout.h"
+#include "PageItemInfo.h"
 #include "EngineState.h"
 #include "IHierarchy.h"
 #include "ISession.h"
@@ -234,7 +235,7 @@ int32 TGPXCalcFirstOnTextLinksCallback::ProcessTagRange(ITextModel* story) {
     if (inner == kNoTextBounds) return 0;
     PMRect placed;
     const int32 space = entry->kind == kLinkPositionSpread ? kItemRectSpread : kItemRectPage;
-    if (!TransformItemRect(space, tagFrame, inner, &placed)) return 0;
+    if (TransformItemRect(space, tagFrame, &inner, &placed) != 0) return 0;
     (void)OfferLinkPosition(entry, extraction, placed, &linkRecord);  // fails only without an extraction record
     return 0;
 }

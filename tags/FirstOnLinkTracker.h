@@ -174,6 +174,9 @@ public:
     FirstOnLinkTracker(const FirstOnLinkTracker&) = delete;
     FirstOnLinkTracker& operator=(const FirstOnLinkTracker&) = delete;
 
+    // The document the tracker answers for.
+    const UIDRef& GetDocument() const { return document; }
+
     // The first link on the document page of index `pageIndex` under (type, axis), or the link of
     // extraction record `value` (length-prefixed; null or empty for none). `out`, when given, is
     // zeroed and on success holds the link. Returns true when found.

@@ -20,8 +20,17 @@ constexpr int32 kCurrentSetupRecordSize = 620;
 // Length-prefixed strings of the run state: a length byte and at most 255 characters.
 constexpr int32 kEnginePStrSize = 256;
 
-// The option of CatalogRunOptions that suppresses storing the setup with documents.
+// The options of a catalog run (CatalogRunOptions), which the merge dialogs set: the run puts the
+// data into the documents (off: the walkers only fetch and report); the run writes a report; the
+// batch report mode, which also keeps the setup from being stored with documents.
+constexpr int32 kCatalogUpdateOption = 0;
+constexpr int32 kCatalogReportsOption = 1;
 constexpr int32 kStoreSuppressedOption = 2;
+
+// What asked for a catalog run (EngineState::CatalogRequestKind).
+constexpr int32 kCatalogRequestNone = 0;
+constexpr int32 kCatalogRequestBeginMerge = 1;  // module op 550
+constexpr int32 kCatalogRequestMerge = 2;       // module op 562
 
 // Product modes.
 constexpr int16 kProductModeMerge = 0;    // Plexora
@@ -71,13 +80,29 @@ struct EngineState {
     uint8 RequesterWantsAlerts = 0;
     char* ErrorFilePath = nullptr;
 
-    // ---- Merge flags -----------------------------------------------------------------------
+    // ---- The catalog runner -----------------------------------------------------------------
+    // 1 while one document is merged (the document watcher leaves the run alone meanwhile).
     uint8 MergeOnDocumentRunning = 0;
+    // A catalog run is in progress: a single document within one idle tick, a batch across ticks.
     uint8 MergeRunning = 0;
+    // A catalog run waits for the next idle tick.
     uint8 MergePending = 0;
-    // Options of a catalog run: set by the merge set-up, read by the pull walkers. The third
-    // (kStoreSuppressedOption), set for a batch merge, keeps the setup from being stored with documents.
+    // Options of a catalog run, indexed by kCatalogUpdateOption, kCatalogReportsOption and
+    // kStoreSuppressedOption: set by the merge dialogs, cleared when the run ends.
     uint8 CatalogRunOptions[3] = {};
+    // Open the definition's data source before each document is merged (and let the page rules
+    // run): set by the requests that ask for a merge now, cleared when the run ends.
+    uint8 CatalogOpenDataFirst = 0;
+    // A walker noted a problem instead of alerting; the end of the run tells the user once.
+    uint8 CatalogProblemNoted = 0;
+    // What asked for the run (kCatalogRequest...), the document a module named (none: the front
+    // document) and the percent done, which the results request reports.
+    int32 CatalogRequestKind = kCatalogRequestNone;
+    UIDRef CatalogRequestedDocument;
+    int32 CatalogProgress = 0;
+    // The page range of the merge passes, 1-based; 0 and 0 mean the whole document.
+    int32 MergeFirstPage = 0;
+    int32 MergeLastPage = 0;
 
     // ---- Fields of the merge run ------------------------------------------------------------
     // Only what the engine reads lives here; a field of the run comes with the code that reads it

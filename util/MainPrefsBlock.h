@@ -213,6 +213,9 @@ constexpr PrefByte kPrefModuleFlagPrice1{19640};       // price-text trimming ma
 constexpr PrefByte kPrefModuleFlagPrice2{19641};
 constexpr PrefByte kPrefModuleFlagStartup{19643};      // set by start-up
 constexpr PrefByte kPrefCopyFitModulePresent{19644};   // the copy-fit module answered
+// The auxiliary module's two availability flags; either one enables the chart pre-pass.
+constexpr PrefByte kPrefAuxModulePresent1{19645};
+constexpr PrefByte kPrefAuxModulePresent2{19646};
 constexpr PrefByte kPrefModuleFlagStyles{19650};       // the styles module registered (request 585)
 constexpr PrefByte kPrefModuleFlagTwoDBarcode{19651};  // the 2D-barcode module makes barcode frames
 constexpr PrefByte kPrefModuleFlagReserved19648{19648};

@@ -30,7 +30,8 @@ public:
 };
 
 // Fill and stroke. Swatches are UIDs of the document workspace's swatch list (kInvalidUID is
-// "None"); tints are percentages.
+// "None"); tints are percentages; the stroke type is one of the stroke-type classes of
+// LayoutIDs.h (IsStrokeType).
 struct GraphicAttributes {
     UID fillSwatch;
     PMReal fillTint = 100;
@@ -38,21 +39,32 @@ struct GraphicAttributes {
     PMReal strokeTint = 100;
     PMReal strokeWeight = 1;
     bool nonPrinting = false;
+    ClassID strokeType = kSolidPathStrokerBoss;
 
-    // Which attributes a set command changes.
+    // Which attributes a set command changes. Colour and tint of the fill (and of the stroke) can
+    // be set apart; kFill and kStroke name both.
     enum : uint32 {
-        kFill = 1u << 0,    // swatch and tint
-        kStroke = 1u << 1,  // swatch and tint
+        kFillColor = 1u << 0,
+        kStrokeColor = 1u << 1,
         kStrokeWeight = 1u << 2,
         kNonPrinting = 1u << 3,
-        kAll = 0xF
+        kFillTint = 1u << 4,
+        kStrokeTint = 1u << 5,
+        kStrokeType = 1u << 6,
+        kFill = kFillColor | kFillTint,
+        kStroke = kStrokeColor | kStrokeTint,
+        kAll = 0x7F
     };
     friend bool operator==(const GraphicAttributes& a, const GraphicAttributes& b) {
         return a.fillSwatch == b.fillSwatch && a.fillTint == b.fillTint && a.strokeSwatch == b.strokeSwatch &&
-               a.strokeTint == b.strokeTint && a.strokeWeight == b.strokeWeight && a.nonPrinting == b.nonPrinting;
+               a.strokeTint == b.strokeTint && a.strokeWeight == b.strokeWeight && a.nonPrinting == b.nonPrinting &&
+               a.strokeType == b.strokeType;
     }
     friend bool operator!=(const GraphicAttributes& a, const GraphicAttributes& b) { return !(a == b); }
 };
+
+// Whether `cls` is one of the host's stroke types.
+constexpr bool IsStrokeType(ClassID cls) { return cls == kSolidPathStrokerBoss || cls == kDashedPathStrokerBoss; }
 
 // On every page item.
 class IGraphicStyle : public IPMUnknown {

@@ -72,7 +72,13 @@
 // kUngroupCmdBoss          items: groups -> the former children, in their parent where the group was
 // kSetLockCmdBoss          items: page items; flag: locked
 // kSetItemLabelCmdBoss     items: page items; name: the label (IItemLabelData)
-// kSetGraphicAttrCmdBoss   items: page items; attributes, mask (GraphicAttributes::kFill ...)
+// kSetGraphicAttrCmdBoss   items: page items; attributes, mask (GraphicAttributes::kFillColor ...).
+//                          Gives every item each attribute the mask names (fill and stroke
+//                          colour and tint apart, stroke weight, stroke type, non-printing) in one
+//                          step; refused with kInvalidParameterError, changing nothing, for an
+//                          empty mask or one with unknown bits, a tint outside 0..100, a weight
+//                          out of range, a stroke type that is no stroke-type class, a swatch that
+//                          is not the document's, or an item that is no page item
 // kSetFrameContentCmdBoss  items: frames without content children; kind: FrameContent
 // kMoveToLayerCmdBoss      items: page items; other: a user document layer. Each item's top-level
 //                          item (an item of a group moves with its group) goes, with its children

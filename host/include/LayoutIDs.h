@@ -1,11 +1,11 @@
 // IDs of the host's layout area: spreads, pages, masters, layers, sections and page items.
 //
 // Where plug-ins test a class or query an interface by number (spread layer 0x301, group 0x401,
-// spread 0x501, master spread 0x50F, page 0x1401, spline 0x6201, ungroup 0x404, graphic-frame data
-// 0x16CD, class-ID data 0x16C, adornments 0x2C25/0x2C3B/0x2C3C, lock utility 0x3734, item transform
-// 0x2C07, page-bounds utility 0x2C5A, placed-content attributes 0x8802, text frame item 0x263) the
-// host uses
-// that number; everything else lies in 0x7F02xxxx.
+// spread 0x501, master spread 0x50F, page 0x1401, spline 0x6201, ungroup 0x404, stroke types 0x5A29
+// and 0x5A38, graphic-frame data 0x16CD, class-ID data 0x16C, adornments 0x2C25/0x2C3B/0x2C3C, lock
+// utility 0x3734, item list utility 0x10817, item transform 0x2C07, page-bounds utility 0x2C5A,
+// placed-content attributes 0x8802, text frame item 0x263) the host uses that number; everything
+// else lies in 0x7F02xxxx.
 #pragma once
 
 #include "PMTypes.h"
@@ -28,6 +28,11 @@ constexpr ClassID kSectionBoss{0x7F020006};
 // that put an interface on "every page item" add it here; the item classes above (and the text
 // area's column classes) derive from it.
 constexpr ClassID kPageItemBoss{0x7F020007};
+
+// Stroke types: how a page item's stroke is drawn, named by class (GraphicAttributes::strokeType).
+// Plug-ins ask for them by these numbers. A new item's stroke is solid.
+constexpr ClassID kSolidPathStrokerBoss{0x5A29};
+constexpr ClassID kDashedPathStrokerBoss{0x5A38};
 
 // Commands (data: ILayoutCmdData unless said otherwise; see LayoutCmds.h).
 constexpr ClassID kNewSpreadCmdBoss{0x7F020010};
@@ -96,6 +101,7 @@ constexpr InterfaceID IID_IADORNMENTLIST{0x2C25};
 constexpr InterfaceID IID_IADORNMENTSHAPE{0x7F020114};  // the host's drawing hook of an adornment class
 constexpr InterfaceID IID_IITEMLABELDATA{0x7F020115};  // on every page item (IPageItemData.h)
 constexpr InterfaceID IID_ILOCKUTILS{0x3734};  // on the session boss
+constexpr InterfaceID IID_IITEMLISTUTILS{0x10817};  // on the session boss (IItemListUtils.h)
 constexpr InterfaceID IID_IITEMTRANSFORM{0x2C07};            // on every page item (IItemTransform.h)
 constexpr InterfaceID IID_IPAGEBOUNDSUTILITY{0x2C5A};        // on the session boss
 constexpr InterfaceID IID_IPLACEDCONTENTATTRIBUTES{0x8802};  // on placed images and PDF pages

@@ -105,6 +105,11 @@ public:
     HOST_API static UIDRef FindLayer(IDataBase* db, const PMString& name);
     HOST_API static ErrorCode SetLayerVisible(const UIDRef& layer, bool visible);
     HOST_API static ErrorCode SetLayerLocked(const UIDRef& layer, bool locked);
+    // Sets a user layer's lock for the time of a pass over its items, without a command: no undo
+    // step, no modified mark, no notices. The pass puts the lock back itself when it ends (a
+    // layer unlocked and locked again leaves the document as it was). kFailure for layer 0 or
+    // anything that is no document layer.
+    HOST_API static ErrorCode SetLayerLockedForPass(const UIDRef& layer, bool locked);
     HOST_API static ErrorCode SetActiveLayer(const UIDRef& layer);
     HOST_API static ErrorCode RenameLayer(const UIDRef& layer, const PMString& name);
     HOST_API static ErrorCode DeleteLayer(const UIDRef& layer);

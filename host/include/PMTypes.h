@@ -35,6 +35,7 @@ constexpr ErrorCode kIOError = 7;
 constexpr ErrorCode kCommandSequenceFailed = 8;
 constexpr ErrorCode kMissingPlugInError = 9;    // a document holds objects of a plug-in that is not loaded
 constexpr ErrorCode kNoFileError = 10;          // a document without a file cannot be saved or reverted
+constexpr ErrorCode kInvalidParameterError = 11;  // a command's values are out of range or name the wrong objects
 
 template <typename Tag>
 struct TypedID {

@@ -293,7 +293,7 @@ void HostDataBase::ChangedOutsideCommand(const char* what, ClassID cls, Implemen
 
 void HostDataBase::OnPreDirty(HostBoss* boss, PMImplBase* impl) {
     NoteChanged(boss->GetUID());
-    if (fApplying) return;
+    if (fApplying || fUnrecorded) return;
     TouchDataBaseForCommand(this);
     NoteDirtyInFrame(boss->GetClass(), impl->GetImplementationID());
     if (!fOpenStep) {

@@ -79,6 +79,9 @@ public:
 
     // Change recording, driven by the command processor.
     void OnPreDirty(HostBoss* boss, PMImplBase* impl);
+    // While set, changes are neither recorded nor count as changes of the document (no undo step,
+    // no modified mark): for state a pass sets and puts back itself (a layer unlocked for a walk).
+    void SetUnrecorded(bool on) { fUnrecorded = on; }
     bool IsRecording() const { return fOpenStep != nullptr; }
     void OpenStep();
     size_t RecordCount() const { return fOpenStep ? fOpenStep->records.size() : 0; }
@@ -132,6 +135,7 @@ private:
     uint64 fCleanSerial;        // the position marked clean
     bool fCleanReachable = true;
     bool fApplying = false;     // undo, redo or a rollback is applying records
+    bool fUnrecorded = false;   // SetUnrecorded
     bool fReading = false;      // a document file is being read in
     std::unique_ptr<UndoStep> fOpenStep;
     std::set<std::pair<uint32, uint32>> fDirtied;  // (UID, implementation) recorded in the open step

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ActionFrames.h"
+#include "CatalogRunner.h"
 #include "EngineHooks.h"
 #include "KeywordLinks.h"
 #include "LineLengthTest.h"

@@ -175,8 +175,9 @@ int16 ResolveAssetName(FrameAsset& asset, LinkStepState& link, const std::string
     asset.assetIndex = answer.tableIndex;
 
     const unsigned char* recordName = link.extractionRecord ? link.extractionRecord->name : nullptr;
-    status = CollectAsset(recordName, 1, name.c_str(), static_cast<int32>(name.size()), link.sourceIsUTF8,
-                          asset.assetIndex, status);
+    const int32 recordType = link.extractionRecord ? link.extractionRecord->type : 0;
+    status = CollectAsset(recordName, recordType, kCollectedFrameAsset, name.c_str(), static_cast<int32>(name.size()),
+                          link.sourceIsUTF8, asset.assetIndex, nullptr, status);
     RecordFrameAssetUse(link.item.GetUID(), asset.assetIndex, asset.pdfPage, asset.pdfCrop, asset.pdfTransparent);
     if (asset.assetFound) asset.value = FromUTF8(answer.path);
     return status;
@@ -396,8 +397,10 @@ int16 DecideAndPlace(FrameAsset& asset, LinkStepState& link, const PlacementPerm
             asset.assetKind = EndsWithNoCase(chosen, ".indd") || EndsWithNoCase(chosen, ".gp")
                                   ? kAssetDocumentOrGroupPicture
                                   : kAssetOtherFile;
-            RememberResolvedAsset(oldName.c_str(), chosen, link.sourceIsUTF8 == 1, asset.assetKind, nullptr,
-                                  &asset.assetIndex);
+            // A chosen path too long for the table is placed all the same, whole; the table's entry
+            // tells why it does not keep it.
+            (void)RememberResolvedAsset(oldName.c_str(), chosen, link.sourceIsUTF8 == 1, asset.assetKind, nullptr,
+                                        &asset.assetIndex);
             asset.assetFound = true;
             return PlaceAssetFile(asset, link, permissions.barcodeImage);
         }

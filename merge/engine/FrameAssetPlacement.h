@@ -43,7 +43,7 @@ struct FrameAsset {
     PMString value;        // the value as a host string, later the resolved path or the replacement text
     PMString currentPath;  // the path of the link of the graphic the frame holds, empty when none
     unsigned char keyText[256] = {};  // length-prefixed: the key the record was looked up by
-    AssetFetchStatus assetStatus;     // the download status of the asset
+    AssetInfo assetStatus;     // the download status of the asset
     int32 assetIndex = -1;            // index in the resolved-asset table, -1 when none
     bool assetFound = false;
     int32 assetKind = 0;              // the asset kinds of MergeAssets.h

@@ -185,7 +185,7 @@ std::string ShortExtension(const std::string& url) {
     return extension;
 }
 
-void SetFetchMessage(AssetFetchStatus* fetch, int32 code, const std::string& message, const std::string& target) {
+void SetFetchMessage(AssetInfo* fetch, int32 code, const std::string& message, const std::string& target) {
     if (!fetch) return;
     fetch->code = code;
     fetch->message = PMString(message.c_str());
@@ -233,7 +233,16 @@ void RememberMiss(const char* source, const AssetResolveOptions& options, Resolv
     std::string known;
     if (LookupResolvedAsset(source, options.utf8, known, nullptr, nullptr, &answer.tableIndex)) return;
     const int32 kind = options.barcodeImage ? kAssetForcedKind : kAssetOtherFile;
-    RememberResolvedAsset(source, std::string(), options.utf8, kind, nullptr, &answer.tableIndex);
+    // An empty path always fits the table.
+    (void)RememberResolvedAsset(source, std::string(), options.utf8, kind, nullptr, &answer.tableIndex);
+}
+
+// Records a found outcome in the run's table (with the table in use). The table keeps no path it
+// would have to cut; such a path is then not found either.
+void RememberFound(const char* source, const std::string& path, int32 kind, const AssetResolveOptions& options,
+                   ResolvedMergeAsset& answer) {
+    if (!options.useTable) return;
+    if (RememberResolvedAsset(source, path, options.utf8, kind, nullptr, &answer.tableIndex) != 0) answer.found = false;
 }
 
 // Each folder a bare name is searched in, with its own subfolder choice.
@@ -369,7 +378,7 @@ std::string HttpAssetFileName(const std::string& url) {
 }
 
 int16 FetchHttpAsset(std::string url, std::string target, bool exists, int32 downloadMode, std::string* resultPath,
-                     AssetFetchStatus* fetch, int16 status) {
+                     AssetInfo* fetch, int16 status) {
     if (status != 0) return status;
     if (exists) {
         if (resultPath) *resultPath = target;
@@ -439,8 +448,9 @@ int16 ResolveHttpAsset(IDataBase* database, const char* reference, const AssetRe
             if (fetched != 0) return fetched;
         }
         kind = kAssetOtherFile;
-        if (options.useTable)
-            RememberResolvedAsset(reference, path, options.utf8, kind, &answer.fetch, &answer.tableIndex);
+        if (options.useTable &&
+            RememberResolvedAsset(reference, path, options.utf8, kind, &answer.fetch, &answer.tableIndex) != 0)
+            return 0;  // a download path the table would have to cut is not taken
     }
     if (path.empty() || !FitsAssetPath(path)) return 0;
     TakeFound(answer, path, kind);
@@ -494,8 +504,7 @@ int16 ResolveMergeAssetPath(IDataBase* database, const char* reference, const As
     if (absolute || nowhere) {
         if (!nowhere && FitsAssetPath(rewritten) && IsExistingFile(rewritten)) {
             TakeFound(answer, rewritten, FileKind(rewritten, options.barcodeImage));
-            if (options.useTable)
-                RememberResolvedAsset(reference, rewritten, options.utf8, answer.kind, nullptr, &answer.tableIndex);
+            RememberFound(reference, rewritten, answer.kind, options, answer);
         } else {
             RememberMiss(reference, options, answer);
         }
@@ -521,16 +530,14 @@ int16 ResolveMergeAssetPath(IDataBase* database, const char* reference, const As
             (void)FindFileInFolder(name, folder.path.c_str(), folder.subfolders, file, found);
             if (!found) continue;
             TakeFound(answer, file, FileKind(file, options.barcodeImage));
-            if (options.useTable)
-                RememberResolvedAsset(reference, file, options.utf8, answer.kind, nullptr, &answer.tableIndex);
+            RememberFound(reference, file, answer.kind, options, answer);
             return 0;
         }
         int32 master = -1;
         IDocument* document = database ? database->GetDocument() : nullptr;
         if (options.masterSpreads && document && FindMasterSpreadByName(document, name.c_str(), &master)) {
             TakeFound(answer, name, kAssetMasterSpread);
-            if (options.useTable)
-                RememberResolvedAsset(reference, name, options.utf8, kAssetMasterSpread, nullptr, &answer.tableIndex);
+            RememberFound(reference, name, kAssetMasterSpread, options, answer);
             return 0;
         }
     }

@@ -70,7 +70,7 @@ struct ResolvedMergeAsset {
     bool found = false;
     int32 kind = kAssetOtherFile;
     // The transfer's outcome, or the remembered one (code -1 when no transfer was made).
-    AssetFetchStatus fetch;
+    AssetInfo fetch;
     // The entry in the resolved-asset table, -1 when the table was not used.
     int32 tableIndex = -1;
 };
@@ -96,7 +96,7 @@ struct ResolvedMergeAsset {
 // path after a download answered 200. Any other outcome deletes the target file (never a folder).
 // A non-zero running status is returned unchanged; otherwise 0.
 [[nodiscard]] int16 FetchHttpAsset(std::string url, std::string target, bool exists, int32 downloadMode,
-                                   std::string* resultPath, AssetFetchStatus* fetch, int16 status);
+                                   std::string* resultPath, AssetInfo* fetch, int16 status);
 
 // Why a URL is refused, or empty when it may be transferred: http or https, "//" and a host, and no
 // control character (bytes below 0x20, 0x7F).

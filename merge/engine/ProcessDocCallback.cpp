@@ -5,7 +5,7 @@
 #include "IDataBase.h"
 #include "IDocument.h"
 #include "MainPrefsBlock.h"
-#include "MergeEngine.h"
+#include "CatalogRunner.h"
 #include "PStrings.h"
 #include "Reports.h"
 #include "SessionScripts.h"
@@ -42,8 +42,10 @@ int32 TGPXProcessDocCallback::ProcessItem(std::string file, const UIDRef* docume
     const int16 selected = SelectLinkReportDocument(documentName, 0);
     if (selected != 0) return selected;
 
+    // A document the batch could not open is reported as such.
+    const int16 noDocumentReason = 1;
     int16 processed = 0;
-    const int16 merged = RunMergeOnDocument(doc, documentName, lastItem, stopFlag, &processed, 0);
+    const int16 merged = RunMergeOnDocument(doc, documentName, lastItem, &noDocumentReason, &processed, 0);
 
     // With one link report for the whole batch, it stays until the last document is merged.
     if (MainPrefs.Get(kPrefCatalogMergeOption) == 0 || lastItem) ClearLinkReport();

@@ -1,6 +1,8 @@
 // The frame merge walker; see PullFrameCallback.h.
 #include "PullFrameCallback.h"
 
+#include "CatalogRunner.h"
+
 #include "AssetHelpers.h"
 #include "BarcodeLinks.h"
 #include "DataSourceInfo.h"
@@ -167,6 +169,9 @@ bool TGPXPullFrameCallback::ItemExists() const {
 FirstOnLinkTracker& TGPXPullFrameCallback::TrackerFor(const UIDRef& frame) {
     IDataBase* db = frame.GetDataBase();
     const UIDRef document(db, db ? db->GetRootUID() : kInvalidUID);
+    // During a catalog merge the merge's tracker serves every walker of every sweep.
+    FirstOnLinkTracker* published = GetMergeFirstOnLinkTracker();
+    if (published && published->GetDocument() == document) return *published;
     if (!tracker || trackerDocument != document) {
         tracker = std::make_unique<FirstOnLinkTracker>(document);
         trackerDocument = document;

@@ -1,6 +1,8 @@
 // The text merge walker; see PullStoryCallback.h.
 #include "PullStoryCallback.h"
 
+#include "CatalogRunner.h"
+
 #include "ActionFrames.h"
 #include "AssetCollection.h"
 #include "BarcodeLinks.h"
@@ -109,6 +111,9 @@ int32 TGPXPullStoryCallback::WalkPageItem(IDataBase* db, UID item, IStoryCallbac
 FirstOnLinkTracker& TGPXPullStoryCallback::TrackerFor(ITextModel* story) {
     IDataBase* db = ::GetUIDRef(story).GetDataBase();
     const UIDRef document(db, db ? db->GetRootUID() : kInvalidUID);
+    // During a catalog merge the merge's tracker serves every walker of every sweep.
+    FirstOnLinkTracker* published = GetMergeFirstOnLinkTracker();
+    if (published && published->GetDocument() == document) return *published;
     if (!tracker || trackerDocument != document) {
         tracker = std::make_unique<FirstOnLinkTracker>(document);
         trackerDocument = document;
@@ -144,7 +149,7 @@ int16 TGPXPullStoryCallback::OnTagRun(ITextModel* story, ITGPXDataTagTextAttr* t
     // Each run starts with the document's text option left alone: only a barcode link's own
     // replacement may switch it off.
     textOption = 0;
-    assetStatus = AssetFetchStatus();
+    assetStatus = AssetInfo();
     assetIndex = -1;
     price = PriceRun();
     oldText.clear();
@@ -420,8 +425,10 @@ int16 TGPXPullStoryCallback::ReportLink(int16 status) {
     if (status != 0) return status;
     const int16 dataType = definition ? definition->Get(kDefDataType) : int16(kDataSingleByte);
     const unsigned char* extraction = state.extractionRecord ? state.extractionRecord->name : nullptr;
-    if (const int16 err = CollectAsset(extraction, kCollectedTextAsset, reinterpret_cast<const char*>(state.data),
-                                       state.data ? state.dataLength : 0, dataType, assetIndex, 0);
+    const int32 recordType = state.extractionRecord ? state.extractionRecord->type : 0;
+    if (const int16 err = CollectAsset(extraction, recordType, kCollectedTextAsset,
+                                       reinterpret_cast<const char*>(state.data), state.data ? state.dataLength : 0,
+                                       dataType, assetIndex, nullptr, 0);
         err != 0)
         return err;
     if (!IsLinkReportActive()) return 0;
@@ -488,7 +495,7 @@ int32 TGPXPullStoryCallback::OnStoryDone(ITextModel* story) {
     if (const int32 err = EvaluateVariableTables(storyRef); err != 0) return err;
     UIDRef textFrame;
     GetTextFrameOfItem(tagFrame, &textFrame);
-    if (textFrame.IsValid() && TextFrameNeedsRecompose(tagFrame)) SetRecomposeFlag(GetRecomposeFlag() | 1);
+    if (textFrame.IsValid() && TextFrameNeedsRecompose(tagFrame)) SetRecomposeFlag(static_cast<uint8>(GetRecomposeFlag() | 1));
     if (textFrame.IsValid() && MainPrefs.Get(kPrefCopyFitModulePresent) && MainPrefs.Get(kPrefCopyFitOn)) {
         int16 fitted = 0;
         if (MainPrefs.Get(kPrefCopyFitMethod) == kCopyFitFitMode) {

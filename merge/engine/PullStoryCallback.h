@@ -123,7 +123,7 @@ private:
     int16 isBarcode = 0;
     // The outcome of finding a linked text file: the download status of a URL and its entry in the
     // resolved-asset table (-1 when none), which the asset collection is told.
-    AssetFetchStatus assetStatus;
+    AssetInfo assetStatus;
     int32 assetIndex = -1;
     std::u16string oldText;
     std::u16string newText;

@@ -12,8 +12,13 @@ namespace {
 constexpr const char* kFramesProgressKey = "0x1B9B00kTGPXProcessingDocumentFramesMessageStringKey";
 constexpr const char* kTextProgressKey = "0x1B9B00kTGPXProcessingDocumentTextMessageStringKey";
 
-// The progress display's total: the page items of the document, counted only when progress shows.
-int32 ProgressTotal(IDataBase* db, int16 show) { return show ? CountDocumentPageItems(db) : 0; }
+// The progress display's total: the frames a walk of the document visits, counted only when
+// progress shows.
+int32 ProgressTotal(IDataBase* db, int16 show) {
+    int32 frames = 0;
+    if (show) (void)WalkWholeDocument(db, nullptr, nullptr, &frames);  // a walk without walkers cannot fail
+    return frames;
+}
 
 }  // namespace
 
@@ -23,7 +28,7 @@ void CollectFrameLinksForReport(IDocument* document, bool* abort) {
     const int16 show = MainPrefs.Get(kPrefShowProgress) != 0 ? 1 : 0;
     TGPXVarLnkRptFrameCallback frames(show, ProgressTotal(db, show), PMString(kFramesProgressKey),
                                       TGPXFrameCallback::kPassOtherFrames);
-    if (frames.GetStatus() != 0 || WalkDocumentWithCallbacks(db, &frames) != 0) *abort = true;
+    if (frames.GetStatus() != 0 || WalkWholeDocument(db, &frames) != 0) *abort = true;
 }
 
 void CollectLinksForReport(IDocument* document, bool* abort) {
@@ -37,7 +42,7 @@ void CollectLinksForReport(IDocument* document, bool* abort) {
         *abort = true;
         return;
     }
-    if (WalkDocumentWithCallbacks(db, &frames, &text) != 0) *abort = true;
+    if (WalkWholeDocument(db, &frames, &text) != 0) *abort = true;
 }
 
 int16 CollectVariableLinkUsage(IDocument* document, int16 passChoice, int16 status) {

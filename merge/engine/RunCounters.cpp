@@ -194,7 +194,7 @@ int16 RecordPageOverset(int32 pageIndex, const UIDRef& item, int32 recordNumber,
     PageInfo info;
     IDataBase* db = item.GetDataBase();
     if (db && pageIndex >= 0 && pageIndex < LayoutUtils::GetPageCount(db))
-        (void)GetPageInfoOfPage(LayoutUtils::GetNthPage(db, pageIndex), &info, PageNameOptions{});  // a document page
+        (void)GetPageInfo(LayoutUtils::GetNthPage(db, pageIndex), &info, PageNameOptions{});  // a document page
     AddOversetStoryEntry(pageIndex, info.pageName, item, recordNumber);
     return 0;
 }

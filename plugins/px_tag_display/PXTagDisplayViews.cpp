@@ -19,8 +19,9 @@ ViewResourceDef PromptDialog() {
             Panel(kPromptDialogWidgetID, {0, 0, 480, 155}, "", std::move(widgets))};
 }
 
-// Staged: the merge dialogs and the variable-link report are empty views with OK and Cancel, so
-// that what opens them can be driven (OK starts, Cancel leaves everything as it was).
+// Staged: the merge dialogs, the variable-link report and the two chart dialogs are empty views
+// with OK and Cancel, so that what opens them can be driven (OK starts or confirms, Cancel leaves
+// everything as it was).
 ViewResourceDef EmptyMergeDialog(int32 rsrcID) {
     return {rsrcID, ViewKind::kDialog, ClassID(),
             Panel(WidgetID(0x1B9B00 + rsrcID), {0, 0, 300, 80}, "",
@@ -53,7 +54,8 @@ ViewResourceDef AttrEditDialog(AttrEditKind kind, std::vector<std::string> crite
 
 std::vector<ViewResourceDef> ViewTable() {
     return {PromptDialog(), EmptyMergeDialog(kMergeDialogRsrcID), EmptyMergeDialog(kBatchMergeDialogRsrcID),
-            EmptyMergeDialog(kVarLinkReportDialogRsrcID),
+            EmptyMergeDialog(kVarLinkReportDialogRsrcID), EmptyMergeDialog(kChartDialogRsrcID),
+            EmptyMergeDialog(kChartPageListDialogRsrcID),
             AttrEditDialog(AttrEditKind::kVarTable,
                            {"Every Cell Is Empty", "One Cell Is Empty", "Every Cell Contains", "One Cell Contains",
                             "One Cell Is Empty (5)", "One Cell Is Empty (6)"}),

@@ -30,7 +30,7 @@ std::vector<UIDRef> CollectControlBoxes(IDataBase* db) {
     if (!db) return boxes;
     UIDList list(db);
     TGPXNameBoxCallback walker(0, &list, PMString());
-    if (WalkDocumentWithCallbacks(db, &walker) != 0) return boxes;
+    if (WalkWholeDocument(db, &walker) != 0) return boxes;
     for (int32 i = 0; i < list.Length(); ++i) boxes.push_back(list.GetRef(i));
     return boxes;
 }

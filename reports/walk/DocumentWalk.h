@@ -1,35 +1,74 @@
-// Staged: the document drivers of reports are not built yet; until then the walk visits the
-// spreads, then the master spreads, their layers back to front and the items of each layer last
-// to first with their children and the inline items of the stories that begin in them, with a
-// frame walker and an optional story walker that walks each story whole at its first frame, and
-// ForEachStory hands every story of the story list to a story walker. The drivers' filters come
-// with the reports.
-// The drivers that run walkers over a whole document.
+// The drivers that carry every pass over a document: WalkDocumentWithCallbacks hands the page items
+// of the spreads, then of the master spreads, then the items the current merge run created to a
+// frame walker, and each story, once, at the frame where it begins, to a story walker;
+// ForEachStory hands every story of the document's story list to a story walker. The drivers
+// decide which items and stories reach the walkers and when the pass stops; the walkers do the
+// work and show the progress.
+//
+// Walk order: spreads in list order; on each spread the document layers from the second entry of
+// the layer list on (the pages layer holds no page items); on each layer its items from the last
+// child to the first, each item before its children and the children last to first; a text
+// frame's story where its first frame's text-column item is met, followed by the page items
+// anchored in that story in text order; then the master spreads the same way; then the created
+// items in list order.
+//
+// Filters (frames and text-column items only; groups always reach the frame walker):
+// - scope: which items count by the page they lie on (WalkScope);
+// - skipPasteboardItems: a frame that lies on no page and no master page is left out, whatever
+//   the page range;
+// - firstPage, lastPage (1-based; both 0: none): an item on a document page outside the range is
+//   left out; master-page and pasteboard items are not filtered by the range;
+// - skipHiddenLayers: a layer that is not visible is left out, unless includeHiddenLayers is set.
+// A left-out item is left with all its children.
+//
+// A locked layer is unlocked for the time of its own visit and locked again right after it, also
+// when the status word ends the walk there; the host counts neither as a change of the document, so
+// a walk that only reads leaves it unmodified and adds no undo step.
 #pragma once
 
 #include "FrameCallback.h"
-#include "StoryCallback.h"
 #include "PMTypes.h"
+#include "StoryCallback.h"
 
 class IDataBase;
+class IDocument;
 
-// Runs the frame walker over every page item of every spread and then every master spread of the
-// document in `db`: layers back to front, the items of a layer last to first, each item before its
-// children (group members and the like), and after a text frame that is its story's first frame,
-// the page items anchored in that story in text order. With a story walker, each story is walked
-// whole (from 0 over its total length, the frame handed over) right after the frame walker has
-// taken the story's first frame and before that frame's children: once per story however many
-// frames it threads through, and the stories of anchored text frames in their turn. A walker that
-// is not ready (GetStatus not 0) walks nothing and its status is returned. The walk goes on with
-// the item that ProcessFrame hands back (a hook may replace an item) and visits its story and
-// children only when ProcessFrame answered 0; it ends at the first non-zero answer of either
-// walker, which is returned, or when the stop flag (shared by both walkers) is set. 0 otherwise.
-[[nodiscard]] int32 WalkDocumentWithCallbacks(IDataBase* db, IFrameCallback* frameWalker,
-                                              IStoryCallback* storyWalker = nullptr);
+// Which items count by the page they lie on.
+enum WalkScope : int32 {
+    kWalkDocumentPages = 0,             // items on master pages are left out
+    kWalkMasterPages = 1,               // items not on a master page are left out
+    kWalkAllPages = 2,                  // both
+    kWalkDocumentAndUsedMasters = 3,    // document pages and the master pages whose master is in use
+};
+
+// Walks `document` (none: does nothing and answers 0) with a frame walker and a story walker,
+// either or both absent: without walkers the walk only counts, to size a progress display before
+// the real pass.
+// - frameCount (optional) is set to 0 first, then raised by one for every frame visited and for
+//   every group visited outside text; text-column items are not counted.
+// - textCount (optional) is not reset; it is raised by the length of every story visited, less
+//   one (the closing return).
+// - status (optional) is the running status word, handed to the walkers; non-zero ends the walk.
+// A walker that is not ready (GetStatus not 0) walks nothing and its status is the answer.
+// Answers 0 when the walk ran to its end or the status word ended it; 1 when the host cannot
+// supply the layers of a spread; otherwise the non-zero answer of an item of the created-items
+// pass. A walker's non-zero answer elsewhere keeps the item's children and its remaining siblings
+// from being visited and the walk goes on with the next layer.
+[[nodiscard]] int32 WalkDocumentWithCallbacks(IDocument* document, IFrameCallback* frameCallback,
+                                              IStoryCallback* storyCallback, int32 firstPage, int32 lastPage,
+                                              int32 scope, int16 skipHiddenLayers, int16 skipPasteboardItems,
+                                              int32* frameCount, int32* textCount, int16* status,
+                                              int16 includeHiddenLayers);
+
 // Hands every story of the document's story list, in list order, to the story walker: from 0 over
-// the story's total length, with an invalid frame reference and no stop flag. The first non-zero
-// answer of ProcessStory ends the walk and is returned; a walker that is not ready walks nothing
-// and its status is returned; 0 otherwise.
-[[nodiscard]] int32 ForEachStory(IDataBase* db, IStoryCallback* storyWalker);
-// The number of page items WalkDocumentWithCallbacks hands over, for the walkers' progress.
-int32 CountDocumentPageItems(IDataBase* db);
+// the story's total length (the closing return included), with an empty frame reference and no
+// status word. Answers 0, the first non-zero answer of the walker (which ends the loop), or the
+// status of a walker that is not ready (nothing is walked then).
+[[nodiscard]] int32 ForEachStory(IDocument* document, IStoryCallback* storyCallback);
+
+// The pass of a document utility over the whole document of `db`: every spread, master spread and
+// created item (kWalkAllPages, no page range), hidden layers and pasteboard items included, with a
+// status word of its own that the walkers may set to end the walk; `frameCount` as in
+// WalkDocumentWithCallbacks. A walk without walkers only counts.
+[[nodiscard]] int32 WalkWholeDocument(IDataBase* db, IFrameCallback* frameCallback,
+                                      IStoryCallback* storyCallback = nullptr, int32* frameCount = nullptr);

@@ -51,7 +51,7 @@ int32 ToggleInSequence(IDataBase* db) {
     // The walker reads the new setting as it is made.
     TGPXToggleStoryCallback walker;
     if (walker.GetStatus() != 0) return walker.GetStatus();
-    return ForEachStory(db, &walker);
+    return ForEachStory(db->GetDocument(), &walker);
 }
 
 int32 ConvertTagsInSequence(IDataBase* db) {
@@ -60,7 +60,7 @@ int32 ConvertTagsInSequence(IDataBase* db) {
     {
         TGPXConvertStoryCallback walker(kShowProgress, total, PMString(kConvertingTagsProgressKey));
         if (walker.GetStatus() != 0) return walker.GetStatus();
-        const int32 walked = ForEachStory(db, &walker);
+        const int32 walked = ForEachStory(db->GetDocument(), &walker);
         if (walked != 0) return walked;
     }
     return ConvertTagFramesToLinks(db);
@@ -71,7 +71,7 @@ int32 ConvertLinksInSequence(IDataBase* db) {
     (void)GetDocumentTextLength(&total);  // always 0
     TGPXConvertLinksToTagsCallback walker(kShowProgress, total, PMString(kConvertingLinksProgressKey));
     if (walker.GetStatus() != 0) return walker.GetStatus();
-    return ForEachStory(db, &walker);
+    return ForEachStory(db->GetDocument(), &walker);
 }
 
 }  // namespace
@@ -104,7 +104,7 @@ void TraceTags() {
     TGPXTraceStoryCallback walker;
     if (walker.GetStatus() != 0) return;
     // The trace changes nothing; a story it could not read only ends the trace.
-    (void)ForEachStory(db, &walker);
+    (void)ForEachStory(db->GetDocument(), &walker);
 }
 
 int32 ConvertTagFramesToLinks(IDataBase* db) {
@@ -112,8 +112,8 @@ int32 ConvertTagFramesToLinks(IDataBase* db) {
     // its link and rule to the standard frame it lies over and is deleted.
     UIDList frames(db);
     TGPXCreateFrameListCallback list(0, &frames, PMString());
-    const int32 listed = WalkDocumentWithCallbacks(db, &list);
+    const int32 listed = WalkWholeDocument(db, &list);
     if (listed != 0 || frames.IsEmpty()) return listed;
     TGPXConvertFrameTagsToLinksCallback convert(0, &frames, PMString());
-    return WalkDocumentWithCallbacks(db, &convert);
+    return WalkWholeDocument(db, &convert);
 }

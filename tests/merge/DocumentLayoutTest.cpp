@@ -38,7 +38,7 @@ TEST_F(DocumentLayoutTest, PagesAreFoundInTheirSpreads) {
     for (const Case& c : {Case{0, 0, 0}, Case{1, 1, 0}, Case{2, 1, 1}, Case{pages, -1, -1}, Case{-1, -1, -1}}) {
         SCOPED_TRACE(c.page);
         int32 spread = 99, inSpread = 99;
-        FindPagePositionInSpread(fDB, c.page, &spread, &inSpread);
+        EXPECT_EQ(FindPagePositionInSpread(fDB, c.page, &spread, &inSpread), c.spread >= 0);
         EXPECT_EQ(spread, c.spread);
         EXPECT_EQ(inSpread, c.inSpread);
     }
@@ -74,7 +74,7 @@ TEST_F(DocumentLayoutTest, StoriesOfFramesAndOwnerPagesOfNestedItems) {
 
     EXPECT_EQ(GetOwnerPageUID(graphic), Page(0).GetUID());
     EXPECT_EQ(GetOwnerPageUID(anchored), Page(1).GetUID()) << "the page of the frame that holds it";
-    EXPECT_EQ(GetOwnerPageUID(onPasteboard), kInvalidUID);
+    EXPECT_EQ(GetOwnerPageUID(onPasteboard), Spread(0).GetUID()) << "the host's owner of a pasteboard item";
     EXPECT_EQ(GetOwnerPageUID(UIDRef()), kInvalidUID);
 }
 
@@ -130,17 +130,40 @@ TEST_F(DocumentLayoutTest, FramesAndBoundsOfComposedText) {
     EXPECT_EQ(GetTextRangeBounds(UIDRef(), 0, 1, &bounds), 1);
     EXPECT_EQ(bounds, before) << "no story: untouched";
 
-    // The item's rectangle on its page and in its spread.
+    // The item's rectangle in each space, written to the rectangle, the output and the edges.
     const PMRect inner = LayoutUtils::GetItemBounds(second, CoordinateSpace::kInner);
-    PMRect out;
-    ASSERT_TRUE(TransformItemRect(kItemRectPage, second, inner, &out));
-    EXPECT_EQ(out, LayoutUtils::GetItemBoundsOnPage(second));
-    ASSERT_TRUE(TransformItemRect(kItemRectSpread, second, inner, &out));
-    EXPECT_EQ(out, LayoutUtils::GetItemBoundsInSpread(second));
-    out = before;
-    EXPECT_FALSE(TransformItemRect(4, second, inner, &out));
-    EXPECT_FALSE(TransformItemRect(1, second, inner, &out));
-    EXPECT_EQ(out, before);
+    struct Space {
+        int32 kind;
+        PMRect expected;
+    };
+    for (const Space& space : {Space{kItemRectInner, inner}, Space{kItemRectPage, LayoutUtils::GetItemBoundsOnPage(second)},
+                               Space{kItemRectSpread, LayoutUtils::GetItemBoundsInSpread(second)},
+                               Space{kItemRectPasteboard, LayoutUtils::GetItemBounds(second, CoordinateSpace::kPasteboard)}}) {
+        SCOPED_TRACE(space.kind);
+        PMRect rect = inner, out = before;
+        PMReal left = -1, right = -1, top = -1, bottom = -1;
+        ASSERT_EQ(TransformItemRect(space.kind, second, &rect, &out, &left, &right, &top, &bottom), 0);
+        EXPECT_EQ(rect, space.expected);
+        EXPECT_EQ(out, space.expected);
+        EXPECT_EQ(PMRect(left, top, right, bottom), space.expected);
+    }
+    struct Refused {
+        const char* name;
+        int32 kind;
+        UIDRef item;
+        int16 status;
+    };
+    for (const Refused& refused : {Refused{"kind 0 succeeds writing nothing", kItemRectNone, second, 0},
+                                   Refused{"kind 5", 5, second, 1}, Refused{"kind -1", -1, second, 1},
+                                   Refused{"no item", kItemRectSpread, UIDRef(), 1}}) {
+        SCOPED_TRACE(refused.name);
+        PMRect rect = before, out = before;
+        PMReal left = -1;
+        EXPECT_EQ(TransformItemRect(refused.kind, refused.item, &rect, &out, &left), refused.status);
+        EXPECT_EQ(rect, before);
+        EXPECT_EQ(out, before);
+        EXPECT_EQ(left, -1);
+    }
 }
 
 TEST_F(DocumentLayoutTest, CopyTextRangeTakesWholeCharacters) {
@@ -266,33 +289,6 @@ TEST_F(DocumentLayoutTest, TheTextFrameOfAnItemAndWhetherItsLinesAreOutOfDate) {
     EXPECT_EQ(RecomposeDocumentOfItem(graphic, 1), 0);
     EXPECT_EQ(TextComposer::GetCompositionCount(story), composed + 1);
     EXPECT_EQ(RecomposeDocumentOfItem(UIDRef(), 1), 0);
-}
-
-TEST_F(DocumentLayoutTest, AnItemOnThePasteboardTakesTheNearestPageOfItsSpread) {
-    // A spread of two pages, "2" and "3", after the first spread's page "1".
-    ASSERT_TRUE(LayoutUtils::AddSpread(fDB, 2).IsValid());
-    const PMRect pages = LayoutUtils::GetItemBoundsInSpread(Page(1)).Union(LayoutUtils::GetItemBoundsInSpread(Page(2)));
-    const auto Beside = [&](PMReal x) {
-        return LayoutUtils::CreateFrame(Spread(1), PMRect(x, pages.Top(), x + 10, pages.Top() + 10),
-                                        FrameContent::kGraphic);
-    };
-    struct Case {
-        UIDRef item;
-        int32 page;
-        const char* name;
-    };
-    const Case cases[] = {
-        {Beside(pages.Left() - 100), 1, "2"},
-        {Beside(pages.Right() + 100), 2, "3"},
-        {LayoutUtils::CreateFrame(Page(1), PMRect(10, 10, 20, 20), FrameContent::kGraphic), -1, "none"},
-        {UIDRef(), -1, "none"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        unsigned char name[256] = {4, 'n', 'o', 'n', 'e'};
-        EXPECT_EQ(GetPasteboardItemPage(c.item, name), c.page);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), c.name);
-    }
 }
 
 TEST_F(DocumentLayoutTest, TheDefaultFontGoesOnARangeInOneStep) {

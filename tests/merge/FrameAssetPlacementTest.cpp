@@ -465,7 +465,7 @@ TEST_F(FrameAssetPlacementTest, ANoDataLinkThatAsksForDeletionDeletesReplacesOrK
 // ---- Collecting assets -------------------------------------------------------------------------
 
 TEST_F(FrameAssetPlacementTest, WhileAssetsAreCollectedNothingIsPlacedAndEachUseIsCounted) {
-    SetCollectingAssets(true);
+    ASSERT_EQ(BeginAssetCollection(nullptr, 0), 0);
     const std::string png = Placeable("shot.png");
     const UIDRef other = Frame(PMRect(300, 36, 400, 136), FrameContent::kGraphic);
     auto merge = [&](const UIDRef& frame, const std::string& value, int32 rulePage, int16 fetchStatus) {
@@ -500,7 +500,7 @@ TEST_F(FrameAssetPlacementTest, WhileAssetsAreCollectedNothingIsPlacedAndEachUse
     // The missing picture's use, and the no-data frame's use of no asset (-1).
     ASSERT_EQ(frames[1].uses.size(), 2u);
     EXPECT_EQ(frames[1].uses[1].assetIndex, -1);
-    SetCollectingAssets(false);
+    ASSERT_EQ(EndAssetCollection(0), 0);
 }
 
 // ---- Placing services ---------------------------------------------------------------------------

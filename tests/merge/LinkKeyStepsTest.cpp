@@ -63,7 +63,7 @@ protected:
         SetSecondPassFlag(0);
         SetFirstOnLinkCount(0);
         SetSmartTagsFlag(0);
-        SetCollectingAssets(false);
+        ASSERT_EQ(EndAssetCollection(0), 0);
         MainPrefs.Set(kPrefTaggingOption, fSmartTagsOption);
         MainPrefs.Set(kPrefPullWalkerOption22141, fAssetLinksOption);
         (void)FreeRecordDefinitions(0);  // given 0 it answers 0
@@ -265,7 +265,7 @@ TEST_F(LinkKeyStepsTest, CollectingAssetsWithTheOptionOnKeepsToLinksThatBringAFi
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetCollectingAssets(c.collecting);
+        ASSERT_EQ(c.collecting ? BeginAssetCollection(nullptr, 0) : EndAssetCollection(0), 0);
         MainPrefs.Set(kPrefPullWalkerOption22141, c.option);
         bool process = false;
         (void)PrepareRunOfKind(story, 0, 3, c.mergeKind, &process);

@@ -6,7 +6,6 @@
 #include "host/document/LayoutFixture.h"
 
 #include "../../data/RecordDefinition.h"
-#include "AssetCollection.h"
 #include "CurrentDefinitionState.h"
 #include "AssetHelpers.h"
 #include "EngineState.h"
@@ -535,46 +534,6 @@ TEST_F(MergeAssetsTransferTest, DownloadsThroughTheUrlTransfer) {
     EXPECT_FALSE(a.found);
     EXPECT_EQ(a.fetch.message.GetUTF8String(), "HTTP STATUS: OK");
     EXPECT_EQ(Entries(Assets()), Lines{name});
-}
-
-// The asset collection: nothing is kept while none is active; references go into the current
-// record's group once each; data it cannot take is refused; a new run's reset empties the table.
-TEST_F(MergeAssetsTest, CollectionFilesReferencesPerRecordOnce) {
-    const unsigned char picture[] = "\x07Picture";
-    EXPECT_FALSE(IsCollectingAssets());
-    EXPECT_EQ(CollectAsset(picture, kCollectedFrameAsset, "a.jpg", 5, 4, 0, 0), 0);
-    EXPECT_TRUE(GetAssetRecordGroups().empty());
-
-    SetCollectingAssets(true);
-    EXPECT_TRUE(IsCollectingAssets());
-    EXPECT_EQ(CollectAsset(picture, kCollectedFrameAsset, "a.jpg", 5, 4, 0, 0), 0);  // before any group
-    StartAssetRecordGroup(3);
-    EXPECT_EQ(CollectAsset(picture, kCollectedFrameAsset, "a.jpg", 5, 4, 0, 0), 0);
-    EXPECT_EQ(CollectAsset(picture, kCollectedFrameAsset, "a.jpg", 5, 4, 0, 0), 0);  // the same again
-    EXPECT_EQ(CollectAsset(picture, kCollectedTextAsset, "a.jpg", 5, 4, 1, 0), 0);   // another kind
-    EXPECT_EQ(CollectAsset(picture, kCollectedTextAsset, "a.jpgX", 5, 4, 1, 0), 0);  // only 5 bytes count
-    EXPECT_EQ(CollectAsset(picture, kCollectedTextAsset, nullptr, 1, 4, 1, 0), kCollectAssetBadData);
-    EXPECT_EQ(CollectAsset(picture, kCollectedTextAsset, "b", -1, 4, 1, 0), kCollectAssetBadData);
-    EXPECT_EQ(CollectAsset(picture, kCollectedTextAsset, "b.jpg", 5, 4, 1, 9), 9);
-    const std::vector<AssetRecordGroup>& groups = GetAssetRecordGroups();
-    ASSERT_EQ(groups.size(), 2u);
-    EXPECT_EQ(groups[0].record, -1);
-    EXPECT_EQ(groups[0].assets.size(), 1u);
-    EXPECT_EQ(groups[1].record, 3);
-    ASSERT_EQ(groups[1].assets.size(), 2u);
-    EXPECT_EQ(groups[1].assets[0].extractionRecord, "Picture");
-    EXPECT_EQ(groups[1].assets[0].kind, kCollectedFrameAsset);
-    EXPECT_EQ(groups[1].assets[1].data, "a.jpg");
-    EXPECT_EQ(groups[1].assets[1].tableIndex, 1);
-    EXPECT_EQ(EndAssetCollection(6), 6);
-    EXPECT_FALSE(IsCollectingAssets());
-    EXPECT_TRUE(GetAssetRecordGroups().empty());
-
-    RememberResolvedAsset("x.jpg", "", true, 0, nullptr, nullptr);
-    SetCollectingAssets(true);
-    ResetMergeRunState();
-    EXPECT_EQ(CountResolvedAssetEntries(), 0);
-    EXPECT_FALSE(IsCollectingAssets());
 }
 
 // Crop kinds: the host's 0, 7, 2, 3, 4, 5, 6 are the engine's 1 to 7, both ways; each of them goes

@@ -12,6 +12,7 @@
 #include "MainPrefsBlock.h"
 #include "ProcessDocCallback.h"
 #include "Reports.h"
+#include "RunReport.h"
 #include "TestHelpers.h"
 #include "../tags/TagTestSupport.h"
 
@@ -150,13 +151,22 @@ TEST_F(ProcessDocCallbackTest, LinkReportOfABatchIsClearedAfterItsLastDocument) 
 }
 
 // A document that cannot be merged (no record definition) and one a preprocessing script refuses
-// save no copy; the refused one does not stop the batch and reports nothing.
+// save no copy; the first is reported with message 109, the refused one does not stop the batch and
+// reports nothing.
 TEST_F(ProcessDocCallbackTest, NoCopyForAFailedMergeOrARefusedDocument) {
     const UIDRef doc = OpenBatchDocument("Price list.pmh");
     (void)FreeRecordDefinitions(0);  // given 0 it answers 0
     ClearCurrentDefinition();
-    EXPECT_NE(Process("Price list.pmh", doc), 0);
+    MainPrefs.Set(kPrefCatalogBatchRun, uint8(1));
+    ClearRunReportCalls();
+    EXPECT_EQ(Process("Price list.pmh", doc), 0);
     EXPECT_FALSE(fs::exists(fFolder / "Price list.P.pmh"));
+    ASSERT_FALSE(GetRunReportCalls().empty());
+    EXPECT_EQ(GetRunReportCalls()[0].message, 109);
+    EXPECT_EQ(GetRunReportCalls()[0].outcomeClass, -1);
+    EXPECT_EQ(GetRunReportCalls()[0].documentName, "Price list.pmh");
+    ClearRunReportCalls();
+    MainPrefs.Set(kPrefCatalogBatchRun, uint8(0));
     gEngineState.RunStatus = 0;
 
     ASSERT_NE(tag_testing::LoadDefinitionsText(fRoot, kDefinitions), nullptr);

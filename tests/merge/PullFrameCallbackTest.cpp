@@ -109,7 +109,7 @@ protected:
         ClearLinkReport();
         SetRunMergeKind(0);
         SetUpdateContentFlag(0);
-        SetCollectingAssets(false);
+        ASSERT_EQ(EndAssetCollection(0), 0);
         SetLinkDeletionSettings(LinkDeletionSettings());
         ResetMergeRunState();
         gEngineState.RunStatus = 0;
@@ -338,13 +338,13 @@ TEST_F(PullFrameCallbackTest, DeletionsAndLockedLinks) {
     EXPECT_EQ(entries[0].changeCode, kLinkReportUnchanged);
 
     // While assets are collected nothing changes, the link is reported all the same.
-    SetCollectingAssets(true);
+    ASSERT_EQ(BeginAssetCollection(nullptr, 0), 0);
     const UIDRef collected = TextFrame("Old");
     Link(collected, "k1", "Name");
     EXPECT_EQ(Merge(collected), 1);
     EXPECT_EQ(StoryText(collected), "Old");
     EXPECT_EQ(GetFrameLinkReportEntries().size(), 2u);
-    SetCollectingAssets(false);
+    ASSERT_EQ(EndAssetCollection(0), 0);
 }
 
 // A barcode frame of the 2D-barcode module gets the value as UTF-8 through request 1334, also from
@@ -738,13 +738,20 @@ TEST_F(PullFrameCallbackTest, WhileAssetsAreCollectedNothingIsPlacedAndUsesAreCo
     const std::string png = Placeable("shot.png");
     ASSERT_EQ(OpenData("k1,Bob,,," + png + "\nk2,Ann,,,/nowhere/gone.png\n"), 0);
     ClearPreflightFrameAssets();
-    SetCollectingAssets(true);
+    ASSERT_EQ(BeginAssetCollection(nullptr, 0), 0);
     const UIDRef found = Frame(FrameContent::kGraphic);
     Link(found, "k1", "Photo");
     const UIDRef missing = Frame(FrameContent::kGraphic);
     Link(missing, "k2", "Photo");
     for (const UIDRef& frame : {found, found, missing}) EXPECT_EQ(Merge(frame, TGPXFrameCallback::kPassOtherFrames), 1);
-    SetCollectingAssets(false);
+    // The pre-flight list names each asset once for its link, however often the link met it.
+    std::vector<std::string> rows;
+    PreflightRowTexts row;
+    for (int32 i = 0; GetPreflightRowTexts(i, 0, &row) != 0; ++i)
+        rows.push_back(row.fileName.GetUTF8String() + "|" + row.linkName.GetUTF8String() + "|" +
+                       row.status.GetUTF8String() + "|" + row.resolvedPath.GetUTF8String());
+    EXPECT_EQ(rows, (std::vector<std::string>{png + "|Photo|OK|" + png, "/nowhere/gone.png|Photo|Missing|"}));
+    ASSERT_EQ(EndAssetCollection(0), 0);
     EXPECT_EQ(gEngineState.RunStatus, 0);
     EXPECT_FALSE(ContentOf(found).IsValid());
     EXPECT_FALSE(ContentOf(missing).IsValid());
@@ -869,9 +876,9 @@ TEST_F(PullFrameRulesTest, AFrameRulesPdfPageActionCountsWhileAssetsAreCollected
 
     const UIDRef frame = Frame(FrameContent::kGraphic);
     Link(frame, "k1", "Photo");
-    SetCollectingAssets(true);
+    ASSERT_EQ(BeginAssetCollection(nullptr, 0), 0);
     EXPECT_EQ(Merge(frame, TGPXFrameCallback::kPassOtherFrames), 1);
-    SetCollectingAssets(false);
+    ASSERT_EQ(EndAssetCollection(0), 0);
     EXPECT_EQ(FrameRuleRequests(), 1u);
     const std::vector<PreflightFrameAssets>& frames = GetPreflightFrameAssets();
     ASSERT_EQ(frames.size(), 1u);
@@ -926,10 +933,10 @@ TEST_F(PullFrameRulesTest, ALinkRulesStyleActionsStyleTheFramesNewText) {
         dbLinkRec link = tag_testing::MakeLink("k1", "Name");
         std::memcpy(link.ruleName, P("Emphasis"), P("Emphasis")[0] + 1);
         ASSERT_EQ(WriteFrameLinkRecord(frame, &link, 0), 0);
-        SetCollectingAssets(c.collecting);
+        ASSERT_EQ(c.collecting ? BeginAssetCollection(nullptr, 0) : EndAssetCollection(0), 0);
         int16 stop = -1;
         EXPECT_EQ(Merge(frame, TGPXFrameCallback::kPassAllFrames, 0, &stop), 1);
-        SetCollectingAssets(false);
+        ASSERT_EQ(EndAssetCollection(0), 0);
         EXPECT_EQ(stop, c.stop);
         EXPECT_EQ(StoryText(frame), c.text);
         std::vector<std::string> requests;

@@ -125,7 +125,7 @@ protected:
         SetRunMergeKind(0);
         SetUpdateContentFlag(0);
         SetKeySearchFlag(0);
-        SetCollectingAssets(false);
+        ASSERT_EQ(EndAssetCollection(0), 0);
         SetLinkDeletionSettings(LinkDeletionSettings());
         ResetMergeRunState();
         gEngineState.RunStatus = 0;
@@ -387,28 +387,11 @@ TEST_F(PullStoryCallbackTest, LockedLinksAndAssetCollectionsChangeNothingButAreR
     TagText(story, 6, 1, "k1", "GoneLine");
     const std::string before = TextUtils::DescribeStory(story);
 
-    SetCollectingAssets(true);
+    ASSERT_EQ(BeginAssetCollection(nullptr, 0), 0);
     ASSERT_EQ(Merge(frame), 0);
     EXPECT_EQ(TextUtils::DescribeStory(story), before);
-    // Every link's data is collected, in the definition's data type; the link without data hands in
-    // the no-data default text that stands for it.
-    const std::vector<AssetRecordGroup>& groups = GetAssetRecordGroups();
-    ASSERT_EQ(groups.size(), 1u);
-    struct Collected {
-        const char* extraction;
-        const char* data;
-    };
-    const Collected collected[] = {{"Locked", "Bob"}, {"Name", "Bob"}, {"GoneLine", "NODATA"}};
-    ASSERT_EQ(groups[0].assets.size(), std::size(collected));
-    for (size_t i = 0; i < std::size(collected); ++i) {
-        SCOPED_TRACE(i);
-        const CollectedAsset& asset = groups[0].assets[i];
-        EXPECT_EQ(asset.extractionRecord, collected[i].extraction);
-        EXPECT_EQ(asset.kind, kCollectedTextAsset);
-        EXPECT_EQ(asset.data, collected[i].data);
-        EXPECT_EQ(asset.encoding, kDataSingleByte);
-        EXPECT_EQ(asset.tableIndex, -1);
-    }
+    // Links whose data names no asset of the run's table leave the pre-flight list empty.
+    EXPECT_EQ(GetPreflightRowTexts(0, 0, nullptr), 0);
     std::vector<TextLinkReportEntry> entries = GetTextLinkReportEntries();
     ASSERT_EQ(entries.size(), 3u);
     for (const TextLinkReportEntry& entry : entries) EXPECT_EQ(entry.pageName, "1");
@@ -419,7 +402,7 @@ TEST_F(PullStoryCallbackTest, LockedLinksAndAssetCollectionsChangeNothingButAreR
 
     ClearLinkReport();
     ASSERT_EQ(SelectLinkReportDocument(P("Layout"), 0), 0);
-    SetCollectingAssets(false);
+    ASSERT_EQ(EndAssetCollection(0), 0);
     ASSERT_EQ(Merge(frame), 0);
     // Without the smart-tags option the break before the emptied last line stays.
     EXPECT_EQ(Text(story), "A L Bob\r");
@@ -527,8 +510,8 @@ TEST_F(PullStoryCallbackTest, LinkedTextFilesAreFoundAsMergeAssets) {
     ASSERT_EQ(Merge(frame), 0);
     EXPECT_EQ(Text(story), "A From the folder B");
     ASSERT_EQ(CountResolvedAssetEntries(), 1);
-    ResolvedAssetEntry entry;
-    ASSERT_TRUE(GetResolvedAsset(0, &entry));
+    ResolvedAsset entry;
+    ASSERT_EQ(GetResolvedAssetEntry(0, &entry), 1);
     EXPECT_EQ(entry.source, "note.txt");
     EXPECT_EQ(entry.path, (folder / "note.txt").string());
 
@@ -550,9 +533,9 @@ TEST_F(PullStoryCallbackTest, LinkedTextFilesAreFoundAsMergeAssets) {
     EXPECT_NE(messages[0].find("\"http://ex.com/a b.txt\" of \"File\""), std::string::npos) << messages[0];
     EXPECT_NE(messages[0].find("[HTTP STATUS: Error 0]"), std::string::npos) << messages[0];
     ASSERT_EQ(CountResolvedAssetEntries(), 2);
-    ASSERT_TRUE(GetResolvedAsset(1, &entry));
+    ASSERT_EQ(GetResolvedAssetEntry(1, &entry), 1);
     EXPECT_EQ(entry.path, "");
-    EXPECT_EQ(entry.fetch.message.GetUTF8String(), "HTTP STATUS: Error 0");
+    EXPECT_EQ(entry.info.message.GetUTF8String(), "HTTP STATUS: Error 0");
     EXPECT_FALSE(std::filesystem::exists(fRoot / "jobs" / "HTTP-ASSETS" / "http---ex.com-a b.txt"));
 }
 
@@ -962,9 +945,9 @@ TEST_F(PullStoryRulesTest, TheRulesStyleActionsStyleTheMergedRun) {
         const UIDRef frame = TextFrame("Hi X and Y.", &story);
         TagText(story, 3, 1, "k1", "Name", false, "Emphasis");
         TagText(story, 9, 1, "k2", "Name");
-        SetCollectingAssets(c.collecting);
+        ASSERT_EQ(c.collecting ? BeginAssetCollection(nullptr, 0) : EndAssetCollection(0), 0);
         ASSERT_EQ(Merge(frame), 0);
-        SetCollectingAssets(false);
+        ASSERT_EQ(EndAssetCollection(0), 0);
         EXPECT_EQ(gEngineState.RunStatus, 0);
         EXPECT_EQ(Text(story), c.text);
 

@@ -9,6 +9,7 @@
 #include "DataTagManager.h"
 #include "DocumentWalk.h"
 #include "DocumentLayout.h"
+#include "PageItemInfo.h"
 #include "FrameLinkRecord.h"
 #include "ISession.h"
 #include "LinkRecordForm.h"
@@ -162,7 +163,7 @@ TEST_F(FirstOnPageWalkTest, TextLinksTakeTheirComposedLinesOnThePage) {
     ASSERT_NE(price, nullptr);
     PMRect inner, expected;
     ASSERT_EQ(GetTextRangeBounds(story, 7, 9, &inner), 0);
-    ASSERT_TRUE(TransformItemRect(kItemRectPage, frame, inner, &expected));
+    ASSERT_EQ(TransformItemRect(kItemRectPage, frame, &inner, &expected), 0);
     EXPECT_EQ(price->slots[0].bounds, expected);
     EXPECT_GT(expected.Top(), 199.0);
     EXPECT_LT(expected.Top(), 300.0);
@@ -187,8 +188,10 @@ TEST_F(FirstOnPageWalkTest, ASpreadLookupPlacesTextLinksInSpreadCoordinates) {
 
     PMRect inner, onPage, inSpread;
     ASSERT_EQ(GetTextRangeBounds(story, 4, 7, &inner), 0);
-    ASSERT_TRUE(TransformItemRect(kItemRectPage, frame, inner, &onPage));
-    ASSERT_TRUE(TransformItemRect(kItemRectSpread, frame, inner, &inSpread));
+    PMRect rect = inner;
+    ASSERT_EQ(TransformItemRect(kItemRectPage, frame, &rect, &onPage), 0);
+    rect = inner;
+    ASSERT_EQ(TransformItemRect(kItemRectSpread, frame, &rect, &inSpread), 0);
     ASSERT_NE(onPage, inSpread);
 
     FirstOnLinkTracker tracker(UIDRef(fDB, fDB->GetRootUID()));
@@ -231,7 +234,7 @@ TEST_F(FirstOnPageWalkTest, KeyCollectorsListWholeKeysOfFramesAndText) {
         PMString list;
         TGPXCollectFrameLinkKeysCallback walker(0, PMString(), c.kind, &list, PMString(";"), c.duplicates);
         ASSERT_EQ(walker.GetStatus(), 0);
-        EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &walker), 0);
+        EXPECT_EQ(WalkWholeDocument(fDB, &walker), 0);
         EXPECT_EQ(list.GetUTF8String(), c.expected);
     }
 

@@ -261,10 +261,12 @@ TEST_F(FrameCallbackTest, TheWalkVisitsSpreadsThenMastersItemsLastToFirstWithThe
     ASSERT_TRUE(master.IsValid());
     UIDRef onMaster = Frame(master, 10);
 
-    ASSERT_EQ(CountDocumentPageItems(fDB), 5);
+    int32 counted = -1;
+    ASSERT_EQ(WalkWholeDocument(fDB, nullptr, nullptr, &counted), 0);
+    ASSERT_EQ(counted, 5);
     LoggingCallback walker;
-    walker.Start(1, CountDocumentPageItems(fDB));
-    EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &walker), 0);
+    walker.Start(1, counted);
+    EXPECT_EQ(WalkWholeDocument(fDB, &walker), 0);
     EXPECT_EQ(walker.seen, (std::vector<UID>{last.GetUID(), group.GetUID(), member.GetUID(), first.GetUID(),
                                              onMaster.GetUID()}));
     EXPECT_EQ(Percents(), (std::vector<int16>{0, 20, 40, 60, 80, 100}));
@@ -280,7 +282,8 @@ TEST_F(FrameCallbackTest, TheWalkEndsOnANonZeroAnswerOrTheStopFlag) {
         SCOPED_TRACE("OnFrameDone answers non-zero for the group");
         LoggingCallback walker;
         walker.stopAt = group.GetUID();
-        EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &walker), 7);
+        // The answer ends the layer's visit; only the created-items pass hands it on.
+        EXPECT_EQ(WalkWholeDocument(fDB, &walker), 0);
         EXPECT_EQ(walker.seen, std::vector<UID>{group.GetUID()}) << "neither its member nor the rest";
     }
     {
@@ -288,14 +291,14 @@ TEST_F(FrameCallbackTest, TheWalkEndsOnANonZeroAnswerOrTheStopFlag) {
         Tag(group, kProductModeMerge, {{kLinkKey, "link"}});
         LoggingCallback walker;
         walker.stopFlagAt = group.GetUID();
-        EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &walker), 0);
+        EXPECT_EQ(WalkWholeDocument(fDB, &walker), 0);
         EXPECT_EQ(walker.seen, std::vector<UID>{group.GetUID()});
     }
     {
         SCOPED_TRACE("a walker that is not ready walks nothing");
         LoggingCallback walker;
         walker.SetStatus(1);
-        EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &walker), 1);
+        EXPECT_EQ(WalkWholeDocument(fDB, &walker), 1);
         EXPECT_TRUE(walker.seen.empty());
     }
     (void)first;
@@ -311,8 +314,9 @@ TEST_F(FrameCallbackTest, ItemsAnchoredInAStoryFollowTheFrameWhereTheStoryBegins
     ASSERT_TRUE(TextUtils::AnchorItem(story, 6, anchored).IsValid());
 
     LoggingCallback walker;
-    EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &walker), 0);
-    EXPECT_EQ(static_cast<int32>(walker.seen.size()), CountDocumentPageItems(fDB));
+    int32 counted = -1;
+    EXPECT_EQ(WalkWholeDocument(fDB, &walker, nullptr, &counted), 0);
+    EXPECT_EQ(static_cast<int32>(walker.seen.size()), counted);
     EXPECT_EQ(std::count(walker.seen.begin(), walker.seen.end(), anchored.GetUID()), 1);
     // Last to first: the second frame and its columns, then the first frame, its columns and the
     // anchored item.
@@ -333,7 +337,7 @@ TEST_F(FrameCallbackTest, AReplacedItemIsTheOneTheWalkGoesOnWith) {
     LoggingCallback walker;
     walker.replaceFrom = last.GetUID();
     walker.replaceBy = group;
-    EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &walker), 0);
+    EXPECT_EQ(WalkWholeDocument(fDB, &walker), 0);
     // The walk took the group's member as the children of the replaced item.
     EXPECT_EQ(walker.seen, (std::vector<UID>{last.GetUID(), member.GetUID(), group.GetUID(), member.GetUID(),
                                              first.GetUID()}));

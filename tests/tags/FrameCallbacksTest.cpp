@@ -8,7 +8,6 @@
 #include "../host/testplugin/TestPlugInInterfaces.h"
 #include "CAlert.h"
 #include "ClipboardUtils.h"
-#include "ChartSortPass.h"
 #include "ChartTagRecords.h"
 #include "ControlBoxes.h"
 #include "DataTagManager.h"
@@ -143,7 +142,7 @@ TEST_F(FrameCallbacksTest, FrameKindFilterAndLinkParsingChooseWhatIsCounted) {
         int32 count = 0;
         TGPXGetTgFrameLinkCountCallback walker(0, &count, PMString(), c.kind, c.name ? static_cast<const unsigned char*>(P(c.name)) : nullptr);
         ASSERT_EQ(walker.GetStatus(), 0);
-        EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &walker), 0);
+        EXPECT_EQ(WalkWholeDocument(fDB, &walker), 0);
         EXPECT_EQ(count, c.counted);
     }
 }
@@ -156,7 +155,7 @@ TEST_F(FrameCallbacksTest, ADamagedLinkRecordSetsTheRunningStatus) {
     ASSERT_TRUE(SetItemDataBlock(frame, kItemDataPageItem, kFrameLinkTagKey, bad, 8, kProductModeMerge));
     int16 hasLinks = 0;
     TGPXCheckForFrameLinksCallback walker(0, 0, PMString(), &hasLinks);
-    EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &walker), 0);
+    EXPECT_EQ(WalkWholeDocument(fDB, &walker), 0);
     EXPECT_NE(gEngineState.RunStatus, 0);
     EXPECT_EQ(hasLinks, 1) << "the item had a record, damaged or not";
 }
@@ -201,9 +200,9 @@ protected:
     int32 Convert() {
         UIDList frames(fDB);
         TGPXCreateFrameListCallback list(0, &frames, PMString());
-        EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &list), 0);
+        EXPECT_EQ(WalkWholeDocument(fDB, &list), 0);
         TGPXConvertFrameTagsToLinksCallback convert(0, &frames, PMString());
-        EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &convert), 0);
+        EXPECT_EQ(WalkWholeDocument(fDB, &convert), 0);
         return convert.GetUnmatchedCount();
     }
     UID fTagSwatch;
@@ -440,7 +439,7 @@ TEST_F(FrameCallbacksTest, OneKeyChangeWalkDecidesTheRuleRecordPerFrame) {
     TGPXChangeKeysFrameCallback walker(0, 0, PMString());
     ASSERT_EQ(walker.GetStatus(), 0);
     walker.SetNewKey(P("5"));
-    EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &walker), 0);
+    EXPECT_EQ(WalkWholeDocument(fDB, &walker), 0);
     EXPECT_EQ(gEngineState.RunStatus, 0);
     EXPECT_EQ(FrameKey(without), "5/B");
     EXPECT_EQ(FrameKey(withRule), "5/A");
@@ -493,6 +492,7 @@ TEST_F(FrameCallbacksTest, AControlBoxIsMarkedAndUnmarked) {
         EXPECT_EQ(attributes.strokeSwatch, WorkspaceUtils::FindSwatch(fDB, PMString(swatch)));
         EXPECT_EQ(attributes.strokeWeight, 5);
         EXPECT_EQ(attributes.fillTint, 20);
+        EXPECT_EQ(attributes.strokeType, kDashedPathStrokerBoss);
         EXPECT_TRUE(attributes.nonPrinting);
         EXPECT_TRUE(LayoutUtils::HasAdornment(frame, kControlBoxAdornmentClass));
         EXPECT_EQ(Label(frame), name);
@@ -500,7 +500,11 @@ TEST_F(FrameCallbacksTest, AControlBoxIsMarkedAndUnmarked) {
         ASSERT_EQ(RemoveControlBox(frame), 0);
         EXPECT_EQ(BoxKind(frame), "-");
         EXPECT_FALSE(LayoutUtils::HasAdornment(frame, kControlBoxAdornmentClass));
-        EXPECT_FALSE(style->GetAttributes().nonPrinting);
+        const GraphicAttributes unmarked = style->GetAttributes();
+        EXPECT_FALSE(unmarked.nonPrinting);
+        EXPECT_EQ(unmarked.fillSwatch, WorkspaceUtils::FindSwatch(fDB, PMString(kNoneSwatchName)));
+        EXPECT_EQ(unmarked.strokeWeight, 0);
+        EXPECT_EQ(unmarked.strokeType, kSolidPathStrokerBoss);
         EXPECT_EQ(Label(frame), name);
     }
 }
@@ -626,7 +630,7 @@ TEST_F(FrameCallbacksTest, TheChartSortOrdersFramesAndNumbers) {
 
     TGPXTolveSortFrameCallback walker(0, 0, PMString());
     walker.SetDataCode(static_cast<int32>(kChartTagKey));
-    ASSERT_EQ(WalkDocumentWithCallbacks(fDB, &walker), 0);
+    ASSERT_EQ(WalkWholeDocument(fDB, &walker), 0);
     EXPECT_EQ(GetTolveChartFrameList(), (std::vector<UIDRef>{left, right, lower, onPage2}));
     std::string numbers;
     for (const TolveChartPair& pair : GetTolveChartNumberList())
@@ -668,7 +672,7 @@ TEST_F(FrameCallbacksTest, TheResourceCheckListsMissingFilesAndFonts) {
 
     int16 hasLinks = 0;
     TGPXCheckRsrcsFrameCallback walker(0, 0, PMString(), &hasLinks);
-    ASSERT_EQ(WalkDocumentWithCallbacks(fDB, &walker), 0);
+    ASSERT_EQ(WalkWholeDocument(fDB, &walker), 0);
     int32 problems = 0, fonts = 0;
     GetLinkProblemCount(&problems);
     GetMissingFontCount(&fonts);
@@ -758,7 +762,7 @@ TEST_F(FrameCallbacksTest, AMissingGraphicIsRelinkedToTheFileTheAssetSearchFinds
     EXPECT_EQ(status, kGraphicLinkMissing);
     EXPECT_EQ(Str(name), "moved.png");
     TGPXUpdtLnkdFilesFrameCallback walker(0, 0, PMString(), 0);
-    EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &walker), 0);
+    EXPECT_EQ(WalkWholeDocument(fDB, &walker), 0);
     MainPrefs.Set(kPrefAssetPathOption8793, searchDocumentFolder);
     ASSERT_EQ(GetGraphicLinkStatus(missing, &status, name), 0);
     EXPECT_EQ(status, kGraphicLinkNormal);
@@ -799,7 +803,7 @@ TEST_F(FrameCallbacksTest, CollectingWalkersListTheItemsOfTheirRecord) {
     TGPXNamedObjectCallback nameWalker(0, P("Log"), &names, PMString());
     TGPXThreadedTextFramesCallback threadWalker(&threads, 1, 0, PMString());
     for (IFrameCallback* walker : std::initializer_list<IFrameCallback*>{&boxWalker, &nameWalker, &threadWalker})
-        ASSERT_EQ(WalkDocumentWithCallbacks(fDB, walker), 0);
+        ASSERT_EQ(WalkWholeDocument(fDB, walker), 0);
     EXPECT_EQ(boxes, UIDList(box));
     EXPECT_EQ(names, UIDList(named));
     EXPECT_EQ(threads, UIDList(threaded));
@@ -826,24 +830,6 @@ TEST_F(FrameCallbacksTest, RuleCodesOfAFrame) {
     Control()->SetRulesAnswer(kRulesGetFrameRuleRecordOp, 4);
     EXPECT_FALSE(FrameRulesHaveCode29(frame));
     EXPECT_FALSE(IsFrameRuleStatusOk(frame));
-}
-
-// The chart-tag pass walks only when asked and while the frame list is empty, so a second pass of
-// the same merge lists no frame twice.
-TEST_F(FrameCallbacksTest, TheChartSortPassRunsOncePerEmptyList) {
-    const UIDRef frame = GraphicFrame(PMRect(36, 36, 200, 200));
-    void* block = AllocateClearedMemoryBlock(static_cast<int32>(ChartTagRecord::kSize));
-    ASSERT_TRUE(SetItemDataBlock(frame, kItemDataPageItem, kChartTagKey, block,
-                                 static_cast<int32>(ChartTagRecord::kSize), kProductModeMerge));
-    EXPECT_EQ(RunChartSortPass(fDB, 0, PMString()), 1);
-    EXPECT_TRUE(GetTolveChartFrameList().empty());
-    EXPECT_EQ(RunChartSortPass(fDB, 1, PMString()), 1);
-    EXPECT_EQ(GetTolveChartFrameList(), std::vector<UIDRef>{frame});
-    EXPECT_EQ(RunChartSortPass(fDB, 1, PMString()), 1);
-    EXPECT_EQ(GetTolveChartFrameList().size(), 1u);
-    ClearTolveChartFrameList();
-    EXPECT_EQ(RunChartSortPass(fDB, 1, PMString()), 1);
-    EXPECT_EQ(GetTolveChartFrameList().size(), 1u);
 }
 
 }  // namespace

@@ -240,7 +240,7 @@ TEST_F(MergeParamsCallbackTest, TheActionFramesOfEveryWalkedStoryAreCounted) {
 
     Params p;
     auto walker = Walker(p);
-    EXPECT_EQ(ForEachStory(fDB, walker.get()), 0);
+    EXPECT_EQ(ForEachStory(fDB->GetDocument(), walker.get()), 0);
     EXPECT_EQ(p.links, 2);
     EXPECT_EQ(p.actionFrames, 2);
     EXPECT_EQ(GetStoryActionFrameCount(), 0) << "the walker counts and collects nothing";

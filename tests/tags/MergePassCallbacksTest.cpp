@@ -390,7 +390,7 @@ TEST_F(MergePassFrameWalkersTest, AGroupPictureIsDeletedOnlyWhenConfirmed) {
 
     TGPXDeleteGroupPictureCallback walker(0, 0, PMString(), TGPXFrameCallback::kPassOtherFrames);
     ASSERT_EQ(walker.GetStatus(), 0);
-    EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &walker), 0);
+    EXPECT_EQ(WalkWholeDocument(fDB, &walker), 0);
     const std::vector<std::string> deleted = GroupPictureDeletions();
     EXPECT_EQ(deleted.size(), 1u) << "only the plain link's picture";
     EXPECT_EQ(GetGroupPictureConfirmation().answer, kGroupPictureAnswerKeep);
@@ -408,12 +408,12 @@ TEST_F(MergePassFrameWalkersTest, OptimizeAndProofOfFrames) {
 
     TGPXOptimizeTextFrameCallback optimize(0, 0, PMString(), TGPXFrameCallback::kPassAllFrames);
     ASSERT_EQ(optimize.GetStatus(), 0);
-    EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &optimize), 0);
+    EXPECT_EQ(WalkWholeDocument(fDB, &optimize), 0);
     EXPECT_EQ(Text(story), "l\r");
 
     ClearLabelSnapshots();
     TGPXProofFrameCallback proof(0, 0, PMString(), TGPXFrameCallback::kPassAllFrames);
-    EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &proof), 0);
+    EXPECT_EQ(WalkWholeDocument(fDB, &proof), 0);
     PMString left(kTGPXLeftChevronStringKey), right(kTGPXRightChevronStringKey), box(kTGPXBoxTagProofStringKey);
     left.Translate();
     right.Translate();
@@ -440,12 +440,12 @@ TEST_F(MergePassFrameWalkersTest, ReportParametersSearchReplaceAndRemovalOfFrame
     out.highestSequence = &highest;
     TGPXGetPxFrameParamsCallback params(0, PMString(), TGPXFrameCallback::kPassAllFrames, out);
     ASSERT_EQ(params.GetStatus(), 0);
-    EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &params), 0);
+    EXPECT_EQ(WalkWholeDocument(fDB, &params), 0);
     EXPECT_EQ(links, 2);
     EXPECT_EQ(highest, 7);
 
     TGPXVarLnkRptFrameCallback report(0, 0, PMString(), TGPXFrameCallback::kPassOtherFrames);
-    EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &report), 0);
+    EXPECT_EQ(WalkWholeDocument(fDB, &report), 0);
     ASSERT_EQ(CountVariableLinkReportEntries(), 1);
     VariableLinkReportEntry entry;
     ASSERT_TRUE(GetVariableLinkReportEntry(0, &entry));
@@ -460,7 +460,7 @@ TEST_F(MergePassFrameWalkersTest, ReportParametersSearchReplaceAndRemovalOfFrame
     MainPrefs.SetText(kPrefSearchKeyRuleReplacement, "K-");
     {
         TGPXSrchRplcPhFrameCallback replace(0, 0, PMString());
-        EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &replace), 0);
+        EXPECT_EQ(WalkWholeDocument(fDB, &replace), 0);
     }
     auto key = [&](const UIDRef& item) {
         dbLinkRec read;
@@ -477,14 +477,14 @@ TEST_F(MergePassFrameWalkersTest, ReportParametersSearchReplaceAndRemovalOfFrame
     MainPrefs.Set(kPrefSearchReplaceRemoveEmptied, uint8(1));
     {
         TGPXSrchRplcPhFrameCallback replace(0, 0, PMString());
-        EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &replace), 0);
+        EXPECT_EQ(WalkWholeDocument(fDB, &replace), 0);
     }
     EXPECT_EQ(key(text), "7");
     EXPECT_EQ(key(graphic), "-") << "left without a key, the link is removed";
     MainPrefs.Zero(kPrefSearchReplace);
 
     TGPXRemoveInfoFrameCallback remove(0, 0, PMString());
-    EXPECT_EQ(WalkDocumentWithCallbacks(fDB, &remove), 0);
+    EXPECT_EQ(WalkWholeDocument(fDB, &remove), 0);
     EXPECT_EQ(key(text), "-");
     EXPECT_EQ(gEngineState.RunStatus, 0);
 }

@@ -113,7 +113,7 @@ TEST_F(SmartTagsCallbackTest, CountsTagRunsAndKeepsTheHighestNumericKey) {
         int32 count = 0, highest = 0;
         TGPXSmartTagsCallback walker(0, &count, &highest, PMString());
         ASSERT_EQ(walker.GetStatus(), 0);
-        EXPECT_EQ(ForEachStory(fDB, &walker), 0);
+        EXPECT_EQ(ForEachStory(fDB->GetDocument(), &walker), 0);
         EXPECT_EQ(count, 3);
         EXPECT_EQ(highest, 12);
     }
@@ -265,7 +265,7 @@ TEST_F(SmartTagsCallbackTest, WithoutAnActiveDefinitionTheWalkerIsNotReady) {
     int32 count = 0;
     TGPXSmartTagsCallback walker(0, &count, nullptr, PMString());
     EXPECT_EQ(walker.GetStatus(), 1);
-    EXPECT_EQ(ForEachStory(fDB, &walker), 1);
+    EXPECT_EQ(ForEachStory(fDB->GetDocument(), &walker), 1);
     EXPECT_EQ(count, 0);
 }
 

@@ -51,11 +51,13 @@ std::string LayoutParamsProblem(const LayoutCmdParams& p) {
 
 std::string GraphicAttributesProblem(const GraphicAttributes& a, uint32 mask) {
     std::string problem;
-    if (mask & GraphicAttributes::kFill) problem = NumberProblem(a.fillTint, 0, kMaxTint, "the fill tint");
-    if (problem.empty() && (mask & GraphicAttributes::kStroke))
+    if (mask & GraphicAttributes::kFillTint) problem = NumberProblem(a.fillTint, 0, kMaxTint, "the fill tint");
+    if (problem.empty() && (mask & GraphicAttributes::kStrokeTint))
         problem = NumberProblem(a.strokeTint, 0, kMaxTint, "the stroke tint");
     if (problem.empty() && (mask & GraphicAttributes::kStrokeWeight))
         problem = NumberProblem(a.strokeWeight, 0, kMaxStrokeWeight, "the stroke weight");
+    if (problem.empty() && (mask & GraphicAttributes::kStrokeType) && !IsStrokeType(a.strokeType))
+        problem = "the stroke type is no stroke type";
     return problem;
 }
 
@@ -1006,14 +1008,17 @@ protected:
     void DoLayout() override {
         IDataBase* db = DB();
         const LayoutCmdParams& p = Params();
-        if (p.mask == 0 || !GraphicAttributesProblem(p.attributes, p.mask).empty() ||
+        // Attributes the host cannot give, or items that take none, are refused as parameters.
+        const auto refuse = [] { ErrorUtils::PMSetGlobalErrorCode(kInvalidParameterError); };
+        if (p.mask == 0 || (p.mask & ~static_cast<uint32>(GraphicAttributes::kAll)) != 0 ||
+            !GraphicAttributesProblem(p.attributes, p.mask).empty() ||
             !ItemsAre([&](UID uid) { return IsPageItem(db, uid); })) {
-            return Fail();
+            return refuse();
         }
         // A fill or stroke names no swatch or one of the document's swatches.
-        if (((p.mask & GraphicAttributes::kFill) && !IsNoneOrSwatch(db, p.attributes.fillSwatch)) ||
-            ((p.mask & GraphicAttributes::kStroke) && !IsNoneOrSwatch(db, p.attributes.strokeSwatch))) {
-            return Fail();
+        if (((p.mask & GraphicAttributes::kFillColor) && !IsNoneOrSwatch(db, p.attributes.fillSwatch)) ||
+            ((p.mask & GraphicAttributes::kStrokeColor) && !IsNoneOrSwatch(db, p.attributes.strokeSwatch))) {
+            return refuse();
         }
         for (UID uid : fItemList) Get<IGraphicStyle>(db, uid)->SetAttributes(p.attributes, p.mask);
     }

@@ -57,6 +57,7 @@ constexpr ImplementationID kItemTransformImpl{0x7F02021A};
 constexpr ImplementationID kPageBoundsUtilityImpl{0x7F02021B};
 constexpr ImplementationID kPlacedContentAttributesImpl{0x7F02021C};
 constexpr ImplementationID kItemLabelImpl{0x7F02021D};
+constexpr ImplementationID kItemListUtilsImpl{0x7F02021E};
 // Command implementations: kFirstLayoutCmdImpl onwards, one per command class (LayoutCommands.cpp).
 constexpr uint32 kFirstLayoutCmdImpl = 0x7F020240;
 

@@ -9,6 +9,7 @@
 #include "ISectionList.h"
 #include "ISpreadList.h"
 #include "LayoutCmds.h"
+#include "../DataBase.h"
 #include "LayoutInternal.h"
 #include "Links.h"
 #include "PlaceIDs.h"
@@ -355,6 +356,19 @@ ErrorCode LayoutUtils::SetLayerLocked(const UIDRef& layer, bool locked) {
         p.mask = LayoutCmdParams::kLocked;
         p.flag2 = locked;
     });
+}
+
+ErrorCode LayoutUtils::SetLayerLockedForPass(const UIDRef& layer, bool locked) {
+    IDataBase* db = layer.GetDataBase();
+    InterfacePtr<ILayerList> layers(db ? UIDRef(db, db->GetRootUID()) : UIDRef(), UseDefaultIID());
+    if (!layers || layers->GetLayerIndex(layer.GetUID()) < 1) return kFailure;
+    InterfacePtr<IDocumentLayer> docLayer(layer, UseDefaultIID());
+    hostimpl::HostDataBase* hostDB = hostimpl::AsHostDataBase(db);
+    if (!docLayer || !hostDB) return kFailure;
+    hostDB->SetUnrecorded(true);
+    docLayer->SetLocked(locked);
+    hostDB->SetUnrecorded(false);
+    return kSuccess;
 }
 
 ErrorCode LayoutUtils::SetActiveLayer(const UIDRef& layer) {

@@ -110,6 +110,7 @@ void PrintItem(IDataBase* db, UID uid, int32 depth, std::ostream& out) {
         if (a != GraphicAttributes()) {
             out << " fill " << a.fillSwatch.Get() << "/" << Num(a.fillTint) << " stroke " << a.strokeSwatch.Get() << "/"
                 << Num(a.strokeTint) << " weight " << Num(a.strokeWeight) << (a.nonPrinting ? " nonprinting" : "");
+            if (a.strokeType != kSolidPathStrokerBoss) out << " stroke type " << a.strokeType.Get();
         }
     }
     if (InterfacePtr<IAdornmentList> adornments = Get<IAdornmentList>(db, uid)) {

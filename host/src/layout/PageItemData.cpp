@@ -7,6 +7,7 @@
 
 #include "IAdornmentList.h"
 #include "IGeometry.h"
+#include "IItemListUtils.h"
 #include "IItemTransform.h"
 #include "IPMStream.h"
 #include "IPageItemData.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 namespace hostimpl {
 namespace layout {
@@ -70,16 +72,13 @@ public:
     GraphicAttributes GetAttributes() const override { return fAttr; }
     void SetAttributes(const GraphicAttributes& a, uint32 mask) override {
         GraphicAttributes next = fAttr;
-        if (mask & GraphicAttributes::kFill) {
-            next.fillSwatch = a.fillSwatch;
-            next.fillTint = a.fillTint;
-        }
-        if (mask & GraphicAttributes::kStroke) {
-            next.strokeSwatch = a.strokeSwatch;
-            next.strokeTint = a.strokeTint;
-        }
+        if (mask & GraphicAttributes::kFillColor) next.fillSwatch = a.fillSwatch;
+        if (mask & GraphicAttributes::kFillTint) next.fillTint = a.fillTint;
+        if (mask & GraphicAttributes::kStrokeColor) next.strokeSwatch = a.strokeSwatch;
+        if (mask & GraphicAttributes::kStrokeTint) next.strokeTint = a.strokeTint;
         if (mask & GraphicAttributes::kStrokeWeight) next.strokeWeight = a.strokeWeight;
         if (mask & GraphicAttributes::kNonPrinting) next.nonPrinting = a.nonPrinting;
+        if (mask & GraphicAttributes::kStrokeType) next.strokeType = a.strokeType;
         if (next == fAttr) return;
         PreDirty();
         fAttr = next;
@@ -91,10 +90,15 @@ public:
         s->XferReal(fAttr.strokeTint);
         s->XferReal(fAttr.strokeWeight);
         s->XferBool(fAttr.nonPrinting);
+        uint32 strokeType = fAttr.strokeType.Get();
+        s->XferUInt32(strokeType);
+        fAttr.strokeType = ClassID(strokeType);
         if (s->IsReading() && s->GetError() == kSuccess &&
             !(std::isfinite(fAttr.fillTint) && std::isfinite(fAttr.strokeTint) && std::isfinite(fAttr.strokeWeight))) {
             s->MarkDamaged("the item's tints or stroke weight are not finite numbers");
         }
+        if (s->IsReading() && s->GetError() == kSuccess && !IsStrokeType(fAttr.strokeType))
+            s->MarkDamaged("the item's stroke type is no stroke type");
     }
 
 private:
@@ -355,6 +359,29 @@ public:
     }
 };
 
+// The published lists, by database; a closing document's goes with it.
+std::map<IDataBase*, UIDList>& PublishedItemLists() {
+    static std::map<IDataBase*, UIDList> lists;
+    return lists;
+}
+
+void ForgetItemListOfClosingDocument(IDataBase* db) { PublishedItemLists().erase(db); }
+
+class ItemListUtils : public CPMUnknown<IItemListUtils> {
+public:
+    explicit ItemListUtils(BossObject* boss) : CPMUnknown<IItemListUtils>(boss) {}
+    UIDList GetItemList(IDataBase* db) const override {
+        const auto it = PublishedItemLists().find(db);
+        return it == PublishedItemLists().end() ? UIDList(db) : it->second;
+    }
+    void SetItemList(const UIDList& items) override {
+        if (!items.GetDataBase()) return;
+        if (items.IsEmpty()) return ClearItemList(items.GetDataBase());
+        PublishedItemLists()[items.GetDataBase()] = items;
+    }
+    void ClearItemList(IDataBase* db) override { PublishedItemLists().erase(db); }
+};
+
 }  // namespace
 
 void RegisterPageItemData(Registry& reg) {
@@ -368,6 +395,7 @@ void RegisterPageItemData(Registry& reg) {
     reg.RegisterImplementation(Impl<ClassIDData>(kClassIDDataImpl), host);
     reg.RegisterImplementation(Impl<LayoutCmdData>(kLayoutCmdDataImpl), host);
     reg.RegisterImplementation(Impl<LockUtils>(kLockUtilsImpl), host);
+    reg.RegisterImplementation(Impl<ItemListUtils>(kItemListUtilsImpl), host);
     reg.RegisterImplementation(PersistentImpl<PlacedContentAttrs>(kPlacedContentAttributesImpl), host);
     reg.RegisterImplementation(Impl<ItemTransform>(kItemTransformImpl), host);
     reg.RegisterImplementation(Impl<PageBoundsUtility>(kPageBoundsUtilityImpl), host);
@@ -399,7 +427,11 @@ void RegisterPageItemData(Registry& reg) {
                         {IID_IPLACEDCONTENTATTRIBUTES, kPlacedContentAttributesImpl}},
                        {}},
                       host);
-    reg.RegisterAddIn({kSessionBoss, {{IID_ILOCKUTILS, kLockUtilsImpl}, {IID_IPAGEBOUNDSUTILITY, kPageBoundsUtilityImpl}}});
+    reg.RegisterAddIn({kSessionBoss,
+                       {{IID_ILOCKUTILS, kLockUtilsImpl},
+                        {IID_IPAGEBOUNDSUTILITY, kPageBoundsUtilityImpl},
+                        {IID_IITEMLISTUTILS, kItemListUtilsImpl}}});
+    AddDocumentCloseHook(&ForgetItemListOfClosingDocument);
 }
 
 }  // namespace layout

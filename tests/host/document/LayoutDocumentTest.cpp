@@ -4,6 +4,7 @@
 
 #include "CommandFile.h"
 #include "IGeometry.h"
+#include "IItemListUtils.h"
 #include "ILayerList.h"
 #include "IMasterSpreadList.h"
 #include "IPageList.h"
@@ -356,6 +357,52 @@ TEST_F(LayoutDocument, LayersHaveASpreadLayerEverywhereAndLockTheirItems) {
     EXPECT_EQ(LayoutUtils::DeleteLayer(Ref(layers->GetNthLayerUID(1))), kFailure);
 }
 
+TEST_F(LayoutDocument, ALayerLockedForAPassAndBackIsNoChangeOfTheDocument) {
+    const UIDRef layer = LayoutUtils::FindLayer(fDB, PMString("Layer 1"));
+    const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(0, 0, 10, 10));
+    ASSERT_EQ(LayoutUtils::SetLayerLocked(layer, true), kSuccess);
+    EXPECT_TRUE(LayoutUtils::IsLocked(frame));
+    UndoManager::Clear(fDB);
+    fDB->SetModified(false);
+
+    ASSERT_EQ(LayoutUtils::SetLayerLockedForPass(layer, false), kSuccess);
+    EXPECT_FALSE(LayoutUtils::IsLocked(frame));
+    ASSERT_EQ(LayoutUtils::SetLayerLockedForPass(layer, true), kSuccess);
+    EXPECT_TRUE(LayoutUtils::IsLocked(frame));
+    EXPECT_FALSE(UndoManager::CanUndo(fDB));
+    EXPECT_FALSE(fDB->IsModified());
+
+    InterfacePtr<ILayerList> layers(fDoc, UseDefaultIID());
+    EXPECT_EQ(LayoutUtils::SetLayerLockedForPass(Ref(layers->GetNthLayerUID(0)), true), kFailure) << "the pages layer";
+    EXPECT_EQ(LayoutUtils::SetLayerLockedForPass(frame, false), kFailure) << "no layer";
+}
+
+TEST_F(LayoutDocument, TheItemListUtilityKeepsOneListPerDocumentUntilItCloses) {
+    InterfacePtr<IItemListUtils> lists(GetExecutionContextSession(), UseDefaultIID());
+    ASSERT_TRUE(lists);
+    EXPECT_TRUE(lists->GetItemList(fDB).IsEmpty());
+    const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(0, 0, 10, 10));
+    UndoManager::Clear(fDB);
+    fDB->SetModified(false);
+    lists->SetItemList(List({frame}));
+    EXPECT_EQ(lists->GetItemList(fDB).Length(), 1);
+    EXPECT_FALSE(fDB->IsModified()) << "publishing is no change of the document";
+    EXPECT_EQ(lists->GetItemList(fDB).GetDataBase(), fDB);
+
+    IDocument* other = DocumentManager::NewDocument(PMString("Other"));
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(lists->GetItemList(other->GetDocDataBase()).IsEmpty());
+
+    lists->ClearItemList(fDB);
+    EXPECT_TRUE(lists->GetItemList(fDB).IsEmpty());
+    lists->SetItemList(List({frame}));
+    IDataBase* closing = fDB;
+    ASSERT_EQ(DocumentManager::CloseDocument(fDoc), kSuccess);
+    EXPECT_TRUE(lists->GetItemList(closing).IsEmpty()) << "dropped with its document";
+    fDoc = other;
+    fDB = other->GetDocDataBase();
+}
+
 // --- Save, close, reopen in a new session -------------------------------------------------------
 
 class LayoutRoundTrip : public LayoutFixture {};
@@ -389,6 +436,7 @@ TEST_F(LayoutRoundTrip, SavedLayoutReopensEqualInANewSession) {
     attr.fillTint = 40;
     attr.strokeWeight = 2.5;
     attr.nonPrinting = true;
+    attr.strokeType = kDashedPathStrokerBoss;
     ASSERT_EQ(LayoutUtils::SetGraphicAttributes(List({text}), attr), kSuccess);
     ASSERT_EQ(LayoutUtils::SetLocked(List({image}), true), kSuccess);
     ASSERT_EQ(LayoutUtils::AddAdornment(List({group, text}), ClassID(0xE2C07)), kSuccess);

@@ -358,6 +358,16 @@ TEST_F(LayoutItems, BadInputIsRefusedWithoutChangingAnything) {
              a.strokeSwatch = UID(999999);
              return LayoutUtils::SetGraphicAttributes(List({text}), a, GraphicAttributes::kStroke) != kSuccess;
          }},
+        {"a stroke type that is no stroke-type class",
+         [&] {
+             GraphicAttributes a;
+             a.strokeType = ClassID(kDashedPathStrokerBoss.Get() + 1);
+             return LayoutUtils::SetGraphicAttributes(List({text}), a, GraphicAttributes::kStrokeType) != kSuccess;
+         }},
+        {"an attribute bit the host does not know",
+         [&] {
+             return LayoutUtils::SetGraphicAttributes(List({text}), {}, GraphicAttributes::kAll + 1) != kSuccess;
+         }},
         {"no database",
          [&] { return !LayoutUtils::AddSpread(nullptr).IsValid() && LayoutUtils::GetPageCount(nullptr) == 0; }},
     };

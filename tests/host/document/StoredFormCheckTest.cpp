@@ -537,6 +537,9 @@ TEST_F(StoredFormCheckTest, EachDamagedFormRefusesTheFileNamingWhatIsDamaged) {
         {"tint that is not a number", fPicture, kGraphicStyleForm,
          [](std::vector<uint8>& f) { PutReal(f, 4, std::numeric_limits<double>::quiet_NaN()); },
          "tints or stroke weight are not finite numbers"},
+        // The stroke type's class is the form's last four bytes.
+        {"stroke type of a class that strokes nothing", fPicture, kGraphicStyleForm,
+         [](std::vector<uint8>& f) { Put32(f, f.size() - 4, 0x5A30); }, "the item's stroke type is no stroke type"},
         // The link ends: page (4 bytes), modification time (8), size (8), an empty asset name
         // (its count, 4), PDF box (4), transparent background (1), no embedded picture (its
         // count, 4).
