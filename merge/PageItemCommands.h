@@ -44,6 +44,9 @@ void CollectGroupSplines(const UIDRef& group, UIDList* items, bool descend);
 // which stays.
 void ResolveSelectionToPageItems(UIDList& items, int16 keepGroups);
 
+// (The ungrouping of the merge's marked created groups, UngroupCreatedGroups, stands with the
+// created-items list in merge/engine/CatalogRunner: it reads the pre-flight clone marks of reports/.)
+
 // Ungroups every group of `items` and, in turn, every group among what each ungroup gives back,
 // until no group is left. The first ungroup that fails ends the whole walk, the rest left grouped;
 // its error code is the answer (0 when every ungroup succeeded).

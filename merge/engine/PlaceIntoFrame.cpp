@@ -2,6 +2,7 @@
 #include "PlaceIntoFrame.h"
 
 #include "AssetHelpers.h"
+#include "CatalogRunner.h"
 #include "ClippingPaths.h"
 #include "ErrorUtils.h"
 #include "FrameFitting.h"
@@ -295,7 +296,9 @@ int16 PlaceGroupPictureInFrame(const UIDRef& frame, int32 assetKind, const std::
         const int32 changed = ChangeKeysInPageItem(result, keyText, 1);
         if (changed != 0) return static_cast<int16>(changed > INT16_MAX || changed < INT16_MIN ? kFailure : changed);
     }
-    if (itemCount) *itemCount = 1;
+    // The placed item is one the merge created: every later walk of the document visits it.
+    const int32 added = AddMergeCreatedItem(result) ? 1 : 0;
+    if (itemCount) *itemCount = added;
     if (placed) *placed = result;
     return 0;
 }

@@ -78,8 +78,9 @@ struct PlaceIntoFrameOptions {
 // kGroupPicturePathLimit bytes is refused (kGroupPicturePathTooLong) before the module is asked:
 // a cut name would place another master. On success the links inside the placed item take the
 // length-prefixed `keyText` (the record's key) when the main preferences ask for it
-// (kPrefGroupPictureOption), `*itemCount` (when given) is the number of items the module placed and
-// `*placed` (when given) the placed item. Answers 0 with no database, else the module's result
+// (kPrefGroupPictureOption), the placed item joins the running merge's created items
+// (AddMergeCreatedItem), `*itemCount` (when given) is the number of items added to them (0 when
+// no merge runs) and `*placed` (when given) the placed item. Answers 0 with no database, else the module's result
 // (kModuleAbsentResult without the module) or the key change's failure.
 [[nodiscard]] int16 PlaceGroupPictureInFrame(const UIDRef& frame, int32 assetKind, const std::string& path,
                                              const unsigned char* keyText, int32* itemCount,

@@ -4,10 +4,14 @@
 // items, a selection turned into frames, and clearing the selection.
 #include "host/document/LayoutFixture.h"
 
+#include "CatalogRunner.h"
 #include "DocumentLayout.h"
 #include "ErrorUtils.h"
+#include "IItemListUtils.h"
 #include "ISelectionManager.h"
+#include "ISession.h"
 #include "PageItemCommands.h"
+#include "PreflightAssets.h"
 #include "TextComposer.h"
 #include "TextUtils.h"
 
@@ -184,6 +188,52 @@ TEST_F(PageItemCommandsTest, DuplicatesLieOnTheOriginalsLayerAndDeletesTakeAList
     EXPECT_EQ(DeletePageItems(nullptr, List({kept})), kPageItemCommandUnavailable);
     EXPECT_NE(DeletePageItems(fDB, List({kept, Ref(UID(987654))})), kSuccess);
     EXPECT_TRUE(fDB->IsValidUID(kept.GetUID())) << "a refused delete takes nothing";
+}
+
+// After a merge's passes, the created groups that pre-flight marked are taken apart all the way
+// down; unmarked, locked and non-group items stay, and so does a group that another plug-in holds
+// in the host's item list. The merge's own publication of its created items holds none.
+TEST_F(PageItemCommandsTest, MarkedCreatedGroupsAreUngrouped) {
+    const auto Frame = [this](PMReal left) {
+        return LayoutUtils::CreateFrame(Page(0), PMRect(left, 10, left + 20, 30), FrameContent::kGraphic);
+    };
+    const UIDRef inner = Group({Frame(10), Frame(40)});
+    const UIDRef marked = Group({inner, Frame(70)});
+    const UIDRef unmarked = Group({Frame(100), Frame(130)});
+    const UIDRef locked = Group({Frame(160), Frame(190)});
+    const UIDRef held = Group({Frame(220), Frame(250)});
+    const UIDRef frame = Frame(280);
+    ASSERT_EQ(LayoutUtils::SetLocked(UIDList(locked), true), kSuccess);
+    for (const UIDRef& item : {marked, locked, held, frame}) RecordPreflightCloneGroupMark(item.GetUID(), 1);
+    RecordPreflightCloneGroupMark(unmarked.GetUID(), 0);
+
+    PublishMergeItemLists(fDB);
+    for (const UIDRef& item : {marked, unmarked, locked, frame}) ASSERT_TRUE(AddMergeCreatedItem(item));
+    const UIDList created = *GetMergeCreatedItems();
+    EXPECT_EQ(UngroupCreatedGroups(), kSuccess);
+    EXPECT_FALSE(IsGroup(marked));
+    EXPECT_FALSE(IsGroup(inner)) << "all the way down";
+    EXPECT_TRUE(IsGroup(unmarked));
+    EXPECT_TRUE(IsGroup(locked));
+    EXPECT_TRUE(fDB->IsValidUID(frame.GetUID()));
+    EXPECT_EQ(*GetMergeCreatedItems(), created) << "the list itself is not changed";
+
+    // Another plug-in's list on the host names the group: it stays.
+    UnpublishMergeItemLists(fDB);
+    PublishMergeItemLists(fDB);
+    ASSERT_TRUE(AddMergeCreatedItem(held));
+    InterfacePtr<IItemListUtils> lists(GetExecutionContextSession(), UseDefaultIID());
+    ASSERT_TRUE(lists);
+    lists->SetItemList(List({held, frame}));
+    EXPECT_EQ(UngroupCreatedGroups(), kSuccess);
+    EXPECT_TRUE(IsGroup(held));
+    lists->ClearItemList(fDB);
+    EXPECT_EQ(UngroupCreatedGroups(), kSuccess);
+    EXPECT_FALSE(IsGroup(held));
+    UnpublishMergeItemLists(fDB);
+    ClearPreflightFrameAssets();
+    EXPECT_EQ(GetPreflightCloneGroupMark(marked.GetUID()), 0) << "emptied with the pre-flight tables";
+    EXPECT_EQ(UngroupCreatedGroups(), kSuccess) << "no merge runs: nothing to do";
 }
 
 // The copy of an item anchored in text is anchored in the same story, right after its original,

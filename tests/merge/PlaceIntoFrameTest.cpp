@@ -7,6 +7,7 @@
 #include "tags/TagTestSupport.h"
 
 #include "CAlert.h"
+#include "CatalogRunner.h"
 #include "ClipboardUtils.h"
 #include "ClippingPaths.h"
 #include "EngineState.h"
@@ -23,6 +24,7 @@
 #include "MainPrefs.h"
 #include "MergeAssets.h"
 #include "ModuleClients.h"
+#include "PageItemInfo.h"
 #include "PlaceIntoFrame.h"
 #include "TaggedText.h"
 #include "TextUtils.h"
@@ -478,10 +480,33 @@ TEST_F(PlaceIntoFrameTest, AGroupPicturesLinksTakeTheRecordsKeyWhenAsked) {
                                 0);
                   }),
                   kSuccess);
-        EXPECT_EQ(count, 1);
+        EXPECT_EQ(count, 0) << "no merge runs: there is no created-items list to add to";
         EXPECT_EQ(placed, fFrame);
         EXPECT_EQ(key(), option ? "77" : "12");
     }
+}
+
+// While a merge runs, the placed group picture joins its created items (published for the walks)
+// and the count says how many were added.
+TEST_F(PlaceIntoFrameTest, APlacedGroupPictureJoinsTheMergesCreatedItems) {
+    Modules()->SetAnswer(kGroupPicturePlaceFromFileOp, 0, 0);
+    const std::string layout = placedfiles::Make(Root(), "group.indd", "layout");
+    PublishMergeItemLists(fDB);
+    int32 count = 0;
+    UIDRef placed;
+    ASSERT_EQ(InSequence([&] {
+                  EXPECT_EQ(PlaceGroupPictureInFrame(fFrame, kAssetOtherFile, layout, testing_helpers::P("77"), &count,
+                                                     nullptr, &placed),
+                            0);
+              }),
+              kSuccess);
+    EXPECT_EQ(count, 1);
+    ASSERT_NE(GetMergeCreatedItems(), nullptr);
+    EXPECT_EQ(*GetMergeCreatedItems(), UIDList(placed));
+    EXPECT_TRUE(IsItemInHostItemList(placed));
+    UnpublishMergeItemLists(fDB);
+    EXPECT_EQ(GetMergeCreatedItems(), nullptr);
+    EXPECT_FALSE(IsItemInHostItemList(placed));
 }
 
 }  // namespace
