@@ -151,6 +151,8 @@ bool IsInsideSplineItem(const UIDRef& item) {
     return hierarchy && IsSplineItem(UIDRef(item.GetDataBase(), hierarchy->GetParentUID()));
 }
 
+bool IsAnchoredItem(const UIDRef& item) { return TextUtils::IsAnchored(item); }
+
 int16 CheckStoryOverset(const UIDRef& story, int16 recompose, int16* overset, const UIDRef& pathFrame) {
     InterfacePtr<ITextModel> text(story, UseDefaultIID());
     if (!text) return 1;

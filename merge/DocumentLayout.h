@@ -50,6 +50,8 @@ bool IsSplineItem(const UIDRef& item);
 // True for an item that lies directly inside a frame: the frame's content (its text area, its
 // placed graphic).
 bool IsInsideSplineItem(const UIDRef& item);
+// True for an item anchored in text: its parent is an inline item of a story.
+bool IsAnchoredItem(const UIDRef& item);
 
 // Whether text of the story lies beyond what its frames show: `*overset` (when given) is set to 1
 // when it does, else 0. With `recompose` not 0 the story is composed through its end first; with 0

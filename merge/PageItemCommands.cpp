@@ -1,14 +1,18 @@
 // Page-item commands; see PageItemCommands.h.
 #include "PageItemCommands.h"
 
+#include "DocumentLayout.h"
+
 #include "ErrorUtils.h"
 #include "ICommand.h"
 #include "IDataBase.h"
 #include "IHierarchy.h"
 #include "IPageItemData.h"
 #include "ISelectionManager.h"
+#include "ISession.h"
 #include "ITextFrame.h"
 #include "ITextModel.h"
+#include "ITextStrands.h"
 #include "LayoutCmds.h"
 #include "LayoutIDs.h"
 #include "LayoutUtils.h"
@@ -46,6 +50,20 @@ UID EnclosingFrame(IDataBase* db, UID uid) {
         const UID next = up ? up->GetParentUID() : kInvalidUID;
         if (next == parent) break;
         parent = next;
+    }
+    return kInvalidUID;
+}
+
+// The spread layer that holds `item`. An item anchored in text lies in its story: it is held by the
+// layer of the frame that shows its anchor (through every level of anchors in anchored frames).
+UID SpreadLayerOf(UIDRef item) {
+    // A chain of anchors is as deep as the frames nested in one another's text; it cannot loop
+    // (a frame never anchors in a story it shows), the bound only guards a damaged document.
+    for (int32 depth = 0; depth < 64 && item.IsValid(); ++depth) {
+        InterfacePtr<IHierarchy> hierarchy(item, UseDefaultIID());
+        const UID layer = hierarchy ? hierarchy->GetLayerUID() : kInvalidUID;
+        if (layer.IsValid() || !IsAnchoredItem(item)) return layer;
+        item = TextUtils::GetOwnerPageItem(item);
     }
     return kInvalidUID;
 }
@@ -91,15 +109,21 @@ int32 DeletePageItems(IDataBase* db, const UIDList& items) {
 }
 
 int32 DuplicatePageItem(const UIDRef& item, UID* copy) {
-    InterfacePtr<IHierarchy> hierarchy(item, UseDefaultIID());
-    const UID layer = hierarchy ? hierarchy->GetLayerUID() : kInvalidUID;
+    if (!item.GetDataBase()) return kPageItemCommandUnavailable;
+    const UID layer = SpreadLayerOf(item);
     if (!layer.IsValid()) return kPageItemCommandUnavailable;
     LayoutCmdParams params;
     params.other = layer;  // the copy goes onto the original's spread layer, offset 0, 0
     UIDList copies(item.GetDataBase());
     const ErrorCode err = RunLayoutCommand(kDuplicateCmdBoss, UIDList(item), params, &copies);
-    if (err == kSuccess && copy && !copies.IsEmpty()) *copy = copies[0];
-    return static_cast<int32>(err);
+    if (err != kSuccess || copies.IsEmpty()) return static_cast<int32>(err);
+    if (copy) *copy = copies[0];
+    if (!IsAnchoredItem(item)) return static_cast<int32>(err);
+    // The copy of an anchored item belongs in the text beside its original, as the host places a
+    // duplicated inline object; left on the layer it would float over the page.
+    InterfacePtr<IAnchoredObjectUtils> anchoring(GetExecutionContextSession(), UseDefaultIID());
+    if (!anchoring) return kPageItemCommandUnavailable;
+    return static_cast<int32>(anchoring->AnchorCopyAfterOriginal(item, UIDRef(item.GetDataBase(), copies[0])));
 }
 
 void CollectGroupSplines(const UIDRef& group, UIDList* items, bool descend) {

@@ -23,8 +23,12 @@ constexpr int32 kPageItemCommandUnavailable = 1;
 [[nodiscard]] int32 DeletePageItems(IDataBase* db, const UIDList& items);
 
 // Copies the item onto the spread layer that holds it, at the same place, and gives the copy's
-// UID (`*copy`, left alone on failure). kPageItemCommandUnavailable for an item on no spread layer
-// (an item anchored in text lies in its story, not on a layer); else the duplicate command's error.
+// UID (`*copy`, left alone when no copy was made). An item anchored in text is held by the layer
+// of the frame that shows its anchor; its copy is then anchored in the same story, directly after
+// the original's anchor, through the host's anchored-object utility, whose code is the answer
+// (the copy stays on the layer when that fails). kPageItemCommandUnavailable for an item on no
+// spread layer (anchored in overset text) or without the utility; else the duplicate command's
+// error.
 [[nodiscard]] int32 DuplicatePageItem(const UIDRef& item, UID* copy);
 
 // Appends to `items`, in child order, the frames among the group's children; a child group is
@@ -39,6 +43,9 @@ void CollectGroupSplines(const UIDRef& group, UIDList* items, bool descend);
 // host sets text on a path along the frame itself, so a selection of path text is its frame,
 // which stays.
 void ResolveSelectionToPageItems(UIDList& items, int16 keepGroups);
+
+// (The ungrouping of the merge's marked created groups, UngroupCreatedGroups, stands with the
+// created-items list in merge/engine/CatalogRunner: it reads the pre-flight clone marks of reports/.)
 
 // Ungroups every group of `items` and, in turn, every group among what each ungroup gives back,
 // until no group is left. The first ungroup that fails ends the whole walk, the rest left grouped;

@@ -6,12 +6,14 @@
 #include "WorkspaceUtils.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 struct PreflightAssets {
     std::vector<PreflightFrameAssets> frames;
     std::vector<UIDRef> passThrough;  // frames carrying the pass-through mark
+    std::vector<std::pair<UID, int16>> groupMarks;  // companion item, its clone group's ungroup mark
 };
 
 PreflightAssets& State() {
@@ -41,7 +43,27 @@ void AddPreflightFrameAssetUse(UID frame, int32 assetIndex, int32 pdfPage, int32
 
 const std::vector<PreflightFrameAssets>& GetPreflightFrameAssets() { return State().frames; }
 
-void ClearPreflightFrameAssets() { State().frames.clear(); }
+void ClearPreflightFrameAssets() {
+    State().frames.clear();
+    State().groupMarks.clear();
+}
+
+int16 GetPreflightCloneGroupMark(UID companion) {
+    for (const auto& [item, mark] : State().groupMarks) {
+        if (item == companion) return mark;
+    }
+    return 0;
+}
+
+void RecordPreflightCloneGroupMark(UID companion, int16 mark) {
+    for (auto& [item, recorded] : State().groupMarks) {
+        if (item == companion) {
+            recorded = mark;
+            return;
+        }
+    }
+    State().groupMarks.emplace_back(companion, mark);
+}
 
 int16 GetPdfPlaceOptions(const UIDRef&, int32* page, int32* crop, int16* transparent) {
     InterfacePtr<IPDFPlacePrefs> prefs(GetSessionWorkspace(), UseDefaultIID());

@@ -2,12 +2,14 @@
 // pre-flight that the merge's frame asset placement needs now: the frame-asset table it fills
 // while assets are collected, the frame's PDF place options (the application's PDF place
 // preferences, as no frame keeps options of its own yet), the pass-through mark of output jobs, and
-// the recorded clones, of which there are none yet (nothing is ever moved into place).
+// the recorded clones, of which there are none yet (nothing is ever moved into place), and the
+// ungroup marks of clone groups, recorded by companion item (RecordPreflightCloneGroupMark; tests
+// record them until pre-flight's cloning does).
 //
 // The pre-flight frame-asset table: one entry per frame, each with the list of the frame's uses of
 // assets; a use is an index in the resolved-asset table (ResolvedAssets.h; -1 when the frame had no
-// data) with a PDF page, crop and transparent option, and how often the run met it. Emptied by
-// ClearPreflightFrameAssets and by the run state's reset.
+// data) with a PDF page, crop and transparent option, and how often the run met it. Emptied, with
+// the clone groups' ungroup marks, by ClearPreflightFrameAssets and by the run state's reset.
 #pragma once
 
 #include "PMTypes.h"
@@ -50,6 +52,12 @@ void ClearPreflightFrameAssets();
 // Moves a clone that pre-flight recorded for the item onto its position: false when there is none
 // (always, until pre-flight makes clones).
 [[nodiscard]] bool PlaceRecordedItemClone(const UIDRef& item);
+
+// The ungroup mark of the clone group whose clone entry names `companion` as its companion item:
+// a placed clone group with a non-zero mark is taken apart after the merge's passes. 0 for an item
+// that no clone group names. Recording again for the same companion replaces its mark.
+int16 GetPreflightCloneGroupMark(UID companion);
+void RecordPreflightCloneGroupMark(UID companion, int16 mark);
 
 // Whether the group is one that pre-flight recorded as the clone of an object it placed (the walks
 // leave such groups out of their spread passes). False while pre-flight records no clones (always,

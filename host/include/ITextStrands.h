@@ -5,6 +5,7 @@
 #include "AttributeBossList.h"
 #include "IPMUnknown.h"
 #include "TextIDs.h"
+#include "UIDRef.h"
 
 #include <vector>
 
@@ -63,6 +64,19 @@ public:
     virtual int32 GetTextIndex() const = 0;
     // The anchored page item: the inline's first child.
     virtual UID GetPageItemUID() const = 0;
+};
+
+// The anchored-object utility, on the session boss (interface 0x2C45).
+class IAnchoredObjectUtils : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_IANCHOREDOBJECTUTILS;
+    // Gives a copy of an anchored item the place a duplicated inline object takes: `copy` (a page
+    // item of the same document outside any text, as the duplicate command leaves it) is anchored
+    // in the story that anchors `original`, directly after the original's anchor character, and
+    // so leaves its spread layer (the anchor command, one undo step). kFailure, nothing changed,
+    // when `original` is not anchored, the two lie in different documents, or the anchor command
+    // refuses the copy (already anchored, or showing that story itself); else the command's code.
+    virtual ErrorCode AnchorCopyAfterOriginal(const UIDRef& original, const UIDRef& copy) const = 0;
 };
 
 // The story's run strand (kRunStrandBoss, interface 0x247; the paragraph strand's object answers

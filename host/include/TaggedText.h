@@ -40,6 +40,7 @@
 
 #include "HostAPI.h"
 #include "IAttrImportExport.h"
+#include "TextIDs.h"
 #include "UIDRef.h"
 
 #include <string>
@@ -56,6 +57,33 @@ constexpr int32 kTextEncodingASCII = 3;     // bytes 0x00 to 0x7F only
 // story) and the file errors of a file import (kFileNotFoundError, kIOError).
 constexpr ErrorCode kTextImportEncodingError = 0x7F0301E0;    // unknown encoding, or bytes invalid in it
 constexpr ErrorCode kTextImportNoProviderError = 0x7F0301E1;  // no import provider reads the format (rich text)
+
+// The two options of a text import. With `keepFormatting` off only the characters of the file come
+// in: the tags of tagged text are read and dropped, and no style or attribute is made or applied.
+// With `typographicQuotes` on, straight quotes become typographer's quotes: a double (single)
+// quote at the text's start, or after white space or an opening bracket, dash or quote, opens
+// (U+201C, U+2018); any other closes (U+201D, U+2019, the apostrophe). The default is the plain
+// import: formatting kept, quotes as they are.
+struct TextImportOptions {
+    bool keepFormatting = true;
+    bool typographicQuotes = false;
+    friend bool operator==(const TextImportOptions& a, const TextImportOptions& b) {
+        return a.keepFormatting == b.keepFormatting && a.typographicQuotes == b.typographicQuotes;
+    }
+};
+
+// On stories (interface 0x8C1F): the import options the story's text is to be imported with,
+// stored with the document (a byte of 0 or 1 for being set, then one for each option) and set
+// through kSetImportSettingsCmdBoss (TaggedTextUtils::SetImportSettings), one undo step. A story
+// carries none until they are set; the command carries one as its data.
+class IImportSettings : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_IIMPORTSETTINGS;
+    virtual bool HasSettings() const = 0;
+    // The defaults while none are set.
+    virtual TextImportOptions GetSettings() const = 0;
+    virtual void SetSettings(const TextImportOptions& options) = 0;  // for commands
+};
 
 // The formats a text import reads, by the name of the provider that reads it.
 enum class TextImportFormat : int32 {
@@ -92,9 +120,11 @@ public:
     // checked before the story changes: when refused, nothing changes and `message` (when given)
     // says why. A range that is not inside one thread's text, before its closing return, is
     // refused with kFailure.
+    // `options` as TextImportOptions says.
     [[nodiscard]] HOST_API static ErrorCode ImportTextOver(const UIDRef& story, int32 start, int32 length,
                                                            TextImportFormat format, const std::vector<uint8>& bytes,
-                                                           int32 encoding, int32* inserted, std::string* message);
+                                                           int32 encoding, int32* inserted, std::string* message,
+                                                           const TextImportOptions& options = TextImportOptions());
 
     // The most bytes a text file import reads.
     static constexpr uint64 kMaxImportFileBytes = uint64(16) << 20;
@@ -108,5 +138,11 @@ public:
     // tagged text by its header, plain text with its encoding detected.
     [[nodiscard]] HOST_API static ErrorCode ImportTextFile(const UIDRef& story, int32 start, int32 length,
                                                            const std::string& path, int32* inserted,
-                                                           std::string* message);
+                                                           std::string* message,
+                                                           const TextImportOptions& options = TextImportOptions());
+
+    // A story's import settings (IImportSettings), one undo step; kFailure for anything that is no
+    // story. False, `*options` the defaults, for a story that carries none (or no story).
+    [[nodiscard]] HOST_API static ErrorCode SetImportSettings(const UIDRef& story, const TextImportOptions& options);
+    HOST_API static bool GetImportSettings(const UIDRef& story, TextImportOptions* options);
 };

@@ -7,7 +7,8 @@
 // multi-column interface 0xCA12, the table interfaces 0xB63B and 0xB645, the attributes (fill
 // colour 0x1B01, font style 0x1B02 = 6914, point size 0x1B03 = 6915, font 0x1B2B = 6955,
 // paragraph alignment 0x1B7E) and their value interfaces (UID 0x1B01, real 0x1B06, int32 0x1B09,
-// string 0x1B0D), the font family interface 0x3E03. Everything else lies in 0x7F03xxxx.
+// string 0x1B0D), the font family interface 0x3E03, the anchored-object utility 0x2C45 on the
+// session, the import settings of a story 0x8C1F. Everything else lies in 0x7F03xxxx.
 #pragma once
 
 #include "PMTypes.h"
@@ -102,6 +103,7 @@ constexpr ClassID kSetHeaderFooterCmdBoss{0x7F030056};
 constexpr ClassID kApplyTableAttrCmdBoss{0x7F030057};
 constexpr ClassID kClearTableAttrCmdBoss{0x7F030058};
 constexpr ClassID kPathTextCmdBoss{0x7F030059};  // sets or removes a frame's text on its path
+constexpr ClassID kSetImportSettingsCmdBoss{0x7F03005A};  // a story's import settings (IImportSettings as its data)
 constexpr ClassID kSetTextInsetCmdBoss{0x7F030025};  // a text frame's inset (ITextInset as its data)
 constexpr ClassID kSetRowHeightCmdBoss{0x7F030026};  // rows' minimum and maximum heights (IRowHeightData)
 
@@ -119,6 +121,8 @@ constexpr InterfaceID IID_ITABLEMODEL{0x7F030107};
 constexpr InterfaceID IID_ITABLECOMMANDS{0xB63B};
 constexpr InterfaceID IID_ITABLEATTRMODIFIER{0xB645};
 constexpr InterfaceID IID_IINLINEDATA{0x7F030108};
+constexpr InterfaceID IID_IANCHOREDOBJECTUTILS{0x2C45};  // on the session boss
+constexpr InterfaceID IID_IIMPORTSETTINGS{0x8C1F};        // on stories
 constexpr InterfaceID IID_ITEXTCMDDATA{0x7F030109};
 constexpr InterfaceID IID_IRANGEDATA{0x7F03010A};
 constexpr InterfaceID IID_IUIDDATA{0x7F03010B};
@@ -152,6 +156,10 @@ constexpr ImplementationID kTableModelImpl{0x7F030208};
 constexpr ImplementationID kTableCommandsImpl{0x7F030209};
 constexpr ImplementationID kTableAttrModifierImpl{0x7F03020A};
 constexpr ImplementationID kInlineDataImpl{0x7F03020B};
+constexpr ImplementationID kAnchoredObjectUtilsImpl{0x7F030234};
+constexpr ImplementationID kImportSettingsImpl{0x7F030235};      // on stories (stored)
+constexpr ImplementationID kImportSettingsDataImpl{0x7F030236};  // the set-import-settings command's data
+constexpr ImplementationID kSetImportSettingsCmdImpl{0x7F030237};
 constexpr ImplementationID kTextCmdDataImpl{0x7F03020C};
 constexpr ImplementationID kRangeDataImpl{0x7F03020D};
 constexpr ImplementationID kUIDDataImpl{0x7F03020E};

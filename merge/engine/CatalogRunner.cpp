@@ -17,6 +17,7 @@
 #include "IDataBase.h"
 #include "IDocument.h"
 #include "IItemListUtils.h"
+#include "IPageItemData.h"
 #include "ISession.h"
 #include "ISpreadList.h"
 #include "IVLMBatchProcessor.h"
@@ -25,7 +26,9 @@
 #include "MainPrefsBlock.h"
 #include "MergeLaunch.h"
 #include "Messages.h"
+#include "PageItemCommands.h"
 #include "PageItemInfo.h"
+#include "PreflightAssets.h"
 #include "PStrings.h"
 #include "ProcessDocCallback.h"
 #include "PullFrameCallback.h"
@@ -179,9 +182,7 @@ bool MergeDocument(IDocument* document, const unsigned char* documentName, Merge
     const bool batch = BatchFlag();
     IDataBase* db = document->GetDocDataBase();
     gMerge.lastSweepCount = 0;
-    gMerge.replacedItems = std::make_unique<UIDList>(db);
-    gMerge.createdItems = std::make_unique<UIDList>(db);
-    PublishCreatedItems(db);
+    PublishMergeItemLists(db);
 
     RecordDefinition* definition = nullptr;
     const unsigned char* definitionName = GetActiveDDFName();
@@ -331,6 +332,40 @@ bool AddMergeCreatedItem(const UIDRef& item) {
 }
 int32 GetLastMergeSweepCount() { return gMerge.lastSweepCount; }
 
+void PublishMergeItemLists(IDataBase* db) {
+    gMerge.replacedItems = std::make_unique<UIDList>(db);
+    gMerge.createdItems = std::make_unique<UIDList>(db);
+    PublishCreatedItems(db);
+}
+
+void UnpublishMergeItemLists(IDataBase* db) {
+    if (db) UnpublishCreatedItems(db);
+    gMerge.replacedItems.reset();
+    gMerge.createdItems.reset();
+}
+
+ErrorCode UngroupCreatedGroups() {
+    const UIDList* created = gMerge.createdItems.get();
+    IDataBase* db = created ? created->GetDataBase() : nullptr;
+    if (!db || created->IsEmpty()) return kSuccess;
+    InterfacePtr<ILockUtils> locks(GetExecutionContextSession(), UseDefaultIID());
+    // The merge publishes its created items on the host's item list for the walks; only a list
+    // another plug-in put there names items that must stay grouped.
+    InterfacePtr<IItemListUtils> lists(GetExecutionContextSession(), UseDefaultIID());
+    const bool ownPublication = lists && lists->GetItemList(db) == *created;
+    ErrorCode result = kSuccess;
+    for (int32 i = 0; i < created->Length(); ++i) {
+        const UIDRef item(db, (*created)[i]);
+        if (!db->IsValidUID(item.GetUID()) || db->GetClass(item.GetUID()) != kGroupItemBoss) continue;
+        if (GetPreflightCloneGroupMark(item.GetUID()) == 0) continue;
+        if (!locks || locks->IsItemLocked(item) || locks->IsLayerLocked(item)) continue;
+        if (!ownPublication && IsItemInHostItemList(item)) continue;
+        const ErrorCode err = UngroupRecursively(UIDList(item));
+        if (result == kSuccess) result = err;
+    }
+    return result;
+}
+
 int32 RunFramesPass(IDocument* document, int16* outcome, unsigned char* outcomeText, int16* abortFlag) {
     const PassWalk walk(document);
     const int16 show = MainPrefs.Get(kPrefShowProgress) != 0 ? 1 : 0;
@@ -412,10 +447,8 @@ int16 RunMergeOnDocument(IDocument* document, const unsigned char* documentName,
     }
 
     state.MergeOnDocumentRunning = 0;
-    if (document) UnpublishCreatedItems(document->GetDocDataBase());
     gMerge.tracker.reset();
-    gMerge.replacedItems.reset();
-    gMerge.createdItems.reset();
+    UnpublishMergeItemLists(document ? document->GetDocDataBase() : nullptr);
     return running != 0 ? running : reportStatus;
 }
 

@@ -14,6 +14,7 @@
 #include "PMTypes.h"
 
 class FirstOnLinkTracker;
+class IDataBase;
 class IDocument;
 class UIDList;
 class UIDRef;
@@ -68,6 +69,18 @@ UIDList* GetMergeCreatedItems();
 // Appends a page item the merge created or placed to the created items, which every walk of the
 // document then visits in a pass of their own. False outside a merge or for another document.
 [[nodiscard]] bool AddMergeCreatedItem(const UIDRef& item);
+// Makes the two empty item lists of a merge of the document of `db` and publishes them (the
+// created items on the host's item list utility), as a merge does before its passes; and drops
+// them again with the publication, as it does at its end.
+void PublishMergeItemLists(IDataBase* db);
+void UnpublishMergeItemLists(IDataBase* db);
+// Takes apart, among the merge's created items, every group whose pre-flight clone group carries a
+// non-zero ungroup mark, with the groups inside it (UngroupRecursively), unless the host's lock
+// utility reports it locked (its own lock, an ancestor's or its layer's) or another plug-in holds
+// it in the host's item list (the merge's own publication of its created items tells nothing about
+// them). The list itself is not changed. kSuccess, also outside a merge; else the error of the
+// first ungroup that failed (the other groups are still taken apart).
+[[nodiscard]] ErrorCode UngroupCreatedGroups();
 
 // How many sweeps of passes the last merge ran (0, 1 or 2).
 int32 GetLastMergeSweepCount();

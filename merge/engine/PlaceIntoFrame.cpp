@@ -2,6 +2,7 @@
 #include "PlaceIntoFrame.h"
 
 #include "AssetHelpers.h"
+#include "CatalogRunner.h"
 #include "ClippingPaths.h"
 #include "ErrorUtils.h"
 #include "FrameFitting.h"
@@ -18,6 +19,9 @@
 #include "ModuleClients.h"
 #include "PageItemKeys.h"
 #include "PStrings.h"
+#include "TaggedText.h"
+#include "ITextFrame.h"
+#include "ITextModel.h"
 #include "WorkspaceUtils.h"
 
 #include <cstring>
@@ -140,6 +144,34 @@ std::vector<UID> OtherChildren(const UIDRef& frame, UID content) {
     return others;
 }
 
+// The text frame's story, or the invalid reference for a frame without text content.
+UIDRef StoryOfTextFrame(const UIDRef& frame) {
+    InterfacePtr<IGraphicFrameData> data(frame, UseDefaultIID());
+    InterfacePtr<IMultiColumnTextFrame> columns(frame.GetDataBase(),
+                                                data ? data->GetTextContentUID() : kInvalidUID, UseDefaultIID());
+    return columns ? UIDRef(frame.GetDataBase(), columns->GetStoryUID()) : UIDRef();
+}
+
+// The text file's text in place of the story's, imported with the story's own import settings
+// when it carries them, else with the caller's options.
+int16 ImportTextIntoStory(const UIDRef& story, const char* path, const PlaceIntoFrameOptions& options) {
+    TextImportOptions import;
+    import.keepFormatting = options.keepFormatting;
+    import.typographicQuotes = options.typographicQuotes;
+    TextImportOptions own;
+    if (TaggedTextUtils::GetImportSettings(story, &own)) import = own;
+    InterfacePtr<ITextModel> model(story, UseDefaultIID());
+    if (!model) return kImportFileRefused;
+    // The story's own text up to its closing return, whatever it held.
+    const int32 length = model->GetPrimaryStoryThreadSpan() - 1;
+    std::string problem;
+    if (TaggedTextUtils::ImportTextFile(story, 0, length, path, nullptr, &problem, import) != kSuccess) {
+        ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+        return kImportFileRefused;
+    }
+    return 0;
+}
+
 // The hidden document that TestPlaceAssetFile places into, and its one frame.
 struct ScratchPlacement {
     IDataBase* db = nullptr;  // the document's database while it is open
@@ -158,6 +190,8 @@ int16 ImportFileIntoFrame(IDataBase* db, const char* path, UID frameUID, const P
 
     AutoFitOff autoFit(frame);
     if (autoFit.GetError() != kSuccess) return TakeFailure(autoFit.GetError());
+    if (const UIDRef story = StoryOfTextFrame(frame); story.IsValid())
+        return EndImport(autoFit, ImportTextIntoStory(story, path, options));
     ClipSettings clip;
     const bool hadClipPath = GetGraphicClipSettings(frame, &clip) != ClipPathType::kNone;
 
@@ -208,9 +242,11 @@ int16 ImportFileIntoFrame(IDataBase* db, const char* path, UID frameUID, const P
         }
     }
 
-    if (hadClipPath) {
-        // The new picture is clipped as the old one was, its path built from its own pixels or
-        // paths; one that cannot take the settings (no such embedded path) is told.
+    // The new picture is clipped as the old one was, its path built from its own pixels or paths.
+    // Settings it cannot take (pixels that cannot be traced, an embedded path it lacks) leave it
+    // unclipped: the file is sound and stays placed, where a failure would have the merge mark it
+    // damaged. A host that refuses settings the picture can take is told.
+    if (hadClipPath && FrameFittingUtils::GetClippingPathProblem(frame, clip).empty()) {
         ErrorCode err = SetGraphicClipSettings(frame, clip);
         if (err == kSuccess) err = ReapplyClippingPath(content);
         if (err != kSuccess) result = TakeFailure(err);
@@ -260,7 +296,9 @@ int16 PlaceGroupPictureInFrame(const UIDRef& frame, int32 assetKind, const std::
         const int32 changed = ChangeKeysInPageItem(result, keyText, 1);
         if (changed != 0) return static_cast<int16>(changed > INT16_MAX || changed < INT16_MIN ? kFailure : changed);
     }
-    if (itemCount) *itemCount = 1;
+    // The placed item is one the merge created: every later walk of the document visits it.
+    const int32 added = AddMergeCreatedItem(result) ? 1 : 0;
+    if (itemCount) *itemCount = added;
     if (placed) *placed = result;
     return 0;
 }

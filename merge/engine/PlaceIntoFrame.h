@@ -43,20 +43,31 @@ struct PlaceIntoFrameOptions {
     int16 hAlign = 0;
     int16 vAlign = 0;
     bool updateLinks = false;   // bring the frame's link up to date after placing
+    // The two options of a text file's import (a text frame's); the story's own import settings
+    // replace both when it carries them. The merge imports with the formatting and quotes as they
+    // are in the file.
+    bool keepFormatting = true;
+    bool typographicQuotes = false;
 };
 
 // Places the file at `path` (UTF-8) into the graphic frame `frame` of `db` and fits and aligns it
 // as `options` say. The frame's old picture and its clipping path stay until the new content is
 // placed; then the items the frame held besides it are removed (not for kPictureAsImported, which
-// also leaves the content unfitted) and the old picture's clipping settings go onto the new one.
+// also leaves the content unfitted) and the old picture's clipping settings go onto the new one
+// (a new picture that cannot take them, as one without the embedded path they name, stays
+// unclipped).
 // The frame's auto-fit switch is off while the file is placed and fitted, and the application's
 // PDF place preferences hold the wanted page, crop and transparency; both are as they were however
 // the import ends. Answers 0 (also with no database or frame: nothing to do); kImportFileRefused
 // when the host refused the file (the global error code cleared, the frame as it was); the host's
 // error code of a later step that failed (placing, removing the old items, fitting, aligning,
-// the clipping path, the link update; the global error code cleared, what was done before it
-// kept); else kImportOtherPdfPage when the placed PDF shows another page than `options.pdfPage`
+// the clipping path the picture can take, the link update; the global error code cleared, what
+// was done before it kept); else kImportOtherPdfPage when the placed PDF shows another page than `options.pdfPage`
 // (the content stays placed).
+// A text frame takes the text of a text file (plain or tagged text) in place of its story's text,
+// imported with the options of `options` or, when the story carries import settings, with those;
+// one undo step. Answers 0, or kImportFileRefused (the global error code cleared, the story as it
+// was) when the host refused the file; fitting, alignment and the PDF options do not apply.
 [[nodiscard]] int16 ImportFileIntoFrame(IDataBase* db, const char* path, UID frame,
                                         const PlaceIntoFrameOptions& options);
 
@@ -67,8 +78,9 @@ struct PlaceIntoFrameOptions {
 // kGroupPicturePathLimit bytes is refused (kGroupPicturePathTooLong) before the module is asked:
 // a cut name would place another master. On success the links inside the placed item take the
 // length-prefixed `keyText` (the record's key) when the main preferences ask for it
-// (kPrefGroupPictureOption), `*itemCount` (when given) is the number of items the module placed and
-// `*placed` (when given) the placed item. Answers 0 with no database, else the module's result
+// (kPrefGroupPictureOption), the placed item joins the running merge's created items
+// (AddMergeCreatedItem), `*itemCount` (when given) is the number of items added to them (0 when
+// no merge runs) and `*placed` (when given) the placed item. Answers 0 with no database, else the module's result
 // (kModuleAbsentResult without the module) or the key change's failure.
 [[nodiscard]] int16 PlaceGroupPictureInFrame(const UIDRef& frame, int32 assetKind, const std::string& path,
                                              const unsigned char* keyText, int32* itemCount,

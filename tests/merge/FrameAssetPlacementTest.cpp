@@ -11,6 +11,7 @@
 #include "CAlert.h"
 #include "EngineState.h"
 #include "FileChoosers.h"
+#include "CatalogRunner.h"
 #include "FrameAssetPlacement.h"
 #include "IDialog.h"
 #include "IPDFPlacePrefs.h"
@@ -376,16 +377,19 @@ TEST_F(FrameAssetPlacementTest, AFailedGroupPictureIsReportedAndStopsTheRun) {
     const std::string& text = AlertLog::Entries().back().text;
     EXPECT_EQ(text, "0x1B9B00kTGPXGroupPictureImportErrPart1Keygroup.indd0x1B9B00kTGPXGroupPictureImportErrPart2Key");
 
-    // The module that places it counts its items for the walker and, at import position 1, the run.
+    // While a merge runs, the placed item joins its created items, counted for the walker and, at
+    // import position 1, for the run.
     Modules()->SetAnswer(kGroupPicturePlaceFromFileOp, 0, 0);
     int32 total = 0;
     Link placed(fGraphic, layout, kLinkTypeGroupPicture);
     placed.asset.totalCount = &total;
     placed.record.importPosition = 1;
+    PublishMergeItemLists(fDB);
     placed.Merge();
     EXPECT_EQ(placed.asset.resultCode, kFrameAssetPlaced);
     EXPECT_EQ(total, 1);
     EXPECT_EQ(GetRunPlacedItemCount(), 1);
+    UnpublishMergeItemLists(fDB);
 
     // A file goes by request 56, a master spread's name by request 57; both with the frame, the
     // placed item's place, the source and the record's three placing options.

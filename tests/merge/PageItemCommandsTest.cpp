@@ -4,10 +4,14 @@
 // items, a selection turned into frames, and clearing the selection.
 #include "host/document/LayoutFixture.h"
 
+#include "CatalogRunner.h"
 #include "DocumentLayout.h"
 #include "ErrorUtils.h"
+#include "IItemListUtils.h"
 #include "ISelectionManager.h"
+#include "ISession.h"
 #include "PageItemCommands.h"
+#include "PreflightAssets.h"
 #include "TextComposer.h"
 #include "TextUtils.h"
 
@@ -173,11 +177,7 @@ TEST_F(PageItemCommandsTest, DuplicatesLieOnTheOriginalsLayerAndDeletesTakeAList
     EXPECT_EQ(ParentOf(Ref(copy)), ParentOf(frame)) << "the same spread layer";
     EXPECT_EQ(TextOf(Ref(copy)), "copied");
 
-    // An item anchored in text lies on no spread layer.
-    const UIDRef anchored = LayoutUtils::CreateFrame(Page(0), PMRect(300, 10, 320, 30), FrameContent::kGraphic);
-    ASSERT_TRUE(TextUtils::AnchorItem(StoryOf(frame), 2, anchored).IsValid());
     UID none = UID(4242);
-    EXPECT_EQ(DuplicatePageItem(anchored, &none), kPageItemCommandUnavailable);
     EXPECT_EQ(DuplicatePageItem(UIDRef(), &none), kPageItemCommandUnavailable);
     EXPECT_EQ(none, UID(4242));
 
@@ -190,7 +190,86 @@ TEST_F(PageItemCommandsTest, DuplicatesLieOnTheOriginalsLayerAndDeletesTakeAList
     EXPECT_TRUE(fDB->IsValidUID(kept.GetUID())) << "a refused delete takes nothing";
 }
 
-// Text columns and text areas stand for their frame; a frame with text on its path is the path's
+// After a merge's passes, the created groups that pre-flight marked are taken apart all the way
+// down; unmarked, locked and non-group items stay, and so does a group that another plug-in holds
+// in the host's item list. The merge's own publication of its created items holds none.
+TEST_F(PageItemCommandsTest, MarkedCreatedGroupsAreUngrouped) {
+    const auto Frame = [this](PMReal left) {
+        return LayoutUtils::CreateFrame(Page(0), PMRect(left, 10, left + 20, 30), FrameContent::kGraphic);
+    };
+    const UIDRef inner = Group({Frame(10), Frame(40)});
+    const UIDRef marked = Group({inner, Frame(70)});
+    const UIDRef unmarked = Group({Frame(100), Frame(130)});
+    const UIDRef locked = Group({Frame(160), Frame(190)});
+    const UIDRef held = Group({Frame(220), Frame(250)});
+    const UIDRef frame = Frame(280);
+    ASSERT_EQ(LayoutUtils::SetLocked(UIDList(locked), true), kSuccess);
+    for (const UIDRef& item : {marked, locked, held, frame}) RecordPreflightCloneGroupMark(item.GetUID(), 1);
+    RecordPreflightCloneGroupMark(unmarked.GetUID(), 0);
+
+    PublishMergeItemLists(fDB);
+    for (const UIDRef& item : {marked, unmarked, locked, frame}) ASSERT_TRUE(AddMergeCreatedItem(item));
+    const UIDList created = *GetMergeCreatedItems();
+    EXPECT_EQ(UngroupCreatedGroups(), kSuccess);
+    EXPECT_FALSE(IsGroup(marked));
+    EXPECT_FALSE(IsGroup(inner)) << "all the way down";
+    EXPECT_TRUE(IsGroup(unmarked));
+    EXPECT_TRUE(IsGroup(locked));
+    EXPECT_TRUE(fDB->IsValidUID(frame.GetUID()));
+    EXPECT_EQ(*GetMergeCreatedItems(), created) << "the list itself is not changed";
+
+    // Another plug-in's list on the host names the group: it stays.
+    UnpublishMergeItemLists(fDB);
+    PublishMergeItemLists(fDB);
+    ASSERT_TRUE(AddMergeCreatedItem(held));
+    InterfacePtr<IItemListUtils> lists(GetExecutionContextSession(), UseDefaultIID());
+    ASSERT_TRUE(lists);
+    lists->SetItemList(List({held, frame}));
+    EXPECT_EQ(UngroupCreatedGroups(), kSuccess);
+    EXPECT_TRUE(IsGroup(held));
+    lists->ClearItemList(fDB);
+    EXPECT_EQ(UngroupCreatedGroups(), kSuccess);
+    EXPECT_FALSE(IsGroup(held));
+    UnpublishMergeItemLists(fDB);
+    ClearPreflightFrameAssets();
+    EXPECT_EQ(GetPreflightCloneGroupMark(marked.GetUID()), 0) << "emptied with the pre-flight tables";
+    EXPECT_EQ(UngroupCreatedGroups(), kSuccess) << "no merge runs: nothing to do";
+}
+
+// The copy of an item anchored in text is anchored in the same story, right after its original,
+// as a duplicated inline object is; an anchor in overset text has no layer to copy onto.
+TEST_F(PageItemCommandsTest, TheCopyOfAnAnchoredItemIsAnchoredBesideIt) {
+    const UIDRef frame = TextFrame("abcdef", 10);
+    const UIDRef story = StoryOf(frame);
+    const UIDRef anchored = LayoutUtils::CreateFrame(Page(0), PMRect(300, 10, 320, 30), FrameContent::kGraphic);
+    EXPECT_FALSE(IsAnchoredItem(anchored)) << "a frame on a spread";
+    ASSERT_TRUE(TextUtils::AnchorItem(story, 2, anchored).IsValid());
+    EXPECT_TRUE(IsAnchoredItem(anchored));
+
+    UID copy = kInvalidUID;
+    ASSERT_EQ(DuplicatePageItem(anchored, &copy), kSuccess);
+    ASSERT_TRUE(copy.IsValid());
+    EXPECT_TRUE(IsAnchoredItem(Ref(copy)));
+    int32 index = -1;
+    EXPECT_EQ(TextUtils::GetAnchorStory(Ref(copy), &index), story);
+    EXPECT_EQ(index, 3);
+    EXPECT_EQ(TextUtils::GetAnchorStory(anchored, &index), story);
+    EXPECT_EQ(index, 2) << "the original keeps its place";
+    EXPECT_EQ(TextUtils::GetText(story, 0, 8), WideString(u"ab\uFFFC\uFFFCcdef"));
+    for (UID item : ChildrenOf(Ref(ParentOf(frame)))) EXPECT_NE(item, copy) << "not left on the layer";
+
+    // Anchored in overset text: no frame shows the anchor, so no layer holds the item.
+    const UIDRef small = LayoutUtils::CreateFrame(Page(0), PMRect(10, 200, 200, 240));
+    const UIDRef longStory = TextUtils::CreateStory(fDB, WideString("0123456789"));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(small, longStory, 1, 4).IsValid());
+    const UIDRef hidden = LayoutUtils::CreateFrame(Page(0), PMRect(300, 60, 320, 80), FrameContent::kGraphic);
+    ASSERT_TRUE(TextUtils::AnchorItem(longStory, 8, hidden).IsValid());
+    UID none = UID(4242);
+    EXPECT_EQ(DuplicatePageItem(hidden, &none), kPageItemCommandUnavailable);
+    EXPECT_EQ(none, UID(4242));
+}
+
+// Text columns, text areas and pictures stand for their frame; a frame with text on its path is the path's
 // item itself; groups stay only when asked.
 TEST_F(PageItemCommandsTest, ASelectionBecomesItsFrames) {
     const UIDRef text = TextFrame("text", 10);
@@ -200,9 +279,12 @@ TEST_F(PageItemCommandsTest, ASelectionBecomesItsFrames) {
     ASSERT_TRUE(TextComposer::CreatePathText(path, WideString("On a path")).IsValid());
     const UIDRef group = Group({LayoutUtils::CreateFrame(Page(0), PMRect(10, 300, 30, 320), FrameContent::kGraphic),
                                 LayoutUtils::CreateFrame(Page(0), PMRect(40, 300, 60, 320), FrameContent::kGraphic)});
-    UIDList items = List({column, path, group, area, Page(0)});
+    const UIDRef holder = LayoutUtils::CreateFrame(Page(0), PMRect(100, 300, 160, 340), FrameContent::kGraphic);
+    const UIDRef picture = LayoutUtils::PlaceGraphic(holder, PMString(Placeable("picture.png")));
+    ASSERT_TRUE(picture.IsValid());
+    UIDList items = List({column, path, group, area, Page(0), picture});
     ResolveSelectionToPageItems(items, 1);
-    EXPECT_EQ(items, List({text, path, group, text}));
+    EXPECT_EQ(items, List({text, path, group, text, holder})) << "a picture stands for its frame";
     items = List({column, group});
     ResolveSelectionToPageItems(items, 0);
     EXPECT_EQ(items, List({text}));

@@ -7,6 +7,7 @@
 #include "tags/TagTestSupport.h"
 
 #include "CAlert.h"
+#include "CatalogRunner.h"
 #include "ClipboardUtils.h"
 #include "ClippingPaths.h"
 #include "EngineState.h"
@@ -23,7 +24,9 @@
 #include "MainPrefs.h"
 #include "MergeAssets.h"
 #include "ModuleClients.h"
+#include "PageItemInfo.h"
 #include "PlaceIntoFrame.h"
+#include "TaggedText.h"
 #include "TextUtils.h"
 #include "WorkspaceUtils.h"
 #include "../host/testplugin/TestOutsideModules.h"
@@ -186,6 +189,19 @@ TEST_F(PlaceIntoFrameTest, TheOldClippingSettingsAreOnTheNewGraphic) {
     EXPECT_EQ(path[0].size(), 4u);  // the triangle, not the square
 }
 
+// Settings the new picture cannot take (its pixels cannot be traced, it lacks the embedded path)
+// do not make a good file a failed one: the picture is placed, unclipped, and the import succeeds.
+TEST_F(PlaceIntoFrameTest, OldClippingSettingsTheNewPictureCannotTakeLeaveItPlacedUnclipped) {
+    ASSERT_EQ(Import(WriteTiffWithResources(File("paths.tif"), TwoPaths(), 4, 2)), 0);
+    ASSERT_EQ(FrameFittingUtils::SetClippingPath(ContentOf(fFrame), Traced(ClipPathType::kEmbeddedPath, 1)), kSuccess);
+    const std::string jpeg = Placeable("plain.jpg");
+    EXPECT_EQ(Import(jpeg), 0);
+    EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), kSuccess);
+    EXPECT_EQ(LinkPathOf(fFrame), jpeg);
+    EXPECT_EQ(GetGraphicClipSettings(fFrame, nullptr), ClipPathType::kNone);
+    EXPECT_TRUE(PathOf(ContentOf(fFrame)).empty());
+}
+
 // A refused file, a failed fitting: the frame keeps what it showed (picture and path) when nothing
 // was placed, every failure comes back with its code, and the PDF place preferences and the
 // frame's auto-fit switch are as they were.
@@ -317,6 +333,44 @@ TEST_F(PlaceIntoFrameTest, AFailedPlaceOrRemovalIsToldAndLosesNothing) {
     EXPECT_EQ(placed->GetLinkPath().GetUTF8String(), jpg);
 }
 
+// A text frame takes a text file's text in place of its own: with the merge's options (formatting
+// kept, quotes as they are), or with the story's own import settings when it carries them. A file
+// the host refuses leaves the text and clears the global error code.
+TEST_F(PlaceIntoFrameTest, ATextFrameTakesTheFilesTextWithItsStorysImportSettings) {
+    const UIDRef text = LayoutUtils::CreateFrame(Page(0), PMRect(200, 36, 400, 136));
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("old text"));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(text, story).IsValid());
+    const std::string tagged = placedfiles::Make(Root(), "quote.txt", "<ASCII-WIN>\r\n\"Hi,\" it's <cs:20>me");
+    auto importInto = [&](const std::string& path) {
+        int16 result = -1;
+        EXPECT_EQ(InSequence([&] { result = ImportFileIntoFrame(fDB, path.c_str(), text.GetUID(), {}); }), kSuccess);
+        return result;
+    };
+    auto sizeAt = [&](int32 index) {
+        PMReal size = 0;
+        AttributeBossList overrides;
+        (void)TextAttrUtils::GetRunAt(story, index, nullptr, nullptr, &overrides);
+        return TextAttrUtils::GetReal(overrides, kTextAttrPointSizeBoss, &size) ? size : PMReal(0);
+    };
+
+    ASSERT_EQ(importInto(tagged), 0);
+    EXPECT_EQ(TextUtils::GetMainText(story), "\"Hi,\" it's me");
+    EXPECT_EQ(sizeAt(12), 20);
+
+    TextImportOptions own;
+    own.keepFormatting = false;
+    own.typographicQuotes = true;
+    ASSERT_EQ(TaggedTextUtils::SetImportSettings(story, own), kSuccess);
+    ASSERT_EQ(importInto(tagged), 0);
+    EXPECT_EQ(TextUtils::GetMainText(story), "\u201CHi,\u201D it\u2019s me");
+    EXPECT_EQ(sizeAt(12), 0) << "the formatting left out";
+
+    const std::string rich = placedfiles::Make(Root(), "rich.rtf", "{\\rtf1 no}");
+    EXPECT_EQ(importInto(rich), kImportFileRefused);
+    EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), kSuccess);
+    EXPECT_EQ(TextUtils::GetMainText(story), "\u201CHi,\u201D it\u2019s me");
+}
+
 // ---- Trial placements and links ----------------------------------------------------------------
 
 // Asset files are tried in a hidden scratch document: a missing file is 2, a refused one 1001, a
@@ -426,10 +480,33 @@ TEST_F(PlaceIntoFrameTest, AGroupPicturesLinksTakeTheRecordsKeyWhenAsked) {
                                 0);
                   }),
                   kSuccess);
-        EXPECT_EQ(count, 1);
+        EXPECT_EQ(count, 0) << "no merge runs: there is no created-items list to add to";
         EXPECT_EQ(placed, fFrame);
         EXPECT_EQ(key(), option ? "77" : "12");
     }
+}
+
+// While a merge runs, the placed group picture joins its created items (published for the walks)
+// and the count says how many were added.
+TEST_F(PlaceIntoFrameTest, APlacedGroupPictureJoinsTheMergesCreatedItems) {
+    Modules()->SetAnswer(kGroupPicturePlaceFromFileOp, 0, 0);
+    const std::string layout = placedfiles::Make(Root(), "group.indd", "layout");
+    PublishMergeItemLists(fDB);
+    int32 count = 0;
+    UIDRef placed;
+    ASSERT_EQ(InSequence([&] {
+                  EXPECT_EQ(PlaceGroupPictureInFrame(fFrame, kAssetOtherFile, layout, testing_helpers::P("77"), &count,
+                                                     nullptr, &placed),
+                            0);
+              }),
+              kSuccess);
+    EXPECT_EQ(count, 1);
+    ASSERT_NE(GetMergeCreatedItems(), nullptr);
+    EXPECT_EQ(*GetMergeCreatedItems(), UIDList(placed));
+    EXPECT_TRUE(IsItemInHostItemList(placed));
+    UnpublishMergeItemLists(fDB);
+    EXPECT_EQ(GetMergeCreatedItems(), nullptr);
+    EXPECT_FALSE(IsItemInHostItemList(placed));
 }
 
 }  // namespace

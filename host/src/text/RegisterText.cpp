@@ -6,7 +6,9 @@
 #include "IPMStream.h"
 #include "ITextAttributes.h"
 #include "ITextPrefs.h"
+#include "ITextStrands.h"
 #include "LayoutIDs.h"
+#include "TextUtils.h"
 #include "WorkspaceIDs.h"
 
 #include <string>
@@ -148,6 +150,17 @@ private:
     ScriptSetting fSuper, fSub;
 };
 
+class AnchoredObjectUtils : public CPMUnknown<IAnchoredObjectUtils> {
+public:
+    explicit AnchoredObjectUtils(BossObject* boss) : CPMUnknown<IAnchoredObjectUtils>(boss) {}
+    ErrorCode AnchorCopyAfterOriginal(const UIDRef& original, const UIDRef& copy) const override {
+        int32 index = -1;
+        const UIDRef story = TextUtils::GetAnchorStory(original, &index);
+        if (!story.IsValid() || copy.GetDataBase() != story.GetDataBase()) return kFailure;
+        return TextUtils::AnchorItem(story, index + 1, copy).IsValid() ? kSuccess : kFailure;
+    }
+};
+
 }  // namespace
 
 void RegisterTextClasses() {
@@ -170,6 +183,7 @@ void RegisterTextClasses() {
     reg.RegisterImplementation(PersistentImpl<TextAttrValue<ITextAttrUID, UID>>(kTextAttrUIDImpl), host);
     reg.RegisterImplementation(PersistentImpl<TextAttrTabStops>(kTextAttrTabStopsImpl), host);
     reg.RegisterImplementation(PersistentImpl<TextPrefs>(kTextPrefsImpl), host);
+    reg.RegisterImplementation(Impl<AnchoredObjectUtils>(kAnchoredObjectUtilsImpl), host);
 
     reg.RegisterClass({kTextStoryBoss,
                        kInvalidClass,
@@ -195,6 +209,7 @@ void RegisterTextClasses() {
     reg.RegisterAddIn({kSplineItemBoss, {{IID_ITEXTONPATH, kTextOnPathImpl}}});
     reg.RegisterAddIn({kDocWorkspaceBoss, {{IID_ITEXTPREFS, kTextPrefsImpl}}});
     reg.RegisterAddIn({kWorkspaceBoss, {{IID_ITEXTPREFS, kTextPrefsImpl}}});
+    reg.RegisterAddIn({kSessionBoss, {{IID_IANCHOREDOBJECTUTILS, kAnchoredObjectUtilsImpl}}});
 
     const std::pair<ClassID, InterfaceBinding> attributes[] = {
         {kTextAttrPointSizeBoss, {IID_ITEXTATTRREAL, kTextAttrRealImpl}},
@@ -226,6 +241,7 @@ void RegisterTextClasses() {
 
     RegisterTableInterfaces();
     RegisterTextInset();
+    RegisterImportSettings();
     RegisterFrameTableVerbs();
     RegisterTextCommands();
     RegisterTextVerbs();

@@ -3,6 +3,7 @@
 
 #include "../HostFiles.h"
 #include "../HostInternal.h"
+#include "TextInternal.h"
 #include "ErrorUtils.h"
 #include "ITextAttributes.h"
 #include "IStyleTable.h"
@@ -919,6 +920,27 @@ bool InsideOneThread(const ITextModel* model, int32 start, int32 length) {
     return length <= threadStart + span - 1 - start;
 }
 
+// Straight quotes turned into typographer's quotes, in place: one that stands where a quotation
+// opens (the text's start, after white space, an opening bracket, a dash or another opening
+// quote) opens, any other closes; an apostrophe inside a word is a closing single quote.
+void UseTypographicQuotes(std::u16string* text) {
+    auto opensAfter = [](char16_t before) {
+        return TextUtils::IsWhiteSpace(before) || before == u'(' || before == u'[' || before == u'{' ||
+               before == u'-' || before == u'\u2013' || before == u'\u2014' || before == u'\u201C' ||
+               before == u'\u2018';
+    };
+    for (size_t i = 0; i < text->size(); ++i) {
+        char16_t& c = (*text)[i];
+        if (c != u'"' && c != u'\'') continue;
+        const bool opens = i == 0 || opensAfter((*text)[i - 1]);
+        if (c == u'"') {
+            c = opens ? u'\u201C' : u'\u201D';
+        } else {
+            c = opens ? u'\u2018' : u'\u2019';
+        }
+    }
+}
+
 }  // namespace
 
 ErrorCode TaggedTextUtils::ExportText(const UIDRef& story, int32 start, int32 length, int32 encoding,
@@ -974,7 +996,7 @@ ErrorCode TaggedTextUtils::ImportPlainText(const UIDRef& story, int32 index, con
 
 ErrorCode TaggedTextUtils::ImportTextOver(const UIDRef& story, int32 start, int32 length, TextImportFormat format,
                                           const std::vector<uint8>& bytes, int32 encoding, int32* inserted,
-                                          std::string* message) {
+                                          std::string* message, const TextImportOptions& options) {
     if (inserted) *inserted = 0;
     if (message) message->clear();
     std::string why;
@@ -995,6 +1017,13 @@ ErrorCode TaggedTextUtils::ImportTextOver(const UIDRef& story, int32 start, int3
         err = kTextImportNoProviderError;
     }
     if (err != kSuccess) return refuse(err);
+    if (!options.keepFormatting) {
+        // Only the characters come in: nothing the tags name is made or applied.
+        parsed.ranges.clear();
+        parsed.colors.clear();
+        settings.clear();
+    }
+    if (options.typographicQuotes) UseTypographicQuotes(&parsed.text);
 
     InterfacePtr<ITextModel> model(story, UseDefaultIID());
     if (!model) {
@@ -1058,7 +1087,7 @@ TextImportFormat TaggedTextUtils::DetectFormat(const std::vector<uint8>& bytes) 
 }
 
 ErrorCode TaggedTextUtils::ImportTextFile(const UIDRef& story, int32 start, int32 length, const std::string& path,
-                                          int32* inserted, std::string* message) {
+                                          int32* inserted, std::string* message, const TextImportOptions& options) {
     if (inserted) *inserted = 0;
     std::vector<uint8> bytes;
     std::string why;
@@ -1070,5 +1099,84 @@ ErrorCode TaggedTextUtils::ImportTextFile(const UIDRef& story, int32 start, int3
     const TextImportFormat format = DetectFormat(bytes);
     return ImportTextOver(story, start, length, format, bytes,
                           format == TextImportFormat::kTaggedText ? kTaggedTextPlatform : kTextEncodingDetect, inserted,
-                          message);
+                          message, options);
 }
+
+ErrorCode TaggedTextUtils::SetImportSettings(const UIDRef& story, const TextImportOptions& options) {
+    InterfacePtr<IImportSettings> target(story, UseDefaultIID());
+    if (!target) return kFailure;
+    InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(kSetImportSettingsCmdBoss));
+    InterfacePtr<IImportSettings> data(cmd, UseDefaultIID());
+    if (!cmd || !data) return kFailure;
+    cmd->SetItemList(UIDList(story));
+    data->SetSettings(options);
+    return CmdUtils::ProcessCommand(cmd);
+}
+
+bool TaggedTextUtils::GetImportSettings(const UIDRef& story, TextImportOptions* options) {
+    InterfacePtr<IImportSettings> settings(story, UseDefaultIID());
+    if (options) *options = settings ? settings->GetSettings() : TextImportOptions();
+    return settings && settings->HasSettings();
+}
+
+namespace hostimpl {
+namespace {
+
+class ImportSettings : public CPMUnknown<IImportSettings> {
+public:
+    explicit ImportSettings(BossObject* boss) : CPMUnknown<IImportSettings>(boss) {}
+    bool HasSettings() const override { return fSet; }
+    TextImportOptions GetSettings() const override { return fOptions; }
+    void SetSettings(const TextImportOptions& options) override {
+        PreDirty();
+        fSet = true;
+        fOptions = options;
+    }
+    void ReadWrite(IPMStream* s, ImplementationID) override {
+        s->XferBool(fSet);
+        s->XferBool(fOptions.keepFormatting);
+        s->XferBool(fOptions.typographicQuotes);
+    }
+
+private:
+    bool fSet = false;
+    TextImportOptions fOptions;
+};
+
+// Item list: a story. Data: its IImportSettings.
+class SetImportSettingsCmd : public Command {
+public:
+    explicit SetImportSettingsCmd(BossObject* boss) : Command(boss) {}
+
+protected:
+    void Do() override {
+        IDataBase* db = fItemList.GetDataBase();
+        InterfacePtr<IImportSettings> data(static_cast<const ICommand*>(this), UseDefaultIID());
+        InterfacePtr<IImportSettings> target(db, fItemList.Length() == 1 ? fItemList.At(0) : kInvalidUID,
+                                             UseDefaultIID());
+        if (!data || !target) {
+            ErrorUtils::PMSetGlobalErrorCode(kFailure);
+            return;
+        }
+        target->SetSettings(data->GetSettings());
+    }
+    PMString CreateName() const override { return PMString("Import Options"); }
+};
+
+}  // namespace
+
+void RegisterImportSettings() {
+    Registry& reg = Registry::Get();
+    const PluginID host{};
+    reg.RegisterImplementation(PersistentImpl<ImportSettings>(kImportSettingsImpl), host);
+    reg.RegisterImplementation(Impl<ImportSettings>(kImportSettingsDataImpl), host);
+    reg.RegisterImplementation(Impl<SetImportSettingsCmd>(kSetImportSettingsCmdImpl), host);
+    reg.RegisterAddIn({kTextStoryBoss, {{IID_IIMPORTSETTINGS, kImportSettingsImpl}}});
+    reg.RegisterClass({kSetImportSettingsCmdBoss,
+                       kInvalidClass,
+                       {{ICommand::kDefaultIID, kSetImportSettingsCmdImpl}, {IID_IIMPORTSETTINGS, kImportSettingsDataImpl}},
+                       {}},
+                      host);
+}
+
+}  // namespace hostimpl

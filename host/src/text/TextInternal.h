@@ -656,6 +656,8 @@ void AddTextDataBaseCheck();
 void RegisterTableInterfaces();
 void RegisterFontFamilies();
 void RegisterTextInset();
+// The import settings of stories and their command (TaggedText.cpp).
+void RegisterImportSettings();
 void RegisterFrameTableVerbs();
 void RegisterTextCommands();
 void RegisterTextVerbs();

@@ -349,6 +349,80 @@ TEST_F(TextImport, RichTextHasNoProvider) {
     });
 }
 
+// The two import options: without formatting only the characters come in (no tag is applied, no
+// style is made); typographer's quotes open at the start and after a space, bracket, dash or
+// opening quote, and close anywhere else.
+TEST_F(TextImport, ImportOptionsDropTheFormattingAndTurnTheQuotes) {
+    const UIDRef story = NewStory();
+    TextImportOptions plain;
+    plain.keepFormatting = false;
+    const std::vector<uint8> tagged = Bytes("<ASCII-WIN>\r\n<pstyle:Made><cs:20>\"a\" b<cs:>");
+    ASSERT_EQ(TaggedTextUtils::ImportTextOver(story, 0, 0, TextImportFormat::kTaggedText, tagged,
+                                              kTaggedTextPlatform, nullptr, nullptr, plain),
+              kSuccess);
+    EXPECT_EQ(TextUtils::GetMainText(story), "\"a\" b");
+    PMReal size = 0;
+    EXPECT_FALSE(TextAttrUtils::GetReal(RunAt(story, 1), kTextAttrPointSizeBoss, &size));
+    EXPECT_FALSE(WorkspaceUtils::FindStyle(fDB, StyleKind::kParagraph, PMString("Made")).IsValid());
+
+    TextImportOptions quotes;
+    quotes.typographicQuotes = true;
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"\"a\"", "\u201Ca\u201D"},
+        {"it's 'x'", "it\u2019s \u2018x\u2019"},
+        {"(\"a\") [\"b\"]", "(\u201Ca\u201D) [\u201Cb\u201D]"},
+        {"-'a' \u2014\"b\"", "-\u2018a\u2019 \u2014\u201Cb\u201D"},
+        {"\"'a'\"", "\u201C\u2018a\u2019\u201D"},
+        {"a\t\"b\"", "a\t\u201Cb\u201D"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        const UIDRef target = NewStory();
+        ASSERT_EQ(TaggedTextUtils::ImportTextOver(target, 0, 0, TextImportFormat::kPlainText, Bytes(c.in),
+                                                  kTextEncodingUTF8, nullptr, nullptr, quotes),
+                  kSuccess);
+        EXPECT_EQ(TextUtils::GetMainText(target), c.out);
+    }
+    // With its formatting kept, a tag's range is unchanged by the quotes it holds.
+    const UIDRef both = NewStory();
+    ASSERT_EQ(TaggedTextUtils::ImportTextOver(both, 0, 0, TextImportFormat::kTaggedText, tagged, kTaggedTextPlatform,
+                                              nullptr, nullptr, quotes),
+              kSuccess);
+    EXPECT_EQ(TextUtils::GetMainText(both), "\u201Ca\u201D b");
+    EXPECT_TRUE(TextAttrUtils::GetReal(RunAt(both, 4), kTextAttrPointSizeBoss, &size));
+    EXPECT_EQ(size, 20);
+}
+
+// A story's import settings: none until set, set in one undo step, kept when the document is saved
+// and opened again; only stories take them.
+TEST_F(TextImport, AStorysImportSettingsAreUndoneAndSaved) {
+    const UIDRef story = NewStory("x");
+    TextImportOptions read;
+    read.keepFormatting = false;
+    EXPECT_FALSE(TaggedTextUtils::GetImportSettings(story, &read));
+    EXPECT_EQ(read, TextImportOptions()) << "the defaults";
+    TextImportOptions wanted;
+    wanted.keepFormatting = false;
+    wanted.typographicQuotes = true;
+    const size_t steps = UndoManager::UndoNames(fDB).size();
+    ASSERT_EQ(TaggedTextUtils::SetImportSettings(story, wanted), kSuccess);
+    EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps + 1);
+    ASSERT_TRUE(TaggedTextUtils::GetImportSettings(story, &read));
+    EXPECT_EQ(read, wanted);
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_FALSE(TaggedTextUtils::GetImportSettings(story, &read));
+    ASSERT_EQ(UndoManager::Redo(fDB), kSuccess);
+    Reopen();
+    ASSERT_TRUE(TaggedTextUtils::GetImportSettings(UIDRef(fDB, story.GetUID()), &read));
+    EXPECT_EQ(read, wanted);
+    EXPECT_EQ(TaggedTextUtils::SetImportSettings(UIDRef(fDB, kInvalidUID), wanted), kFailure);
+    EXPECT_EQ(TaggedTextUtils::SetImportSettings(UIDRef(), wanted), kFailure);
+}
+
 TEST_F(TextImport, FilesAreReadOnlyWhenRegularAndWithinTheBound) {
     const fs::path dir = pubhost_run::FreshFolder("vrq-text-import");
     const UIDRef story = NewStory("kept");
