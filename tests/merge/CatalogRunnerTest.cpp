@@ -710,7 +710,8 @@ TEST_F(CatalogRunnerTest, NoMoreMissingFileQuestionsHoldsForTheRunAndTheNextRunA
 
 // A run that writes a report with the unassigned keys opens the data first although the run did
 // not ask for it (the report can only tell the keys from the data as it is now): with no data to
-// open, the document is reported as not merged before any pass runs.
+// open, the document is reported as not merged before any pass runs. Without the data first the
+// passes' walkers find no data either, and the report says so all the same.
 TEST_F(CatalogRunnerTest, AReportOfUnassignedKeysOpensTheDataFirst) {
     const UIDRef frame = LinkedTextFrame(Page(0), PMRect(10, 10, 100, 60), "old", "k1", "Name");
     ASSERT_EQ(CloseAllDataSources(0), 0);
@@ -734,7 +735,6 @@ TEST_F(CatalogRunnerTest, AReportOfUnassignedKeysOpensTheDataFirst) {
         EXPECT_EQ(StoryOf(frame), "old");
         const std::vector<RunReportCall> reports = Reports(RunReportCallKind::kRunReport);
         ASSERT_EQ(reports.size(), 1u);
-        if (!c.dataFirst) continue;
         EXPECT_EQ(result, 0);
         EXPECT_EQ(reports[0].message, 123);
     }
