@@ -5,6 +5,7 @@
 #include "../data/DefinitionSet.h"
 #include "../data/DefinitionsReader.h"
 #include "../data/RecordDefinition.h"
+#include "../data/RecordIndex.h"
 #include "CommandSequences.h"
 #include "CurrentDefinitionState.h"
 #include "EngineState.h"
@@ -14,7 +15,9 @@
 #include "PStrings.h"
 
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <sys/stat.h>
 
 namespace {
@@ -25,6 +28,16 @@ constexpr const char* kSetupNotStoredKey = "0x1B9B00kTGPXErrorSavingSlugWithDocu
 bool IsRegularFile(const char* path) {
     struct stat info {};
     return path && path[0] && ::stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The data file an index file was built from, as its header names it; empty when the header cannot
+// be read whole.
+std::string IndexedDataFileOf(const char* indexPath) {
+    std::ifstream in(indexPath, std::ios::binary);
+    char header[kIdxDataPath.offset + kIdxDataPath.size] = {};
+    if (!in.read(header, sizeof header)) return std::string();
+    const char* path = header + kIdxDataPath.offset;
+    return std::string(path, strnlen(path, kIdxDataPath.size));
 }
 
 unsigned char* SetupRecordName() { return gEngineState.CurrentSetupRecord + kSetupRecordDefinitionName; }
@@ -116,6 +129,32 @@ int16 ReindexAttachedDataIfNeeded(const unsigned char* name, RecordDefinition** 
     char dataPath[kRecordPathSize] = {};
     std::strncpy(dataPath, d->CString(kDefDatabaseFullPath), kRecordPathSize - 1);
     DataSourceOpenOptions options;
+    options.force = true;
+    options.storedDataPath = dataPath;
+    OpenDataSource* source = nullptr;
+    int16 answer = 0;
+    status = OpenDefinitionDataSource(d, options, &source, &answer, nullptr, nullptr, status);
+    if (status != 0 || !source) return status;
+    return SyncDefinitionWithDataSource(name, source, definition, status);
+}
+
+int16 UseAlternateDataFileIfMissing(const unsigned char* name, RecordDefinition** definition, int16 status) {
+    if (status != 0) return status;
+    if (!definition || !*definition) return 0;
+    RecordDefinition* d = *definition;
+    if (GetDataAccessMode(d) != kAccessTextFile) return 0;
+    const char* indexPath = d->CString(kDefDatabasePath);
+    if (indexPath[0] == 0 || !IsRegularFile(indexPath)) return 0;
+    const std::string indexed = IndexedDataFileOf(indexPath);
+    if (!indexed.empty() && IsRegularFile(indexed.c_str())) return 0;
+    const char* stored = d->CString(kDefDatabaseFullPath);
+    if (!IsRegularFile(stored) || indexed == stored) return 0;
+
+    // The open may rewrite the definition's paths: the data file to use is copied first.
+    char dataPath[kRecordPathSize] = {};
+    std::strncpy(dataPath, stored, kRecordPathSize - 1);
+    DataSourceOpenOptions options;
+    options.noDialog = true;
     options.force = true;
     options.storedDataPath = dataPath;
     OpenDataSource* source = nullptr;

@@ -29,6 +29,17 @@ struct RecordDefinition;
 [[nodiscard]] int16 ReindexAttachedDataIfNeeded(const unsigned char* name, RecordDefinition** definition,
                                                 int16 status);
 
+// Switches a text-file definition whose index is there but whose data file is gone to its stored
+// data file: when the data file the index was built from (the path in the index header) names no
+// existing file, or the header cannot be read, while `databaseFullPath` names an existing file
+// other than it, the source is opened forced, without alerts or dialogs, with that file as the one
+// to use (a new index is built for it), and what was opened is synchronised into the stored
+// definition. Nothing (0) for no definition, a module definition, a missing index (that is
+// ReindexAttachedDataIfNeeded's), a data file that is there or a stored data file that is not.
+// `definition` is looked up again afterwards (the write-back replaces it).
+[[nodiscard]] int16 UseAlternateDataFileIfMissing(const unsigned char* name, RecordDefinition** definition,
+                                                  int16 status);
+
 // Writes back into the named stored definition what `source` opened: for a text source the index
 // path and the engine's current data-file path when either differs, or when the open before it
 // rewrote the definition's paths itself (a file chosen, an index built anew); for an ODBC or HTTP source the

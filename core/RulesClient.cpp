@@ -3,6 +3,7 @@
 #include "CurrentDefinitionState.h"
 #include "EngineState.h"
 #include "IDocument.h"
+#include "IPageList.h"
 #include "LayoutUtils.h"
 #include "ModuleRouter.h"
 #include "PStrings.h"
@@ -98,11 +99,8 @@ int16 RulesGetFrameRuleRecord(const UIDRef& frame, unsigned char* ruleRecord, vo
 
 namespace {
 
-// Whether the frame's rules carry a code from `low` to `high`.
-bool FrameRulesHaveCodeIn(const UIDRef& frame, int16 low, int16 high) {
-    alignas(8) unsigned char record[RuleRecord::kSize] = {};
-    alignas(8) unsigned char codes[RuleActionCodes::kSize] = {};
-    if (RulesGetFrameRuleRecord(frame, record, codes) != 0) return false;
+// Whether the action-code list the rules plug-in filled holds a code from `low` to `high`.
+bool CodesHaveCodeIn(const unsigned char* codes, int16 low, int16 high) {
     const int16 count = RecordBytes::Get<int16>(codes, RuleActionCodes::kCount);
     for (int32 i = 0; i < count && i < RuleActionCodes::kMaxCodes; ++i) {
         const int16 code = RecordBytes::Get<int16>(codes, RuleActionCodes::kCodes + 2 * static_cast<std::size_t>(i));
@@ -110,6 +108,18 @@ bool FrameRulesHaveCodeIn(const UIDRef& frame, int16 low, int16 high) {
     }
     return false;
 }
+
+// Whether the frame's rules carry a code from `low` to `high`.
+bool FrameRulesHaveCodeIn(const UIDRef& frame, int16 low, int16 high) {
+    alignas(8) unsigned char record[RuleRecord::kSize] = {};
+    alignas(8) unsigned char codes[RuleActionCodes::kSize] = {};
+    if (RulesGetFrameRuleRecord(frame, record, codes) != 0) return false;
+    return CodesHaveCodeIn(codes, low, high);
+}
+
+// The layer actions of page rules: show, hide, lock and unlock a layer.
+constexpr int16 kFirstLayerActionCode = 25;
+constexpr int16 kLastLayerActionCode = 28;
 
 }  // namespace
 
@@ -121,6 +131,21 @@ bool IsFrameRuleStatusOk(const UIDRef& frame) {
 bool FrameRulesHaveCode29(const UIDRef& frame) { return FrameRulesHaveCodeIn(frame, 29, 29); }
 
 bool FrameRulesHaveCodes14To18(const UIDRef& frame) { return FrameRulesHaveCodeIn(frame, 14, 18); }
+
+bool PageRulesHaveLayerCodes(IDocument* document, int32 pageIndex) {
+    alignas(8) unsigned char record[RuleRecord::kSize] = {};
+    alignas(8) unsigned char codes[RuleActionCodes::kSize] = {};
+    if (RulesGetPageRuleRecord(document, pageIndex + 1, record, codes) != 0) return false;
+    return CodesHaveCodeIn(codes, kFirstLayerActionCode, kLastLayerActionCode);
+}
+
+bool AnyPageRulesHaveLayerCodes(IDocument* document) {
+    InterfacePtr<IPageList> pages(document, UseDefaultIID());
+    if (!pages) return false;
+    for (int32 i = 0; i < pages->GetPageCount(); ++i)
+        if (PageRulesHaveLayerCodes(document, i)) return true;
+    return false;
+}
 
 int16 RulesGetPageRuleRecord(IDocument* document, int32 pageNumber, unsigned char* ruleRecord, void* callerPointer) {
     RulesRequest request(kRulesGetPageRuleRecordOp, Extended::Plain);

@@ -59,8 +59,9 @@ int16 RulesEnginePresent();
 int16 RulesGetPageRuleRecord(IDocument* document, int32 pageNumber, unsigned char* ruleRecord, void* callerPointer);
 [[nodiscard]] int16 RulesSetFrameRuleRecord(const UIDRef& frame, const unsigned char* ruleRecord);
 
-// The action codes of a frame's rules, which the rules plug-in writes through the caller pointer
-// of the frame's rule-record request (2001): an int16 count, then up to 32 int16 codes.
+// The action codes of a frame's or page's rules, which the rules plug-in writes through the caller
+// pointer of the rule-record request (2001 for a frame, 2002 for a page): an int16 count, then up
+// to 32 int16 codes.
 namespace RuleActionCodes {
 constexpr std::size_t kCount = 0;
 constexpr std::size_t kCodes = 2;
@@ -73,6 +74,12 @@ bool IsFrameRuleStatusOk(const UIDRef& frame);
 // fails (the rules plug-in absent too).
 bool FrameRulesHaveCode29(const UIDRef& frame);
 bool FrameRulesHaveCodes14To18(const UIDRef& frame);
+// True when the rules of the document's page at `pageIndex` (0-based) carry a layer action (codes
+// 25 to 28); false when the request fails (the rules plug-in absent too).
+bool PageRulesHaveLayerCodes(IDocument* document, int32 pageIndex);
+// True when any document page's rules carry a layer action: the merge passes then walk hidden
+// layers too, which those actions may show.
+bool AnyPageRulesHaveLayerCodes(IDocument* document);
 [[nodiscard]] int16 RulesSetPageRuleRecord(IDocument* document, int32 pageNumber, const unsigned char* ruleRecord);
 // Evaluates the link rule the context names over the link's data (the rules plug-in may replace
 // the data block, its length and the flag word). `actions` (a RuleActionBlock of the caller, may

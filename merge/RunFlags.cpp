@@ -12,6 +12,8 @@ struct RunFlags {
     int16 mergeKind = 0;
     int16 updateContent = 0;
     int16 keySearch = 0;
+    int16 articleQuestion = 1;
+    int16 pictureQuestion = 1;
 };
 
 RunFlags gFlags;
@@ -42,3 +44,10 @@ int16 GetUpdateContentFlag() { return gFlags.updateContent; }
 void SetUpdateContentFlag(int16 flag) { gFlags.updateContent = flag; }
 int16 GetKeySearchFlag() { return gFlags.keySearch; }
 void SetKeySearchFlag(int16 flag) { gFlags.keySearch = flag; }
+
+int16* ArticleQuestionFlag() { return &gFlags.articleQuestion; }
+int16* PictureQuestionFlag() { return &gFlags.pictureQuestion; }
+void ResetMissingFileQuestions() {
+    gFlags.articleQuestion = 1;
+    gFlags.pictureQuestion = 1;
+}

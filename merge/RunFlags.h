@@ -16,7 +16,11 @@
 //   the update-content flag (the walk puts data into the document: 1 in merge mode and in catalog
 //   runs that update data; 0 makes the walkers fetch and report only) and the key-search flag (the
 //   run looks records up by key without updating content; with the main preference at 19729 set,
-//   a text merge walker that finds its definition itself opens its source for it).
+//   a text merge walker that finds its definition itself opens its source for it);
+// - the two missing-file question flags of a catalog run, one for linked text files and one for
+//   the other assets: 1 lets a walker ask the user about a missing file, and a walker sets it to 0
+//   when the user wants no more questions, which then holds for every later document of the run.
+//   They are 1 after a reset and the end of every run sets them back to 1.
 #pragma once
 
 #include "PMTypes.h"
@@ -48,3 +52,8 @@ int16 GetUpdateContentFlag();
 void SetUpdateContentFlag(int16 flag);
 int16 GetKeySearchFlag();
 void SetKeySearchFlag(int16 flag);
+
+// The missing-file question flags, which the merge passes hand to their walkers.
+int16* ArticleQuestionFlag();
+int16* PictureQuestionFlag();
+void ResetMissingFileQuestions();

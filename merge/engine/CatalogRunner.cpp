@@ -35,6 +35,7 @@
 #include "PullStoryCallback.h"
 #include "Reports.h"
 #include "RuleEvaluation.h"
+#include "RulesClient.h"
 #include "RunFlags.h"
 #include "RunReport.h"
 #include "SessionScripts.h"
@@ -119,19 +120,23 @@ void QuotedName(const unsigned char* name, unsigned char* text) {
 }
 
 // The walk of a merge pass over a document: the run's page range, the scope of the passes and
-// the two walk filters of the preferences.
+// the two walk filters of the preferences. Hidden layers are walked all the same when a page's
+// rules carry a layer action, which may show them during the merge.
 struct PassWalk {
-    explicit PassWalk(IDocument* doc) : document(doc), scope(PassScope(doc)) {}
+    explicit PassWalk(IDocument* doc)
+        : document(doc), scope(PassScope(doc)), includeHidden(AnyPageRulesHaveLayerCodes(doc) ? 1 : 0) {}
     int32 Walk(IFrameCallback* frames, IStoryCallback* stories, int32 walkScope, int32* frameCount, int32* textCount,
                int16* stop) const {
         const EngineState& state = gEngineState;
         const int16 skipHidden = MainPrefs.Get(kPrefWalkerOption19698) != 0 ? 1 : 0;
         const int16 skipPasteboard = MainPrefs.Get(kPrefMergeWalkerOption) != 0 ? 1 : 0;
         return WalkDocumentWithCallbacks(document, frames, stories, state.MergeFirstPage, state.MergeLastPage,
-                                         walkScope, skipHidden, skipPasteboard, frameCount, textCount, stop, 0);
+                                         walkScope, skipHidden, skipPasteboard, frameCount, textCount, stop,
+                                         includeHidden);
     }
     IDocument* document;
     int32 scope;
+    int16 includeHidden;
 };
 
 // A walk that failed without the walkers saying why leaves its answer as the running status.
@@ -175,6 +180,15 @@ int32 RunSweep(IDocument* document, int16* frameOutcome, unsigned char* frameTex
     return RunFramesPass(document, frameOutcome, frameText, abortFlag);
 }
 
+// Whether the merge opens the definition's data source before its passes: when the run asks for
+// it, or when a run that writes a report lists the unassigned keys, which the report can only tell
+// from the data as it is now.
+bool OpensDataFirst() {
+    const EngineState& state = gEngineState;
+    if (state.CatalogOpenDataFirst != 0) return true;
+    return state.CatalogRunOptions[kCatalogReportsOption] != 0 && MainPrefs.Get(kPrefReportUnassignedKeys) != 0;
+}
+
 // The merge of a document up to its outcome: true when the reports are to be written.
 bool MergeDocument(IDocument* document, const unsigned char* documentName, MergeReport& report, int16& running,
                    int16& abortFlag, int16* result) {
@@ -206,7 +220,9 @@ bool MergeDocument(IDocument* document, const unsigned char* documentName, Merge
     }
 
     OpenDataSource* source = nullptr;
-    if (state.CatalogOpenDataFirst != 0) {
+    if (OpensDataFirst()) {
+        running = UseAlternateDataFileIfMissing(definitionName, &definition, running);
+        if (running != 0) return false;
         int16 answer = 0;
         int16 dataType = 0;
         unsigned char openText[kEnginePStrSize] = {};
@@ -375,7 +391,7 @@ int32 RunFramesPass(IDocument* document, int16* outcome, unsigned char* outcomeT
         if (counted != 0) return counted;
     }
     TGPXPullFrameCallback walker(show, frames, PMString(kFramesProgressKey), TGPXFrameCallback::kPassOtherFrames,
-                                 nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0);
+                                 nullptr, PictureQuestionFlag(), ArticleQuestionFlag(), nullptr, nullptr, 0, nullptr, 0);
     walker.GetSourceInfo(outcome, outcomeText);
     if (walker.GetStatus() != 0) return walker.GetStatus();
     return KeepWalkFailure(walk.Walk(&walker, nullptr, walk.scope, nullptr, nullptr, abortFlag));
@@ -390,12 +406,13 @@ int32 RunTextPass(IDocument* document, int16* outcome, unsigned char* outcomeTex
         const int32 counted = walk.Walk(nullptr, nullptr, kWalkAllPages, &frames, &text, nullptr);
         if (counted != 0) return counted;
     }
-    TGPXPullStoryCallback stories(show, text, PMString(kTextProgressKey), nullptr, nullptr, nullptr, nullptr, nullptr,
-                                  0, nullptr, 0);
+    TGPXPullStoryCallback stories(show, text, PMString(kTextProgressKey), nullptr, PictureQuestionFlag(),
+                                  ArticleQuestionFlag(), nullptr, nullptr, 0, nullptr, 0);
     stories.GetSourceInfo(outcome, outcomeText);
     if (stories.GetStatus() != 0) return stories.GetStatus();
     TGPXPullFrameCallback textFrames(show, frames, PMString(kTextProgressKey), TGPXFrameCallback::kPassTextFrames,
-                                     nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0);
+                                     nullptr, PictureQuestionFlag(), ArticleQuestionFlag(), nullptr, nullptr, 0,
+                                     nullptr, 0);
     textFrames.GetSourceInfo(outcome, outcomeText);
     if (textFrames.GetStatus() != 0) return textFrames.GetStatus();
     SetRecomposeFlag(0);
@@ -469,6 +486,7 @@ int16 RunPendingMerge(int16 status) {
         if (processor) (void)processor->Stop(kCatalogBatchOwnerID, 1, stopped);  // always 0
         const int16 closed = CloseAllDataSources(0);
         EndCatalogRun(kBatchRunEndedMessage);
+        ResetMissingFileQuestions();
         state.CatalogProgress = 100;
         return closed;
     }
@@ -518,6 +536,7 @@ int16 RunPendingMerge(int16 status) {
     }
     merged = CloseAllDataSources(merged);
     EndCatalogRun(kSingleRunEndedMessage);
+    ResetMissingFileQuestions();
     state.RequestRunActive = 0;
     state.CatalogRequestedDocument = UIDRef();
     state.CatalogRequestKind = kCatalogRequestNone;

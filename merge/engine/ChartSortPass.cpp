@@ -11,6 +11,7 @@
 #include "MergeDialogs.h"
 #include "PageItemInfo.h"
 #include "PStrings.h"
+#include "RulesClient.h"
 #include "TagBlocks.h"
 
 #include <cstring>
@@ -113,16 +114,20 @@ void RunTolveSortPass(IDocument* document, const unsigned char* documentName, in
     const EngineState& state = gEngineState;
     const int16 skipHidden = MainPrefs.Get(kPrefWalkerOption19698) != 0 ? 1 : 0;
     const int16 skipPasteboard = MainPrefs.Get(kPrefMergeWalkerOption) != 0 ? 1 : 0;
+    // The pre-pass sees the frames the merge passes will: hidden layers too when page rules act on
+    // layers.
+    const int16 includeHidden = AnyPageRulesHaveLayerCodes(document) ? 1 : 0;
     const int16 show = MainPrefs.Get(kPrefShowProgress) != 0 ? 1 : 0;
     int32 count = 0;
     if (show && WalkDocumentWithCallbacks(document, nullptr, nullptr, state.MergeFirstPage, state.MergeLastPage, scope,
-                                          skipHidden, skipPasteboard, &count, nullptr, nullptr, 0) != 0)
+                                          skipHidden, skipPasteboard, &count, nullptr, nullptr, includeHidden) != 0)
         return;
     TGPXTolveSortFrameCallback walker(show, count, PMString(kSortProgressKey));
     if (walker.GetStatus() != 0) return;
     walker.SetDataCode(static_cast<int32>(kChartTagKey));
     const int32 walked = WalkDocumentWithCallbacks(document, &walker, nullptr, state.MergeFirstPage, state.MergeLastPage,
-                                                   scope, skipHidden, skipPasteboard, nullptr, nullptr, abortFlag, 0);
+                                                   scope, skipHidden, skipPasteboard, nullptr, nullptr, abortFlag,
+                                                   includeHidden);
     if (walked != 0 && gEngineState.RunStatus == 0) gEngineState.RunStatus = static_cast<int16>(walked);
 }
 

@@ -128,10 +128,13 @@ TGPXPullFrameCallback::TGPXPullFrameCallback(int16 show, int32 total, PMString t
     source.sourceState = givenState;
     source.sourceIsUTF8 = givenUTF8;
     source.sourceText = sourceText;
-    if (!OpenWalkerDefinitionAndSource(source)) return;
+    const bool opened = OpenWalkerDefinitionAndSource(source);
+    // What the open answered is the pass's outcome, also when it gave no source: the merge reports
+    // a document whose data could not be opened as not merged.
+    sourceState = source.sourceState;
+    if (!opened) return;
     definition = source.definition;
     dataSource = source.dataSource;
-    sourceState = source.sourceState;
     sourceIsUTF8 = source.sourceIsUTF8;
     if (!PrepareWalkerLinkState(source, 1, linkRecord, state)) return;
     updateContent = state.updateContent;

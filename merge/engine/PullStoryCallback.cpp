@@ -67,10 +67,13 @@ TGPXPullStoryCallback::TGPXPullStoryCallback(int16 show, int32 total, PMString t
     source.sourceState = givenState;
     source.sourceIsUTF8 = givenUTF8;
     source.sourceText = sourceText;
-    if (!OpenWalkerDefinitionAndSource(source)) return;
+    const bool opened = OpenWalkerDefinitionAndSource(source);
+    // What the open answered is the pass's outcome, also when it gave no source: the merge reports
+    // a document whose data could not be opened as not merged.
+    sourceState = source.sourceState;
+    if (!opened) return;
     definition = source.definition;
     dataSource = source.dataSource;
-    sourceState = source.sourceState;
     sourceIsUTF8 = source.sourceIsUTF8;
     if (!PrepareWalkerLinkState(source, 0, linkRecord, state)) return;
     updateContent = state.updateContent;

@@ -200,6 +200,53 @@ TEST_F(DocumentSetupTest, AMissingIndexIsRebuiltFromTheDataFileAndNamedInTheStor
     EXPECT_EQ(GetDefinitionSet()->dirty, 0);
 }
 
+// An index whose data file is gone (moved away) while the definition's stored data file is there
+// is given up for that file: a new index is built for it without a question, and the stored
+// definition names both.
+TEST_F(DocumentSetupTest, AnIndexWhoseDataFileIsGoneSwitchesToTheStoredDataFile) {
+    const std::string first = WriteData("first.csv", "a1,Apple\n");
+    const std::string gone = (IndexFolder() / "Shop").string();
+    StartEngine(TextDefinition("Shop", "\t\"" + gone + "\" databasePath;\r\n\t\"" + first + "\" databaseFullPath;\r\n"),
+                true);
+    RecordDefinition* definition = Find("Shop");
+    ASSERT_EQ(ReindexAttachedDataIfNeeded(P("Shop"), &definition, 0), 0);
+    const std::string firstIndex = definition->CString(kDefDatabasePath);
+    ASSERT_TRUE(fs::is_regular_file(firstIndex));
+    (void)CloseAllDataSources(0);
+    auto indexedFile = [](const std::string& index) {
+        std::ifstream in(index, std::ios::binary);
+        std::string header(256 + 1024, '\0');
+        in.read(&header[0], static_cast<std::streamsize>(header.size()));
+        return std::string(header.c_str() + 256);
+    };
+    ASSERT_EQ(indexedFile(firstIndex), first);
+
+    SCOPED_TRACE("the index's data file is there: nothing is opened");
+    EXPECT_EQ(UseAlternateDataFileIfMissing(P("Shop"), &definition, 0), 0);
+    EXPECT_EQ(CountOpenDataSources(), 0);
+
+    SCOPED_TRACE("the data file is gone and the stored data file is not there either: nothing is opened");
+    fs::remove(first);
+    const std::string second = (fRoot / "Data" / "second.csv").string();
+    definition->SetCString(kDefDatabaseFullPath, second.c_str());
+    EXPECT_EQ(UseAlternateDataFileIfMissing(P("Shop"), &definition, 0), 0);
+    EXPECT_EQ(CountOpenDataSources(), 0);
+    EXPECT_EQ(std::string(definition->CString(kDefDatabasePath)), firstIndex);
+
+    SCOPED_TRACE("the stored data file is there: it is indexed and named");
+    WriteData("second.csv", "b2,Pear\n");
+    GetDefinitionSet()->dirty = 0;
+    EXPECT_EQ(UseAlternateDataFileIfMissing(P("Shop"), &definition, 0), 0);
+    ASSERT_EQ(definition, Find("Shop"));
+    const std::string index = definition->CString(kDefDatabasePath);
+    EXPECT_TRUE(fs::is_regular_file(index)) << index;
+    EXPECT_EQ(indexedFile(index), second);
+    EXPECT_EQ(std::string(definition->CString(kDefDatabaseFullPath)), second);
+    EXPECT_EQ(GetDefinitionSet()->dirty, 1);
+    EXPECT_TRUE(AlertLog::Entries().empty());
+    EXPECT_EQ(UseAlternateDataFileIfMissing(P("Shop"), &definition, 7), 7);
+}
+
 TEST_F(DocumentSetupTest, NoReindexWithoutADataFileOrForAModuleDefinition) {
     const std::string missingData = (fRoot / "Data" / "gone.csv").string();
     StartEngine(TextDefinition("NoData", "\t\"" + missingData + "\" databaseFullPath;\r\n") +

@@ -32,6 +32,7 @@
 #include "MergeRunState.h"
 #include "MemoryShims.h"
 #include "Progress.h"
+#include "PromptDialog.h"
 #include "Reports.h"
 #include "RulesClient.h"
 #include "RunFlags.h"
@@ -58,7 +59,8 @@ const char kDefinitions[] =
     "\t1:\"Key\" 2:\"Name\" 3:\"Price\" fieldName;\r\n\t\"Key\" keyField;\r\n"
     "\t\"Name\" extractionRecord;\r\n\t\t\"Name\" field;\r\n"
     "\t\"Price\" extractionRecord;\r\n\t\t\"Price\" field;\r\n"
-    "\t\"Top\" extractionRecord;\r\n\t\t\"Name\" field;\r\n\t\t1 0 0 \"\" magicKey;\r\n";
+    "\t\"Top\" extractionRecord;\r\n\t\t\"Name\" field;\r\n\t\t1 0 0 \"\" magicKey;\r\n"
+    "\t\"Photo\" extractionRecord;\r\n\t\t\"Name\" field;\r\n\t\t1 type;\r\n";
 
 constexpr const char* kRows = "k1,Bob,12.99\nk2,Ann,0.99\n";
 
@@ -132,9 +134,9 @@ protected:
     // A text frame on `page` at `box` showing `text`, whose frame link has key `key` and
     // extraction record `extraction`.
     UIDRef LinkedTextFrame(const UIDRef& page, const PMRect& box, const char* text, const char* key,
-                           const char* extraction) {
+                           const char* extraction, UID layer = kInvalidUID) {
         const UIDRef story = TextUtils::CreateStory(fDB, WideString(text));
-        const UIDRef frame = LayoutUtils::CreateFrame(page, box);
+        const UIDRef frame = LayoutUtils::CreateFrame(page, box, FrameContent::kUnassigned, layer);
         EXPECT_TRUE(TextUtils::CreateTextFrame(frame, story, 1, kUnlimitedCapacity).IsValid());
         const dbLinkRec link = tag_testing::MakeLink(key, extraction);
         EXPECT_EQ(WriteFrameLinkRecord(frame, &link, 0), 0);
@@ -609,6 +611,133 @@ TEST_F(CatalogRunnerTest, AViewOnAMasterPageMergesMasterPagesOnly) {
     MainPrefs.SetText(kPrefCatalogDefinitionName, P("Acme"));
     EXPECT_EQ(Merge(fDoc, "Layout", &result), 0);
     EXPECT_EQ(StoryOf(onPage), "Bob");
+}
+
+// The merge passes walk by the preferences' two walk filters: a frame on the pasteboard is left
+// out with skip-pasteboard-items on; a hidden layer with skip-hidden-layers on, unless a document
+// page's rules carry a layer action (codes 25 to 28), which may show the layer during the merge.
+TEST_F(CatalogRunnerTest, ThePassesTakeTheWalkFiltersAndPageRulesWithLayerActionsWalkHiddenLayers) {
+    const UIDRef hidden = LayoutUtils::AddLayer(fDB, PMString("Hidden"));
+    ASSERT_EQ(LayoutUtils::SetLayerVisible(hidden, false), kSuccess);
+    ASSERT_TRUE(LayoutUtils::AddSpread(fDB).IsValid());
+    InterfacePtr<ITestModuleControl> control(Session(), UseDefaultIID());
+    ASSERT_TRUE(control);
+    control->KeepRuleRecords(true);
+    control->SetPageRuleRecord(fDoc, 2, std::vector<uint8>(RuleRecord::kSize, 0));
+
+    struct Case {
+        const char* name;
+        uint8 skipHidden, skipPasteboard;
+        std::vector<int16> pageCodes;  // the rule codes of page 2
+        bool hiddenMerged, pasteboardMerged;
+    };
+    const Case cases[] = {
+        {"nothing skipped", 0, 0, {}, true, true},
+        {"hidden layers skipped", 1, 0, {}, false, true},
+        {"pasteboard items skipped", 0, 1, {}, true, false},
+        {"page rules without a layer action", 1, 1, {24, 29}, false, false},
+        {"a page rule that shows a layer", 1, 1, {25}, true, false},
+        {"a page rule that unlocks a layer", 1, 0, {28}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainPrefs.Set(kPrefWalkerOption19698, c.skipHidden);
+        MainPrefs.Set(kPrefMergeWalkerOption, c.skipPasteboard);
+        control->SetPageRuleCodes(fDoc, 2, c.pageCodes);
+        const UIDRef onHidden = LinkedTextFrame(Page(0), PMRect(10, 10, 100, 60), "old", "k1", "Name", hidden.GetUID());
+        const UIDRef onPasteboard = LinkedTextFrame(Spread(0), PMRect(-300, 10, -200, 60), "old", "k2", "Name");
+        int16 result = -1;
+        EXPECT_EQ(Merge(fDoc, "Layout", &result), 0);
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(StoryOf(onHidden), c.hiddenMerged ? "Bob" : "old");
+        EXPECT_EQ(StoryOf(onPasteboard), c.pasteboardMerged ? "Ann" : "old");
+    }
+}
+
+// The run's page range reaches the passes: a story threaded from page 1 to page 3 is merged once,
+// at its first frame, and not at all with the range 2 to 2.
+TEST_F(CatalogRunnerTest, ThePassesWalkTheRunsPageRange) {
+    ASSERT_TRUE(LayoutUtils::AddSpread(fDB).IsValid());
+    ASSERT_TRUE(LayoutUtils::AddSpread(fDB).IsValid());
+    const UIDRef story = TaggedStory("Name: X.", 6, 1, "k1", "Name");
+    for (int32 page = 1; page < 3; ++page) {
+        const UIDRef frame = LayoutUtils::CreateFrame(Page(page), PMRect(10, 10, 160, 100));
+        ASSERT_TRUE(TextUtils::CreateTextFrame(frame, story, 1, kUnlimitedCapacity).IsValid());
+    }
+    gEngineState.MergeFirstPage = 2;
+    gEngineState.MergeLastPage = 2;
+    int16 result = -1;
+    EXPECT_EQ(Merge(fDoc, "Layout", &result), 0);
+    EXPECT_EQ(TextUtils::GetMainText(story), "Name: X.");
+
+    gEngineState.MergeFirstPage = 0;
+    gEngineState.MergeLastPage = 0;
+    EXPECT_EQ(Merge(fDoc, "Layout", &result), 0);
+    EXPECT_EQ(TextUtils::GetMainText(story), "Name: Bob.");
+}
+
+// The missing-file questions of the walkers hold across the documents of a run: once the user
+// asks for no more questions none is asked again in this run, and the next run asks again.
+TEST_F(CatalogRunnerTest, NoMoreMissingFileQuestionsHoldsForTheRunAndTheNextRunAsksAgain) {
+    MainPrefs.Set(kPrefWarnMissingPlacedFiles, uint8(1));
+    int32 shown = 0;
+    DialogManager::SetHandler(PluginID{0x1B9B00}, kPromptDialogRsrcID, [&](DialogDriver& prompt) {
+        ++shown;
+        EXPECT_TRUE(prompt.Press(kPromptButtonWidgetIDs[2])) << prompt.LastProblem();  // no more questions
+    });
+    for (const PMReal left : {PMReal(10), PMReal(200)}) {
+        const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(left, 10, left + 100, 60), FrameContent::kGraphic);
+        const dbLinkRec link = tag_testing::MakeLink("k1", "Photo");
+        ASSERT_EQ(WriteFrameLinkRecord(frame, &link, 0), 0);
+    }
+    int16 result = -1;
+    EXPECT_EQ(Merge(fDoc, "Layout", &result), 0);
+    EXPECT_EQ(shown, 1) << "the second frame's picture is not asked for";
+    EXPECT_EQ(Merge(fDoc, "Layout", &result), 0);
+    EXPECT_EQ(shown, 1) << "nor in the run's next document";
+
+    gEngineState.CatalogRunOptions[kCatalogUpdateOption] = 1;
+    gEngineState.MergePending = 1;
+    EXPECT_EQ(RunPendingMerge(0), 0);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(*PictureQuestionFlag(), 1) << "the end of the run lets the next one ask";
+    EXPECT_EQ(*ArticleQuestionFlag(), 1);
+    gEngineState.CatalogRunOptions[kCatalogUpdateOption] = 1;
+    gEngineState.MergePending = 1;
+    EXPECT_EQ(RunPendingMerge(0), 0);
+    EXPECT_EQ(shown, 2);
+}
+
+// A run that writes a report with the unassigned keys opens the data first although the run did
+// not ask for it (the report can only tell the keys from the data as it is now): with no data to
+// open, the document is reported as not merged before any pass runs. Without the data first the
+// passes' walkers find no data either, and the report says so all the same.
+TEST_F(CatalogRunnerTest, AReportOfUnassignedKeysOpensTheDataFirst) {
+    const UIDRef frame = LinkedTextFrame(Page(0), PMRect(10, 10, 100, 60), "old", "k1", "Name");
+    ASSERT_EQ(CloseAllDataSources(0), 0);
+    fDefinition->SetCString(kDefDatabasePath, "");
+    fDefinition->SetCString(kDefDatabaseFullPath, "");
+    MainPrefs.Set(kPrefCatalogUsesDocDefinition, uint8(1));
+    MainPrefs.Set(kPrefPullWalkerOption20026, int16(2));
+    struct Case {
+        uint8 reports, unassignedKeys;
+        bool dataFirst;
+    };
+    const Case cases[] = {{1, 0, false}, {0, 1, false}, {1, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.reports) + " " + std::to_string(c.unassignedKeys));
+        ClearRunReportCalls();
+        gEngineState.CatalogRunOptions[kCatalogReportsOption] = c.reports;
+        MainPrefs.Set(kPrefReportUnassignedKeys, c.unassignedKeys);
+        int16 result = -1;
+        EXPECT_EQ(Merge(fDoc, "Layout", &result), 0);
+        EXPECT_EQ(GetLastMergeSweepCount(), c.dataFirst ? 0 : 1);
+        EXPECT_EQ(StoryOf(frame), "old");
+        const std::vector<RunReportCall> reports = Reports(RunReportCallKind::kRunReport);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(reports[0].message, 123);
+    }
 }
 
 // A batch run starts the session's batch processor at one tick and stays active; a later tick steps

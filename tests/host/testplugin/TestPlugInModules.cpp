@@ -109,6 +109,13 @@ public:
         auto it = fFrameCodes.find({db, uid});
         return it == fFrameCodes.end() ? std::vector<int16>() : it->second;
     }
+    void SetPageRuleCodes(const void* document, int32 page, const std::vector<int16>& codes) override {
+        fPageCodes[{document, page}] = codes;
+    }
+    std::vector<int16> PageRuleCodes(const void* document, int32 page) const override {
+        auto it = fPageCodes.find({document, page});
+        return it == fPageCodes.end() ? std::vector<int16>() : it->second;
+    }
     void SetFrameRuleActions(const std::vector<std::pair<int16, std::string>>& actions) override {
         fFrameRuleActions = actions;
         fFrameRuleAnswers = true;
@@ -151,6 +158,7 @@ private:
     std::map<std::pair<IDataBase*, uint32>, std::vector<uint8>> fFrameRules;
     std::map<std::pair<const void*, int32>, std::vector<uint8>> fPageRules;
     std::map<std::pair<IDataBase*, uint32>, std::vector<int16>> fFrameCodes;
+    std::map<std::pair<const void*, int32>, std::vector<int16>> fPageCodes;
     std::vector<std::pair<int16, std::string>> fFrameRuleActions;
     bool fFrameRuleAnswers = false;
     std::vector<std::pair<int16, std::string>> fLinkRuleActions;
@@ -363,6 +371,17 @@ private:
                         std::min(argument.size(), RuleActionBlock::kArgumentSize - 1));
         }
     }
+    // The action codes of a rule record, into the list the request's caller pointer names (when it
+    // names one).
+    static void WriteRuleCodes(const void* extra, const std::vector<int16>& list) {
+        auto* codes = extra ? RecordBytes::Get<unsigned char*>(extra, LargeRequestArgs::SlotOffset(0)) : nullptr;
+        if (!codes) return;
+        const auto count = static_cast<int16>(std::min<std::size_t>(list.size(), RuleActionCodes::kMaxCodes));
+        RecordBytes::Set<int16>(codes, RuleActionCodes::kCount, count);
+        for (int16 i = 0; i < count; ++i)
+            RecordBytes::Set<int16>(codes, RuleActionCodes::kCodes + 2 * static_cast<std::size_t>(i),
+                                    list[static_cast<std::size_t>(i)]);
+    }
     // What a link rule is given: its data (up to its int16 length) and the data's flag word.
     // The rule records a rules plug-in keeps: the frame's UIDRef is 16 bytes at kFrame (the
     // database pointer, then the UID), the record a pointer at kRuleRecord.
@@ -382,14 +401,18 @@ private:
                     return;
                 }
                 std::memcpy(record, kept.data(), size);
-                if (auto* codes = extra ? RecordBytes::Get<unsigned char*>(extra, LargeRequestArgs::SlotOffset(0)) : nullptr) {
-                    const std::vector<int16> list = control->FrameRuleCodes(db, uid);
-                    const auto count = static_cast<int16>(std::min<std::size_t>(list.size(), RuleActionCodes::kMaxCodes));
-                    RecordBytes::Set<int16>(codes, RuleActionCodes::kCount, count);
-                    for (int16 i = 0; i < count; ++i)
-                        RecordBytes::Set<int16>(codes, RuleActionCodes::kCodes + 2 * static_cast<std::size_t>(i),
-                                                list[static_cast<std::size_t>(i)]);
+                WriteRuleCodes(extra, control->FrameRuleCodes(db, uid));
+                answer = 0;
+                return;
+            }
+            case kRulesGetPageRuleRecordOp: {
+                const std::vector<uint8> kept = control->PageRuleRecord(document, page);
+                if (kept.size() != size || !record) {
+                    answer = 1;
+                    return;
                 }
+                std::memcpy(record, kept.data(), size);
+                WriteRuleCodes(extra, control->PageRuleCodes(document, page));
                 answer = 0;
                 return;
             }
