@@ -161,6 +161,11 @@ public:
     // list its caller pointer names (core/RulesClient.h RuleActionCodes), when it names one.
     virtual void SetFrameRuleCodes(IDataBase* db, uint32 uid, const std::vector<int16>& codes) = 0;
     virtual std::vector<int16> FrameRuleCodes(IDataBase* db, uint32 uid) const = 0;
+    // The same for a page's rules (by document and 1-based page number), written by 2002 from the
+    // page's kept record: 2002 copies the record out and answers 0, or answers 1 for a page without
+    // one.
+    virtual void SetPageRuleCodes(const void* document, int32 page, const std::vector<int16>& codes) = 0;
+    virtual std::vector<int16> PageRuleCodes(const void* document, int32 page) const = 0;
     // Every evaluation (2005, 2006, 2007) first clears both action lists it is handed, whole (the
     // pointers at kFirstActionList and kSecondActionList), as a rules plug-in that fills them may.
     // What frame rules (2006) ask the merge to do: once set, each evaluation writes the actions

@@ -109,6 +109,13 @@ public:
         auto it = fFrameCodes.find({db, uid});
         return it == fFrameCodes.end() ? std::vector<int16>() : it->second;
     }
+    void SetPageRuleCodes(const void* document, int32 page, const std::vector<int16>& codes) override {
+        fPageCodes[{document, page}] = codes;
+    }
+    std::vector<int16> PageRuleCodes(const void* document, int32 page) const override {
+        auto it = fPageCodes.find({document, page});
+        return it == fPageCodes.end() ? std::vector<int16>() : it->second;
+    }
     void SetFrameRuleActions(const std::vector<std::pair<int16, std::string>>& actions) override {
         fFrameRuleActions = actions;
         fFrameRuleAnswers = true;
@@ -150,6 +157,7 @@ private:
     bool fKeepRules = false;
     std::map<std::pair<IDataBase*, uint32>, std::vector<uint8>> fFrameRules;
     std::map<std::pair<const void*, int32>, std::vector<uint8>> fPageRules;
+    std::map<std::pair<const void*, int32>, std::vector<int16>> fPageCodes;
     std::map<std::pair<IDataBase*, uint32>, std::vector<int16>> fFrameCodes;
     std::vector<std::pair<int16, std::string>> fFrameRuleActions;
     bool fFrameRuleAnswers = false;
@@ -375,15 +383,17 @@ private:
         const auto page = RecordBytes::Get<int32>(args, RulesArgs::kPageNumber);
         const std::size_t size = RuleRecord::kSize;
         switch (opcode) {
-            case kRulesGetFrameRuleRecordOp: {
-                const std::vector<uint8> kept = control->FrameRuleRecord(db, uid);
+            case kRulesGetFrameRuleRecordOp:
+            case kRulesGetPageRuleRecordOp: {
+                const bool frame = opcode == kRulesGetFrameRuleRecordOp;
+                const std::vector<uint8> kept = frame ? control->FrameRuleRecord(db, uid) : control->PageRuleRecord(document, page);
                 if (kept.size() != size || !record) {
                     answer = 1;
                     return;
                 }
                 std::memcpy(record, kept.data(), size);
                 if (auto* codes = extra ? RecordBytes::Get<unsigned char*>(extra, LargeRequestArgs::SlotOffset(0)) : nullptr) {
-                    const std::vector<int16> list = control->FrameRuleCodes(db, uid);
+                    const std::vector<int16> list = frame ? control->FrameRuleCodes(db, uid) : control->PageRuleCodes(document, page);
                     const auto count = static_cast<int16>(std::min<std::size_t>(list.size(), RuleActionCodes::kMaxCodes));
                     RecordBytes::Set<int16>(codes, RuleActionCodes::kCount, count);
                     for (int16 i = 0; i < count; ++i)
