@@ -99,8 +99,9 @@ int16 RulesGetFrameRuleRecord(const UIDRef& frame, unsigned char* ruleRecord, vo
 
 namespace {
 
-// Whether the action-code list the rules plug-in filled holds a code from `low` to `high`.
-bool CodesHaveCodeIn(const unsigned char* codes, int16 low, int16 high) {
+// Whether an action-code list the rules plug-in filled holds a code from `low` to `high`. The
+// count is the plug-in's word: it is held to the list's room.
+bool ActionCodesHoldCodeIn(const unsigned char* codes, int16 low, int16 high) {
     const int16 count = RecordBytes::Get<int16>(codes, RuleActionCodes::kCount);
     for (int32 i = 0; i < count && i < RuleActionCodes::kMaxCodes; ++i) {
         const int16 code = RecordBytes::Get<int16>(codes, RuleActionCodes::kCodes + 2 * static_cast<std::size_t>(i));
@@ -114,12 +115,16 @@ bool FrameRulesHaveCodeIn(const UIDRef& frame, int16 low, int16 high) {
     alignas(8) unsigned char record[RuleRecord::kSize] = {};
     alignas(8) unsigned char codes[RuleActionCodes::kSize] = {};
     if (RulesGetFrameRuleRecord(frame, record, codes) != 0) return false;
-    return CodesHaveCodeIn(codes, low, high);
+    return ActionCodesHoldCodeIn(codes, low, high);
 }
 
-// The layer actions of page rules: show, hide, lock and unlock a layer.
-constexpr int16 kFirstLayerActionCode = 25;
-constexpr int16 kLastLayerActionCode = 28;
+// Whether the rules of page `pageIndex` (0-based) carry a code from `low` to `high`.
+bool PageRulesHaveCodeIn(IDocument* document, int32 pageIndex, int16 low, int16 high) {
+    alignas(8) unsigned char record[RuleRecord::kSize] = {};
+    alignas(8) unsigned char codes[RuleActionCodes::kSize] = {};
+    if (RulesGetPageRuleRecord(document, pageIndex + 1, record, codes) != 0) return false;
+    return ActionCodesHoldCodeIn(codes, low, high);
+}
 
 }  // namespace
 
@@ -128,15 +133,20 @@ bool IsFrameRuleStatusOk(const UIDRef& frame) {
     return RulesGetFrameRuleRecord(frame, record, nullptr) == 0;
 }
 
-bool FrameRulesHaveCode29(const UIDRef& frame) { return FrameRulesHaveCodeIn(frame, 29, 29); }
+bool FrameRulesHaveCode29(const UIDRef& frame) {
+    return FrameRulesHaveCodeIn(frame, kRuleActionMoveFrameToLayer, kRuleActionMoveFrameToLayer);
+}
 
-bool FrameRulesHaveCodes14To18(const UIDRef& frame) { return FrameRulesHaveCodeIn(frame, 14, 18); }
+bool FrameRulesHaveCodes14To18(const UIDRef& frame) {
+    return FrameRulesHaveCodeIn(frame, kRuleActionFrameColor, kRuleActionStrokeWidth);
+}
+
+bool PageRulesHaveCode23Or24(IDocument* document, int32 pageIndex) {
+    return PageRulesHaveCodeIn(document, pageIndex, kRuleActionApplyParentPage, kRuleActionApplyAndResizeParentPage);
+}
 
 bool PageRulesHaveLayerCodes(IDocument* document, int32 pageIndex) {
-    alignas(8) unsigned char record[RuleRecord::kSize] = {};
-    alignas(8) unsigned char codes[RuleActionCodes::kSize] = {};
-    if (RulesGetPageRuleRecord(document, pageIndex + 1, record, codes) != 0) return false;
-    return CodesHaveCodeIn(codes, kFirstLayerActionCode, kLastLayerActionCode);
+    return PageRulesHaveCodeIn(document, pageIndex, kRuleActionHideLayer, kRuleActionShowAllLayers);
 }
 
 bool AnyPageRulesHaveLayerCodes(IDocument* document) {

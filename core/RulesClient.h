@@ -59,23 +59,40 @@ int16 RulesEnginePresent();
 int16 RulesGetPageRuleRecord(IDocument* document, int32 pageNumber, unsigned char* ruleRecord, void* callerPointer);
 [[nodiscard]] int16 RulesSetFrameRuleRecord(const UIDRef& frame, const unsigned char* ruleRecord);
 
-// The action codes of a frame's or page's rules, which the rules plug-in writes through the caller
-// pointer of the rule-record request (2001 for a frame, 2002 for a page): an int16 count, then up
-// to 32 int16 codes.
+// The action codes of a frame's or a page's rules, which the rules plug-in writes through the
+// caller pointer of the rule-record request (2001, 2002): an int16 count, then up to 32 int16
+// codes.
 namespace RuleActionCodes {
 constexpr std::size_t kCount = 0;
 constexpr std::size_t kCodes = 2;
 constexpr int32 kMaxCodes = 32;
 constexpr std::size_t kSize = kCodes + 2 * kMaxCodes;
 }  // namespace RuleActionCodes
+// The action kinds of the rules plug-in that the merge asks about.
+enum RuleActionCode : int16 {
+    kRuleActionFrameColor = 14,                 // "Set Frame Color to:"
+    kRuleActionFrameShade = 15,                 // "Set Frame Shade to:"
+    kRuleActionStrokeColor = 16,                // "Set Stroke Color to:"
+    kRuleActionStrokeShade = 17,                // "Set Stroke Shade to:"
+    kRuleActionStrokeWidth = 18,                // "Set Stroke Width to:"
+    kRuleActionApplyParentPage = 23,            // "Apply Parent Page:"
+    kRuleActionApplyAndResizeParentPage = 24,   // "Apply and Resize Parent Page:"
+    kRuleActionHideLayer = 25,                  // "Hide Layer:"
+    kRuleActionShowLayer = 26,                  // "Show Layer:"
+    kRuleActionHideAllLayers = 27,              // "Hide All Layers"
+    kRuleActionShowAllLayers = 28,              // "Show All Layers"
+    kRuleActionMoveFrameToLayer = 29,           // "Move Frame to Layer:"
+};
 // True when the rules plug-in answers the frame's rule record (2001) with status 0.
 bool IsFrameRuleStatusOk(const UIDRef& frame);
 // True when the frame's rules carry action code 29, or one of 14 to 18; false when the request
 // fails (the rules plug-in absent too).
 bool FrameRulesHaveCode29(const UIDRef& frame);
 bool FrameRulesHaveCodes14To18(const UIDRef& frame);
-// True when the rules of the document's page at `pageIndex` (0-based) carry a layer action (codes
-// 25 to 28); false when the request fails (the rules plug-in absent too).
+// True when the rules of page `pageIndex` (0-based; asked for as page index + 1 by 2002) carry an
+// action that applies a parent page (23, 24), or one that hides or shows layers (25 to 28); false
+// when the request fails (the rules plug-in absent too).
+bool PageRulesHaveCode23Or24(IDocument* document, int32 pageIndex);
 bool PageRulesHaveLayerCodes(IDocument* document, int32 pageIndex);
 // True when any document page's rules carry a layer action: the merge passes then walk hidden
 // layers too, which those actions may show.

@@ -22,7 +22,7 @@ constexpr uint32 kPDFPlaceOptionsTagKey = MakeTagKey("zazQ");   // PDF place opt
 constexpr uint32 kOldPDFPlaceOptionsTagKey = MakeTagKey("zazM");  // the older form, read without "zazQ"
 constexpr uint32 kPlacedPictureTagKey = MakeTagKey("zazI");     // placed-picture mark, 8 bytes in machine order
 constexpr uint32 kObjectNameTagKey = MakeTagKey("zazJ");        // object name: big-endian int32 version 1, name
-constexpr uint32 kThreadedFrameTagKey = MakeTagKey("zazK");     // threaded-frame mark
+constexpr uint32 kThreadedFrameTagKey = MakeTagKey("zazK");     // thread record (merge/engine/TemplateThreads.h)
 // Document data block.
 constexpr uint32 kCurrentSetupTagKey = MakeTagKey("AQMs");      // current-setup record, 620 bytes
 constexpr uint32 kRecordDefinitionTagKey = MakeTagKey("AQMg");  // text of the document's record definition

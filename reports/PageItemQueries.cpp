@@ -100,7 +100,9 @@ bool GetControlBoxKind(const UIDRef& item, int32* kind) {
     void* data = nullptr;
     int32 length = 0;
     if (!FindTagRecord(tagData->GetBlock(), kControlBoxTagKey, kind ? &data : nullptr, &length)) return false;
-    if (kind && data && length >= static_cast<int32>(sizeof(int32))) std::memcpy(kind, data, sizeof(int32));
+    // A record too short for its kind is damaged and marks nothing.
+    const bool holdsKind = length >= static_cast<int32>(sizeof(int32));
+    if (kind && data && holdsKind) std::memcpy(kind, data, sizeof(int32));
     if (data) FreeMemoryBlock(data);
-    return true;
+    return holdsKind;
 }

@@ -19,6 +19,6 @@
 
 // Whether the page item is a control box: true when its merge-mode tag data holds a control-box
 // record ("zazG"), the kind (the record's first four bytes, a signed integer in the machine's
-// byte order) then in *kind when asked for. A record too short to hold a kind still marks a
-// control box; *kind is left alone then. False, *kind untouched, for an item without the record.
+// byte order) then in *kind when asked for. False, *kind untouched, for an item without the
+// record or with one under four bytes, which holds no kind.
 [[nodiscard]] bool GetControlBoxKind(const UIDRef& item, int32* kind);

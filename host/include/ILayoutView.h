@@ -36,9 +36,11 @@ constexpr InterfaceID IID_ILAYOUTVIEW{0x7F080112};
 constexpr InterfaceID IID_ILAYOUTCONTROLDATASUBJECT{0x7F080113};
 constexpr InterfaceID IID_IACTIVECONTEXT{0x7F080114};
 constexpr InterfaceID IID_IACTIVECONTEXTSUBJECT{0x7F080115};
+constexpr InterfaceID IID_IDOCUMENTVIEWREFRESH{0x253};  // on the document boss
 constexpr ImplementationID kLayoutControlDataImpl{0x7F080211};
 constexpr ImplementationID kLayoutViewImpl{0x7F080212};
 constexpr ImplementationID kActiveContextImpl{0x7F080214};
+constexpr ImplementationID kDocumentViewRefreshImpl{0x7F080216};
 
 // The numbers the plug-ins listen for.
 constexpr ProtocolID IID_ILAYOUTCONTROLDATA_PROTOCOL{1554};
@@ -84,6 +86,15 @@ public:
     // SelectPageItems with `scroll`), logged as "select scroll N"; -1 before any.
     virtual void NoteSelectionScroll(int32 scroll) = 0;
     virtual int32 GetLastSelectionScroll() const = 0;
+};
+
+// On the document boss: asks every layout view of the document to draw itself afresh (each view's
+// refresh count goes up by one), as after a change the views cannot follow item by item, such as
+// pages leaving their masters. A document without a view has nothing to refresh.
+class IDocumentViewRefresh : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_IDOCUMENTVIEWREFRESH;
+    virtual void RefreshViews() = 0;
 };
 
 class IActiveContext : public IPMUnknown {

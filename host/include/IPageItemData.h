@@ -93,6 +93,17 @@ public:
     virtual void SetLabel(const PMString& label) = 0;  // for commands
 };
 
+// On every page item: the master-item flag. Set on an item of a master spread, it keeps the item
+// from being overridden or detached onto the document pages that show it (OverrideMasterItems and
+// DetachMasterItems leave it on the master); on any other item it means nothing. Saved with the
+// document; set through kSetMasterItemFlagCmdBoss, so that undo takes it back.
+class IMasterItemData : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_IMASTERITEMDATA;
+    virtual bool IsFlagSet() const = 0;
+    virtual void SetFlag(bool set) = 0;  // for commands
+};
+
 enum class PlacedKind : int32 { kImage = 0, kPDF = 1 };
 
 // The link of a placed file: where it is and what it was when it was placed or last updated. The

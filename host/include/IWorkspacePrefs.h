@@ -29,3 +29,16 @@ public:
     // False (nothing changes) outside 0.1..1296 points.
     virtual bool SetDefaultTextSize(PMReal points) = 0;
 };
+
+// On the document workspace: a yes-or-no text setting of the document, on in a new document. A
+// plug-in that replaces a story's text wholesale switches it off for the time of the replacement
+// and back on afterwards. It is saved with the document and changed only through
+// kSetTextSettingCmdBoss (data IBoolData: the new value), so that undo takes it back; the command
+// fails for a database without a document workspace. The stand-in composes text the same way
+// whatever its value.
+class IWorkspaceTextSetting : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_IWORKSPACETEXTSETTING;
+    virtual bool IsOn() const = 0;
+    virtual void Set(bool on) = 0;  // for the command
+};

@@ -72,6 +72,7 @@
 // kUngroupCmdBoss          items: groups -> the former children, in their parent where the group was
 // kSetLockCmdBoss          items: page items; flag: locked
 // kSetItemLabelCmdBoss     items: page items; name: the label (IItemLabelData)
+// kSetMasterItemFlagCmdBoss items: page items; flag: the master-item flag (IMasterItemData)
 // kSetGraphicAttrCmdBoss   items: page items; attributes, mask (GraphicAttributes::kFillColor ...).
 //                          Gives every item each attribute the mask names (fill and stroke
 //                          colour and tint apart, stroke weight, stroke type, non-printing) in one
@@ -87,7 +88,8 @@
 //                          Refused for a locked item or layer (the item's or the target)
 // kOverrideMasterItemCmdBoss items: master items the page shows; target: a document page ->
 //                          the local copies, in order (on the same document layer, at the same
-//                          place relative to the page)
+//                          place relative to the page); refused for a master item whose master-item
+//                          flag is set
 // kDetachOverrideCmdBoss   items: override copies -> plain local items (the master items stay
 //                          hidden on their pages)
 // kRemoveLocalOverridesCmdBoss items: document pages. Deletes their override copies and shows

@@ -1,6 +1,7 @@
 // IDs of the host's layout area: spreads, pages, masters, layers, sections and page items.
 //
-// Where plug-ins test a class or query an interface by number (spread layer 0x301, group 0x401,
+// Where plug-ins test a class or query an interface by number (master-item flag 0x1405, document
+// view refresh 0x253, spread layer 0x301, group 0x401,
 // spread 0x501, master spread 0x50F, page 0x1401, spline 0x6201, ungroup 0x404, stroke types 0x5A29
 // and 0x5A38, graphic-frame data 0x16CD, class-ID data 0x16C, adornments 0x2C25/0x2C3B/0x2C3C, lock
 // utility 0x3734, item list utility 0x10817, item transform 0x2C07, page-bounds utility 0x2C5A,
@@ -67,6 +68,7 @@ constexpr ClassID kSetItemLabelCmdBoss{0x7F02002C};
 constexpr ClassID kOverrideMasterItemCmdBoss{0x7F020029};
 constexpr ClassID kDetachOverrideCmdBoss{0x7F02002A};
 constexpr ClassID kRemoveLocalOverridesCmdBoss{0x7F02002B};
+constexpr ClassID kSetMasterItemFlagCmdBoss{0x7F02002D};
 
 // The signal boss responders to kDuplicateSpreadSignalResponderService receive
 // (IDuplicateSpreadSignalData, ISpreadList.h).
@@ -100,6 +102,7 @@ constexpr InterfaceID IID_ICLASSIDDATA{0x16C};
 constexpr InterfaceID IID_IADORNMENTLIST{0x2C25};
 constexpr InterfaceID IID_IADORNMENTSHAPE{0x7F020114};  // the host's drawing hook of an adornment class
 constexpr InterfaceID IID_IITEMLABELDATA{0x7F020115};  // on every page item (IPageItemData.h)
+constexpr InterfaceID IID_IMASTERITEMDATA{0x1405};     // on every page item (IPageItemData.h)
 constexpr InterfaceID IID_ILOCKUTILS{0x3734};  // on the session boss
 constexpr InterfaceID IID_IITEMLISTUTILS{0x10817};  // on the session boss (IItemListUtils.h)
 constexpr InterfaceID IID_IITEMTRANSFORM{0x2C07};            // on every page item (IItemTransform.h)

@@ -91,6 +91,20 @@ public:
     HOST_API static UID GetOverriddenMasterItem(const UIDRef& item);
     HOST_API static ErrorCode DetachOverrides(const UIDList& items);
     HOST_API static ErrorCode RemoveLocalOverrides(const UIDList& pages);
+    // Gives each document page of `pages` plain local copies of the master items it shows (its
+    // whole master chain), as overriding and detaching them would, in one step; the page keeps its
+    // master, which no longer adds anything the page does not already hold. Master items whose
+    // master-item flag is set (IMasterItemData) stay on the master. `options` and `itemKinds` are
+    // the host's own arguments: the stand-in knows kDetachMasterItemsDefault with
+    // kDetachAllMasterItemKinds and refuses any other pair with kInvalidParameterError; an empty
+    // list, a page that is no document page or a copy that cannot be made (its layer is locked)
+    // fails with nothing changed.
+    static constexpr int32 kDetachMasterItemsDefault = 0;
+    static constexpr int32 kDetachAllMasterItemKinds = 14;
+    HOST_API static ErrorCode DetachMasterItems(const UIDList& pages, int32 options, int32 itemKinds);
+    // The master-item flag of a page item (IMasterItemData); false for anything else.
+    HOST_API static bool IsMasterItemFlagSet(const UIDRef& item);
+    HOST_API static ErrorCode SetMasterItemFlag(const UIDList& items, bool set);
     // `master` is `ancestor` or based on it, directly or through other masters.
     HOST_API static bool IsBasedOn(IDataBase* db, UID master, UID ancestor);
     // Document pages whose master is one of `masters`.

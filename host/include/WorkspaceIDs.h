@@ -1,7 +1,8 @@
 // IDs of the host's workspace area: workspaces, styles, swatches, preferences and the selection.
 //
-// The style tables use the interface numbers plug-ins query them by (0xCA0D, 0xCA0C), and styles
-// the class and information interface 0x218; every other ID lies in 0x7F04xxxx. Classes, interfaces and implementations are separate ID spaces, but no
+// The style tables use the interface numbers plug-ins query them by (0xCA0D, 0xCA0C), styles
+// the class and information interface 0x218, the text setting its interface 0x2201 and its
+// command 0x23D; every other ID lies in 0x7F04xxxx. Classes, interfaces and implementations are separate ID spaces, but no
 // number is used twice inside one of them.
 #pragma once
 
@@ -14,6 +15,7 @@ constexpr ClassID kStyleBoss{0x218};                 // a character or paragraph
 constexpr ClassID kSwatchBoss{0x7F040004};           // a colour swatch
 constexpr ClassID kCreateStyleCmdBoss{0x7F040005};   // creates a style (IStyleCmdData)
 constexpr ClassID kCreateSwatchCmdBoss{0x7F040006};  // creates a process swatch (ISwatchCmdData)
+constexpr ClassID kSetTextSettingCmdBoss{0x23D};     // sets the workspace's text setting (IBoolData)
 constexpr ClassID kAbstractSelectionBoss{0x7F040010};  // carries ISelectionManager and the abstract suites
 constexpr ClassID kTextSelectionBoss{0x7F040011};      // concrete: a range of a story
 constexpr ClassID kTableSelectionBoss{0x7F040012};     // concrete: a block of table cells
@@ -32,6 +34,7 @@ constexpr InterfaceID IID_ISELECTIONMANAGER{0x7F040110};
 constexpr InterfaceID IID_ICONCRETESELECTION{0x7F040111};
 constexpr InterfaceID IID_ISELECTIONEXTENSION{0x7F040112};
 constexpr InterfaceID IID_IWORKSPACESESSION{0x7F040113};  // host-internal, on the session boss
+constexpr InterfaceID IID_IWORKSPACETEXTSETTING{0x2201};  // on the document workspace
 
 // Implementations
 constexpr ImplementationID kCharStyleTableImpl{0x7F040201};
@@ -47,3 +50,5 @@ constexpr ImplementationID kSwatchCmdDataImpl{0x7F04020A};
 constexpr ImplementationID kSelectionManagerImpl{0x7F040210};
 constexpr ImplementationID kConcreteSelectionImpl{0x7F040211};
 constexpr ImplementationID kWorkspaceSessionImpl{0x7F040212};
+constexpr ImplementationID kWorkspaceTextSettingImpl{0x7F040213};
+constexpr ImplementationID kSetTextSettingCmdImpl{0x7F040214};

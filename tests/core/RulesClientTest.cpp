@@ -172,6 +172,49 @@ TEST_F(RulesAbsentTest, WithoutTheRulesPlugInEveryRequestAnswersAbsentAndEvaluat
     EXPECT_TRUE(AlertLog::Entries().empty());
 }
 
+// Without the rules plug-in no frame and no page carries an action of any kind.
+TEST_F(RulesAbsentTest, RuleCodeQueriesAnswerFalse) {
+    IDocument* document = MakeDocument({});
+    const UIDRef frame = LayoutUtils::CreateFrame(LayoutUtils::GetNthPage(document->GetDocDataBase(), 0),
+                                                  PMRect(10, 10, 100, 100));
+    EXPECT_FALSE(FrameRulesHaveCode29(frame));
+    EXPECT_FALSE(FrameRulesHaveCodes14To18(frame));
+    EXPECT_FALSE(PageRulesHaveCode23Or24(document, 0));
+    EXPECT_FALSE(PageRulesHaveLayerCodes(document, 0));
+}
+
+// A page's action codes come back with its rule record (2002, asked for by page number = index
+// + 1); each query takes its own range, bounds included, and a page without rules has none.
+TEST_F(RulesClientTest, PageRuleCodesAreReadByRange) {
+    IDocument* document = MakeDocument({2});  // pages 1 | 2 3
+    InterfacePtr<ITestModuleControl> control(Session(), UseDefaultIID());
+    control->KeepRuleRecords(true);
+    const std::vector<uint8> record(RuleRecord::kSize, 0);
+    const struct {
+        std::vector<int16> codes;
+        bool parentPage, layers;
+    } cases[] = {
+        {{22, 25}, false, true},
+        {{29, 24}, true, false},
+        {{23}, true, false},
+        {{28, 30}, false, true},
+        {{14, 18, 29, 30}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.codes));
+        control->SetPageRuleRecord(document, 2, record);
+        control->SetPageRuleCodes(document, 2, c.codes);
+        EXPECT_EQ(PageRulesHaveCode23Or24(document, 1), c.parentPage);
+        EXPECT_EQ(PageRulesHaveLayerCodes(document, 1), c.layers);
+        // The first page has no rule record: no codes, whatever the second holds.
+        EXPECT_FALSE(PageRulesHaveCode23Or24(document, 0));
+        EXPECT_FALSE(PageRulesHaveLayerCodes(document, 0));
+    }
+    // A refused request reads as no codes.
+    Answer(kRulesGetPageRuleRecordOp, kRuleErrorNoPageRule);
+    EXPECT_FALSE(PageRulesHaveLayerCodes(document, 1));
+}
+
 TEST_F(RulesClientTest, RulesStopReasonsBecomeRunResultCodesWithoutAnAlert) {
     const struct {
         int16 status;

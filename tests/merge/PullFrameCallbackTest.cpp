@@ -1020,14 +1020,19 @@ TEST_F(PullFrameCallbackTest, ControlBoxKindDeleteAndClearServices) {
     EXPECT_TRUE(GetControlBoxKind(frame, &kind));
     EXPECT_EQ(kind, 3);
     EXPECT_TRUE(GetControlBoxKind(frame, nullptr));
-    // A record too short for a kind still marks a control box.
-    const UIDRef shortRecord = TextFrame("Old");
-    block = AllocateMemoryBlock(2);
-    std::memset(block, 0, 2);
-    ASSERT_TRUE(SetItemDataBlock(shortRecord, kItemDataPageItem, kControlBoxTagKey, block, 2, kProductModeMerge));
-    kind = -7;
-    EXPECT_TRUE(GetControlBoxKind(shortRecord, &kind));
-    EXPECT_EQ(kind, -7);
+    // A record of three bytes holds no kind and marks nothing, with or without a kind asked for;
+    // four bytes are a kind.
+    for (const int32 size : {3, 4}) {
+        SCOPED_TRACE(size);
+        const UIDRef marked = TextFrame("Old");
+        block = AllocateMemoryBlock(size);
+        std::memset(block, 0, static_cast<std::size_t>(size));
+        ASSERT_TRUE(SetItemDataBlock(marked, kItemDataPageItem, kControlBoxTagKey, block, size, kProductModeMerge));
+        kind = -7;
+        EXPECT_EQ(GetControlBoxKind(marked, &kind), size == 4);
+        EXPECT_EQ(kind, size == 4 ? 0 : -7);
+        EXPECT_EQ(GetControlBoxKind(marked, nullptr), size == 4);
+    }
 
     EXPECT_EQ(ClearFrameTextDataTags(Frame(FrameContent::kGraphic)), kSuccess) << "no story, nothing to clear";
     EXPECT_EQ(DeletePageItem(UIDRef()), kPageItemCommandUnavailable);

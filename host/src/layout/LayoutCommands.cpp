@@ -1000,6 +1000,19 @@ protected:
     PMString CreateName() const override { return PMString("Set Label"); }
 };
 
+class SetMasterItemFlagCmd : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+
+protected:
+    void DoLayout() override {
+        IDataBase* db = DB();
+        if (!ItemsAre([&](UID uid) { return IsPageItem(db, uid); })) return Fail();
+        for (UID uid : fItemList) Get<IMasterItemData>(db, uid)->SetFlag(Params().flag);
+    }
+    PMString CreateName() const override { return PMString("Set Master Item Flag"); }
+};
+
 class SetGraphicAttrCmd : public LayoutCommand {
 public:
     using LayoutCommand::LayoutCommand;
@@ -1125,7 +1138,14 @@ protected:
         InterfacePtr<ISpread> s = Get<ISpread>(db, spread);
         std::vector<std::pair<UID, UID>> plan;  // master item -> spread layer of the copy
         std::set<UID> unique;
-        if (!s || !ItemsAre([&](UID uid) { return shown.count(uid) != 0 && unique.insert(uid).second; })) {
+        // A master item whose master-item flag is set stays on its master.
+        auto overridable = [&](UID uid) {
+            InterfacePtr<IMasterItemData> flag = Get<IMasterItemData>(db, uid);
+            return !flag || !flag->IsFlagSet();
+        };
+        if (!s || !ItemsAre([&](UID uid) {
+                return shown.count(uid) != 0 && overridable(uid) && unique.insert(uid).second;
+            })) {
             return Fail();
         }
         for (UID item : fItemList) {
@@ -1289,6 +1309,7 @@ void RegisterLayoutCommands(Registry& reg) {
     RegisterCommand<DetachOverrideCmd>(reg, kDetachOverrideCmdBoss, 29);
     RegisterCommand<RemoveLocalOverridesCmd>(reg, kRemoveLocalOverridesCmdBoss, 30);
     RegisterCommand<SetItemLabelCmd>(reg, kSetItemLabelCmdBoss, 31);
+    RegisterCommand<SetMasterItemFlagCmd>(reg, kSetMasterItemFlagCmdBoss, 32);
     // The link commands take implementation numbers well past the others, so that commands added
     // beside them meanwhile do not collide.
     RegisterCommand<RelinkCmd>(reg, kRelinkCmdBoss, 48);

@@ -58,6 +58,7 @@ constexpr ImplementationID kPageBoundsUtilityImpl{0x7F02021B};
 constexpr ImplementationID kPlacedContentAttributesImpl{0x7F02021C};
 constexpr ImplementationID kItemLabelImpl{0x7F02021D};
 constexpr ImplementationID kItemListUtilsImpl{0x7F02021E};
+constexpr ImplementationID kMasterItemDataImpl{0x7F02021F};
 // Command implementations: kFirstLayoutCmdImpl onwards, one per command class (LayoutCommands.cpp).
 constexpr uint32 kFirstLayoutCmdImpl = 0x7F020240;
 

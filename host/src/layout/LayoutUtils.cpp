@@ -1,7 +1,10 @@
 // LayoutUtils: one call per layout command, and the queries built on the layout lists.
 #include "LayoutUtils.h"
 
+#include "ErrorUtils.h"
 #include "IAdornmentList.h"
+#include "ICommand.h"
+#include "IPageItemData.h"
 #include "IGeometry.h"
 #include "ILayerList.h"
 #include "IMasterSpreadList.h"
@@ -14,6 +17,7 @@
 #include "Links.h"
 #include "PlaceIDs.h"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -283,6 +287,46 @@ UID LayoutUtils::GetOverriddenMasterItem(const UIDRef& item) {
 
 ErrorCode LayoutUtils::DetachOverrides(const UIDList& items) {
     return ProcessForError(kDetachOverrideCmdBoss, items.GetDataBase(), items, nullptr);
+}
+
+ErrorCode LayoutUtils::DetachMasterItems(const UIDList& pages, int32 options, int32 itemKinds) {
+    if (options != kDetachMasterItemsDefault || itemKinds != kDetachAllMasterItemKinds) return kInvalidParameterError;
+    IDataBase* db = pages.GetDataBase();
+    if (!db || pages.IsEmpty()) return kFailure;
+    const std::vector<UID> documentPages = DocumentPages(db);
+    for (UID page : pages) {
+        if (std::find(documentPages.begin(), documentPages.end(), page) == documentPages.end()) return kFailure;
+    }
+    ICommandSequence* sequence = CmdUtils::BeginCommandSequence();
+    if (!sequence) return ErrorUtils::PMGetGlobalErrorCode() != kSuccess ? ErrorUtils::PMGetGlobalErrorCode() : kFailure;
+    for (UID page : pages) {
+        UIDList items(db);
+        for (UID item : GetShownMasterItems(UIDRef(db, page))) {
+            if (!IsMasterItemFlagSet(UIDRef(db, item))) items.Append(item);
+        }
+        if (items.IsEmpty()) continue;
+        ErrorCode err = kSuccess;
+        const UIDList copies = Process(kOverrideMasterItemCmdBoss, db, items,
+                                       [&](LayoutCmdParams& p) { p.target = page; }, &err);
+        if (err == kSuccess) err = ProcessForError(kDetachOverrideCmdBoss, db, copies, nullptr);
+        if (err != kSuccess) {
+            if (ErrorUtils::PMGetGlobalErrorCode() == kSuccess) ErrorUtils::PMSetGlobalErrorCode(err);
+            break;
+        }
+    }
+    return CmdUtils::EndCommandSequence(sequence);
+}
+
+bool LayoutUtils::IsMasterItemFlagSet(const UIDRef& item) {
+    IDataBase* db = item.GetDataBase();
+    if (!db || !IsPageItem(db, item.GetUID())) return false;
+    InterfacePtr<IMasterItemData> flag = Get<IMasterItemData>(db, item.GetUID());
+    return flag && flag->IsFlagSet();
+}
+
+ErrorCode LayoutUtils::SetMasterItemFlag(const UIDList& items, bool set) {
+    return ProcessForError(kSetMasterItemFlagCmdBoss, items.GetDataBase(), items,
+                           [&](LayoutCmdParams& p) { p.flag = set; });
 }
 
 ErrorCode LayoutUtils::RemoveLocalOverrides(const UIDList& pages) {

@@ -120,6 +120,21 @@ private:
     PMString fLabel;
 };
 
+class MasterItemFlag : public CPMUnknown<IMasterItemData> {
+public:
+    explicit MasterItemFlag(BossObject* boss) : CPMUnknown<IMasterItemData>(boss) {}
+    bool IsFlagSet() const override { return fSet; }
+    void SetFlag(bool set) override {
+        if (set == fSet) return;
+        PreDirty();
+        fSet = set;
+    }
+    void ReadWrite(IPMStream* s, ImplementationID) override { s->XferBool(fSet); }
+
+private:
+    bool fSet = false;
+};
+
 class ItemLock : public CPMUnknown<IItemLockData> {
 public:
     explicit ItemLock(BossObject* boss) : CPMUnknown<IItemLockData>(boss) {}
@@ -390,6 +405,7 @@ void RegisterPageItemData(Registry& reg) {
     reg.RegisterImplementation(PersistentImpl<GraphicStyle>(kGraphicStyleImpl), host);
     reg.RegisterImplementation(PersistentImpl<ItemLock>(kItemLockImpl), host);
     reg.RegisterImplementation(PersistentImpl<ItemLabel>(kItemLabelImpl), host);
+    reg.RegisterImplementation(PersistentImpl<MasterItemFlag>(kMasterItemDataImpl), host);
     reg.RegisterImplementation(PersistentImpl<PlacedGraphic>(kPlacedGraphicImpl), host);
     reg.RegisterImplementation(PersistentImpl<AdornmentList>(kAdornmentListImpl), host);
     reg.RegisterImplementation(Impl<ClassIDData>(kClassIDDataImpl), host);
@@ -407,6 +423,7 @@ void RegisterPageItemData(Registry& reg) {
                         {IID_IGRAPHICSTYLE, kGraphicStyleImpl},
                         {IID_IITEMLOCKDATA, kItemLockImpl},
                         {IID_IITEMLABELDATA, kItemLabelImpl},
+                        {IID_IMASTERITEMDATA, kMasterItemDataImpl},
                         {IID_IADORNMENTLIST, kAdornmentListImpl},
                         {IID_IITEMTRANSFORM, kItemTransformImpl},
                         // Observers hear of changes to what plug-ins keep on the item.

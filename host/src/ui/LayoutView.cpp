@@ -191,6 +191,15 @@ private:
     int32 fSelectionScroll = -1;
 };
 
+class DocumentViewRefresh : public CPMUnknown<IDocumentViewRefresh> {
+public:
+    explicit DocumentViewRefresh(BossObject* boss) : CPMUnknown<IDocumentViewRefresh>(boss) {}
+    void RefreshViews() override {
+        InterfacePtr<ILayoutView> view(LayoutViews::GetView(fBoss->GetDataBase()), UseDefaultIID());
+        if (view) view->Invalidate();
+    }
+};
+
 class ActiveContext : public CPMUnknown<IActiveContext> {
 public:
     explicit ActiveContext(BossObject* boss) : CPMUnknown<IActiveContext>(boss) {}
@@ -220,6 +229,8 @@ void RegisterLayoutViews(Registry& reg) {
     reg.RegisterImplementation(Impl<LayoutControlData>(kLayoutControlDataImpl), host);
     reg.RegisterImplementation(Impl<LayoutView>(kLayoutViewImpl), host);
     reg.RegisterImplementation(Impl<ActiveContext>(kActiveContextImpl), host);
+    reg.RegisterImplementation(Impl<DocumentViewRefresh>(kDocumentViewRefreshImpl), host);
+    reg.RegisterAddIn({kDocBoss, {{IID_IDOCUMENTVIEWREFRESH, kDocumentViewRefreshImpl}}});
     reg.RegisterClass({kLayoutViewBoss,
                        kInvalidClass,
                        {{IID_ILAYOUTCONTROLDATA, kLayoutControlDataImpl},

@@ -4,6 +4,8 @@
 #include "ErrorUtils.h"
 #include "ICommand.h"
 #include "IDocument.h"
+#include "ITextCmdData.h"
+#include "IWorkspacePrefs.h"
 
 #include <cmath>
 #include <cstdio>
@@ -115,6 +117,21 @@ private:
     static void Fail() { ErrorUtils::PMSetGlobalErrorCode(kFailure); }
 };
 
+class SetTextSettingCmd : public Command {
+public:
+    explicit SetTextSettingCmd(BossObject* boss) : Command(boss) {}
+
+protected:
+    void Do() override {
+        InterfacePtr<IBoolData> data(this, UseDefaultIID());
+        InterfacePtr<IWorkspaceTextSetting> setting(WorkspaceUtils::GetDocWorkspace(GetTargetDataBase()),
+                                                   UseDefaultIID());
+        if (!data || !setting) return ErrorUtils::PMSetGlobalErrorCode(kFailure);
+        setting->Set(data->GetBool());
+    }
+    PMString CreateName() const override { return PMString("Set Text Setting"); }
+};
+
 // Runs a command made for `db` and answers the first item it left in its list.
 UID RunCreateCommand(ICommand* cmd, IDataBase* db) {
     cmd->SetTargetDataBase(db);
@@ -144,6 +161,12 @@ void RegisterWorkspaceCommands() {
     reg.RegisterClass({kCreateStyleCmdBoss,
                        kInvalidClass,
                        {{ICommand::kDefaultIID, kCreateStyleCmdImpl}, {IID_ISTYLECMDDATA, kStyleCmdDataImpl}},
+                       {}},
+                      host);
+    reg.RegisterImplementation(Impl<SetTextSettingCmd>(kSetTextSettingCmdImpl), host);
+    reg.RegisterClass({kSetTextSettingCmdBoss,
+                       kInvalidClass,
+                       {{ICommand::kDefaultIID, kSetTextSettingCmdImpl}, {IID_IBOOLDATA, kBoolDataImpl}},
                        {}},
                       host);
     reg.RegisterClass({kCreateSwatchCmdBoss,

@@ -165,6 +165,21 @@ private:
 
 constexpr PMReal kDefaultTextSize = 12;
 
+class WorkspaceTextSetting : public CPMUnknown<IWorkspaceTextSetting> {
+public:
+    explicit WorkspaceTextSetting(BossObject* boss) : CPMUnknown<IWorkspaceTextSetting>(boss) {}
+    bool IsOn() const override { return fOn; }
+    void Set(bool on) override {
+        if (on == fOn) return;
+        PreDirty();
+        fOn = on;
+    }
+    void ReadWrite(IPMStream* s, ImplementationID) override { s->XferBool(fOn); }
+
+private:
+    bool fOn = true;
+};
+
 class WorkspacePrefs : public CPMUnknown<IWorkspacePrefs> {
 public:
     explicit WorkspacePrefs(BossObject* boss) : CPMUnknown<IWorkspacePrefs>(boss) {}
@@ -371,6 +386,7 @@ void RegisterWorkspaceObjects() {
     reg.RegisterImplementation(PersistentImpl<SwatchList>(kSwatchListImpl), host);
     reg.RegisterImplementation(PersistentImpl<SwatchInfo>(kSwatchInfoImpl), host);
     reg.RegisterImplementation(PersistentImpl<WorkspacePrefs>(kWorkspacePrefsImpl), host);
+    reg.RegisterImplementation(PersistentImpl<WorkspaceTextSetting>(kWorkspaceTextSettingImpl), host);
     reg.RegisterImplementation(Impl<WorkspaceSession>(kWorkspaceSessionImpl), host);
 
     reg.RegisterClass({kDocWorkspaceBoss,
@@ -388,7 +404,9 @@ void RegisterWorkspaceObjects() {
 
     // The preferences come onto both workspaces as add-ins, the way a plug-in's own document or
     // session data does.
-    reg.RegisterAddIn({kDocWorkspaceBoss, {{IID_IWORKSPACEPREFS, kWorkspacePrefsImpl}}});
+    reg.RegisterAddIn({kDocWorkspaceBoss,
+                       {{IID_IWORKSPACEPREFS, kWorkspacePrefsImpl},
+                        {IID_IWORKSPACETEXTSETTING, kWorkspaceTextSettingImpl}}});
     reg.RegisterAddIn({kWorkspaceBoss, {{IID_IWORKSPACEPREFS, kWorkspacePrefsImpl}}});
     reg.RegisterAddIn({kSessionBoss, {{IID_IWORKSPACESESSION, kWorkspaceSessionImpl}}});
     AddDataBaseCheck(&CheckWorkspace);

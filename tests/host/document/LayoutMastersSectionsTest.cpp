@@ -209,6 +209,50 @@ TEST_F(LayoutMasters, OverrideDetachAndRemoveThroughUndoAndTheFile) {
     EXPECT_EQ(LayoutUtils::GetOverriddenMasterItem(Ref(copy.GetUID())), kInvalidUID);
 }
 
+// The master-item flag keeps an item on its master: the override command refuses it and the
+// detach of master items leaves it. Detaching gives the page plain copies in one undo step, keeps
+// its master, and refuses pages that are no document pages and arguments it does not know. The
+// flag is undone and saved with the document.
+TEST_F(LayoutMasters, MasterItemFlagAndDetachingMasterItems) {
+    const UIDRef a = LayoutUtils::FindMasterSpread(fDB, PMString("A"));
+    const UIDRef aPage = Ref(ChildrenOf(Ref(ChildrenOf(a)[0]))[0]);
+    const UIDRef kept = LayoutUtils::CreateFrame(aPage, PMRect(10, 20, 110, 220));
+    const UIDRef free = LayoutUtils::CreateFrame(aPage, PMRect(300, 20, 400, 120));
+    LayoutUtils::AddPage(Spread(0));
+    EXPECT_FALSE(LayoutUtils::IsMasterItemFlagSet(kept));
+    ASSERT_EQ(LayoutUtils::SetMasterItemFlag(List({kept}), true), kSuccess);
+    EXPECT_TRUE(LayoutUtils::IsMasterItemFlagSet(kept));
+    EXPECT_TRUE(LayoutUtils::OverrideMasterItems(Page(0), List({kept})).IsEmpty());
+    const std::string before = Describe();
+    const std::size_t steps = UndoManager::UndoNames(fDB).size();
+
+    const int32 k = LayoutUtils::kDetachAllMasterItemKinds;
+    ASSERT_EQ(LayoutUtils::DetachMasterItems(List({Page(0), Page(1)}), LayoutUtils::kDetachMasterItemsDefault, k),
+              kSuccess);
+    for (int32 page : {0, 1}) {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(Shown(Page(page)), (std::vector<UID>{kept.GetUID()}));
+        EXPECT_EQ(LayoutUtils::GetAppliedMaster(Page(page)), a.GetUID());
+    }
+    EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps + 1) << "one step for the detach";
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_EQ(Describe(), before);
+
+    const std::string unchanged = Describe();
+    EXPECT_EQ(LayoutUtils::DetachMasterItems(List({Page(0)}), 1, k), kInvalidParameterError);
+    EXPECT_EQ(LayoutUtils::DetachMasterItems(List({Page(0)}), 0, 15), kInvalidParameterError);
+    EXPECT_NE(LayoutUtils::DetachMasterItems(List({aPage}), 0, k), kSuccess) << "a master page";
+    EXPECT_NE(LayoutUtils::DetachMasterItems(UIDList(fDB), 0, k), kSuccess);
+    EXPECT_EQ(Describe(), unchanged);
+
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_FALSE(LayoutUtils::IsMasterItemFlagSet(kept));
+    ASSERT_EQ(UndoManager::Redo(fDB), kSuccess);
+    SaveAndReopen("flag.doc");
+    EXPECT_TRUE(LayoutUtils::IsMasterItemFlagSet(Ref(kept.GetUID())));
+    EXPECT_FALSE(LayoutUtils::IsMasterItemFlagSet(Ref(free.GetUID())));
+}
+
 TEST_F(LayoutMasters, OverridesFollowDeletionsAndNewMastersAndRefuseBadInput) {
     const UIDRef a = LayoutUtils::FindMasterSpread(fDB, PMString("A"));
     const UIDRef m1 = LayoutUtils::CreateFrame(a, PMRect(10, 10, 20, 20));

@@ -7,6 +7,8 @@
 #include "CommandFile.h"
 #include "ICommand.h"
 #include "IDocument.h"
+#include "ITextCmdData.h"
+#include "IWorkspacePrefs.h"
 #include "WorkspaceUtils.h"
 #include "host/testplugin/TestPlugInInterfaces.h"
 
@@ -272,6 +274,41 @@ TEST_F(WorkspaceTest, WorkspaceContentsAndPreferencesSurviveSaveAndReopen) {
     EXPECT_FALSE(db->IsModified());
     EXPECT_EQ(InSequence([&] { EXPECT_TRUE(prefs->SetDefaultTextSize(14)); }), kSuccess);
     EXPECT_TRUE(db->IsModified());
+}
+
+// The document's text setting: on in a new document, changed only by its command (one undo step),
+// saved with the document; the command fails where there is no document workspace.
+TEST_F(WorkspaceTest, TextSettingIsSetByItsCommandUndoneAndSaved) {
+    IDataBase* db = NewDocument("Setting");
+    auto isOn = [](IDataBase* in) {
+        InterfacePtr<IWorkspaceTextSetting> setting(WorkspaceUtils::GetDocWorkspace(in), UseDefaultIID());
+        EXPECT_TRUE(setting);
+        return setting && setting->IsOn();
+    };
+    auto set = [](IDataBase* in, bool on) {
+        InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(kSetTextSettingCmdBoss));
+        InterfacePtr<IBoolData> data(cmd, UseDefaultIID());
+        if (!cmd || !data) return kFailure;
+        data->Set(on);
+        cmd->SetTargetDataBase(in);
+        return CmdUtils::ProcessCommand(cmd);
+    };
+    EXPECT_TRUE(isOn(db));
+    ASSERT_EQ(set(db, false), kSuccess);
+    EXPECT_FALSE(isOn(db));
+    ASSERT_EQ(UndoManager::Undo(db), kSuccess);
+    EXPECT_TRUE(isOn(db));
+    ASSERT_EQ(UndoManager::Redo(db), kSuccess);
+    EXPECT_FALSE(isOn(db));
+    EXPECT_EQ(set(nullptr, true), kFailure);
+
+    IDocument* doc = DocumentManager::GetFrontDocument();
+    ASSERT_EQ(DocumentManager::SaveAsDocument(doc, Path("setting.pmd")), kSuccess);
+    RestartSession();
+    ErrorCode err = kFailure;
+    IDocument* reopened = DocumentManager::OpenDocument(Path("setting.pmd"), &err);
+    ASSERT_EQ(err, kSuccess);
+    EXPECT_FALSE(isOn(reopened->GetDocDataBase()));
 }
 
 TEST_F(WorkspaceTest, NewDocumentsStartFromTheSessionPreferences) {

@@ -157,8 +157,8 @@ private:
     bool fKeepRules = false;
     std::map<std::pair<IDataBase*, uint32>, std::vector<uint8>> fFrameRules;
     std::map<std::pair<const void*, int32>, std::vector<uint8>> fPageRules;
-    std::map<std::pair<IDataBase*, uint32>, std::vector<int16>> fFrameCodes;
     std::map<std::pair<const void*, int32>, std::vector<int16>> fPageCodes;
+    std::map<std::pair<IDataBase*, uint32>, std::vector<int16>> fFrameCodes;
     std::vector<std::pair<int16, std::string>> fFrameRuleActions;
     bool fFrameRuleAnswers = false;
     std::vector<std::pair<int16, std::string>> fLinkRuleActions;
@@ -394,25 +394,16 @@ private:
         const auto page = RecordBytes::Get<int32>(args, RulesArgs::kPageNumber);
         const std::size_t size = RuleRecord::kSize;
         switch (opcode) {
-            case kRulesGetFrameRuleRecordOp: {
-                const std::vector<uint8> kept = control->FrameRuleRecord(db, uid);
-                if (kept.size() != size || !record) {
-                    answer = 1;
-                    return;
-                }
-                std::memcpy(record, kept.data(), size);
-                WriteRuleCodes(extra, control->FrameRuleCodes(db, uid));
-                answer = 0;
-                return;
-            }
+            case kRulesGetFrameRuleRecordOp:
             case kRulesGetPageRuleRecordOp: {
-                const std::vector<uint8> kept = control->PageRuleRecord(document, page);
+                const bool frame = opcode == kRulesGetFrameRuleRecordOp;
+                const std::vector<uint8> kept = frame ? control->FrameRuleRecord(db, uid) : control->PageRuleRecord(document, page);
                 if (kept.size() != size || !record) {
                     answer = 1;
                     return;
                 }
                 std::memcpy(record, kept.data(), size);
-                WriteRuleCodes(extra, control->PageRuleCodes(document, page));
+                WriteRuleCodes(extra, frame ? control->FrameRuleCodes(db, uid) : control->PageRuleCodes(document, page));
                 answer = 0;
                 return;
             }
