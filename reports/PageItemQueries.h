@@ -2,6 +2,7 @@
 // engine ask, each answered on its own from the host's document; none keeps state.
 #pragma once
 
+#include "ILayoutView.h"
 #include "ITextModel.h"
 #include "PMString.h"
 #include "PMTypes.h"
@@ -41,3 +42,28 @@
 // empty while the preferences do not honour control boxes.
 [[nodiscard]] int32 FindItemsWithControlBoxKind(const UIDList* items, int32 kind, int32 firstPage, int32 lastPage,
                                                 UIDList* found);
+
+// The name of the character style in effect at `position` of the story (empty when the story has
+// no character runs there or the run's style is no style). *runLength (when given) becomes the
+// number of characters from `position` to the end of that run; it is left alone when there is no
+// run.
+PMString GetCharStyleNameAt(ITextModel* story, int32 position, int32* runLength);
+
+// The text attributes in effect at `position`: each value from the character's own settings, else
+// its character style, else its paragraph's own settings, else its paragraph style (alignment:
+// paragraph settings, then paragraph style). Each output may be null; one whose value nothing
+// sets is left as it was. *postScriptName, when given, gets the PostScript name of the face that
+// serves the family in the style appended (nothing when the family is not one of the document's).
+struct TextAttributesAt {
+    PMString* fontFamily = nullptr;
+    PMString* fontStyle = nullptr;
+    PMString* colorSwatch = nullptr;
+    PMReal* pointSize = nullptr;
+    int32* alignment = nullptr;  // a TextAlignment
+    PMString* postScriptName = nullptr;
+};
+void GetTextAttributesAt(ITextModel* story, int32 position, const TextAttributesAt& out);
+
+// The UID of the page that the context's layout view shows as current; kInvalidUID without a
+// context or a document.
+UID GetCurrentPageUID(IActiveContext* context);
