@@ -39,5 +39,6 @@ std::vector<UIDRef> CollectControlBoxes(IDataBase* db);
 
 // The control boxes of the whole document (master pages and pasteboard included, hidden layers
 // left out) into *items, replacing what it held; *items is not touched while the preferences do
-// not honour control boxes. -1 without a list; otherwise 0.
+// not honour control boxes. -1 without a list; the walk's non-zero answer when the document could
+// not be walked whole (*items untouched then); otherwise 0.
 [[nodiscard]] int32 CollectNameBoxItems(IDocument* document, UIDList* items);
