@@ -25,6 +25,7 @@
 #include "TagTestSupport.h"
 #include "TestHelpers.h"
 #include "TextCallbacks.h"
+#include "TextComposer.h"
 #include "TextUtils.h"
 
 #include <cstring>
@@ -304,6 +305,27 @@ TEST_F(PageItemQueriesTest, LinksAreFoundAnywhereInsideAnItem) {
          [&] {
              const UIDRef frame = Frame();
              EXPECT_TRUE(LayoutUtils::PlaceGraphic(frame, PMString(plot.c_str())).IsValid());
+             return frame;
+         },
+         1},
+        {"second frame of a thread whose first frame is linked",
+         [&] {
+             UIDRef story;
+             const UIDRef first = TextFrame("threaded", &story);
+             const dbLinkRec link = tag_testing::MakeLink("1", "Name");
+             EXPECT_EQ(WriteFrameLinkRecord(first, &link, 0), 0);
+             UIDRef other;
+             const UIDRef second = TextFrame("", &other);
+             EXPECT_EQ(TextUtils::ThreadFrames(first, second), kSuccess);
+             return second;
+         },
+         1},
+        {"tagged text on a path",
+         [&] {
+             const UIDRef frame = Frame();
+             const UIDRef story = TextComposer::CreatePathText(frame, WideString("on a path"));
+             EXPECT_TRUE(story.IsValid());
+             TagText(story, 0, 2);
              return frame;
          },
          1},
