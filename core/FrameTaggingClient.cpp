@@ -7,9 +7,9 @@
 
 using RecordBytes::Set;
 
-// Staged: the frame-tagging requests that the field data helpers and the data-frame queries need
-// (the values of a data frame, the data-frame test); the client's other requests (tagging and
-// editing a data frame) come with the frame-tagging commands.
+// Staged: the one frame-tagging request the field data helpers need; the client's other requests
+// (tagging and editing a data frame) come with the frame-tagging commands. The data-frame test
+// below is the item queries' own.
 int16 BrevoltReadDataFrameValues(const UIDRef& item, int16 kind, void** block, int32* length) {
     if (block) *block = nullptr;
     if (length) *length = 0;
