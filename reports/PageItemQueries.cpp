@@ -153,7 +153,8 @@ bool IsKeywordLinkName(const PMString& name) {
 
 int32 FindItemsWithControlBoxKind(const UIDList* items, int32 kind, int32 firstPage, int32 lastPage, UIDList* found) {
     if (!items || !found) return -1;
-    found->Clear();
+    // The answer names items of the list's document, whatever document the out list held before.
+    *found = UIDList(items->GetDataBase());
     if (MainPrefs.Get(kPrefHonourControlBoxes) == 0) return 0;
     for (int32 i = 0; i < items->Length(); ++i) {
         const UIDRef item = items->GetRef(i);

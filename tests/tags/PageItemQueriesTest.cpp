@@ -180,7 +180,8 @@ TEST_F(PageItemQueriesTest, ControlBoxesOfAKindAmongTheItemsOnThePages) {
     ASSERT_EQ(MakeControlBox(otherKind, kControlBoxFileName), 0);
     const UIDList items = List({plain, second, otherKind, first});
 
-    UIDList found(first);  // cleared first
+    UIDList found;  // of no document and not empty: the answer replaces it with items of the list's
+    found.Append(UID(999));
     MainPrefs.Set(kPrefHonourControlBoxes, uint8(0));
     EXPECT_EQ(FindItemsWithControlBoxKind(&items, kControlBoxCopies, 0, 1, &found), 0);
     EXPECT_TRUE(found.IsEmpty());
