@@ -2,10 +2,18 @@
 #include "PageItemQueries.h"
 
 #include "FrameTagData.h"
+#include "IDataBase.h"
+#include "IFontFamily.h"
+#include "IStyleTable.h"
+#include "ITextAttributes.h"
 #include "ITextStrands.h"
+#include "MainPrefsBlock.h"
 #include "MemoryShims.h"
+#include "PageItemInfo.h"
 #include "TagBlocks.h"
 #include "TextIDs.h"
+#include "TextUtils.h"
+#include "WorkspaceUtils.h"
 
 #include <cstring>
 
@@ -93,6 +101,36 @@ int16 FindLineBoundsAt(const ITextModel* story, int32 position, int32* lineStart
     return 0;
 }
 
+namespace {
+
+// Whether the item's merge-mode tag data holds a record under `key`.
+bool HasMergeModeRecord(const UIDRef& item, uint32 key) {
+    if (!item.IsValid()) return false;
+    InterfacePtr<ITGPXFrameTagData> tagData(item, FrameTagDataIID(kFrameTagMergeMode));
+    return tagData && FindTagRecord(tagData->GetBlock(), key, nullptr, nullptr);
+}
+
+// The keywords of the links the merge engine fills itself, in the order they are compared.
+constexpr const char* kKeywordLinkKeys[] = {
+    "0x1B9D00kTGPXKeywordLinksDateKeywordStringKey",
+    "0x1B9D00kTGPXKeywordLinksDateLongKeywordStringKey",
+    "0x1B9D00kTGPXKeywordLinksTimeKeywordStringKey",
+    "0x1B9D00kTGPXKeywordLinksCurDocNameKeywordStringKey",
+    "0x1B9D00kTGPXKeywordLinksPageNumKeywordStringKey",
+    "0x1B9D00kTGPXKeywordLinksPageNameKeywordStringKey",
+    "0x1B9D00kTGPXKeywordLinksRecordNumKeywordStringKey",
+    "0x1B9D00kTGPXKeywordLinksConsecutiveNumberKeywordStringKey",
+    "0x1B9D00kTGPXKeywordLinksPageSetPageNumberKeywordStringKey",
+    "0x1B9D00kTGPXKeywordLinksPageSetPageCountKeywordStringKey",
+    "0x1B9D00kTGPXKeywordLinksJobCountKeywordStringKey",
+    "0x1B9D00kTGPXKeywordLinksDayKeywordStringKey",
+    "0x1B9D00kTGPXKeywordLinksMonthKeywordStringKey",
+    "0x1B9D00kTGPXKeywordLinksMonthNameKeywordStringKey",
+    "0x1B9D00kTGPXKeywordLinksTimeStartKeywordStringKey",
+};
+
+}  // namespace
+
 bool GetControlBoxKind(const UIDRef& item, int32* kind) {
     if (!item.IsValid()) return false;
     InterfacePtr<ITGPXFrameTagData> tagData(item, FrameTagDataIID(kFrameTagMergeMode));
@@ -105,4 +143,142 @@ bool GetControlBoxKind(const UIDRef& item, int32* kind) {
     if (kind && data && holdsKind) std::memcpy(kind, data, sizeof(int32));
     if (data) FreeMemoryBlock(data);
     return holdsKind;
+}
+
+bool IsMarkedAsVariable(const UIDRef& item) { return HasMergeModeRecord(item, kVariableMarkTagKey); }
+
+bool IsKeywordLinkName(const PMString& name) {
+    for (const char* key : kKeywordLinkKeys)
+        if (name == PMString(key, PMString::kTranslateDuringCall)) return true;
+    return false;
+}
+
+int32 FindItemsWithControlBoxKind(const UIDList* items, int32 kind, int32 firstPage, int32 lastPage, UIDList* found) {
+    if (!items || !found) return -1;
+    // The answer names items of the list's document, whatever document the out list held before.
+    *found = UIDList(items->GetDataBase());
+    if (MainPrefs.Get(kPrefHonourControlBoxes) == 0) return 0;
+    for (int32 i = 0; i < items->Length(); ++i) {
+        const UIDRef item = items->GetRef(i);
+        // An item whose class cannot be read is gone from its document: nothing to ask it.
+        if (!item.IsValid() || !ExistsInDB(item)) continue;
+        int32 itemKind = 0;
+        if (!GetControlBoxKind(item, &itemKind) || itemKind != kind) continue;
+        const int32 page = PageIndexOfItem(item);
+        if (page >= firstPage && page <= lastPage) found->Append(item.GetUID());
+    }
+    return 0;
+}
+
+namespace {
+
+InterfacePtr<IAttributeStrand> QueryAttributeStrand(ITextModel* story, ClassID strand) {
+    return InterfacePtr<IAttributeStrand>(static_cast<IAttributeStrand*>(story->QueryStrand(strand, IID_IATTRIBUTESTRAND)));
+}
+
+// The style of the run of `strand` at `index`; kInvalidUID without the strand.
+UID StyleAt(ITextModel* story, ClassID strand, int32 index) {
+    const InterfacePtr<IAttributeStrand> runs = QueryAttributeStrand(story, strand);
+    return runs ? runs->GetStyleUID(index) : kInvalidUID;
+}
+
+}  // namespace
+
+PMString GetCharStyleNameAt(ITextModel* story, int32 position, int32* runLength) {
+    if (!story) return PMString();
+    const InterfacePtr<IAttributeStrand> runs = QueryAttributeStrand(story, kCharAttrStrandBoss);
+    if (!runs) return PMString();
+    int32 start = 0, length = 0;
+    if (runs->GetRunAt(position, &start, &length) < 0) return PMString();
+    if (runLength) *runLength = start + length - position;
+    const UID style = runs->GetStyleUID(position);
+    if (!style.IsValid()) return PMString();
+    InterfacePtr<IStyleInfo> info(UIDRef(::GetUIDRef(story).GetDataBase(), style), UseDefaultIID());
+    return info ? info->GetName() : PMString();
+}
+
+void GetTextAttributesAt(ITextModel* story, int32 position, const TextAttributesAt& out) {
+    if (!story) return;
+    const UIDRef ref = ::GetUIDRef(story);
+    IDataBase* db = ref.GetDataBase();
+    AttributeBossList own, paragraph;
+    if (TextAttrUtils::GetRunAt(ref, position, nullptr, nullptr, &own) < 0) return;  // outside the text
+    (void)TextAttrUtils::GetRunAt(ref, position, nullptr, nullptr, &paragraph, kParaAttrStrandBoss);
+    const StyleAttributes charStyle =
+        WorkspaceUtils::GetEffectiveAttributes(db, StyleAt(story, kCharAttrStrandBoss, position));
+    UID paraStyleUID = StyleAt(story, kParaAttrStrandBoss, position);
+    if (!paraStyleUID.IsValid()) paraStyleUID = WorkspaceUtils::GetRootStyle(db, StyleKind::kParagraph);
+    const StyleAttributes paraStyle = WorkspaceUtils::GetEffectiveAttributes(db, paraStyleUID);
+    // The value of the first level that sets it: own settings, character style, paragraph
+    // settings, paragraph style.
+    const auto Pick = [&](auto fromList, auto fromStyle, auto* value) {
+        if (fromList(own, value) || fromStyle(charStyle, value) || fromList(paragraph, value) ||
+            fromStyle(paraStyle, value))
+            return true;
+        return false;
+    };
+
+    PMString family;
+    const bool hasFamily = Pick(
+        [&](const AttributeBossList& list, PMString* v) { return TextAttrUtils::GetFontFamilyName(list, db, v); },
+        [](const StyleAttributes& style, PMString* v) {
+            if (style.fontFamily.IsEmpty()) return false;
+            *v = style.fontFamily;
+            return true;
+        },
+        &family);
+    PMString faceStyle;
+    const bool hasStyle = Pick(
+        [](const AttributeBossList& list, PMString* v) {
+            return TextAttrUtils::GetString(list, kTextAttrFontStyleBoss, v);
+        },
+        [](const StyleAttributes& style, PMString* v) {
+            if (style.fontStyle.IsEmpty()) return false;
+            *v = style.fontStyle;
+            return true;
+        },
+        &faceStyle);
+    if (hasFamily && out.fontFamily) *out.fontFamily = family;
+    if (hasStyle && out.fontStyle) *out.fontStyle = faceStyle;
+    if (hasFamily && out.postScriptName) {
+        InterfacePtr<IFontFamily> fontFamily(UIDRef(db, TextAttrUtils::FindFontFamily(db, family)), UseDefaultIID());
+        if (fontFamily) out.postScriptName->Append(fontFamily->GetFaceName(faceStyle));
+    }
+
+    PMReal size = 0;
+    if (out.pointSize &&
+        Pick([](const AttributeBossList& list,
+                PMReal* v) { return TextAttrUtils::GetReal(list, kTextAttrPointSizeBoss, v) && *v > 0; },
+             [](const StyleAttributes& style, PMReal* v) {
+                 if (style.pointSize <= 0) return false;
+                 *v = style.pointSize;
+                 return true;
+             },
+             &size))
+        *out.pointSize = size;
+
+    UID swatch;
+    if (out.colorSwatch &&
+        Pick([](const AttributeBossList& list,
+                UID* v) { return TextAttrUtils::GetUID(list, kTextAttrFillColorBoss, v) && v->IsValid(); },
+             [](const StyleAttributes& style, UID* v) {
+                 if (!style.fillColor.IsValid()) return false;
+                 *v = style.fillColor;
+                 return true;
+             },
+             &swatch))
+        *out.colorSwatch = WorkspaceUtils::GetSwatchName(db, swatch);
+
+    int32 alignment = 0;
+    if (!out.alignment) return;
+    if (TextAttrUtils::GetInt32(paragraph, kTextAttrAlignmentBoss, &alignment))
+        *out.alignment = alignment;
+    else if (paraStyle.alignment != ParagraphAlignment::kUnset)
+        *out.alignment = static_cast<int32>(paraStyle.alignment);
+}
+
+UID GetCurrentPageUID(IActiveContext* context) {
+    if (!context || !context->GetContextDocument()) return kInvalidUID;
+    InterfacePtr<ILayoutControlData> layout(context->GetContextView(), UseDefaultIID());
+    return layout ? layout->GetPage() : kInvalidUID;
 }

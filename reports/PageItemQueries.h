@@ -2,7 +2,9 @@
 // engine ask, each answered on its own from the host's document; none keeps state.
 #pragma once
 
+#include "ILayoutView.h"
 #include "ITextModel.h"
+#include "PMString.h"
 #include "PMTypes.h"
 #include "UIDRef.h"
 
@@ -22,3 +24,46 @@
 // byte order) then in *kind when asked for. False, *kind untouched, for an item without the
 // record or with one under four bytes, which holds no kind.
 [[nodiscard]] bool GetControlBoxKind(const UIDRef& item, int32* kind);
+
+// Whether the page item is marked as a variable item: its merge-mode tag data holds the record
+// "zazH". False for an invalid reference or an item without tag data.
+[[nodiscard]] bool IsMarkedAsVariable(const UIDRef& item);
+
+// Whether `name` is, letter for letter and case included, one of the keywords of the keyword links
+// the merge engine fills itself (date, long date, time, document name, page number, page name,
+// record number, consecutive number, page number and page count of the page set, job count, day,
+// month, month name, start time), each as translated now. The other keywords (year, sheet
+// counters, barcodes ...) do not count.
+[[nodiscard]] bool IsKeywordLinkName(const PMString& name);
+
+// Fills *found with the items of *items that are control boxes of `kind` and lie on a document
+// page whose index is from firstPage to lastPage (0-based, both included), in list order. *found
+// is cleared first. -1 when either list is missing (nothing changed); otherwise 0, *found left
+// empty while the preferences do not honour control boxes.
+[[nodiscard]] int32 FindItemsWithControlBoxKind(const UIDList* items, int32 kind, int32 firstPage, int32 lastPage,
+                                                UIDList* found);
+
+// The name of the character style in effect at `position` of the story (empty when the story has
+// no character runs there or the run's style is no style). *runLength (when given) becomes the
+// number of characters from `position` to the end of that run; it is left alone when there is no
+// run.
+PMString GetCharStyleNameAt(ITextModel* story, int32 position, int32* runLength);
+
+// The text attributes in effect at `position`: each value from the character's own settings, else
+// its character style, else its paragraph's own settings, else its paragraph style (alignment:
+// paragraph settings, then paragraph style). Each output may be null; one whose value nothing
+// sets is left as it was. *postScriptName, when given, gets the PostScript name of the face that
+// serves the family in the style appended (nothing when the family is not one of the document's).
+struct TextAttributesAt {
+    PMString* fontFamily = nullptr;
+    PMString* fontStyle = nullptr;
+    PMString* colorSwatch = nullptr;
+    PMReal* pointSize = nullptr;
+    int32* alignment = nullptr;  // a TextAlignment
+    PMString* postScriptName = nullptr;
+};
+void GetTextAttributesAt(ITextModel* story, int32 position, const TextAttributesAt& out);
+
+// The UID of the page that the context's layout view shows as current; kInvalidUID without a
+// context or a document.
+UID GetCurrentPageUID(IActiveContext* context);

@@ -8,11 +8,14 @@
 #include "DocumentLayout.h"
 #include "DocumentUtilities.h"
 #include "FontManager.h"
+#include "ILayoutView.h"
+#include "IStyleTable.h"
 #include "ITextModel.h"
 #include "PageItemInfo.h"
 #include "PageItemQueries.h"
 #include "TextComposer.h"
 #include "TextUtils.h"
+#include "WorkspaceUtils.h"
 
 namespace {
 
@@ -289,6 +292,80 @@ TEST_F(DocumentLayoutTest, TheTextFrameOfAnItemAndWhetherItsLinesAreOutOfDate) {
     EXPECT_EQ(RecomposeDocumentOfItem(graphic, 1), 0);
     EXPECT_EQ(TextComposer::GetCompositionCount(story), composed + 1);
     EXPECT_EQ(RecomposeDocumentOfItem(UIDRef(), 1), 0);
+}
+
+// The attributes in effect at a position come from the character's own settings, its character
+// style, its paragraph's settings and its paragraph style, in that order; an output nothing sets
+// is left as it was. The character style's name comes with the rest of its run.
+TEST_F(DocumentLayoutTest, TextAttributesInEffectAtAPosition) {
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("abcdef"));
+    StyleAttributes body;
+    body.fontFamily = PMString("Helvetica");
+    body.pointSize = 10;
+    body.alignment = ParagraphAlignment::kCenter;
+    const UID bodyStyle = WorkspaceUtils::CreateStyle(fDB, StyleKind::kParagraph, PMString("Body"), kInvalidUID, body);
+    StyleAttributes emph;
+    emph.fontStyle = PMString("Bold");
+    emph.pointSize = 14;
+    const UID emphStyle = WorkspaceUtils::CreateStyle(fDB, StyleKind::kCharacter, PMString("Emph"), kInvalidUID, emph);
+    ASSERT_TRUE(bodyStyle.IsValid() && emphStyle.IsValid());
+    ASSERT_EQ(TextUtils::ApplyParaStyle(story, 0, 6, bodyStyle), kSuccess);
+    ASSERT_EQ(TextUtils::ApplyCharStyle(story, 0, 3, emphStyle), kSuccess);
+    AttributeBossList own;
+    ASSERT_TRUE(TextAttrUtils::AddReal(own, kTextAttrPointSizeBoss, 30));
+    ASSERT_TRUE(TextAttrUtils::AddFontFamily(own, fDB, PMString("Times")));
+    ASSERT_EQ(TextAttrUtils::ApplyAttributes(story, 1, 1, own), kSuccess);
+    const StyleAttributes bodyInEffect = WorkspaceUtils::GetEffectiveAttributes(fDB, bodyStyle);
+    const PMString bodyFace = bodyInEffect.fontStyle;
+    ASSERT_TRUE(bodyInEffect.fillColor.IsValid()) << "a paragraph style sets every value";
+    const std::string bodySwatch = WorkspaceUtils::GetSwatchName(fDB, bodyInEffect.fillColor).GetUTF8String();
+    InterfacePtr<ITextModel> text(story, UseDefaultIID());
+
+    struct Case {
+        int32 position;
+        std::string family, style;
+        double size;
+        std::string postScript;
+    };
+    const Case cases[] = {
+        {1, "Times", "Bold", 30, "ps:" + FontManager::GetPostScriptName(PMString("Times"), PMString("Bold"))},
+        {2, "Helvetica", "Bold", 14, "ps:"},  // no family object of the document: no face name
+        {4, "Helvetica", bodyFace.GetUTF8String(), 10, "ps:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        PMString family("-"), style("-"), swatch("unset"), postScript("ps:");
+        PMReal size = -1;
+        int32 alignment = -7;
+        GetTextAttributesAt(text, c.position, {&family, &style, &swatch, &size, &alignment, &postScript});
+        EXPECT_EQ(family.GetUTF8String(), c.family);
+        EXPECT_EQ(style.GetUTF8String(), c.style);
+        EXPECT_EQ(size, c.size);
+        EXPECT_EQ(alignment, static_cast<int32>(ParagraphAlignment::kCenter));
+        EXPECT_EQ(postScript.GetUTF8String(), c.postScript);
+        EXPECT_EQ(swatch.GetUTF8String(), bodySwatch);
+    }
+    PMString untouched("keep");
+    GetTextAttributesAt(text, 99, {&untouched, nullptr, nullptr, nullptr, nullptr, nullptr});
+    EXPECT_EQ(untouched.GetUTF8String(), "keep") << "outside the text";
+
+    int32 runLength = -1;
+    EXPECT_EQ(GetCharStyleNameAt(text, 2, &runLength).GetUTF8String(), "Emph");
+    EXPECT_EQ(runLength, 1);
+    runLength = -1;
+    EXPECT_EQ(GetCharStyleNameAt(text, 99, &runLength).GetUTF8String(), "");
+    EXPECT_EQ(runLength, -1);
+}
+
+// The current page is the one the front view shows.
+TEST_F(DocumentLayoutTest, TheCurrentPageIsTheOneTheViewShows) {
+    ASSERT_TRUE(LayoutUtils::AddSpread(fDB, 1).IsValid());
+    EXPECT_EQ(GetCurrentPageUID(GetActiveContext()), Page(0).GetUID());
+    InterfacePtr<ILayoutControlData> view(LayoutViews::GetFrontView(), UseDefaultIID());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->SetPage(Page(1).GetUID()));
+    EXPECT_EQ(GetCurrentPageUID(GetActiveContext()), Page(1).GetUID());
+    EXPECT_EQ(GetCurrentPageUID(nullptr), kInvalidUID);
 }
 
 TEST_F(DocumentLayoutTest, TheDefaultFontGoesOnARangeInOneStep) {
