@@ -118,7 +118,7 @@ TEST_F(PageItemQueriesTest, MarksAreTheRecordsOfTheItemsTagData) {
     EXPECT_FALSE(GetControlBoxKind(variable, nullptr));
     ASSERT_TRUE(SetItemDataBlock(variable, kItemDataPageItem, kControlBoxTagKey, AllocateClearedMemoryBlock(3), 3,
                                  kProductModeMerge));
-    EXPECT_TRUE(GetControlBoxKind(variable, &kind));
+    EXPECT_FALSE(GetControlBoxKind(variable, &kind)) << "three bytes mark nothing";
     EXPECT_EQ(kind, 77) << "three bytes hold no kind";
 }
 
