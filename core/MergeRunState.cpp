@@ -154,6 +154,12 @@ void GetRunOverflowWarningFlag(int16* flag) { Put(flag, Run().overflowWarningFla
 
 int32 GetPassRepeatCount() { return Run().passRepeatCount; }
 int32 GetPageRuleCount() { return Run().pageRuleCount; }
+void SetPassRepeatCount(int32 count) { gMergeRun.passRepeatCount = count; }
+int32 GetTextFrameParamCount() { return Run().textFrameParams; }
+int32 GetLayerRulePageCount() { return Run().layerRulePages; }
+void CountReportPass() { ++gMergeRun.reportPasses; }
+int32 GetReportPassCount() { return Run().reportPasses; }
+bool IsPreviewRun() { return Run().preview != 0; }
 
 void GetMissingFontCount(int32* count) { Put(count, static_cast<int32>(Run().missingFonts.size())); }
 

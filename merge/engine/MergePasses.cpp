@@ -1,0 +1,215 @@
+// The merge-mode passes, the proof passes and the document utilities; see MergePasses.h.
+#include "MergePasses.h"
+
+#include "ActionFrames.h"
+#include "AssetCollection.h"
+#include "DocumentUtilities.h"
+#include "DocumentWalk.h"
+#include "EngineState.h"
+#include "FrameCallbacks.h"
+#include "IDataBase.h"
+#include "IDocument.h"
+#include "MainPrefsBlock.h"
+#include "MergeLaunch.h"
+#include "MergePassCallbacks.h"
+#include "MergeRunState.h"
+#include "PullFrameCallback.h"
+#include "PullStoryCallback.h"
+#include "RunFlags.h"
+#include "TextCallbacks.h"
+
+namespace {
+
+constexpr const char* kFramesProgressKey = "0x1B9B00kTGPXProcessingDocumentFramesMessageStringKey";
+constexpr const char* kTextProgressKey = "0x1B9B00kTGPXProcessingDocumentTextMessageStringKey";
+constexpr int16 kPassOrderFramesOnly = 2;
+constexpr int32 kFindNamedObjectRefused = 1;
+// The text pass walks twice when the survey found text-pass parameters: the counter the story
+// walker reads is 2 in the first walk and 1 in the second.
+constexpr int32 kTwoTextWalks = 2;
+
+UIDRef DocumentRef(IDocument* document) {
+    IDataBase* db = document->GetDocDataBase();
+    return UIDRef(db, db ? db->GetRootUID() : kInvalidUID);
+}
+
+// What a merge-mode pass counts before its walk: the frames, and the text for the text pass.
+struct PassCount {
+    int16 show = 0;
+    int32 frames = 0;
+    int32 text = 0;
+};
+
+[[nodiscard]] int32 CountForMergePass(IDocument* document, const PassWalkOptions& options, int16 countFlag,
+                                      PassCount* count) {
+    if (!countFlag || !CountsBeforePasses() || IsCollectingAssets()) return 0;
+    count->show = 1;
+    return CountPassItems(document, options, &count->frames, &count->text);
+}
+
+PassWalkOptions MergeModeWalk() {
+    PassWalkOptions options = MergePassWalkOptions(MergePassScope());
+    options.includeHiddenLayers = GetLayerRulePageCount() > 0 && IsCollectingAssets() ? 1 : 0;
+    return options;
+}
+
+// A walker that is not ready ends the pass: the abort flag is set and its status answered.
+int32 NotReady(int32 walkerStatus, int16* abortFlag) {
+    *abortFlag = 1;
+    return walkerStatus;
+}
+
+}  // namespace
+
+PassWalkOptions MergePassWalkOptions(int32 scope) {
+    PassWalkOptions options;
+    options.firstPage = gEngineState.MergeFirstPage;
+    options.lastPage = gEngineState.MergeLastPage;
+    options.scope = scope;
+    options.skipHiddenLayers = MainPrefs.Get(kPrefWalkerOption19698) != 0 ? 1 : 0;
+    options.skipPasteboardItems = MainPrefs.Get(kPrefMergeWalkerOption) != 0 ? 1 : 0;
+    return options;
+}
+
+bool CountsBeforePasses() { return MainPrefs.Get(kPrefShowProgress) != 0; }
+
+int32 CountPassItems(IDocument* document, const PassWalkOptions& options, int32* frameCount, int32* textCount) {
+    return WalkDocumentWithCallbacks(document, nullptr, nullptr, options.firstPage, options.lastPage, options.scope,
+                                     options.skipHiddenLayers, options.skipPasteboardItems, frameCount, textCount,
+                                     nullptr, options.includeHiddenLayers);
+}
+
+int32 WalkPass(IDocument* document, const PassWalkOptions& options, IFrameCallback* frames, IStoryCallback* stories,
+               int16* abortFlag) {
+    const int32 walked =
+        WalkDocumentWithCallbacks(document, frames, stories, options.firstPage, options.lastPage, options.scope,
+                                  options.skipHiddenLayers, options.skipPasteboardItems, nullptr, nullptr, abortFlag,
+                                  options.includeHiddenLayers);
+    if (walked != 0 && gEngineState.RunStatus == 0) gEngineState.RunStatus = static_cast<int16>(walked);
+    return walked;
+}
+
+int32 MergePassScope() {
+    int32 recordSets = 0;
+    GetRecordSetCount(&recordSets);
+    if (recordSets >= 2) return kWalkDocumentPages;
+    const uint32 mode = MainPrefs.Get(kPrefMergeRunKind);
+    if (mode >= uint32(kMergeResultProofLinks) && mode <= uint32(kMergeResultPreflightReport)) return kWalkAllPages;
+    return kWalkDocumentAndUsedMasters;
+}
+
+int32 RunMergeFramesPass(IDocument* document, int16* outcome, unsigned char* outcomeText, int16 countFlag,
+                         int16* abortFlag) {
+    if (!document) return 0;
+    const PassWalkOptions options = MergeModeWalk();
+    PassCount count;
+    if (const int32 counted = CountForMergePass(document, options, countFlag, &count)) return counted;
+    // The walker finds the run's definition and its open data source itself.
+    TGPXPullFrameCallback walker(count.show, count.frames, PMString(kFramesProgressKey),
+                                 TGPXFrameCallback::kPassOtherFrames, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
+                                 nullptr, 0);
+    walker.GetSourceInfo(outcome, outcomeText);
+    if (walker.GetStatus() != 0) return NotReady(walker.GetStatus(), abortFlag);
+    return WalkPass(document, options, &walker, nullptr, abortFlag);
+}
+
+int32 RunMergeTextPass(IDocument* document, int16* outcome, unsigned char* outcomeText, int16 countFlag,
+                       int16* abortFlag) {
+    if (!document) return 0;
+    const PassWalkOptions options = MergeModeWalk();
+    PassCount count;
+    if (const int32 counted = CountForMergePass(document, options, countFlag, &count)) return counted;
+    TGPXPullFrameCallback textFrames(count.show, count.frames, PMString(kFramesProgressKey),
+                                     TGPXFrameCallback::kPassTextFrames, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     0, nullptr, 0);
+    textFrames.GetSourceInfo(outcome, outcomeText);
+    if (textFrames.GetStatus() != 0) return NotReady(textFrames.GetStatus(), abortFlag);
+    TGPXPullStoryCallback stories(count.show, count.text, PMString(kTextProgressKey), nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, 0, nullptr, 0);
+    stories.GetSourceInfo(outcome, outcomeText);
+    if (stories.GetStatus() != 0) return NotReady(stories.GetStatus(), abortFlag);
+
+    const UIDRef documentRef = DocumentRef(document);
+    int32 repeats = GetTextFrameParamCount() > 0 ? kTwoTextWalks : 0;
+    int32 walked = 0;
+    do {
+        SetPassRepeatCount(repeats);
+        SetRecomposeFlag(0);
+        walked = WalkPass(document, options, &textFrames, &stories, abortFlag);
+        if (stories.GetStopFlag() & 1) *abortFlag = 1;
+        if (GetRecomposeFlag() != 0) {
+            (void)RecomposeDocument(documentRef, 1);  // always 0
+            SetRecomposeFlag(0);
+        }
+        if (walked == 0) walked = ApplyActionFrames(documentRef);
+        --repeats;
+    } while (repeats > 0 && walked == 0 && *abortFlag == 0);
+    SetPassRepeatCount(0);
+    return walked;
+}
+
+int32 RunFrameProofPass(IDocument* document, int16* abortFlag) {
+    if (!document) return 0;
+    const PassWalkOptions options = MergePassWalkOptions(kWalkAllPages);
+    PassCount count;
+    if (CountsBeforePasses()) {
+        count.show = 1;
+        if (const int32 counted = CountPassItems(document, options, &count.frames, nullptr)) return counted;
+    }
+    TGPXProofFrameCallback walker(count.show, count.frames, PMString(kFramesProgressKey),
+                                  TGPXFrameCallback::kPassOtherFrames);
+    if (walker.GetStatus() != 0) return NotReady(walker.GetStatus(), abortFlag);
+    return WalkPass(document, options, &walker, nullptr, abortFlag);
+}
+
+int32 RunTextProofPass(IDocument* document, int16* abortFlag) {
+    if (!document) return 0;
+    const PassWalkOptions options = MergePassWalkOptions(kWalkAllPages);
+    PassCount count;
+    if (CountsBeforePasses()) {
+        count.show = 1;
+        if (const int32 counted = CountPassItems(document, options, &count.frames, &count.text)) return counted;
+    }
+    TGPXProofFrameCallback textFrames(count.show, count.frames, PMString(kFramesProgressKey),
+                                      TGPXFrameCallback::kPassTextFrames);
+    if (textFrames.GetStatus() != 0) return NotReady(textFrames.GetStatus(), abortFlag);
+    TGPXProofStoryCallback stories(count.show, count.text, PMString(kTextProgressKey));
+    if (stories.GetStatus() != 0) return NotReady(stories.GetStatus(), abortFlag);
+    return WalkPass(document, options, &textFrames, &stories, abortFlag);
+}
+
+int32 OptimizeDocument(IDocument* document) {
+    if (!document || MainPrefs.Get(kPrefPassOrder) == kPassOrderFramesOnly) return 0;
+    const PassWalkOptions options = MergePassWalkOptions(kWalkAllPages);
+    PassCount count;
+    if (CountsBeforePasses()) {
+        count.show = 1;
+        if (const int32 counted = CountPassItems(document, options, &count.frames, &count.text)) return counted;
+    }
+    TGPXOptimizeTextFrameCallback textFrames(count.show, count.frames, PMString(kFramesProgressKey),
+                                             TGPXFrameCallback::kPassTextFrames);
+    TGPXOptimizeStoryCallback stories(count.show, count.text, PMString(kTextProgressKey));
+    if (textFrames.GetStatus() != 0) return textFrames.GetStatus();
+    if (stories.GetStatus() != 0) return stories.GetStatus();
+    int16 stop = 0;
+    const int32 walked = WalkPass(document, options, &textFrames, &stories, &stop);
+    (void)RecomposeDocument(DocumentRef(document), 1);  // always 0
+    return walked;
+}
+
+int32 FindNamedObject(IDocument* document, const unsigned char* name, int32 page, UIDRef* item) {
+    if (item) *item = kInvalidUIDRef;
+    if (!document || !name || name[0] == 0 || !item) return kFindNamedObjectRefused;
+    IDataBase* db = document->GetDocDataBase();
+    PassWalkOptions options;
+    options.firstPage = options.lastPage = page;
+    options.scope = kWalkDocumentAndUsedMasters;
+    options.skipHiddenLayers = options.skipPasteboardItems = 1;
+    UIDList found(db);
+    TGPXNamedObjectCallback walker(0, name, &found, PMString());
+    if (walker.GetStatus() != 0) return walker.GetStatus();
+    int16 stop = 0;
+    const int32 walked = WalkPass(document, options, &walker, nullptr, &stop);
+    if (!found.IsEmpty()) *item = found.GetRef(0);
+    return walked;
+}
