@@ -235,6 +235,30 @@ void GetResourceCheckCounts(int32* itemsChecked, int32* itemsWithLinks) {
     Put(itemsWithLinks, Run().itemsWithLinks);
 }
 
+// Staged: the missing-font list is the run record's until the resource lists of the engine exist.
+int32 ClearMissingFontList() {
+    gMergeRun.missingFonts.clear();
+    return 1;
+}
+
+// Staged: the link-problem list is the run record's until the resource lists of the engine exist.
+int32 ClearLinkProblemList() {
+    gMergeRun.linkProblems.clear();
+    return 1;
+}
+
+// Staged: the overset list is the run record's until the resource lists of the engine exist.
+int32 ClearOversetTextList() {
+    gMergeRun.oversetTexts.clear();
+    return 1;
+}
+
+// Staged: the check's two counts are the run record's until the resource lists of the engine exist.
+void ClearLinkCounts() {
+    gMergeRun.itemsChecked = 0;
+    gMergeRun.itemsWithLinks = 0;
+}
+
 // The pass offsets belong to the engine's run state (reset with it at start-up).
 int32 GetRecordSetRecordSum(int32 setIndex) { return RecordSetSum(setIndex, gEngineState.PagePassOffset); }
 int32 GetRecordSetRecordSumForFrames(int32 setIndex) { return RecordSetSum(setIndex, gEngineState.FramePassOffset); }

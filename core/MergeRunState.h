@@ -262,6 +262,13 @@ void GetSequencingMode(int32* mode);
 void GetRunDocumentRef(UIDRef* document);
 void GetResourceCheckCounts(int32* itemsChecked, int32* itemsWithLinks);
 
+// The requesters that read the resource check's lists clear them afterwards. Each list clearer
+// empties its list and answers 1; ClearLinkCounts sets both counts of the check to 0.
+int32 ClearMissingFontList();
+int32 ClearLinkProblemList();
+int32 ClearOversetTextList();
+void ClearLinkCounts();
+
 // Records of the record sets up to and including `setIndex` that the run does not skip, plus the
 // text-pass offset (the frame-pass offset for the frame form); the offset alone without a table
 // or for an index outside it.
