@@ -13,6 +13,8 @@
 #include "MergeLaunch.h"
 #include "MergePassCallbacks.h"
 #include "MergeRunState.h"
+#include "OversetReport.h"
+#include "OversetReportCallback.h"
 #include "PullFrameCallback.h"
 #include "PullStoryCallback.h"
 #include "RunFlags.h"
@@ -176,6 +178,21 @@ int32 RunTextProofPass(IDocument* document, int16* abortFlag) {
     TGPXProofStoryCallback stories(count.show, count.text, PMString(kTextProgressKey));
     if (stories.GetStatus() != 0) return NotReady(stories.GetStatus(), abortFlag);
     return WalkPass(document, options, &textFrames, &stories, abortFlag);
+}
+
+int32 RunOversetReportPass(IDocument* document, int16* abortFlag) {
+    if (!document) return 0;
+    ClearOversetReportEntries();
+    const PassWalkOptions options = MergePassWalkOptions(kWalkAllPages);
+    PassCount count;
+    if (CountsBeforePasses()) {
+        count.show = 1;
+        if (const int32 counted = CountPassItems(document, options, &count.frames, nullptr)) return counted;
+    }
+    TGPXOversetTxtRptFrameCallback walker(count.show, count.frames, PMString(kFramesProgressKey),
+                                          TGPXFrameCallback::kPassTextFrames);
+    if (walker.GetStatus() != 0) return NotReady(walker.GetStatus(), abortFlag);
+    return WalkPass(document, options, &walker, nullptr, abortFlag);
 }
 
 int32 OptimizeDocument(IDocument* document) {

@@ -73,6 +73,10 @@ int32 MergePassScope();
 [[nodiscard]] int32 RunFrameProofPass(IDocument* document, int16* abortFlag);
 [[nodiscard]] int32 RunTextProofPass(IDocument* document, int16* abortFlag);
 
+// The overset report: empties it, then lists every overset text frame over the page range, every
+// page (scope 2).
+[[nodiscard]] int32 RunOversetReportPass(IDocument* document, int16* abortFlag);
+
 // ---- Document utilities --------------------------------------------------------------------
 
 // Empties the linked text of the document's text frames and links over the page range (scope 2)

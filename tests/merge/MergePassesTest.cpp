@@ -1,8 +1,8 @@
 // The merge-mode passes and document utilities over documents as the host holds them, with a
 // record definition loaded as start-up loads it and its comma data file open: the scope of the
 // merge passes, the text pass that walks twice for text-pass parameters, the optimize pass that
-// the frames-only pass order switches off, named objects and their stored record, and the data
-// preview's navigation over the run's record range.
+// the frames-only pass order switches off, named objects and their stored record, the overset
+// report, and the data preview's navigation over the run's record range.
 #include "host/document/LayoutFixture.h"
 
 #include "CurrentDefinitionState.h"
@@ -13,6 +13,7 @@
 #include "DefinitionSet.h"
 #include "DocumentWalk.h"
 #include "EngineState.h"
+#include "FrameLinkRecord.h"
 #include "IndexScan.h"
 #include "ITextModel.h"
 #include "ItemDataBlocks.h"
@@ -23,6 +24,7 @@
 #include "MergePasses.h"
 #include "MergeRunState.h"
 #include "ObjectNameRecord.h"
+#include "OversetReport.h"
 #include "Progress.h"
 #include "RunFlags.h"
 #include "TagBlocks.h"
@@ -254,6 +256,38 @@ TEST_F(MergePassesTest, StoredObjectNamesAreCheckedAgainstTheirBlock) {
         EXPECT_EQ(found.IsValid(), c.name[0] != 0);
         ASSERT_EQ(LayoutUtils::DeleteItems(UIDList(frame)), kSuccess);
     }
+}
+
+// The overset report lists each text frame whose story runs past it, with the first 72
+// characters of its text, its link and its page; a frame that fits is left out, and each pass
+// starts the list afresh.
+TEST_F(MergePassesTest, TheOversetReportListsOversetFrames) {
+    const std::string text(80, 'a');
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString(text.c_str()));
+    const UIDRef overset = LayoutUtils::CreateFrame(Page(0), PMRect(10, 10, 100, 100));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(overset, story, 1, 5).IsValid());
+    const dbLinkRec link = tag_testing::MakeLink("k1", "Name");
+    ASSERT_EQ(WriteFrameLinkRecord(overset, &link, 0), 0);
+    const UIDRef fits = LayoutUtils::CreateFrame(Page(0), PMRect(200, 10, 300, 100));
+    ASSERT_TRUE(
+        TextUtils::CreateTextFrame(fits, TextUtils::CreateStory(fDB, WideString("fits")), 1, kUnlimitedCapacity)
+            .IsValid());
+    AddOversetReportEntry(OversetReportEntry{fits, PMString("stale"), 0, 0, 9});
+
+    int16 abort = 0;
+    EXPECT_EQ(RunOversetReportPass(fDoc, &abort), 0);
+    EXPECT_EQ(abort, 0);
+    ASSERT_EQ(GetOversetReportEntryCount(), 1);
+    OversetReportEntry entry;
+    ASSERT_TRUE(GetOversetReportEntry(0, &entry));
+    EXPECT_EQ(entry.frame, overset);
+    EXPECT_EQ(entry.text.GetUTF8String(), std::string(72, 'a'));
+    EXPECT_EQ(entry.linked, 1);
+    EXPECT_EQ(entry.copyFit, 0);
+    EXPECT_EQ(entry.pageNumber, 1);
+    EXPECT_FALSE(GetOversetReportEntry(1, &entry));
+    ClearOversetReportEntries();
+    EXPECT_EQ(GetOversetReportEntryCount(), 0);
 }
 
 // The preview's current record moves only inside [range first - 1, range last): at the last
