@@ -6,6 +6,7 @@
 #include "PMTypes.h"
 #include "UIDRef.h"
 
+constexpr int32 kBrevoltGetDataFrameInfoOp = 1352;
 constexpr int32 kBrevoltReadDataFrameValuesOp = 1353;
 // The data-frame kind of a frame's labels.
 constexpr int16 kDataFrameKindLabels = 0;
@@ -15,3 +16,11 @@ constexpr int16 kDataFrameKindLabels = 0;
 // states it. The block comes from another plug-in: its reader checks it against its size. Answers
 // the low 16 bits of the block's result.
 [[nodiscard]] int16 BrevoltReadDataFrameValues(const UIDRef& item, int16 kind, void** block, int32* length);
+
+// The data-frame type that the frame-tagging plug-in reports for the item (request 1352): 0 when
+// the item is no data frame or the plug-in does not answer.
+[[nodiscard]] int16 GetDataFrameType(const UIDRef& item);
+
+// Has the frame-tagging plug-in read the values of the item's data frames (labels); the block it
+// hands back is freed here, since only the plug-in's own reading matters to this caller.
+void ReadDataFrameValues(const UIDRef& item);

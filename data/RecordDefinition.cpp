@@ -2,6 +2,7 @@
 #include "RecordDefinition.h"
 
 #include "PStrings.h"
+#include "PageItemQueries.h"
 
 #include <cstring>
 #include <new>
@@ -338,4 +339,13 @@ int16 GetStyleRecordAt(const RecordDefinition* definition, int32 index, StyleRec
 int16 FindStyleRecord(const RecordDefinition* definition, const unsigned char* name, StyleRecord** record,
                       int16 status) {
     return StyleTable::Find(definition, name, record, status);
+}
+
+bool IsKeywordLinkRecord(const ExtractionRecord* record) {
+    if (!record) return false;
+    // A function link names no field: the merge engine makes its value from the data function.
+    if (record->field[0] == 0 && record->dataFunction[0] != 0) return true;
+    PMString name;
+    PStrToPMString(name, record->name, 0);
+    return IsKeywordLinkName(name);
 }

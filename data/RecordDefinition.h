@@ -446,6 +446,11 @@ int16 FindExtractionRecord(const RecordDefinition* definition, const unsigned ch
 int16 FindExtractionRecordIndex(const RecordDefinition* definition, const ExtractionRecord* record, int32* index,
                                 int16 status);
 
+// Whether the extraction record is a keyword link, whose value the merge engine makes itself: a
+// function link (no field named, a data function set) or one named with a keyword of
+// IsKeywordLinkName (reports/PageItemQueries.h).
+[[nodiscard]] bool IsKeywordLinkRecord(const ExtractionRecord* record);
+
 [[nodiscard]]
 int16 GetStyleRecordAt(const RecordDefinition* definition, int32 index, StyleRecord** record, int16 status);
 [[nodiscard]]

@@ -2,8 +2,11 @@
 #include "PageItemQueries.h"
 
 #include "FrameTagData.h"
+#include "IDataBase.h"
 #include "ITextStrands.h"
+#include "MainPrefsBlock.h"
 #include "MemoryShims.h"
+#include "PageItemInfo.h"
 #include "TagBlocks.h"
 #include "TextIDs.h"
 
@@ -93,6 +96,36 @@ int16 FindLineBoundsAt(const ITextModel* story, int32 position, int32* lineStart
     return 0;
 }
 
+namespace {
+
+// Whether the item's merge-mode tag data holds a record under `key`.
+bool HasMergeModeRecord(const UIDRef& item, uint32 key) {
+    if (!item.IsValid()) return false;
+    InterfacePtr<ITGPXFrameTagData> tagData(item, FrameTagDataIID(kFrameTagMergeMode));
+    return tagData && FindTagRecord(tagData->GetBlock(), key, nullptr, nullptr);
+}
+
+// The keywords of the links the merge engine fills itself, in the order they are compared.
+constexpr const char* kKeywordLinkKeys[] = {
+    "0x1B9D00kTGPXKeywordLinksDateKeywordStringKey",
+    "0x1B9D00kTGPXKeywordLinksDateLongKeywordStringKey",
+    "0x1B9D00kTGPXKeywordLinksTimeKeywordStringKey",
+    "0x1B9D00kTGPXKeywordLinksCurDocNameKeywordStringKey",
+    "0x1B9D00kTGPXKeywordLinksPageNumKeywordStringKey",
+    "0x1B9D00kTGPXKeywordLinksPageNameKeywordStringKey",
+    "0x1B9D00kTGPXKeywordLinksRecordNumKeywordStringKey",
+    "0x1B9D00kTGPXKeywordLinksConsecutiveNumberKeywordStringKey",
+    "0x1B9D00kTGPXKeywordLinksPageSetPageNumberKeywordStringKey",
+    "0x1B9D00kTGPXKeywordLinksPageSetPageCountKeywordStringKey",
+    "0x1B9D00kTGPXKeywordLinksJobCountKeywordStringKey",
+    "0x1B9D00kTGPXKeywordLinksDayKeywordStringKey",
+    "0x1B9D00kTGPXKeywordLinksMonthKeywordStringKey",
+    "0x1B9D00kTGPXKeywordLinksMonthNameKeywordStringKey",
+    "0x1B9D00kTGPXKeywordLinksTimeStartKeywordStringKey",
+};
+
+}  // namespace
+
 bool GetControlBoxKind(const UIDRef& item, int32* kind) {
     if (!item.IsValid()) return false;
     InterfacePtr<ITGPXFrameTagData> tagData(item, FrameTagDataIID(kFrameTagMergeMode));
@@ -103,4 +136,28 @@ bool GetControlBoxKind(const UIDRef& item, int32* kind) {
     if (kind && data && length >= static_cast<int32>(sizeof(int32))) std::memcpy(kind, data, sizeof(int32));
     if (data) FreeMemoryBlock(data);
     return true;
+}
+
+bool IsMarkedAsVariable(const UIDRef& item) { return HasMergeModeRecord(item, kVariableMarkTagKey); }
+
+bool IsKeywordLinkName(const PMString& name) {
+    for (const char* key : kKeywordLinkKeys)
+        if (name == PMString(key, PMString::kTranslateDuringCall)) return true;
+    return false;
+}
+
+int32 FindItemsWithControlBoxKind(const UIDList* items, int32 kind, int32 firstPage, int32 lastPage, UIDList* found) {
+    if (!items || !found) return -1;
+    found->Clear();
+    if (MainPrefs.Get(kPrefHonourControlBoxes) == 0) return 0;
+    for (int32 i = 0; i < items->Length(); ++i) {
+        const UIDRef item = items->GetRef(i);
+        // An item whose class cannot be read is gone from its document: nothing to ask it.
+        if (!item.IsValid() || !ExistsInDB(item)) continue;
+        int32 itemKind = 0;
+        if (!GetControlBoxKind(item, &itemKind) || itemKind != kind) continue;
+        const int32 page = PageIndexOfItem(item);
+        if (page >= firstPage && page <= lastPage) found->Append(item.GetUID());
+    }
+    return 0;
 }

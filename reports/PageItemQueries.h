@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ITextModel.h"
+#include "PMString.h"
 #include "PMTypes.h"
 #include "UIDRef.h"
 
@@ -22,3 +23,21 @@
 // byte order) then in *kind when asked for. A record too short to hold a kind still marks a
 // control box; *kind is left alone then. False, *kind untouched, for an item without the record.
 [[nodiscard]] bool GetControlBoxKind(const UIDRef& item, int32* kind);
+
+// Whether the page item is marked as a variable item: its merge-mode tag data holds the record
+// "zazH". False for an invalid reference or an item without tag data.
+[[nodiscard]] bool IsMarkedAsVariable(const UIDRef& item);
+
+// Whether `name` is, letter for letter and case included, one of the keywords of the keyword links
+// the merge engine fills itself (date, long date, time, document name, page number, page name,
+// record number, consecutive number, page number and page count of the page set, job count, day,
+// month, month name, start time), each as translated now. The other keywords (year, sheet
+// counters, barcodes ...) do not count.
+[[nodiscard]] bool IsKeywordLinkName(const PMString& name);
+
+// Fills *found with the items of *items that are control boxes of `kind` and lie on a document
+// page whose index is from firstPage to lastPage (0-based, both included), in list order. *found
+// is cleared first. -1 when either list is missing (nothing changed); otherwise 0, *found left
+// empty while the preferences do not honour control boxes.
+[[nodiscard]] int32 FindItemsWithControlBoxKind(const UIDList* items, int32 kind, int32 firstPage, int32 lastPage,
+                                                UIDList* found);

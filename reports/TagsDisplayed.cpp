@@ -8,12 +8,26 @@
 #include "Messages.h"
 #include "WorkspaceUtils.h"
 
-int16 GetTagsDisplayed() {
+namespace {
+
+// The front document's data block, null without a front document.
+InterfacePtr<ITGPXDocPrefs> FrontDocPrefs() {
     IDocument* document = GetFrontDocument();
-    if (!document) return 0;
-    InterfacePtr<ITGPXDocPrefs> prefs(
+    if (!document) return InterfacePtr<ITGPXDocPrefs>();
+    return InterfacePtr<ITGPXDocPrefs>(
         static_cast<ITGPXDocPrefs*>(WorkspaceUtils::QueryDocWorkspace(document->GetDocDataBase(), IID_ITGPXDOCPREFS)));
+}
+
+}  // namespace
+
+int16 GetTagsDisplayed() {
+    const InterfacePtr<ITGPXDocPrefs> prefs = FrontDocPrefs();
     return prefs && prefs->GetTagDisplayValue() ? 1 : 0;
+}
+
+int16 GetTolveChartTagsDisplayed() {
+    const InterfacePtr<ITGPXDocPrefs> prefs = FrontDocPrefs();
+    return prefs && prefs->GetChartTagsDisplayed() ? 1 : 0;
 }
 
 namespace {

@@ -13,6 +13,8 @@ constexpr ClassID kTGPXSetTolveChartTagsDisplayedCmdBoss{0x1B9B21};
 // The tags-displayed setting of the front document's data block; 0 when no document is open or
 // it has no data block.
 int16 GetTagsDisplayed();
+// The chart-tags-displayed setting of the front document's data block, 0 as above.
+int16 GetTolveChartTagsDisplayed();
 
 // Sets the front document's tags-displayed (chart-tags-displayed) setting through its command on
 // the document workspace: the command's error code, or 1 when no document is open or the command

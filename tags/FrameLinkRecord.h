@@ -5,7 +5,10 @@
 #pragma once
 
 #include "LinkRecord.h"
+#include "PMString.h"
 #include "UIDRef.h"
+
+struct ExtractionRecord;
 
 // Returned by WriteFrameLinkRecord when the link could not be serialised or stored.
 constexpr int16 kFrameLinkNotStored = static_cast<int16>(0xFFFF);
@@ -18,3 +21,9 @@ constexpr int16 kFrameLinkNotStored = static_cast<int16>(0xFFFF);
 // Serialises `link` and stores it as the item's "AQMp" record (the mode's set-data command, one
 // undo step). Returns 0 when stored, kFrameLinkNotStored when serialising or storing failed.
 [[nodiscard]] int16 WriteFrameLinkRecord(const UIDRef& item, const dbLinkRec* link, int16 status);
+
+// The extraction record that the item's link names, in the current record definition: 0 with
+// *extraction set when found; 1 with *extraction null when the item has no link, its record
+// does not read, no definition is current or the definition has no extraction record of that
+// name. *linkName (when given) gets the link's search key or field name whenever the link read.
+[[nodiscard]] int16 GetLinkDefinitionOfTag(const UIDRef& item, ExtractionRecord** extraction, PMString* linkName);

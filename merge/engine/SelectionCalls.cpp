@@ -9,9 +9,12 @@
 #include "LinkRecordForm.h"
 #include "MainPrefsBlock.h"
 #include "Messages.h"
+#include "PStrings.h"
 #include "StoryText.h"
 #include "TableSelectionSuite.h"
 #include "TextSelectionSuite.h"
+
+#include <string>
 
 namespace {
 
@@ -263,6 +266,29 @@ int16 ApplyLinkToFrameSelection(ISelectionManager* manager, const UIDList& items
                                 int16 status) {
     return CallSuite<ITGPXSuiteFrame>(manager, status,
                                       [&](ITGPXSuiteFrame* s) { return s->ApplyLinkToFrames(items, select, link, 0); });
+}
+
+int16 ApplyFrameLinkToItems(const UIDList* items, const unsigned char* extractionRecord,
+                            const unsigned char* styleRecord, const unsigned char* ruleName, uint8 locked,
+                            const int32* fieldNumber) {
+    if (!items || items->IsEmpty() || !extractionRecord || extractionRecord[0] == 0) return 0;
+    // The word a frame link made for a list of items carries; it is not stored with the link.
+    constexpr int16 kItemListLinkWord = 6;
+    dbLinkRec link{};
+    link.callerWord = kItemListLinkWord;
+    link.linkKind = 0;
+    link.locked = locked;
+    const std::string key = std::to_string(fieldNumber ? *fieldNumber : 1);
+    PStrAppendCStr(link.searchKey, key.c_str());
+    PStrCopyLimited(link.extractionRecord, extractionRecord, kLinkNameSize);
+    if (styleRecord) PStrCopyLimited(link.styleRecord, styleRecord, kLinkNameSize);
+    if (ruleName) PStrCopyLimited(link.ruleName, ruleName, kLinkRuleNameSize);
+    return ApplyLinkToFrameSelection(GetSelectionManager(), *items, 0, &link, 0);
+}
+
+int16 RemoveFrameLinksFromItems(const UIDList* items) {
+    if (!items || items->IsEmpty()) return 0;
+    return RemoveFrameSelectionLinks(GetSelectionManager(), *items, 0, 0);
 }
 
 int16 PullFrameSelection(ISelectionManager* manager, const UIDList& items, int16 select, int16 status) {

@@ -97,6 +97,18 @@ void PullSelection(ISelectionManager* manager);
                                               const dbLinkRec* link, int16 status);
 [[nodiscard]] int16 PullFrameSelection(ISelectionManager* manager, const UIDList& items, int16 select, int16 status);
 
+// Links every item of `items` to the extraction record `extractionRecord` through the frame suite of
+// the current selection: a frame link (kind 0) with the search key `fieldNumber` as decimal text
+// ("1" when null), the style record and rule name when given (length-prefixed, each may be null),
+// `locked` as its lk flag. 0 without items or without an extraction record name; otherwise
+// ApplyLinkToFrameSelection's answer.
+[[nodiscard]] int16 ApplyFrameLinkToItems(const UIDList* items, const unsigned char* extractionRecord,
+                                          const unsigned char* styleRecord, const unsigned char* ruleName,
+                                          uint8 locked, const int32* fieldNumber);
+// Takes the frame links off every item of `items` through the frame suite of the current
+// selection: 0 without items; otherwise RemoveFrameSelectionLinks's answer.
+[[nodiscard]] int16 RemoveFrameLinksFromItems(const UIDList* items);
+
 // Tags text of a story that is not selected: replaces [position, position + length) with `text`
 // when one is given and not empty (the length becomes the inserted text's length in story
 // characters), then tags the range, one character less when `flag` is not 0, with `link`, and

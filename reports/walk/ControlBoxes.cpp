@@ -4,6 +4,7 @@
 #include "DocumentWalk.h"
 #include "FrameCallbacks.h"
 #include "IDataBase.h"
+#include "IDocument.h"
 #include "ItemMarks.h"
 #include "LayoutUtils.h"
 #include "MainPrefsBlock.h"
@@ -80,5 +81,17 @@ int16 FindControlBoxes(IDataBase* db, int16* stopFlag, UIDRef* fileNameBox, UIDR
     if (copiesBox) *copiesBox = lastCopies;
     if (!IsOnMasterPage(boxes.front())) return 1;
     if (!AskContinue(kControlBoxMasterPageMessage) && stopFlag) *stopFlag = 1;
+    return 0;
+}
+
+int32 CollectNameBoxItems(IDocument* document, UIDList* items) {
+    if (!items) return -1;
+    if (!document || MainPrefs.Get(kPrefHonourControlBoxes) == 0) return 0;
+    UIDList found(document->GetDocDataBase());
+    TGPXNameBoxCallback walker(0, &found, PMString());
+    const int32 walked = WalkDocumentWithCallbacks(document, &walker, nullptr, 0, 0, kWalkAllPages, 1, 0, nullptr,
+                                                   nullptr, nullptr, 0);
+    if (walked != 0) return walked;
+    *items = found;
     return 0;
 }

@@ -9,6 +9,8 @@
 #include <vector>
 
 class IDataBase;
+class IDocument;
+class UIDList;
 
 // Questions and errors of the control boxes.
 constexpr int16 kControlBoxReplaceMessage = 117;   // another frame is already that kind: Continue, Abort
@@ -34,3 +36,8 @@ std::vector<UIDRef> CollectControlBoxes(IDataBase* db);
 // answer is 0. 1 when the caller may go on without a question; 0 when the option is off or the
 // document has no control box.
 [[nodiscard]] int16 FindControlBoxes(IDataBase* db, int16* stopFlag, UIDRef* fileNameBox, UIDRef* copiesBox);
+
+// The control boxes of the whole document (master pages and pasteboard included, hidden layers
+// left out) into *items, replacing what it held; *items is not touched while the preferences do
+// not honour control boxes. -1 without a list; otherwise 0.
+[[nodiscard]] int32 CollectNameBoxItems(IDocument* document, UIDList* items);

@@ -354,3 +354,11 @@ int32 WalkWholeDocument(IDataBase* db, IFrameCallback* frameCallback, IStoryCall
     return WalkDocumentWithCallbacks(db ? db->GetDocument() : nullptr, frameCallback, storyCallback, 0, 0,
                                      kWalkAllPages, 0, 0, frameCount, nullptr, &status, 0);
 }
+
+int32 WalkInlineItemsOfStory(const UIDRef& story, IFrameCallback* frameCallback, IStoryCallback* storyCallback,
+                             int16* status) {
+    const UIDList noCreatedItems;
+    const WalkParams walk{nullptr, frameCallback, storyCallback, 0,       0,      kWalkAllPages, false,
+                          false,   false,         nullptr,       nullptr, status, noCreatedItems};
+    return ProcessInlineItemsOfStory(walk, story);
+}

@@ -72,3 +72,10 @@ enum WalkScope : int32 {
 // WalkDocumentWithCallbacks. A walk without walkers only counts.
 [[nodiscard]] int32 WalkWholeDocument(IDataBase* db, IFrameCallback* frameCallback,
                                       IStoryCallback* storyCallback = nullptr, int32* frameCount = nullptr);
+
+// The page items anchored in `story`, in text order, visited as the walk visits them (groups
+// opened, each frame to the frame walker, its stories and their own inline items to the story
+// walker), with no filters and no counts; the walkers' answers are not used. 1 when the story's
+// text cannot be read, else 0.
+[[nodiscard]] int32 WalkInlineItemsOfStory(const UIDRef& story, IFrameCallback* frameCallback,
+                                           IStoryCallback* storyCallback, int16* status);

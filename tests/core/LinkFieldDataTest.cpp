@@ -3,6 +3,7 @@
 // stand-in module under "ZazG"), including blocks that do not hold what they state.
 #include "../../data/RecordDefinition.h"
 #include "CAlert.h"
+#include "FrameTaggingClient.h"
 #include "HostFixture.h"
 #include "LinkFieldData.h"
 #include "MainPrefsBlock.h"
@@ -104,6 +105,25 @@ protected:
 };
 
 using Strings = std::vector<std::string>;
+
+// The data-frame type is the frame-tagging plug-in's answer for the item, 0 for an item it does not
+// call a data frame. Reading a data frame's values hands its block back, freed here whatever the
+// plug-in answered (the leak check at exit sees a block left over).
+TEST_F(LinkFieldDataTest, DataFrameTypeAndValuesComeFromTheFrameTaggingPlugIn) {
+    Modules()->MarkDataFrame(UID(77), 3);
+    EXPECT_EQ(GetDataFrameType(UIDRef(nullptr, UID(77))), 3);
+    EXPECT_EQ(GetDataFrameType(UIDRef(nullptr, UID(78))), 0);
+
+    Modules()->SetDataFrameValues(ValuesBlock({{"v", "l"}}), 0);
+    for (const int32 result : {0, 1}) {
+        SCOPED_TRACE(result);
+        Modules()->SetAnswer(kBrevoltReadDataFrameValuesOp, result, 0);
+        Modules()->Log().clear();
+        ReadDataFrameValues(UIDRef(nullptr, UID(77)));
+        ASSERT_EQ(Modules()->Log().size(), 2u);
+        EXPECT_EQ(Modules()->Log()[1], "ZazG values item 77 kind 0");
+    }
+}
 
 }  // namespace
 

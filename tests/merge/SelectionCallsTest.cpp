@@ -6,6 +6,7 @@
 
 #include "DataTagManager.h"
 #include "EngineState.h"
+#include "FrameLinkRecord.h"
 #include "ISelectionManager.h"
 #include "LinkRecordForm.h"
 #include "MainPrefsBlock.h"
@@ -220,6 +221,47 @@ TEST_F(SelectionCallsTest, SequenceTaggingWithKeyColumnMinusOneTakesTheKeyFromTh
     ASSERT_TRUE(Selection()->SelectText(text, 0, 13));
     EXPECT_EQ(SequenceTagTextSelection(Selection(), 0, 13, 0, &link, 1, -1, 0, 0), 0);
     EXPECT_EQ(Tags(text), (std::vector<std::string>{"0+3:k1", "7+3:k2"}));
+}
+
+// Items linked by list through the frame suite: without a field number the link is to field "1",
+// with one to its decimal text; the names given are kept. Without items or an extraction record
+// nothing is linked; removal takes the links off again.
+TEST_F(SelectionCallsTest, ItemsOfAListAreLinkedToAFieldAndUnlinked) {
+    const UIDRef a = LayoutUtils::CreateFrame(Page(0), PMRect(10, 10, 100, 100), FrameContent::kGraphic);
+    const UIDRef b = LayoutUtils::CreateFrame(Page(0), PMRect(110, 10, 200, 100), FrameContent::kGraphic);
+    ASSERT_TRUE(Selection()->SelectPageItems(UIDList(a)));
+    UIDList items(a);
+    items.Append(b.GetUID());
+    auto linkOf = [](const UIDRef& item) {
+        dbLinkRec link{};
+        EXPECT_EQ(ReadFrameLinkRecord(item, &link, 0), 0);
+        if (link.auxiliaryKeys) FreeMemoryHandle(link.auxiliaryKeys);
+        if (link.foundFlag != 0) return std::string("-");
+        auto text = [](const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); };
+        return text(link.searchKey) + "/" + text(link.extractionRecord) + "/" + text(link.styleRecord) + "/" +
+               text(link.ruleName) + "/" + std::to_string(link.locked) + "/" + std::to_string(link.linkKind);
+    };
+
+    const UIDList none(fDB);
+    EXPECT_EQ(ApplyFrameLinkToItems(nullptr, testing_helpers::P("Name"), nullptr, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(ApplyFrameLinkToItems(&none, testing_helpers::P("Name"), nullptr, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(ApplyFrameLinkToItems(&items, nullptr, nullptr, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(ApplyFrameLinkToItems(&items, testing_helpers::P(""), nullptr, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(linkOf(a), "-");
+
+    EXPECT_EQ(ApplyFrameLinkToItems(&items, testing_helpers::P("Name"), nullptr, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(linkOf(a), "1/Name///0/0");
+    EXPECT_EQ(linkOf(b), "1/Name///0/0");
+    const int32 field = 42;
+    EXPECT_EQ(ApplyFrameLinkToItems(&items, testing_helpers::P("Photo"), testing_helpers::P("Bold"),
+                                    testing_helpers::P("Rule"), 1, &field),
+              0);
+    EXPECT_EQ(linkOf(b), "42/Photo/Bold/Rule/1/0");
+
+    EXPECT_EQ(RemoveFrameLinksFromItems(nullptr), 0);
+    EXPECT_EQ(RemoveFrameLinksFromItems(&items), 0);
+    EXPECT_EQ(linkOf(a), "-");
+    EXPECT_EQ(linkOf(b), "-");
 }
 
 }  // namespace

@@ -117,6 +117,20 @@ TEST_F(TagDisplayTest, ToggleWithoutTagsFlipsTheSettingAlone) {
     EXPECT_EQ(Text(story), "plain text\r");
 }
 
+// The chart-tags setting (on in a new document) is read apart from the tags-displayed one.
+TEST_F(TagDisplayTest, TheChartTagsSettingIsReadOnItsOwn) {
+    ASSERT_EQ(GetTolveChartTagsDisplayed(), 1);
+    ASSERT_EQ(GetTagsDisplayed(), 0);
+    ASSERT_EQ(SetTolveChartTagsDisplayed(0), kSuccess);
+    EXPECT_EQ(GetTolveChartTagsDisplayed(), 0);
+    ASSERT_EQ(SetTagsDisplayed(1), kSuccess);
+    EXPECT_EQ(GetTolveChartTagsDisplayed(), 0);
+    EXPECT_EQ(GetTagsDisplayed(), 1);
+    ASSERT_EQ(SetTolveChartTagsDisplayed(1), kSuccess);
+    EXPECT_EQ(GetTolveChartTagsDisplayed(), 1);
+    EXPECT_EQ(GetTagsDisplayed(), 1);
+}
+
 // A toggle or a conversion whose second story fails stops there and leaves the document as it
 // was, with no undo step, and says so; without the failure each goes through in one step. (A
 // conversion step runs in a sequence of its own that rolls itself back: only the operation's

@@ -48,6 +48,9 @@ public:
     // The frame-tagging module ("ZazG") answers 1353 (data-frame values) with a new block holding
     // `bytes` and hands back `length` as its length; with no bytes it answers no block.
     virtual void SetDataFrameValues(const std::vector<uint8>& bytes, int32 length) = 0;
+    // The frame-tagging module ("ZazG") answers 1352 (data-frame information) for the item of UID
+    // `item` with `type` in its answer int16, and leaves the answer of every other item as it came.
+    virtual void MarkDataFrame(UID item, int16 type) = 0;
     // The 2D-barcode module ("Zaz6") calls the item of UID `item` one of its barcode frames: 1330
     // asked without text writes 1 into its answer byte and `secondAnswer` into the second answer
     // byte (0 for every other item).

@@ -80,6 +80,12 @@ public:
     }
     void MarkTwoDBarcodeFrame(UID item, uint8 secondAnswer) override { fBarcodeFrames[item.Get()] = secondAnswer; }
     void MarkGroupPictureFrame(UID item) override { fGroupPictureFrames.insert(item.Get()); }
+    void MarkDataFrame(UID item, int16 type) override { fDataFrames[item.Get()] = type; }
+    // 0 for an item the test did not mark.
+    int16 DataFrameType(UID item) const {
+        auto it = fDataFrames.find(item.Get());
+        return it == fDataFrames.end() ? 0 : it->second;
+    }
     void SetHttpExecuteError(int16 status, const std::string& text) override {
         fHttpError = true;
         fHttpErrorStatus = status;
@@ -118,6 +124,7 @@ private:
     int32 fFrameValuesLength = 0;
     std::map<uint32, uint8> fBarcodeFrames;
     std::set<uint32> fGroupPictureFrames;
+    std::map<uint32, int16> fDataFrames;
     bool fHttpError = false;
     int16 fHttpErrorStatus = 0;
     std::string fHttpErrorText;
@@ -212,6 +219,7 @@ private:
         // where a dialog record has its texts.
         if (Code == MakeModuleCode("AQMj") && opcode == kOdbcDialogOpcode && args) return Dialog(modules, args);
         if (Code == MakeModuleCode("AQML") && opcode == kHttpDialogOpcode && args) return Dialog(modules, args);
+        if (Code == MakeModuleCode("ZazG") && opcode == 1352 && extra) return DataFrameInfo(modules, extra);
         if (Code == MakeModuleCode("ZazG") && opcode == 1353 && extra) return DataFrameValues(modules, extra);
         if (Code == MakeModuleCode("AQMf") && opcode == 306 && args && extra) return OutputJob(modules, args, extra);
         if (Code == MakeModuleCode("AQMf") && opcode == 307 && extra && SlotValue<uint8*>(extra, 1))
@@ -236,6 +244,13 @@ private:
                     std::to_string(Field<int32>(job, 176)) + " " + std::to_string(Field<int32>(job, 192)) + " " +
                     std::to_string(Field<int32>(job, 208));
         modules.Log().push_back(line);
+    }
+
+    // The type of a marked item into the answer int16 (slot 2); other items' answers are left alone.
+    static void DataFrameInfo(const TestOutsideModules& modules, void* extra) {
+        const auto* item = SlotValue<const UIDRef*>(extra, 1);
+        auto* type = SlotValue<int16*>(extra, 2);
+        if (item && type && modules.DataFrameType(item->GetUID()) != 0) *type = modules.DataFrameType(item->GetUID());
     }
 
     // Logs the item's UID and the kind; answers the block the test set.
