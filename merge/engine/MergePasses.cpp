@@ -15,6 +15,7 @@
 #include "MergeRunState.h"
 #include "OversetReport.h"
 #include "OversetReportCallback.h"
+#include "PageItemLinks.h"
 #include "PullFrameCallback.h"
 #include "PullStoryCallback.h"
 #include "RunFlags.h"
@@ -26,6 +27,7 @@ constexpr const char* kFramesProgressKey = "0x1B9B00kTGPXProcessingDocumentFrame
 constexpr const char* kTextProgressKey = "0x1B9B00kTGPXProcessingDocumentTextMessageStringKey";
 constexpr int16 kPassOrderFramesOnly = 2;
 constexpr int32 kFindNamedObjectRefused = 1;
+constexpr int16 kNoItemToAsk = 1;
 // The text pass walks twice when the survey found text-pass parameters: the counter the story
 // walker reads is 2 in the first walk and 1 in the second.
 constexpr int32 kTwoTextWalks = 2;
@@ -229,4 +231,17 @@ int32 FindNamedObject(IDocument* document, const unsigned char* name, int32 page
     const int32 walked = WalkPass(document, options, &walker, nullptr, &stop);
     if (!found.IsEmpty()) *item = found.GetRef(0);
     return walked;
+}
+
+int16 PageItemHasLinks(const UIDRef& item, int16* flag) {
+    if (flag) *flag = 0;
+    if (!item.IsValid() || !flag) return kNoItemToAsk;
+    int16 found = 0;
+    TGPXCheckForFrameLinksCallback frames(0, 0, PMString(), &found);
+    TGPXCheckForTextLinksCallback text(0, 0, PMString(), &found);
+    if (frames.GetStatus() != 0) return frames.GetStatus();
+    if (text.GetStatus() != 0) return text.GetStatus();
+    const int16 answer = PageItemTreeHasLinks(item, &frames, &text, &found);
+    *flag = answer == 1 ? 1 : 0;
+    return 0;
 }

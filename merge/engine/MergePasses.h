@@ -79,6 +79,11 @@ int32 MergePassScope();
 
 // ---- Document utilities --------------------------------------------------------------------
 
+// `*flag` becomes 1 when `item` or anything inside it carries links or frame rules (the link-check
+// walkers over the item and its text, reports/walk/PageItemLinks.h), else 0. 1 (the flag 0) for no
+// item or no output; else the answer of the question.
+[[nodiscard]] int16 PageItemHasLinks(const UIDRef& item, int16* flag);
+
 // Empties the linked text of the document's text frames and links over the page range (scope 2)
 // and lets the document recompose. Does nothing when the pass order is the frames pass alone (2).
 // The walk's answer (0 when nothing was done).

@@ -272,20 +272,28 @@ TEST_F(MergePassesTest, TheOversetReportListsOversetFrames) {
     ASSERT_TRUE(
         TextUtils::CreateTextFrame(fits, TextUtils::CreateStory(fDB, WideString("fits")), 1, kUnlimitedCapacity)
             .IsValid());
+    const UIDRef unlinked = LayoutUtils::CreateFrame(Page(0), PMRect(10, 200, 100, 300));
+    ASSERT_TRUE(
+        TextUtils::CreateTextFrame(unlinked, TextUtils::CreateStory(fDB, WideString("too long")), 1, 3).IsValid());
     AddOversetReportEntry(OversetReportEntry{fits, PMString("stale"), 0, 0, 9});
 
     int16 abort = 0;
     EXPECT_EQ(RunOversetReportPass(fDoc, &abort), 0);
     EXPECT_EQ(abort, 0);
-    ASSERT_EQ(GetOversetReportEntryCount(), 1);
+    ASSERT_EQ(GetOversetReportEntryCount(), 2);
+    // The walk meets the last item of the layer first.
     OversetReportEntry entry;
     ASSERT_TRUE(GetOversetReportEntry(0, &entry));
+    EXPECT_EQ(entry.frame, unlinked);
+    EXPECT_EQ(entry.text.GetUTF8String(), "too long");
+    EXPECT_EQ(entry.linked, 0);
+    ASSERT_TRUE(GetOversetReportEntry(1, &entry));
     EXPECT_EQ(entry.frame, overset);
     EXPECT_EQ(entry.text.GetUTF8String(), std::string(72, 'a'));
     EXPECT_EQ(entry.linked, 1);
     EXPECT_EQ(entry.copyFit, 0);
     EXPECT_EQ(entry.pageNumber, 1);
-    EXPECT_FALSE(GetOversetReportEntry(1, &entry));
+    EXPECT_FALSE(GetOversetReportEntry(2, &entry));
     ClearOversetReportEntries();
     EXPECT_EQ(GetOversetReportEntryCount(), 0);
 }

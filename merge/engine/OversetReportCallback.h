@@ -1,7 +1,7 @@
 // The walker of the overset-report pass: lists each text frame whose story is overset in the
-// overset text report (reports/OversetReport.h).
-// Staged: a frame counts as linked when it carries a frame link record; the links of its story's
-// text are not looked at until the page-item link queries exist.
+// overset text report (reports/OversetReport.h), with the first 72 characters of its story,
+// whether it or anything inside it carries links (PageItemHasLinks), the copy-fit module's word on
+// it and its page number.
 #pragma once
 
 #include "FrameCallbacks.h"
@@ -12,6 +12,6 @@ public:
     // frame-kind filter's kind (the pass gives kPassTextFrames).
     TGPXOversetTxtRptFrameCallback(int16 show, int32 total, PMString text, int32 frameKind);
     // An overset story adds an entry while the running status is 0; the overset question's status
-    // is the answer.
+    // is the answer, and the link question's status becomes the running status.
     int32 ProcessFrameData() override;
 };

@@ -1,13 +1,12 @@
-// Staged: the overset report's walker; see OversetReportCallback.h.
+// The overset report's walker; see OversetReportCallback.h.
 #include "OversetReportCallback.h"
 
 #include "DocumentLayout.h"
 #include "EngineState.h"
-#include "ItemDataBlocks.h"
+#include "MergePasses.h"
 #include "ModuleClients.h"
 #include "OversetReport.h"
 #include "PageItemInfo.h"
-#include "TagBlocks.h"
 
 TGPXOversetTxtRptFrameCallback::TGPXOversetTxtRptFrameCallback(int16 show, int32 total, PMString text,
                                                                int32 frameKind)
@@ -31,10 +30,7 @@ int32 TGPXOversetTxtRptFrameCallback::ProcessFrameData() {
         if (entry.text[keep - 1] >= 0xD800 && entry.text[keep - 1] <= 0xDBFF) --keep;
         entry.text = entry.text.Substring(0, keep);
     }
-    entry.linked = GetItemDataBlock(item, kItemDataPageItem, kFrameLinkTagKey, nullptr, nullptr,
-                                    gEngineState.ProductMode)
-                       ? 1
-                       : 0;
+    gEngineState.RunStatus = PageItemHasLinks(item, &entry.linked);
     entry.copyFit = CopyFitIsFitFrame(item) ? 1 : 0;
     entry.pageNumber = PageIndexOfItem(item) + 1;
     AddOversetReportEntry(entry);
