@@ -15,7 +15,11 @@
 #include "MergeRunState.h"
 #include "OversetReport.h"
 #include "OversetReportCallback.h"
+#include "MemoryShims.h"
 #include "PageItemLinks.h"
+#include "PageItemQueries.h"
+#include "PStrings.h"
+#include "SmartTagsCallback.h"
 #include "PullFrameCallback.h"
 #include "PullStoryCallback.h"
 #include "RunFlags.h"
@@ -28,6 +32,8 @@ constexpr const char* kTextProgressKey = "0x1B9B00kTGPXProcessingDocumentTextMes
 constexpr int16 kPassOrderFramesOnly = 2;
 constexpr int32 kFindNamedObjectRefused = 1;
 constexpr int16 kNoItemToAsk = 1;
+constexpr int32 kNothingToCount = 1;
+constexpr int16 kNoStringList = -1;
 // The text pass walks twice when the survey found text-pass parameters: the counter the story
 // walker reads is 2 in the first walk and 1 in the second.
 constexpr int32 kTwoTextWalks = 2;
@@ -243,5 +249,71 @@ int16 PageItemHasLinks(const UIDRef& item, int16* flag) {
     if (text.GetStatus() != 0) return text.GetStatus();
     const int16 answer = PageItemTreeHasLinks(item, &frames, &text, &found);
     *flag = answer == 1 ? 1 : 0;
+    return 0;
+}
+
+int32 RunSmartTagsPass(IDocument* document) {
+    if (!document) return 0;
+    TGPXSmartTagsCallback walker(0, nullptr, nullptr, PMString());
+    if (walker.GetStatus() != 0) return walker.GetStatus();
+    return ForEachStory(document, &walker);
+}
+
+int32 CountTarrigoFrameLinks(IDocument* document, const unsigned char* extractionName, int32* count) {
+    if (!document || !count) return kNothingToCount;
+    *count = 0;
+    PassWalkOptions options;
+    options.scope = kWalkDocumentPages;
+    int32 frames = 0;
+    if (const int32 counted = CountPassItems(document, options, &frames, nullptr)) return counted;
+    TGPXGetTgFrameLinkCountCallback walker(0, count, PMString(kFramesProgressKey), TGPXFrameCallback::kPassAllFrames,
+                                           extractionName);
+    if (walker.GetStatus() != 0) return walker.GetStatus();
+    int16 stop = 0;
+    return WalkPass(document, options, &walker, nullptr, &stop);
+}
+
+int32 CountTarrigoTextLinks(IDocument* document, const unsigned char* extractionName, int32* count) {
+    if (!document || !count) return kNothingToCount;
+    *count = 0;
+    TGPXGetTgTextLinkCountCallback walker(0, count, PMString(kTextProgressKey), extractionName);
+    if (walker.GetStatus() != 0) return walker.GetStatus();
+    return ForEachStory(document, &walker);
+}
+
+int32 CountChartTagFrames(IDocument* document, const PMString& chartTag, int32 firstPage, int32 lastPage,
+                          int16 clear) {
+    if (!document) return 0;
+    PassWalkOptions options;
+    options.firstPage = firstPage;
+    options.lastPage = lastPage;
+    options.scope = kWalkAllPages;
+    options.skipHiddenLayers = 1;
+    UIDList frames(document->GetDocDataBase());
+    TGPXTolveChartTagFrameCallback walker(chartTag, clear, 0, &frames, PMString());
+    if (walker.GetStatus() != 0) return 0;
+    int16 stop = 0;
+    if (WalkPass(document, options, &walker, nullptr, &stop) != 0) return 0;
+    return frames.Length();
+}
+
+void GetControlBoxInfo(const UIDRef& item, int16* isBox, int32* kind) {
+    const bool box = GetControlBoxKind(item, kind);
+    if (isBox) *isBox = box ? 1 : 0;
+}
+
+int16 JoinPascalStringList(const void* block, PMString* text) {
+    if (!block || !text) return kNoStringList;
+    PMString joined;
+    joined.SetTranslatable(false);
+    const auto* bytes = static_cast<const unsigned char*>(block);
+    const int32 size = GetMemoryBlockSize(block);
+    for (int32 at = 0; at < size && at + 1 + bytes[at] <= size; at += 1 + bytes[at]) {
+        if (at > 0) joined.Append(", ");
+        PMString one;
+        PStrToPMString(one, bytes + at, 0);
+        joined.Append(one);
+    }
+    *text = joined;
     return 0;
 }

@@ -94,3 +94,23 @@ int32 MergePassScope();
 // and pasteboard items left out. `*item` is invalid when none is found. 1 for no document, no name
 // or no output; else the walk's answer.
 [[nodiscard]] int32 FindNamedObject(IDocument* document, const unsigned char* name, int32 page, UIDRef* item);
+
+// The smart-tags walker over every story of the document. 0, or the walker's or the walk's status.
+[[nodiscard]] int32 RunSmartTagsPass(IDocument* document);
+// How many frames of the whole document (document pages, scope 0) carry a frame link to the
+// extraction record `extractionName` (length-prefixed), and how many text links of all stories
+// name it. 1 for no document or no output; else the walker's or the walk's status.
+[[nodiscard]] int32 CountTarrigoFrameLinks(IDocument* document, const unsigned char* extractionName, int32* count);
+[[nodiscard]] int32 CountTarrigoTextLinks(IDocument* document, const unsigned char* extractionName, int32* count);
+// The frames over pages `firstPage` to `lastPage` (every page, hidden layers left out, pasteboard
+// items taken) whose chart tag is `chartTag`; `clear` also removes their chart tag. The count of
+// frames, 0 when the walker cannot be made or the walk fails.
+int32 CountChartTagFrames(IDocument* document, const PMString& chartTag, int32 firstPage, int32 lastPage,
+                          int16 clear);
+// Whether `item` is a control box (`*isBox`, 0 or 1) and its kind (`*kind`, left alone when the
+// box's record holds none); either output may be null.
+void GetControlBoxInfo(const UIDRef& item, int16* isBox, int32* kind);
+// Joins the consecutive length-prefixed strings of the memory block `block` into `*text`,
+// separated by ", ". A string that runs past the end of the block ends the list before it.
+// -1 for no block or no output; else 0.
+[[nodiscard]] int16 JoinPascalStringList(const void* block, PMString* text);

@@ -298,6 +298,34 @@ TEST_F(MergePassesTest, TheOversetReportListsOversetFrames) {
     EXPECT_EQ(GetOversetReportEntryCount(), 0);
 }
 
+// A block of consecutive length-prefixed strings joins into one text; a string that runs past the
+// block's end (by one byte at the edge) ends the list before it, and nothing is read past the block.
+TEST_F(MergePassesTest, StringListsJoinUpToTheBlocksEnd) {
+    struct Case {
+        const char* bytes;
+        const char* joined;
+    };
+    const Case cases[] = {
+        {"03 4B 65 79 02 49 44", "Key, ID"},
+        {"03 4B 65 79 03 49 44", "Key"},  // the second string one byte past the end
+        {"03 4B 65 79 00 01 E9", "Key, , \xC3\xA9"},  // an empty string; 0xE9 is the platform's e-acute
+        {"00", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const std::vector<uint8> bytes = testing_helpers::FromHex(c.bytes);
+        void* block = AllocateMemoryBlock(static_cast<int32>(bytes.size()));
+        ASSERT_NE(block, nullptr);
+        std::memcpy(block, bytes.data(), bytes.size());
+        PMString text("left over");
+        EXPECT_EQ(JoinPascalStringList(block, &text), 0);
+        EXPECT_EQ(text.GetUTF8String(), c.joined);
+        FreeMemoryBlock(block);
+    }
+    PMString text;
+    EXPECT_EQ(JoinPascalStringList(nullptr, &text), -1);
+}
+
 // The preview's current record moves only inside [range first - 1, range last): at the last
 // record it refuses to move forward and changes nothing.
 TEST(DataPreviewNavigationTest, TheCurrentRecordStaysInsideTheRange) {
