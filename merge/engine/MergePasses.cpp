@@ -3,9 +3,13 @@
 
 #include "ActionFrames.h"
 #include "AssetCollection.h"
+#include "DefinitionSet.h"
+#include "DocumentDefinitions.h"
+#include "DocumentLayout.h"
 #include "DocumentUtilities.h"
 #include "DocumentWalk.h"
 #include "EngineState.h"
+#include "FrameLinkRecord.h"
 #include "FrameCallbacks.h"
 #include "IDataBase.h"
 #include "IDocument.h"
@@ -22,8 +26,13 @@
 #include "SmartTagsCallback.h"
 #include "PullFrameCallback.h"
 #include "PullStoryCallback.h"
+#include "RecordDefinition.h"
 #include "RunFlags.h"
 #include "TextCallbacks.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -34,6 +43,7 @@ constexpr int32 kFindNamedObjectRefused = 1;
 constexpr int16 kNoItemToAsk = 1;
 constexpr int32 kNothingToCount = 1;
 constexpr int16 kNoStringList = -1;
+constexpr int16 kNoExtractionRecord = 1;
 // The text pass walks twice when the survey found text-pass parameters: the counter the story
 // walker reads is 2 in the first walk and 1 in the second.
 constexpr int32 kTwoTextWalks = 2;
@@ -315,5 +325,35 @@ int16 JoinPascalStringList(const void* block, PMString* text) {
         joined.Append(one);
     }
     *text = joined;
+    return 0;
+}
+
+int16 ThreadedFramesHaveLinks(const UIDRef& frame, int16* flag) {
+    if (!flag) return kNoItemToAsk;
+    *flag = 0;
+    if (!IsTextFrameItem(frame)) return 0;
+    UIDRef story;
+    GetStoryOfPageItem(&story, frame, kStoryOfFrameText, nullptr);
+    std::vector<UIDRef> thread;
+    const int32 collected = CollectStoryFrames(story, &thread);
+    for (const UIDRef& each : thread) {
+        if (const int16 asked = PageItemHasLinks(each, flag)) return asked;
+        if (*flag) return 0;
+    }
+    return static_cast<int16>(collected);
+}
+
+int16 GetFrameExtractionRecordInfo(const UIDRef& item, int16* kind, unsigned char* name) {
+    if (!kind || !name || !item.IsValid()) return kNoExtractionRecord;
+    dbLinkRec link{};
+    if (ReadFrameLinkRecord(item, &link, 0) != 0 || link.extractionRecord[0] == 0) return kNoExtractionRecord;
+    RecordDefinition* definition = nullptr;
+    if (FindDefinitionByName(GetActiveDDFName(), &definition, 0) != 0 || !definition) return kNoExtractionRecord;
+    ExtractionRecord* record = nullptr;
+    if (FindExtractionRecord(definition, link.extractionRecord, &record, 0) != 0 || !record) return kNoExtractionRecord;
+    *kind = record->type;
+    const int32 length = std::min<int32>(record->name[0], kRecordNameSize - 1);
+    name[0] = static_cast<unsigned char>(length);
+    std::memcpy(name + 1, record->name + 1, static_cast<size_t>(length));
     return 0;
 }

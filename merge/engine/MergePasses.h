@@ -114,3 +114,12 @@ void GetControlBoxInfo(const UIDRef& item, int16* isBox, int32* kind);
 // separated by ", ". A string that runs past the end of the block ends the list before it.
 // -1 for no block or no output; else 0.
 [[nodiscard]] int16 JoinPascalStringList(const void* block, PMString* text);
+// For a text frame (as the host tells), whether any frame of its story's thread, or anything inside
+// one, carries links: `*flag` is 1 at the first such frame, else 0. Not a text frame: 0. The
+// status of the first question that failed, 1 for a thread whose frames cannot all be reached
+// (the frames reached are asked), else 0.
+[[nodiscard]] int16 ThreadedFramesHaveLinks(const UIDRef& frame, int16* flag);
+// The extraction record that the item's frame link names, in the active record definition: its
+// type code and its name (length-prefixed, 256 bytes). 1 when the item has no link, there is no
+// active definition or it has no such record, or an output is missing; else 0.
+[[nodiscard]] int16 GetFrameExtractionRecordInfo(const UIDRef& item, int16* kind, unsigned char* name);

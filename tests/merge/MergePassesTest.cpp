@@ -18,12 +18,14 @@
 #include "ITextModel.h"
 #include "ItemDataBlocks.h"
 #include "LayoutUtils.h"
+#include "LineLengthTest.h"
 #include "MainPrefsBlock.h"
 #include "MemoryShims.h"
 #include "MergeLaunch.h"
 #include "MergePasses.h"
 #include "MergeRunState.h"
 #include "ObjectNameRecord.h"
+#include "RecordDefinition.h"
 #include "OversetReport.h"
 #include "Progress.h"
 #include "RunFlags.h"
@@ -324,6 +326,69 @@ TEST_F(MergePassesTest, StringListsJoinUpToTheBlocksEnd) {
     }
     PMString text;
     EXPECT_EQ(JoinPascalStringList(nullptr, &text), -1);
+}
+
+// A text frame's thread has links when any of its frames has: asking the first frame finds the
+// link of the second. A graphic frame is no text frame and has none this way.
+TEST_F(MergePassesTest, AThreadHasLinksWhenAnyOfItsFramesHas) {
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("threaded text"));
+    const UIDRef one = LayoutUtils::CreateFrame(Page(0), PMRect(10, 10, 100, 100));
+    const UIDRef two = LayoutUtils::CreateFrame(Page(0), PMRect(200, 10, 300, 100));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(one, story).IsValid());
+    ASSERT_TRUE(TextUtils::CreateTextFrame(two, story).IsValid());
+    int16 flag = -1;
+    EXPECT_EQ(ThreadedFramesHaveLinks(one, &flag), 0);
+    EXPECT_EQ(flag, 0);
+    const dbLinkRec link = tag_testing::MakeLink("k1", "Name");
+    ASSERT_EQ(WriteFrameLinkRecord(two, &link, 0), 0);
+    EXPECT_EQ(ThreadedFramesHaveLinks(one, &flag), 0);
+    EXPECT_EQ(flag, 1);
+
+    const UIDRef graphic = LayoutUtils::CreateFrame(Page(0), PMRect(10, 200, 100, 300));
+    ASSERT_EQ(WriteFrameLinkRecord(graphic, &link, 0), 0);
+    EXPECT_EQ(ThreadedFramesHaveLinks(graphic, &flag), 0);
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(PageItemHasLinks(graphic, &flag), 0);
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(PageItemHasLinks(UIDRef(), &flag), 1);
+}
+
+// A frame link's extraction record in the active definition gives its type and name; no link, or
+// a link to a record the definition lacks, gives 1 and leaves the outputs alone.
+TEST_F(MergePassesTest, AFrameLinksExtractionRecordIsFoundInTheActiveDefinition) {
+    const UIDRef linked = LayoutUtils::CreateFrame(Page(0), PMRect(10, 10, 100, 100));
+    const dbLinkRec link = tag_testing::MakeLink("k1", "Name");
+    ASSERT_EQ(WriteFrameLinkRecord(linked, &link, 0), 0);
+    ExtractionRecord* record = nullptr;
+    ASSERT_EQ(FindExtractionRecord(fDefinition, P("Name"), &record, 0), 0);
+    record->type = 3;
+    int16 kind = -1;
+    unsigned char name[256] = {};
+    EXPECT_EQ(GetFrameExtractionRecordInfo(linked, &kind, name), 0);
+    EXPECT_EQ(kind, 3);
+    EXPECT_EQ(testing_helpers::Str(name), "Name");
+
+    const UIDRef elsewhere = LayoutUtils::CreateFrame(Page(0), PMRect(200, 10, 300, 100));
+    const dbLinkRec missing = tag_testing::MakeLink("k1", "Nowhere");
+    ASSERT_EQ(WriteFrameLinkRecord(elsewhere, &missing, 0), 0);
+    for (const UIDRef& item : {elsewhere, LayoutUtils::CreateFrame(Page(0), PMRect(10, 200, 100, 300))}) {
+        kind = -1;
+        name[0] = 0;
+        EXPECT_EQ(GetFrameExtractionRecordInfo(item, &kind, name), 1);
+        EXPECT_EQ(kind, -1);
+        EXPECT_EQ(name[0], 0);
+    }
+    EXPECT_EQ(GetFrameExtractionRecordInfo(linked, nullptr, name), 1);
+}
+
+// The pull walkers read a line test's value by the result's name; a name not listed reads 0.
+TEST_F(MergePassesTest, LineTestValuesAreReadByTheResultsName) {
+    SetLineTestResults({{PMString("Name"), 144, 2}, {PMString("Price"), 36, 5}});
+    EXPECT_EQ(GetLineTestValue(testing_helpers::P("Price")), 36);
+    EXPECT_EQ(GetLineTestValue(testing_helpers::P("Nam")), 0);
+    EXPECT_EQ(GetLineTestValue(nullptr), 0);
+    ClearLineTestResults();
+    EXPECT_EQ(GetLineTestValue(testing_helpers::P("Name")), 0);
 }
 
 // The preview's current record moves only inside [range first - 1, range last): at the last
