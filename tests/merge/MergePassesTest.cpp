@@ -173,6 +173,24 @@ TEST_F(MergePassesTest, TextPassParametersMakeTwoTextWalks) {
     }
 }
 
+// The frame pass merges the linked frames that are not text frames; without an active definition
+// its walker is not ready: the pass sets the abort flag and answers the walker's status.
+TEST_F(MergePassesTest, TheFramePassMergesOrAbortsWhenItsWalkerIsNotReady) {
+    const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(400, 10, 500, 60));
+    const dbLinkRec link = tag_testing::MakeLink("k1", "Name");
+    ASSERT_EQ(WriteFrameLinkRecord(frame, &link, 0), 0);
+    int16 outcome = -1;
+    unsigned char text[256] = {};
+    int16 abort = 0;
+    EXPECT_EQ(RunMergeFramesPass(fDoc, &outcome, text, 1, &abort), 0);
+    EXPECT_EQ(abort, 0);
+    EXPECT_EQ(TextUtils::GetMainText(TextUtils::GetStoryOfFrame(frame)), "Bob");
+
+    ClearCurrentDefinition();
+    EXPECT_NE(RunMergeFramesPass(fDoc, &outcome, text, 1, &abort), 0);
+    EXPECT_EQ(abort, 1);
+}
+
 // The optimize pass cuts linked text to its first character, except when the pass order is the
 // frames pass alone: then the document is left as it is.
 TEST_F(MergePassesTest, OptimizeDoesNothingForTheFramesPassAlone) {
