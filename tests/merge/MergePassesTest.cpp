@@ -26,6 +26,8 @@
 #include "MergeRunState.h"
 #include "ObjectNameRecord.h"
 #include "RecordDefinition.h"
+#include "ReportPasses.h"
+#include "Reports.h"
 #include "OversetReport.h"
 #include "Progress.h"
 #include "RunFlags.h"
@@ -189,6 +191,25 @@ TEST_F(MergePassesTest, TheFramePassMergesOrAbortsWhenItsWalkerIsNotReady) {
     ClearCurrentDefinition();
     EXPECT_NE(RunMergeFramesPass(fDoc, &outcome, text, 1, &abort), 0);
     EXPECT_EQ(abort, 1);
+}
+
+// The variable-link report's passes fill the report and count one report pass of the run; a
+// pending status does neither.
+TEST_F(MergePassesTest, AReportPassIsCountedOnce) {
+    (void)TaggedStory("a tagged b", 2, 6, "k1");
+    const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(400, 10, 500, 60));
+    const dbLinkRec link = tag_testing::MakeLink("k2", "Name");
+    ASSERT_EQ(WriteFrameLinkRecord(frame, &link, 0), 0);
+    ClearVariableLinkReport();
+    bool abort = false;
+    EXPECT_EQ(CollectVariableLinkUsage(fDoc, kReportPassBoth, &abort, 0), 0);
+    EXPECT_FALSE(abort);
+    EXPECT_EQ(CountVariableLinkReportEntries(), 2);
+    EXPECT_EQ(GetReportPassCount(), 1);
+    ClearVariableLinkReport();
+    EXPECT_EQ(CollectVariableLinkUsage(fDoc, kReportPassFrames, &abort, 5), 5);
+    EXPECT_EQ(CountVariableLinkReportEntries(), 0);
+    EXPECT_EQ(GetReportPassCount(), 1);
 }
 
 // The optimize pass cuts linked text to its first character, except when the pass order is the
