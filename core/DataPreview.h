@@ -1,21 +1,37 @@
 // The data preview: the modeless dialog that shows the current definition's records in a
-// document of their own, and the preview or proof run that fills that document.
-// Staged: the preview dialog and its run are not built; the preview is never open and no preview
-// run is active until then, unless a test puts the preview into a state (SetDataPreviewState).
+// document of their own, the preview run that fills that document, and the navigation that moves
+// the run's current record for the dialog's buttons. The dialog is not built yet: it is never open
+// until then, unless a test puts the preview into a state (SetDataPreviewState).
 #pragma once
 
 #include "PMTypes.h"
 #include "UIDRef.h"
 
-// True while the preview dialog is open.
+// Staged: true while the preview dialog is open.
 bool IsDataPreviewOpen();
-// Closes the preview dialog when it is open.
+// Staged: closes the preview dialog when it is open.
 void CloseDataPreview();
-// The document the preview shows; invalid when none.
+// Staged: the document the preview shows; invalid when none.
 UIDRef GetDataPreviewDocument();
-// True while a preview or proof run fills the preview document.
-bool IsPreviewRunActive();
 
-// The state the preview is in: the dialog open or not, the document it shows, a run active or
-// not. Start-up and shut-down clear it (all false, no document).
+// Staged: the state the preview is in: the dialog open or not, the document it shows, and the run's
+// preview flag (core/MergeRunState.h, IsPreviewRun). Start-up and shut-down clear it (all false,
+// no document).
 void SetDataPreviewState(bool open, const UIDRef& document, bool runActive);
+
+// ---- Navigation ------------------------------------------------------------------------------
+// The run's current record (0-based) moves only inside [range first - 1, range last), the run's
+// 1-based record range: a move that would leave it is refused and changes nothing.
+
+// Whether moving `n` records forward (back) keeps the current record inside the range.
+bool CanPreviewForward(int32 n);
+bool CanPreviewBack(int32 n);
+// Moves the current record `n` forward (back); true when it moved.
+bool PreviewNextRecord(int32 n);
+bool PreviewPreviousRecord(int32 n);
+// Makes record `n` (1-based) the current one; true when it lies inside the range.
+bool SetPreviewRecord(int32 n);
+// Starts the page set at the current record again: nothing processed yet, and the records to
+// process are the records per page times the record sets in layout kind 1, one record in layout
+// kinds 3 to 5 (other kinds keep theirs). The next idle tick then merges one page set.
+void ResetPreviewPageSet();

@@ -188,7 +188,7 @@ void TGPXDocWatchObserver::Update(ClassID theChange, ISubject*, ProtocolID proto
     if (IsDataPreviewOpen() && !IsRecordSetRunning() && !(front && IsPreviewDocument(front->GetDocDataBase())))
         CloseDataPreview();
     if (theChange != kFrontDocumentChangedMessage || protocol != IID_IDOCUMENTLIST_PROTOCOL) return;
-    if (state.MergeOnDocumentRunning || IsPreviewRunActive() || !front) return;
+    if (state.MergeOnDocumentRunning || IsPreviewRun() || !front) return;
     FollowFrontDocumentDefinition(front);
     RequestPaletteReload();
 }

@@ -57,9 +57,9 @@ int16 RunPostMergeSteps(int16 status) {
     return hook ? hook(status) : Unregistered(status);
 }
 
-int16 CollectVariableLinkUsage(IDocument* document, int16 passChoice, int16 status) {
+int16 CollectVariableLinkUsage(IDocument* document, int16 passOrder, bool* abort, int16 status) {
     auto hook = State().hooks.collectVariableLinkUsage;
-    return hook ? hook(document, passChoice, status) : Unregistered(status);
+    return hook ? hook(document, passOrder, abort, status) : Unregistered(status);
 }
 
 void ResetRunState() {

@@ -27,7 +27,7 @@ struct EngineHooks {
     int16 (*runPendingMerge)(int16 status) = nullptr;
     int16 (*runPostMergeSteps)(int16 status) = nullptr;
     // The variable-link report's passes over a document.
-    int16 (*collectVariableLinkUsage)(IDocument* document, int16 passChoice, int16 status) = nullptr;
+    int16 (*collectVariableLinkUsage)(IDocument* document, int16 passOrder, bool* abort, int16 status) = nullptr;
     // Clears what the engine keeps for a run (build page table, run counters, keyword stamps)
     // when the run state is reset.
     void (*resetRunState)() = nullptr;
@@ -61,7 +61,7 @@ namespace EngineHook {
 [[nodiscard]] int16 FreeBuildDocumentTables(int16 status);
 [[nodiscard]] int16 RunPendingMerge(int16 status);
 [[nodiscard]] int16 RunPostMergeSteps(int16 status);
-[[nodiscard]] int16 CollectVariableLinkUsage(IDocument* document, int16 passChoice, int16 status);
+[[nodiscard]] int16 CollectVariableLinkUsage(IDocument* document, int16 passOrder, bool* abort, int16 status);
 void ResetRunState();
 void ClearLineTestResults();
 [[nodiscard]] int16 EvaluateKeywordLink(const ExtractionRecord* extraction, void** data, int32* length,

@@ -48,7 +48,8 @@ void RunVarLinkReport() {
     if (!document) return;
     EngineState& state = gEngineState;
     ClearVariableLinkReport();
-    state.RunStatus = EngineHook::CollectVariableLinkUsage(document, state.VarLinkReportPass, state.RunStatus);
+    bool abort = false;
+    state.RunStatus = EngineHook::CollectVariableLinkUsage(document, state.VarLinkReportPass, &abort, state.RunStatus);
     (void)OpenModelessPluginDialog(kVarLinkReportDialogRsrcID, 0, 0);  // the plug-in's view table always holds it
 }
 

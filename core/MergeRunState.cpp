@@ -154,6 +154,12 @@ void GetRunOverflowWarningFlag(int16* flag) { Put(flag, Run().overflowWarningFla
 
 int32 GetPassRepeatCount() { return Run().passRepeatCount; }
 int32 GetPageRuleCount() { return Run().pageRuleCount; }
+void SetPassRepeatCount(int32 count) { gMergeRun.passRepeatCount = count; }
+int32 GetTextFrameParamCount() { return Run().textFrameParams; }
+int32 GetLayerRulePageCount() { return Run().layerRulePages; }
+void CountReportPass() { ++gMergeRun.reportPasses; }
+int32 GetReportPassCount() { return Run().reportPasses; }
+bool IsPreviewRun() { return Run().preview != 0; }
 
 void GetMissingFontCount(int32* count) { Put(count, static_cast<int32>(Run().missingFonts.size())); }
 
@@ -227,6 +233,30 @@ void GetRunDocumentRef(UIDRef* document) { Put(document, Run().runDocument); }
 void GetResourceCheckCounts(int32* itemsChecked, int32* itemsWithLinks) {
     Put(itemsChecked, Run().itemsChecked);
     Put(itemsWithLinks, Run().itemsWithLinks);
+}
+
+// Staged: the missing-font list is the run record's until the resource lists of the engine exist.
+int32 ClearMissingFontList() {
+    gMergeRun.missingFonts.clear();
+    return 1;
+}
+
+// Staged: the link-problem list is the run record's until the resource lists of the engine exist.
+int32 ClearLinkProblemList() {
+    gMergeRun.linkProblems.clear();
+    return 1;
+}
+
+// Staged: the overset list is the run record's until the resource lists of the engine exist.
+int32 ClearOversetTextList() {
+    gMergeRun.oversetTexts.clear();
+    return 1;
+}
+
+// Staged: the check's two counts are the run record's until the resource lists of the engine exist.
+void ClearLinkCounts() {
+    gMergeRun.itemsChecked = 0;
+    gMergeRun.itemsWithLinks = 0;
 }
 
 // The pass offsets belong to the engine's run state (reset with it at start-up).

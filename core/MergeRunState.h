@@ -84,7 +84,7 @@ struct MergeRunRecord {
     int32 totalRecords = 0;               // records of the data source
     int32 recordSets = 0;                 // record sets (pages) of the run
     int32 templatePages = 0;              // pages of the build-document template
-    int32 passRepeatCount = 0;            // extra text passes still to run
+    int32 passRepeatCount = 0;            // text walks of the text pass: 2 in the first of two, 1 in the second
     int32 pageRuleCount = 0;              // pages of the document that carry page rules
     int32 runState = kMergeRunIdle;       // a MergeRunPhase
     UIDRef processedDocument = kInvalidUIDRef;  // the document processed for the output hand-off
@@ -134,6 +134,14 @@ struct MergeRunRecord {
     // The control boxes merged on each page of a module-requested run, by their kind.
     std::vector<LinkUsageEntry> linkUsage;
     int32 placedItemCount = 0;  // items the run's group pictures placed at their import position
+
+    // What the merge-mode passes and the data preview read of the run.
+    int32 textFrameParams = 0;  // text-pass parameters the document survey found on text frames
+    int32 layerRulePages = 0;   // pages whose page rules carry a layer action
+    int32 reportPasses = 0;     // variable-link report passes run (the run's status text counts them)
+    int16 preview = 0;          // a data preview run: its records do not advance
+    int32 recordsPerPage = 0;   // records on one page of layout kind 1
+    int32 layoutKind = 0;       // the layout kind of the run
 };
 
 // Back to no run: idle, no build document, no tables, no lists, no result code.
@@ -204,6 +212,15 @@ void GetFirstRangeRecord(int32* record);
 void GetRunOverflowFlag(int16* flag);
 void GetRunOverflowWarningFlag(int16* flag);
 int32 GetPassRepeatCount();
+// The text pass sets the counter before each of its text walks and clears it after the last.
+void SetPassRepeatCount(int32 count);
+int32 GetTextFrameParamCount();
+int32 GetLayerRulePageCount();
+// The variable-link report passes: one more counted, and the count.
+void CountReportPass();
+int32 GetReportPassCount();
+// A data preview run (records do not advance while it is on).
+bool IsPreviewRun();
 int32 GetPageRuleCount();
 void GetMissingFontCount(int32* count);
 // The link-problem entry at `index`: its two texts as length-prefixed strings of at most 255
@@ -244,6 +261,13 @@ void GetRunCopies(int32* copies);
 void GetSequencingMode(int32* mode);
 void GetRunDocumentRef(UIDRef* document);
 void GetResourceCheckCounts(int32* itemsChecked, int32* itemsWithLinks);
+
+// The requesters that read the resource check's lists clear them afterwards. Each list clearer
+// empties its list and answers 1; ClearLinkCounts sets both counts of the check to 0.
+int32 ClearMissingFontList();
+int32 ClearLinkProblemList();
+int32 ClearOversetTextList();
+void ClearLinkCounts();
 
 // Records of the record sets up to and including `setIndex` that the run does not skip, plus the
 // text-pass offset (the frame-pass offset for the frame form); the offset alone without a table

@@ -6,7 +6,11 @@
 #include <cstring>
 
 int16 CopyChartTagRecord(void* block, int16 freeBlock, unsigned char* destination, int16 status) {
-    if (status != 0) return status;
+    // A block handed over to be freed is the caller's no longer, whatever stops the copy.
+    if (status != 0) {
+        if (block && freeBlock) FreeMemoryBlock(block);
+        return status;
+    }
     int16 result = 0;
     if (block && destination) {
         if (GetMemoryBlockSize(block) < static_cast<int32>(ChartTagRecord::kSize)) {

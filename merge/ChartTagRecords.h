@@ -26,8 +26,8 @@ constexpr int16 kChartTagNoMemory = 312;
 constexpr int16 kChartTagRecordDamaged = 313;
 
 // Copies the record in `block` (a memory block) into `destination` (268 bytes) when both are
-// given, and frees the block when `freeBlock` is set. A non-zero `status` is returned at once,
-// nothing done. A block shorter than the record is neither copied nor freed-and-forgotten: it is
+// given, and frees the block when `freeBlock` is set, in every case. A non-zero `status` is
+// returned at once, nothing copied. A block shorter than the record is neither copied nor freed-and-forgotten: it is
 // freed as asked and kChartTagRecordDamaged is the answer. 0 otherwise.
 [[nodiscard]] int16 CopyChartTagRecord(void* block, int16 freeBlock, unsigned char* destination, int16 status);
 // A new 268-byte memory block holding a copy of `record` (the caller frees it). A non-zero

@@ -28,6 +28,7 @@
 #include "MemoryShims.h"
 #include "MergeParamsCallback.h"
 #include "MergeRunState.h"
+#include "ObjectNameRecord.h"
 #include "Reports.h"
 #include "ModuleClients.h"
 #include "ModuleRequest.h"
@@ -602,14 +603,9 @@ TGPXNamedObjectCallback::TGPXNamedObjectCallback(int16 show, const unsigned char
 }
 
 int32 TGPXNamedObjectCallback::ProcessFrameData() {
-    // A big-endian version, then the name; a record too short for either names nothing.
-    const int32 size = GetMemoryBlockSize(dataBlock);
-    if (size < 5) return 0;
-    const auto* bytes = static_cast<const uint8*>(dataBlock);
-    const uint32 version = static_cast<uint32>(bytes[0]) << 24 | static_cast<uint32>(bytes[1]) << 16 |
-                           static_cast<uint32>(bytes[2]) << 8 | bytes[3];
-    if (version != 1 || 5 + bytes[4] > size) return 0;
-    if (PStrCompare(bytes + 4, name) == 0) AppendItem(item);
+    unsigned char stored[kObjectNameTextSize];
+    if (!ReadObjectNameRecord(static_cast<const uint8*>(dataBlock), GetMemoryBlockSize(dataBlock), stored)) return 0;
+    if (PStrCompare(stored, name) == 0) AppendItem(item);
     return 0;
 }
 

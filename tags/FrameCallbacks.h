@@ -265,8 +265,7 @@ public:
     int32 ProcessFrameData() override;
 };
 
-// Lists the items whose object-name record ("zazJ": a big-endian int32 version 1, then a
-// length-prefixed name) names the sought name.
+// Lists the items whose object-name record (core/ObjectNameRecord.h) names the sought name.
 class TGPXNamedObjectCallback : public TGPXFrameWalker {
 public:
     TGPXNamedObjectCallback(int16 show, const unsigned char* name, UIDList* list, PMString text);

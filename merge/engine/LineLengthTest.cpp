@@ -160,14 +160,29 @@ void ClearLineTestResults() {
     RecordList().shrink_to_fit();
 }
 
-int32 FindLineTestRecord(const unsigned char* name) {
-    if (!name) return -1;
+namespace {
+
+// The first result whose name equals `name` (length-prefixed, platform text); null for none.
+const LineTestEntry* FindLineTestEntry(const unsigned char* name) {
+    if (!name) return nullptr;
     for (const LineTestEntry& entry : Results()) {
         unsigned char entryName[256] = {};
         PMStringToPStrLimited(entry.name, entryName, 255);
-        if (PStrCompare(entryName, name) == 0) return entry.recordNumber;
+        if (PStrCompare(entryName, name) == 0) return &entry;
     }
-    return -1;
+    return nullptr;
+}
+
+}  // namespace
+
+int32 FindLineTestRecord(const unsigned char* name) {
+    const LineTestEntry* entry = FindLineTestEntry(name);
+    return entry ? entry->recordNumber : -1;
+}
+
+int32 GetLineTestValue(const unsigned char* name) {
+    const LineTestEntry* entry = FindLineTestEntry(name);
+    return entry ? entry->value : 0;
 }
 
 void BuildLineTestRecordList() {

@@ -34,6 +34,8 @@ void ClearLineTestResults();
 // The record of the first result whose name equals `name` (length-prefixed, platform text), or -1
 // when no result has that name or `name` is missing.
 int32 FindLineTestRecord(const unsigned char* name);
+// The value of that result (the width or length measured), 0 when no result has that name.
+int32 GetLineTestValue(const unsigned char* name);
 
 // Rebuilds the record list from the results: sorted by record number, one entry per record number.
 // With a document in front the variable-link report list is emptied first, as the record list

@@ -2,6 +2,7 @@
 #include "LinkDeletion.h"
 
 #include "DataPreview.h"
+#include "MergeRunState.h"
 #include "MainPrefsBlock.h"
 
 namespace {
@@ -13,7 +14,7 @@ void SetLinkDeletionSettings(const LinkDeletionSettings& settings) { gSettings =
 int16 ConfirmLinkDeletion(int16* action, const ExtractionRecord*, const unsigned char*) {
     if (!gSettings.confirm) return 0;
     int16 answer = kLinkDeletionDelete;
-    const bool simulatedPreview = IsPreviewRunActive() && MainPrefs.Get(kPrefPreviewPrintSimulation) != 0;
+    const bool simulatedPreview = IsPreviewRun() && MainPrefs.Get(kPrefPreviewPrintSimulation) != 0;
     if (gSettings.ask && !simulatedPreview && gSettings.rememberedAnswer != 0) {
         answer = gSettings.rememberedAnswer == kLinkDeletionKeep || gSettings.rememberedAnswer == kLinkDeletionDelete
                      ? gSettings.rememberedAnswer

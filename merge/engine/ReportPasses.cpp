@@ -6,64 +6,91 @@
 #include "IDocument.h"
 #include "MainPrefsBlock.h"
 #include "MergePassCallbacks.h"
+#include "MergePasses.h"
+#include "MergeRunState.h"
 
 namespace {
 
 constexpr const char* kFramesProgressKey = "0x1B9B00kTGPXProcessingDocumentFramesMessageStringKey";
 constexpr const char* kTextProgressKey = "0x1B9B00kTGPXProcessingDocumentTextMessageStringKey";
 
-// The progress display's total: the frames a walk of the document visits, counted only when
-// progress shows.
-int32 ProgressTotal(IDataBase* db, int16 show) {
+// What a report pass counts before its walk when the preferences ask for it.
+struct ReportCount {
+    int16 show = 0;
     int32 frames = 0;
-    if (show) (void)WalkWholeDocument(db, nullptr, nullptr, &frames);  // a walk without walkers cannot fail
-    return frames;
+    int32 text = 0;
+};
+
+bool CountForReport(IDocument* document, const PassWalkOptions& options, ReportCount* count) {
+    if (!CountsBeforePasses()) return true;
+    count->show = 1;
+    return CountPassItems(document, options, &count->frames, &count->text) == 0;
+}
+
+void Walk(IDocument* document, const PassWalkOptions& options, IFrameCallback* frames, IStoryCallback* stories,
+          bool* abort) {
+    int16 stop = 0;
+    if (WalkPass(document, options, frames, stories, &stop) != 0 || stop != 0) *abort = true;
 }
 
 }  // namespace
 
 void CollectFrameLinksForReport(IDocument* document, bool* abort) {
-    IDataBase* db = document ? document->GetDocDataBase() : nullptr;
-    if (!db) return;
-    const int16 show = MainPrefs.Get(kPrefShowProgress) != 0 ? 1 : 0;
-    TGPXVarLnkRptFrameCallback frames(show, ProgressTotal(db, show), PMString(kFramesProgressKey),
+    if (!document) return;
+    const PassWalkOptions options = MergePassWalkOptions(kWalkAllPages);
+    ReportCount count;
+    if (!CountForReport(document, options, &count)) {
+        *abort = true;
+        return;
+    }
+    TGPXVarLnkRptFrameCallback frames(count.show, count.frames, PMString(kFramesProgressKey),
                                       TGPXFrameCallback::kPassOtherFrames);
-    if (frames.GetStatus() != 0 || WalkWholeDocument(db, &frames) != 0) *abort = true;
+    if (frames.GetStatus() != 0) {
+        *abort = true;
+        return;
+    }
+    Walk(document, options, &frames, nullptr, abort);
 }
 
 void CollectLinksForReport(IDocument* document, bool* abort) {
-    IDataBase* db = document ? document->GetDocDataBase() : nullptr;
-    if (!db) return;
-    const int16 show = MainPrefs.Get(kPrefShowProgress) != 0 ? 1 : 0;
-    const int32 total = ProgressTotal(db, show);
-    TGPXVarLnkRptFrameCallback frames(show, total, PMString(kFramesProgressKey), TGPXFrameCallback::kPassTextFrames);
-    TGPXVarLnkRptTextCallback text(show, total, PMString(kTextProgressKey));
+    if (!document) return;
+    const PassWalkOptions options = MergePassWalkOptions(kWalkAllPages);
+    ReportCount count;
+    if (!CountForReport(document, options, &count)) {
+        *abort = true;
+        return;
+    }
+    TGPXVarLnkRptFrameCallback frames(count.show, count.frames, PMString(kFramesProgressKey),
+                                      TGPXFrameCallback::kPassTextFrames);
+    TGPXVarLnkRptTextCallback text(count.show, count.text, PMString(kTextProgressKey));
     if (frames.GetStatus() != 0 || text.GetStatus() != 0) {
         *abort = true;
         return;
     }
-    if (WalkWholeDocument(db, &frames, &text) != 0) *abort = true;
+    Walk(document, options, &frames, &text, abort);
 }
 
-int16 CollectVariableLinkUsage(IDocument* document, int16 passChoice, int16 status) {
+int16 CollectVariableLinkUsage(IDocument* document, int16 passOrder, bool* abort, int16 status) {
     if (status != 0) return status;
-    bool abort = false;
-    switch (passChoice) {
+    bool ownAbort = false;
+    if (!abort) abort = &ownAbort;
+    switch (passOrder) {
     case kReportPassText:
-        CollectLinksForReport(document, &abort);
+        CollectLinksForReport(document, abort);
         break;
     case kReportPassFrames:
-        CollectFrameLinksForReport(document, &abort);
+        CollectFrameLinksForReport(document, abort);
         break;
     default:
         if (MainPrefs.Get(kPrefFramesPassFirst) != 0) {
-            CollectFrameLinksForReport(document, &abort);
-            if (!abort) CollectLinksForReport(document, &abort);
+            CollectFrameLinksForReport(document, abort);
+            if (!*abort) CollectLinksForReport(document, abort);
         } else {
-            CollectLinksForReport(document, &abort);
-            if (!abort) CollectFrameLinksForReport(document, &abort);
+            CollectLinksForReport(document, abort);
+            if (!*abort) CollectFrameLinksForReport(document, abort);
         }
         break;
     }
+    CountReportPass();
     return gEngineState.RunStatus;
 }

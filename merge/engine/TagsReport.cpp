@@ -343,10 +343,8 @@ int16 CollectDefinitionLinksForReport(TagsReport& report, int16* outStatus, int1
 int16 CollectDocumentTagsForReport(IDocument* document, TagsReport& report, int16* outStatus, int16 status) {
     if (status != 0 || !document) return status;
     ClearVariableLinkReport();
-    const int16 first = MainPrefs.Get(kPrefFramesPassFirst) != 0 ? kReportPassFrames : kReportPassText;
-    const int16 second = first == kReportPassFrames ? kReportPassText : kReportPassFrames;
-    status = CollectVariableLinkUsage(document, first, status);
-    if (status == 0) status = CollectVariableLinkUsage(document, second, status);
+    bool abort = false;
+    status = CollectVariableLinkUsage(document, kReportPassBoth, &abort, status);
     for (int32 i = 0; i < CountVariableLinkReportEntries(); ++i) {
         VariableLinkReportEntry entry;
         if (GetVariableLinkReportEntry(i, &entry)) report.tags.push_back(entry);

@@ -148,6 +148,36 @@ TEST_F(RunStateAccessors, LinkProblemEntriesAreReadOnlyInsideTheList) {
     }
 }
 
+// The requesters clear each resource list after reading it; each clearer leaves the others alone.
+TEST_F(RunStateAccessors, ResourceListsAreClearedOneByOne) {
+    MergeRunRecord& run = EditMergeRunState();
+    run.missingFonts = {PMString("Gill")};
+    run.linkProblems = {{PMString("logo.eps"), PMString("Page 2"), 7, 3}};
+    AddOversetTextEntry(1, nullptr);
+    run.itemsChecked = 5;
+    run.itemsWithLinks = 2;
+    int32 fonts = -1, problems = -1, overset = -1, checked = -1, linked = -1;
+    EXPECT_EQ(ClearMissingFontList(), 1);
+    GetMissingFontCount(&fonts);
+    GetLinkProblemCount(&problems);
+    EXPECT_EQ(fonts, 0);
+    EXPECT_EQ(problems, 1);
+    EXPECT_EQ(ClearLinkProblemList(), 1);
+    GetLinkProblemCount(&problems);
+    GetOversetTextCount(&overset);
+    EXPECT_EQ(problems, 0);
+    EXPECT_EQ(overset, 1);
+    EXPECT_EQ(ClearOversetTextList(), 1);
+    GetOversetTextCount(&overset);
+    GetResourceCheckCounts(&checked, &linked);
+    EXPECT_EQ(overset, 0);
+    EXPECT_EQ(checked, 5);
+    ClearLinkCounts();
+    GetResourceCheckCounts(&checked, &linked);
+    EXPECT_EQ(checked, 0);
+    EXPECT_EQ(linked, 0);
+}
+
 // A run of three record sets over a two-page template: entries are pages, each group of two
 // entries one set. The second page of set 1 is skipped; set 2 is marked empty; the copies list
 // names sets 0 and 1 only (set 2 would repeat set 1's number).

@@ -20,7 +20,7 @@ const StatusHookCase kStatusHooks[] = {
     {"FreeBuildDocumentTables", [](int16 s) -> int32 { return EngineHook::FreeBuildDocumentTables(s); }},
     {"RunPendingMerge", [](int16 s) -> int32 { return EngineHook::RunPendingMerge(s); }},
     {"RunPostMergeSteps", [](int16 s) -> int32 { return EngineHook::RunPostMergeSteps(s); }},
-    {"CollectVariableLinkUsage", [](int16 s) -> int32 { return EngineHook::CollectVariableLinkUsage(nullptr, 0, s); }},
+    {"CollectVariableLinkUsage", [](int16 s) -> int32 { return EngineHook::CollectVariableLinkUsage(nullptr, 0, nullptr, s); }},
     {"EvaluateKeywordLink",
      [](int16 s) -> int32 {
          void* data = nullptr;
@@ -62,7 +62,7 @@ TEST(EngineHooks, ARegisteredHookGetsANonZeroStatusAndItsAnswerComesBack) {
     fake.freeBuildDocumentTables = fake.allocBuildDocumentTables;
     fake.runPendingMerge = fake.allocBuildDocumentTables;
     fake.runPostMergeSteps = fake.allocBuildDocumentTables;
-    fake.collectVariableLinkUsage = [](IDocument*, int16, int16 s) -> int16 { return seen = s, int16(s + 1); };
+    fake.collectVariableLinkUsage = [](IDocument*, int16, bool*, int16 s) -> int16 { return seen = s, int16(s + 1); };
     fake.evaluateKeywordLink = [](const ExtractionRecord*, void**, int32*, const int32*, const UIDRef&, const UIDRef&,
                                   int16*, int16, int16 s) -> int16 { return seen = s, int16(s + 1); };
     fake.applyLinkRule = [](LinkStepState&, int16 s) -> int16 { return seen = s, int16(s + 1); };

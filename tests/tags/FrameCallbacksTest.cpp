@@ -638,7 +638,8 @@ TEST_F(FrameCallbacksTest, TheChartSortOrdersFramesAndNumbers) {
     EXPECT_EQ(numbers, "0:7 0:12 1:3 ");
 }
 
-// A stored chart tag shorter than its record is not read past its end.
+// A stored chart tag shorter than its record is not read past its end; a block handed over is
+// freed whatever the answer.
 TEST_F(FrameCallbacksTest, AShortChartTagIsRefused) {
     unsigned char record[ChartTagRecord::kSize] = {};
     void* shortBlock = AllocateClearedMemoryBlock(static_cast<int32>(ChartTagRecord::kSize) - 1);
@@ -648,6 +649,11 @@ TEST_F(FrameCallbacksTest, AShortChartTagIsRefused) {
     EXPECT_EQ(CopyChartTagRecord(whole, 1, record, 0), 0);
     EXPECT_EQ(record[ChartTagRecord::kName], 3);
     EXPECT_EQ(CopyChartTagRecord(nullptr, 1, record, 7), 7);
+    // A block handed over to be freed is freed also when a pending status stops the copy.
+    void* handedOver = AllocateClearedMemoryBlock(static_cast<int32>(ChartTagRecord::kSize));
+    static_cast<uint8*>(handedOver)[ChartTagRecord::kName] = 9;
+    EXPECT_EQ(CopyChartTagRecord(handedOver, 1, record, 7), 7);
+    EXPECT_EQ(record[ChartTagRecord::kName], 3) << "nothing copied";
 }
 
 // ---- Resources and linked files ----------------------------------------------------------------
