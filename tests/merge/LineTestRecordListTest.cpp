@@ -80,6 +80,18 @@ std::vector<int32> ListedRecords() {
     return records;
 }
 
+// The pull walkers read a line test's value by the result's name; a name not listed, no name and
+// cleared results read 0.
+TEST_F(LineTestRecordListTest, ValuesAreReadByTheResultsName) {
+    RunLongestTest(0, 8);
+    EXPECT_EQ(GetLineTestValue(PStr("A").data()), 5);
+    EXPECT_EQ(GetLineTestValue(PStr("D").data()), 4);
+    EXPECT_EQ(GetLineTestValue(PStr("Z").data()), 0);
+    EXPECT_EQ(GetLineTestValue(nullptr), 0);
+    ClearLineTestResults();
+    EXPECT_EQ(GetLineTestValue(PStr("A").data()), 0);
+}
+
 // Extremes on records 3, 3, 7, 1 and 7 list the records 1, 3 and 7; an entry keeps its field's
 // name and value. A tie keeps the earlier record. Reading one past the end fills nothing.
 TEST_F(LineTestRecordListTest, ListsEachRecordTheTestFoundOnceInRecordOrder) {

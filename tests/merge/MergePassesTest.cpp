@@ -420,16 +420,6 @@ TEST_F(MergePassesTest, AFrameLinksExtractionRecordIsFoundInTheActiveDefinition)
     EXPECT_EQ(GetFrameExtractionRecordInfo(linked, nullptr, name), 1);
 }
 
-// The pull walkers read a line test's value by the result's name; a name not listed reads 0.
-TEST_F(MergePassesTest, LineTestValuesAreReadByTheResultsName) {
-    SetLineTestResults({{PMString("Name"), 144, 2}, {PMString("Price"), 36, 5}});
-    EXPECT_EQ(GetLineTestValue(testing_helpers::P("Price")), 36);
-    EXPECT_EQ(GetLineTestValue(testing_helpers::P("Nam")), 0);
-    EXPECT_EQ(GetLineTestValue(nullptr), 0);
-    ClearLineTestResults();
-    EXPECT_EQ(GetLineTestValue(testing_helpers::P("Name")), 0);
-}
-
 // The preview's current record moves only inside [range first - 1, range last): at the last
 // record it refuses to move forward and changes nothing.
 TEST(DataPreviewNavigationTest, TheCurrentRecordStaysInsideTheRange) {
