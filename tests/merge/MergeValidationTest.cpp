@@ -1,0 +1,410 @@
+// The start of a merge-mode run over documents as the host holds them, with a record definition
+// loaded as start-up loads it and its comma data file: what ends a run before it is set up (no
+// document, nothing to merge for the pass order, frame links in a document never saved), the report
+// modes that need no data, the record range against the data, translation tables, record
+// duplication from a data field up to the record lists' bound, and the slot-number table.
+#include "host/document/LayoutFixture.h"
+
+#include "CurrentDefinitionState.h"
+#include "DataConnection.h"
+#include "DataSource.h"
+#include "DataTagManager.h"
+#include "DefinitionSet.h"
+#include "DialogHelpers.h"
+#include "EngineAccessors.h"
+#include "EngineState.h"
+#include "FrameLinkRecord.h"
+#include "IDialog.h"
+#include "IndexScan.h"
+#include "ITextModel.h"
+#include "MainPrefsBlock.h"
+#include "MergeLaunch.h"
+#include "MergeRunState.h"
+#include "MergeValidation.h"
+#include "Messages.h"
+#include "Progress.h"
+#include "RecordDefinition.h"
+#include "RecordRanges.h"
+#include "RunFlags.h"
+#include "SetupDialogs.h"
+#include "TagCommands.h"
+#include "TestHelpers.h"
+#include "TextUtils.h"
+#include "TransTables.h"
+#include "../tags/TagTestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kDefinitions[] =
+    "\"Acme\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n"
+    "\t1:\"Key\" 2:\"Name\" 3:\"Copies\" fieldName;\r\n\t\"Key\" keyField;\r\n"
+    "\t\"Name\" extractionRecord;\r\n\t\t\"Name\" field;\r\n"
+    "\t\"Copies\" extractionRecord;\r\n\t\t\"Copies\" field;\r\n";
+
+// Seven records; the copies field holds 3, 0, a negative number, no number, 1, and the record
+// lists' bound and one past it.
+const std::string kRows = "1,Bob,3\n2,Ann,0\n3,Cy,-2\n4,Di,x\n5,Ed,1\n6,Fay," +
+                          std::to_string(kMaxRecordNumberListCount) + "\n7,Gus," +
+                          std::to_string(kMaxRecordNumberListCount + 1) + "\n";
+constexpr int32 kRecordCount = 7;
+
+std::string Text(const char* key) { return PMString(key, PMString::kTranslateDuringCall).GetUTF8String(); }
+
+std::string ErrorText(int16 number) {
+    unsigned char text[256] = {};
+    GetErrorMessagePStr(text, number);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+class MergeValidationTest : public LayoutFixture {
+protected:
+    std::vector<std::string> PlugInFiles() const override {
+        return {PlugIn("VRQ Plexora Pro"), PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel"), TestPlugIn("Test PlugIn")};
+    }
+    void SetUp() override {
+        LayoutFixture::SetUp();
+        InitIndexScanState();
+        InitProgressState();
+        InitDataSourceState();
+        InitDataConnectionState();
+        ClearCurrentDefinition();
+        MainPrefs.Clear();
+        MainPrefs.Set(kPrefMaxIndexFiles, uint32(100));
+        MainPrefs.Set(kPrefIndexNumberTable, uint8(1));
+        MainPrefs.Set(kPrefEncodingCheckBytes, int32(-1));
+        MainPrefs.Set(kPrefRulesOn, uint8(1));
+        gEngineState.ProductMode = kProductModeMerge;
+        gEngineState.RunStatus = 0;
+        ResetMergeRunState();
+        ResetRunFlags();
+        fDefinition = tag_testing::LoadDefinitionsText(fRoot, kDefinitions);
+        ASSERT_NE(fDefinition, nullptr);
+        const std::filesystem::path path = fRoot / "Data" / "people.csv";
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << kRows;
+        fDefinition->Set(kDefFileType, int16(kFieldDelimiterComma));
+        fDefinition->Set(kDefRecordDelimiter, int16(kRecordDelimiterLF));
+        fDefinition->Set(kDefDataType, int16(kDataSingleByte));
+        fDefinition->SetCString(kDefDatabaseFullPath, path.string().c_str());
+    }
+    void TearDown() override {
+        ResetRunFlags();
+        ResetMergeRunState();
+        SetRecordDuplicationChoice(RecordDuplicationChoice());
+        gEngineState.RunStatus = 0;
+        FreeDataSourceState();
+        (void)FreeRecordDefinitions(0);  // given 0 it answers 0
+        ClearCurrentDefinition();
+        FreeDataConnectionState();
+        FreeIndexScanState();
+        LayoutFixture::TearDown();
+    }
+
+    // A graphic frame on page 0 with a frame link.
+    UIDRef FrameLink(const char* key) {
+        const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(10, 10, 100, 100));
+        const dbLinkRec link = tag_testing::MakeLink(key, "Name");
+        EXPECT_EQ(WriteFrameLinkRecord(frame, &link, 0), 0);
+        return frame;
+    }
+    // A story in a text frame on page 0 whose first two characters carry a text link.
+    void TextLink(const char* key) {
+        const UIDRef story = TextUtils::CreateStory(fDB, WideString("ab cd"));
+        const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(300, 300, 500, 400));
+        ASSERT_TRUE(TextUtils::CreateTextFrame(frame, story, 1, kUnlimitedCapacity).IsValid());
+        const dbLinkRec link = tag_testing::MakeLink(key, "Name");
+        void* block = nullptr;
+        ASSERT_EQ(SerializeLinkRecord(&link, &block, 0), 0);
+        tagDataRec names;
+        GetSlugNames(names.table, names.key, names.field, names.value, gEngineState.ProductMode);
+        InterfacePtr<ITGPXDataTagTextAttr> tag(
+            CreateTagRecord(names.table, names.key, names.field, names.value, block, gEngineState.ProductMode));
+        ASSERT_NE(tag, nullptr);
+        InterfacePtr<ITextModel> model(story, UseDefaultIID());
+        ASSERT_EQ(ApplyTagAttributeToRange(model, 0, 2, tag.get()), kSuccess);
+    }
+    void SaveDoc() {
+        const std::string path = (fRoot / ("Layout" + std::to_string(++fSaved) + ".pmd")).string();
+        ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, path), kSuccess);
+    }
+    static void SavedRange(int32 first, int32 last) {
+        MainPrefs.Set(kPrefSavedRangeSet, uint8(1));
+        MainPrefs.Set(kPrefSavedRangeFirst, first);
+        MainPrefs.Set(kPrefSavedRangeLast, last);
+    }
+    static int32 FirstRange() {
+        int32 first = -1;
+        GetFirstRangeRecord(&first);
+        return first;
+    }
+    static int32 LastRange() {
+        int32 last = -1;
+        GetLastRangeRecord(&last);
+        return last;
+    }
+    static void AnswerDialog(int32 rsrcID, bool ok) { DialogManager::QueueAnswer(kTGPXDialogPluginID, rsrcID, DialogAnswer{{}, ok}); }
+
+    RecordDefinition* fDefinition = nullptr;
+    int32 fSaved = 0;
+};
+
+// Without a front document the user is told so and nothing starts.
+TEST_F(MergeValidationTest, NoFrontDocumentStartsNothing) {
+    ASSERT_EQ(DocumentManager::CloseDocument(fDoc), kSuccess);
+    fDoc = nullptr;
+    AlertLog::Clear();
+    EXPECT_EQ(StartMergeWithOutput(kMergeResultMergeCurrentDocument, -1), 0);
+    EXPECT_EQ(GetRunState(), kMergeRunIdle);
+    ASSERT_EQ(AlertLog::Entries().size(), 1u);
+    EXPECT_EQ(AlertLog::Entries()[0].kind, CAlert::Kind::kInformation);
+    EXPECT_EQ(AlertLog::Entries()[0].text, Text(kNoOpenDocumentKey));
+}
+
+// Nothing to merge for the pass order ends the validation with its message shown at once, 0, and
+// the run left idle.
+TEST_F(MergeValidationTest, NothingToMergeForThePassOrderIsToldAtOnce) {
+    struct Case {
+        const char* what;
+        bool frameLink, textLink;
+        int16 passOrder;
+        int16 message;
+    };
+    const Case cases[] = {
+        {"no links, both passes", false, false, 0, kNoLinksMessage},
+        {"a text link, frames pass only", false, true, 2, kNoFrameLinksMessage},
+        {"a frame link, text pass only", true, false, 1, kNoTextLinksMessage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewDoc();
+        if (c.frameLink) FrameLink("1");
+        if (c.textLink) TextLink("1");
+        SaveDoc();
+        MainPrefs.Set(kPrefPassOrder, c.passOrder);
+        AlertLog::Clear();
+        EXPECT_EQ(StartMergeWithOutput(kMergeResultMergeCurrentDocument, -1), 0);
+        EXPECT_EQ(GetRunState(), kMergeRunIdle);
+        ASSERT_EQ(AlertLog::Entries().size(), 1u);
+        EXPECT_EQ(AlertLog::Entries()[0].text, ErrorText(c.message));
+    }
+}
+
+// Frame links need a saved document; once it is saved the run is set up over all records.
+TEST_F(MergeValidationTest, FrameLinksNeedASavedDocument) {
+    FrameLink("1");
+    AlertLog::Clear();
+    EXPECT_EQ(StartMergeWithOutput(kMergeResultMergeCurrentDocument, -1), 0);
+    EXPECT_EQ(GetRunState(), kMergeRunIdle);
+    ASSERT_EQ(AlertLog::Entries().size(), 1u);
+    EXPECT_EQ(AlertLog::Entries()[0].kind, CAlert::Kind::kError);
+    EXPECT_EQ(AlertLog::Entries()[0].text, Text(kDocumentNotSavedKey));
+
+    SaveDoc();
+    AlertLog::Clear();
+    EXPECT_EQ(StartMergeWithOutput(kMergeResultMergeCurrentDocument, -1), 0);
+    EXPECT_TRUE(AlertLog::Entries().empty());
+    EXPECT_EQ(GetRunState(), kMergeRunSetUp);
+    EXPECT_EQ(MainPrefs.Get(kPrefProcessingMode), kMergeResultMergeCurrentDocument);
+    EXPECT_EQ(FirstRange(), 1);
+    EXPECT_EQ(LastRange(), kRecordCount);
+}
+
+// The variable-link and overset reports need neither links nor data: even a document without links
+// and a definition whose data file is gone are set up at once.
+TEST_F(MergeValidationTest, ReportModesGoStraightToSetUp) {
+    fDefinition->SetCString(kDefDatabaseFullPath, (fRoot / "gone.csv").string().c_str());
+    for (int32 mode : {int32(kMergeResultLinkReport), int32(kMergeResultOversetTextReport)}) {
+        SCOPED_TRACE(mode);
+        ResetMergeRunState();
+        AlertLog::Clear();
+        EXPECT_EQ(StartMergeWithOutput(mode, -1), 0);
+        EXPECT_EQ(GetRunState(), kMergeRunSetUp);
+        EXPECT_TRUE(AlertLog::Entries().empty());
+    }
+}
+
+// The saved range against seven records: 0 to 0 is all of them, a last past the data is clipped,
+// a first past it gives 191 and no run.
+TEST_F(MergeValidationTest, TheRangeIsSettledAgainstTheData) {
+    TextLink("1");
+    struct Case {
+        int32 first, last;
+        int16 status;
+        int32 settledFirst, settledLast;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 1, kRecordCount},
+        {2, 99, 0, 2, kRecordCount},
+        {kRecordCount, kRecordCount, 0, kRecordCount, kRecordCount},
+        {kRecordCount + 1, kRecordCount + 1, kRangeBeyondDataMessage, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + " to " + std::to_string(c.last));
+        ResetMergeRunState();
+        SavedRange(c.first, c.last);
+        EXPECT_EQ(StartMergeWithOutput(kMergeResultMergeCurrentDocument, -1), c.status);
+        EXPECT_EQ(GetRunState(), c.status == 0 ? kMergeRunSetUp : kMergeRunIdle);
+        EXPECT_EQ(FirstRange(), c.settledFirst);
+        EXPECT_EQ(LastRange(), c.settledLast);
+    }
+}
+
+// With a record-number list the range's first entry must be in the list and in the data: a first
+// of 0 or past the list, or an entry past the data, gives 191 with the range left alone; entries
+// past the data are dropped.
+TEST_F(MergeValidationTest, ARangeOverTheRecordListStaysInsideIt) {
+    struct Case {
+        const char* what;
+        std::vector<int32> list;
+        int32 first, last;
+        int16 status;
+        int32 settledLast;
+        int32 listLength;
+    };
+    const Case cases[] = {
+        // First, while the list's storage past its entries holds nothing that looks like a record.
+        {"one past the list", {1, 3}, 3, 3, kRangeBeyondDataMessage, -1, 2},
+        {"all records of the list", {1, 3, 9}, 0, 0, 0, 2, 2},
+        {"the list's last entry", {1, 3}, 2, 2, 0, 2, 2},
+        {"first 0", {1, 3}, 0, 2, kRangeBeyondDataMessage, -1, 2},
+        {"an entry past the data", {1, kRecordCount}, 2, 2, kRangeBeyondDataMessage, -1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetMergeRunState();
+        EditMergeRunState().totalRecords = kRecordCount;
+        for (int32 record : c.list) ASSERT_TRUE(RunSelectedRecords().Append(record));
+        SetRunRange(c.first, c.last);
+        EditMergeRunState().lastRangeRecord = -1;
+        EXPECT_EQ(SettleRecordRange(), c.status);
+        EXPECT_EQ(LastRange(), c.settledLast);
+        EXPECT_EQ(RunSelectedRecords().Count(), c.listLength);
+    }
+}
+
+// A translation table that does not load stops the run with 262; proof links load none.
+TEST_F(MergeValidationTest, TranslationTablesThatFailStopTheRunButNotProofLinks) {
+    TextLink("1");
+    char path[1024] = {};
+    bool made = false;
+    ASSERT_EQ(GetTransTablePath("Broken.txt", path, &made), 0);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "65\t66\r\nnot an entry\r\n";
+    fDefinition->Set(kDefTransTableFlag1, uint8(1));
+    fDefinition->SetText(kDefTransTableName1, testing_helpers::P("Broken.txt"));
+
+    EXPECT_EQ(StartMergeWithOutput(kMergeResultMergeCurrentDocument, -1), kTransTablesNotLoaded);
+    EXPECT_EQ(GetRunState(), kMergeRunIdle);
+    AlertLog::Clear();
+    EXPECT_EQ(StartMergeWithOutput(kMergeResultProofLinks, -1), 0);
+    EXPECT_EQ(GetRunState(), kMergeRunSetUp);
+    EXPECT_TRUE(AlertLog::Entries().empty());
+}
+
+// Record duplication with the copies read from a field: 3 repeats the record three times; 0, a
+// negative value or no number shows the invalid-data alert naming the field and the record, and
+// no run starts. The repeated list may hold exactly the record lists' bound, not one more.
+TEST_F(MergeValidationTest, RecordDuplicationFromAFieldRepeatsEachRecord) {
+    TextLink("1");
+    MainPrefs.Set(kPrefRecordDuplicationOn, uint8(1));
+    RecordDuplicationChoice choice;
+    choice.copies = 0;
+    choice.fieldName = PMString("Copies");
+    SetRecordDuplicationChoice(choice);
+    struct Case {
+        int32 record;
+        bool runs;
+        int32 length;
+    };
+    const Case cases[] = {
+        {1, true, 3}, {2, false, 0}, {3, false, 0}, {4, false, 0}, {6, true, kMaxRecordNumberListCount}, {7, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("record " + std::to_string(c.record));
+        ResetMergeRunState();
+        SavedRange(c.record, c.record);
+        AnswerDialog(kRecordDuplicationDialogRsrcID, true);
+        AlertLog::Clear();
+        EXPECT_EQ(StartMergeWithOutput(kMergeResultBuildDocument, -1), c.runs ? 0 : 1);
+        EXPECT_EQ(GetRunState(), c.runs ? kMergeRunSetUp : kMergeRunIdle);
+        if (c.runs) {
+            EXPECT_TRUE(AlertLog::Entries().empty());
+            ASSERT_EQ(RunSelectedRecords().Count(), c.length);
+            EXPECT_EQ(RunSelectedRecords().At(0), c.record - 1);
+            EXPECT_EQ(RunSelectedRecords().Last(), c.record - 1);
+            EXPECT_EQ(FirstRange(), 1);
+            EXPECT_EQ(LastRange(), c.length);
+            continue;
+        }
+        ASSERT_EQ(AlertLog::Entries().size(), 1u);
+        EXPECT_EQ(AlertLog::Entries()[0].kind, CAlert::Kind::kError);
+        PMString expected = Text(kDuplicationInvalidDataKey);
+        const PMString field("Copies"), record(std::to_string(c.record));
+        ReplaceCaretArgs(expected, &field, &record);
+        EXPECT_EQ(AlertLog::Entries()[0].text, expected.GetUTF8String());
+        EXPECT_TRUE(RunSelectedRecords().IsEmpty());
+    }
+
+    // Cancelling the dialog ends the validation quietly.
+    ResetMergeRunState();
+    SavedRange(1, 1);
+    AnswerDialog(kRecordDuplicationDialogRsrcID, false);
+    AlertLog::Clear();
+    EXPECT_EQ(StartMergeWithOutput(kMergeResultBuildDocument, -1), 0);
+    EXPECT_EQ(GetRunState(), kMergeRunIdle);
+    EXPECT_TRUE(AlertLog::Entries().empty());
+}
+
+// A fixed number of copies is held to the same bound.
+TEST_F(MergeValidationTest, FixedCopiesStayInsideTheRecordListBound) {
+    for (int32 copies : {kMaxRecordNumberListCount, kMaxRecordNumberListCount + 1}) {
+        SCOPED_TRACE(copies);
+        ResetMergeRunState();
+        SetRunRange(1, 1);
+        AlertLog::Clear();
+        const bool fits = copies <= kMaxRecordNumberListCount;
+        EXPECT_EQ(DuplicateRecords(nullptr, nullptr, copies, PMString()), fits ? 0 : 1);
+        EXPECT_EQ(RunSelectedRecords().Count(), fits ? copies : 0);
+        EXPECT_EQ(AlertLog::Entries().size(), fits ? 0u : 1u);
+        EXPECT_EQ(GetRunLastRecord(), fits ? copies : 1);
+    }
+}
+
+// The slot-number table: entries by index (0 outside), their count, and whether they skip a number.
+TEST_F(MergeValidationTest, TheSlotNumberTableCountsAndFindsGaps) {
+    struct Case {
+        std::vector<int32> numbers;
+        int32 count;
+        bool gap;
+    };
+    const Case cases[] = {{{1, 2, 3}, 3, false}, {{1, 3}, 2, true}, {{}, 0, false}, {{3, 2, 2, 1}, 3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.numbers));
+        ResetMergeRunState();
+        for (int32 number : c.numbers) AddUsedSequenceNumber(number);
+        int32 count = -1;
+        EXPECT_EQ(CountRecordSelection(&count), c.gap);
+        EXPECT_EQ(count, c.count);
+        EXPECT_EQ(GetRecordSelectionEntry(0), c.numbers.empty() ? 0 : 1);
+        EXPECT_EQ(GetRecordSelectionEntry(kUsedSequenceNumberSlots), 0);
+    }
+
+    // The survey fills the table from the document's numeric link keys.
+    TextLink("2");
+    FrameLink("4");
+    ASSERT_EQ(CollectDocumentMergeParams(fDoc), 0);
+    EXPECT_EQ(GetDocumentMergeSurvey().frameLinks, 1);
+    EXPECT_EQ(GetDocumentMergeSurvey().textLinks, 1);
+    EXPECT_EQ(GetDocumentMergeSurvey().highestSlot, 4);
+    int32 count = 0;
+    EXPECT_TRUE(CountRecordSelection(&count));
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(GetRecordSelectionEntry(1), 4);
+}
+
+}  // namespace
