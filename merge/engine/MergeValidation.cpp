@@ -21,6 +21,7 @@
 #include "KeywordLinks.h"
 #include "LinkData.h"
 #include "LinkStepState.h"
+#include "MemoryShims.h"
 #include "MergeDialogs.h"
 #include "MainPrefsBlock.h"
 #include "MergeLaunch.h"
@@ -39,6 +40,7 @@
 #include "SetupDialogs.h"
 #include "StackedRecordOrder.h"
 #include "SystemServices.h"
+#include "TextLinkRecord.h"
 #include "TextUtils.h"
 #include "TransTables.h"
 
@@ -490,9 +492,42 @@ int16 DuplicateRecords(RecordDefinition* definition, OpenDataSource* source, int
 int16 ReadCopiesControlBox(const UIDRef& box, int32* copies, PMString* fieldName, int32* slot) {
     if (!box.IsValid()) return 1;
     dbLinkRec link{};
-    const int16 status = ReadFrameLinkRecord(box, &link, 0);
+    int16 status = ReadFrameLinkRecord(box, &link, 0);
+    if (link.auxiliaryKeys) FreeMemoryHandle(link.auxiliaryKeys);
+    link.auxiliaryKeys = nullptr;
     if (status != 0) return status;
-    if (link.foundFlag == 0) {
+    bool linked = link.foundFlag == 0;
+
+    // The box's text: its one text link, or a whole number.
+    const UIDRef storyRef = TextUtils::GetStoryOfFrame(box);
+    std::string text = storyRef.IsValid() ? TextUtils::GetMainText(storyRef) : std::string();
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    if (!linked && storyRef.IsValid()) {
+        InterfacePtr<ITextModel> story(storyRef, UseDefaultIID());
+        int32 links = 0, linkedLength = 0;
+        for (int32 start = 0; story;) {
+            dbLinkRec found{};
+            int32 runStart = -1, runLength = -1;
+            const int16 read = GetNextTextLinkInStory(story, start, 0, &found, &runStart, &runLength);
+            if (found.auxiliaryKeys) FreeMemoryHandle(found.auxiliaryKeys);
+            found.auxiliaryKeys = nullptr;
+            if (read == kTextLinkNotFound || runStart < start || runLength <= 0) break;
+            if (read != 0) return read;
+            if (links++ == 0) link = found;
+            linkedLength += runLength;
+            start = runStart + runLength;
+        }
+        if (links > 1) {
+            ReportErrorKey(kControlFrameMultipleLinksKey);
+            return 1;
+        }
+        if (links == 1 && static_cast<int32>(PMString(text).GetUTF16String().size()) > linkedLength) {
+            ReportErrorKey(kControlFrameLinkAndTextKey);
+            return 1;
+        }
+        linked = links == 1;
+    }
+    if (linked) {
         if (link.ruleName[0] != 0) {
             ReportErrorKey(kControlFrameRuleKey);
             return 1;
@@ -504,11 +539,10 @@ int16 ReadCopiesControlBox(const UIDRef& box, int32* copies, PMString* fieldName
         if (copies) *copies = 0;
         return 0;
     }
-    std::string text = TextUtils::GetMainText(TextUtils::GetStoryOfFrame(box));
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    bool ok = !text.empty() && text.size() <= 9;
-    for (char c : text) ok = ok && c >= '0' && c <= '9';
-    if (!ok) {
+    // At most nine digits: every such number is an int32.
+    bool whole = !text.empty() && text.size() <= 9;
+    for (char c : text) whole = whole && c >= '0' && c <= '9';
+    if (!whole) {
         ReportErrorKey(kControlFrameInvalidNumberKey);
         return 1;
     }
@@ -544,7 +578,9 @@ int16 BuildCopiesList(RecordDefinition* definition, OpenDataSource* source, int3
         const int32 position = start + offset - 1;
         int32 value = 0;
         int16 kind = 0;
-        if (!ReadCopiesValue(definition, source, fieldName, position, &value, &kind)) {
+        // A layout without record slots has no record to read for a set: the read fails rather
+        // than asking for a record before the data's first.
+        if (position < 0 || !ReadCopiesValue(definition, source, fieldName, position, &value, &kind)) {
             if (kind == -1) (void)ReportError(nullptr, kCopiesFieldUnreachableMessage);  // answers 0 for a message in range
             else ReportInvalidCopies(run.copiesFromDialog ? kDuplicationInvalidDataKey : kControlFrameInvalidDataKey,
                                      fieldName, position);

@@ -5,6 +5,7 @@
 // duplication from a data field up to the record lists' bound, and the slot-number table.
 #include "host/document/LayoutFixture.h"
 
+#include "ControlBoxes.h"
 #include "CurrentDefinitionState.h"
 #include "DataConnection.h"
 #include "DataSource.h"
@@ -16,6 +17,7 @@
 #include "FrameLinkRecord.h"
 #include "IDialog.h"
 #include "IndexScan.h"
+#include "ItemMarks.h"
 #include "ITextModel.h"
 #include "MainPrefsBlock.h"
 #include "MergeLaunch.h"
@@ -78,6 +80,7 @@ protected:
         MainPrefs.Set(kPrefIndexNumberTable, uint8(1));
         MainPrefs.Set(kPrefEncodingCheckBytes, int32(-1));
         MainPrefs.Set(kPrefRulesOn, uint8(1));
+        MainPrefs.Set(kPrefSequencingMode, int32(kSequenceCopies));
         gEngineState.ProductMode = kProductModeMerge;
         gEngineState.RunStatus = 0;
         ResetMergeRunState();
@@ -112,22 +115,33 @@ protected:
         EXPECT_EQ(WriteFrameLinkRecord(frame, &link, 0), 0);
         return frame;
     }
-    // A story in a text frame on page 0 whose first two characters carry a text link.
-    void TextLink(const char* key) {
-        const UIDRef story = TextUtils::CreateStory(fDB, WideString("ab cd"));
-        const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(300, 300, 500, 400));
-        ASSERT_TRUE(TextUtils::CreateTextFrame(frame, story, 1, kUnlimitedCapacity).IsValid());
-        const dbLinkRec link = tag_testing::MakeLink(key, "Name");
-        void* block = nullptr;
-        ASSERT_EQ(SerializeLinkRecord(&link, &block, 0), 0);
-        tagDataRec names;
-        GetSlugNames(names.table, names.key, names.field, names.value, gEngineState.ProductMode);
-        InterfacePtr<ITGPXDataTagTextAttr> tag(
-            CreateTagRecord(names.table, names.key, names.field, names.value, block, gEngineState.ProductMode));
-        ASSERT_NE(tag, nullptr);
-        InterfacePtr<ITextModel> model(story, UseDefaultIID());
-        ASSERT_EQ(ApplyTagAttributeToRange(model, 0, 2, tag.get()), kSuccess);
+    // A text frame on page 0 showing `text`, whose characters [start, start + length) of each run
+    // carry a text link of that key to `extraction`.
+    struct Run {
+        int32 start, length;
+        const char* key;
+        const char* extraction;
+    };
+    UIDRef TaggedFrame(const char* text, const std::vector<Run>& runs, const PMRect& box) {
+        const UIDRef story = TextUtils::CreateStory(fDB, WideString(text));
+        const UIDRef frame = LayoutUtils::CreateFrame(Page(0), box);
+        EXPECT_TRUE(TextUtils::CreateTextFrame(frame, story, 1, kUnlimitedCapacity).IsValid());
+        for (const Run& run : runs) {
+            const dbLinkRec link = tag_testing::MakeLink(run.key, run.extraction);
+            void* block = nullptr;
+            EXPECT_EQ(SerializeLinkRecord(&link, &block, 0), 0);
+            tagDataRec names;
+            GetSlugNames(names.table, names.key, names.field, names.value, gEngineState.ProductMode);
+            InterfacePtr<ITGPXDataTagTextAttr> tag(
+                CreateTagRecord(names.table, names.key, names.field, names.value, block, gEngineState.ProductMode));
+            EXPECT_NE(tag, nullptr);
+            InterfacePtr<ITextModel> model(story, UseDefaultIID());
+            EXPECT_EQ(ApplyTagAttributeToRange(model, run.start, run.length, tag.get()), kSuccess);
+        }
+        return frame;
     }
+    // A story whose first two characters carry a text link.
+    void TextLink(const char* key) { TaggedFrame("ab cd", {{0, 2, key, "Name"}}, PMRect(300, 300, 500, 400)); }
     void SaveDoc() {
         const std::string path = (fRoot / ("Layout" + std::to_string(++fSaved) + ".pmd")).string();
         ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, path), kSuccess);
@@ -358,6 +372,81 @@ TEST_F(MergeValidationTest, RecordDuplicationFromAFieldRepeatsEachRecord) {
     EXPECT_EQ(StartMergeWithOutput(kMergeResultBuildDocument, -1), 0);
     EXPECT_EQ(GetRunState(), kMergeRunIdle);
     EXPECT_TRUE(AlertLog::Entries().empty());
+}
+
+// Control-frame copies of an output-format run: the copies box gives a number, or the field of its
+// one text link that the list reads per record set; a box that says neither is refused with its
+// alert and no run starts.
+TEST_F(MergeValidationTest, TheCopiesBoxGivesEachRecordSetItsCopies) {
+    TextLink("1");
+    MainPrefs.Set(kPrefHonourControlBoxes, uint8(1));
+    struct Case {
+        const char* what;
+        const char* text;
+        std::vector<Run> runs;
+        int32 first, last;
+        std::vector<int32> copies;  // empty: refused
+        const char* alert;
+        std::string record;         // the record the invalid-data alert names
+    };
+    const Case cases[] = {
+        {"a number", "2", {}, 1, 3, {2, 2, 2}, nullptr, ""},
+        {"no number", "x2", {}, 1, 3, {}, kControlFrameInvalidNumberKey, ""},
+        {"a link to the copies", "nn", {{0, 2, "1", "Copies"}}, 1, 2, {3, 0}, kControlFrameInvalidDataKey, "2"},
+        {"a link to the copies, first record", "nn", {{0, 2, "1", "Copies"}}, 1, 1, {3}, nullptr, ""},
+        {"two links", "nn mm", {{0, 2, "1", "Copies"}, {3, 2, "1", "Name"}}, 1, 1, {}, kControlFrameMultipleLinksKey, ""},
+        {"a link and text", "nn and more", {{0, 2, "1", "Copies"}}, 1, 1, {}, kControlFrameLinkAndTextKey, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewDoc();
+        TextLink("1");
+        const UIDRef box = TaggedFrame(c.text, c.runs, PMRect(10, 300, 200, 400));
+        ASSERT_EQ(SetControlBoxType(box, kControlBoxCopies), 0);
+        ResetMergeRunState();
+        SavedRange(c.first, c.last);
+        AlertLog::Clear();
+        const bool runs = c.alert == nullptr;
+        EXPECT_EQ(StartMergeWithOutput(kMergeResultOutputFormat, 11001), runs ? 0 : 1);
+        EXPECT_EQ(GetRunState(), runs ? kMergeRunSetUp : kMergeRunIdle);
+        if (runs) {
+            EXPECT_TRUE(AlertLog::Entries().empty());
+            EXPECT_EQ(EditMergeRunState().recordSetCopies, c.copies);
+            continue;
+        }
+        ASSERT_EQ(AlertLog::Entries().size(), 1u);
+        PMString expected = Text(c.alert);
+        const PMString field("Copies"), record(c.record);
+        if (!c.record.empty()) ReplaceCaretArgs(expected, &field, &record);
+        EXPECT_EQ(AlertLog::Entries()[0].text, expected.GetUTF8String());
+    }
+
+    // Record duplication and a copies box cannot go together.
+    MainPrefs.Set(kPrefRecordDuplicationOn, uint8(1));
+    ResetMergeRunState();
+    AlertLog::Clear();
+    EXPECT_EQ(StartMergeWithOutput(kMergeResultOutputFormat, 11001), 1);
+    EXPECT_EQ(GetRunState(), kMergeRunIdle);
+    ASSERT_EQ(AlertLog::Entries().size(), 1u);
+    EXPECT_EQ(AlertLog::Entries()[0].text, Text(kDuplicationWithControlFrameKey));
+}
+
+// An output-format run with one record per page takes record duplication as copies per record set
+// and leaves the record list alone.
+TEST_F(MergeValidationTest, DuplicationOfAnOutputRunWithOneRecordPerPageBecomesCopies) {
+    TextLink("1");
+    MainPrefs.Set(kPrefRecordDuplicationOn, uint8(1));
+    RecordDuplicationChoice choice;
+    choice.copies = 0;
+    choice.fieldName = PMString("Copies");
+    SetRecordDuplicationChoice(choice);
+    SavedRange(1, 1);
+    AnswerDialog(kRecordDuplicationDialogRsrcID, true);
+    EXPECT_EQ(StartMergeWithOutput(kMergeResultOutputFormat, 11001), 0);
+    EXPECT_EQ(GetRunState(), kMergeRunSetUp);
+    EXPECT_EQ(EditMergeRunState().recordSetCopies, std::vector<int32>{3});
+    EXPECT_TRUE(RunSelectedRecords().IsEmpty());
+    EXPECT_EQ(MainPrefs.Get(kPrefOutputFormatCode), 11001);
 }
 
 // A fixed number of copies is held to the same bound.
