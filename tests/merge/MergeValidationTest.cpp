@@ -46,7 +46,8 @@ const char kDefinitions[] =
     "\"Acme\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n"
     "\t1:\"Key\" 2:\"Name\" 3:\"Copies\" fieldName;\r\n\t\"Key\" keyField;\r\n"
     "\t\"Name\" extractionRecord;\r\n\t\t\"Name\" field;\r\n"
-    "\t\"Copies\" extractionRecord;\r\n\t\t\"Copies\" field;\r\n";
+    "\t\"Copies\" extractionRecord;\r\n\t\t\"Copies\" field;\r\n"
+    "\t\"_CONSECUTIVE_NUM\" extractionRecord;\r\n";
 
 // Seven records; the copies field holds 3, 0, a negative number, no number, 1, and the record
 // lists' bound and one past it.
@@ -447,6 +448,43 @@ TEST_F(MergeValidationTest, DuplicationOfAnOutputRunWithOneRecordPerPageBecomesC
     EXPECT_EQ(EditMergeRunState().recordSetCopies, std::vector<int32>{3});
     EXPECT_TRUE(RunSelectedRecords().IsEmpty());
     EXPECT_EQ(MainPrefs.Get(kPrefOutputFormatCode), 11001);
+}
+
+// The consecutive numbering and label sort dialogs: OK goes on (label sorting then orders the
+// records into stacks, and the range covers the padded list), Cancel ends the validation quietly.
+TEST_F(MergeValidationTest, SetupDialogsConfirmOrEndTheRun) {
+    struct Case {
+        const char* what;
+        bool consecutive;  // a link uses the consecutive numbering; else label sorting is on
+        bool ok;
+    };
+    const Case cases[] = {
+        {"numbering confirmed", true, true},
+        {"numbering cancelled", true, false},
+        {"label sort confirmed", false, true},
+        {"label sort cancelled", false, false},
+    };
+    MainPrefs.Set(kPrefLabelSortA, int32(2));
+    MainPrefs.Set(kPrefLabelSortB, int32(2));
+    MainPrefs.Set(kPrefLabelSortD, int16(1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewDoc();
+        TextLink("1");
+        if (c.consecutive) TaggedFrame("nn", {{0, 2, "1", "_CONSECUTIVE_NUM"}}, PMRect(10, 300, 200, 400));
+        MainPrefs.Set(kPrefLabelSortOn, int16(c.consecutive ? 0 : 1));
+        ResetMergeRunState();
+        AnswerDialog(c.consecutive ? kConsecutiveNumberingDialogRsrcID : kLabelSortDialogRsrcID, c.ok);
+        AlertLog::Clear();
+        EXPECT_EQ(StartMergeWithOutput(kMergeResultBuildDocument, -1), 0);
+        EXPECT_TRUE(AlertLog::Entries().empty());
+        EXPECT_EQ(GetRunState(), c.ok ? kMergeRunSetUp : kMergeRunIdle);
+        if (c.consecutive || !c.ok) continue;
+        // Seven records in stacks of 2 x 2 are padded to two sheets of four.
+        EXPECT_EQ(RunSelectedRecords().Count(), 8);
+        EXPECT_EQ(FirstRange(), 1);
+        EXPECT_EQ(LastRange(), 8);
+    }
 }
 
 // A fixed number of copies is held to the same bound.
