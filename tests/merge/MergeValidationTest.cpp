@@ -20,6 +20,7 @@
 #include "ItemMarks.h"
 #include "ITextModel.h"
 #include "MainPrefsBlock.h"
+#include "MergeDialogs.h"
 #include "MergeLaunch.h"
 #include "MergeRunState.h"
 #include "MergeValidation.h"
@@ -35,6 +36,7 @@
 #include "TransTables.h"
 #include "../tags/TagTestSupport.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -47,7 +49,8 @@ const char kDefinitions[] =
     "\t1:\"Key\" 2:\"Name\" 3:\"Copies\" fieldName;\r\n\t\"Key\" keyField;\r\n"
     "\t\"Name\" extractionRecord;\r\n\t\t\"Name\" field;\r\n"
     "\t\"Copies\" extractionRecord;\r\n\t\t\"Copies\" field;\r\n"
-    "\t\"_CONSECUTIVE_NUM\" extractionRecord;\r\n";
+    "\t\"_CONSECUTIVE_NUM\" extractionRecord;\r\n"
+    "\t\"Qr\" extractionRecord;\r\n\t\"Group\" extractionRecord;\r\n\t\"Scan\" extractionRecord;\r\n";
 
 // Seven records; the copies field holds 3, 0, a negative number, no number, 1, and the record
 // lists' bound and one past it.
@@ -448,6 +451,67 @@ TEST_F(MergeValidationTest, DuplicationOfAnOutputRunWithOneRecordPerPageBecomesC
     EXPECT_EQ(EditMergeRunState().recordSetCopies, std::vector<int32>{3});
     EXPECT_TRUE(RunSelectedRecords().IsEmpty());
     EXPECT_EQ(MainPrefs.Get(kPrefOutputFormatCode), 11001);
+}
+
+// Links that need a module that does not answer, and a 2D-barcode reading link on a frame of
+// another kind, are warned about once each; the run is set up all the same.
+TEST_F(MergeValidationTest, MissingModulesAreWarnedAboutAndTheRunGoesOn) {
+    const auto edit = [this](const char* name, auto change) {
+        ExtractionRecord* record = nullptr;
+        ASSERT_EQ(FindExtractionRecord(fDefinition, testing_helpers::P(name), &record, 0), 0);
+        ASSERT_NE(record, nullptr);
+        change(*record);
+    };
+    const auto copy = [](unsigned char* field, const char* text) {
+        std::memcpy(field, testing_helpers::P(text), testing_helpers::P(text)[0] + 1);
+    };
+    edit("Qr", [&](ExtractionRecord& e) { copy(e.dataFormat, "_BARCODE_QR"); });
+    edit("Group", [](ExtractionRecord& e) { e.type = 3; });
+    edit("Scan", [&](ExtractionRecord& e) { copy(e.dataFunction, "_2D_CODE_DATA"); });
+    struct Case {
+        const char* extraction;
+        bool frame;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"Qr", false, kNoBarcodeModuleKey},
+        {"Group", true, kNoGroupPictureModuleKey},
+        {"Scan", true, kRead2DBarcodeMisuseKey},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extraction);
+        NewDoc();
+        if (c.frame) {
+            const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(10, 10, 100, 100));
+            const dbLinkRec link = tag_testing::MakeLink("1", c.extraction);
+            ASSERT_EQ(WriteFrameLinkRecord(frame, &link, 0), 0);
+        } else {
+            TaggedFrame("nn", {{0, 2, "1", c.extraction}}, PMRect(10, 300, 200, 400));
+        }
+        SaveDoc();
+        ResetMergeRunState();
+        AlertLog::Clear();
+        EXPECT_EQ(StartMergeWithOutput(kMergeResultMergeCurrentDocument, -1), 0);
+        EXPECT_EQ(GetRunState(), kMergeRunSetUp);
+        ASSERT_EQ(AlertLog::Entries().size(), 1u);
+        EXPECT_EQ(AlertLog::Entries()[0].kind, CAlert::Kind::kWarning);
+        PMString expected = Text(c.warning);
+        const PMString name(c.extraction);
+        ReplaceCaretArgs(expected, &name);
+        EXPECT_EQ(AlertLog::Entries()[0].text, expected.GetUTF8String());
+    }
+}
+
+// Without the main merge dialog nothing is chosen: the validation that asks for it ends quietly.
+TEST_F(MergeValidationTest, AValidationThatAsksForTheMergeDialogEndsWhenItIsCancelled) {
+    TextLink("1");
+    AlertLog::Clear();
+    EXPECT_EQ(ValidateMergeSetup(0, 1), 0);
+    EXPECT_EQ(GetRunState(), kMergeRunIdle);
+    EXPECT_EQ(GetMainMergeDialogResult().cancelled, 1);
+    EXPECT_TRUE(AlertLog::Entries().empty());
+    // A running status is handed back untouched.
+    EXPECT_EQ(ValidateMergeSetup(7, 0), 7);
 }
 
 // The consecutive numbering and label sort dialogs: OK goes on (label sorting then orders the
