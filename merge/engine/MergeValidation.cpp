@@ -34,6 +34,7 @@
 #include "RecordDefinition.h"
 #include "RecordRanges.h"
 #include "ResolvedAssets.h"
+#include "RunCounters.h"
 #include "RunFlags.h"
 #include "RunRange.h"
 #include "SessionScripts.h"
@@ -118,6 +119,9 @@ void ResetForValidation() {
     run.dialogCopies = 0;
     run.dialogCopiesField.Clear();
     ClearKeywordStamps();
+    // The keyword links count sheets and jobs from the run's start: no sheets yet, one job of one.
+    SetSheetBases(0, 0);
+    SetJobCounts(1, 1);
     ClearResolvedAssets();
 }
 
