@@ -136,7 +136,8 @@ int16 LoadDefinitionTables(RecordDefinition* definition) {
     return 0;
 }
 
-// The one-based record number of position `position` for the alerts.
+// The value of the copies field at run position `position`: true when it is a whole number of 1 or
+// more, which is then in *value; *kind receives the read's outcome.
 bool ReadCopiesValue(RecordDefinition* definition, OpenDataSource* source, const PMString& fieldName,
                      int32 position, int32* value, int16* kind) {
     *value = 0;
@@ -147,7 +148,7 @@ bool ReadCopiesValue(RecordDefinition* definition, OpenDataSource* source, const
 // cancelled the record duplication dialog (the run then ends quietly, 0).
 int16 SettleCopies(MergeRunRecord& run, int32 mode, const UIDRef& copiesBox, bool* cancelled) {
     if (MainPrefs.Get(kPrefRecordDuplicationOn) != 0) {
-        if (run.controlBoxesFound) {
+        if (copiesBox.IsValid()) {
             ReportErrorKey(kDuplicationWithControlFrameKey);
             return 1;
         }
@@ -168,7 +169,8 @@ int16 SettleCopies(MergeRunRecord& run, int32 mode, const UIDRef& copiesBox, boo
             }
         }
     }
-    if (mode != kMergeResultOutputFormat || (!run.controlBoxesFound && !run.copiesFromDialog)) return 0;
+    // Only a copies box gives copies: a file-name box alone leaves the sets without a copies list.
+    if (mode != kMergeResultOutputFormat || (!copiesBox.IsValid() && !run.copiesFromDialog)) return 0;
     int32 copies = 0;
     PMString field;
     int32 slot = 1;

@@ -425,7 +425,22 @@ TEST_F(MergeValidationTest, TheCopiesBoxGivesEachRecordSetItsCopies) {
         EXPECT_EQ(AlertLog::Entries()[0].text, expected.GetUTF8String());
     }
 
+    // A file-name box alone gives no copies, and the run goes on without a copies list.
+    NewDoc();
+    TextLink("1");
+    const UIDRef nameBox = TaggedFrame("out", {}, PMRect(10, 300, 200, 400));
+    ASSERT_EQ(SetControlBoxType(nameBox, kControlBoxFileName), 0);
+    ResetMergeRunState();
+    AlertLog::Clear();
+    EXPECT_EQ(StartMergeWithOutput(kMergeResultOutputFormat, 11001), 0);
+    EXPECT_EQ(GetRunState(), kMergeRunSetUp);
+    EXPECT_TRUE(EditMergeRunState().recordSetCopies.empty());
+    EXPECT_TRUE(AlertLog::Entries().empty());
+
     // Record duplication and a copies box cannot go together.
+    NewDoc();
+    TextLink("1");
+    ASSERT_EQ(SetControlBoxType(TaggedFrame("2", {}, PMRect(10, 300, 200, 400)), kControlBoxCopies), 0);
     MainPrefs.Set(kPrefRecordDuplicationOn, uint8(1));
     ResetMergeRunState();
     AlertLog::Clear();
