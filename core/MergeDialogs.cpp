@@ -75,3 +75,18 @@ bool ShowChartPageListDialog(const unsigned char* pageList, const std::string& d
     if (answer && pageList) std::memcpy(answer, pageList, static_cast<size_t>(pageList[0]) + 1);
     return true;
 }
+
+MainMergeDialogResult& GetMainMergeDialogResult() {
+    static MainMergeDialogResult result;
+    return result;
+}
+
+bool ShowMainMergeDialog() {
+    MainMergeDialogResult& result = GetMainMergeDialogResult();
+    result.cancelled = 1;
+    if (!OpenDialogAtPanel(kMainMergeDialogService, kMainMergeDialogPanels, kMainMergeDialogPlugin,
+                           kMainMergeDialogPanel, 0))
+        return false;
+    result.cancelled = 0;
+    return true;
+}

@@ -1,5 +1,6 @@
-// The three dialogs that start a catalog-mode merge or report: the single-document merge dialog,
-// the batch merge dialog and the variable-link report. A merge dialog that is not cancelled sets
+// The main merge dialog of merge mode, and the three dialogs that start a catalog-mode merge or
+// report: the single-document merge dialog, the batch merge dialog and the variable-link report.
+// A catalog merge dialog that is not cancelled sets
 // the catalog run's options and leaves the merge pending, and the idle task starts it.
 #pragma once
 
@@ -38,3 +39,24 @@ bool ShowChartPageListDialog(const unsigned char* pageList, const std::string& d
                              int16* cancelled);
 // The document's page names the page-list dialog was handed last (empty before the first).
 const std::string& GetChartPageListDialogPages();
+
+// The main merge dialog of merge mode: made by the dialog-creator service kMainMergeDialogService,
+// shown at its panel kMainMergeDialogPanel of the panel set kMainMergeDialogPanels.
+constexpr ServiceID kMainMergeDialogService{0x1B9D02};
+constexpr WidgetID kMainMergeDialogPanels{0x1B9D19};
+constexpr PluginID kMainMergeDialogPlugin{0x1B9B01};
+constexpr WidgetID kMainMergeDialogPanel{0x1B9D17};
+
+// What the main merge dialog leaves behind: whether it was cancelled, and the result word the run
+// set-up sets to 1 once the run is set up.
+struct MainMergeDialogResult {
+    int16 cancelled = 0;
+    int32 resultWord = 0;
+};
+MainMergeDialogResult& GetMainMergeDialogResult();
+
+// Opens the main merge dialog; true when it closed with OK. A dialog that cannot be made or
+// opened counts as cancelled.
+// Staged: no dialog-creator service makes the main merge dialog yet, so it never opens and every
+// call answers cancelled.
+[[nodiscard]] bool ShowMainMergeDialog();

@@ -76,8 +76,8 @@ void AddUsedSequenceNumber(int32 number) {
 
 const std::vector<int32>& GetUsedSequenceNumbers() { return gMergeRun.usedSequenceNumbers; }
 
-// Staged: the engine's set-up, record-set and finishing steps and the document resource check
-// write the record through this access; until they exist, the tests write it as a run would.
+// The merge validation sets the run up through this access; the engine's record-set and finishing
+// steps and the document resource check write it the same way.
 MergeRunRecord& EditMergeRunState() { return gMergeRun; }
 
 // ---- Setters -----------------------------------------------------------------------------------

@@ -3,9 +3,9 @@
 // the data preview read it. The pull walkers count their link failures here as well.
 //
 // The merge engine owns the record and is its only writer; every reader goes through the
-// functions below. The writers that the engine's steps will be (set-up, record sets, finish, the
-// document resource check) do not exist yet: until they do, the engine's write access and the
-// page-table services are staged, each marked where it is defined.
+// functions below. The merge validation (merge/engine/MergeValidation.h) resets and fills it when
+// a merge-mode run is set up. The page-table services are staged, each marked where it is
+// defined.
 #pragma once
 
 #include "AssetCollection.h"
@@ -14,6 +14,9 @@
 #include "UIDRef.h"
 
 #include <vector>
+
+struct OpenDataSource;
+struct RecordDefinition;
 
 // What a merge run is doing (its run state).
 enum MergeRunPhase : int32 {
@@ -77,7 +80,7 @@ struct MergeRunRecord {
     int32 rangeStartIndex = 0;            // first range record minus 1
     int32 stackSubsetFirst = 0;           // stack subset of sequencing mode 5: first record minus 1
     int32 stackSubsetLast = 0;            // and its last record
-    int32 copies = 1;                     // copies per record (1 for the line tests)
+    int32 copies = 1;                     // records per page: N of layout kind 1 (1 for the line tests)
     int32 sequencingMode = 0;             // a SequencingMode
     int16 overflowFlag = 0;               // both flags set at the end of a run raise message 198
     int16 overflowWarningFlag = 0;
@@ -135,11 +138,38 @@ struct MergeRunRecord {
     std::vector<LinkUsageEntry> linkUsage;
     int32 placedItemCount = 0;  // items the run's group pictures placed at their import position
 
+    // ---- What the validation sets up (merge/engine/MergeValidation.h) ----------------------
+    // The hand-over between a caller (or the main merge dialog's OK) and the validation, which
+    // clears it once it goes on.
+    bool goFlag = false;
+    int16 outputVariant = 0;    // 1 for the output variant run through a module request
+    int16 jobDocumentOwned = 0; // the run opened its job document and closes it after each set
+    int16 preview = 0;          // a data preview run: the records do not advance
+    int16 singleSet = 0;        // merging into the current document, or the preview
+    int32 pagesBuilt = 0;       // totals over the run
+    int32 recordsUsed = 0;
+    int32 moduleJobState = 0;   // 0 none, 1 a module began a job, 2 that job's run is set up
+    // Progress, result and counts the output-format module reports, and its run result.
+    int32 moduleProgress = 0;
+    int32 moduleCounts[4] = {};
+    uint8 moduleCountFlag = 0;
+    int32 moduleRunResult = 0;
+    uint8 moduleStatusText[40] = {};  // its last four bytes count report passes
+    // The current record definition and its open data source, with the open's outcome.
+    RecordDefinition* definition = nullptr;
+    OpenDataSource* dataSource = nullptr;
+    int16 openOutcome = 0;
+    int16 openSecondCode = 0;
+    unsigned char openOutcomeText[256] = {};
+    // Record duplication and control-frame copies: the copies per record set, whether the
+    // copies come from the record duplication dialog, and its copies count and field name.
+    bool copiesFromDialog = false;
+    int32 dialogCopies = 0;
+    PMString dialogCopiesField;
     // What the merge-mode passes and the data preview read of the run.
     int32 textFrameParams = 0;  // text-pass parameters the document survey found on text frames
     int32 layerRulePages = 0;   // pages whose page rules carry a layer action
     int32 reportPasses = 0;     // variable-link report passes run (the run's status text counts them)
-    int16 preview = 0;          // a data preview run: its records do not advance
     int32 recordsPerPage = 0;   // records on one page of layout kind 1
     int32 layoutKind = 0;       // the layout kind of the run
 };

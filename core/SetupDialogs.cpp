@@ -1,5 +1,24 @@
 #include "SetupDialogs.h"
 
+#include "DialogHelpers.h"
+#include "IDialog.h"
+
+namespace {
+
+// The record duplication dialog's choice, as its OK leaves it.
+RecordDuplicationChoice gRecordDuplicationChoice;
+
+// Opens the plug-in's modal dialog; true when it closed with OK. A dialog the plug-in lacks counts
+// as cancelled: a run may not go on without the user's answer.
+bool ConfirmedSetupDialog(int32 rsrcID) {
+    InterfacePtr<IDialog> dialog(DialogManager::CreateNewDialog(kTGPXDialogPluginID, rsrcID, DialogModality::kModal));
+    if (!dialog) return false;
+    dialog->Open();
+    return !dialog->WasCancelled();
+}
+
+}  // namespace
+
 VerifyDataFileAnswer ShowVerifyDataFileDialog() { return kVerifyDataFileOK; }
 
 double GetBarcodeScaleFactor(int32 sizeType) {
@@ -9,3 +28,15 @@ double GetBarcodeScaleFactor(int32 sizeType) {
         default: return 2.0;
     }
 }
+
+bool AskConsecutiveNumbering() { return ConfirmedSetupDialog(kConsecutiveNumberingDialogRsrcID); }
+
+bool ShowLabelSortDialog() { return ConfirmedSetupDialog(kLabelSortDialogRsrcID); }
+
+bool ShowRecordDuplicationDialog(RecordDuplicationChoice* choice) {
+    if (!ConfirmedSetupDialog(kRecordDuplicationDialogRsrcID)) return false;
+    if (choice) *choice = gRecordDuplicationChoice;
+    return true;
+}
+
+void SetRecordDuplicationChoice(const RecordDuplicationChoice& choice) { gRecordDuplicationChoice = choice; }

@@ -315,7 +315,7 @@ constexpr PrefByte kPrefRulesOption22128{22128};
 constexpr PrefByte kPrefNoReader22129{22129};
 constexpr PrefByte kPrefSkipHeaderRecord{22130};
 constexpr PrefByte kPrefNoReader22131{22131};
-constexpr PrefUInt32 kPrefMergeRunKind{22132};
+constexpr PrefInt32 kPrefProcessingMode{22132};  // a ProcessingMode (merge/engine/MergeValidation.h)
 constexpr PrefInt32 kPrefNoReader22136{22136};
 constexpr PrefByte kPrefPullWalkerOption22141{22141};
 
@@ -397,9 +397,11 @@ constexpr PrefInt32 kPrefLabelSortC{26196};
 constexpr PrefInt16 kPrefLabelSortD{26200};
 constexpr PrefInt16 kPrefLabelSortE{26202};
 
-// Record duplication.
-constexpr PrefInt16 kPrefRecordDuplication{26204};
-constexpr PrefByte kPrefDuplicationDialogOn{26208};
+// Label sorting on (the stacked record order of the settings above), then record duplication:
+// on; mode (0 one copy, 1 a fixed number, 2 and up copies from a variable link); the fixed
+// number; the variable link that gives the copies.
+constexpr PrefInt16 kPrefLabelSortOn{26204};
+constexpr PrefByte kPrefRecordDuplicationOn{26208};
 constexpr PrefInt32 kPrefDuplicationPopup{26212};
 constexpr PrefInt32 kPrefDuplicationNumber{26216};
 constexpr PrefText kPrefDuplicationText{26220, 255};
@@ -475,7 +477,7 @@ constexpr PrefExtent kMainPrefsLayout[] = {
     ExtentOf(kPrefNoReaderText22052), ExtentOf(kPrefPalettePopupChoice22116), ExtentOf(kPrefDialogPopupChoice),
     ExtentOf(kPrefPaletteListExpanded), ExtentOf(kPrefPaletteHeight), ExtentOf(kPrefRulesOption22128),
     ExtentOf(kPrefNoReader22129), ExtentOf(kPrefSkipHeaderRecord), ExtentOf(kPrefNoReader22131),
-    ExtentOf(kPrefMergeRunKind), ExtentOf(kPrefNoReader22136), ExtentOf(kPrefPullWalkerOption22141),
+    ExtentOf(kPrefProcessingMode), ExtentOf(kPrefNoReader22136), ExtentOf(kPrefPullWalkerOption22141),
     ExtentOf(kPrefSavedRangeSet), ExtentOf(kPrefSavedRangeFirst), ExtentOf(kPrefSavedRangeLast),
     ExtentOf(kPrefSavedRangeStep), ExtentOf(kPrefSavedRangeText), ExtentOf(kPrefNoReader22416),
     ExtentOf(kPrefNoReader22421), ExtentOf(kPrefCopiesFlag), ExtentOf(kPrefCopiesName), ExtentOf(kPrefJobNameFlag),
@@ -485,7 +487,7 @@ constexpr PrefExtent kMainPrefsLayout[] = {
     ExtentOf(kPrefRecentRanges), ExtentOf(kPrefCustomRangeText), ExtentOf(kPrefMergeDialogCopies),
     ExtentOf(kPrefMergeDialogSkipHeader), ExtentOf(kPrefMergeDialogRangeChoice), ExtentOf(kPrefNumberingTexts),
     ExtentOf(kPrefNumberingStart), ExtentOf(kPrefNumberingPadChar), ExtentOf(kPrefLabelSort),
-    ExtentOf(kPrefRecordDuplication), ExtentOf(kPrefDuplicationDialogOn), ExtentOf(kPrefDuplicationPopup),
+    ExtentOf(kPrefLabelSortOn), ExtentOf(kPrefRecordDuplicationOn), ExtentOf(kPrefDuplicationPopup),
     ExtentOf(kPrefDuplicationNumber), ExtentOf(kPrefDuplicationText), ExtentOf(kPrefSharedCloneEntries),
     ExtentOf(kPrefVarTableEditor), ExtentOf(kPrefActionFrameEditor), ExtentOf(kPrefNoReader30604),
     ExtentOf(kPrefNoReader30608), ExtentOf(kPrefNoReader30612),

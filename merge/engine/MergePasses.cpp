@@ -113,7 +113,7 @@ int32 MergePassScope() {
     int32 recordSets = 0;
     GetRecordSetCount(&recordSets);
     if (recordSets >= 2) return kWalkDocumentPages;
-    const uint32 mode = MainPrefs.Get(kPrefMergeRunKind);
+    const auto mode = static_cast<uint32>(MainPrefs.Get(kPrefProcessingMode));
     if (mode >= uint32(kMergeResultProofLinks) && mode <= uint32(kMergeResultPreflightReport)) return kWalkAllPages;
     return kWalkDocumentAndUsedMasters;
 }

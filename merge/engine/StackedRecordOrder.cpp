@@ -2,13 +2,17 @@
 #include "StackedRecordOrder.h"
 
 #include "DocumentSetup.h"
+#include "MainPrefsBlock.h"
 #include "MergeRunState.h"
 #include "RecordRanges.h"
 
-// Staged: the main preferences block holds no stacked layout options yet; the defaults (A = B =
-// 1, balanced blanks, forward order) stand until the merge setup stores them, and tests set them.
-StackedLayoutOptions& StackedLayoutPrefs() {
-    static StackedLayoutOptions options;
+StackedLayoutOptions StackedLayoutPrefs() {
+    StackedLayoutOptions options;
+    options.firstCount = MainPrefs.Get(kPrefLabelSortA);
+    options.secondCount = MainPrefs.Get(kPrefLabelSortB);
+    options.orientation = MainPrefs.Get(kPrefLabelSortC);
+    options.balanceBlanks = MainPrefs.Get(kPrefLabelSortD);
+    options.reverse = MainPrefs.Get(kPrefLabelSortE);
     return options;
 }
 

@@ -7,8 +7,9 @@
 #include "PMTypes.h"
 #include "StackedLayout.h"
 
-// The stacked layout options of the main preferences block.
-StackedLayoutOptions& StackedLayoutPrefs();
+// The stacked layout options of the main preferences block (the default label-sort settings:
+// columns, rows, order, balanced blanks, reverse order).
+StackedLayoutOptions StackedLayoutPrefs();
 
 // Reorders the run's selected records for the options (those of StackedLayoutPrefs when null;
 // merge/StackedLayout.h). An empty list is first filled with the run's range (first - 1 to last

@@ -3,6 +3,7 @@
 #include "MergeDialogs.h"
 #include "PlugInEntry.h"
 #include "PromptDialog.h"
+#include "SetupDialogs.h"
 
 namespace {
 
@@ -19,8 +20,8 @@ ViewResourceDef PromptDialog() {
             Panel(kPromptDialogWidgetID, {0, 0, 480, 155}, "", std::move(widgets))};
 }
 
-// Staged: the merge dialogs, the variable-link report and the two chart dialogs are empty views
-// with OK and Cancel, so that what opens them can be driven (OK starts or confirms, Cancel leaves
+// Staged: the merge dialogs, the variable-link report, the two chart dialogs and the merge setup
+// dialogs that the validation opens are empty views with OK and Cancel, so that what opens them can be driven (OK starts or confirms, Cancel leaves
 // everything as it was).
 ViewResourceDef EmptyMergeDialog(int32 rsrcID) {
     return {rsrcID, ViewKind::kDialog, ClassID(),
@@ -55,7 +56,8 @@ ViewResourceDef AttrEditDialog(AttrEditKind kind, std::vector<std::string> crite
 std::vector<ViewResourceDef> ViewTable() {
     return {PromptDialog(), EmptyMergeDialog(kMergeDialogRsrcID), EmptyMergeDialog(kBatchMergeDialogRsrcID),
             EmptyMergeDialog(kVarLinkReportDialogRsrcID), EmptyMergeDialog(kChartDialogRsrcID),
-            EmptyMergeDialog(kChartPageListDialogRsrcID),
+            EmptyMergeDialog(kChartPageListDialogRsrcID), EmptyMergeDialog(kConsecutiveNumberingDialogRsrcID),
+            EmptyMergeDialog(kLabelSortDialogRsrcID), EmptyMergeDialog(kRecordDuplicationDialogRsrcID),
             AttrEditDialog(AttrEditKind::kVarTable,
                            {"Every Cell Is Empty", "One Cell Is Empty", "Every Cell Contains", "One Cell Contains",
                             "One Cell Is Empty (5)", "One Cell Is Empty (6)"}),

@@ -149,7 +149,7 @@ TEST(MergePassScopeTest, RecordSetsAndModeChooseTheScope) {
         SCOPED_TRACE(c.mode);
         ResetMergeRunState();
         EditMergeRunState().recordSets = c.recordSets;
-        MainPrefs.Set(kPrefMergeRunKind, c.mode);
+        MainPrefs.Set(kPrefProcessingMode, static_cast<int32>(c.mode));
         EXPECT_EQ(MergePassScope(), c.scope);
     }
     ResetMergeRunState();

@@ -1,5 +1,6 @@
 // The record order of a stacked layout: padding with blank positions and the print order of the
 // stacked sheets, and the run's selected records and range it leaves.
+#include "MainPrefsBlock.h"
 #include "MergeRunState.h"
 #include "RecordRanges.h"
 #include "StackedRecordOrder.h"
@@ -27,6 +28,15 @@ std::vector<int32> Ordered(int32 records, const StackedLayoutOptions& options) {
     for (int32& entry : entries)
         if (entry != b) ++entry;
     return entries;
+}
+
+// The preferences' label-sort settings, which the run's order reads.
+void SetLabelSortPrefs(const StackedLayoutOptions& options) {
+    MainPrefs.Set(kPrefLabelSortA, options.firstCount);
+    MainPrefs.Set(kPrefLabelSortB, options.secondCount);
+    MainPrefs.Set(kPrefLabelSortC, options.orientation);
+    MainPrefs.Set(kPrefLabelSortD, options.balanceBlanks);
+    MainPrefs.Set(kPrefLabelSortE, options.reverse);
 }
 
 StackedLayoutOptions Options(int32 a, int32 second, int32 orientation, int16 balance, int16 reverse) {
@@ -83,7 +93,7 @@ TEST(StackedRecordOrder, AnEmptyListIsLeftAlone) {
 TEST(StackedRecordOrder, TheRunRangeCoversThePaddedList) {
     ResetRunRange();
     SetRunRange(1, 10);
-    StackedLayoutPrefs() = Options(2, 2, 0, 1, 0);
+    SetLabelSortPrefs(Options(2, 2, 0, 1, 0));
     ASSERT_EQ(OrderRecordsForStackedLayout(nullptr), 0);
     EXPECT_EQ(Entries(RunSelectedRecords()), (std::vector<int32>{0, 1, 5, 6, 2, 3, 7, 8, 4, b, 9, b}));
     EXPECT_EQ(GetRunFirstRecord(), 1);
@@ -96,7 +106,7 @@ TEST(StackedRecordOrder, TheRunRangeCoversThePaddedList) {
     ASSERT_EQ(OrderRecordsForStackedLayout(&single), 0);
     EXPECT_EQ(Entries(RunSelectedRecords()), (std::vector<int32>{3, 7, 9}));
     EXPECT_EQ(GetRunLastRecord(), 3);
-    StackedLayoutPrefs() = StackedLayoutOptions();
+    SetLabelSortPrefs(StackedLayoutOptions());
     ResetRunRange();
 }
 

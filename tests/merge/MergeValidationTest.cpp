@@ -1,0 +1,616 @@
+// The start of a merge-mode run over documents as the host holds them, with a record definition
+// loaded as start-up loads it and its comma data file: what ends a run before it is set up (no
+// document, nothing to merge for the pass order, frame links in a document never saved), the report
+// modes that need no data, the record range against the data, translation tables, record
+// duplication from a data field up to the record lists' bound, and the slot-number table.
+#include "host/document/LayoutFixture.h"
+
+#include "ControlBoxes.h"
+#include "CurrentDefinitionState.h"
+#include "DataConnection.h"
+#include "DataSource.h"
+#include "DataTagManager.h"
+#include "DefinitionSet.h"
+#include "DialogHelpers.h"
+#include "EngineAccessors.h"
+#include "EngineState.h"
+#include "FrameLinkRecord.h"
+#include "IDialog.h"
+#include "IndexScan.h"
+#include "ItemMarks.h"
+#include "ITextModel.h"
+#include "MainPrefsBlock.h"
+#include "MergeDialogs.h"
+#include "MergeLaunch.h"
+#include "MergeRunState.h"
+#include "MergeValidation.h"
+#include "Messages.h"
+#include "Progress.h"
+#include "RecordDefinition.h"
+#include "RecordRanges.h"
+#include "RunFlags.h"
+#include "SetupDialogs.h"
+#include "TagCommands.h"
+#include "TestHelpers.h"
+#include "TextUtils.h"
+#include "TransTables.h"
+#include "../tags/TagTestSupport.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kDefinitions[] =
+    "\"Acme\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n"
+    "\t1:\"Key\" 2:\"Name\" 3:\"Copies\" fieldName;\r\n\t\"Key\" keyField;\r\n"
+    "\t\"Name\" extractionRecord;\r\n\t\t\"Name\" field;\r\n"
+    "\t\"Copies\" extractionRecord;\r\n\t\t\"Copies\" field;\r\n"
+    "\t\"_CONSECUTIVE_NUM\" extractionRecord;\r\n"
+    "\t\"Qr\" extractionRecord;\r\n\t\"Group\" extractionRecord;\r\n\t\"Scan\" extractionRecord;\r\n";
+
+// Seven records; the copies field holds 3, 0, a negative number, no number, 1, and the record
+// lists' bound and one past it.
+const std::string kRows = "1,Bob,3\n2,Ann,0\n3,Cy,-2\n4,Di,x\n5,Ed,1\n6,Fay," +
+                          std::to_string(kMaxRecordNumberListCount) + "\n7,Gus," +
+                          std::to_string(kMaxRecordNumberListCount + 1) + "\n";
+constexpr int32 kRecordCount = 7;
+
+std::string Text(const char* key) { return PMString(key, PMString::kTranslateDuringCall).GetUTF8String(); }
+
+std::string ErrorText(int16 number) {
+    unsigned char text[256] = {};
+    GetErrorMessagePStr(text, number);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+class MergeValidationTest : public LayoutFixture {
+protected:
+    std::vector<std::string> PlugInFiles() const override {
+        return {PlugIn("VRQ Plexora Pro"), PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel"), TestPlugIn("Test PlugIn")};
+    }
+    void SetUp() override {
+        LayoutFixture::SetUp();
+        InitIndexScanState();
+        InitProgressState();
+        InitDataSourceState();
+        InitDataConnectionState();
+        ClearCurrentDefinition();
+        MainPrefs.Clear();
+        MainPrefs.Set(kPrefMaxIndexFiles, uint32(100));
+        MainPrefs.Set(kPrefIndexNumberTable, uint8(1));
+        MainPrefs.Set(kPrefEncodingCheckBytes, int32(-1));
+        MainPrefs.Set(kPrefRulesOn, uint8(1));
+        MainPrefs.Set(kPrefSequencingMode, int32(kSequenceCopies));
+        gEngineState.ProductMode = kProductModeMerge;
+        gEngineState.RunStatus = 0;
+        ResetMergeRunState();
+        ResetRunFlags();
+        fDefinition = tag_testing::LoadDefinitionsText(fRoot, kDefinitions);
+        ASSERT_NE(fDefinition, nullptr);
+        const std::filesystem::path path = fRoot / "Data" / "people.csv";
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << kRows;
+        fDefinition->Set(kDefFileType, int16(kFieldDelimiterComma));
+        fDefinition->Set(kDefRecordDelimiter, int16(kRecordDelimiterLF));
+        fDefinition->Set(kDefDataType, int16(kDataSingleByte));
+        fDefinition->SetCString(kDefDatabaseFullPath, path.string().c_str());
+    }
+    void TearDown() override {
+        ResetRunFlags();
+        ResetMergeRunState();
+        SetRecordDuplicationChoice(RecordDuplicationChoice());
+        gEngineState.RunStatus = 0;
+        FreeDataSourceState();
+        (void)FreeRecordDefinitions(0);  // given 0 it answers 0
+        ClearCurrentDefinition();
+        FreeDataConnectionState();
+        FreeIndexScanState();
+        LayoutFixture::TearDown();
+    }
+
+    // A graphic frame on page 0 with a frame link.
+    UIDRef FrameLink(const char* key) {
+        const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(10, 10, 100, 100));
+        const dbLinkRec link = tag_testing::MakeLink(key, "Name");
+        EXPECT_EQ(WriteFrameLinkRecord(frame, &link, 0), 0);
+        return frame;
+    }
+    // A text frame on page 0 showing `text`, whose characters [start, start + length) of each run
+    // carry a text link of that key to `extraction`.
+    struct Run {
+        int32 start, length;
+        const char* key;
+        const char* extraction;
+    };
+    UIDRef TaggedFrame(const char* text, const std::vector<Run>& runs, const PMRect& box) {
+        const UIDRef story = TextUtils::CreateStory(fDB, WideString(text));
+        const UIDRef frame = LayoutUtils::CreateFrame(Page(0), box);
+        EXPECT_TRUE(TextUtils::CreateTextFrame(frame, story, 1, kUnlimitedCapacity).IsValid());
+        for (const Run& run : runs) {
+            const dbLinkRec link = tag_testing::MakeLink(run.key, run.extraction);
+            void* block = nullptr;
+            EXPECT_EQ(SerializeLinkRecord(&link, &block, 0), 0);
+            tagDataRec names;
+            GetSlugNames(names.table, names.key, names.field, names.value, gEngineState.ProductMode);
+            InterfacePtr<ITGPXDataTagTextAttr> tag(
+                CreateTagRecord(names.table, names.key, names.field, names.value, block, gEngineState.ProductMode));
+            EXPECT_NE(tag, nullptr);
+            InterfacePtr<ITextModel> model(story, UseDefaultIID());
+            EXPECT_EQ(ApplyTagAttributeToRange(model, run.start, run.length, tag.get()), kSuccess);
+        }
+        return frame;
+    }
+    // A story whose first two characters carry a text link.
+    void TextLink(const char* key) { TaggedFrame("ab cd", {{0, 2, key, "Name"}}, PMRect(300, 300, 500, 400)); }
+    void SaveDoc() {
+        const std::string path = (fRoot / ("Layout" + std::to_string(++fSaved) + ".pmd")).string();
+        ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, path), kSuccess);
+    }
+    static void SavedRange(int32 first, int32 last) {
+        MainPrefs.Set(kPrefSavedRangeSet, uint8(1));
+        MainPrefs.Set(kPrefSavedRangeFirst, first);
+        MainPrefs.Set(kPrefSavedRangeLast, last);
+    }
+    static int32 FirstRange() {
+        int32 first = -1;
+        GetFirstRangeRecord(&first);
+        return first;
+    }
+    static int32 LastRange() {
+        int32 last = -1;
+        GetLastRangeRecord(&last);
+        return last;
+    }
+    static void AnswerDialog(int32 rsrcID, bool ok) { DialogManager::QueueAnswer(kTGPXDialogPluginID, rsrcID, DialogAnswer{{}, ok}); }
+
+    RecordDefinition* fDefinition = nullptr;
+    int32 fSaved = 0;
+};
+
+// Without a front document the user is told so and nothing starts.
+TEST_F(MergeValidationTest, NoFrontDocumentStartsNothing) {
+    ASSERT_EQ(DocumentManager::CloseDocument(fDoc), kSuccess);
+    fDoc = nullptr;
+    AlertLog::Clear();
+    EXPECT_EQ(StartMergeWithOutput(kMergeResultMergeCurrentDocument, -1), 0);
+    EXPECT_EQ(GetRunState(), kMergeRunIdle);
+    ASSERT_EQ(AlertLog::Entries().size(), 1u);
+    EXPECT_EQ(AlertLog::Entries()[0].kind, CAlert::Kind::kInformation);
+    EXPECT_EQ(AlertLog::Entries()[0].text, Text(kNoOpenDocumentKey));
+}
+
+// Nothing to merge for the pass order ends the validation with its message shown at once, 0, and
+// the run left idle.
+TEST_F(MergeValidationTest, NothingToMergeForThePassOrderIsToldAtOnce) {
+    struct Case {
+        const char* what;
+        bool frameLink, textLink;
+        int16 passOrder;
+        int16 message;
+    };
+    const Case cases[] = {
+        {"no links, both passes", false, false, 0, kNoLinksMessage},
+        {"a text link, frames pass only", false, true, 2, kNoFrameLinksMessage},
+        {"a frame link, text pass only", true, false, 1, kNoTextLinksMessage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewDoc();
+        if (c.frameLink) FrameLink("1");
+        if (c.textLink) TextLink("1");
+        SaveDoc();
+        MainPrefs.Set(kPrefPassOrder, c.passOrder);
+        AlertLog::Clear();
+        EXPECT_EQ(StartMergeWithOutput(kMergeResultMergeCurrentDocument, -1), 0);
+        EXPECT_EQ(GetRunState(), kMergeRunIdle);
+        ASSERT_EQ(AlertLog::Entries().size(), 1u);
+        EXPECT_EQ(AlertLog::Entries()[0].text, ErrorText(c.message));
+    }
+}
+
+// Frame links need a saved document; once it is saved the run is set up over all records.
+TEST_F(MergeValidationTest, FrameLinksNeedASavedDocument) {
+    FrameLink("1");
+    AlertLog::Clear();
+    EXPECT_EQ(StartMergeWithOutput(kMergeResultMergeCurrentDocument, -1), 0);
+    EXPECT_EQ(GetRunState(), kMergeRunIdle);
+    ASSERT_EQ(AlertLog::Entries().size(), 1u);
+    EXPECT_EQ(AlertLog::Entries()[0].kind, CAlert::Kind::kError);
+    EXPECT_EQ(AlertLog::Entries()[0].text, Text(kDocumentNotSavedKey));
+
+    SaveDoc();
+    AlertLog::Clear();
+    EXPECT_EQ(StartMergeWithOutput(kMergeResultMergeCurrentDocument, -1), 0);
+    EXPECT_TRUE(AlertLog::Entries().empty());
+    EXPECT_EQ(GetRunState(), kMergeRunSetUp);
+    EXPECT_EQ(MainPrefs.Get(kPrefProcessingMode), kMergeResultMergeCurrentDocument);
+    EXPECT_EQ(FirstRange(), 1);
+    EXPECT_EQ(LastRange(), kRecordCount);
+}
+
+// The variable-link and overset reports need neither links nor data: even a document without links
+// and a definition whose data file is gone are set up at once.
+TEST_F(MergeValidationTest, ReportModesGoStraightToSetUp) {
+    fDefinition->SetCString(kDefDatabaseFullPath, (fRoot / "gone.csv").string().c_str());
+    for (int32 mode : {int32(kMergeResultLinkReport), int32(kMergeResultOversetTextReport)}) {
+        SCOPED_TRACE(mode);
+        ResetMergeRunState();
+        AlertLog::Clear();
+        EXPECT_EQ(StartMergeWithOutput(mode, -1), 0);
+        EXPECT_EQ(GetRunState(), kMergeRunSetUp);
+        EXPECT_TRUE(AlertLog::Entries().empty());
+    }
+}
+
+// The saved range against seven records: 0 to 0 is all of them, a last past the data is clipped,
+// a first past it gives 191 and no run.
+TEST_F(MergeValidationTest, TheRangeIsSettledAgainstTheData) {
+    TextLink("1");
+    struct Case {
+        int32 first, last;
+        int16 status;
+        int32 settledFirst, settledLast;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 1, kRecordCount},
+        {2, 99, 0, 2, kRecordCount},
+        {kRecordCount, kRecordCount, 0, kRecordCount, kRecordCount},
+        {kRecordCount + 1, kRecordCount + 1, kRangeBeyondDataMessage, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + " to " + std::to_string(c.last));
+        ResetMergeRunState();
+        SavedRange(c.first, c.last);
+        EXPECT_EQ(StartMergeWithOutput(kMergeResultMergeCurrentDocument, -1), c.status);
+        EXPECT_EQ(GetRunState(), c.status == 0 ? kMergeRunSetUp : kMergeRunIdle);
+        EXPECT_EQ(FirstRange(), c.settledFirst);
+        EXPECT_EQ(LastRange(), c.settledLast);
+    }
+}
+
+// With a record-number list the range's first entry must be in the list and in the data: a first
+// of 0 or past the list, or an entry past the data, gives 191 with the range left alone; entries
+// past the data are dropped.
+TEST_F(MergeValidationTest, ARangeOverTheRecordListStaysInsideIt) {
+    struct Case {
+        const char* what;
+        std::vector<int32> list;
+        int32 first, last;
+        int16 status;
+        int32 settledLast;
+        int32 listLength;
+    };
+    const Case cases[] = {
+        // First, while the list's storage past its entries holds nothing that looks like a record.
+        {"one past the list", {1, 3}, 3, 3, kRangeBeyondDataMessage, -1, 2},
+        {"all records of the list", {1, 3, 9}, 0, 0, 0, 2, 2},
+        {"the list's last entry", {1, 3}, 2, 2, 0, 2, 2},
+        {"first 0", {1, 3}, 0, 2, kRangeBeyondDataMessage, -1, 2},
+        {"an entry past the data", {1, kRecordCount}, 2, 2, kRangeBeyondDataMessage, -1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetMergeRunState();
+        EditMergeRunState().totalRecords = kRecordCount;
+        for (int32 record : c.list) ASSERT_TRUE(RunSelectedRecords().Append(record));
+        SetRunRange(c.first, c.last);
+        EditMergeRunState().lastRangeRecord = -1;
+        EXPECT_EQ(SettleRecordRange(), c.status);
+        EXPECT_EQ(LastRange(), c.settledLast);
+        EXPECT_EQ(RunSelectedRecords().Count(), c.listLength);
+    }
+}
+
+// A translation table that does not load stops the run with 262; proof links load none.
+TEST_F(MergeValidationTest, TranslationTablesThatFailStopTheRunButNotProofLinks) {
+    TextLink("1");
+    char path[1024] = {};
+    bool made = false;
+    ASSERT_EQ(GetTransTablePath("Broken.txt", path, &made), 0);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "65\t66\r\nnot an entry\r\n";
+    fDefinition->Set(kDefTransTableFlag1, uint8(1));
+    fDefinition->SetText(kDefTransTableName1, testing_helpers::P("Broken.txt"));
+
+    EXPECT_EQ(StartMergeWithOutput(kMergeResultMergeCurrentDocument, -1), kTransTablesNotLoaded);
+    EXPECT_EQ(GetRunState(), kMergeRunIdle);
+    AlertLog::Clear();
+    EXPECT_EQ(StartMergeWithOutput(kMergeResultProofLinks, -1), 0);
+    EXPECT_EQ(GetRunState(), kMergeRunSetUp);
+    EXPECT_TRUE(AlertLog::Entries().empty());
+}
+
+// Record duplication with the copies read from a field: 3 repeats the record three times; 0, a
+// negative value or no number shows the invalid-data alert naming the field and the record, and
+// no run starts. The repeated list may hold exactly the record lists' bound, not one more.
+TEST_F(MergeValidationTest, RecordDuplicationFromAFieldRepeatsEachRecord) {
+    TextLink("1");
+    MainPrefs.Set(kPrefRecordDuplicationOn, uint8(1));
+    RecordDuplicationChoice choice;
+    choice.copies = 0;
+    choice.fieldName = PMString("Copies");
+    SetRecordDuplicationChoice(choice);
+    struct Case {
+        int32 record;
+        bool runs;
+        int32 length;
+    };
+    const Case cases[] = {
+        {1, true, 3}, {2, false, 0}, {3, false, 0}, {4, false, 0}, {6, true, kMaxRecordNumberListCount}, {7, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("record " + std::to_string(c.record));
+        ResetMergeRunState();
+        SavedRange(c.record, c.record);
+        AnswerDialog(kRecordDuplicationDialogRsrcID, true);
+        AlertLog::Clear();
+        EXPECT_EQ(StartMergeWithOutput(kMergeResultBuildDocument, -1), c.runs ? 0 : 1);
+        EXPECT_EQ(GetRunState(), c.runs ? kMergeRunSetUp : kMergeRunIdle);
+        if (c.runs) {
+            EXPECT_TRUE(AlertLog::Entries().empty());
+            ASSERT_EQ(RunSelectedRecords().Count(), c.length);
+            EXPECT_EQ(RunSelectedRecords().At(0), c.record - 1);
+            EXPECT_EQ(RunSelectedRecords().Last(), c.record - 1);
+            EXPECT_EQ(FirstRange(), 1);
+            EXPECT_EQ(LastRange(), c.length);
+            continue;
+        }
+        ASSERT_EQ(AlertLog::Entries().size(), 1u);
+        EXPECT_EQ(AlertLog::Entries()[0].kind, CAlert::Kind::kError);
+        PMString expected = Text(kDuplicationInvalidDataKey);
+        const PMString field("Copies"), record(std::to_string(c.record));
+        ReplaceCaretArgs(expected, &field, &record);
+        EXPECT_EQ(AlertLog::Entries()[0].text, expected.GetUTF8String());
+        EXPECT_TRUE(RunSelectedRecords().IsEmpty());
+    }
+
+    // Cancelling the dialog ends the validation quietly.
+    ResetMergeRunState();
+    SavedRange(1, 1);
+    AnswerDialog(kRecordDuplicationDialogRsrcID, false);
+    AlertLog::Clear();
+    EXPECT_EQ(StartMergeWithOutput(kMergeResultBuildDocument, -1), 0);
+    EXPECT_EQ(GetRunState(), kMergeRunIdle);
+    EXPECT_TRUE(AlertLog::Entries().empty());
+}
+
+// Control-frame copies of an output-format run: the copies box gives a number, or the field of its
+// one text link that the list reads per record set; a box that says neither is refused with its
+// alert and no run starts.
+TEST_F(MergeValidationTest, TheCopiesBoxGivesEachRecordSetItsCopies) {
+    TextLink("1");
+    MainPrefs.Set(kPrefHonourControlBoxes, uint8(1));
+    struct Case {
+        const char* what;
+        const char* text;
+        std::vector<Run> runs;
+        int32 first, last;
+        std::vector<int32> copies;  // empty: refused
+        const char* alert;
+        std::string record;         // the record the invalid-data alert names
+    };
+    const Case cases[] = {
+        {"a number", "2", {}, 1, 3, {2, 2, 2}, nullptr, ""},
+        {"no number", "x2", {}, 1, 3, {}, kControlFrameInvalidNumberKey, ""},
+        {"a link to the copies", "nn", {{0, 2, "1", "Copies"}}, 1, 2, {3, 0}, kControlFrameInvalidDataKey, "2"},
+        {"a link to the copies, first record", "nn", {{0, 2, "1", "Copies"}}, 1, 1, {3}, nullptr, ""},
+        {"two links", "nn mm", {{0, 2, "1", "Copies"}, {3, 2, "1", "Name"}}, 1, 1, {}, kControlFrameMultipleLinksKey, ""},
+        {"a link and text", "nn and more", {{0, 2, "1", "Copies"}}, 1, 1, {}, kControlFrameLinkAndTextKey, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewDoc();
+        TextLink("1");
+        const UIDRef box = TaggedFrame(c.text, c.runs, PMRect(10, 300, 200, 400));
+        ASSERT_EQ(SetControlBoxType(box, kControlBoxCopies), 0);
+        ResetMergeRunState();
+        SavedRange(c.first, c.last);
+        AlertLog::Clear();
+        const bool runs = c.alert == nullptr;
+        EXPECT_EQ(StartMergeWithOutput(kMergeResultOutputFormat, 11001), runs ? 0 : 1);
+        EXPECT_EQ(GetRunState(), runs ? kMergeRunSetUp : kMergeRunIdle);
+        if (runs) {
+            EXPECT_TRUE(AlertLog::Entries().empty());
+            EXPECT_EQ(EditMergeRunState().recordSetCopies, c.copies);
+            continue;
+        }
+        ASSERT_EQ(AlertLog::Entries().size(), 1u);
+        PMString expected = Text(c.alert);
+        const PMString field("Copies"), record(c.record);
+        if (!c.record.empty()) ReplaceCaretArgs(expected, &field, &record);
+        EXPECT_EQ(AlertLog::Entries()[0].text, expected.GetUTF8String());
+    }
+
+    // A file-name box alone gives no copies, and the run goes on without a copies list.
+    NewDoc();
+    TextLink("1");
+    const UIDRef nameBox = TaggedFrame("out", {}, PMRect(10, 300, 200, 400));
+    ASSERT_EQ(SetControlBoxType(nameBox, kControlBoxFileName), 0);
+    ResetMergeRunState();
+    AlertLog::Clear();
+    EXPECT_EQ(StartMergeWithOutput(kMergeResultOutputFormat, 11001), 0);
+    EXPECT_EQ(GetRunState(), kMergeRunSetUp);
+    EXPECT_TRUE(EditMergeRunState().recordSetCopies.empty());
+    EXPECT_TRUE(AlertLog::Entries().empty());
+
+    // Record duplication and a copies box cannot go together.
+    NewDoc();
+    TextLink("1");
+    ASSERT_EQ(SetControlBoxType(TaggedFrame("2", {}, PMRect(10, 300, 200, 400)), kControlBoxCopies), 0);
+    MainPrefs.Set(kPrefRecordDuplicationOn, uint8(1));
+    ResetMergeRunState();
+    AlertLog::Clear();
+    EXPECT_EQ(StartMergeWithOutput(kMergeResultOutputFormat, 11001), 1);
+    EXPECT_EQ(GetRunState(), kMergeRunIdle);
+    ASSERT_EQ(AlertLog::Entries().size(), 1u);
+    EXPECT_EQ(AlertLog::Entries()[0].text, Text(kDuplicationWithControlFrameKey));
+}
+
+// An output-format run with one record per page takes record duplication as copies per record set
+// and leaves the record list alone.
+TEST_F(MergeValidationTest, DuplicationOfAnOutputRunWithOneRecordPerPageBecomesCopies) {
+    TextLink("1");
+    MainPrefs.Set(kPrefRecordDuplicationOn, uint8(1));
+    RecordDuplicationChoice choice;
+    choice.copies = 0;
+    choice.fieldName = PMString("Copies");
+    SetRecordDuplicationChoice(choice);
+    SavedRange(1, 1);
+    AnswerDialog(kRecordDuplicationDialogRsrcID, true);
+    EXPECT_EQ(StartMergeWithOutput(kMergeResultOutputFormat, 11001), 0);
+    EXPECT_EQ(GetRunState(), kMergeRunSetUp);
+    EXPECT_EQ(EditMergeRunState().recordSetCopies, std::vector<int32>{3});
+    EXPECT_TRUE(RunSelectedRecords().IsEmpty());
+    EXPECT_EQ(MainPrefs.Get(kPrefOutputFormatCode), 11001);
+}
+
+// Links that need a module that does not answer, and a 2D-barcode reading link on a frame of
+// another kind, are warned about once each; the run is set up all the same.
+TEST_F(MergeValidationTest, MissingModulesAreWarnedAboutAndTheRunGoesOn) {
+    const auto edit = [this](const char* name, auto change) {
+        ExtractionRecord* record = nullptr;
+        ASSERT_EQ(FindExtractionRecord(fDefinition, testing_helpers::P(name), &record, 0), 0);
+        ASSERT_NE(record, nullptr);
+        change(*record);
+    };
+    const auto copy = [](unsigned char* field, const char* text) {
+        std::memcpy(field, testing_helpers::P(text), testing_helpers::P(text)[0] + 1);
+    };
+    edit("Qr", [&](ExtractionRecord& e) { copy(e.dataFormat, "_BARCODE_QR"); });
+    edit("Group", [](ExtractionRecord& e) { e.type = 3; });
+    edit("Scan", [&](ExtractionRecord& e) { copy(e.dataFunction, "_2D_CODE_DATA"); });
+    struct Case {
+        const char* extraction;
+        bool frame;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"Qr", false, kNoBarcodeModuleKey},
+        {"Group", true, kNoGroupPictureModuleKey},
+        {"Scan", true, kRead2DBarcodeMisuseKey},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extraction);
+        NewDoc();
+        if (c.frame) {
+            const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(10, 10, 100, 100));
+            const dbLinkRec link = tag_testing::MakeLink("1", c.extraction);
+            ASSERT_EQ(WriteFrameLinkRecord(frame, &link, 0), 0);
+        } else {
+            TaggedFrame("nn", {{0, 2, "1", c.extraction}}, PMRect(10, 300, 200, 400));
+        }
+        SaveDoc();
+        ResetMergeRunState();
+        AlertLog::Clear();
+        EXPECT_EQ(StartMergeWithOutput(kMergeResultMergeCurrentDocument, -1), 0);
+        EXPECT_EQ(GetRunState(), kMergeRunSetUp);
+        ASSERT_EQ(AlertLog::Entries().size(), 1u);
+        EXPECT_EQ(AlertLog::Entries()[0].kind, CAlert::Kind::kWarning);
+        PMString expected = Text(c.warning);
+        const PMString name(c.extraction);
+        ReplaceCaretArgs(expected, &name);
+        EXPECT_EQ(AlertLog::Entries()[0].text, expected.GetUTF8String());
+    }
+}
+
+// Without the main merge dialog nothing is chosen: the validation that asks for it ends quietly.
+TEST_F(MergeValidationTest, AValidationThatAsksForTheMergeDialogEndsWhenItIsCancelled) {
+    TextLink("1");
+    AlertLog::Clear();
+    EXPECT_EQ(ValidateMergeSetup(0, 1), 0);
+    EXPECT_EQ(GetRunState(), kMergeRunIdle);
+    EXPECT_EQ(GetMainMergeDialogResult().cancelled, 1);
+    EXPECT_TRUE(AlertLog::Entries().empty());
+    // A running status is handed back untouched.
+    EXPECT_EQ(ValidateMergeSetup(7, 0), 7);
+}
+
+// The consecutive numbering and label sort dialogs: OK goes on (label sorting then orders the
+// records into stacks, and the range covers the padded list), Cancel ends the validation quietly.
+TEST_F(MergeValidationTest, SetupDialogsConfirmOrEndTheRun) {
+    struct Case {
+        const char* what;
+        bool consecutive;  // a link uses the consecutive numbering; else label sorting is on
+        bool ok;
+    };
+    const Case cases[] = {
+        {"numbering confirmed", true, true},
+        {"numbering cancelled", true, false},
+        {"label sort confirmed", false, true},
+        {"label sort cancelled", false, false},
+    };
+    MainPrefs.Set(kPrefLabelSortA, int32(2));
+    MainPrefs.Set(kPrefLabelSortB, int32(2));
+    MainPrefs.Set(kPrefLabelSortD, int16(1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewDoc();
+        TextLink("1");
+        if (c.consecutive) TaggedFrame("nn", {{0, 2, "1", "_CONSECUTIVE_NUM"}}, PMRect(10, 300, 200, 400));
+        MainPrefs.Set(kPrefLabelSortOn, int16(c.consecutive ? 0 : 1));
+        ResetMergeRunState();
+        AnswerDialog(c.consecutive ? kConsecutiveNumberingDialogRsrcID : kLabelSortDialogRsrcID, c.ok);
+        AlertLog::Clear();
+        EXPECT_EQ(StartMergeWithOutput(kMergeResultBuildDocument, -1), 0);
+        EXPECT_TRUE(AlertLog::Entries().empty());
+        EXPECT_EQ(GetRunState(), c.ok ? kMergeRunSetUp : kMergeRunIdle);
+        if (c.consecutive || !c.ok) continue;
+        // Seven records in stacks of 2 x 2 are padded to two sheets of four.
+        EXPECT_EQ(RunSelectedRecords().Count(), 8);
+        EXPECT_EQ(FirstRange(), 1);
+        EXPECT_EQ(LastRange(), 8);
+    }
+}
+
+// A fixed number of copies is held to the same bound.
+TEST_F(MergeValidationTest, FixedCopiesStayInsideTheRecordListBound) {
+    for (int32 copies : {kMaxRecordNumberListCount, kMaxRecordNumberListCount + 1}) {
+        SCOPED_TRACE(copies);
+        ResetMergeRunState();
+        SetRunRange(1, 1);
+        AlertLog::Clear();
+        const bool fits = copies <= kMaxRecordNumberListCount;
+        EXPECT_EQ(DuplicateRecords(nullptr, nullptr, copies, PMString()), fits ? 0 : 1);
+        EXPECT_EQ(RunSelectedRecords().Count(), fits ? copies : 0);
+        EXPECT_EQ(AlertLog::Entries().size(), fits ? 0u : 1u);
+        EXPECT_EQ(GetRunLastRecord(), fits ? copies : 1);
+    }
+}
+
+// The slot-number table: entries by index (0 outside), their count, and whether they skip a number.
+TEST_F(MergeValidationTest, TheSlotNumberTableCountsAndFindsGaps) {
+    struct Case {
+        std::vector<int32> numbers;
+        int32 count;
+        bool gap;
+    };
+    const Case cases[] = {{{1, 2, 3}, 3, false}, {{1, 3}, 2, true}, {{}, 0, false}, {{3, 2, 2, 1}, 3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.numbers));
+        ResetMergeRunState();
+        for (int32 number : c.numbers) AddUsedSequenceNumber(number);
+        int32 count = -1;
+        EXPECT_EQ(CountRecordSelection(&count), c.gap);
+        EXPECT_EQ(count, c.count);
+        EXPECT_EQ(GetRecordSelectionEntry(0), c.numbers.empty() ? 0 : 1);
+        EXPECT_EQ(GetRecordSelectionEntry(kUsedSequenceNumberSlots), 0);
+    }
+
+    // The survey fills the table from the document's numeric link keys.
+    TextLink("2");
+    FrameLink("4");
+    ASSERT_EQ(CollectDocumentMergeParams(fDoc), 0);
+    EXPECT_EQ(GetDocumentMergeSurvey().frameLinks, 1);
+    EXPECT_EQ(GetDocumentMergeSurvey().textLinks, 1);
+    EXPECT_EQ(GetDocumentMergeSurvey().highestSlot, 4);
+    int32 count = 0;
+    EXPECT_TRUE(CountRecordSelection(&count));
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(GetRecordSelectionEntry(1), 4);
+}
+
+}  // namespace
