@@ -125,16 +125,8 @@ protected:
         const UIDRef story = TextUtils::CreateStory(fDB, WideString(text));
         const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(300, 300, 500, 400));
         EXPECT_TRUE(TextUtils::CreateTextFrame(frame, story, 1, kUnlimitedCapacity).IsValid());
-        const dbLinkRec link = tag_testing::MakeLink(key, extraction);
-        void* block = nullptr;
-        EXPECT_EQ(SerializeLinkRecord(&link, &block, 0), 0);
-        tagDataRec names;
-        GetSlugNames(names.table, names.key, names.field, names.value, gEngineState.ProductMode);
-        InterfacePtr<ITGPXDataTagTextAttr> tag(
-            CreateTagRecord(names.table, names.key, names.field, names.value, block, gEngineState.ProductMode));
-        EXPECT_NE(tag, nullptr);
-        InterfacePtr<ITextModel> model(story, UseDefaultIID());
-        EXPECT_EQ(ApplyTagAttributeToRange(model, start, length, tag.get()), kSuccess);
+        EXPECT_TRUE(tag_testing::TagStoryRange(story, start, length, tag_testing::MakeLink(key, extraction),
+                                               gEngineState.ProductMode));
         return story;
     }
     static std::string StoryOf(const UIDRef& frame) { return TextUtils::GetMainText(TextUtils::GetStoryOfFrame(frame)); }

@@ -356,18 +356,8 @@ TEST_F(PullFrameCallbackTest, TwoDBarcodeFramesGetTheirValueAsUtf8) {
         SetRunJobCode(c.jobCode);
         const UIDRef frame = TextFrame("Old");
         const UIDRef story = TextUtils::GetStoryOfFrame(frame);
-        {
-            dbLinkRec link = tag_testing::MakeLink("k1", "Name");
-            void* block = nullptr;
-            ASSERT_EQ(SerializeLinkRecord(&link, &block, 0), 0);
-            tagDataRec names;
-            GetSlugNames(names.table, names.key, names.field, names.value, gEngineState.ProductMode);
-            InterfacePtr<ITGPXDataTagTextAttr> tag(
-                CreateTagRecord(names.table, names.key, names.field, names.value, block, gEngineState.ProductMode));
-            ASSERT_NE(tag, nullptr);
-            InterfacePtr<ITextModel> model(story, UseDefaultIID());
-            ASSERT_EQ(ApplyTagAttributeToRange(model, 0, 3, tag.get()), kSuccess);
-        }
+        ASSERT_TRUE(
+            tag_testing::TagStoryRange(story, 0, 3, tag_testing::MakeLink("k1", "Name"), gEngineState.ProductMode));
         Modules()->MarkTwoDBarcodeFrame(frame.GetUID(), 0);
         Modules()->Log().clear();
         Link(frame, c.key, c.extraction);

@@ -150,15 +150,7 @@ protected:
         dbLinkRec link = tag_testing::MakeLink(key, extraction);
         if (styled) std::memcpy(link.styleRecord, P("Style"), 6);
         if (rule) std::memcpy(link.ruleName, P(rule), P(rule)[0] + 1);
-        void* block = nullptr;
-        ASSERT_EQ(SerializeLinkRecord(&link, &block, 0), 0);
-        tagDataRec names;
-        GetSlugNames(names.table, names.key, names.field, names.value, gEngineState.ProductMode);
-        InterfacePtr<ITGPXDataTagTextAttr> tag(
-            CreateTagRecord(names.table, names.key, names.field, names.value, block, gEngineState.ProductMode));
-        ASSERT_NE(tag, nullptr);
-        InterfacePtr<ITextModel> model(story, UseDefaultIID());
-        ASSERT_EQ(ApplyTagAttributeToRange(model, start, length, tag.get()), kSuccess);
+        ASSERT_TRUE(tag_testing::TagStoryRange(story, start, length, link, gEngineState.ProductMode));
     }
 
     // Merges the frame's text as the merge passes walk it; answers the walk's result.
