@@ -4,6 +4,7 @@
 #include "DataPreview.h"
 #include "DocumentDefinitions.h"
 #include "DocumentSetup.h"
+#include "DocumentSignals.h"
 #include "EngineState.h"
 #include "ErrorUtils.h"
 #include "FieldData.h"
@@ -51,26 +52,16 @@ void FollowFrontDocumentAfterClose() {
 
 }  // namespace
 
-const std::vector<ServiceID>& DocWatchServiceIDs() {
-    static const std::vector<ServiceID> ids = [] {
-        std::vector<ServiceID> list;
-        for (uint32 id = kBeforeNewDocSignalResponderService.Get(); id <= kAfterCloseDocSignalResponderService.Get(); ++id)
-            list.push_back(ServiceID{id});
-        return list;
-    }();
-    return ids;
-}
-
 // ---- Service provider ----------------------------------------------------------------------
 
 PMString TGPXDocWatchServiceProvider::GetName() const {
     return PMString(kDocWatchServiceName, PMString::kDontTranslateDuringCall);
 }
 
-ServiceID TGPXDocWatchServiceProvider::GetDefaultServiceID() const { return DocWatchServiceIDs().front(); }
+ServiceID TGPXDocWatchServiceProvider::GetDefaultServiceID() const { return DocumentSignalServiceIDs().front(); }
 
 void TGPXDocWatchServiceProvider::GetServiceIDs(std::vector<ServiceID>& list) const {
-    const std::vector<ServiceID>& ids = DocWatchServiceIDs();
+    const std::vector<ServiceID>& ids = DocumentSignalServiceIDs();
     list.insert(list.end(), ids.begin(), ids.end());
 }
 

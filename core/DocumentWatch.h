@@ -32,10 +32,8 @@ constexpr const char* kDocWatchServiceName = "TGPX DocWatch Responder Service";
 constexpr const char* kDataPreviewSaveDocErrorKey = "0x1B9D00kTGPXDataPreviewSaveDocErrorKey";
 constexpr const char* kDataPreviewRevertDocErrorKey = "0x1B9D00kTGPXDataPreviewRevertDocErrorKey";
 
-// The document signals the watch is told of: every one from before-new (3594) to after-close
-// (3610), the default one first. Some of them get no answer (3595, 3597, 3598, 3605, 3606).
-const std::vector<ServiceID>& DocWatchServiceIDs();
-
+// Names every document signal (DocumentSignalServiceIDs); some of them get no answer (3595, 3597,
+// 3598, 3605, 3606).
 class ITGPXDocWatchServiceProvider : public IPMUnknown {
 public:
     static constexpr InterfaceID kDefaultIID = IID_ITGPXDOCWATCHSERVICEPROVIDER;

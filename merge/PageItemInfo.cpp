@@ -57,6 +57,23 @@ UID ParentOf(const UIDRef& item) {
     InterfacePtr<IHierarchy> hierarchy(item, UseDefaultIID());
     return hierarchy ? hierarchy->GetParentUID() : kInvalidUID;
 }
+
+// The first of `count` spreads (the i-th is `spreadAt(i)`) that holds `page`: true with its index
+// and the page's position in it; false (outputs untouched) when none does. Masters and document
+// spreads are searched alike.
+template <typename SpreadAt>
+bool FindPageAmongSpreads(IDataBase* db, int32 count, SpreadAt spreadAt, UID page, int32* spreadIndex,
+                          int32* pageInSpread) {
+    for (int32 i = 0; i < count; ++i) {
+        InterfacePtr<ISpread> spread(db, spreadAt(i), UseDefaultIID());
+        const int32 position = spread ? spread->GetPageIndex(page) : -1;
+        if (position < 0) continue;
+        if (spreadIndex) *spreadIndex = i;
+        if (pageInSpread) *pageInSpread = position;
+        return true;
+    }
+    return false;
+}
 }  // namespace
 
 bool GetPageInfo(const UIDRef& page, PageInfo* info, const PageNameOptions& options) {
@@ -124,15 +141,9 @@ bool FindMasterPage(IDocument* document, UID page, int32* masterIndex, int32* pa
     IDataBase* db = document ? document->GetDocDataBase() : nullptr;
     InterfacePtr<IMasterSpreadList> masters(document, UseDefaultIID());
     if (!db || !masters) return false;
-    for (int32 i = 0; i < masters->GetMasterSpreadCount(); ++i) {
-        InterfacePtr<ISpread> master(db, masters->GetNthMasterSpreadUID(i), UseDefaultIID());
-        const int32 position = master ? master->GetPageIndex(page) : -1;
-        if (position < 0) continue;
-        if (masterIndex) *masterIndex = i;
-        if (pageInSpread) *pageInSpread = position;
-        return true;
-    }
-    return false;
+    return FindPageAmongSpreads(
+        db, masters->GetMasterSpreadCount(), [&](int32 i) { return masters->GetNthMasterSpreadUID(i); }, page,
+        masterIndex, pageInSpread);
 }
 
 bool FindPagePositionInSpread(IDataBase* db, int32 pageIndex, int32* spreadIndex, int32* pageInSpread) {
@@ -144,15 +155,9 @@ bool FindPagePositionInSpread(IDataBase* db, int32 pageIndex, int32* spreadIndex
     if (!pages || !spreads) return false;
     const UID page = pages->GetNthPageUID(pageIndex);
     if (page == kInvalidUID) return false;
-    for (int32 i = 0; i < spreads->GetSpreadCount(); ++i) {
-        InterfacePtr<ISpread> spread(db, spreads->GetNthSpreadUID(i), UseDefaultIID());
-        const int32 position = spread ? spread->GetPageIndex(page) : -1;
-        if (position < 0) continue;
-        if (spreadIndex) *spreadIndex = i;
-        if (pageInSpread) *pageInSpread = position;
-        return true;
-    }
-    return false;
+    return FindPageAmongSpreads(
+        db, spreads->GetSpreadCount(), [&](int32 i) { return spreads->GetNthSpreadUID(i); }, page, spreadIndex,
+        pageInSpread);
 }
 
 bool FindSpreadOfPage(IDataBase* db, int32 pageIndex, int32* spreadIndex) {

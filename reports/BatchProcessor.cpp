@@ -4,6 +4,7 @@
 // display is the host's progress run, until the batch list dialog and the progress dialog exist.
 #include "BatchProcessor.h"
 
+#include "DocumentSignals.h"
 #include "FieldData.h"
 #include "FileChoosers.h"
 #include "ILayoutView.h"
@@ -338,24 +339,14 @@ bool VLMBatchProcessor::IsRunning(PluginID ownerID) const {
 
 // ---- The responder ---------------------------------------------------------------------------
 
-const std::vector<ServiceID>& BatProcDocWatchServiceIDs() {
-    static const std::vector<ServiceID> ids = [] {
-        std::vector<ServiceID> list;
-        for (uint32 id = kBeforeNewDocSignalResponderService.Get(); id <= kAfterCloseDocSignalResponderService.Get(); ++id)
-            list.push_back(ServiceID{id});
-        return list;
-    }();
-    return ids;
-}
-
 PMString VLMBatProcDocWatchServiceProvider::GetName() const {
     return PMString(kBatProcDocWatchServiceName, PMString::kDontTranslateDuringCall);
 }
 
-ServiceID VLMBatProcDocWatchServiceProvider::GetDefaultServiceID() const { return BatProcDocWatchServiceIDs().front(); }
+ServiceID VLMBatProcDocWatchServiceProvider::GetDefaultServiceID() const { return DocumentSignalServiceIDs().front(); }
 
 void VLMBatProcDocWatchServiceProvider::GetServiceIDs(std::vector<ServiceID>& list) const {
-    const std::vector<ServiceID>& ids = BatProcDocWatchServiceIDs();
+    const std::vector<ServiceID>& ids = DocumentSignalServiceIDs();
     list.insert(list.end(), ids.begin(), ids.end());
 }
 

@@ -83,10 +83,6 @@ public:
     bool IsRunning(PluginID ownerID) const override;
 };
 
-// The document signals the batch responder is told of: the same range as the plug-in's document
-// watch, before-new (3594) to after-close (3610).
-const std::vector<ServiceID>& BatProcDocWatchServiceIDs();
-
 class IVLMBatProcDocWatchServiceProvider : public IPMUnknown {
 public:
     static constexpr InterfaceID kDefaultIID = IID_IVLMBATPROCDOCWATCHSERVICEPROVIDER;

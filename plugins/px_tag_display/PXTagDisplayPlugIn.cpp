@@ -5,6 +5,7 @@
 #include "DataTagAttrIDs.h"
 #include "DataTagManager.h"
 #include "FrameSelectionSuite.h"
+#include "DocumentSignals.h"
 #include "DocumentWatch.h"
 #include "EngineHooks.h"
 #include "EngineRegistration.h"
@@ -141,14 +142,14 @@ std::vector<BossClassDef> BossTable() {
          {{IID_ITGPXDOCWATCHSERVICEPROVIDER, kTGPXDocWatchServiceProviderImpl},
           {IID_IRESPONDER, kTGPXDocWatchResponderImpl},
           {IID_ITGPXDOCWATCHOBSERVER, kTGPXDocWatchObserverImpl}},
-         DocWatchServiceIDs()},
+         DocumentSignalServiceIDs()},
         // The batch processor's own responder: it moves a running batch on once the host has
         // opened or closed its document.
         {kVLMBatProcDocWatchBoss,
          kInvalidClass,
          {{IID_IVLMBATPROCDOCWATCHSERVICEPROVIDER, kVLMBatProcDocWatchServiceProviderImpl},
           {IID_IRESPONDER, kVLMBatProcDocWatchResponderImpl}},
-         BatProcDocWatchServiceIDs()},
+         DocumentSignalServiceIDs()},
         // The tag display settings of a document: new value and the object with the data block.
         {kTGPXSetTagDisplayedCmdBoss,
          kInvalidClass,

@@ -4,6 +4,9 @@
 // current definition, the preferences block cleared and given what index builds need, the default
 // texts of a merge set, no queued chooser answers and no alerts. Teardown shuts the data sources
 // down before the blocks they were given are freed.
+//
+// The pieces of that set-up are free functions too, for fixtures of other kinds (a layout
+// fixture whose merge reads a data file) that start and stop the same engine state.
 #pragma once
 
 #include "CAlert.h"
@@ -23,17 +26,63 @@
 #include <string>
 #include <vector>
 
+namespace data_engine_testing {
+
+// Module state fresh (index scan, progress, data sources, data connections) and no current
+// definition.
+inline void InitDataEngineState() {
+    InitIndexScanState();
+    InitProgressState();
+    InitDataSourceState();
+    InitDataConnectionState();
+    ClearCurrentDefinition();
+}
+
+// The data sources shut down, the record definitions freed and none current, the connections and
+// the index scan's state freed.
+inline void FreeDataEngineState() {
+    FreeDataSourceState();
+    (void)FreeRecordDefinitions(0);  // given 0 it answers 0
+    ClearCurrentDefinition();
+    FreeDataConnectionState();
+    FreeIndexScanState();
+}
+
+// The preferences block cleared, then room for 100 index files, the record-number table on and
+// no encoding check of data files: what index builds need.
+inline void ResetIndexPrefs() {
+    MainPrefs.Clear();
+    MainPrefs.Set(kPrefMaxIndexFiles, uint32(100));
+    MainPrefs.Set(kPrefIndexNumberTable, uint8(1));
+    MainPrefs.Set(kPrefEncodingCheckBytes, int32(-1));
+}
+
+// Writes `bytes` to `path` (its folder made), makes `definition` read it as its comma data file
+// (a record a line, in `dataType`) and opens its source, which indexes the file; answers the
+// open's status.
+inline int16 OpenCommaDataFile(RecordDefinition* definition, const std::filesystem::path& path, const std::string& bytes,
+                               OpenDataSource** source, int16 dataType = kDataSingleByte, int16* opened = nullptr) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    definition->Set(kDefFileType, int16(kFieldDelimiterComma));
+    definition->Set(kDefRecordDelimiter, int16(kRecordDelimiterLF));
+    definition->Set(kDefDataType, dataType);
+    definition->SetCString(kDefDatabaseFullPath, path.string().c_str());
+    DataSourceOpenOptions options;
+    options.storedDataPath = definition->CString(kDefDatabaseFullPath);
+    int16 answer = 0;
+    return OpenDefinitionDataSource(definition, options, source, &answer, opened, nullptr, 0);
+}
+
+}  // namespace data_engine_testing
+
 class DataEngineFixture : public HostFixture {
 protected:
     std::vector<std::string> PlugInFiles() const override { return DataMergePlugIns(); }
 
     void SetUp() override {
         HostFixture::SetUp();
-        InitIndexScanState();
-        InitProgressState();
-        InitDataSourceState();
-        InitDataConnectionState();
-        ClearCurrentDefinition();
+        data_engine_testing::InitDataEngineState();
         ResetEnginePrefs();
         FileChoosers::Reset();
         AlertLog::Clear();
@@ -50,10 +99,7 @@ protected:
     // encoding check of data files, and the texts a merge puts where there is no data, no match
     // or a bad tag.
     static void ResetEnginePrefs() {
-        MainPrefs.Clear();
-        MainPrefs.Set(kPrefMaxIndexFiles, uint32(100));
-        MainPrefs.Set(kPrefIndexNumberTable, uint8(1));
-        MainPrefs.Set(kPrefEncodingCheckBytes, int32(-1));
+        data_engine_testing::ResetIndexPrefs();
         SetDefaultText(kDefaultTextNoData, "NODATA");
         SetDefaultText(kDefaultTextNoMatch, "NOMATCH");
         SetDefaultText(kDefaultTextBadTag, "BADTAG");
@@ -91,14 +137,8 @@ protected:
     // `dataType`) and opens its source, which indexes the file; answers the open's status.
     int16 OpenCommaData(RecordDefinition* definition, const std::string& name, const std::string& bytes,
                         OpenDataSource** source, int16 dataType = kDataSingleByte, int16* opened = nullptr) const {
-        definition->Set(kDefFileType, int16(kFieldDelimiterComma));
-        definition->Set(kDefRecordDelimiter, int16(kRecordDelimiterLF));
-        definition->Set(kDefDataType, dataType);
-        definition->SetCString(kDefDatabaseFullPath, WriteData(name, bytes).c_str());
-        DataSourceOpenOptions options;
-        options.storedDataPath = definition->CString(kDefDatabaseFullPath);
-        int16 answer = 0;
-        return OpenDefinitionDataSource(definition, options, source, &answer, opened, nullptr, 0);
+        return data_engine_testing::OpenCommaDataFile(definition, fRoot / "Data" / name, bytes, source, dataType,
+                                                      opened);
     }
 
     // Blocks the engine calls of a case track; freed after the data sources are shut down.

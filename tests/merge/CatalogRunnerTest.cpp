@@ -4,6 +4,7 @@
 // abort, an open that finds no data, a pending run started by the idle task in one undo step, and
 // the chart pre-pass with its document name, its dialogs and the document's page names.
 #include "host/document/LayoutFixture.h"
+#include "data/DataEngineFixture.h"
 
 #include "CatalogRunner.h"
 #include "ChartSortPass.h"
@@ -71,15 +72,8 @@ protected:
     }
     void SetUp() override {
         LayoutFixture::SetUp();
-        InitIndexScanState();
-        InitProgressState();
-        InitDataSourceState();
-        InitDataConnectionState();
-        ClearCurrentDefinition();
-        MainPrefs.Clear();
-        MainPrefs.Set(kPrefMaxIndexFiles, uint32(100));
-        MainPrefs.Set(kPrefIndexNumberTable, uint8(1));
-        MainPrefs.Set(kPrefEncodingCheckBytes, int32(-1));
+        data_engine_testing::InitDataEngineState();
+        data_engine_testing::ResetIndexPrefs();
         gEngineState.ProductMode = kProductModeCatalog;
         gEngineState.RunStatus = 0;
         ResetMergeRunState();
@@ -106,29 +100,15 @@ protected:
         state.MergePending = state.MergeRunning = 0;
         state.CatalogOpenDataFirst = 0;
         std::memset(state.CatalogRunOptions, 0, sizeof state.CatalogRunOptions);
-        FreeDataSourceState();
-        (void)FreeRecordDefinitions(0);  // given 0 it answers 0
-        ClearCurrentDefinition();
-        FreeDataConnectionState();
-        FreeIndexScanState();
+        data_engine_testing::FreeDataEngineState();
         LayoutFixture::TearDown();
     }
 
     // Makes the definition read `rows` as its comma data file and opens it, so that the merge's
     // walkers find it open.
     int16 OpenData(const std::string& rows) {
-        const std::filesystem::path path = fRoot / "Data" / "shop.csv";
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << rows;
-        fDefinition->Set(kDefFileType, int16(kFieldDelimiterComma));
-        fDefinition->Set(kDefRecordDelimiter, int16(kRecordDelimiterLF));
-        fDefinition->Set(kDefDataType, int16(kDataSingleByte));
-        fDefinition->SetCString(kDefDatabaseFullPath, path.string().c_str());
-        DataSourceOpenOptions options;
-        options.storedDataPath = fDefinition->CString(kDefDatabaseFullPath);
-        int16 answer = 0;
         OpenDataSource* source = nullptr;
-        return OpenDefinitionDataSource(fDefinition, options, &source, &answer, nullptr, nullptr, 0);
+        return data_engine_testing::OpenCommaDataFile(fDefinition, fRoot / "Data" / "shop.csv", rows, &source);
     }
 
     // A text frame on `page` at `box` showing `text`, whose frame link has key `key` and
@@ -147,16 +127,8 @@ protected:
         const UIDRef story = TextUtils::CreateStory(fDB, WideString(text));
         const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(300, 300, 500, 400));
         EXPECT_TRUE(TextUtils::CreateTextFrame(frame, story, 1, kUnlimitedCapacity).IsValid());
-        const dbLinkRec link = tag_testing::MakeLink(key, extraction);
-        void* block = nullptr;
-        EXPECT_EQ(SerializeLinkRecord(&link, &block, 0), 0);
-        tagDataRec names;
-        GetSlugNames(names.table, names.key, names.field, names.value, gEngineState.ProductMode);
-        InterfacePtr<ITGPXDataTagTextAttr> tag(
-            CreateTagRecord(names.table, names.key, names.field, names.value, block, gEngineState.ProductMode));
-        EXPECT_NE(tag, nullptr);
-        InterfacePtr<ITextModel> model(story, UseDefaultIID());
-        EXPECT_EQ(ApplyTagAttributeToRange(model, start, length, tag.get()), kSuccess);
+        EXPECT_TRUE(tag_testing::TagStoryRange(story, start, length, tag_testing::MakeLink(key, extraction),
+                                               gEngineState.ProductMode));
         return story;
     }
     static std::string StoryOf(const UIDRef& frame) { return TextUtils::GetMainText(TextUtils::GetStoryOfFrame(frame)); }

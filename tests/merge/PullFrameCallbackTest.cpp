@@ -5,6 +5,7 @@
 // module's data, bad UTF-8, the text option of a barcode link, a price style's formatting kept,
 // the link report and control boxes; and the small services the walker calls.
 #include "host/document/LayoutFixture.h"
+#include "data/DataEngineFixture.h"
 
 #include "CurrentDefinitionState.h"
 #include "DataConnection.h"
@@ -83,15 +84,8 @@ protected:
     }
     void SetUp() override {
         LayoutFixture::SetUp();
-        InitIndexScanState();
-        InitProgressState();
-        InitDataSourceState();
-        InitDataConnectionState();
-        ClearCurrentDefinition();
-        MainPrefs.Clear();
-        MainPrefs.Set(kPrefMaxIndexFiles, uint32(100));
-        MainPrefs.Set(kPrefIndexNumberTable, uint8(1));
-        MainPrefs.Set(kPrefEncodingCheckBytes, int32(-1));
+        data_engine_testing::InitDataEngineState();
+        data_engine_testing::ResetIndexPrefs();
         gEngineState.ProductMode = kProductModeMerge;
         gEngineState.RunStatus = 0;
         gEngineState.RequestRunActive = 0;
@@ -114,11 +108,7 @@ protected:
         ResetMergeRunState();
         gEngineState.RunStatus = 0;
         gEngineState.RequestRunActive = 0;
-        FreeDataSourceState();
-        (void)FreeRecordDefinitions(0);  // given 0 it answers 0
-        ClearCurrentDefinition();
-        FreeDataConnectionState();
-        FreeIndexScanState();
+        data_engine_testing::FreeDataEngineState();
         LayoutFixture::TearDown();
     }
 
@@ -131,16 +121,7 @@ protected:
     // Makes the definition read `rows` (single-byte text) as its comma data file and opens it.
     int16 OpenData(const std::string& rows) {
         const std::filesystem::path path = fRoot / "Data" / ("shop" + std::to_string(++fFiles) + ".csv");
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << rows;
-        fDefinition->Set(kDefFileType, int16(kFieldDelimiterComma));
-        fDefinition->Set(kDefRecordDelimiter, int16(kRecordDelimiterLF));
-        fDefinition->Set(kDefDataType, int16(kDataSingleByte));
-        fDefinition->SetCString(kDefDatabaseFullPath, path.string().c_str());
-        DataSourceOpenOptions options;
-        options.storedDataPath = fDefinition->CString(kDefDatabaseFullPath);
-        int16 answer = 0;
-        return OpenDefinitionDataSource(fDefinition, options, &fSource, &answer, nullptr, nullptr, 0);
+        return data_engine_testing::OpenCommaDataFile(fDefinition, path, rows, &fSource);
     }
 
     // A text frame on page 0 showing a new story of `text`.
@@ -375,18 +356,8 @@ TEST_F(PullFrameCallbackTest, TwoDBarcodeFramesGetTheirValueAsUtf8) {
         SetRunJobCode(c.jobCode);
         const UIDRef frame = TextFrame("Old");
         const UIDRef story = TextUtils::GetStoryOfFrame(frame);
-        {
-            dbLinkRec link = tag_testing::MakeLink("k1", "Name");
-            void* block = nullptr;
-            ASSERT_EQ(SerializeLinkRecord(&link, &block, 0), 0);
-            tagDataRec names;
-            GetSlugNames(names.table, names.key, names.field, names.value, gEngineState.ProductMode);
-            InterfacePtr<ITGPXDataTagTextAttr> tag(
-                CreateTagRecord(names.table, names.key, names.field, names.value, block, gEngineState.ProductMode));
-            ASSERT_NE(tag, nullptr);
-            InterfacePtr<ITextModel> model(story, UseDefaultIID());
-            ASSERT_EQ(ApplyTagAttributeToRange(model, 0, 3, tag.get()), kSuccess);
-        }
+        ASSERT_TRUE(
+            tag_testing::TagStoryRange(story, 0, 3, tag_testing::MakeLink("k1", "Name"), gEngineState.ProductMode));
         Modules()->MarkTwoDBarcodeFrame(frame.GetUID(), 0);
         Modules()->Log().clear();
         Link(frame, c.key, c.extraction);

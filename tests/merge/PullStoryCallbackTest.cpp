@@ -4,6 +4,7 @@
 // link report, tagged data through the host's import, bad UTF-8 data, a barcode link before a
 // plain one, price formatting, overset stories and the translation tables of the definition.
 #include "host/document/LayoutFixture.h"
+#include "data/DataEngineFixture.h"
 
 #include "AssetCollection.h"
 #include "CurrentDefinitionState.h"
@@ -96,15 +97,8 @@ protected:
     }
     void SetUp() override {
         LayoutFixture::SetUp();
-        InitIndexScanState();
-        InitProgressState();
-        InitDataSourceState();
-        InitDataConnectionState();
-        ClearCurrentDefinition();
-        MainPrefs.Clear();
-        MainPrefs.Set(kPrefMaxIndexFiles, uint32(100));
-        MainPrefs.Set(kPrefIndexNumberTable, uint8(1));
-        MainPrefs.Set(kPrefEncodingCheckBytes, int32(-1));
+        data_engine_testing::InitDataEngineState();
+        data_engine_testing::ResetIndexPrefs();
         MainPrefs.Set(DefaultTextUsedFlag(0, kDefaultTextNoData), uint8(1));
         MainPrefs.SetText(DefaultText(0, kDefaultTextNoData), P("NODATA"));
         gEngineState.ProductMode = kProductModeMerge;
@@ -129,27 +123,14 @@ protected:
         SetLinkDeletionSettings(LinkDeletionSettings());
         ResetMergeRunState();
         gEngineState.RunStatus = 0;
-        FreeDataSourceState();
-        (void)FreeRecordDefinitions(0);  // given 0 it answers 0
-        ClearCurrentDefinition();
-        FreeDataConnectionState();
-        FreeIndexScanState();
+        data_engine_testing::FreeDataEngineState();
         LayoutFixture::TearDown();
     }
 
     // Makes the definition read `rows` as its comma data file and opens it.
     int16 OpenData(const std::string& rows) {
         const std::filesystem::path path = fRoot / "Data" / ("shop" + std::to_string(++fFiles) + ".csv");
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << rows;
-        fDefinition->Set(kDefFileType, int16(kFieldDelimiterComma));
-        fDefinition->Set(kDefRecordDelimiter, int16(kRecordDelimiterLF));
-        fDefinition->Set(kDefDataType, int16(kDataSingleByte));
-        fDefinition->SetCString(kDefDatabaseFullPath, path.string().c_str());
-        DataSourceOpenOptions options;
-        options.storedDataPath = fDefinition->CString(kDefDatabaseFullPath);
-        int16 answer = 0;
-        return OpenDefinitionDataSource(fDefinition, options, &fSource, &answer, nullptr, nullptr, 0);
+        return data_engine_testing::OpenCommaDataFile(fDefinition, path, rows, &fSource);
     }
 
     // A text frame on page 0 showing a new story of `text`, its column holding `capacity`
@@ -169,15 +150,7 @@ protected:
         dbLinkRec link = tag_testing::MakeLink(key, extraction);
         if (styled) std::memcpy(link.styleRecord, P("Style"), 6);
         if (rule) std::memcpy(link.ruleName, P(rule), P(rule)[0] + 1);
-        void* block = nullptr;
-        ASSERT_EQ(SerializeLinkRecord(&link, &block, 0), 0);
-        tagDataRec names;
-        GetSlugNames(names.table, names.key, names.field, names.value, gEngineState.ProductMode);
-        InterfacePtr<ITGPXDataTagTextAttr> tag(
-            CreateTagRecord(names.table, names.key, names.field, names.value, block, gEngineState.ProductMode));
-        ASSERT_NE(tag, nullptr);
-        InterfacePtr<ITextModel> model(story, UseDefaultIID());
-        ASSERT_EQ(ApplyTagAttributeToRange(model, start, length, tag.get()), kSuccess);
+        ASSERT_TRUE(tag_testing::TagStoryRange(story, start, length, link, gEngineState.ProductMode));
     }
 
     // Merges the frame's text as the merge passes walk it; answers the walk's result.

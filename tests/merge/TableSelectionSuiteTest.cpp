@@ -78,14 +78,7 @@ protected:
     }
     // Tags [start, start + length) with the test link as a tag of `mode`.
     void TagAs(int16 mode, int32 start, int32 length) const {
-        InterfacePtr<ITextModel> model(fStory, UseDefaultIID());
-        void* blob = nullptr;
-        ASSERT_EQ(SerializeLinkRecord(&fLink, &blob, 0), 0);
-        tagDataRec n;
-        GetSlugNames(n.table, n.key, n.field, n.value, mode);
-        InterfacePtr<ITGPXDataTagTextAttr> tag(CreateTagRecord(n.table, n.key, n.field, n.value, blob, mode));
-        ASSERT_TRUE(tag);
-        ASSERT_EQ(ApplyTagAttributeToRange(model.get(), start, length, tag.get()), kSuccess);
+        ASSERT_TRUE(tag_testing::TagStoryRange(fStory, start, length, fLink, mode));
     }
     void SelectCells(const GridArea& area) const { ASSERT_TRUE(GetSelectionManager()->SelectTableCells(fTable, area)); }
 

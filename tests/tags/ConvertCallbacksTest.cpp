@@ -74,14 +74,7 @@ protected:
     // Tags [start, start + length) with a product link. The tag is made here, not through the
     // plug-in's manager, so that its id comes from the same stamps as the ids the walkers give.
     void TagText(const UIDRef& story, int32 start, int32 length, const dbLinkRec& link) const {
-        void* block = nullptr;
-        ASSERT_EQ(SerializeLinkRecord(&link, &block, 0), 0);
-        tagDataRec names;
-        GetSlugNames(names.table, names.key, names.field, names.value, gEngineState.ProductMode);
-        InterfacePtr<ITGPXDataTagTextAttr> tag(CreateTagRecord(names.table, names.key, names.field, names.value,
-                                                               block, gEngineState.ProductMode));
-        ASSERT_NE(tag, nullptr);
-        ASSERT_EQ(ApplyTagAttributeToRange(Model(story), start, length, tag.get()), kSuccess);
+        ASSERT_TRUE(tag_testing::TagStoryRange(story, start, length, link, gEngineState.ProductMode));
     }
 
     // The names of the link tagged at `index` in the current mode; "-" as key when untagged.

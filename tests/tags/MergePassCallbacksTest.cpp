@@ -75,12 +75,7 @@ protected:
                  bool lk = false, bool withClosingCharacter = false) {
         dbLinkRec link = tag_testing::MakeLink(key, extraction);
         link.locked = lk ? 1 : 0;
-        void* block = nullptr;
-        ASSERT_EQ(SerializeLinkRecord(&link, &block, 0), 0);
-        tagDataRec names;
-        GetSlugNames(names.table, names.key, names.field, names.value, gEngineState.ProductMode);
-        InterfacePtr<ITGPXDataTagTextAttr> tag(
-            CreateTagRecord(names.table, names.key, names.field, names.value, block, gEngineState.ProductMode));
+        const InterfacePtr<ITGPXDataTagTextAttr> tag = tag_testing::MakeTextTag(link, gEngineState.ProductMode);
         ASSERT_NE(tag, nullptr);
         InterfacePtr<ITextModel> text(story, UseDefaultIID());
         ASSERT_EQ(withClosingCharacter ? ApplyTextAttribute(text, start, length, tag.get())

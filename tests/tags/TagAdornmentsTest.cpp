@@ -100,12 +100,7 @@ protected:
         SetName(link.ruleName, wanted.rule);
         SetName(link.styleRecord, wanted.style);
         link.locked = wanted.locked ? 1 : 0;
-        void* block = nullptr;
-        ASSERT_EQ(SerializeLinkRecord(&link, &block, 0), 0);
-        tagDataRec names;
-        GetSlugNames(names.table, names.key, names.field, names.value, mode);
-        InterfacePtr<ITGPXDataTagTextAttr> tag(
-            CreateTagRecord(names.table, names.key, names.field, names.value, block, mode));
+        const InterfacePtr<ITGPXDataTagTextAttr> tag = tag_testing::MakeTextTag(link, mode);
         ASSERT_NE(tag, nullptr);
         if (table) tag->SetTable(PMString(table));
         ASSERT_EQ(ApplyTagAttributeToRange(Model(story), start, length, tag.get()), kSuccess);

@@ -48,15 +48,8 @@ protected:
     }
 
     void TagText(const UIDRef& story, int32 start, int32 length, const char* key) const {
-        dbLinkRec link = tag_testing::MakeLink(key, "Name");
-        void* block = nullptr;
-        ASSERT_EQ(SerializeLinkRecord(&link, &block, 0), 0);
-        tagDataRec names;
-        GetSlugNames(names.table, names.key, names.field, names.value, gEngineState.ProductMode);
-        InterfacePtr<ITGPXDataTagTextAttr> tag(
-            CreateTagRecord(names.table, names.key, names.field, names.value, block, gEngineState.ProductMode));
-        ASSERT_NE(tag, nullptr);
-        ASSERT_EQ(ApplyTagAttributeToRange(Model(story), start, length, tag.get()), kSuccess);
+        ASSERT_TRUE(tag_testing::TagStoryRange(story, start, length, tag_testing::MakeLink(key, "Name"),
+                                               gEngineState.ProductMode));
     }
 
     InterfacePtr<ITGPXDocPrefs> Prefs() const {

@@ -1,13 +1,18 @@
 // Helpers shared by the tag-layer tests: a record definition file written where the data-merge
 // plug-in reads it and loaded as the current definition, a text link record made from a key and
-// an extraction-record name, and a command interceptor that makes one command fail.
+// an extraction-record name, a text tag carrying a link and applied to a range of a story, and a
+// command interceptor that makes one command fail.
 #pragma once
 
+#include "DataTagManager.h"
+#include "DataTagTextAttr.h"
 #include "DefinitionSet.h"
 #include "DocumentDefinitions.h"
 #include "ErrorUtils.h"
 #include "ICommand.h"
+#include "ITextModel.h"
 #include "LinkRecordForm.h"
+#include "TagCommands.h"
 #include "TestHelpers.h"
 
 #include <cstring>
@@ -36,6 +41,35 @@ inline dbLinkRec MakeLink(const char* key, const char* extraction) {
     std::memcpy(link.searchKey, testing_helpers::P(key), testing_helpers::P(key)[0] + 1);
     std::memcpy(link.extractionRecord, testing_helpers::P(extraction), testing_helpers::P(extraction)[0] + 1);
     return link;
+}
+
+// A text tag of product mode `mode` carrying `link`, made as the plug-in makes one: the mode's
+// slug names and the link serialized into its block. Null, and the test failed, when the link
+// does not serialize or the tag cannot be made.
+inline InterfacePtr<ITGPXDataTagTextAttr> MakeTextTag(const dbLinkRec& link, int16 mode) {
+    void* block = nullptr;
+    if (SerializeLinkRecord(&link, &block, 0) != 0) {
+        ADD_FAILURE() << "the link record does not serialize";
+        return InterfacePtr<ITGPXDataTagTextAttr>();
+    }
+    tagDataRec names;
+    GetSlugNames(names.table, names.key, names.field, names.value, mode);
+    InterfacePtr<ITGPXDataTagTextAttr> tag(
+        CreateTagRecord(names.table, names.key, names.field, names.value, block, mode));
+    if (!tag) ADD_FAILURE() << "no text tag of mode " << mode;
+    return tag;
+}
+
+// Tags [start, start + length) of `story` with a text tag of product mode `mode` carrying `link`
+// (through the tag apply, which leaves out a story's final return).
+inline testing::AssertionResult TagStoryRange(const UIDRef& story, int32 start, int32 length, const dbLinkRec& link,
+                                              int16 mode) {
+    const InterfacePtr<ITGPXDataTagTextAttr> tag = MakeTextTag(link, mode);
+    if (!tag) return testing::AssertionFailure() << "no tag to apply";
+    InterfacePtr<ITextModel> model(story, UseDefaultIID());
+    const ErrorCode applied = ApplyTagAttributeToRange(model, start, length, tag.get());
+    if (applied != kSuccess) return testing::AssertionFailure() << "the tag apply answered " << applied;
+    return testing::AssertionSuccess();
 }
 
 // Fails the `nth` command of `cls` after its Do, as a command that goes wrong would.

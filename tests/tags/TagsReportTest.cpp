@@ -108,15 +108,7 @@ protected:
         ASSERT_TRUE(TextUtils::CreateTextFrame(frame, story, 1).IsValid());
         dbLinkRec link = tag_testing::MakeLink(key, extraction);
         std::memcpy(link.ruleName, testing_helpers::P(rule), testing_helpers::P(rule)[0] + 1);
-        void* block = nullptr;
-        ASSERT_EQ(SerializeLinkRecord(&link, &block, 0), 0);
-        tagDataRec names;
-        GetSlugNames(names.table, names.key, names.field, names.value, gEngineState.ProductMode);
-        InterfacePtr<ITGPXDataTagTextAttr> tag(
-            CreateTagRecord(names.table, names.key, names.field, names.value, block, gEngineState.ProductMode));
-        ASSERT_NE(tag, nullptr);
-        InterfacePtr<ITextModel> model(story, UseDefaultIID());
-        ASSERT_EQ(ApplyTagAttributeToRange(model, 0, length, tag.get()), kSuccess);
+        ASSERT_TRUE(tag_testing::TagStoryRange(story, 0, length, link, gEngineState.ProductMode));
     }
     // A graphic frame linked to `extraction`.
     void LinkedPicture(const char* extraction) {

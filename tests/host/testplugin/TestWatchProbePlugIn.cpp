@@ -11,6 +11,7 @@
 #include "../../../core/RequesterBookkeeping.h"
 #include "../../../data/DefinitionSet.h"
 #include "CurrentDefinitionState.h"
+#include "DocumentSignals.h"
 #include "EngineState.h"
 #include "FieldData.h"
 #include "HostIDs.h"
@@ -113,7 +114,7 @@ DECLARE_GETPLUGIN {
                                            {{IID_ITGPXDOCWATCHSERVICEPROVIDER, kTGPXDocWatchServiceProviderImpl},
                                             {IID_IRESPONDER, kTGPXDocWatchResponderImpl},
                                             {IID_ITGPXDOCWATCHOBSERVER, kTGPXDocWatchObserverImpl}},
-                                           DocWatchServiceIDs()}},
+                                           DocumentSignalServiceIDs()}},
                                          {{kSessionBoss, {{IID_ITESTWATCHPROBE, kTestWatchProbeImpl}}}},
                                          StringTables()});
     return &plugIn;
