@@ -2,6 +2,7 @@
 #include "ItemMarks.h"
 
 #include "EngineState.h"
+#include "ICommand.h"
 #include "GraphicHelper.h"
 #include "ItemDataBlocks.h"
 #include "LayoutUtils.h"
@@ -86,4 +87,36 @@ int32 RemoveControlBox(const UIDRef& frame) {
     if (const int32 err = SetMarkAttributes(frame, kUnmarkedSwatchName, 0, 0, 0, kSolidPathStrokerBoss, false))
         return err;
     return LayoutUtils::RemoveAdornment(UIDList(frame), kControlBoxAdornmentClass);
+}
+
+int32 TogglePassThroughMark(const UIDRef& frame) {
+    if (!frame.IsValid()) return kControlBoxNotStored;
+    const bool marked = IsImagePassThrough(frame);
+    // Without a sequence (one could not begin) the two steps are two undo steps; the work goes on.
+    ICommandSequence* sequence = CmdUtils::BeginCommandSequence();
+    if (sequence)
+        sequence->SetName(PMString(marked ? "0x1B9D00kTGPXUnMarkImageAsPassThruMenuKey"
+                                          : "0x1B9D00kTGPXMarkImageAsPassThruMenuKey",
+                                   PMString::kTranslateDuringCall));
+    const auto Finish = [sequence](int32 result) {
+        if (!sequence) return result;
+        if (result == 0) {
+            const ErrorCode ended = CmdUtils::EndCommandSequence(sequence);
+            return ended == kSuccess ? 0 : static_cast<int32>(ended);
+        }
+        // The record stored or removed before a failing adornment goes back with it.
+        CmdUtils::AbortCommandSequence(sequence);
+        return result;
+    };
+    bool stored = false;
+    if (marked) {
+        stored = SetItemDataBlock(frame, kItemDataPageItem, kPassThroughTagKey, nullptr, 0, kProductModeMerge);
+    } else if (void* block = AllocateClearedMemoryBlock(4)) {
+        // The block is taken over whatever the answer.
+        stored = SetItemDataBlock(frame, kItemDataPageItem, kPassThroughTagKey, block, 4, kProductModeMerge);
+    }
+    if (!stored) return Finish(kControlBoxNotStored);
+    const UIDList frames(frame);
+    return Finish(marked ? LayoutUtils::RemoveAdornment(frames, kPassThroughAdornmentClass)
+                         : LayoutUtils::AddAdornment(frames, kPassThroughAdornmentClass));
 }

@@ -46,3 +46,14 @@ const char* GetControlBoxSwatchName(int32 kind);
 [[nodiscard]] int32 RemoveControlBox(const UIDRef& frame);
 
 constexpr int32 kControlBoxNotStored = 1;
+
+// The adornment class that draws the pass-through icon.
+constexpr ClassID kPassThroughAdornmentClass{0xE2C15};
+
+// Switches the image frame's pass-through mark (read with IsImagePassThrough, PageItemQueries.h):
+// a marked frame loses the record "zazL" and the icon adornment, another one gets a record of
+// four zero bytes and the adornment, in one undo step named after the menu item that does it. 0;
+// kControlBoxNotStored for an invalid reference or a record that cannot be stored or removed
+// (nothing changed then); else the host's error of the adornment command (rolled back with the
+// record when the step could be made one sequence).
+[[nodiscard]] int32 TogglePassThroughMark(const UIDRef& frame);

@@ -2,10 +2,13 @@
 #include "PageItemQueries.h"
 
 #include "FrameTagData.h"
+#include "ICommand.h"
 #include "IDataBase.h"
+#include "IDocument.h"
 #include "IFontFamily.h"
 #include "IStyleTable.h"
 #include "ITextAttributes.h"
+#include "ITextCmdData.h"
 #include "ITextStrands.h"
 #include "MainPrefsBlock.h"
 #include "MemoryShims.h"
@@ -13,6 +16,7 @@
 #include "TagBlocks.h"
 #include "TextIDs.h"
 #include "TextUtils.h"
+#include "WorkspaceIDs.h"
 #include "WorkspaceUtils.h"
 
 #include <cstring>
@@ -146,6 +150,8 @@ bool GetControlBoxKind(const UIDRef& item, int32* kind) {
 }
 
 bool IsMarkedAsVariable(const UIDRef& item) { return HasMergeModeRecord(item, kVariableMarkTagKey); }
+
+bool IsImagePassThrough(const UIDRef& item) { return HasMergeModeRecord(item, kPassThroughTagKey); }
 
 bool IsKeywordLinkName(const PMString& name) {
     for (const char* key : kKeywordLinkKeys)
@@ -281,4 +287,14 @@ UID GetCurrentPageUID(IActiveContext* context) {
     if (!context || !context->GetContextDocument()) return kInvalidUID;
     InterfacePtr<ILayoutControlData> layout(context->GetContextView(), UseDefaultIID());
     return layout ? layout->GetPage() : kInvalidUID;
+}
+
+ErrorCode SetDocumentTextSetting(IDocument* document, bool on) {
+    if (!document) return kFailure;
+    InterfacePtr<ICommand> command(CmdUtils::CreateCommand(kSetTextSettingCmdBoss));
+    InterfacePtr<IBoolData> data(command, UseDefaultIID());
+    if (!command || !data) return kFailure;
+    data->Set(on);
+    command->SetTargetDataBase(document->GetDocDataBase());
+    return CmdUtils::ProcessCommand(command);
 }

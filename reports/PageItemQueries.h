@@ -8,6 +8,8 @@
 #include "PMTypes.h"
 #include "UIDRef.h"
 
+class IDocument;
+
 // Where the line that holds `position` lies: it runs from the character after the previous return
 // or line feed (or its story thread's start) to its own return or line feed, which it includes,
 // unless that is its thread's closing return: a line that ends its thread leaves that character
@@ -28,6 +30,11 @@
 // Whether the page item is marked as a variable item: its merge-mode tag data holds the record
 // "zazH". False for an invalid reference or an item without tag data.
 [[nodiscard]] bool IsMarkedAsVariable(const UIDRef& item);
+
+// Whether the image frame carries the pass-through mark (the output hands its picture on as it
+// is): its merge-mode tag data holds the record "zazL". False for an invalid reference or an item
+// without tag data.
+[[nodiscard]] bool IsImagePassThrough(const UIDRef& item);
 
 // Whether `name` is, letter for letter and case included, one of the keywords of the keyword links
 // the merge engine fills itself (date, long date, time, document name, page number, page name,
@@ -63,6 +70,11 @@ struct TextAttributesAt {
     PMString* postScriptName = nullptr;
 };
 void GetTextAttributesAt(ITextModel* story, int32 position, const TextAttributesAt& out);
+
+// Sets the document's text setting (the yes-or-no setting of its workspace that story-wide text
+// replacement switches off while it works) through the host's command, one undo step. The
+// command's status; kFailure without a document or when the command cannot be made.
+[[nodiscard]] ErrorCode SetDocumentTextSetting(IDocument* document, bool on);
 
 // The UID of the page that the context's layout view shows as current; kInvalidUID without a
 // context or a document.

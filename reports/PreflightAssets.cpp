@@ -12,7 +12,6 @@ namespace {
 
 struct PreflightAssets {
     std::vector<PreflightFrameAssets> frames;
-    std::vector<UIDRef> passThrough;  // frames carrying the pass-through mark
     std::vector<std::pair<UID, int16>> groupMarks;  // companion item, its clone group's ungroup mark
 };
 
@@ -89,16 +88,3 @@ int16 FindPreflightAssetClone(const UIDRef&, const char*, int32, int32, int16, i
 bool PlaceRecordedItemClone(const UIDRef&) { return false; }
 bool IsPreflightCloneGroup(const UIDRef&) { return false; }
 
-bool IsImagePassThrough(const UIDRef& item) {
-    const std::vector<UIDRef>& marked = State().passThrough;
-    return std::find(marked.begin(), marked.end(), item) != marked.end();
-}
-
-void TogglePassThroughMark(const UIDRef& item) {
-    std::vector<UIDRef>& marked = State().passThrough;
-    const auto at = std::find(marked.begin(), marked.end(), item);
-    if (at != marked.end())
-        marked.erase(at);
-    else
-        marked.push_back(item);
-}

@@ -1,8 +1,7 @@
 // Staged: the pre-flight report and its asset clones do not exist yet. Here stand the services of
 // pre-flight that the merge's frame asset placement needs now: the frame-asset table it fills
 // while assets are collected, the frame's PDF place options (the application's PDF place
-// preferences, as no frame keeps options of its own yet), the pass-through mark of output jobs, and
-// the recorded clones, of which there are none yet (nothing is ever moved into place), and the
+// preferences, as no frame keeps options of its own yet), and the recorded clones, of which there are none yet (nothing is ever moved into place), and the
 // ungroup marks of clone groups, recorded by companion item (RecordPreflightCloneGroupMark; tests
 // record them until pre-flight's cloning does).
 //
@@ -64,7 +63,3 @@ void RecordPreflightCloneGroupMark(UID companion, int16 mark);
 // until pre-flight makes clones).
 bool IsPreflightCloneGroup(const UIDRef& group);
 
-// The pass-through mark of an output job's frame: a frame whose picture the output hands on as it
-// is. No frame carries it until the output hand-off sets it.
-bool IsImagePassThrough(const UIDRef& item);
-void TogglePassThroughMark(const UIDRef& item);

@@ -11,6 +11,7 @@
 #include "IHierarchy.h"
 #include "IPageItemData.h"
 #include "ITextModel.h"
+#include "ItemMarks.h"
 #include "LabelPlaceholders.h"
 #include "LayoutUtils.h"
 #include "LinkDeletion.h"
@@ -467,8 +468,12 @@ void MarkFailedAsset(FrameAsset& asset, LinkStepState& link, bool questionFlag, 
         return;
     }
     if (link.mergeKind == kMergeKindMerge && GetRunJobCode() == kMergeResultOutputFormat &&
-        IsImagePassThrough(link.item))
-        TogglePassThroughMark(link.item);
+        IsImagePassThrough(link.item) && TogglePassThroughMark(link.item) != 0) {
+        // The mark goes with the picture that failed; a mark that cannot be taken off would hand the
+        // failed frame on to the output as it is, so the run stops instead.
+        link.stopFlag |= 1;
+        return;
+    }
 
     if (asset.resultCode == kFrameAssetDamaged) {
         if (!AreMissingFileQuestionsOff() && MainPrefs.Get(kPrefWarnMissingPlacedFiles) != 0 && questionFlag) {

@@ -1,6 +1,5 @@
 #include "MasterPageHelpers.h"
 
-#include "FrameCallbacks.h"
 #include "IDocument.h"
 #include "IHierarchy.h"
 #include "ILayerList.h"
@@ -9,11 +8,11 @@
 #include "ISpreadList.h"
 #include "LayoutUtils.h"
 #include "MergeLaunch.h"
+#include "MergePasses.h"
 #include "MergeRunState.h"
 #include "ModuleClients.h"
 #include "PageItemQueries.h"
 #include "RulesClient.h"
-#include "TextCallbacks.h"
 
 #include <vector>
 
@@ -126,15 +125,12 @@ MasterSpreadLinkTable& LinkTable() {
     return table;
 }
 
-// Whether the page item, or anything inside it, carries a frame link or a text link: the link
-// checks of the frame and text walkers over the item's tree.
+// Whether the page item, or anything inside it, carries links: the one question the merge asks
+// of an item tree (its marks, frame rules and generated pictures as much as the link walkers).
+// An item the walkers could not be made for counts as linked: its content is then kept, never lost.
 bool ItemCarriesLinks(const UIDRef& item) {
     int16 hasLinks = 0;
-    TGPXCheckForFrameLinksCallback frames(0, 0, PMString(), &hasLinks);
-    TGPXCheckForTextLinksCallback texts(0, 0, PMString(), &hasLinks);
-    // Both walkers answer 0 and report through the flag.
-    (void)texts.WalkPageItem(item.GetDataBase(), item.GetUID(), &texts, &frames, PageItemWalkOptions{});
-    return hasLinks != 0;
+    return PageItemHasLinks(item, &hasLinks) != 0 || hasLinks != 0;
 }
 
 // Whether a page item on one of the master's pages (not its pasteboard) carries links or is a

@@ -174,11 +174,13 @@ protected:
         const dbLinkRec link = tag_testing::MakeLink("Key", "Name");
         ASSERT_EQ(WriteFrameLinkRecord(item, &link, 0), 0);
     }
-    void MarkControlBox(const UIDRef& item) const {
+    void MarkControlBox(const UIDRef& item) const { PutMark(item, kControlBoxTagKey); }
+    void MarkAsVariable(const UIDRef& item) const { PutMark(item, kVariableMarkTagKey); }
+    void PutMark(const UIDRef& item, uint32 key) const {
         void* block = AllocateMemoryBlock(4);
         ASSERT_NE(block, nullptr);
         std::memset(block, 0, 4);
-        ASSERT_TRUE(SetItemDataBlock(item, kItemDataPageItem, kControlBoxTagKey, block, 4, kProductModeMerge));
+        ASSERT_TRUE(SetItemDataBlock(item, kItemDataPageItem, key, block, 4, kProductModeMerge));
     }
 };
 
@@ -196,13 +198,17 @@ TEST_F(MasterLinkTableTest, MastersAreMarkedForTheirOwnLinksAndThoseTheyBuildOn)
     const UIDRef e = LayoutUtils::CreateMasterSpread(fDB, PMString("E"), PMString("Plain"));
     LayoutUtils::CreateFrame(FirstPageOf(e), PMRect(20, 20, 120, 120));
     Link(LayoutUtils::CreateFrame(FirstPageOf(e), PMRect(-400, 20, -300, 120)));  // on the pasteboard
-    ASSERT_TRUE(c.IsValid() && e.IsValid());
+    // A frame marked as a variable item carries links as much as a linked one does.
+    const UIDRef f = LayoutUtils::CreateMasterSpread(fDB, PMString("F"), PMString("Marked"));
+    MarkAsVariable(LayoutUtils::CreateFrame(FirstPageOf(f), PMRect(20, 20, 120, 120)));
+    ASSERT_TRUE(c.IsValid() && e.IsValid() && f.IsValid());
 
     BuildMasterSpreadLinkTable(fDoc);
     std::vector<std::string> table;
     for (const MasterSpreadLinkEntry& entry : GetMasterSpreadLinkTable())
         table.push_back(entry.name.GetUTF8String() + " " + std::to_string(entry.hasLinks));
-    EXPECT_EQ(table, (std::vector<std::string>{"A-Parent 1", "B-Child 1", "C-Grandchild 1", "D-Box 1", "E-Plain 0"}));
+    EXPECT_EQ(table, (std::vector<std::string>{"A-Parent 1", "B-Child 1", "C-Grandchild 1", "D-Box 1", "E-Plain 0",
+                                                "F-Marked 1"}));
     EXPECT_EQ(MasterSpreadHasLinks(c.GetUID()), 1);
     EXPECT_EQ(MasterSpreadHasLinks(e.GetUID()), 0);
     EXPECT_EQ(MasterSpreadHasLinks(Page(0).GetUID()), 0) << "no entry";

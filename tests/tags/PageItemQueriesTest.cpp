@@ -27,6 +27,9 @@
 #include "TextCallbacks.h"
 #include "TextComposer.h"
 #include "TextUtils.h"
+#include "ICommand.h"
+#include "IWorkspacePrefs.h"
+#include "WorkspaceUtils.h"
 
 #include <cstring>
 #include <functional>
@@ -103,7 +106,7 @@ protected:
 };
 
 // The marks are records of the merge-mode tag data; an item without any record has none of them,
-// and a control box's record shorter than a kind still marks a control box.
+// and a control box's record shorter than a kind marks nothing.
 TEST_F(PageItemQueriesTest, MarksAreTheRecordsOfTheItemsTagData) {
     const UIDRef plain = Frame();
     int32 kind = 77;
@@ -111,6 +114,8 @@ TEST_F(PageItemQueriesTest, MarksAreTheRecordsOfTheItemsTagData) {
     EXPECT_EQ(kind, 77);
     EXPECT_FALSE(IsMarkedAsVariable(plain));
     EXPECT_FALSE(IsMarkedAsVariable(UIDRef()));
+    EXPECT_FALSE(IsImagePassThrough(plain));
+    EXPECT_FALSE(IsImagePassThrough(UIDRef()));
 
     const UIDRef variable = Frame(0, 136);
     Mark(variable, kVariableMarkTagKey);
@@ -120,6 +125,41 @@ TEST_F(PageItemQueriesTest, MarksAreTheRecordsOfTheItemsTagData) {
                                  kProductModeMerge));
     EXPECT_FALSE(GetControlBoxKind(variable, &kind)) << "three bytes mark nothing";
     EXPECT_EQ(kind, 77) << "three bytes hold no kind";
+}
+
+// The pass-through mark goes on and off a frame with its icon, each time in one undo step named
+// after the menu item; it is the record "zazL" whatever its contents.
+TEST_F(PageItemQueriesTest, ThePassThroughMarkIsToggledWithItsIcon) {
+    const UIDRef picture = Frame();
+    const auto Marked = [&] {
+        const bool icon = LayoutUtils::HasAdornment(picture, kPassThroughAdornmentClass);
+        EXPECT_EQ(icon, IsImagePassThrough(picture)) << "the icon goes with the mark";
+        return IsImagePassThrough(picture);
+    };
+    const size_t steps = UndoManager::UndoNames(fDB).size();
+    ASSERT_EQ(TogglePassThroughMark(picture), 0);
+    EXPECT_TRUE(Marked());
+    ASSERT_EQ(UndoManager::UndoNames(fDB).size(), steps + 1);
+    EXPECT_EQ(UndoManager::UndoNames(fDB).front(),
+              PMString("0x1B9D00kTGPXMarkImageAsPassThruMenuKey", PMString::kTranslateDuringCall));
+    void* record = nullptr;
+    int32 length = 0;
+    ASSERT_TRUE(GetItemDataBlock(picture, kItemDataPageItem, kPassThroughTagKey, &record, &length, kProductModeMerge));
+    EXPECT_EQ(length, 4);
+    EXPECT_EQ(std::memcmp(record, "\0\0\0\0", 4), 0) << "four zero bytes";
+    FreeMemoryBlock(record);
+
+    ASSERT_EQ(TogglePassThroughMark(picture), 0);
+    EXPECT_FALSE(Marked());
+    EXPECT_EQ(UndoManager::UndoNames(fDB).front(),
+              PMString("0x1B9D00kTGPXUnMarkImageAsPassThruMenuKey", PMString::kTranslateDuringCall));
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_TRUE(Marked());
+
+    const UIDRef other = Frame(0, 136);
+    Mark(other, kPassThroughTagKey);  // a mark stored by another writer
+    EXPECT_TRUE(IsImagePassThrough(other));
+    EXPECT_EQ(TogglePassThroughMark(UIDRef()), kControlBoxNotStored);
 }
 
 // Keyword names match the translated keywords of the table exactly; a function link without a
@@ -352,3 +392,25 @@ TEST_F(PageItemQueriesTest, LinksAreFoundAnywhereInsideAnItem) {
 }
 
 }  // namespace
+
+// The document's text setting goes off and on again through the host's command, one undo step
+// each, and stays as set in the saved document; without a document nothing is done.
+TEST_F(PageItemQueriesTest, TheDocumentTextSettingIsSetByCommand) {
+    const auto IsOn = [this] {
+        InterfacePtr<IWorkspaceTextSetting> setting(WorkspaceUtils::GetDocWorkspace(fDB), UseDefaultIID());
+        EXPECT_TRUE(setting);
+        return setting && setting->IsOn();
+    };
+    ASSERT_TRUE(IsOn()) << "on in a new document";
+    ASSERT_EQ(SetDocumentTextSetting(fDoc, false), kSuccess);
+    EXPECT_FALSE(IsOn());
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_TRUE(IsOn());
+    ASSERT_EQ(SetDocumentTextSetting(fDoc, false), kSuccess);
+    EXPECT_EQ(SetDocumentTextSetting(nullptr, true), kFailure);
+    EXPECT_FALSE(IsOn());
+    Reopen();
+    EXPECT_FALSE(IsOn()) << "saved with the document";
+    ASSERT_EQ(SetDocumentTextSetting(fDoc, true), kSuccess);
+    EXPECT_TRUE(IsOn());
+}
