@@ -5,6 +5,7 @@
 // duplication from a data field up to the record lists' bound, and the slot-number table.
 #include "host/document/LayoutFixture.h"
 
+#include "ActionFrameRecords.h"
 #include "ControlBoxes.h"
 #include "CurrentDefinitionState.h"
 #include "DataConnection.h"
@@ -716,6 +717,26 @@ TEST_F(MergeValidationTest, CopyFitFramesAreCountedAndTheLinkCountKeepsTheSurvey
     ASSERT_EQ(CollectDocumentMergeParams(fDoc), 0);
     EXPECT_EQ(GetDocumentMergeSurvey().copyFitItems, 0);
     EXPECT_EQ(GetDocumentMergeSurvey().allLinks, 2);
+}
+
+// The text pass walks the text twice when the survey found text-pass parameters on text frames:
+// the run keeps the survey's count for it.
+TEST_F(MergeValidationTest, TheRunKeepsTheTextFrameParametersOfTheSurvey) {
+    ActionFrameAttrRec record;
+    record.critList.resize(1);
+    record.critList[0].item = 1;
+    record.actionList.resize(1);
+    record.actionList[0].item = 2;
+    for (int32 frames : {0, 1}) {
+        SCOPED_TRACE(frames);
+        NewDoc();
+        const UIDRef frame = TaggedFrame("ab cd", {{0, 2, "1", "Name"}}, PMRect(300, 300, 500, 400));
+        if (frames) ASSERT_EQ(WriteActionFrameAttr(frame, &record), 0);
+        ResetMergeRunState();
+        ASSERT_EQ(StartMergeWithOutput(kMergeResultMergeCurrentDocument, -1), 0);
+        ASSERT_EQ(GetRunState(), kMergeRunSetUp);
+        EXPECT_EQ(GetTextFrameParamCount(), frames);
+    }
 }
 
 }  // namespace
