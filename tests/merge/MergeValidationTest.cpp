@@ -739,4 +739,28 @@ TEST_F(MergeValidationTest, TheRunKeepsTheTextFrameParametersOfTheSurvey) {
     }
 }
 
+// An index whose data file has gone while the definition's data file is there: the run switches to
+// that file without a question and merges its records.
+TEST_F(MergeValidationTest, AMovedDataFileIsTakenFromTheDefinition) {
+    TextLink("1");
+    ASSERT_EQ(StartMergeWithOutput(kMergeResultMergeCurrentDocument, -1), 0);
+    ASSERT_EQ(GetRunState(), kMergeRunSetUp);
+    ASSERT_EQ(LastRange(), kRecordCount);
+    ResetMergeRunState();
+    (void)CloseAllDataSources(0);  // nothing open is of use to the test
+
+    const std::filesystem::path moved = fRoot / "Data" / "moved.csv";
+    std::filesystem::remove(fRoot / "Data" / "people.csv");
+    std::ofstream(moved, std::ios::binary | std::ios::trunc) << "1,Bob,3\n2,Ann,0\n3,Cy,1\n";
+    RecordDefinition* definition = nullptr;
+    ASSERT_EQ(FindDefinitionByName(GetCurrentDefinitionName(), &definition, 0), 0);
+    ASSERT_NE(definition, nullptr);
+    definition->SetCString(kDefDatabaseFullPath, moved.string().c_str());
+    AlertLog::Clear();
+    EXPECT_EQ(StartMergeWithOutput(kMergeResultMergeCurrentDocument, -1), 0);
+    EXPECT_TRUE(AlertLog::Entries().empty());
+    EXPECT_EQ(GetRunState(), kMergeRunSetUp);
+    EXPECT_EQ(LastRange(), 3);
+}
+
 }  // namespace
