@@ -58,8 +58,8 @@ bool SetPreviewRecord(int32 n) {
 void ResetPreviewPageSet() {
     MergeRunRecord& run = EditMergeRunState();
     run.runProgress = 0;
-    if (run.sequencingMode == 1)
+    if (run.sequencingMode == kSequenceCopies)
         run.runRecordCount = run.recordsPerPage * run.recordSets;
-    else if (run.sequencingMode >= 3 && run.sequencingMode <= 5)
+    else if (run.sequencingMode >= kSequenceCutAndStack && run.sequencingMode <= kSequenceStackSubset)
         run.runRecordCount = 1;
 }
