@@ -58,8 +58,8 @@ bool SetPreviewRecord(int32 n) {
 void ResetPreviewPageSet() {
     MergeRunRecord& run = EditMergeRunState();
     run.runProgress = 0;
-    if (run.layoutKind == 1)
+    if (run.sequencingMode == kSequenceCopies)
         run.runRecordCount = run.recordsPerPage * run.recordSets;
-    else if (run.layoutKind >= 3 && run.layoutKind <= 5)
+    else if (run.sequencingMode >= kSequenceCutAndStack && run.sequencingMode <= kSequenceStackSubset)
         run.runRecordCount = 1;
 }

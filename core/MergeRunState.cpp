@@ -144,7 +144,7 @@ void GetStackSubsetFirst(int32* value) { Put(value, Run().stackSubsetFirst); }
 void GetSequenceCopies(int32* copies) {
     // Only the copies mode prints a record several times in a row; the stacking modes spread the
     // copies over the stacks and count each record once here.
-    Put(copies, Run().sequencingMode == kSequenceCopies ? Run().copies : 1);
+    Put(copies, Run().sequencingMode == kSequenceCopies ? Run().recordsPerPage : 1);
 }
 
 void GetLastRangeRecord(int32* record) { Put(record, Run().lastRangeRecord); }
@@ -153,7 +153,6 @@ void GetRunOverflowFlag(int16* flag) { Put(flag, Run().overflowFlag); }
 void GetRunOverflowWarningFlag(int16* flag) { Put(flag, Run().overflowWarningFlag); }
 
 int32 GetPassRepeatCount() { return Run().passRepeatCount; }
-int32 GetPageRuleCount() { return Run().pageRuleCount; }
 void SetPassRepeatCount(int32 count) { gMergeRun.passRepeatCount = count; }
 int32 GetTextFrameParamCount() { return Run().textFrameParams; }
 int32 GetLayerRulePageCount() { return Run().layerRulePages; }
@@ -226,7 +225,7 @@ void GetRunRecordCount(int32* count) { Put(count, Run().runRecordCount); }
 void GetProcessedDocumentRef(UIDRef* document) { Put(document, Run().processedDocument); }
 int32 GetRunState() { return Run().runState; }
 void GetFirstRecordOffset(int32* offset) { Put(offset, Run().firstRecordOffset); }
-void GetRunCopies(int32* copies) { Put(copies, Run().copies); }
+void GetRunCopies(int32* copies) { Put(copies, Run().recordsPerPage); }
 void GetSequencingMode(int32* mode) { Put(mode, Run().sequencingMode); }
 void GetRunDocumentRef(UIDRef* document) { Put(document, Run().runDocument); }
 

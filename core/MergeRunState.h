@@ -80,15 +80,14 @@ struct MergeRunRecord {
     int32 rangeStartIndex = 0;            // first range record minus 1
     int32 stackSubsetFirst = 0;           // stack subset of sequencing mode 5: first record minus 1
     int32 stackSubsetLast = 0;            // and its last record
-    int32 copies = 1;                     // records per page: N of layout kind 1 (1 for the line tests)
-    int32 sequencingMode = 0;             // a SequencingMode
+    int32 recordsPerPage = 1;             // N of layout kind 1 (1 for the line tests)
+    int32 sequencingMode = 0;             // the layout kind of the run: a SequencingMode
     int16 overflowFlag = 0;               // both flags set at the end of a run raise message 198
     int16 overflowWarningFlag = 0;
     int32 totalRecords = 0;               // records of the data source
     int32 recordSets = 0;                 // record sets (pages) of the run
     int32 templatePages = 0;              // pages of the build-document template
     int32 passRepeatCount = 0;            // text walks of the text pass: 2 in the first of two, 1 in the second
-    int32 pageRuleCount = 0;              // pages of the document that carry page rules
     int32 runState = kMergeRunIdle;       // a MergeRunPhase
     UIDRef processedDocument = kInvalidUIDRef;  // the document processed for the output hand-off
 
@@ -170,8 +169,6 @@ struct MergeRunRecord {
     int32 textFrameParams = 0;  // text-pass parameters the document survey found on text frames
     int32 layerRulePages = 0;   // pages whose page rules carry a layer action
     int32 reportPasses = 0;     // variable-link report passes run (the run's status text counts them)
-    int32 recordsPerPage = 0;   // records on one page of layout kind 1
-    int32 layoutKind = 0;       // the layout kind of the run
 };
 
 // Back to no run: idle, no build document, no tables, no lists, no result code.
@@ -251,7 +248,6 @@ void CountReportPass();
 int32 GetReportPassCount();
 // A data preview run (records do not advance while it is on).
 bool IsPreviewRun();
-int32 GetPageRuleCount();
 void GetMissingFontCount(int32* count);
 // The link-problem entry at `index`: its two texts as length-prefixed strings of at most 255
 // characters (256-byte destinations) and its two values; any output may be null. False, with

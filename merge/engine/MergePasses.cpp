@@ -8,6 +8,7 @@
 #include "DocumentLayout.h"
 #include "DocumentUtilities.h"
 #include "DocumentWalk.h"
+#include "MasterPageHelpers.h"
 #include "EngineState.h"
 #include "FrameLinkRecord.h"
 #include "FrameCallbacks.h"
@@ -310,6 +311,10 @@ int32 CountChartTagFrames(IDocument* document, const PMString& chartTag, int32 f
 void GetControlBoxInfo(const UIDRef& item, int16* isBox, int32* kind) {
     const bool box = GetControlBoxKind(item, kind);
     if (isBox) *isBox = box ? 1 : 0;
+}
+
+void GetMasterTableValue(const UIDRef& item, int16* flag) {
+    if (flag) *flag = MasterSpreadHasLinks(item.GetUID());
 }
 
 int16 JoinPascalStringList(const void* block, PMString* text) {

@@ -110,6 +110,10 @@ int32 CountChartTagFrames(IDocument* document, const PMString& chartTag, int32 f
 // Whether `item` is a control box (`*isBox`, 0 or 1) and its kind (`*kind`, left alone when the
 // box's record holds none); either output may be null.
 void GetControlBoxInfo(const UIDRef& item, int16* isBox, int32* kind);
+// Whether the master spread `item` holds variable links or a control box, as the master-spread link
+// table of the last build holds it (MasterPageHelpers.h): `*flag` 1 or 0, 0 when the table has no
+// entry for it; a missing output is skipped.
+void GetMasterTableValue(const UIDRef& item, int16* flag);
 // Joins the consecutive length-prefixed strings of the memory block `block` into `*text`,
 // separated by ", ". A string that runs past the end of the block ends the list before it.
 // -1 for no block or no output; else 0.

@@ -20,7 +20,9 @@
 #include "IDocument.h"
 #include "KeywordLinks.h"
 #include "LinkData.h"
+#include "IPageList.h"
 #include "LinkStepState.h"
+#include "MasterPageHelpers.h"
 #include "MemoryShims.h"
 #include "MergeDialogs.h"
 #include "MainPrefsBlock.h"
@@ -36,6 +38,7 @@
 #include "ResolvedAssets.h"
 #include "RunCounters.h"
 #include "RunFlags.h"
+#include "RulesClient.h"
 #include "RunRange.h"
 #include "SessionScripts.h"
 #include "SetupDialogs.h"
@@ -91,6 +94,17 @@ bool IsKnownMode(int32 mode) {
     }
 }
 
+// The document's pages whose page rules hide or show layers.
+int32 CountLayerRulePages(IDocument* document) {
+    if (!document) return 0;
+    InterfacePtr<IPageList> pages(document, UseDefaultIID());
+    if (!pages) return 0;
+    int32 count = 0;
+    for (int32 i = 0; i < pages->GetPageCount(); ++i)
+        if (PageRulesHaveLayerCodes(document, i)) ++count;
+    return count;
+}
+
 bool IsLineTest(int32 mode) { return mode == kMergeResultShortestLineTest || mode == kMergeResultLongestLineTest; }
 
 // Stores the run range in both places that keep it: the run range that positions map through and
@@ -113,6 +127,11 @@ void ResetForValidation() {
     run.moduleRunResult = 0;
     std::memset(run.moduleStatusText, 0, sizeof run.moduleStatusText);
     ClearDocumentFontList();
+    // The resource lists are answered to their requesters from the last run's document; a new
+    // run starts them empty (each clearer answers 1).
+    (void)ClearMissingFontList();
+    (void)ClearLinkProblemList();
+    (void)ClearOversetTextList();
     RunSelectedRecords().Clear();
     run.recordSetCopies.clear();
     run.copiesFromDialog = false;
@@ -159,7 +178,7 @@ int16 SettleCopies(MergeRunRecord& run, int32 mode, const UIDRef& copiesBox, boo
                 *cancelled = true;
                 return 0;
             }
-            if (run.copies <= 1 && mode == kMergeResultOutputFormat) {
+            if (run.recordsPerPage <= 1 && mode == kMergeResultOutputFormat) {
                 run.copiesFromDialog = true;
                 run.dialogCopies = choice.copies;
                 run.dialogCopiesField = choice.fieldName;
@@ -219,9 +238,11 @@ int16 ValidateMergeSetup(int16 status, int16 showDialog) {
 
     IDocument* document = GetFrontDocument();
     run.runDocument = document ? ::GetUIDRef(document) : kInvalidUIDRef;
+    run.layerRulePages = CountLayerRulePages(document);
     status = CollectDocumentMergeParams(document);
     if (status != 0) return status;
     const DocumentMergeSurvey& survey = gSurvey;
+    run.textFrameParams = survey.textFrameParameter;
 
     // Picture and frame links are resolved against the document's folder.
     if ((survey.frameLinks > 0 || survey.kind2Links > 0) && document->GetFilePath().empty()) {
@@ -267,11 +288,11 @@ int16 ValidateMergeSetup(int16 status, int16 showDialog) {
     SetSkipFirstRecord(skipFirst);
     run.firstRecordOffset = skipFirst ? 1 : 0;
     run.sequencingMode = MainPrefs.Get(kPrefSequencingMode);
-    run.copies = survey.highestSlot;
+    run.recordsPerPage = survey.highestSlot;
     if (IsLineTest(mode)) {
         SetRunMergeKind(kMergeKindLineTest);
         run.sequencingMode = kSequenceCopies;
-        run.copies = 1;
+        run.recordsPerPage = 1;
     }
     run.totalRecords = 0;
     run.outputVariant = mode == kProcessingModeOutputVariant ? 1 : 0;
@@ -292,6 +313,9 @@ int16 ValidateMergeSetup(int16 status, int16 showDialog) {
         (void)FindControlBoxes(document->GetDocDataBase(), &stop, &fileNameBox, &copiesBox);  // the boxes say it
         if (stop) return 0;
         run.controlBoxesFound = fileNameBox.IsValid() || copiesBox.IsValid();
+        if (UseAlternateDataFileIfMissing(GetCurrentDefinitionName(), &definition, 0) != 0) return 1;
+        if (!definition) return 1;
+        run.definition = definition;
 
         // The definition's own data file is proposed, so that an index built anew takes it.
         const char* dataPath = definition->CString(kDefDatabaseFullPath);
@@ -325,7 +349,7 @@ int16 ValidateMergeSetup(int16 status, int16 showDialog) {
             status = LoadDefinitionTables(run.definition);
             if (status != 0) return status;
         }
-        if (mode == kMergeResultBuildDocument && run.pageRuleCount > 0 && !ConfirmAlertKey(kBuildDocWithPageRulesKey, 1, 0))
+        if (mode == kMergeResultBuildDocument && run.layerRulePages > 0 && !ConfirmAlertKey(kBuildDocWithPageRulesKey, 1, 0))
             return 0;
         bool cancelled = false;
         status = SettleCopies(run, mode, copiesBox, &cancelled);
@@ -351,6 +375,7 @@ int16 CollectDocumentMergeParams(IDocument* document) {
     if (!document) return 1;
     IDataBase* db = document->GetDocDataBase();
     DocumentMergeSurvey& survey = gSurvey;
+    survey.copyFitItems = CountCopyFitFramesWithLinks(document);
     PMString importFilterName;
     int32 importFilters = 0;
 
@@ -390,6 +415,18 @@ int16 CollectDocumentMergeParams(IDocument* document) {
     survey.allLinks = survey.frameLinks + survey.textLinks;
     survey.highestSlot = std::max(survey.highestSlot, 1);
     return 0;
+}
+
+int32 CountDocumentLinks(IDocument* document) {
+    // The survey and the slot-number table belong to the run being set up: this count leaves both
+    // as they were.
+    const DocumentMergeSurvey kept = gSurvey;
+    const std::vector<int32> keptSlots = GetUsedSequenceNumbers();
+    const int16 status = CollectDocumentMergeParams(document);
+    const int32 links = status == 0 ? gSurvey.frameLinks + gSurvey.textLinks + gSurvey.kind2Links : 0;
+    gSurvey = kept;
+    EditMergeRunState().usedSequenceNumbers = keptSlots;
+    return links;
 }
 
 int32 GetRecordSelectionEntry(int32 index) {
@@ -562,7 +599,7 @@ int16 BuildCopiesList(RecordDefinition* definition, OpenDataSource* source, int3
                       const PMString& fieldName, int32 slot) {
     MergeRunRecord& run = EditMergeRunState();
     const int32 first = run.firstRangeRecord, last = run.lastRangeRecord;
-    const int32 perPage = std::max(run.copies, 1);
+    const int32 perPage = std::max(run.recordsPerPage, 1);
     const int32 count = last - first + 1;
     const int32 stacks = (count + perPage - 1) / perPage;
     std::vector<int32> starts;

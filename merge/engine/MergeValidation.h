@@ -76,6 +76,10 @@ const DocumentMergeSurvey& GetDocumentMergeSurvey();
 // Surveys `document` (GetDocumentMergeSurvey) and fills the run's slot-number table. 1 for no
 // document; else the first failing walk's status, or 0.
 [[nodiscard]] int16 CollectDocumentMergeParams(IDocument* document);
+// The links the survey finds in `document` (frame links, text links and kind-2 links together),
+// leaving the stored survey and slot-number table as they were; 0 when the survey fails or there
+// is no document.
+int32 CountDocumentLinks(IDocument* document);
 
 // The slot-number table: the entry at `index`, 0 outside it; and the count of its entries into
 // *count (may be null), true when the slot numbers are not consecutive.

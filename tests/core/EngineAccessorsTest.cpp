@@ -50,7 +50,7 @@ protected:
 };
 
 TEST_F(RunStateAccessors, SequenceCopiesCountOnlyInTheCopiesMode) {
-    EditMergeRunState().copies = 4;
+    EditMergeRunState().recordsPerPage = 4;
     for (int32 mode : {0, 1, 3, 4, 5}) {
         SCOPED_TRACE(mode);
         SetSequencingMode(mode);
@@ -67,7 +67,7 @@ TEST_F(RunStateAccessors, RunFieldsReadBackAsTheEngineWroteThem) {
     run.currentRecordIndex = 4;
     run.firstRangeRecord = 10;
     run.lastRangeRecord = 30;
-    run.copies = 3;
+    run.recordsPerPage = 3;
     run.overflowFlag = 1;
     run.itemsChecked = 12;
     run.itemsWithLinks = 5;

@@ -270,7 +270,7 @@ TEST_F(OutputHandOff, JobGoesToTheServingModuleWithTheRunState) {
     MergeRunRecord& run = EditMergeRunState();
     run.currentRecordIndex = 4;
     run.runRecordCount = 10;
-    run.copies = 2;
+    run.recordsPerPage = 2;
     run.sequencingMode = kSequenceStackSubset;
     run.firstRecordOffset = 1;
     run.stackSubsetFirst = 3;

@@ -11,6 +11,7 @@
 #include "ISpreadList.h"
 #include "MasterPageHelpers.h"
 #include "MergeLaunch.h"
+#include "MergePasses.h"
 #include "MergeRunState.h"
 #include "ModuleClients.h"
 #include "RuleEvaluation.h"
@@ -212,8 +213,17 @@ TEST_F(MasterLinkTableTest, MastersAreMarkedForTheirOwnLinksAndThoseTheyBuildOn)
     EXPECT_EQ(MasterSpreadHasLinks(c.GetUID()), 1);
     EXPECT_EQ(MasterSpreadHasLinks(e.GetUID()), 0);
     EXPECT_EQ(MasterSpreadHasLinks(Page(0).GetUID()), 0) << "no entry";
+    // A module asks the same table for a page item's UID.
+    int16 flag = -1;
+    GetMasterTableValue(c, &flag);
+    EXPECT_EQ(flag, 1);
+    GetMasterTableValue(Page(0), &flag);
+    EXPECT_EQ(flag, 0) << "no entry";
+    GetMasterTableValue(c, nullptr);
     ClearMasterSpreadLinkTable();
     EXPECT_EQ(MasterSpreadHasLinks(a.GetUID()), 0);
+    GetMasterTableValue(c, &flag);
+    EXPECT_EQ(flag, 0);
 }
 
 // Copy-fit frames with links are counted on the document's spreads only, as the copy-fit module

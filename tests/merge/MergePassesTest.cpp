@@ -460,7 +460,7 @@ TEST(DataPreviewNavigationTest, ResettingThePageSetCountsItsRecords) {
         SCOPED_TRACE(c.layoutKind);
         ResetMergeRunState();
         MergeRunRecord& run = EditMergeRunState();
-        run.layoutKind = c.layoutKind;
+        run.sequencingMode = c.layoutKind;
         run.recordsPerPage = 4;
         run.recordSets = 3;
         run.runRecordCount = 99;

@@ -5,10 +5,12 @@
 // duplication from a data field up to the record lists' bound, and the slot-number table.
 #include "host/document/LayoutFixture.h"
 
+#include "ActionFrameRecords.h"
 #include "ControlBoxes.h"
 #include "CurrentDefinitionState.h"
 #include "DataConnection.h"
 #include "DataSource.h"
+#include "DataPreview.h"
 #include "DataTagManager.h"
 #include "DefinitionSet.h"
 #include "DialogHelpers.h"
@@ -28,12 +30,14 @@
 #include "Progress.h"
 #include "RecordDefinition.h"
 #include "RecordRanges.h"
+#include "RequestRecords.h"
 #include "RunFlags.h"
 #include "SetupDialogs.h"
 #include "TagCommands.h"
 #include "TestHelpers.h"
 #include "TextUtils.h"
 #include "TransTables.h"
+#include "../host/testplugin/TestPlugInInterfaces.h"
 #include "../tags/TagTestSupport.h"
 
 #include <cstring>
@@ -611,6 +615,152 @@ TEST_F(MergeValidationTest, TheSlotNumberTableCountsAndFindsGaps) {
     EXPECT_TRUE(CountRecordSelection(&count));
     EXPECT_EQ(count, 2);
     EXPECT_EQ(GetRecordSelectionEntry(1), 4);
+}
+
+// Building a document whose pages carry layer actions in their page rules asks first (Yes is the
+// default); No ends the validation quietly. Other page actions, and merging into the current
+// document, ask nothing.
+TEST_F(MergeValidationTest, BuildingOnLayerRulePagesAsksFirst) {
+    struct Case {
+        const char* what;
+        std::vector<int16> codes;  // the page rules of the document's one page
+        int32 mode;
+        int32 answer;  // 0: no question expected
+        int32 layerRulePages;
+        bool setUp;
+    };
+    const Case cases[] = {
+        {"layer action, Yes", {25}, kMergeResultBuildDocument, 1, 1, true},
+        {"layer action, No", {28}, kMergeResultBuildDocument, 2, 1, false},
+        {"parent-page action", {23}, kMergeResultBuildDocument, 0, 0, true},
+        {"merge into the document", {25}, kMergeResultMergeCurrentDocument, 0, 1, true},
+    };
+    InterfacePtr<ITestModuleControl> control(Session(), UseDefaultIID());
+    ASSERT_TRUE(control);
+    control->KeepRuleRecords(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewDoc();
+        TextLink("1");
+        control->SetPageRuleRecord(fDoc, 1, std::vector<uint8>(RuleRecord::kSize, 0));
+        control->SetPageRuleCodes(fDoc, 1, c.codes);
+        ResetMergeRunState();
+        AlertLog::Clear();
+        if (c.answer != 0) AlertLog::QueueAnswer(c.answer);
+        EXPECT_EQ(StartMergeWithOutput(c.mode, -1), 0);
+        EXPECT_EQ(GetLayerRulePageCount(), c.layerRulePages);
+        EXPECT_EQ(GetRunState(), c.setUp ? kMergeRunSetUp : kMergeRunIdle);
+        ASSERT_EQ(AlertLog::Entries().size(), c.answer != 0 ? 1u : 0u);
+        if (c.answer == 0) continue;
+        EXPECT_EQ(AlertLog::Entries()[0].kind, CAlert::Kind::kQuestion);
+        EXPECT_EQ(AlertLog::Entries()[0].text, Text(kBuildDocWithPageRulesKey));
+        EXPECT_EQ(AlertLog::Entries()[0].buttons, (std::vector<std::string>{"Yes", "No"}));
+    }
+    control->KeepRuleRecords(false);
+}
+
+// What the last run's resource check listed is not answered for the next run: the validation
+// starts the lists empty, even when it ends early.
+TEST_F(MergeValidationTest, AValidationStartsTheResourceListsEmpty) {
+    MergeRunRecord& run = EditMergeRunState();
+    run.missingFonts = {PMString("Gill")};
+    run.linkProblems = {{PMString("logo.eps"), PMString("Page 2"), 7, 3}};
+    AddOversetTextEntry(1, nullptr);
+    MainPrefs.Set(kPrefPassOrder, int16(0));
+    EXPECT_EQ(StartMergeWithOutput(kMergeResultMergeCurrentDocument, -1), 0);  // no links: message 331
+    EXPECT_EQ(GetRunState(), kMergeRunIdle);
+    int32 fonts = -1, problems = -1, overset = -1;
+    GetMissingFontCount(&fonts);
+    GetLinkProblemCount(&problems);
+    GetOversetTextCount(&overset);
+    EXPECT_EQ(fonts, 0);
+    EXPECT_EQ(problems, 0);
+    EXPECT_EQ(overset, 0);
+}
+
+// A data preview of a page of three record slots merges three records per page set: the run keeps
+// the document's records per page where the preview reads them.
+TEST_F(MergeValidationTest, APreviewPageSetHoldsTheDocumentsRecordsPerPage) {
+    TextLink("1");
+    TextLink("3");
+    ASSERT_EQ(StartMergeWithOutput(kMergeResultPreview, -1), 0);
+    ASSERT_EQ(GetRunState(), kMergeRunSetUp);
+    int32 perPage = 0;
+    GetRunCopies(&perPage);
+    EXPECT_EQ(perPage, 3);
+    EditMergeRunState().recordSets = 2;
+    ResetPreviewPageSet();
+    int32 toProcess = -1;
+    GetRunRecordCount(&toProcess);
+    EXPECT_EQ(toProcess, 6);
+}
+
+// The merge survey counts the copy-fit frames with links as the copy-fit module answers; the link
+// count of the setup dialog surveys a document without replacing the survey the run keeps.
+TEST_F(MergeValidationTest, CopyFitFramesAreCountedAndTheLinkCountKeepsTheSurvey) {
+    InterfacePtr<ITestModuleControl> control(Session(), UseDefaultIID());
+    ASSERT_TRUE(control);
+    control->SetCopyFitAnswer(true, 0);
+    FrameLink("1");
+    ASSERT_EQ(CollectDocumentMergeParams(fDoc), 0);
+    EXPECT_EQ(GetDocumentMergeSurvey().copyFitItems, 1);
+    EXPECT_EQ(GetDocumentMergeSurvey().frameLinks, 1);
+
+    TextLink("2");
+    EXPECT_EQ(CountDocumentLinks(fDoc), 2);
+    EXPECT_EQ(GetDocumentMergeSurvey().frameLinks, 1);
+    EXPECT_EQ(GetDocumentMergeSurvey().textLinks, 0);
+    EXPECT_EQ(GetUsedSequenceNumbers(), std::vector<int32>{1});
+    EXPECT_EQ(CountDocumentLinks(nullptr), 0);
+
+    control->SetCopyFitAnswer(true, -1);
+    ASSERT_EQ(CollectDocumentMergeParams(fDoc), 0);
+    EXPECT_EQ(GetDocumentMergeSurvey().copyFitItems, 0);
+    EXPECT_EQ(GetDocumentMergeSurvey().allLinks, 2);
+}
+
+// The text pass walks the text twice when the survey found text-pass parameters on text frames:
+// the run keeps the survey's count for it.
+TEST_F(MergeValidationTest, TheRunKeepsTheTextFrameParametersOfTheSurvey) {
+    ActionFrameAttrRec record;
+    record.critList.resize(1);
+    record.critList[0].item = 1;
+    record.actionList.resize(1);
+    record.actionList[0].item = 2;
+    for (int32 frames : {0, 1}) {
+        SCOPED_TRACE(frames);
+        NewDoc();
+        const UIDRef frame = TaggedFrame("ab cd", {{0, 2, "1", "Name"}}, PMRect(300, 300, 500, 400));
+        if (frames) ASSERT_EQ(WriteActionFrameAttr(frame, &record), 0);
+        ResetMergeRunState();
+        ASSERT_EQ(StartMergeWithOutput(kMergeResultMergeCurrentDocument, -1), 0);
+        ASSERT_EQ(GetRunState(), kMergeRunSetUp);
+        EXPECT_EQ(GetTextFrameParamCount(), frames);
+    }
+}
+
+// An index whose data file has gone while the definition's data file is there: the run switches to
+// that file without a question and merges its records.
+TEST_F(MergeValidationTest, AMovedDataFileIsTakenFromTheDefinition) {
+    TextLink("1");
+    ASSERT_EQ(StartMergeWithOutput(kMergeResultMergeCurrentDocument, -1), 0);
+    ASSERT_EQ(GetRunState(), kMergeRunSetUp);
+    ASSERT_EQ(LastRange(), kRecordCount);
+    ResetMergeRunState();
+    (void)CloseAllDataSources(0);  // nothing open is of use to the test
+
+    const std::filesystem::path moved = fRoot / "Data" / "moved.csv";
+    std::filesystem::remove(fRoot / "Data" / "people.csv");
+    std::ofstream(moved, std::ios::binary | std::ios::trunc) << "1,Bob,3\n2,Ann,0\n3,Cy,1\n";
+    RecordDefinition* definition = nullptr;
+    ASSERT_EQ(FindDefinitionByName(GetCurrentDefinitionName(), &definition, 0), 0);
+    ASSERT_NE(definition, nullptr);
+    definition->SetCString(kDefDatabaseFullPath, moved.string().c_str());
+    AlertLog::Clear();
+    EXPECT_EQ(StartMergeWithOutput(kMergeResultMergeCurrentDocument, -1), 0);
+    EXPECT_TRUE(AlertLog::Entries().empty());
+    EXPECT_EQ(GetRunState(), kMergeRunSetUp);
+    EXPECT_EQ(LastRange(), 3);
 }
 
 }  // namespace
