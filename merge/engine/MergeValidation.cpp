@@ -28,6 +28,7 @@
 #include "MainPrefsBlock.h"
 #include "MergeLaunch.h"
 #include "MergeParamsCallback.h"
+#include "MergePasses.h"
 #include "MergeRunState.h"
 #include "Messages.h"
 #include "ModuleClients.h"
@@ -369,11 +370,24 @@ int16 ValidateMergeSetup(int16 status, int16 showDialog) {
     return 0;
 }
 
+namespace {
+// A walk of the survey: the whole document (no page range), document and master pages, the
+// preferences' walk options, and hidden layers too when page rules may show them.
+int32 WalkSurvey(IDocument* document, IFrameCallback* frames, IStoryCallback* stories) {
+    PassWalkOptions options = MergePassWalkOptions(kWalkAllPages);
+    options.firstPage = 0;
+    options.lastPage = 0;
+    options.includeHiddenLayers = GetLayerRulePageCount() > 0 ? 1 : 0;
+    return WalkDocumentWithCallbacks(document, frames, stories, options.firstPage, options.lastPage, options.scope,
+                                     options.skipHiddenLayers, options.skipPasteboardItems, nullptr, nullptr,
+                                     nullptr, options.includeHiddenLayers);
+}
+}  // namespace
+
 int16 CollectDocumentMergeParams(IDocument* document) {
     gSurvey = DocumentMergeSurvey();
     EditMergeRunState().usedSequenceNumbers.clear();
     if (!document) return 1;
-    IDataBase* db = document->GetDocDataBase();
     DocumentMergeSurvey& survey = gSurvey;
     survey.copyFitItems = CountCopyFitFramesWithLinks(document);
     PMString importFilterName;
@@ -395,7 +409,7 @@ int16 CollectDocumentMergeParams(IDocument* document) {
     frames.textFrameWithoutColumn = &survey.textFrameWithoutColumn;
     {
         TGPXGetPxFrameParamsCallback walker(0, PMString(), TGPXFrameCallback::kPassOtherFrames, frames);
-        const int32 status = walker.GetStatus() != 0 ? walker.GetStatus() : WalkWholeDocument(db, &walker);
+        const int32 status = walker.GetStatus() != 0 ? walker.GetStatus() : WalkSurvey(document, &walker, nullptr);
         if (status != 0) return static_cast<int16>(status);
     }
 
@@ -409,7 +423,7 @@ int16 CollectDocumentMergeParams(IDocument* document) {
     textFrames.highestSequence = &survey.highestSlot;
     TGPXGetPxFrameParamsCallback textFrameWalker(0, PMString(), TGPXFrameCallback::kPassTextFrames, textFrames);
     int32 status = text.GetStatus() != 0 ? text.GetStatus() : textFrameWalker.GetStatus();
-    if (status == 0) status = WalkWholeDocument(db, &textFrameWalker, &text);
+    if (status == 0) status = WalkSurvey(document, &textFrameWalker, &text);
     if (status != 0) return static_cast<int16>(status);
 
     survey.allLinks = survey.frameLinks + survey.textLinks;

@@ -695,6 +695,23 @@ TEST_F(MergeValidationTest, APreviewPageSetHoldsTheDocumentsRecordsPerPage) {
     EXPECT_EQ(toProcess, 6);
 }
 
+// The survey walks as the merge passes will: a linked frame on the pasteboard counts unless the
+// walk option leaves pasteboard items out.
+TEST_F(MergeValidationTest, TheSurveyTakesTheWalkOptions) {
+    FrameLink("1");
+    const UIDRef onPasteboard =
+        LayoutUtils::CreateFrame(LayoutUtils::GetSpread(Page(0)), PMRect(-300, 10, -200, 60));
+    const dbLinkRec link = tag_testing::MakeLink("2", "Name");
+    ASSERT_EQ(WriteFrameLinkRecord(onPasteboard, &link, 0), 0);
+    for (const auto& [skip, links] : std::vector<std::pair<uint8, int32>>{{0, 2}, {1, 1}}) {
+        SCOPED_TRACE(skip);
+        MainPrefs.Set(kPrefMergeWalkerOption, skip);
+        ASSERT_EQ(CollectDocumentMergeParams(fDoc), 0);
+        EXPECT_EQ(GetDocumentMergeSurvey().frameLinks, links);
+    }
+    MainPrefs.Set(kPrefMergeWalkerOption, uint8(0));
+}
+
 // The merge survey counts the copy-fit frames with links as the copy-fit module answers; the link
 // count of the setup dialog surveys a document without replacing the survey the run keeps.
 TEST_F(MergeValidationTest, CopyFitFramesAreCountedAndTheLinkCountKeepsTheSurvey) {
@@ -731,7 +748,9 @@ TEST_F(MergeValidationTest, TheRunKeepsTheTextFrameParametersOfTheSurvey) {
         SCOPED_TRACE(frames);
         NewDoc();
         const UIDRef frame = TaggedFrame("ab cd", {{0, 2, "1", "Name"}}, PMRect(300, 300, 500, 400));
-        if (frames) ASSERT_EQ(WriteActionFrameAttr(frame, &record), 0);
+        if (frames) {
+            ASSERT_EQ(WriteActionFrameAttr(frame, &record), 0);
+        }
         ResetMergeRunState();
         ASSERT_EQ(StartMergeWithOutput(kMergeResultMergeCurrentDocument, -1), 0);
         ASSERT_EQ(GetRunState(), kMergeRunSetUp);
