@@ -186,6 +186,7 @@ TEST_F(AssetCollectionTest, CollectingFilesReferencesUnderTheirAsset) {
     EXPECT_EQ(Rows(0), Lines{}) << "nothing added";
     EXPECT_EQ(Collect("Photo", 0, kCollectedFrameAsset, "a.jpg", 0), 0);
     EXPECT_EQ(Collect("Photo", 0, kCollectedTextAsset, "a.jpg", 0), 0);  // the same record and source
+    EXPECT_EQ(Collect("Photo", 0, kCollectedTextAsset, "A.JPG", 0), 0);  // ... and its source in other case
     EXPECT_EQ(Collect("Logo", 0, kCollectedFrameAsset, "a.jpg", 0), 0);
     EXPECT_EQ(Collect("Photo", 0, kCollectedFrameAsset, "b.jpg", 1), 0);
     EXPECT_EQ(CollectAsset(photo, 0, kCollectedFrameAsset, "b", -1, 1, 1, &collected, 0), kCollectAssetBadData);
@@ -269,6 +270,26 @@ TEST_F(AssetCollectionTest, PreflightRowsListEachReferenceWithItsAssetState) {
     EXPECT_EQ(row.assetIndex, -1);
     EXPECT_TRUE(row.resolvedPath.IsEmpty() && row.message.IsEmpty());
     EXPECT_EQ(GetPreflightRowTexts(-1, 0, &row), 0);
+}
+
+// A reference added while the list is being read moves the rows after it on: the next row asked
+// is counted again from the first asset, never served from where the last one was found.
+TEST_F(AssetCollectionTest, ReferencesAddedBetweenRowsAreListed) {
+    ASSERT_EQ(BeginAssetCollection(nullptr, 0), 0);
+    Remember("a.jpg", "/a.jpg");
+    Remember("b.jpg", "/b.jpg");
+    ASSERT_EQ(Collect("Photo", 0, kCollectedFrameAsset, "a.jpg", 0), 0);
+    ASSERT_EQ(Collect("Photo", 0, kCollectedFrameAsset, "b.jpg", 1), 0);
+    PreflightRowTexts row;
+    ASSERT_NE(GetPreflightRowTexts(0, 0, &row), 0);
+    ASSERT_NE(GetPreflightRowTexts(1, 0, &row), 0);
+    EXPECT_EQ(Line(row), "b.jpg|Generic|Photo|Picture|OK");
+
+    ASSERT_EQ(Collect("Logo", 0, kCollectedTextAsset, "a.jpg", 0), 0);
+    ASSERT_NE(GetPreflightRowTexts(2, 0, &row), 0);
+    EXPECT_EQ(Line(row), "b.jpg|Generic|Photo|Picture|OK");
+    ASSERT_NE(GetPreflightRowTexts(1, 0, &row), 0);
+    EXPECT_EQ(Line(row), "a.jpg|Generic|Logo|Picture|OK");
 }
 
 }  // namespace
