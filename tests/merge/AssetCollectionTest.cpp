@@ -119,6 +119,21 @@ TEST_F(AssetCollectionTest, OneEntryPerSourceWithoutRegardToCase) {
     EXPECT_EQ(CountResolvedAssetEntries(), 0);
 }
 
+// Record data that claims UTF-8 but is not (Latin-1 names) must not make two files one asset: the
+// bytes that are no UTF-8 would both read as U+FFFD, and the second record would get the first
+// record's picture. Such sources are one asset only when their bytes are equal.
+TEST_F(AssetCollectionTest, SourcesThatAreNoUTF8AreOneAssetOnlyByteForByte) {
+    EXPECT_EQ(Remember("Caf\xE9.jpg", "/pics/e-acute.jpg"), 0);
+    EXPECT_EQ(Remember("Caf\xE8.jpg", "/pics/e-grave.jpg"), 1);
+    EXPECT_EQ(Remember("CAF\xE9.JPG", "/pics/upper.jpg"), 2);
+    EXPECT_EQ(Remember("Caf\xE9.jpg", "/pics/e-acute-2.jpg"), 0);
+    std::string path;
+    ASSERT_TRUE(LookupResolvedAsset("Caf\xE8.jpg", true, path, nullptr, nullptr, nullptr));
+    EXPECT_EQ(path, "/pics/e-grave.jpg");
+    EXPECT_FALSE(SameAssetSource("a\xFF", "a\xFE"));
+    EXPECT_TRUE(SameAssetSource("a\xFF", "a\xFF"));
+}
+
 // Found: a path and not damaged. A damaged file and a miss count as missing.
 TEST_F(AssetCollectionTest, DamagedFilesCountAsMissing) {
     const AssetInfo verified = Info(-1, "", 1), damaged = Info(-1, "", 2), available = Info(200, "", 0);
