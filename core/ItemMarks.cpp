@@ -4,6 +4,7 @@
 #include "EngineState.h"
 #include "ICommand.h"
 #include "GraphicHelper.h"
+#include "ISwatchList.h"
 #include "ItemDataBlocks.h"
 #include "LayoutUtils.h"
 #include "MemoryShims.h"
@@ -19,8 +20,6 @@ namespace {
 constexpr PMReal kControlBoxFillTint = 20.0;
 constexpr PMReal kControlBoxStrokeTint = 100.0;
 constexpr PMReal kControlBoxStrokeWeight = 5.0;
-// The swatch an unmarked frame is filled and stroked with.
-constexpr const char* kUnmarkedSwatchName = "None";
 
 // Gives the frame the mark's colour (the swatch of that name), tints, stroke weight and stroke type
 // in one go, then makes it print or not.
@@ -84,7 +83,7 @@ int32 MakeControlBox(const UIDRef& frame, uint32 kind) {
 int32 RemoveControlBox(const UIDRef& frame) {
     if (!SetItemDataBlock(frame, kItemDataPageItem, kControlBoxTagKey, nullptr, 0, kProductModeMerge))
         return kControlBoxNotStored;
-    if (const int32 err = SetMarkAttributes(frame, kUnmarkedSwatchName, 0, 0, 0, kSolidPathStrokerBoss, false))
+    if (const int32 err = SetMarkAttributes(frame, kNoneSwatchName, 0, 0, 0, kSolidPathStrokerBoss, false))
         return err;
     return LayoutUtils::RemoveAdornment(UIDList(frame), kControlBoxAdornmentClass);
 }

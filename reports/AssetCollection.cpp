@@ -151,8 +151,10 @@ int16 CollectAsset(const unsigned char* recordName, int32 recordType, int16 from
     reference.recordType = recordType;
     reference.fromFrame = fromFrame;
     AssetGroup& group = (*groups)[static_cast<size_t>(groupIndex)];
+    // Sources equal without regard to case are one asset, so the same link naming it in other
+    // letters is the same reference: a second one would list the link twice.
     for (const AssetReference& held : group)
-        if (held.recordName == reference.recordName && held.source == reference.source) return 0;
+        if (held.recordName == reference.recordName && SameAssetSource(held.source, reference.source)) return 0;
     group.push_back(std::move(reference));
     // The rows after this reference move on by one: the next listing starts from the first asset.
     State().cursor = RowCursor();

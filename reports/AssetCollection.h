@@ -43,7 +43,7 @@ constexpr int32 kCollectedPXImage = 4;
 // Adds the reference `source` (`length` bytes, UTF-8 when `encoding` is 1, else platform text) of
 // a link of the extraction record named `recordName` (length-prefixed, platform text) of type
 // `recordType` to group `groupIndex`, unless the group holds a reference of that record name with
-// that source text already. In order: a non-zero running status is returned unchanged; without a
+// that source (SameAssetSource) already. In order: a non-zero running status is returned unchanged; without a
 // record name or a source nothing is done (0); `*collected` (when given) is cleared, and without a
 // collection that is all (0); otherwise `*collected` is set to 1 (the collection took the call). A
 // negative group index (an asset outside the table) adds nothing (0); an index beyond the next new

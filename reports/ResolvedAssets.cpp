@@ -41,6 +41,9 @@ bool SameAssetSource(const std::string& a, const std::string& b) {
     PMString left, right;
     StdStringUTF8ToPMString(a, left);
     StdStringUTF8ToPMString(b, right);
+    // Bytes that are no UTF-8 all read as U+FFFD, which would make different names one asset; a
+    // source that does not convert back to its own bytes is only the same as itself.
+    if (left.GetUTF8String() != a || right.GetUTF8String() != b) return false;
     return left.Compare(false, right) == 0;
 }
 

@@ -52,7 +52,8 @@ constexpr size_t kResolvedPathMaxBytes = 1023;
 // RememberResolvedAsset's answer to a resolved path longer than that.
 constexpr int16 kResolvedPathTooLong = -1;
 
-// Whether two source texts (UTF-8) name one asset: equal without regard to letter case.
+// Whether two source texts (UTF-8) name one asset: equal without regard to letter case. A text
+// that is not valid UTF-8 names the same asset only as its very bytes.
 [[nodiscard]] bool SameAssetSource(const std::string& a, const std::string& b);
 
 // Records the outcome for `source` (a C string, UTF-8 when `utf8`, else platform text), or updates

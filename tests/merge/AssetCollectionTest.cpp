@@ -119,6 +119,21 @@ TEST_F(AssetCollectionTest, OneEntryPerSourceWithoutRegardToCase) {
     EXPECT_EQ(CountResolvedAssetEntries(), 0);
 }
 
+// Record data that claims UTF-8 but is not (Latin-1 names) must not make two files one asset: the
+// bytes that are no UTF-8 would both read as U+FFFD, and the second record would get the first
+// record's picture. Such sources are one asset only when their bytes are equal.
+TEST_F(AssetCollectionTest, SourcesThatAreNoUTF8AreOneAssetOnlyByteForByte) {
+    EXPECT_EQ(Remember("Caf\xE9.jpg", "/pics/e-acute.jpg"), 0);
+    EXPECT_EQ(Remember("Caf\xE8.jpg", "/pics/e-grave.jpg"), 1);
+    EXPECT_EQ(Remember("CAF\xE9.JPG", "/pics/upper.jpg"), 2);
+    EXPECT_EQ(Remember("Caf\xE9.jpg", "/pics/e-acute-2.jpg"), 0);
+    std::string path;
+    ASSERT_TRUE(LookupResolvedAsset("Caf\xE8.jpg", true, path, nullptr, nullptr, nullptr));
+    EXPECT_EQ(path, "/pics/e-grave.jpg");
+    EXPECT_FALSE(SameAssetSource("a\xFF", "a\xFE"));
+    EXPECT_TRUE(SameAssetSource("a\xFF", "a\xFF"));
+}
+
 // Found: a path and not damaged. A damaged file and a miss count as missing.
 TEST_F(AssetCollectionTest, DamagedFilesCountAsMissing) {
     const AssetInfo verified = Info(-1, "", 1), damaged = Info(-1, "", 2), available = Info(200, "", 0);
@@ -186,6 +201,7 @@ TEST_F(AssetCollectionTest, CollectingFilesReferencesUnderTheirAsset) {
     EXPECT_EQ(Rows(0), Lines{}) << "nothing added";
     EXPECT_EQ(Collect("Photo", 0, kCollectedFrameAsset, "a.jpg", 0), 0);
     EXPECT_EQ(Collect("Photo", 0, kCollectedTextAsset, "a.jpg", 0), 0);  // the same record and source
+    EXPECT_EQ(Collect("Photo", 0, kCollectedTextAsset, "A.JPG", 0), 0);  // ... and its source in other case
     EXPECT_EQ(Collect("Logo", 0, kCollectedFrameAsset, "a.jpg", 0), 0);
     EXPECT_EQ(Collect("Photo", 0, kCollectedFrameAsset, "b.jpg", 1), 0);
     EXPECT_EQ(CollectAsset(photo, 0, kCollectedFrameAsset, "b", -1, 1, 1, &collected, 0), kCollectAssetBadData);
@@ -269,6 +285,26 @@ TEST_F(AssetCollectionTest, PreflightRowsListEachReferenceWithItsAssetState) {
     EXPECT_EQ(row.assetIndex, -1);
     EXPECT_TRUE(row.resolvedPath.IsEmpty() && row.message.IsEmpty());
     EXPECT_EQ(GetPreflightRowTexts(-1, 0, &row), 0);
+}
+
+// A reference added while the list is being read moves the rows after it on: the next row asked
+// is counted again from the first asset, never served from where the last one was found.
+TEST_F(AssetCollectionTest, ReferencesAddedBetweenRowsAreListed) {
+    ASSERT_EQ(BeginAssetCollection(nullptr, 0), 0);
+    Remember("a.jpg", "/a.jpg");
+    Remember("b.jpg", "/b.jpg");
+    ASSERT_EQ(Collect("Photo", 0, kCollectedFrameAsset, "a.jpg", 0), 0);
+    ASSERT_EQ(Collect("Photo", 0, kCollectedFrameAsset, "b.jpg", 1), 0);
+    PreflightRowTexts row;
+    ASSERT_NE(GetPreflightRowTexts(0, 0, &row), 0);
+    ASSERT_NE(GetPreflightRowTexts(1, 0, &row), 0);
+    EXPECT_EQ(Line(row), "b.jpg|Generic|Photo|Picture|OK");
+
+    ASSERT_EQ(Collect("Logo", 0, kCollectedTextAsset, "a.jpg", 0), 0);
+    ASSERT_NE(GetPreflightRowTexts(2, 0, &row), 0);
+    EXPECT_EQ(Line(row), "b.jpg|Generic|Photo|Picture|OK");
+    ASSERT_NE(GetPreflightRowTexts(1, 0, &row), 0);
+    EXPECT_EQ(Line(row), "a.jpg|Generic|Logo|Picture|OK");
 }
 
 }  // namespace
