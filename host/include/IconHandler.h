@@ -26,6 +26,11 @@ public:
     // The icon's size in points (0 when none is loaded).
     PMReal GetWidth() const { return fWidth; }
     PMReal GetHeight() const { return fHeight; }
+    // The forms the handler was made with.
+    bool IsHighlighted() const { return fHighlighted; }
+    bool IsDimmed() const { return fDimmed; }
+    PMReal GetOpacity() const { return fOpacity; }
+    PMReal GetResolution() const { return fResolution; }
 
     // Draws the icon with its top-left corner at `matrix`'s origin (in the port's coordinates now in
     // force) at its own size in the port's device units, whatever the zoom: an axis on which
