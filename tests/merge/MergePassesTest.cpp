@@ -380,6 +380,34 @@ TEST_F(MergePassesTest, TheOversetReportListsOversetFrames) {
     EXPECT_EQ(GetOversetReportEntryCount(), 0);
 }
 
+// An entry keeps at most 72 UTF-16 units of its story, and never half of a character of two.
+TEST_F(MergePassesTest, TheOversetReportKeepsWholeCharactersUpToItsBound) {
+    const std::string face = "\xF0\x9F\x98\x80";  // two UTF-16 units
+    struct Case {
+        std::string text;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {std::string(72, 'a'), std::string(72, 'a')},
+        {std::string(73, 'a'), std::string(72, 'a')},
+        {std::string(70, 'a') + face + "b", std::string(70, 'a') + face},
+        {std::string(71, 'a') + face + "b", std::string(71, 'a')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(10, 10, 100, 100));
+        ASSERT_TRUE(
+            TextUtils::CreateTextFrame(frame, TextUtils::CreateStory(fDB, WideString(c.text.c_str())), 1, 5).IsValid());
+        int16 abort = 0;
+        EXPECT_EQ(RunOversetReportPass(fDoc, &abort), 0);
+        OversetReportEntry entry;
+        ASSERT_TRUE(GetOversetReportEntry(0, &entry));
+        EXPECT_EQ(entry.text.GetUTF8String(), c.kept);
+        ASSERT_EQ(LayoutUtils::DeleteItems(UIDList(frame)), kSuccess);
+    }
+    ClearOversetReportEntries();
+}
+
 // A block of consecutive length-prefixed strings joins into one text; a string that runs past the
 // block's end (by one byte at the edge) ends the list before it, and nothing is read past the block.
 TEST_F(MergePassesTest, StringListsJoinUpToTheBlocksEnd) {
