@@ -5,6 +5,8 @@
 // report, and the data preview's navigation over the run's record range.
 #include "host/document/LayoutFixture.h"
 
+#include "ActionFrameRecords.h"
+#include "ActionFrames.h"
 #include "CurrentDefinitionState.h"
 #include "DataConnection.h"
 #include "DataPreview.h"
@@ -26,6 +28,7 @@
 #include "MergeRunState.h"
 #include "ObjectNameRecord.h"
 #include "RecordDefinition.h"
+#include "RunCounters.h"
 #include "ReportPasses.h"
 #include "Reports.h"
 #include "OversetReport.h"
@@ -157,22 +160,41 @@ TEST(MergePassScopeTest, RecordSetsAndModeChooseTheScope) {
 }
 
 // Text-pass parameters make the text pass walk twice: the first walk merges only stories with
-// action frames, so a plain story is merged only by the second. The counter the walkers read is 0
-// again afterwards.
+// action frames and keeps those frames, whose page the action-frame step after that walk leaves
+// out; a plain story is merged only by the second walk. Without them one walk merges every story
+// and keeps no action frames. The counter the walkers read is 0 again afterwards.
 TEST_F(MergePassesTest, TextPassParametersMakeTwoTextWalks) {
     for (const int32 params : {0, 1}) {
         SCOPED_TRACE(params);
+        ClearActionFrameLists();
+        BuildPageTable table;
+        table.rows.push_back(BuildPageRow{});
+        SetBuildPageTable(table);
         EditMergeRunState().textFrameParams = params;
         const UIDRef story = TaggedStory("X", 0, 1, "k2");
+        const UIDRef acting = TaggedStory("Y", 0, 1, "k1");
+        ActionFrameAttrRec record;
+        record.critList.resize(1);
+        record.critList[0].item = 2;  // the frame's text contains the compare text
+        record.critList[0].arg = PMString("Bob", PMString::kDontTranslateDuringCall);
+        record.actionList.resize(1);
+        record.actionList[0].item = 1;  // leave the page out
+        ASSERT_EQ(WriteActionFrameAttr(TextUtils::GetFirstFrameOfStory(acting), &record), 0);
         int16 outcome = -1;
         unsigned char text[256] = {};
         int16 abort = 0;
         EXPECT_EQ(RunMergeTextPass(fDoc, &outcome, text, 1, &abort), 0);
         EXPECT_EQ(abort, 0);
         EXPECT_EQ(TextUtils::GetMainText(story), "Ann");
+        EXPECT_EQ(TextUtils::GetMainText(acting), "Bob");
+        int32 position = 0;
+        GetPageSetPosition(0, &position, nullptr);
+        EXPECT_EQ(position, params ? -2 : 0) << "the page of the passing action frame is left out";
         EXPECT_EQ(GetPassRepeatCount(), 0);
         EXPECT_EQ(gEngineState.RunStatus, 0);
+        ClearBuildPageTable();
     }
+    ClearActionFrameLists();
 }
 
 // The frame pass merges the linked frames that are not text frames; without an active definition
@@ -193,21 +215,40 @@ TEST_F(MergePassesTest, TheFramePassMergesOrAbortsWhenItsWalkerIsNotReady) {
     EXPECT_EQ(abort, 1);
 }
 
-// The variable-link report's passes fill the report and count one report pass of the run; a
-// pending status does neither.
+// The variable-link report's passes fill the report in the pass order (the text link is k1, the
+// frame link k2) and count one report pass of the run; a pending status does neither.
 TEST_F(MergePassesTest, AReportPassIsCountedOnce) {
     (void)TaggedStory("a tagged b", 2, 6, "k1");
     const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(400, 10, 500, 60));
     const dbLinkRec link = tag_testing::MakeLink("k2", "Name");
     ASSERT_EQ(WriteFrameLinkRecord(frame, &link, 0), 0);
+    struct Case {
+        int16 order;
+        uint8 framesFirst;
+        const char* keys;
+    };
+    const Case cases[] = {
+        {kReportPassBoth, 0, "k1 k2"},
+        {kReportPassBoth, 1, "k2 k1"},
+        {kReportPassText, 1, "k1"},
+        {kReportPassFrames, 0, "k2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.order << " " << int(c.framesFirst));
+        MainPrefs.Set(kPrefFramesPassFirst, c.framesFirst);
+        ClearVariableLinkReport();
+        ResetMergeRunState();
+        bool abort = false;
+        EXPECT_EQ(CollectVariableLinkUsage(fDoc, c.order, &abort, 0), 0);
+        EXPECT_FALSE(abort);
+        std::string keys;
+        VariableLinkReportEntry entry;
+        for (int32 i = 0; GetVariableLinkReportEntry(i, &entry); ++i) keys += (i ? " " : "") + entry.sequence;
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_EQ(GetReportPassCount(), 1);
+    }
     ClearVariableLinkReport();
-    bool abort = false;
-    EXPECT_EQ(CollectVariableLinkUsage(fDoc, kReportPassBoth, &abort, 0), 0);
-    EXPECT_FALSE(abort);
-    EXPECT_EQ(CountVariableLinkReportEntries(), 2);
-    EXPECT_EQ(GetReportPassCount(), 1);
-    ClearVariableLinkReport();
-    EXPECT_EQ(CollectVariableLinkUsage(fDoc, kReportPassFrames, &abort, 5), 5);
+    EXPECT_EQ(CollectVariableLinkUsage(fDoc, kReportPassFrames, nullptr, 5), 5);
     EXPECT_EQ(CountVariableLinkReportEntries(), 0);
     EXPECT_EQ(GetReportPassCount(), 1);
 }
@@ -337,6 +378,34 @@ TEST_F(MergePassesTest, TheOversetReportListsOversetFrames) {
     EXPECT_FALSE(GetOversetReportEntry(2, &entry));
     ClearOversetReportEntries();
     EXPECT_EQ(GetOversetReportEntryCount(), 0);
+}
+
+// An entry keeps at most 72 UTF-16 units of its story, and never half of a character of two.
+TEST_F(MergePassesTest, TheOversetReportKeepsWholeCharactersUpToItsBound) {
+    const std::string face = "\xF0\x9F\x98\x80";  // two UTF-16 units
+    struct Case {
+        std::string text;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {std::string(72, 'a'), std::string(72, 'a')},
+        {std::string(73, 'a'), std::string(72, 'a')},
+        {std::string(70, 'a') + face + "b", std::string(70, 'a') + face},
+        {std::string(71, 'a') + face + "b", std::string(71, 'a')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(10, 10, 100, 100));
+        ASSERT_TRUE(
+            TextUtils::CreateTextFrame(frame, TextUtils::CreateStory(fDB, WideString(c.text.c_str())), 1, 5).IsValid());
+        int16 abort = 0;
+        EXPECT_EQ(RunOversetReportPass(fDoc, &abort), 0);
+        OversetReportEntry entry;
+        ASSERT_TRUE(GetOversetReportEntry(0, &entry));
+        EXPECT_EQ(entry.text.GetUTF8String(), c.kept);
+        ASSERT_EQ(LayoutUtils::DeleteItems(UIDList(frame)), kSuccess);
+    }
+    ClearOversetReportEntries();
 }
 
 // A block of consecutive length-prefixed strings joins into one text; a string that runs past the
