@@ -71,9 +71,11 @@ void WarnKey(const char* key, const PMString* arg = nullptr) {
 
 PMString NumberText(int32 number) { return PMString(std::to_string(number)); }
 
-// The invalid-data alert of the copies of a record: the field and the record's number.
+// The invalid-data alert of the copies of a record: the field and the record's number as the
+// record range numbers it (a skipped header record is not counted).
 void ReportInvalidCopies(const char* key, const PMString& fieldName, int32 position) {
-    const PMString record = NumberText(MapSelectedRecordIndex(position, IsSkipFirstRecord() ? 1 : 0) + 1);
+    const int32 skipped = IsSkipFirstRecord() ? 1 : 0;
+    const PMString record = NumberText(MapSelectedRecordIndex(position, skipped) - skipped + 1);
     ReportErrorKeyWithArgs(key, &fieldName, &record);
 }
 

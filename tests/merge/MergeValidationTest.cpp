@@ -460,7 +460,7 @@ TEST_F(MergeValidationTest, TheCopiesBoxGivesEachRecordSetItsCopies) {
 // record set the count of its own record.
 TEST_F(MergeValidationTest, CopiesAreReadPastAHeaderRecord) {
     const std::filesystem::path headed = fRoot / "Data" / "headed.csv";
-    std::ofstream(headed, std::ios::binary | std::ios::trunc) << "Key,Name,Copies\n1,Bob,3\n2,Ann,2\n";
+    std::ofstream(headed, std::ios::binary | std::ios::trunc) << "Key,Name,Copies\n1,Bob,3\n2,Ann,2\n3,Cy,x\n";
     fDefinition->SetCString(kDefDatabaseFullPath, headed.string().c_str());
     MainPrefs.Set(kPrefSkipHeaderRecord, uint8(1));
     TextLink("1");
@@ -478,6 +478,17 @@ TEST_F(MergeValidationTest, CopiesAreReadPastAHeaderRecord) {
     EXPECT_EQ(GetRunState(), kMergeRunSetUp);
     EXPECT_EQ(RunSelectedRecords().Count(), 2);
     EXPECT_EQ(RunSelectedRecords().At(0), 1);
+    // A bad count names the record as the range numbers it, the header not counted.
+    ResetMergeRunState();
+    SavedRange(3, 3);
+    AnswerDialog(kRecordDuplicationDialogRsrcID, true);
+    AlertLog::Clear();
+    EXPECT_EQ(StartMergeWithOutput(kMergeResultBuildDocument, -1), 1);
+    ASSERT_EQ(AlertLog::Entries().size(), 1u);
+    PMString expected = Text(kDuplicationInvalidDataKey);
+    const PMString field("Copies"), record("3");
+    ReplaceCaretArgs(expected, &field, &record);
+    EXPECT_EQ(AlertLog::Entries()[0].text, expected.GetUTF8String());
 
     MainPrefs.Set(kPrefRecordDuplicationOn, uint8(0));
     MainPrefs.Set(kPrefHonourControlBoxes, uint8(1));
