@@ -71,9 +71,11 @@ void WarnKey(const char* key, const PMString* arg = nullptr) {
 
 PMString NumberText(int32 number) { return PMString(std::to_string(number)); }
 
-// The invalid-data alert of the copies of a record: the field and the record's number.
+// The invalid-data alert of the copies of a record: the field and the record's number as the
+// record range numbers it (a skipped header record is not counted).
 void ReportInvalidCopies(const char* key, const PMString& fieldName, int32 position) {
-    const PMString record = NumberText(MapSelectedRecordIndex(position, IsSkipFirstRecord() ? 1 : 0) + 1);
+    const int32 skipped = IsSkipFirstRecord() ? 1 : 0;
+    const PMString record = NumberText(MapSelectedRecordIndex(position, skipped) - skipped + 1);
     ReportErrorKeyWithArgs(key, &fieldName, &record);
 }
 
@@ -510,14 +512,16 @@ int16 DuplicateRecords(RecordDefinition* definition, OpenDataSource* source, int
         for (int32 i = 0; i < list.Count(); ++i) records.push_back(list.At(i));
     }
 
-    // Each record's copies; the repeated list may not pass the bound every record list keeps.
+    // Each record's copies; the repeated list may not pass the bound every record list keeps. Run
+    // positions count a header record that the run skips: the first record merged is at the offset.
+    const int32 skipped = EditMergeRunState().firstRecordOffset;
     std::vector<int32> repeats(records.size(), copies);
     int64 total = 0;
     for (size_t i = 0; i < records.size(); ++i) {
         if (copies <= 0) {
             int16 kind = 0;
             // With no list yet the positions are the records themselves.
-            const int32 position = list.IsEmpty() ? records[i] : static_cast<int32>(i);
+            const int32 position = (list.IsEmpty() ? records[i] : static_cast<int32>(i)) + skipped;
             if (!ReadCopiesValue(definition, source, fieldName, position, &repeats[i], &kind)) {
                 ReportInvalidCopies(kDuplicationInvalidDataKey, fieldName, position);
                 return 1;
@@ -525,7 +529,7 @@ int16 DuplicateRecords(RecordDefinition* definition, OpenDataSource* source, int
         }
         total += repeats[i];
         if (total > kMaxRecordNumberListCount) {
-            const int32 position = list.IsEmpty() ? records[i] : static_cast<int32>(i);
+            const int32 position = (list.IsEmpty() ? records[i] : static_cast<int32>(i)) + skipped;
             ReportInvalidCopies(kDuplicationInvalidDataKey, fieldName, position);
             return 1;
         }
@@ -596,10 +600,11 @@ int16 ReadCopiesControlBox(const UIDRef& box, int32* copies, PMString* fieldName
         if (copies) *copies = 0;
         return 0;
     }
-    // At most nine digits: every such number is an int32.
+    // At most nine digits: every such number is an int32. No copies at all is no count either: a
+    // count of 0 would send the copies list to a field the box does not name.
     bool whole = !text.empty() && text.size() <= 9;
     for (char c : text) whole = whole && c >= '0' && c <= '9';
-    if (!whole) {
+    if (!whole || std::stoi(text) < 1) {
         ReportErrorKey(kControlFrameInvalidNumberKey);
         return 1;
     }
@@ -632,12 +637,14 @@ int16 BuildCopiesList(RecordDefinition* definition, OpenDataSource* source, int3
     if (layoutKind == kSequenceCopies) offset = slot;
     else if (layoutKind >= kSequenceCutAndStack && layoutKind <= kSequenceStackSubset) offset = stacks * (slot - 1) + 1;
     for (int32 start : starts) {
-        const int32 position = start + offset - 1;
+        // A header record the run skips is counted in the run position.
+        const int32 index = start + offset - 1;
+        const int32 position = index + run.firstRecordOffset;
         int32 value = 0;
         int16 kind = 0;
         // A layout without record slots has no record to read for a set: the read fails rather
         // than asking for a record before the data's first.
-        if (position < 0 || !ReadCopiesValue(definition, source, fieldName, position, &value, &kind)) {
+        if (index < 0 || !ReadCopiesValue(definition, source, fieldName, position, &value, &kind)) {
             if (kind == -1) (void)ReportError(nullptr, kCopiesFieldUnreachableMessage);  // answers 0 for a message in range
             else ReportInvalidCopies(run.copiesFromDialog ? kDuplicationInvalidDataKey : kControlFrameInvalidDataKey,
                                      fieldName, position);

@@ -400,6 +400,7 @@ TEST_F(MergeValidationTest, TheCopiesBoxGivesEachRecordSetItsCopies) {
     const Case cases[] = {
         {"a number", "2", {}, 1, 3, {2, 2, 2}, nullptr, ""},
         {"no number", "x2", {}, 1, 3, {}, kControlFrameInvalidNumberKey, ""},
+        {"no copies", "0", {}, 1, 3, {}, kControlFrameInvalidNumberKey, ""},
         {"a link to the copies", "nn", {{0, 2, "1", "Copies"}}, 1, 2, {3, 0}, kControlFrameInvalidDataKey, "2"},
         {"a link to the copies, first record", "nn", {{0, 2, "1", "Copies"}}, 1, 1, {3}, nullptr, ""},
         {"two links", "nn mm", {{0, 2, "1", "Copies"}, {3, 2, "1", "Name"}}, 1, 1, {}, kControlFrameMultipleLinksKey, ""},
@@ -452,6 +453,57 @@ TEST_F(MergeValidationTest, TheCopiesBoxGivesEachRecordSetItsCopies) {
     EXPECT_EQ(GetRunState(), kMergeRunIdle);
     ASSERT_EQ(AlertLog::Entries().size(), 1u);
     EXPECT_EQ(AlertLog::Entries()[0].text, Text(kDuplicationWithControlFrameKey));
+}
+
+// With the first record a header, the copies are read from the records the run merges and not
+// from the one before: duplication repeats a record by its own count, and the copies box gives each
+// record set the count of its own record.
+TEST_F(MergeValidationTest, CopiesAreReadPastAHeaderRecord) {
+    const std::filesystem::path headed = fRoot / "Data" / "headed.csv";
+    std::ofstream(headed, std::ios::binary | std::ios::trunc) << "Key,Name,Copies\n1,Bob,3\n2,Ann,2\n3,Cy,x\n";
+    fDefinition->SetCString(kDefDatabaseFullPath, headed.string().c_str());
+    MainPrefs.Set(kPrefSkipHeaderRecord, uint8(1));
+    TextLink("1");
+
+    MainPrefs.Set(kPrefRecordDuplicationOn, uint8(1));
+    RecordDuplicationChoice choice;
+    choice.copies = 0;
+    choice.fieldName = PMString("Copies");
+    SetRecordDuplicationChoice(choice);
+    SavedRange(2, 2);
+    AnswerDialog(kRecordDuplicationDialogRsrcID, true);
+    AlertLog::Clear();
+    EXPECT_EQ(StartMergeWithOutput(kMergeResultBuildDocument, -1), 0);
+    EXPECT_TRUE(AlertLog::Entries().empty());
+    EXPECT_EQ(GetRunState(), kMergeRunSetUp);
+    EXPECT_EQ(RunSelectedRecords().Count(), 2);
+    EXPECT_EQ(RunSelectedRecords().At(0), 1);
+    // A bad count names the record as the range numbers it, the header not counted.
+    ResetMergeRunState();
+    SavedRange(3, 3);
+    AnswerDialog(kRecordDuplicationDialogRsrcID, true);
+    AlertLog::Clear();
+    EXPECT_EQ(StartMergeWithOutput(kMergeResultBuildDocument, -1), 1);
+    ASSERT_EQ(AlertLog::Entries().size(), 1u);
+    PMString expected = Text(kDuplicationInvalidDataKey);
+    const PMString field("Copies"), record("3");
+    ReplaceCaretArgs(expected, &field, &record);
+    EXPECT_EQ(AlertLog::Entries()[0].text, expected.GetUTF8String());
+
+    MainPrefs.Set(kPrefRecordDuplicationOn, uint8(0));
+    MainPrefs.Set(kPrefHonourControlBoxes, uint8(1));
+    NewDoc();
+    TextLink("1");
+    ASSERT_EQ(SetControlBoxType(TaggedFrame("nn", {{0, 2, "1", "Copies"}}, PMRect(10, 300, 200, 400)),
+                                kControlBoxCopies),
+              0);
+    ResetMergeRunState();
+    SavedRange(1, 2);
+    AlertLog::Clear();
+    EXPECT_EQ(StartMergeWithOutput(kMergeResultOutputFormat, 11001), 0);
+    EXPECT_TRUE(AlertLog::Entries().empty());
+    EXPECT_EQ(GetRunState(), kMergeRunSetUp);
+    EXPECT_EQ(EditMergeRunState().recordSetCopies, (std::vector<int32>{3, 2}));
 }
 
 // An output-format run with one record per page takes record duplication as copies per record set
