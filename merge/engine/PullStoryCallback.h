@@ -111,7 +111,7 @@ private:
     bool collectingAssets = false;
     int16 mergeKind = 0;
     int16* passFlag = nullptr;
-    int16* picturePromptFlag = nullptr;
+    [[maybe_unused]] int16* picturePromptFlag = nullptr;  // kept for the frame walker, not read here
     int16* articlePromptFlag = nullptr;
     int16 stopWord = 0;
 
