@@ -68,6 +68,15 @@ struct PassCount {
     return CountPassItems(document, options, &count->frames, &count->text);
 }
 
+// With count-before-passes on, counts what a walk with `options` visits (the stories' text too when
+// `text` is given) so that the walkers can show their progress. The counting walk's answer.
+[[nodiscard]] int32 CountForProgress(IDocument* document, const PassWalkOptions& options, PassCount* count,
+                                     bool text) {
+    if (!CountsBeforePasses()) return 0;
+    count->show = 1;
+    return CountPassItems(document, options, &count->frames, text ? &count->text : nullptr);
+}
+
 PassWalkOptions MergeModeWalk() {
     PassWalkOptions options = MergePassWalkOptions(MergePassScope());
     options.includeHiddenLayers = GetLayerRulePageCount() > 0 && IsCollectingAssets() ? 1 : 0;
@@ -173,10 +182,7 @@ int32 RunFrameProofPass(IDocument* document, int16* abortFlag) {
     if (!document) return 0;
     const PassWalkOptions options = MergePassWalkOptions(kWalkAllPages);
     PassCount count;
-    if (CountsBeforePasses()) {
-        count.show = 1;
-        if (const int32 counted = CountPassItems(document, options, &count.frames, nullptr)) return counted;
-    }
+    if (const int32 counted = CountForProgress(document, options, &count, false)) return counted;
     TGPXProofFrameCallback walker(count.show, count.frames, PMString(kFramesProgressKey),
                                   TGPXFrameCallback::kPassOtherFrames);
     if (walker.GetStatus() != 0) return NotReady(walker.GetStatus(), abortFlag);
@@ -187,10 +193,7 @@ int32 RunTextProofPass(IDocument* document, int16* abortFlag) {
     if (!document) return 0;
     const PassWalkOptions options = MergePassWalkOptions(kWalkAllPages);
     PassCount count;
-    if (CountsBeforePasses()) {
-        count.show = 1;
-        if (const int32 counted = CountPassItems(document, options, &count.frames, &count.text)) return counted;
-    }
+    if (const int32 counted = CountForProgress(document, options, &count, true)) return counted;
     TGPXProofFrameCallback textFrames(count.show, count.frames, PMString(kFramesProgressKey),
                                       TGPXFrameCallback::kPassTextFrames);
     if (textFrames.GetStatus() != 0) return NotReady(textFrames.GetStatus(), abortFlag);
@@ -204,10 +207,7 @@ int32 RunOversetReportPass(IDocument* document, int16* abortFlag) {
     ClearOversetReportEntries();
     const PassWalkOptions options = MergePassWalkOptions(kWalkAllPages);
     PassCount count;
-    if (CountsBeforePasses()) {
-        count.show = 1;
-        if (const int32 counted = CountPassItems(document, options, &count.frames, nullptr)) return counted;
-    }
+    if (const int32 counted = CountForProgress(document, options, &count, false)) return counted;
     TGPXOversetTxtRptFrameCallback walker(count.show, count.frames, PMString(kFramesProgressKey),
                                           TGPXFrameCallback::kPassTextFrames);
     if (walker.GetStatus() != 0) return NotReady(walker.GetStatus(), abortFlag);
@@ -218,10 +218,7 @@ int32 OptimizeDocument(IDocument* document) {
     if (!document || MainPrefs.Get(kPrefPassOrder) == kPassOrderFramesOnly) return 0;
     const PassWalkOptions options = MergePassWalkOptions(kWalkAllPages);
     PassCount count;
-    if (CountsBeforePasses()) {
-        count.show = 1;
-        if (const int32 counted = CountPassItems(document, options, &count.frames, &count.text)) return counted;
-    }
+    if (const int32 counted = CountForProgress(document, options, &count, true)) return counted;
     TGPXOptimizeTextFrameCallback textFrames(count.show, count.frames, PMString(kFramesProgressKey),
                                              TGPXFrameCallback::kPassTextFrames);
     TGPXOptimizeStoryCallback stories(count.show, count.text, PMString(kTextProgressKey));
