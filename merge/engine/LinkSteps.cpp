@@ -375,6 +375,18 @@ DataSourceOpenOptions PullWalkerSourceOptions(bool batchRun) {
     return options;
 }
 
+WalkerSource GivenWalkerSource(RecordDefinition* definition, OpenDataSource* dataSource, int16 sourceState,
+                               const unsigned char* givenText, int16 sourceIsUTF8, unsigned char* sourceText) {
+    if (givenText) std::memcpy(sourceText, givenText, static_cast<size_t>(givenText[0]) + 1);
+    WalkerSource source;
+    source.definition = definition;
+    source.dataSource = dataSource;
+    source.sourceState = sourceState;
+    source.sourceIsUTF8 = sourceIsUTF8;
+    source.sourceText = sourceText;
+    return source;
+}
+
 bool OpenWalkerDefinitionAndSource(WalkerSource& source) {
     if (source.definition && source.dataSource) return true;
     int16& running = gEngineState.RunStatus;

@@ -115,6 +115,11 @@ struct WalkerSource {
     unsigned char* sourceText = nullptr;  // 256 bytes, length-prefixed; filled by an opening
 };
 [[nodiscard]] bool OpenWalkerDefinitionAndSource(WalkerSource& source);
+// The source a merge walker opens from what its caller handed it: the given definition, source,
+// open outcome and encoding, and the given outcome text (length-prefixed, may be null) copied into
+// the walker's own 256-byte `sourceText`, which the source then names.
+WalkerSource GivenWalkerSource(RecordDefinition* definition, OpenDataSource* dataSource, int16 sourceState,
+                               const unsigned char* givenText, int16 sourceIsUTF8, unsigned char* sourceText);
 
 // A merge walker's link state set up over the source it reads (after OpenWalkerDefinitionAndSource):
 // the link record's auxiliary-key handle and the state's rule-action block (RuleActionBlock::kSize

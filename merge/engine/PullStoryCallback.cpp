@@ -60,13 +60,8 @@ TGPXPullStoryCallback::TGPXPullStoryCallback(int16 show, int32 total, PMString t
                                              int16 givenState, const unsigned char* givenText, int16 givenUTF8)
     : passFlag(pass), picturePromptFlag(picturePrompt), articlePromptFlag(articlePrompt) {
     status = 1;
-    if (givenText) std::memcpy(sourceText, givenText, static_cast<size_t>(givenText[0]) + 1);
-    WalkerSource source;
-    source.definition = givenDefinition;
-    source.dataSource = givenSource;
-    source.sourceState = givenState;
-    source.sourceIsUTF8 = givenUTF8;
-    source.sourceText = sourceText;
+    WalkerSource source =
+        GivenWalkerSource(givenDefinition, givenSource, givenState, givenText, givenUTF8, sourceText);
     const bool opened = OpenWalkerDefinitionAndSource(source);
     // What the open answered is the pass's outcome, also when it gave no source: the merge reports
     // a document whose data could not be opened as not merged.
