@@ -13,6 +13,7 @@
 #include "IPageItemData.h"
 #include "ISession.h"
 #include "ItemDataBlocks.h"
+#include "LayoutCmds.h"
 #include "LayoutIDs.h"
 #include "LayoutUtils.h"
 #include "MemoryShims.h"
@@ -172,6 +173,40 @@ int32 GetPlacedContentAttributes(const UIDRef& frame, PlacedContentAttributes* a
     const PlacedContentAttributes held = placed->GetAttributes();
     if (attributes) *attributes = held;
     return held.firstValue;
+}
+
+ErrorCode SetPlacedContentAttributes(const UIDRef& frame, const PlacedContentValues& values) {
+    InterfacePtr<IPlacedContentAttributes> placed = QueryPlacedContent(frame);
+    const UID child = FirstChild(frame);
+    if (!child.IsValid()) return kSuccess;
+    InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(kSetPlacedContentAttrCmdBoss));
+    InterfacePtr<ILayoutCmdData> data(cmd, UseDefaultIID());
+    if (!cmd || !data) return kFailure;
+    PlacedContentAttributes& attributes = data->Params().placed;
+    if (placed) attributes = placed->GetAttributes();  // the second int16 is not the command's to change
+    attributes.firstValue = values.kind;
+    attributes.shorts[0] = values.kind == kPlacedKindWithValueB   ? values.int16B
+                           : values.kind == kPlacedKindWithValueA ? values.int16A
+                                                                   : kPlacedKindNoValue;
+    attributes.longValue = values.value8;
+    attributes.pointerValue = values.pointerValue;
+    std::memcpy(attributes.flags, values.flags, sizeof attributes.flags);
+    cmd->SetItemList(UIDList(UIDRef(frame.GetDataBase(), child)));
+    cmd->SetTargetDataBase(frame.GetDataBase());
+    return CmdUtils::ProcessCommand(cmd);
+}
+
+ErrorCode SetItemBoundsInSpread(const UIDRef& item, const PMRect& boundsInSpread) {
+    InterfacePtr<IGeometry> geometry(item, UseDefaultIID());
+    PMMatrix innerToSpread;
+    if (!geometry || !LayoutUtils::GetTransform(item, CoordinateSpace::kInner, CoordinateSpace::kSpread, innerToSpread))
+        return kFailure;
+    bool invertible = false;
+    const PMMatrix spreadToInner = innerToSpread.Inverse(&invertible);
+    if (!invertible) return kFailure;
+    // The resize command takes the bounds in the parent's space.
+    const PMRect inner = spreadToInner.TransformRect(boundsInSpread);
+    return LayoutUtils::ResizeItem(item, geometry->GetInnerToParentMatrix().TransformRect(inner));
 }
 
 bool GetPlacedPictureIndex(const UIDRef& item, int32* index, int16* flag) {

@@ -44,6 +44,34 @@ int32 GetPlacedContentInfo(const UIDRef& frame, uint8* flag);
 // frame has no child or the child no such attributes, `attributes` then left alone.
 int32 GetPlacedContentAttributes(const UIDRef& frame, PlacedContentAttributes* attributes);
 
+// The kinds of placed content whose int16 value SetPlacedContentAttributes writes, and the value
+// it writes for every other kind.
+constexpr int32 kPlacedKindWithValueA = 2;
+constexpr int32 kPlacedKindWithValueB = 3;
+constexpr int16 kPlacedKindNoValue = -1;
+
+// What SetPlacedContentAttributes writes. Of the two int16 values the kind decides which is
+// written: `int16B` for kind 3, `int16A` for kind 2, -1 for any other kind.
+struct PlacedContentValues {
+    int32 kind = 0;
+    int64 value8 = 0;
+    uint64 pointerValue = 0;
+    uint8 flags[kPlacedContentFlagCount] = {};
+    int16 int16A = 0;
+    int16 int16B = 0;
+};
+// Writes the values back onto the placed content (first child) of the frame through the host's
+// placed-content attribute command (so undo takes them back): the kind, the one int16 the kind
+// chooses (into the first of the two), the 8-byte value, the pointer value and the five flags; the
+// second int16 stays as the content had it. Nothing happens for a frame without a child; the
+// command's status otherwise (the host refuses a child that is no placed content).
+[[nodiscard]] ErrorCode SetPlacedContentAttributes(const UIDRef& frame, const PlacedContentValues& values);
+
+// Sets the item's bounds to `boundsInSpread`, a rectangle in spread coordinates, carried into the
+// item through its inner-to-spread matrix, through the host's resize command. The command's
+// status; kFailure for an item outside a spread or whose matrix cannot be inverted.
+[[nodiscard]] ErrorCode SetItemBoundsInSpread(const UIDRef& item, const PMRect& boundsInSpread);
+
 // The placed-picture mark of a frame: the index of its entry in the run's placed-picture table
 // and its flag (SetPlacedPictureIndex, PlacedPictures.h). True, with the outputs (each may be
 // null) set, when the frame carries a mark of the right size; false, outputs untouched, when not.

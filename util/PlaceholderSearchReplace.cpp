@@ -12,8 +12,14 @@ namespace {
 constexpr int32 kKeyLimit = kLinkKeySize - 1;    // 64
 constexpr int32 kNameLimit = kLinkNameSize - 1;  // 31
 constexpr int32 kTextLimit = 255;
+// Auxiliary-key blocks of 0 and 1 bytes hold no key.
+constexpr int32 kAuxiliaryKeysMinSize = 2;
 
-std::string Text(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+// A length-prefixed text of a field that holds at most `limit` characters, read within the field
+// whatever its length byte says.
+std::string Text(const unsigned char* p, int32 limit = 255) {
+    return std::string(reinterpret_cast<const char*>(p + 1), static_cast<std::size_t>(std::min<int32>(p[0], limit)));
+}
 
 void Store(unsigned char* p, const std::string& text, int32 limit) {
     const auto length = static_cast<int32>(std::min<std::size_t>(text.size(), static_cast<std::size_t>(limit)));
@@ -65,20 +71,29 @@ void ApplyNameRule(const NameRule& rule, unsigned char* name) {
     if (MainPrefs.Get(rule.enabled) == 0) return;
     const std::string find = FieldText(rule.find);
     const std::string replacement = FieldText(rule.replacement);
-    if (find == replacement || !Matches(find, Text(name), false)) return;
+    if (find == replacement || !Matches(find, Text(name, kNameLimit), false)) return;
     Store(name, replacement, kNameLimit);
 }
 
-// The packed strings of an auxiliary-key handle.
-std::vector<std::string> KeysOf(MemoryHandle handle) {
-    std::vector<std::string> keys;
+// A length-prefixed string inside a block of packed strings: where it starts and its text.
+struct PackedString {
+    int32 at;
+    std::string text;
+};
+
+// The packed strings of an auxiliary-key handle, walked within the block's size: a string whose
+// length byte reaches past the end ends the walk (it and what follows are no keys). A block of
+// fewer than two bytes holds no key.
+std::vector<PackedString> KeysOf(MemoryHandle handle) {
+    std::vector<PackedString> keys;
     const int32 size = GetMemoryHandleSize(handle);
+    if (size < kAuxiliaryKeysMinSize) return keys;
     const auto* bytes = static_cast<const unsigned char*>(*handle);
     int32 at = 0;
     while (at < size) {
         const int32 length = bytes[at];
-        if (at + 1 + length > size) break;  // a string past the block's end is no key
-        keys.emplace_back(reinterpret_cast<const char*>(bytes + at + 1), static_cast<std::size_t>(length));
+        if (length >= size - at) break;
+        keys.push_back({at, std::string(reinterpret_cast<const char*>(bytes + at + 1), static_cast<std::size_t>(length))});
         at += 1 + length;
     }
     return keys;
@@ -115,16 +130,18 @@ void EditPString(int16 operation, const unsigned char* replacement, unsigned cha
 }
 
 int32 ReplacePStrInList(MemoryHandle* handle, int32 index, const unsigned char* text) {
-    if (!handle || !*handle || !text) return -1;
-    const std::vector<std::string> keys = KeysOf(*handle);
-    if (index < 0) return -1;
+    if (!handle || !*handle || !text || index < 0) return -1;
+    const std::vector<PackedString> keys = KeysOf(*handle);
     if (index >= static_cast<int32>(keys.size())) return static_cast<int32>(keys.size());
-    std::string packed;
-    for (int32 i = 0; i < static_cast<int32>(keys.size()); ++i) {
-        const std::string& key = i == index ? Text(text) : keys[static_cast<std::size_t>(i)];
-        packed += static_cast<char>(key.size());
-        packed += key;
-    }
+    // The bytes before and after the string are kept as they are, a damaged tail included: the
+    // block loses nothing but the one string.
+    const int32 size = GetMemoryHandleSize(*handle);
+    const auto* bytes = static_cast<const unsigned char*>(**handle);
+    const PackedString& old = keys[static_cast<std::size_t>(index)];
+    const int32 after = old.at + 1 + static_cast<int32>(old.text.size());
+    std::string packed(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(old.at));
+    packed.append(reinterpret_cast<const char*>(text), static_cast<std::size_t>(text[0]) + 1);
+    packed.append(reinterpret_cast<const char*>(bytes + after), static_cast<std::size_t>(size - after));
     MemoryHandle replaced = AllocateMemoryHandle(static_cast<int32>(packed.size()));
     if (!replaced) return -1;
     std::memcpy(*replaced, packed.data(), packed.size());
@@ -134,17 +151,18 @@ int32 ReplacePStrInList(MemoryHandle* handle, int32 index, const unsigned char* 
 }
 
 int16 ApplyPlaceholderSearchReplace(dbLinkRec* link) {
-    if (!link) return 0;
+    if (!link) return kPlaceholderNoLink;
     const bool withCase = MainPrefs.Get(kPrefSearchReplaceCaseFlag) != 0;
     std::string find;
 
     const KeyRule keyRule{kPrefSearchKeyRuleEnabled, kPrefSearchKeyRuleFind, kPrefSearchKeyRuleOperation,
                           kPrefSearchKeyRuleReplacement};
-    if (KeyRuleActive(keyRule, withCase, find) && Matches(find, Text(link->searchKey), withCase)) {
+    const std::string key = Text(link->searchKey, kKeyLimit);
+    if (KeyRuleActive(keyRule, withCase, find) && Matches(find, key, withCase)) {
         unsigned char edited[256] = {};
         unsigned char replacement[256] = {};
         MainPrefs.GetText(keyRule.replacement, replacement);
-        Store(edited, Text(link->searchKey).substr(0, kKeyLimit), kKeyLimit);
+        Store(edited, key, kKeyLimit);
         EditPString(MainPrefs.Get(keyRule.operation), replacement, edited, kKeyLimit);
         std::memcpy(link->searchKey, edited, static_cast<std::size_t>(edited[0]) + 1);
     }
@@ -152,13 +170,14 @@ int16 ApplyPlaceholderSearchReplace(dbLinkRec* link) {
     const KeyRule auxiliaryRule{kPrefAuxiliaryKeyRuleEnabled, kPrefAuxiliaryKeyRuleFind,
                                 kPrefAuxiliaryKeyRuleOperation, kPrefAuxiliaryKeyRuleReplacement};
     if (link->auxiliaryKeys && KeyRuleActive(auxiliaryRule, withCase, find)) {
-        const std::vector<std::string> keys = KeysOf(link->auxiliaryKeys);
+        const std::vector<PackedString> keys = KeysOf(link->auxiliaryKeys);
         for (int32 i = 0; i < static_cast<int32>(keys.size()); ++i) {
-            if (!Matches(find, keys[static_cast<std::size_t>(i)], withCase)) continue;
+            const std::string& key = keys[static_cast<std::size_t>(i)].text;
+            if (!Matches(find, key, withCase)) continue;
             unsigned char edited[256] = {};
             unsigned char replacement[256] = {};
             MainPrefs.GetText(auxiliaryRule.replacement, replacement);
-            Store(edited, keys[static_cast<std::size_t>(i)], kTextLimit);
+            Store(edited, key, kTextLimit);
             EditPString(MainPrefs.Get(auxiliaryRule.operation), replacement, edited);
             if (ReplacePStrInList(&link->auxiliaryKeys, i, edited) != i) break;
         }

@@ -26,15 +26,19 @@ enum PlaceholderEdit : int16 {
 // the find text is "*" (as the whole find text) or equals the field; the key rules compare with
 // regard to case when the case flag is set, the name rules always without. The name rules replace
 // the name; the key rules apply their edit operation. Every result is cut to its field (a search
-// key to 64 characters, a name to 31, an auxiliary key to 255). Answers 0; a link without a record
-// is left alone.
+// key to 64 characters, a name to 31, an auxiliary key to 255); a field is read within its size
+// whatever its length byte says. The auxiliary keys are walked within their block's size: a key
+// whose length reaches past the end ends the walk, and the bytes from there on are kept as they
+// are. Answers 0; kPlaceholderNoLink without a record.
 [[nodiscard]] int16 ApplyPlaceholderSearchReplace(dbLinkRec* link);
+constexpr int16 kPlaceholderNoLink = -1;
 // Applies one edit operation to the length-prefixed `target` (256 bytes), cut to `limit`
 // characters (at most 255).
 void EditPString(int16 operation, const unsigned char* replacement, unsigned char* target, int32 limit = 255);
 // Replaces the index-th (0-based) length-prefixed string of the packed strings in `*handle` by
-// `text`: a new handle holds the strings before it, the text and the strings after it, and
-// replaces the caller's (the old one is freed). Answers the index reached: `index` when the string
+// `text`: a new handle holds the bytes before it, the text and the bytes after it (a damaged tail
+// kept as it was), and replaces the caller's (the old one is freed). The strings are walked as
+// ApplyPlaceholderSearchReplace walks them. Answers the index reached: `index` when the string
 // was there (replaced), less when the block ended first (nothing changed); -1 for a missing handle
 // or text. When the new handle cannot be had the list stays as it was and -1 is the answer.
 int32 ReplacePStrInList(MemoryHandle* handle, int32 index, const unsigned char* text);

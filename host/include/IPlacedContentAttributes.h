@@ -1,7 +1,7 @@
 // Attributes the host keeps with placed content (a placed image or PDF page, the child of a
 // graphic frame). The host itself does not read them: import filters and plug-ins keep what they
 // need to place the file again the same way. They are saved with the document and undone with it;
-// set them inside a command or command sequence.
+// set them through kSetPlacedContentAttrCmdBoss (LayoutCmds.h), or inside a command sequence.
 #pragma once
 
 #include "IPMUnknown.h"

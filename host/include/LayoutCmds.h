@@ -80,6 +80,8 @@
 //                          empty mask or one with unknown bits, a tint outside 0..100, a weight
 //                          out of range, a stroke type that is no stroke-type class, a swatch that
 //                          is not the document's, or an item that is no page item
+// kSetPlacedContentAttrCmdBoss items: placed images or PDF pages; placed: the attributes that
+//                          replace theirs whole (IPlacedContentAttributes.h)
 // kSetFrameContentCmdBoss  items: frames without content children; kind: FrameContent
 // kMoveToLayerCmdBoss      items: page items; other: a user document layer. Each item's top-level
 //                          item (an item of a group moves with its group) goes, with its children
@@ -98,6 +100,7 @@
 
 #include "ICommand.h"
 #include "IPageItemData.h"
+#include "IPlacedContentAttributes.h"
 #include "LayoutIDs.h"
 #include "PMGeometry.h"
 #include "PMString.h"
@@ -127,6 +130,7 @@ struct LayoutCmdParams {
     GraphicAttributes attributes;
     bool includePrefix = true;  // kSetSectionCmdBoss: page names carry the prefix
     PMString assetName;         // kPlaceGraphicCmdBoss, kRelinkCmdBoss: the URL-named asset the file stands in for
+    PlacedContentAttributes placed;  // kSetPlacedContentAttrCmdBoss
 };
 
 class ILayoutCmdData : public IPMUnknown {

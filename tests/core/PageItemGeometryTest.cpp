@@ -200,6 +200,70 @@ TEST_F(PageItemGeometryTest, PlacedContentInfoAndAttributesOfTheFirstChild) {
     EXPECT_EQ(out, set);
 }
 
+// Writing the attributes back: the kind chooses the one int16 written (B for kind 3, A for kind 2,
+// -1 otherwise), the second int16 stays; one undo step takes it back. A frame without a child is
+// left alone.
+TEST_F(PageItemGeometryTest, PlacedContentAttributesAreWrittenBackByKind) {
+    const UIDRef empty = Frame(0, PMRect(10, 10, 110, 110));
+    const UIDRef frame = Frame(0, PMRect(200, 10, 300, 110));
+    ASSERT_TRUE(LayoutUtils::PlaceGraphic(frame, PMString(Placeable("one.jpg"))).IsValid());
+    PlacedContentAttributes before;
+    before.shorts[1] = 77;
+    ASSERT_EQ(InSequence([&] { Query<IPlacedContentAttributes>(FirstChild(frame))->SetAttributes(before); }), kSuccess);
+
+    PlacedContentValues values;
+    values.value8 = 0x1122334455LL;
+    values.pointerValue = 0xABCDEF;
+    values.flags[1] = 1;
+    values.flags[4] = 9;
+    values.int16A = 5;
+    values.int16B = 7;
+    const std::vector<PMString> undoBefore = UndoManager::UndoNames(fDB);
+    EXPECT_EQ(SetPlacedContentAttributes(empty, values), kSuccess);
+    EXPECT_TRUE(ChildrenOf(empty).empty());
+    EXPECT_EQ(UndoManager::UndoNames(fDB), undoBefore) << "nothing done for a frame without a child";
+
+    const struct {
+        int32 kind;
+        int16 written;
+    } cases[] = {{3, 7}, {2, 5}, {1, -1}, {0, -1}, {4, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        values.kind = c.kind;
+        ASSERT_EQ(SetPlacedContentAttributes(frame, values), kSuccess);
+        PlacedContentAttributes out;
+        EXPECT_EQ(GetPlacedContentAttributes(frame, &out), c.kind);
+        EXPECT_EQ(out.shorts[0], c.written);
+        EXPECT_EQ(out.shorts[1], 77);
+        EXPECT_EQ(out.longValue, values.value8);
+        EXPECT_EQ(out.pointerValue, values.pointerValue);
+        EXPECT_EQ(std::vector<int>(out.flags, out.flags + kPlacedContentFlagCount), (std::vector<int>{0, 1, 0, 0, 9}));
+    }
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    PlacedContentAttributes out;
+    EXPECT_EQ(GetPlacedContentAttributes(frame, &out), 0);
+    EXPECT_EQ(out.shorts[0], -1) << "undo takes back one write";
+}
+
+// Bounds given in spread coordinates land there, for a top-level frame and for the placed content
+// inside a moved frame; undo takes them back.
+TEST_F(PageItemGeometryTest, ItemBoundsAreSetInSpreadCoordinates) {
+    const UIDRef frame = Frame(0, PMRect(200, 10, 300, 110));
+    ASSERT_TRUE(LayoutUtils::PlaceGraphic(frame, PMString(Placeable("one.jpg"))).IsValid());
+    ASSERT_EQ(LayoutUtils::MoveItems(List({frame}), PMPoint(15, 25)), kSuccess);
+    const UIDRef content = FirstChild(frame);
+    const PMRect wanted(220, 40, 270, 90);
+    const PMRect before = LayoutUtils::GetItemBoundsInSpread(content);
+    ASSERT_EQ(SetItemBoundsInSpread(content, wanted), kSuccess);
+    EXPECT_EQ(LayoutUtils::GetItemBoundsInSpread(content), wanted);
+    ASSERT_EQ(SetItemBoundsInSpread(frame, PMRect(10, 10, 60, 30)), kSuccess);
+    EXPECT_EQ(LayoutUtils::GetItemBoundsInSpread(frame), PMRect(10, 10, 60, 30));
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_EQ(LayoutUtils::GetItemBoundsInSpread(content), before);
+    EXPECT_NE(SetItemBoundsInSpread(UIDRef(fDB, kInvalidUID), wanted), kSuccess);
+}
+
 TEST_F(PageItemGeometryTest, PlacedPictureMarkIsMergeModeDataOfExactlyEightBytes) {
     const UIDRef frame = Frame(0, PMRect(10, 10, 110, 110));
     int32 index = 77;

@@ -3,6 +3,8 @@
 // comparing item positions in 16.16 fixed point and showing an item's spread in the layout view.
 #include "model/DataTagAttrTestSupport.h"
 
+#include "../../model/DataTagAttrIDs.h"
+#include "EngineState.h"
 #include "ICommand.h"
 #include "ILayoutView.h"
 #include "ITextStrands.h"
@@ -115,6 +117,31 @@ TEST_F(TagCommandsTest, PositionsCompareInFixedPointRoundedHalfUp) {
         SCOPED_TRACE(testing::Message() << k.direction << " " << k.axis << " " << k.expected);
         EXPECT_EQ(ComparePageItemPositions(k.first, k.second, k.direction, k.axis), k.expected);
     }
+}
+
+// Clearing a frame's data tags takes only the current mode's tags off, from the first character
+// over every one but the story's last.
+TEST_F(TagCommandsTest, ClearingAFramesDataTagsTakesTheCurrentModesOffAllButTheLastCharacter) {
+    const UIDRef story = NewStory("Price Size");
+    const UIDRef frame = NewFrame();
+    ASSERT_TRUE(TextUtils::CreateTextFrame(frame, story).IsValid());
+    const int32 last = Model(story)->TotalLength() - 1;
+    auto merge = NewTag(kTGPXDataTagTextAttrBoss, "Price", 1);
+    auto catalog = NewTag(kTGDataTagTextAttrBoss, "Size", 2);
+    ASSERT_EQ(ApplyTextAttribute(Model(story), 0, last + 1, merge), kSuccess);  // the last character too
+    ASSERT_EQ(ApplyTextAttribute(Model(story), 6, 4, catalog), kSuccess);
+
+    const int16 mode = gEngineState.ProductMode;
+    gEngineState.ProductMode = kProductModeMerge;
+    EXPECT_EQ(ClearFrameTextDataTags(frame), kSuccess);
+    for (int32 i = 0; i < last; ++i) EXPECT_FALSE(TagAt(story, i, kTGPXDataTagTextAttrBoss)) << i;
+    EXPECT_TRUE(TagAt(story, last, kTGPXDataTagTextAttrBoss)) << "the story's last character is left";
+    EXPECT_TRUE(TagAt(story, 6, kTGDataTagTextAttrBoss)) << "the other mode's tags are left";
+
+    gEngineState.ProductMode = kProductModeCatalog;
+    EXPECT_EQ(ClearFrameTextDataTags(frame), kSuccess);
+    EXPECT_FALSE(TagAt(story, 6, kTGDataTagTextAttrBoss));
+    gEngineState.ProductMode = mode;
 }
 
 TEST_F(TagCommandsTest, TheViewIsToldToShowTheItemsSpread) {

@@ -44,6 +44,16 @@ protected:
         MainPrefs.Set(kPrefSearchKeyRuleOperation, operation);
         MainPrefs.SetText(kPrefSearchKeyRuleReplacement, replacement);
     }
+    // The auxiliary-key block as bytes.
+    std::string AuxiliaryBytes() const {
+        return std::string(static_cast<const char*>(*fLink.auxiliaryKeys),
+                           static_cast<std::size_t>(GetMemoryHandleSize(fLink.auxiliaryKeys)));
+    }
+    void SetAuxiliaryBytes(const std::string& bytes) {
+        fLink.auxiliaryKeys = AllocateMemoryHandle(static_cast<int32>(bytes.size()));
+        ASSERT_NE(fLink.auxiliaryKeys, nullptr);
+        std::memcpy(*fLink.auxiliaryKeys, bytes.data(), bytes.size());
+    }
     std::vector<std::string> AuxiliaryKeys() const {
         std::vector<std::string> keys;
         const int32 size = GetMemoryHandleSize(fLink.auxiliaryKeys);
@@ -132,6 +142,52 @@ TEST_F(PlaceholderSearchReplaceTest, AuxiliaryKeysAndNamesFollowTheirRules) {
     EXPECT_EQ(Str(fLink.extractionRecord), "Cost");
     EXPECT_EQ(Str(fLink.styleRecord), "Plain");
     EXPECT_EQ(Str(fLink.searchCriteria), "ByKey");
+}
+
+// The auxiliary keys are walked within their block: a length past its end ends the walk, and
+// what lies from there on stays byte for byte; a block of one byte holds no key.
+TEST_F(PlaceholderSearchReplaceTest, TheAuxiliaryKeyWalkStaysInsideItsBlock) {
+    const struct {
+        const char* name;
+        std::string block;
+        const char* find;
+        int16 operation;
+        std::string expected;
+    } cases[] = {
+        {"a damaged tail is kept", std::string("\1a\1b\x09xy", 7), "a", kEditReplace, std::string("\1z\1b\x09xy", 7)},
+        {"a length one byte past the end", std::string("\1a\x02" "b", 4), "*", kEditReplace, std::string("\1z\x02" "b", 4)},
+        {"the first length past the end", std::string("\x05" "abcd", 5), "*", kEditReplace, std::string("\x05" "abcd", 5)},
+        {"a key that ends the block exactly", std::string("\1a\2bc", 5), "*", kEditReplace, std::string("\1z\1z", 4)},
+        {"one byte: no key", std::string("\0", 1), "*", kEditPrefix, std::string("\0", 1)},
+    };
+    MainPrefs.Set(kPrefAuxiliaryKeyRuleEnabled, uint8(1));
+    MainPrefs.SetText(kPrefAuxiliaryKeyRuleReplacement, "z");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetAuxiliaryBytes(c.block);
+        MainPrefs.SetText(kPrefAuxiliaryKeyRuleFind, c.find);
+        MainPrefs.Set(kPrefAuxiliaryKeyRuleOperation, c.operation);
+        EXPECT_EQ(ApplyPlaceholderSearchReplace(&fLink), 0);
+        EXPECT_EQ(AuxiliaryBytes(), c.expected);
+        FreeMemoryHandle(fLink.auxiliaryKeys);
+        fLink.auxiliaryKeys = nullptr;
+    }
+}
+
+// A name is read within its 31-character field whatever its length byte says; a call without a
+// link record answers -1.
+TEST_F(PlaceholderSearchReplaceTest, ANameIsReadWithinItsField) {
+    const std::string name(31, 'n');
+    SetText(fLink.extractionRecord, name);
+    fLink.extractionRecord[0] = 40;  // nine bytes past the field, into the style record's
+    SetText(fLink.styleRecord, "Bold");
+    MainPrefs.Set(kPrefExtractionRecordRuleEnabled, uint8(1));
+    MainPrefs.SetText(kPrefExtractionRecordRuleFind, name.c_str());
+    MainPrefs.SetText(kPrefExtractionRecordRuleReplacement, "Cost");
+    EXPECT_EQ(ApplyPlaceholderSearchReplace(&fLink), 0);
+    EXPECT_EQ(Str(fLink.extractionRecord), "Cost");
+    EXPECT_EQ(Str(fLink.styleRecord), "Bold");
+    EXPECT_EQ(ApplyPlaceholderSearchReplace(nullptr), kPlaceholderNoLink);
 }
 
 // ReplacePStrInList: the index reached, and nothing changed past the end or without a handle.

@@ -10,6 +10,7 @@
 #include "IMasterSpreadList.h"
 #include "IPageItemData.h"
 #include "IPageList.h"
+#include "IPlacedContentAttributes.h"
 #include "ISectionList.h"
 #include "ISpreadList.h"
 #include "LayoutCmds.h"
@@ -1013,6 +1014,20 @@ protected:
     PMString CreateName() const override { return PMString("Set Master Item Flag"); }
 };
 
+// The placed-content attributes of placed images and PDF pages, replaced whole.
+class SetPlacedContentAttrCmd : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+
+protected:
+    void DoLayout() override {
+        IDataBase* db = DB();
+        if (!ItemsAre([&](UID uid) { return Get<IPlacedContentAttributes>(db, uid) != nullptr; })) return Fail();
+        for (UID uid : fItemList) Get<IPlacedContentAttributes>(db, uid)->SetAttributes(Params().placed);
+    }
+    PMString CreateName() const override { return PMString("Set Placed Content Attributes"); }
+};
+
 class SetGraphicAttrCmd : public LayoutCommand {
 public:
     using LayoutCommand::LayoutCommand;
@@ -1310,6 +1325,7 @@ void RegisterLayoutCommands(Registry& reg) {
     RegisterCommand<RemoveLocalOverridesCmd>(reg, kRemoveLocalOverridesCmdBoss, 30);
     RegisterCommand<SetItemLabelCmd>(reg, kSetItemLabelCmdBoss, 31);
     RegisterCommand<SetMasterItemFlagCmd>(reg, kSetMasterItemFlagCmdBoss, 32);
+    RegisterCommand<SetPlacedContentAttrCmd>(reg, kSetPlacedContentAttrCmdBoss, 40);
     // The link commands take implementation numbers well past the others, so that commands added
     // beside them meanwhile do not collide.
     RegisterCommand<RelinkCmd>(reg, kRelinkCmdBoss, 48);

@@ -5,6 +5,7 @@
 #include "IGeometry.h"
 #include "IItemTransform.h"
 #include "IPlacedContentAttributes.h"
+#include "LayoutCmds.h"
 #include "ISession.h"
 
 #include <cstdint>
@@ -126,6 +127,33 @@ TEST_F(ItemTransformTest, PlacedContentAttributesAreSavedCopiedAndUndone) {
     EXPECT_EQ(reread->GetAttributes(), set);
     ASSERT_EQ(UndoManager::Redo(fDB), kSuccess);
     EXPECT_EQ(reread->GetAttributes(), changed);
+}
+
+// The attribute command replaces the attributes of every placed item it is given, in one undo
+// step; an item that is no placed content refuses the whole command.
+TEST_F(ItemTransformTest, TheAttributeCommandSetsPlacedItemsOnly) {
+    const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(10, 10, 110, 60), FrameContent::kGraphic);
+    const UIDRef image = LayoutUtils::PlaceGraphic(frame, PMString(Placeable("a.jpg")));
+    ASSERT_TRUE(image.IsValid());
+    PlacedContentAttributes set;
+    set.firstValue = 3;
+    set.shorts[1] = 9;
+    auto run = [&](const UIDList& items) {
+        InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(kSetPlacedContentAttrCmdBoss));
+        InterfacePtr<ILayoutCmdData> data(cmd, UseDefaultIID());
+        EXPECT_TRUE(cmd && data);
+        if (!cmd || !data) return kFailure;
+        cmd->SetItemList(items);
+        data->Params().placed = set;
+        return CmdUtils::ProcessCommand(cmd);
+    };
+    EXPECT_NE(run(List({image, frame})), kSuccess);
+    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+    EXPECT_EQ(Query<IPlacedContentAttributes>(image)->GetAttributes(), PlacedContentAttributes());
+    ASSERT_EQ(run(List({image})), kSuccess);
+    EXPECT_EQ(Query<IPlacedContentAttributes>(image)->GetAttributes(), set);
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_EQ(Query<IPlacedContentAttributes>(image)->GetAttributes(), PlacedContentAttributes());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Stand-ins of the modules outside the system that the data-merge plug-in talks to: a test-only
 // plug-in (loaded from "<test plug-ins>/outside") that puts one module on each route of the
 // barcode, 2D-barcode, group-picture, copy-fit, scripting-support, text-conversion, styles-enabler,
-// ODBC, HTTP, frame-tagging and one output-format ("AQMf") modules. Each records what it gets and answers as the test asks (1105: the keyword
+// ODBC, HTTP, frame-tagging, index ("AQMq") and one output-format ("AQMf") modules. Each records what it gets and answers as the test asks (1105: the keyword
 // "K-" and the format name; the 2D-barcode module answers 1338 with "2D " and the item's UID, and
 // 1330 asked without text with whether the test marked the item as one of its barcode frames;
 // asked with text for a marked item, it makes an image whose file, a std::string in the seventh
@@ -20,6 +20,12 @@
 // 164 to 167> selected <n>", followed by " files <path> <path> string <text> values <n> <n> <n>"
 // when the job carries parameters, and sets the byte whose address a poll (307) hands in its first slot.
 // The HTTP data module answers an execute request (860) with the error the test set, if any.
+// The index module ("AQMq") and the frame-tagging module ("ZazG") answer -1018 for an opcode their
+// plug-ins do not serve (1370 to 1376, 1350 to 1354) unless the test set an answer for it. The
+// index module answers 1371 with its state flags (a front document is open, 1, its two panels'
+// visibility, 1) through the slots given; 1374 shows or hides its first panel; 1372, 1373, 1375
+// and 1376 are logged as "AQMq command <opcode>". The frame-tagging module logs 1350 as "ZazG
+// edit item <uid>".
 #pragma once
 
 #include "IPMUnknown.h"

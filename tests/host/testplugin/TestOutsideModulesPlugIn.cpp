@@ -3,6 +3,7 @@
 
 #include "../../../admin/IVLMMemoryAlloc.h"
 #include "../../../util/ModuleRequest.h"
+#include "IDocument.h"
 #include "IModuleInterface.h"
 #include "ISession.h"
 #include "PMString.h"
@@ -103,6 +104,9 @@ public:
         auto it = fAnswers.find(opcode);
         return it == fAnswers.end() ? std::pair<int32, int32>{0, 0} : it->second;
     }
+    bool HasAnswer(int32 opcode) const { return fAnswers.count(opcode) != 0; }
+    // The index module's two panels: 1374 shows or hides the first.
+    bool& IndexPanelShown(int panel) { return fIndexPanels[panel]; }
     int32 Formats() const { return fFormats; }
     int32 Delta() const { return fDelta; }
     const std::string& Password() const { return fPassword; }
@@ -128,6 +132,7 @@ private:
     bool fHttpError = false;
     int16 fHttpErrorStatus = 0;
     std::string fHttpErrorText;
+    bool fIndexPanels[2] = {false, false};
 };
 
 // Which records an opcode carries, by size: {args, extra}.
@@ -136,7 +141,8 @@ std::pair<std::size_t, std::size_t> RecordSizes(uint32 code, int32 opcode) {
     if (code == MakeModuleCode("AQMj")) return {kOdbcDialogSize, 0};
     if (code == MakeModuleCode("AQML")) return {kHttpDialogSize, 0};
     if (code == MakeModuleCode("AQMk")) return {opcode == 1102 || opcode == 1103 ? 0 : kExtendedRecordSize, 0};
-    if (code == MakeModuleCode("AQME") || code == MakeModuleCode("AQMp")) return {0, kExtendedRecordSize};
+    if (code == MakeModuleCode("AQME") || code == MakeModuleCode("AQMp") || code == MakeModuleCode("AQMq"))
+        return {0, kExtendedRecordSize};
     if (code == MakeModuleCode("Zaz7")) return {0, 0};
     if (code == MakeModuleCode("AQMf")) return {224, kExtendedRecordSize};  // output job record
     return {kStatusRecordSize, kExtendedRecordSize};  // Zaz6, AQMS
@@ -169,16 +175,27 @@ public:
         void* args = TGPXModuleRequest::GetArgs(block);
         void* extra = TGPXModuleRequest::GetExtra(block);
         const auto sizes = RecordSizes(Code, opcode);
+        // A record the opcode does not carry is only told apart as given or null.
+        const std::string argsWords = sizes.first ? Words(args, sizes.first) : args ? "given" : "null";
+        const std::string extraWords = sizes.second ? Words(extra, sizes.second) : extra ? "given" : "null";
         modules->Log().push_back(CodeText(Code) + " " + std::to_string(opcode) + " preset " +
-                                 std::to_string(TGPXModuleRequest::GetResult(block)) + " args " +
-                                 Words(sizes.first ? args : nullptr, sizes.first) + " extra " +
-                                 Words(sizes.second ? extra : nullptr, sizes.second));
+                                 std::to_string(TGPXModuleRequest::GetResult(block)) + " args " + argsWords +
+                                 " extra " + extraWords);
         const auto answer = modules->Answer(opcode);
+        // The index and frame-tagging modules answer -1018 for an opcode they do not serve, as
+        // their plug-ins do, unless the test set an answer.
+        if (!modules->HasAnswer(opcode) && !Serves(opcode)) return TGPXModuleRequest::SetResult(block, kModuleAbsentResult);
         Serve(*modules, opcode, args, extra, answer.second);
         TGPXModuleRequest::SetResult(block, answer.first);
     }
 
 private:
+    static bool Serves(int32 opcode) {
+        if (Code == MakeModuleCode("AQMq")) return opcode >= 1370 && opcode <= 1376;
+        if (Code == MakeModuleCode("ZazG")) return opcode >= 1350 && opcode <= 1354;
+        return true;
+    }
+
     static void Serve(TestOutsideModules& modules, int32 opcode, void* args, void* extra, int32 status) {
         if (Code == MakeModuleCode("AQMK") && args) {
             SetField<int16>(args, 0, static_cast<int16>(status));
@@ -219,6 +236,8 @@ private:
         // where a dialog record has its texts.
         if (Code == MakeModuleCode("AQMj") && opcode == kOdbcDialogOpcode && args) return Dialog(modules, args);
         if (Code == MakeModuleCode("AQML") && opcode == kHttpDialogOpcode && args) return Dialog(modules, args);
+        if (Code == MakeModuleCode("AQMq")) return IndexRequest(modules, opcode, extra);
+        if (Code == MakeModuleCode("ZazG") && opcode == 1350) return EditDataFrame(modules, extra);
         if (Code == MakeModuleCode("ZazG") && opcode == 1352 && extra) return DataFrameInfo(modules, extra);
         if (Code == MakeModuleCode("ZazG") && opcode == 1353 && extra) return DataFrameValues(modules, extra);
         if (Code == MakeModuleCode("AQMf") && opcode == 306 && args && extra) return OutputJob(modules, args, extra);
@@ -244,6 +263,27 @@ private:
                     std::to_string(Field<int32>(job, 176)) + " " + std::to_string(Field<int32>(job, 192)) + " " +
                     std::to_string(Field<int32>(job, 208));
         modules.Log().push_back(line);
+    }
+
+    // The index module: 1371 writes its state flags through the slots given (a front document, 1,
+    // the two panels' visibility, 1); 1374 shows or hides the first panel; the commands 1372, 1373,
+    // 1375 and 1376 are logged as "AQMq command <opcode>".
+    static void IndexRequest(TestOutsideModules& modules, int32 opcode, void* extra) {
+        if (opcode == 1374) modules.IndexPanelShown(0) = !modules.IndexPanelShown(0);
+        if (opcode == 1372 || opcode == 1373 || opcode == 1375 || opcode == 1376)
+            modules.Log().push_back("AQMq command " + std::to_string(opcode));
+        if (opcode != 1371 || !extra) return;
+        const uint8 flags[5] = {uint8(DocumentManager::GetFrontDocument() ? 1 : 0), 1,
+                                uint8(modules.IndexPanelShown(0) ? 1 : 0), uint8(modules.IndexPanelShown(1) ? 1 : 0), 1};
+        for (int slot = 1; slot <= 5; ++slot)
+            if (auto* flag = SlotValue<uint8*>(extra, slot)) *flag = flags[slot - 1];
+    }
+
+    // Tagging or editing a data frame: the frame's UID is logged ("ZazG edit item <uid>"); the
+    // dialog is the plug-in's own, so nothing else happens here.
+    static void EditDataFrame(TestOutsideModules& modules, const void* extra) {
+        const auto* item = extra ? SlotValue<const UIDRef*>(extra, 1) : nullptr;
+        modules.Log().push_back("ZazG edit item " + (item ? std::to_string(item->GetUID().Get()) : std::string("null")));
     }
 
     // The type of a marked item into the answer int16 (slot 2); other items' answers are left alone.
@@ -394,6 +434,7 @@ constexpr uint32 kAQMj = MakeModuleCode("AQMj");
 constexpr uint32 kAQML = MakeModuleCode("AQML");
 constexpr uint32 kZazG = MakeModuleCode("ZazG");
 constexpr uint32 kAQMf = MakeModuleCode("AQMf");
+constexpr uint32 kAQMq = MakeModuleCode("AQMq");
 
 }  // namespace
 
@@ -410,7 +451,8 @@ DECLARE_GETPLUGIN {
                           Impl<TestOutsideModule<kAQMj>>(ImplementationID{0x7E7208}),
                           Impl<TestOutsideModule<kAQML>>(ImplementationID{0x7E7209}),
                           Impl<TestOutsideModule<kZazG>>(ImplementationID{0x7E720A}),
-                          Impl<TestOutsideModule<kAQMf>>(ImplementationID{0x7E720B})},
+                          Impl<TestOutsideModule<kAQMf>>(ImplementationID{0x7E720B}),
+                          Impl<TestOutsideModule<kAQMq>>(ImplementationID{0x7E720C})},
                          PluginResources{{},
                                          {{kSessionBoss,
                                            {{IID_ITESTOUTSIDEMODULES, kTestOutsideModulesImpl},
@@ -424,7 +466,8 @@ DECLARE_GETPLUGIN {
                                             {InterfaceID{0x126B00}, ImplementationID{0x7E7208}},
                                             {InterfaceID{0x1DB100}, ImplementationID{0x7E7209}},
                                             {InterfaceID{0x182900}, ImplementationID{0x7E720A}},
-                                            {InterfaceID{0x101E06}, ImplementationID{0x7E720B}}}}},
+                                            {InterfaceID{0x101E06}, ImplementationID{0x7E720B}},
+                                            {InterfaceID{0x13C700}, ImplementationID{0x7E720C}}}}},
                                          {}});
     return &plugIn;
 }
