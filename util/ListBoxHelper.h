@@ -40,7 +40,7 @@ public:
     VLMListBoxHelper& operator=(const VLMListBoxHelper&) = delete;
 
     // The list box under the owner's panel, searched 9,999 levels deep (not referenced); null
-    // without owner or list box.
+    // without owner, or when no list box has the ID.
     IControlView* FindListBox() const;
 
     // Adds a row with `text` in the column `textWidget` at `index`; a negative index or one past
