@@ -12,10 +12,12 @@
 #include "DocumentSetup.h"
 #include "EngineState.h"
 #include "FileLayer.h"
+#include "GetNameRequest.h"
 #include "ItemDataBlocks.h"
 #include "MainPrefsBlock.h"
 #include "Messages.h"
 #include "PStrings.h"
+#include "RecordNames.h"
 #include "RulesClient.h"
 
 #include <algorithm>
@@ -29,7 +31,6 @@ constexpr int16 kDocumentUnavailableError = 94;
 constexpr int16 kDocumentDefinitionMissingError = 105;
 constexpr int16 kChosenDocumentHasNoDefinitionError = 346;
 constexpr int16 kDefinitionNotInstalledMessage = 64;
-constexpr int16 kNameExistsQuestionMessage = 21;
 constexpr const char* kMissingDefinitionQuestionKey = "0x1B9E00kTGPXWarningMissingDDF";
 constexpr const char* kImportNameTitleKey = "0x1B9B00kTGPXImportDDFNameTitleKey";
 constexpr const char* kSetupNotStoredKey = "0x1B9B00kTGPXErrorSavingSlugWithDocument";
@@ -301,7 +302,7 @@ int16 ImportDDFFromDocument(const char* file, int16 storeFlag, unsigned char* ou
     const bool useBuiltIn = MainPrefs.Get(kPrefUseBuiltInDefinition) != 0;
     const bool setupNamesOther = PStrCompare(SetupRecordName(), builtIn) != 0;
     if (!useBuiltIn && setupNamesOther &&
-        !RunGetNameDialog(kImportNameTitleKey, work, 1, kRecordNameSize - 1, true)) {
+        RunGetNameDialog(PMString(kImportNameTitleKey), false, 1, static_cast<int16>(kRecordNameSize), work, sizeof work) != kGetNameOK) {
         FreeMemoryHandle(text);
         return kImportFromDocumentFailed;
     }
@@ -389,6 +390,3 @@ bool WarnIfDataPreviewActive(int16 warn) {
 
 bool IsCatalogBatchRun() { return gEngineState.MergeRunning != 0 && MainPrefs.Get(kPrefCatalogBatchRun) != 0; }
 
-bool RunGetNameDialog(const char*, unsigned char* name, int32 minLength, int32 maxLength, bool) {
-    return name && name[0] >= minLength && name[0] <= maxLength;
-}

@@ -79,11 +79,6 @@ const unsigned char* GetActiveDDFName();
 // temporary file of a unique name beside the target and takes its name only once complete.
 [[nodiscard]] int16 SaveRecordDefinitionsToPath(const char* path);
 
-// Staged: the get-name dialog of the record-name questions answers the proposal unchanged, as a
-// user who accepts it would, until that dialog is built. `name` is a 256-byte length-prefixed
-// buffer holding the proposal; true when a name of `minLength` to `maxLength` characters stands.
-bool RunGetNameDialog(const char* titleKey, unsigned char* name, int32 minLength, int32 maxLength, bool testChars);
-
 // True while the catalog runner works through a batch of documents: a run is in progress and the
 // batch preference, which the batch merge dialog sets, is on.
 bool IsCatalogBatchRun();

@@ -21,6 +21,13 @@
 #include <string>
 #include <vector>
 
+// Options of the save chooser, kept in its record. A name given without an extension takes the
+// chosen type's only with kSaveChooserAddExtension; kSaveChooserConfirmReplace asks before an
+// existing file is replaced, which the queued answer stands for (a user who agreed).
+constexpr uint32 kSaveChooserAddExtension = 0x0002;
+constexpr uint32 kSaveChooserConfirmReplace = 0x8000;
+constexpr uint32 kSaveChooserStandardOptions = kSaveChooserAddExtension | kSaveChooserConfirmReplace;
+
 // One entry of a file chooser's type menu: what the user reads and the patterns it lets through,
 // separated by ';' ("Data Files", "*.txt;*.csv").
 struct FileFilter {
@@ -38,7 +45,9 @@ struct ChooserRecord {
     std::string proposedName;  // save choosers only
     bool chosen = false;
     std::string path;         // the path handed back when chosen
+    int32 offeredFilterIndex = -1;  // the filter the chooser showed first (-1 for a folder chooser)
     int32 filterIndex = -1;   // the filter in force when the chooser closed (-1 for a folder chooser)
+    uint32 options = 0;       // save choosers only
     std::string why;          // when cancelled: "cancelled by the user", "no answer queued", or the refusal
 };
 
@@ -54,7 +63,8 @@ public:
     // Shows the save chooser with `proposedName` in its name field. True with the chosen file's
     // full path in `path`.
     HOST_API static bool ChooseFileToSave(const PMString& title, const std::vector<FileFilter>& filters,
-                                          int32& filterIndex, const PMString& proposedName, std::string& path);
+                                          int32& filterIndex, const PMString& proposedName, std::string& path,
+                                          uint32 options = kSaveChooserStandardOptions);
 
     // The next chooser picks `path`; an empty path cancels it. `filterIndex` -1 leaves the
     // chooser's filter as it was offered.

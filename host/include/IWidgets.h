@@ -82,6 +82,10 @@ public:
     // select all). Setting the text puts the insertion point at its end.
     virtual void GetSelection(int32& start, int32& end) const = 0;
     virtual void SetSelection(int32 start, int32 end) = 0;
+    // The most characters (UTF-16 units) a person can type into the box; 0 for no limit. A text
+    // set from code is not cut.
+    virtual int32 GetMaxLength() const = 0;
+    virtual void SetMaxLength(int32 count) = 0;
 };
 
 // The number in a numeric edit box and the range it must lie in.

@@ -104,6 +104,7 @@ bool FileChoosers::ChooseFileToOpen(const PMString& title, const std::vector<Fil
     record.kind = ChooserRecord::Kind::kOpen;
     record.title = ShownText(title);
     record.filters = filters;
+    record.offeredFilterIndex = filterIndex;
     record.filterIndex = filterIndex;
     QueuedChoice answer;
     if (!TakeAnswer(std::move(record), answer)) return false;
@@ -127,13 +128,16 @@ bool FileChoosers::ChooseFileToOpen(const PMString& title, const std::vector<Fil
 }
 
 bool FileChoosers::ChooseFileToSave(const PMString& title, const std::vector<FileFilter>& filters,
-                                    int32& filterIndex, const PMString& proposedName, std::string& path) {
+                                    int32& filterIndex, const PMString& proposedName, std::string& path,
+                                    uint32 options) {
     ChooserRecord record;
     record.kind = ChooserRecord::Kind::kSave;
     record.title = ShownText(title);
     record.filters = filters;
     record.proposedName = ShownText(proposedName);
+    record.offeredFilterIndex = filterIndex;
     record.filterIndex = filterIndex;
+    record.options = options;
     const std::string proposed = record.proposedName;
     QueuedChoice answer;
     if (!TakeAnswer(std::move(record), answer)) return false;
@@ -153,7 +157,7 @@ bool FileChoosers::ChooseFileToSave(const PMString& title, const std::vector<Fil
         const std::string& start = State().lastFolder.empty() ? HostSettings::GetUserDataFolder() : State().lastFolder;
         chosen = fs::path(start) / chosen;
     }
-    if (!chosen.has_extension()) chosen += SingleExtension(filters, index);
+    if ((options & kSaveChooserAddExtension) && !chosen.has_extension()) chosen += SingleExtension(filters, index);
     filterIndex = index;
     return Close(shown, chosen.lexically_normal().string(), index, path);
 }

@@ -122,6 +122,7 @@ void RegisterLayoutClasses();     // spreads, pages, layers, sections, page item
 void RegisterTextClasses();       // stories, text attributes, text frames, tables (text/)
 void RegisterWorkspaceClasses();  // workspaces, styles, swatches, preferences, selection (workspace/)
 void RegisterDialogClasses();     // widgets, dialogs, palettes and their verbs (ui/)
+void RegisterFileChooserClasses();  // the save-file dialog object and its strings (SDKFileHelper.cpp)
 // View resources of a loaded plug-in; at session end every dialog still open is cancelled, every
 // palette released and the resources forgotten.
 void RegisterViewResource(PluginID plugin, const ViewResourceDef& view);

@@ -75,6 +75,7 @@ void RegisterHostClasses() {
     RegisterWorkspaceClasses();
     RegisterMenuAndViewClasses();
     RegisterDialogClasses();
+    RegisterFileChooserClasses();
     RegisterScriptingVerbs();
 }
 

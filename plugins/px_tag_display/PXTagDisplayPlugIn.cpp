@@ -10,6 +10,8 @@
 #include "EngineHooks.h"
 #include "EngineRegistration.h"
 #include "FrameTagData.h"
+#include "GetNameDialog.h"
+#include "GetNameRequest.h"
 #include "IdleTask.h"
 #include "ISession.h"
 #include "ModuleRequestService.h"
@@ -81,6 +83,9 @@ std::vector<ImplementationDef> ImplementationTable() {
         Impl<TGPXPromptDialogController>(kTGPXPromptDialogControllerImpl),
         Impl<TGPXPromptDialogObserver>(kTGPXPromptDialogObserverImpl),
         Impl<TGPXPromptFields>(kTGPXPromptFieldsImpl),
+        Impl<TGPXGetNameDialogController>(kTGPXGetNameDialogControllerImpl),
+        Impl<TGPXGetNameDialogObserver>(kTGPXGetNameDialogObserverImpl),
+        Impl<TGPXGetNameRequest>(kTGPXGetNameRequestImpl),
         Impl<TGPXActionFrameEditAttrDialogController>(kTGPXActionFrameEditAttrDialogControllerImpl),
         Impl<TGPXActionFrameEditAttrDialogObserver>(kTGPXActionFrameEditAttrDialogObserverImpl),
         Impl<TGPXVarTableEditAttrDialogController>(kTGPXVarTableEditAttrDialogControllerImpl),
@@ -124,6 +129,11 @@ std::vector<BossClassDef> BossTable() {
         {kTGPXPromptDialogBoss,
          kDialogBoss,
          {{IID_IDIALOGCONTROLLER, kTGPXPromptDialogControllerImpl}, {IID_IWIDGETOBSERVER, kTGPXPromptDialogObserverImpl}},
+         {}},
+        // The get-name dialog (dialog 253).
+        {kTGPXGetNameDialogBoss,
+         kDialogBoss,
+         {{IID_IDIALOGCONTROLLER, kTGPXGetNameDialogControllerImpl}, {IID_IWIDGETOBSERVER, kTGPXGetNameDialogObserverImpl}},
          {}},
         // The record editors of action frames (dialog 317) and variable tables (dialog 316).
         {kTGPXActionFrameEditAttrDialogBoss,
@@ -187,6 +197,8 @@ std::vector<AddInDef> AddInTable() {
         {kSessionBoss, {{IID_ITGPXIDLETASK, kTGPXIdleTaskImpl}}},
         // The prompt's fields, one set for the session.
         {kSessionBoss, {{IID_ITGPXPROMPTFIELDS, kTGPXPromptFieldsImpl}}},
+        // The get-name request, one for the session.
+        {kSessionBoss, {{IID_ITGPXGETNAMEREQUEST, kTGPXGetNameRequestImpl}}},
         // The records the two record editors edit, and whether each was cancelled.
         {kSessionBoss, {{IID_ITGPXATTREDITDIALOGS, kTGPXAttrEditDialogsImpl}}},
         // The module request service: "ZazM" reaches the merge-mode face, "ZazL" the catalog-mode one.

@@ -573,6 +573,8 @@ std::vector<StringEntry> NamedStrings() {
          "This document uses the record definition \"^0\", which is not installed. Install the copy the "
          "document carries?"},
         {"0x1B9B00kTGPXImportDDFNameTitleKey", "Name of the imported record definition"},
+        {"0x1B9B00kTGPXGetUserRecordNameTitleKey", "Name of the new record"},
+        {"0x1B9B00kTGPXGetNameUnavailableKey", "The dialog that asks for a name could not be shown; nothing was named."},
         {"0x1B9B00kTGPXWarningCantChangeDDFDuringDataPreview",
          "The record definition cannot be changed while the data preview is open."},
         {"0x1B9B00kTGPXConfirmDocumentDefinitionStatements",

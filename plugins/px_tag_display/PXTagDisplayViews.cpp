@@ -1,5 +1,6 @@
 // The data-merge plug-in's dialogs and palettes, as the host builds them.
 #include "AttrEditDialogs.h"
+#include "GetNameDialog.h"
 #include "MergeDialogs.h"
 #include "PlugInEntry.h"
 #include "PromptDialog.h"
@@ -54,7 +55,7 @@ ViewResourceDef AttrEditDialog(AttrEditKind kind, std::vector<std::string> crite
 }  // namespace
 
 std::vector<ViewResourceDef> ViewTable() {
-    return {PromptDialog(), EmptyMergeDialog(kMergeDialogRsrcID), EmptyMergeDialog(kBatchMergeDialogRsrcID),
+    return {PromptDialog(), GetNameDialogView(), EmptyMergeDialog(kMergeDialogRsrcID), EmptyMergeDialog(kBatchMergeDialogRsrcID),
             EmptyMergeDialog(kVarLinkReportDialogRsrcID), EmptyMergeDialog(kChartDialogRsrcID),
             EmptyMergeDialog(kChartPageListDialogRsrcID), EmptyMergeDialog(kConsecutiveNumberingDialogRsrcID),
             EmptyMergeDialog(kLabelSortDialogRsrcID), EmptyMergeDialog(kRecordDuplicationDialogRsrcID),

@@ -11,10 +11,13 @@
 #include "DataSource.h"
 #include "DefinitionSet.h"
 #include "DocumentDefinitions.h"
+#include "DialogHelpers.h"
 #include "DocumentSetup.h"
 #include "EngineState.h"
 #include "EngineStateReset.h"
 #include "FileChoosers.h"
+#include "GetNameDialog.h"
+#include "GetNameRequest.h"
 #include "HostFixture.h"
 #include "IDocument.h"
 #include "IndexScan.h"
@@ -817,6 +820,8 @@ TEST_F(DocumentSetupTest, ImportFromADocumentFileLeavesAnOpenDocumentOpenAndClos
     SelectCurrentDefinition(P("Shop"));
     IDocument* front = NewBareDocument();
     unsigned char name[kRecordNameSize] = {};
+    const DialogAnswer keepProposal{{}, true};  // the name dialog proposes the stored name
+    DialogManager::QueueAnswer(kTGPXDialogPluginID, kGetNameDialogRsrcID, keepProposal);
     ASSERT_EQ(ImportDDFFromDocument(file.c_str(), 0, name), 0);
     EXPECT_EQ(Str(name), "Carried");
     EXPECT_EQ(DocumentManager::FindDocumentByFile(file), nullptr) << "the document it opened is closed again";
@@ -827,12 +832,26 @@ TEST_F(DocumentSetupTest, ImportFromADocumentFileLeavesAnOpenDocumentOpenAndClos
 
     IDocument* open = DocumentManager::OpenDocument(file);
     ASSERT_NE(open, nullptr);
+    DialogManager::QueueAnswer(kTGPXDialogPluginID, kGetNameDialogRsrcID, keepProposal);
     AlertLog::QueueAnswer(1);  // "Carried" exists now: replace it
     ASSERT_EQ(ImportDDFFromDocument(file.c_str(), 0, name), 0);
     EXPECT_EQ(DocumentManager::FindDocumentByFile(file), open);
     EXPECT_EQ(DocumentManager::GetDocumentList()->GetDocCount(), 2);
     EXPECT_EQ(AlertTexts(), (std::vector<std::string>{"A Database Definition named \"Carried\" already exists. Use this "
                                                       "name anyway?"}));
+
+    // The name asked for: Cancel imports nothing; a name typed is the one installed.
+    AlertLog::Clear();
+    DialogManager::QueueAnswer(kTGPXDialogPluginID, kGetNameDialogRsrcID, DialogAnswer{{}, false});
+    EXPECT_EQ(ImportDDFFromDocument(file.c_str(), 0, name), 1);
+    EXPECT_EQ(Find("Copy"), nullptr);
+    DialogManager::QueueAnswer(kTGPXDialogPluginID, kGetNameDialogRsrcID,
+                               DialogAnswer{{{kGetNameEditWidgetID, "Copy"}}, true});
+    ASSERT_EQ(ImportDDFFromDocument(file.c_str(), 0, name), 0);
+    EXPECT_EQ(Str(name), "Copy");
+    EXPECT_EQ(CurrentName(), "Copy");
+    EXPECT_NE(Find("Copy"), nullptr);
+    EXPECT_TRUE(AlertTexts().empty());
 
     // A document without a definition, and a file that is no document.
     AlertLog::Clear();

@@ -146,11 +146,14 @@ public:
         fStart = std::clamp(start, 0, fText.CharCount());
         fEnd = std::clamp(end, fStart, fText.CharCount());
     }
+    int32 GetMaxLength() const override { return fMaxLength; }
+    void SetMaxLength(int32 count) override { fMaxLength = std::max(count, 0); }
 
 private:
     PMString fText;
     int32 fStart = 0;
     int32 fEnd = 0;
+    int32 fMaxLength = 0;
 };
 
 std::string FormatNumber(double value) {
@@ -870,6 +873,10 @@ bool WidgetUtils::SetFromText(IControlView* widget, const std::string& value, st
         case WidgetKind::kNumericEditBox: {
             InterfacePtr<ITextControlData> text(widget, UseDefaultIID());
             PMString typed(ConvertUTF8ToUTF16(value));
+            if (text->GetMaxLength() > 0 && typed.CharCount() > text->GetMaxLength()) {
+                why = "the edit box takes at most " + std::to_string(text->GetMaxLength()) + " characters";
+                return false;
+            }
             text->SetString(typed, true);
             if (IDialog* dialog = DialogOfWidget(widget)) dialog->SetFocus(widget->GetWidgetID());
             return true;

@@ -224,3 +224,25 @@ TEST_F(WidgetTest, BoxesClustersPanelSetsDropDownsAndBarsTellEachChangeOnce) {
 }
 
 }  // namespace
+
+// An edit box's limit holds what a person types, at its exact edge; text set from code is not cut.
+TEST_F(WidgetTest, AnEditBoxTakesTypedTextUpToItsLimit) {
+    InterfacePtr<IDialog> dialog(
+        DialogManager::CreateNewDialog(kTestPluginID, kTestExampleDialogRsrc, DialogModality::kModeless));
+    dialog->Open();
+    DialogDriver person(dialog);
+    InterfacePtr<ITextControlData> box(person.FindWidget(kTestNameEdit), UseDefaultIID());
+    EXPECT_EQ(box->GetMaxLength(), 0);
+    EXPECT_TRUE(person.Type(kTestNameEdit, std::string(500, 'a'))) << "no limit";
+    box->SetMaxLength(3);
+    EXPECT_FALSE(person.Type(kTestNameEdit, "abcd"));
+    EXPECT_EQ(person.LastProblem(), "the edit box takes at most 3 characters");
+    EXPECT_EQ(box->GetString().GetUTF8String(), std::string(500, 'a')) << "the refused text changed nothing";
+    EXPECT_TRUE(person.Type(kTestNameEdit, "abc"));
+    EXPECT_TRUE(person.Type(kTestNameEdit, "\xC3\xA9t\xC3\xA9")) << "characters, not bytes";
+    box->SetString(PMString("longer from code"));
+    EXPECT_EQ(box->GetString().GetUTF8String(), "longer from code");
+    box->SetMaxLength(-1);
+    EXPECT_EQ(box->GetMaxLength(), 0);
+    dialog->Close(true);
+}
