@@ -246,3 +246,31 @@ TEST_F(MainPrefsDialogTest, NoWorkingCopyRefusesToOpen) {
     EXPECT_EQ(status, kMemoryFullError);
     EXPECT_TRUE(DialogManager::Shown().empty());
 }
+
+// Each mode's buttons open their further preference dialogs, modally, over the open dialog.
+TEST_F(MainPrefsDialogTest, TheFurtherPreferenceDialogsOpenFromTheModesButtons) {
+    for (int32 mode : {kProductModeMerge, kProductModeCatalog}) {
+        SCOPED_TRACE(mode);
+        if (mode == kProductModeCatalog) SwitchMode(kProductModeCatalog);
+        std::vector<int32> expected;
+        OpenFromMenu([&](DialogDriver& d) {
+            DialogManager::ForgetShown();
+            for (const PrefsSubDialog& sub : kMainPrefsSubDialogs) {
+                const bool shown = sub.shown == PrefsShownIn::kBoth ||
+                                   (sub.shown == PrefsShownIn::kCatalog) == (mode == kProductModeCatalog);
+                EXPECT_EQ(Visible(d, sub.button), shown) << sub.rsrcID;
+                if (!shown) continue;
+                DialogManager::QueueAnswer(kTGPXDialogPluginID, sub.rsrcID, DialogAnswer{{}, true});
+                EXPECT_TRUE(d.Press(sub.button)) << d.LastProblem();
+                expected.push_back(sub.rsrcID);
+                EXPECT_TRUE(d.IsOpen());
+            }
+            EXPECT_TRUE(d.Cancel());
+        });
+        std::vector<int32> opened;
+        for (const DialogRecord& record : DialogManager::Shown())
+            if (record.rsrcID != kMainPrefsDialogRsrcID && record.outcome == "ok") opened.push_back(record.rsrcID);
+        EXPECT_EQ(opened, expected);
+        EXPECT_EQ(expected.size(), 4u);
+    }
+}
