@@ -125,6 +125,31 @@ bool GetDocumentStoredDDFName(unsigned char* name) {
     return true;
 }
 
+void InstallFrontDocumentDefinitionAsBuiltIn() {
+    EngineState& state = gEngineState;
+    unsigned char builtIn[kRecordNameSize];
+    BuiltInName(builtIn);
+    IDocument* front = DocumentManager::GetFrontDocument();
+    if (!front) {
+        SelectCurrentDefinition(builtIn);
+        SetupRecordName()[0] = 0;
+        return;
+    }
+    MemoryHandle text = ReadDefinitionText(front, state.ProductMode);
+    if (!text) {
+        SelectCurrentDefinition(builtIn);
+        SetSetupRecordName(builtIn);
+        return;
+    }
+    unsigned char stored[kRecordNameSize] = {};
+    TakeFirstStoredName(text, stored);
+    if (InstallStoredDefinition(text, stored, builtIn)) {
+        SelectCurrentDefinition(builtIn);
+        SetSetupRecordName(builtIn);
+    }
+    FreeMemoryHandle(text);
+}
+
 int16 EnsureDocumentDDF(int16* redraw) {
     EngineState& state = gEngineState;
     IDocument* front = DocumentManager::GetFrontDocument();

@@ -55,6 +55,13 @@ void FollowFrontDocumentDefinition(IDocument* document);
 [[nodiscard]] int16 ImportDocumentStoredDefinition(IDocument* source, IDocument* target, const int16* force,
                                                    PMString* outName);
 
+// Option 3129 (use the built-in definition) was just turned on: the definition the front document
+// carries is installed under the built-in definition's name, without its paths and with its
+// statements unconfirmed, and selected, the setup record naming it. A front document without a
+// definition text selects the built-in definition, named in the record; without a front document
+// the built-in definition is selected and the record's name emptied. Failures stay in RunStatus.
+void InstallFrontDocumentDefinitionAsBuiltIn();
+
 // The user's import of the definition a document file carries: the document is used when it is
 // open (and left open), else opened and closed again once read. `storeFlag` stores the setup with
 // the front document when the name is the built-in one. `outName` (may be null, 32 bytes)

@@ -205,3 +205,15 @@ int16 FindOptionsScript(PMString& name, std::string& folder) {
     }
     return kScriptFileNotFound;
 }
+
+int16 RunOptionsScript(const PMString& name) {
+    PMString found = name;
+    std::string folder;
+    if (FindOptionsScript(found, folder) != 0) {
+        ReportScriptNotRun(name.GetUTF8String(), kScriptFileNotFound);
+        return kScriptFileNotFound;
+    }
+    const int16 status = RunScriptFile(folder, found.GetUTF8String(), nullptr, nullptr);
+    if (status != 0) ReportScriptNotRun(found.GetUTF8String(), status);
+    return status;
+}

@@ -77,3 +77,7 @@ std::vector<std::string> ListFolderScripts(const std::string& folder);
 // puts the name found in `name` and answers 0; else kScriptFileNotFound, both unchanged. A name
 // that is a path (holds "/", or is "." or "..") is never found.
 [[nodiscard]] int16 FindOptionsScript(PMString& name, std::string& folder);
+// Runs the launcher script `name` of an Options menu entry (found as FindOptionsScript finds it)
+// without asking for its result. A script that is not found or cannot run gets an error alert
+// naming it. 0 when it ran; kScriptFileNotFound or the module's status otherwise.
+[[nodiscard]] int16 RunOptionsScript(const PMString& name);

@@ -68,6 +68,8 @@ struct WidgetDef {
     std::vector<WidgetID> columns;           // list-box columns: the text widget ID of each
     std::vector<ListRowDef> rows;            // list-box rows
     std::vector<WidgetDef> children;
+    int32 offValue = 0;  // picture buttons: the values of the off and on states (IEventHandler.h)
+    int32 onValue = 0;
     ClassID cls;  // a class of the plug-in's own for this widget; none: the kind's class
 };
 

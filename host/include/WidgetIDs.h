@@ -92,3 +92,4 @@ constexpr ImplementationID kTreeViewControllerImpl{0x7F060309};
 constexpr ImplementationID kProgressBarControlDataImpl{0x7F06030A};
 constexpr ImplementationID kPanelSwitchDataImpl{0x7F06030B};
 constexpr ImplementationID kDialogImpl{0x7F06030C};
+constexpr ImplementationID kStateValueDataImpl{0x7F06030D};  // IEventHandler.h

@@ -1,4 +1,6 @@
 // The data-merge plug-in: menus, palettes, record definitions, data sources, the merge engine, reports and its module request service.
+#include "ActionComponent.h"
+#include "ActionIDMap.h"
 #include "AppPrefs.h"
 #include "AttrEditDialogs.h"
 #include "BatchProcessor.h"
@@ -13,9 +15,13 @@
 #include "GetNameDialog.h"
 #include "GetNameRequest.h"
 #include "IdleTask.h"
+#include "IEventHandler.h"
 #include "ISession.h"
+#include "MainPrefsDialog.h"
 #include "ModuleRequestService.h"
+#include "OptionsMenu.h"
 #include "PXTagDisplayID.h"
+#include "PictureWidgetEH.h"
 #include "PlugInEntry.h"
 #include "PromptDialog.h"
 #include "StartupShutdown.h"
@@ -48,7 +54,8 @@ std::vector<ScriptProviderDef> ScriptProviderTable() {
 
 DECLARE_GETPLUGIN {
     static PlugIn plugIn(kPXTagDisplayPluginID, kPXTagDisplayPluginName, ImplementationTable(),
-                         PluginResources{BossTable(), AddInTable(), StringTables(), {}, {}, ViewTable(),
+                         PluginResources{BossTable(), AddInTable(), StringTables(), ActionComponentActions(),
+                                         ActionComponentMenuItems(), ViewTable(),
                                          ScriptProviderTable(), IconTable()});
     return &plugIn;
 }
@@ -86,6 +93,15 @@ std::vector<ImplementationDef> ImplementationTable() {
         Impl<TGPXGetNameDialogController>(kTGPXGetNameDialogControllerImpl),
         Impl<TGPXGetNameDialogObserver>(kTGPXGetNameDialogObserverImpl),
         Impl<TGPXGetNameRequest>(kTGPXGetNameRequestImpl),
+        // The menus: the action component, the Options menu and its action-ID map.
+        Impl<TGPXActionComponent>(kTGPXActionComponentImpl),
+        Impl<TGPXDynOptMnuDynamicMenu>(kTGPXDynOptMnuDynamicMenuImpl),
+        Impl<VRQActionIDToPMStringData>(kVRQActionIDToPMStringDataImpl),
+        Impl<PicIcoPictureWidgetEH>(kPicIcoPictureWidgetEHImpl),
+        // The main preferences dialog (259) and its fields for one opening.
+        Impl<TGPXMainPrefsDialogController>(kTGPXMainPrefsDialogControllerImpl),
+        Impl<TGPXMainPrefsDialogObserver>(kTGPXMainPrefsDialogObserverImpl),
+        Impl<TGPXMainPrefsDialogFields>(kTGPXMainPrefsDialogFieldsImpl),
         Impl<TGPXActionFrameEditAttrDialogController>(kTGPXActionFrameEditAttrDialogControllerImpl),
         Impl<TGPXActionFrameEditAttrDialogObserver>(kTGPXActionFrameEditAttrDialogObserverImpl),
         Impl<TGPXVarTableEditAttrDialogController>(kTGPXVarTableEditAttrDialogControllerImpl),
@@ -134,6 +150,20 @@ std::vector<BossClassDef> BossTable() {
         {kTGPXGetNameDialogBoss,
          kDialogBoss,
          {{IID_IDIALOGCONTROLLER, kTGPXGetNameDialogControllerImpl}, {IID_IWIDGETOBSERVER, kTGPXGetNameDialogObserverImpl}},
+         {}},
+        // The action component, the Options menu it rebuilds and the map of the menu's actions.
+        {kTGPXActionComponentBoss,
+         kInvalidClass,
+         {{IID_IACTIONCOMPONENT, kTGPXActionComponentImpl},
+          {IID_IDYNAMICMENU, kTGPXDynOptMnuDynamicMenuImpl},
+          {IID_IVRQACTIONIDTOPMSTRINGDATA, kVRQActionIDToPMStringDataImpl}},
+         {}},
+        // The two-state picture button of the plug-in's panels.
+        {kPicIcoPictureWidgetBoss, kPictureButtonWidgetBoss, {{IID_IEVENTHANDLER, kPicIcoPictureWidgetEHImpl}}, {}},
+        // The main preferences dialog (259).
+        {kTGPXMainPrefsDialogBoss,
+         kDialogBoss,
+         {{IID_IDIALOGCONTROLLER, kTGPXMainPrefsDialogControllerImpl}, {IID_IWIDGETOBSERVER, kTGPXMainPrefsDialogObserverImpl}},
          {}},
         // The record editors of action frames (dialog 317) and variable tables (dialog 316).
         {kTGPXActionFrameEditAttrDialogBoss,
@@ -199,6 +229,8 @@ std::vector<AddInDef> AddInTable() {
         {kSessionBoss, {{IID_ITGPXPROMPTFIELDS, kTGPXPromptFieldsImpl}}},
         // The get-name request, one for the session.
         {kSessionBoss, {{IID_ITGPXGETNAMEREQUEST, kTGPXGetNameRequestImpl}}},
+        // The main preferences dialog's fields for one opening, one set for the session.
+        {kSessionBoss, {{IID_ITGPXMAINPREFSDIALOGFIELDS, kTGPXMainPrefsDialogFieldsImpl}}},
         // The records the two record editors edit, and whether each was cancelled.
         {kSessionBoss, {{IID_ITGPXATTREDITDIALOGS, kTGPXAttrEditDialogsImpl}}},
         // The module request service: "ZazM" reaches the merge-mode face, "ZazL" the catalog-mode one.

@@ -741,6 +741,40 @@ TEST_F(DocumentSetupTest, WithTheBuiltInOptionOpeningInstallsTheCarriedDefinitio
     gEngineState.RunStatus = 0;
 }
 
+// Option 3129 turned on in the preferences: the front document's definition comes in under the
+// built-in name through the guarded import (no paths, statements unconfirmed) and is selected; a
+// document without one, or no document, selects the built-in definition.
+TEST_F(DocumentSetupTest, TurningTheBuiltInOptionOnInstallsTheFrontDocumentsDefinition) {
+    StartEngine(TextDefinition("Shop"));
+    SelectCurrentDefinition(P("Shop"));
+    SetSetupName("Shop");
+    InstallFrontDocumentDefinitionAsBuiltIn();
+    EXPECT_EQ(CurrentName(), "Default Definition");
+    EXPECT_EQ(SetupName(), "");
+
+    SelectCurrentDefinition(P("Shop"));
+    IDocument* bare = NewBareDocument();
+    InstallFrontDocumentDefinitionAsBuiltIn();
+    EXPECT_EQ(CurrentName(), "Default Definition");
+    EXPECT_EQ(SetupName(), "Default Definition");
+    ASSERT_EQ(DocumentManager::CloseDocument(bare), kSuccess);
+
+    SelectCurrentDefinition(P("Shop"));
+    IDocument* document = NewBareDocument();
+    GiveDocument(document, "Carried",
+                 TextDefinition("Carried", "\t\"/home/maker/d.csv\" databaseFullPath;\r\n\t\"Sku\" keyField;\r\n"));
+    InstallFrontDocumentDefinitionAsBuiltIn();
+    EXPECT_EQ(CurrentName(), "Default Definition");
+    EXPECT_EQ(SetupName(), "Default Definition");
+    RecordDefinition* installed = Find("Default Definition");
+    ASSERT_NE(installed, nullptr);
+    EXPECT_EQ(Str(installed->Text(kDefKeyField)), "Key");  // the carried definition's
+    EXPECT_EQ(std::string(installed->CString(kDefDatabaseFullPath)), "");
+    EXPECT_TRUE(installed->IsSet(kDefStatementsUnconfirmed));
+    EXPECT_EQ(gEngineState.RunStatus, 0);
+    EXPECT_TRUE(AlertLog::Entries().empty());
+}
+
 // Option 3129 brings the built-in definition back from every document opened. The user's own
 // definition, stored with a document and coming back unchanged, keeps the user's password and
 // paths and asks nothing again; one whose statements were changed in the document comes in

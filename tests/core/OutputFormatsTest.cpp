@@ -218,7 +218,14 @@ TEST_F(OutputFormatTable, MergeModeAddsTheFormatsMenuItem) {
     Register(Registration(11011, "PDF", kAQMf));
     Register(Registration(11007, "PPML", kAQMf));
     Register(Registration(5000, "Other", kAQMf));
-    const std::vector<MenuEntryInfo> entries = GetMenuManager()->GetMenuEntries(PMString(kInternalPopupMenuName));
+    // The pop-up's items (its Options submenu aside).
+    const auto items = [] {
+        std::vector<MenuEntryInfo> found;
+        for (const MenuEntryInfo& entry : GetMenuManager()->GetMenuEntries(PMString(kInternalPopupMenuName)))
+            if (entry.kind == MenuEntryInfo::Kind::kItem) found.push_back(entry);
+        return found;
+    };
+    const std::vector<MenuEntryInfo> entries = items();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].action, ActionID(0x1B9D31));
     EXPECT_EQ(entries[0].position, 9.0);
@@ -230,7 +237,7 @@ TEST_F(OutputFormatTable, MergeModeAddsTheFormatsMenuItem) {
     module->HandleRequest(toCatalog.Bytes());
     ASSERT_EQ(RecordBytes::Get<int32>(status, ModuleStatusRecord::kStatus), 0);
     Register(Registration(11001, "PostScript", kAQMf));
-    EXPECT_EQ(GetMenuManager()->GetMenuEntries(PMString(kInternalPopupMenuName)).size(), 1u);
+    EXPECT_EQ(items().size(), 1u);
     EXPECT_EQ(Rows()[3].code, 11001) << "the format is registered all the same";
 }
 

@@ -240,10 +240,10 @@ TEST_F(DialogHelpersTest, PluginDialogsOpenWhereToldAndKeepACoordinateOfMinusOne
     }
 
     // A resource the plug-in lacks opens nothing; the test plug-in's dialogs are not the plug-in's.
-    EXPECT_FALSE(OpenPluginDialog(307, 1, 0, -1, -1, 0));
+    EXPECT_FALSE(OpenPluginDialog(399, 1, 0, -1, -1, 0));
     EXPECT_FALSE(OpenPluginDialog(kTestExampleDialogRsrc, 1, 0, -1, -1, 0));
-    EXPECT_FALSE(OpenModelessPluginDialog(307, 1, 1));
-    EXPECT_EQ(OpenDataPreviewDialog(307, 2, -1, -1, 0), nullptr);
+    EXPECT_FALSE(OpenModelessPluginDialog(399, 1, 1));
+    EXPECT_EQ(OpenDataPreviewDialog(399, 2, -1, -1, 0), nullptr);
 }
 
 TEST_F(DialogHelpersTest, ModelessDialogsStayOpenAndThePreviewIsTheCallersToClose) {

@@ -24,6 +24,11 @@ void BuildWidgetContents(IControlView* view, const WidgetDef& def, PluginID plug
 void CollectWidgetHooks(IControlView* root, InterfaceID iid, const std::function<void(IPMUnknown*)>& take);
 // The dialog whose tree holds the widget (not referenced), or null.
 IDialog* DialogOfWidget(const IControlView* widget);
+// A person's click on a button or picture button: its event handler takes it when the widget has
+// one, else the button is pressed. False, with `why` filled, when nothing took it.
+bool ClickWidget(IControlView* widget, std::string& why);
+// The host's own handling of a click: presses a button or picture button; false for other kinds.
+bool PressWidget(IControlView* widget);
 // Changes the person makes: list boxes tell 1900 rather than 1899.
 bool SelectRowsByUser(IControlView* listBox, const std::vector<int32>& rows, std::string& why);
 

@@ -499,8 +499,7 @@ bool DialogDriver::Press(WidgetID button) {
         fProblem = "widget " + Hex(button.Get()) + " is no button";
         return false;
     }
-    data->Select(true);
-    return true;
+    return ClickWidget(w, fProblem);
 }
 
 void DialogDriver::Idle(uint64 ms) { IdleTaskManager::Advance(ms); }

@@ -4,6 +4,7 @@
 #include "HostIDs.h"
 #include "CommandFile.h"
 #include "../HostInternal.h"
+#include "IEventHandler.h"
 #include "ISubject.h"
 
 #include <algorithm>
@@ -272,6 +273,21 @@ public:
 
 private:
     bool fSelected = false;
+};
+
+class StateValueData : public CPMUnknown<IStateValueData> {
+public:
+    explicit StateValueData(BossObject* boss) : CPMUnknown<IStateValueData>(boss) {}
+    int32 GetOffValue() const override { return fOff; }
+    int32 GetOnValue() const override { return fOn; }
+    void SetValues(int32 offValue, int32 onValue) override {
+        fOff = offValue;
+        fOn = onValue;
+    }
+
+private:
+    int32 fOff = 0;
+    int32 fOn = 0;
 };
 
 // --- Lists --------------------------------------------------------------------------------------
@@ -729,6 +745,7 @@ void BuildWidgetContents(IControlView* view, const WidgetDef& def, PluginID plug
         default:
             break;
     }
+    if (InterfacePtr<IStateValueData> values{view, UseDefaultIID()}) values->SetValues(def.offValue, def.onValue);
     if (InterfacePtr<ITextControlData> text{view, UseDefaultIID()}) {
         if (def.kind == WidgetKind::kStaticText) {
             text->SetString(view->GetTitle(), false);
@@ -782,6 +799,26 @@ IDialog* DialogOfWidget(const IControlView* widget) {
     return dialog.get();  // the dialog outlives the widgets it holds
 }
 
+bool PressWidget(IControlView* widget) {
+    InterfacePtr<IBooleanControlData> button(widget, UseDefaultIID());
+    if (!button) return false;
+    button->Select(true);
+    return true;
+}
+
+bool ClickWidget(IControlView* widget, std::string& why) {
+    // The widget, and the dialog that may close under the click, live until the click is over.
+    InterfacePtr<IControlView> hold(widget, UseDefaultIID());
+    if (InterfacePtr<IEventHandler> handler{widget, UseDefaultIID()}) {
+        if (handler->LButtonDn(WidgetEvent{PMPoint(1, 1)})) return true;
+        why = "the widget's event handler did not take the click";
+        return false;
+    }
+    if (PressWidget(widget)) return true;
+    why = "the widget is no button";
+    return false;
+}
+
 bool SelectRowsByUser(IControlView* listBox, const std::vector<int32>& rows, std::string& why) {
     InterfacePtr<IListBoxController> list(listBox, UseDefaultIID());
     auto* impl = dynamic_cast<ListBoxController*>(list.get());
@@ -806,12 +843,14 @@ void RegisterWidgetClasses() {
     reg.RegisterImplementation(Impl<TreeViewController>(kTreeViewControllerImpl), host);
     reg.RegisterImplementation(Impl<ProgressBarControlData>(kProgressBarControlDataImpl), host);
     reg.RegisterImplementation(Impl<PanelSwitchData>(kPanelSwitchDataImpl), host);
+    reg.RegisterImplementation(Impl<StateValueData>(kStateValueDataImpl), host);
 
     reg.RegisterClass({kWidgetBoss,
                        kInvalidClass,
                        {{IID_ICONTROLVIEW, kControlViewImpl},
                         {IID_IPANELCONTROLDATA, kPanelControlDataImpl},
-                        {IID_ISUBJECT, kSubjectImpl}},
+                        {IID_ISUBJECT, kSubjectImpl},
+                        {IID_ICONTROLSUBJECT, kSubjectImpl}},
                        {}},
                       host);
     const InterfaceBinding text{IID_ITEXTCONTROLDATA, kTextControlDataImpl};
@@ -830,7 +869,7 @@ void RegisterWidgetClasses() {
         {kListBoxWidgetBoss, {{IID_ILISTBOXCONTROLLER, kListBoxControllerImpl}}},
         {kTreeViewWidgetBoss, {{IID_ITREEVIEWCONTROLLER, kTreeViewControllerImpl}}},
         {kPictureWidgetBoss, {}},
-        {kPictureButtonWidgetBoss, {boolean}},
+        {kPictureButtonWidgetBoss, {boolean, {IID_ISTATEVALUEDATA, kStateValueDataImpl}}},
         {kProgressBarWidgetBoss, {{IID_IPROGRESSBARCONTROLDATA, kProgressBarControlDataImpl}}},
         {kGroupFrameWidgetBoss, {}},
         {kPanelSetWidgetBoss, {{IID_IPANELSWITCHDATA, kPanelSwitchDataImpl}}},
@@ -841,6 +880,11 @@ void RegisterWidgetClasses() {
 }  // namespace hostimpl
 
 using namespace hostimpl;
+
+bool CControlEH::LButtonDn(const WidgetEvent&) {
+    InterfacePtr<IControlView> view(this, UseDefaultIID());
+    return view && PressWidget(view.get());
+}
 
 IControlView* WidgetUtils::CreateWidgetTree(const WidgetDef& def, PluginID plugin) {
     const ClassID cls = def.cls.IsValid() ? def.cls : WidgetClassOf(def.kind);
@@ -899,9 +943,7 @@ bool WidgetUtils::SetFromText(IControlView* widget, const std::string& value, st
                 why = "a button takes press";
                 return false;
             }
-            InterfacePtr<IBooleanControlData> button(widget, UseDefaultIID());
-            button->Select(true);
-            return true;
+            return ClickWidget(widget, why);
         }
         case WidgetKind::kDropDownList: {
             InterfacePtr<IDropDownListController> list(widget, UseDefaultIID());

@@ -4,6 +4,7 @@
 #include "TestPlugInDialogs.h"
 
 #include "IDialog.h"
+#include "IEventHandler.h"
 #include "ISession.h"
 #include "PlugIn.h"
 #include "TestPlugInInterfaces.h"
@@ -77,14 +78,27 @@ public:
     void AutoAttach() override {
         gEvents.push_back("palette attach");
         (void)AttachToWidget(kTestPaletteButton, kBooleanControlProtocol);
+        (void)AttachToWidget(kTestPalettePicture, kBooleanControlProtocol);
     }
     void AutoDetach() override {
         gEvents.push_back("palette detach");
         (void)DetachFromWidget(kTestPaletteButton, kBooleanControlProtocol);
+        (void)DetachFromWidget(kTestPalettePicture, kBooleanControlProtocol);
     }
     void Update(ClassID change, ISubject*, ProtocolID, void* changedBy) override {
         auto* view = static_cast<IControlView*>(changedBy);
         gEvents.push_back("palette heard " + Hex(view->GetWidgetID().Get()) + " " + std::to_string(change.Get()));
+    }
+};
+
+class TestPictureButtonEH : public CControlEH {
+public:
+    explicit TestPictureButtonEH(BossObject* boss) : CControlEH(boss) {}
+    bool LButtonDn(const WidgetEvent& event) override {
+        gEvents.push_back("picture click");
+        InterfacePtr<IBooleanControlData> state(this, UseDefaultIID());
+        if (state->IsSelected()) return false;
+        return CControlEH::LButtonDn(event);
     }
 };
 
@@ -166,7 +180,12 @@ std::vector<ViewResourceDef> Views() {
                             Panel(kTestPalettePanel, {0, 0, 200, 400}, "Test Palette",
                                   {TreeView(kTestPaletteTree, {0, 0, 200, 300}),
                                    ProgressBar(kTestPaletteProgress, {0, 310, 200, 330}, 0, 10),
-                                   Button(kTestPaletteButton, {0, 340, 100, 370}, "Refresh")})};
+                                   Button(kTestPaletteButton, {0, 340, 100, 370}, "Refresh"),
+                                   PictureButton(kTestPalettePicture, {110, 340, 140, 370}, 0)})};
+    WidgetDef& picture = palette.root.children.back();
+    picture.cls = kTestPictureButtonBoss;
+    picture.offValue = 3;
+    picture.onValue = 7;
     WidgetDef tabOne = Panel(kTestTabOne, {0, 0, 200, 100}, "One", {TextEdit(kTestTabOneEdit, row, "one")});
     WidgetDef tabTwo = Panel(kTestTabTwo, {0, 0, 200, 100}, "Two", {TextEdit(kTestTabTwoEdit, row, "two")});
     tabOne.cls = tabTwo.cls = kTestPanelBoss;
@@ -188,6 +207,8 @@ void AddDialogTestTables(std::vector<ImplementationDef>& impls, PluginResources&
     impls.push_back(Impl<TestPanelController>(kTestPanelControllerImpl));
     impls.push_back(Impl<TestPanelObserver>(kTestPanelObserverImpl));
     impls.push_back(Impl<TestTabbedDialogCreator>(kTestTabbedDialogCreatorImpl));
+    impls.push_back(Impl<TestPictureButtonEH>(kTestPictureButtonEHImpl));
+    res.classes.push_back({kTestPictureButtonBoss, kPictureButtonWidgetBoss, {{IID_IEVENTHANDLER, kTestPictureButtonEHImpl}}, {}});
     res.classes.push_back({kTestTabbedDialogCreatorBoss,
                            kInvalidClass,
                            {{IID_IDIALOGCREATOR, kTestTabbedDialogCreatorImpl}},

@@ -22,6 +22,9 @@ constexpr ImplementationID kTestPanelObserverImpl{0x7E0D0A};
 constexpr ServiceID kTestTabbedDialogService{0x7E0D0B};
 constexpr ClassID kTestTabbedDialogCreatorBoss{0x7E0D0B};
 constexpr ImplementationID kTestTabbedDialogCreatorImpl{0x7E0D0B};
+// The palette's picture button: a class of its own with an event handler (IEventHandler.h).
+constexpr ClassID kTestPictureButtonBoss{0x7E0D0C};
+constexpr ImplementationID kTestPictureButtonEHImpl{0x7E0D0D};
 
 // Resources: the example dialog, the confirmation its apply may open, the palette.
 constexpr int32 kTestExampleDialogRsrc = 100;
@@ -51,13 +54,17 @@ constexpr WidgetID kTestPalettePanel{0x7E0D40};
 constexpr WidgetID kTestPaletteTree{0x7E0D41};
 constexpr WidgetID kTestPaletteProgress{0x7E0D42};
 constexpr WidgetID kTestPaletteButton{0x7E0D43};
+// Picture button of the palette: values 3 (off) and 7 (on).
+constexpr WidgetID kTestPalettePicture{0x7E0D44};
 
 // The example dialog's controller logs "init", "validate refused", "apply NAME SHOW KIND ROW",
 // "cancelled" and "closing"; its observer logs "heard WIDGET MESSAGE" (hex) for the name box, the
 // check box, the drop-down, the list box and the OK button. The tabbed dialog's panels log
 // "PANEL init", "PANEL refused", "PANEL apply TEXT", "PANEL cancelled", "PANEL closing" (their
 // controllers) and "PANEL attach", "PANEL detach" (their observers). The palette's observer logs
-// "palette attach", "palette detach" and "palette heard WIDGET MESSAGE" for its button.
+// "palette attach", "palette detach" and "palette heard WIDGET MESSAGE" for its button and its
+// picture button. The picture button's event handler logs "picture click" and leaves the click to
+// the host's own handling while the button is off; once it is on it declines the click.
 class ITestDialogLog : public IPMUnknown {
 public:
     static constexpr InterfaceID kDefaultIID = IID_ITESTDIALOGLOG;

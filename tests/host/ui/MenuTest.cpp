@@ -31,8 +31,12 @@ TEST_F(MenuTest, StaticMenusComeFromThePlugInsResourcesInPositionOrder) {
     // The separator is shown disabled, Merge... is disabled until its component enables it, the
     // submenus made on the way to Merge... show "*" after the positioned entries, the dynamic
     // menu's own item is not shown.
+    // The data-merge plug-in's menus are there too, its Options menus empty without files.
     EXPECT_EQ(DescribeMenus(),
               "Main\n"
+              "  * PX Tag Display >\n"
+              "    20.0 Preferences... [0x1B9C36]\n"
+              "    * Options >\n"
               "  * Plug-Ins >\n"
               "    9.0 About Test... [0x7E0854]\n"
               "    * Data Merge >\n"
@@ -40,7 +44,9 @@ TEST_F(MenuTest, StaticMenusComeFromThePlugInsResourcesInPositionOrder) {
               "      2.0 - [0x7E0851] disabled\n"
               "      3.0 Show Tags [0x7E0852] disabled\n"
               "      4.0 Build Index [0x7E0853]\n"
-              "      5.0 Options >\n");
+              "      5.0 Options >\n"
+              "0x1B9B00kTGPXInternalPopupMenuNameKey\n"
+              "  * Options >\n");
     EXPECT_TRUE(GetActionManager()->IsValidAction(kTestMergeAction));
     EXPECT_EQ(GetActionManager()->GetActionArea(kTestMergeAction).GetUTF8String(), "Test");
 }

@@ -5,6 +5,8 @@
 #include "../testplugin/TestPlugInInterfaces.h"
 
 #include "CommandFile.h"
+#include "IEventHandler.h"
+#include "ISubject.h"
 #include "Palettes.h"
 
 #include <sstream>
@@ -61,6 +63,37 @@ TEST_F(PaletteTest, ShowHideFindAndListKeepTheWidgetsAndAttachTheObserverWhileSh
     EXPECT_EQ(PaletteManager::QueryPalette(WidgetID(0x7E0DFF)), nullptr);
 }
 
+// A widget class of a plug-in with an event handler gets the person's click; the host presses the
+// button only when the handler leaves the click to it, and a declined click is reported.
+TEST_F(PaletteTest, APictureButtonsClickGoesToItsEventHandler) {
+    ASSERT_TRUE(PaletteManager::ShowPalette(kTestPalettePanel));
+    TakeEvents();
+    IControlView* picture = PaletteManager::FindPaletteWidget(kTestPalettePanel, kTestPalettePicture);
+    ASSERT_NE(picture, nullptr);
+    InterfacePtr<IStateValueData> values(picture, UseDefaultIID());
+    ASSERT_TRUE(values);
+    EXPECT_EQ(values->GetOffValue(), 3);
+    EXPECT_EQ(values->GetOnValue(), 7);
+    InterfacePtr<ISubject> subject(picture, UseDefaultIID());
+    InterfacePtr<ISubject> byNumber(picture, IID_ICONTROLSUBJECT);
+    EXPECT_EQ(subject.get(), byNumber.get());
+    InterfacePtr<IBooleanControlData> state(picture, UseDefaultIID());
+
+    std::string why;
+    EXPECT_TRUE(WidgetUtils::SetFromText(picture, "press", why)) << why;
+    EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"picture click", "palette heard 0x7E0D44 1896"}));
+    EXPECT_TRUE(state->IsSelected());
+
+    EXPECT_FALSE(WidgetUtils::SetFromText(picture, "press", why));
+    EXPECT_NE(why.find("event handler"), std::string::npos) << why;
+    EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"picture click"}));
+    EXPECT_TRUE(state->IsSelected());
+
+    // A widget of the host's own class has no handler: the click presses it.
+    EXPECT_TRUE(WidgetUtils::SetFromText(PaletteManager::FindPaletteWidget(kTestPalettePanel, kTestPaletteButton), "press", why));
+    EXPECT_EQ(TakeEvents(), (std::vector<std::string>{"palette heard 0x7E0D43 1896"}));
+}
+
 TEST_F(PaletteTest, TheCommandFileShowsHidesDumpsAndListsPalettes) {
     std::string out;
     ASSERT_EQ(Run("palette show 0x7E0D40\npalettes\n", out), kSuccess) << out;
@@ -70,7 +103,8 @@ TEST_F(PaletteTest, TheCommandFileShowsHidesDumpsAndListsPalettes) {
               "panel 0x7E0D40 \"Test Palette\"\n"
               "  tree-view 0x7E0D41\n"
               "  progress-bar 0x7E0D42 value=0 range 0..10\n"
-              "  button 0x7E0D43 \"Refresh\"\n");
+              "  button 0x7E0D43 \"Refresh\"\n"
+              "  picture-button 0x7E0D44\n");
     ASSERT_EQ(Run("palette hide 0x7E0D40\npalettes\n", out), kSuccess) << out;
     EXPECT_EQ(out, "palette 0x7E0D40 0x7E0000:200 hidden\n");
 
