@@ -12,6 +12,7 @@ namespace {
 
 struct PreflightAssets {
     std::vector<PreflightFrameAssets> frames;
+    std::vector<PreflightAsset> assets;
     std::vector<std::pair<UID, int16>> groupMarks;  // companion item, its clone group's ungroup mark
 };
 
@@ -41,9 +42,12 @@ void AddPreflightFrameAssetUse(UID frame, int32 assetIndex, int32 pdfPage, int32
 }
 
 const std::vector<PreflightFrameAssets>& GetPreflightFrameAssets() { return State().frames; }
+std::vector<PreflightFrameAssets>& EditPreflightFrameAssets() { return State().frames; }
+std::vector<PreflightAsset>& EditPreflightAssetTable() { return State().assets; }
 
 void ClearPreflightFrameAssets() {
     State().frames.clear();
+    State().assets.clear();
     State().groupMarks.clear();
 }
 

@@ -11,23 +11,72 @@
 // the clone groups' ungroup marks, by ClearPreflightFrameAssets and by the run state's reset.
 #pragma once
 
+#include "PMString.h"
 #include "PMTypes.h"
 #include "UIDRef.h"
 
 #include <vector>
 
+// One distinct variant (asset, PDF page, crop, transparent option) that a frame places. The
+// clone group and clone entry name where the frame cloned for the variant stands among its asset's
+// clone groups (-1 until pre-flight's cloning sets them).
 struct PreflightAssetUse {
     int32 assetIndex = -1;
     int32 useCount = 0;
     int32 pdfPage = 0;
     int32 pdfCrop = 0;
     int16 pdfTransparent = 0;
+    int32 cloneGroup = -1;
+    int32 cloneEntry = -1;
 };
 
+// A frame of the pre-flight item table: its UID, the copy of the whole frame that pre-flight's
+// cloning parked on the pasteboard (0 when none) and its variants.
 struct PreflightFrameAssets {
     UID frame;
     std::vector<PreflightAssetUse> uses;
+    UID duplicate = kInvalidUID;
 };
+
+// A pair of a clone group: the clone frame holding the asset, and a second item the placement of
+// the asset brought with it (0 when none).
+struct PreflightClonePair {
+    UID clone = kInvalidUID;
+    UID companion = kInvalidUID;
+};
+
+// The frames cloned for one group of equivalent frames that show an asset with the same PDF
+// options: the frame the group was made for, the variant's options, the uses of the asset by the
+// group's frames together, whether the clone has a second item, whether the clone is to be fitted
+// when it is put in place, and the pairs: the first the clone the group shares, each further one a
+// frame's own copy of it.
+struct PreflightCloneGroup {
+    UID frame = kInvalidUID;
+    int32 pdfPage = 0;
+    int32 pdfCrop = 0;
+    int16 pdfTransparent = 0;
+    int32 useCount = 0;
+    int32 hasSecondItem = 0;
+    int16 fitFlag = 0;
+    std::vector<PreflightClonePair> pairs;
+};
+
+// An asset of the pre-flight asset table: the local file found for it (empty when missing), the
+// reference as the data gave it, its status text ("OK" when found), its kind (the resolved-asset
+// kinds: 0 generic, 1 group picture, 2 group picture master, 3 and above bar code) and the clone
+// groups pre-flight's cloning made for it (never stored).
+struct PreflightAsset {
+    PMString path;
+    PMString data;
+    PMString status;
+    int32 fileType = 0;
+    std::vector<PreflightCloneGroup> cloneGroups;
+};
+
+// The asset status texts.
+constexpr const char* kPreflightAssetFound = "OK";
+constexpr const char* kPreflightAssetMissingWritten = "Missing";  // as the results text stores it
+constexpr const char* kPreflightAssetMissing = "MISSING";         // as the asset check marks it
 
 // Counts one use in the frame's entry: the use with the same asset index, page, crop and
 // transparent option gets its count raised by one, else a use with count 1 is appended; a frame
@@ -35,6 +84,12 @@ struct PreflightFrameAssets {
 void AddPreflightFrameAssetUse(UID frame, int32 assetIndex, int32 pdfPage, int32 pdfCrop, int16 pdfTransparent);
 // The entries in the order their frames were first met.
 const std::vector<PreflightFrameAssets>& GetPreflightFrameAssets();
+// The item table for the pre-flight results' load and the cloning, which fill and change it.
+std::vector<PreflightFrameAssets>& EditPreflightFrameAssets();
+// The pre-flight asset table, filled by the pre-flight results' load; read and changed by the
+// cloning and the asset check.
+std::vector<PreflightAsset>& EditPreflightAssetTable();
+// Empties the item table, the asset table and the clone groups' ungroup marks.
 void ClearPreflightFrameAssets();
 
 // The frame's PDF place options: the page (1), the crop (the engine's crop kinds 1 to 7 for the box
