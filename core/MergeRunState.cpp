@@ -446,3 +446,14 @@ void SetRunRangeText(const char* text) {
     gRunRange.RangeTextStored = text != nullptr;
     gRunRange.RangeText = text ? text : "";
 }
+
+int16 AddPreflightIssueCode(int32 code) {
+    for (int32& slot : EditMergeRunState().preflightIssueCodes) {
+        if (slot == code) return 0;
+        if (slot == 0) {
+            slot = code;
+            return 0;
+        }
+    }
+    return kPreflightIssueSlotsFull;
+}

@@ -170,6 +170,8 @@ struct MergeRunRecord {
     int32 textFrameParams = 0;  // text-pass parameters the document survey found on text frames
     int32 layerRulePages = 0;   // pages whose page rules carry a layer action
     int32 reportPasses = 0;     // variable-link report passes run (the run's status text counts them)
+    // The pre-flight issue codes of the run, distinct, 0 an empty slot (AddPreflightIssueCode).
+    int32 preflightIssueCodes[10] = {};
 };
 
 // Back to no run: idle, no build document, no tables, no lists, no result code.
@@ -386,3 +388,10 @@ void SetSkipFirstRecord(bool skip);
 // The range text the run carries, or null when it carries none; null clears it.
 const char* GetRunRangeText();
 void SetRunRangeText(const char* text);
+
+// ---- Pre-flight issue codes --------------------------------------------------------------------
+
+// Notes a pre-flight issue of the run: the code goes into the first empty slot unless a slot holds
+// it already. 0; kPreflightIssueSlotsFull, nothing stored, when all ten slots hold other codes.
+constexpr int16 kPreflightIssueSlotsFull = 1;
+[[nodiscard]] int16 AddPreflightIssueCode(int32 code);

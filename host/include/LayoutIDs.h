@@ -69,6 +69,7 @@ constexpr ClassID kOverrideMasterItemCmdBoss{0x7F020029};
 constexpr ClassID kDetachOverrideCmdBoss{0x7F02002A};
 constexpr ClassID kRemoveLocalOverridesCmdBoss{0x7F02002B};
 constexpr ClassID kSetMasterItemFlagCmdBoss{0x7F02002D};
+constexpr ClassID kMoveToIndexCmdBoss{0x7F02002F};
 
 // The signal boss responders to kDuplicateSpreadSignalResponderService receive
 // (IDuplicateSpreadSignalData, ISpreadList.h).

@@ -20,8 +20,8 @@ ViewResourceDef PromptDialog() {
             Panel(kPromptDialogWidgetID, {0, 0, 480, 155}, "", std::move(widgets))};
 }
 
-// Staged: the merge dialogs, the variable-link report, the two chart dialogs and the merge setup
-// dialogs that the validation opens are empty views with OK and Cancel, so that what opens them can be driven (OK starts or confirms, Cancel leaves
+// Staged: the merge dialogs, the variable-link report, the two chart dialogs, the merge setup
+// dialogs that the validation opens and the definitions and choose-definition dialogs are empty views with OK and Cancel, so that what opens them can be driven (OK starts or confirms, Cancel leaves
 // everything as it was).
 ViewResourceDef EmptyMergeDialog(int32 rsrcID) {
     return {rsrcID, ViewKind::kDialog, ClassID(),
@@ -58,6 +58,7 @@ std::vector<ViewResourceDef> ViewTable() {
             EmptyMergeDialog(kVarLinkReportDialogRsrcID), EmptyMergeDialog(kChartDialogRsrcID),
             EmptyMergeDialog(kChartPageListDialogRsrcID), EmptyMergeDialog(kConsecutiveNumberingDialogRsrcID),
             EmptyMergeDialog(kLabelSortDialogRsrcID), EmptyMergeDialog(kRecordDuplicationDialogRsrcID),
+            EmptyMergeDialog(kDefinitionsDialogRsrcID), EmptyMergeDialog(kChooseDefinitionDialogRsrcID),
             AttrEditDialog(AttrEditKind::kVarTable,
                            {"Every Cell Is Empty", "One Cell Is Empty", "Every Cell Contains", "One Cell Contains",
                             "One Cell Is Empty (5)", "One Cell Is Empty (6)"}),
