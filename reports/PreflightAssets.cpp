@@ -20,6 +20,7 @@ struct PreflightAssets {
     std::vector<PreflightFrameAssets> frames;
     std::vector<PreflightAsset> assets;
     PreflightEngineServices engine;
+    const IDataBase* document = nullptr;  // the tables' document, when loaded from its results
     std::vector<std::pair<UID, int16>> groupMarks;  // companion item, its clone group's ungroup mark
 };
 
@@ -54,7 +55,11 @@ std::vector<PreflightAsset>& EditPreflightAssetTable() { return State().assets; 
 
 void SetPreflightEngineServices(const PreflightEngineServices& services) { State().engine = services; }
 
+void SetPreflightTablesDocument(const IDataBase* database) { State().document = database; }
+const IDataBase* GetPreflightTablesDocument() { return State().document; }
+
 void ClearPreflightFrameAssets() {
+    State().document = nullptr;
     State().frames.clear();
     State().assets.clear();
     State().groupMarks.clear();

@@ -101,7 +101,12 @@ std::vector<PreflightFrameAssets>& EditPreflightFrameAssets();
 // The pre-flight asset table, filled by the pre-flight results' load; read and changed by the
 // cloning and the asset check.
 std::vector<PreflightAsset>& EditPreflightAssetTable();
-// Empties the item table, the asset table and the clone groups' ungroup marks.
+// The document whose stored results the tables were loaded from (null when none, or when they
+// were filled otherwise): their UIDs name page items of that document only.
+void SetPreflightTablesDocument(const IDataBase* database);
+const IDataBase* GetPreflightTablesDocument();
+// Empties the item table, the asset table and the clone groups' ungroup marks, and forgets the
+// document.
 void ClearPreflightFrameAssets();
 
 // The frame's PDF place options: the page (1), the crop (the engine's crop kinds 1 to 7 for the box

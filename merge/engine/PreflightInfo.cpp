@@ -200,6 +200,7 @@ int16 ValidatePreflightInfo(const UIDRef& document, const int32* first, const in
     } else {
         PMString range;
         code = PreflightInfoCodeOfLoadResult(LoadPreflightResults(text, *first, *last, &range));
+        SetPreflightTablesDocument(doc->GetDocDataBase());
         if (code == 0) {
             int16 changed = 0;
             if (IsDocumentChangedSincePreflight(doc, &changed) != 0)
@@ -247,7 +248,9 @@ int16 DocumentPagesUseRuleCode23Or24(IDocument* document) {
 int16 AlignPreflightClones(const UIDRef& document, int16* result, const int32* mode, int16* pageRulesFlag) {
     IDocument* doc = DocumentOf(document);
     IDataBase* db = doc ? doc->GetDocDataBase() : nullptr;
-    if (db) {
+    // The tables' UIDs are those of the document whose results were loaded; in another document
+    // they would name unrelated items.
+    if (db && db == GetPreflightTablesDocument()) {
         const std::vector<PreflightAsset>& assets = EditPreflightAssetTable();
         for (const PreflightFrameAssets& item : GetPreflightFrameAssets()) {
             if (!IsLayoutPageItem(db, item.frame)) continue;
@@ -380,6 +383,7 @@ int16 ClonePreflightInfoFrames(const UIDRef& document, int16* stop) {
     PMString text;
     if (GetPreflightInfoData(UIDRef(db, doc->GetDocWorkSpace()), &text) != 0) return 0;
     const int16 result = LoadPreflightResults(text, GetRunFirstRecord(), GetRunLastRecord(), nullptr);
+    SetPreflightTablesDocument(db);
     if (result == kPreflightResultsOtherVersion || result == kPreflightResultsMemberMissing ||
         result == kPreflightResultsParseError)
         return 0;

@@ -49,7 +49,7 @@ constexpr int32 kPreflightIssueCloneFailed = 5;
                                           uint8* issueFlag);
 
 // Request 617. Moves each clone and second item of the loaded pre-flight over its object (fitting
-// a second item that asks for it); with *mode 3 also *result := DocumentPagesUseRuleCode23Or24 and
+// a second item that asks for it), when the tables were loaded from this document's results; with *mode 3 also *result := DocumentPagesUseRuleCode23Or24 and
 // *pageRulesFlag := 1 when no page of the document carries page rules, else 0 (each when given).
 // Always 0.
 int16 AlignPreflightClones(const UIDRef& document, int16* result, const int32* mode, int16* pageRulesFlag);

@@ -331,6 +331,17 @@ TEST_F(PreflightInfoTest, EquivalentFramesShareOneCloneAndEachFurtherFrameGetsAC
     }
     EXPECT_EQ(items.size(), 6u) << "two frames, their two copies, the clone and its copy";
 
+    // 617 for another document moves nothing: the tables' UIDs are this document's.
+    IDocument* other = DocumentManager::NewDocument(PMString("Other"));
+    ASSERT_NE(other, nullptr);
+    for (int32 i = 0; i < 8; ++i) LayoutUtils::CreateFrame(LayoutUtils::GetNthPage(other->GetDocDataBase(), 0), PMRect(i, 0, i + 9, 9));
+    const std::string otherLayout = LayoutUtils::DescribeLayout(other->GetDocDataBase());
+    const std::string layout = Describe();
+    EXPECT_EQ(AlignPreflightClones(UIDRef(other->GetDocDataBase(), other->GetDocWorkSpace()), nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(LayoutUtils::DescribeLayout(other->GetDocDataBase()), otherLayout);
+    EXPECT_EQ(Describe(), layout);
+    ASSERT_EQ(DocumentManager::CloseDocument(other), kSuccess);
+
     // 617 without mode 3 moves the clones onto their frames and writes neither output.
     int16 result = -5;
     int16 pageRules = -5;
