@@ -251,3 +251,28 @@ TEST_F(DefinitionAndPreflightRequestsTest, PreflightRequestsReachTheEngine) {
     EXPECT_EQ(Describe(), layout);
     EXPECT_TRUE(AlertLog::Entries().empty());
 }
+
+// 620 gives every page the master spread at S1 of the document's list, as one undo step.
+TEST_F(DefinitionAndPreflightRequestsTest, ReapplyParentPagesGivesEveryPageTheMaster) {
+    const UIDRef page = LayoutUtils::GetNthPage(fDB, 0);
+    const UID master = LayoutUtils::GetAppliedMaster(page);
+    ASSERT_TRUE(master.IsValid());
+    ASSERT_EQ(LayoutUtils::ApplyMaster(page, kInvalidUID), kSuccess);
+    const int32 index = 0;
+    Request request(kReqReapplyParentPages);
+    request.SetSlot(0, &fDocument);
+    request.SetSlot(1, &index);
+    Send(request);
+    EXPECT_EQ(request.Status(), 0);
+    EXPECT_EQ(LayoutUtils::GetAppliedMaster(page), master);
+
+    // A master the list does not hold: 1, the page as it was.
+    ASSERT_EQ(LayoutUtils::ApplyMaster(page, kInvalidUID), kSuccess);
+    const int32 beyond = 5;
+    Request none(kReqReapplyParentPages);
+    none.SetSlot(0, &fDocument);
+    none.SetSlot(1, &beyond);
+    Send(none);
+    EXPECT_EQ(none.Status(), 1);
+    EXPECT_FALSE(LayoutUtils::GetAppliedMaster(page).IsValid());
+}
