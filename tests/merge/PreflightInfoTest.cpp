@@ -15,6 +15,7 @@
 #include "ItemDataBlocks.h"
 #include "ItemMarks.h"
 #include "MainPrefs.h"
+#include "MemoryShims.h"
 #include "MergeRunState.h"
 #include "PageItemCommands.h"
 #include "PreflightAssets.h"
@@ -451,6 +452,69 @@ TEST_F(PreflightInfoTest, AFailedCloneAsksWhetherToGoOnAndNotesIssueFive) {
     EXPECT_EQ(stop, 0);
     EXPECT_EQ(AlertLog::Entries().size(), 1u);
     EXPECT_TRUE(HasIssueCode(kPreflightIssueCloneFailed));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The stored text ------------------------------------------------------------------------
+
+TEST_F(PreflightInfoTest, TheResultsTextIsCompactInItsMemberOrderAndLoadsBack) {
+    PreflightAsset asset;
+    asset.path = PMString("/p/a.png");
+    asset.data = PMString("a \"b\".png");
+    asset.fileType = 1;
+    EditPreflightAssetTable().push_back(asset);
+    EditPreflightAssetTable().push_back(PreflightAsset{});  // missing: no path
+    EditPreflightFrameAssets().push_back(PreflightFrameAssets{UID(42), {PreflightAssetUse{1, 3, 2, 5, 1}}});
+    PMString text;
+    const PMString range("1-10");
+    ASSERT_EQ(WritePreflightResultsJson(&text, kPreflightAssetsFromLoadedTable, &range), 0);
+    const std::string dataPath = (fRoot / "Data" / "shop.csv").string();
+    uint32 stamp = 0;
+    ASSERT_EQ(FileGetModDate(dataPath.c_str(), &stamp), 0);
+    EXPECT_EQ(text.GetUTF8String(),
+              "{\"preflightResults\":{\"version\":\"7\",\"database\":{\"path\":\"" + dataPath +
+                  "\",\"lastModified\":" + std::to_string(stamp) +
+                  ",\"size\":9},\"recordRange\":\"1-10\",\"assets\":[{\"path\":\"/p/a.png\",\"data\":\"a "
+                  "\\\"b\\\".png\",\"status\":\"OK\",\"fileType\":1},{\"path\":\"\",\"data\":\"\",\"status\":"
+                  "\"Missing\",\"fileType\":0}],\"objects\":[{\"uid\":42,\"cloneList\":[{\"index\":1,\"page\":2,"
+                  "\"cropTo\":5,\"transparentBackground\":true,\"useCount\":3}]}]}}");
+
+    // Loaded back: the same tables, clone places unset; a transparency given as 1 is false.
+    std::string stored = text.GetUTF8String();
+    stored.replace(stored.find("true"), 4, "1");
+    PMString loadedRange;
+    ASSERT_EQ(LoadPreflightResults(PMString(stored.c_str()), 2, 9, &loadedRange), kPreflightResultsLoaded);
+    EXPECT_EQ(loadedRange.GetUTF8String(), "1-10");
+    ASSERT_EQ(EditPreflightAssetTable().size(), 2u);
+    EXPECT_EQ(EditPreflightAssetTable()[0].data.GetUTF8String(), "a \"b\".png");
+    EXPECT_EQ(EditPreflightAssetTable()[1].status.GetUTF8String(), "Missing");
+    ASSERT_EQ(GetPreflightFrameAssets().size(), 1u);
+    const PreflightAssetUse& use = GetPreflightFrameAssets()[0].uses.at(0);
+    EXPECT_EQ(GetPreflightFrameAssets()[0].frame, UID(42));
+    EXPECT_EQ((std::vector<int32>{use.assetIndex, use.useCount, use.pdfPage, use.pdfCrop, use.pdfTransparent,
+                                  use.cloneGroup, use.cloneEntry}),
+              (std::vector<int32>{1, 3, 2, 5, 0, -1, -1}));
+}
+
+// The record holds the text's UTF-8 bytes without a terminator; an empty text removes it.
+TEST_F(PreflightInfoTest, TheDocumentKeepsTheInformationAsUtf8) {
+    const std::string text = "{\"caf\xC3\xA9\":1}";
+    ASSERT_EQ(SetPreflightInfoData(DocumentRef(), PMString(text.c_str())), 0);
+    void* block = nullptr;
+    int32 length = 0;
+    ASSERT_TRUE(GetItemDataBlock(DocumentRef(), kItemDataDocument, kPreflightInfoTagKey, &block, &length, kProductModeMerge));
+    EXPECT_EQ(std::string(static_cast<const char*>(block), size_t(length)), text);
+    FreeMemoryBlock(block);
+    EXPECT_EQ(StoredText(), text);
+    EXPECT_EQ(UndoManager::UndoNames(fDB).size(), 1u) << "one undo step";
+
+    ASSERT_EQ(SetPreflightInfoData(DocumentRef(), PMString()), 0);
+    PMString left("kept");
+    EXPECT_EQ(GetPreflightInfoData(DocumentRef(), &left), kPreflightInfoNotStored);
+    EXPECT_EQ(left.GetUTF8String(), "kept");
 }
 
 }  // namespace
