@@ -1,6 +1,7 @@
 #include "EngineHooks.h"
 
 #include "ModuleRequest.h"
+#include "PreflightAssets.h"
 #include "StoryText.h"
 
 namespace {
@@ -31,6 +32,8 @@ void ClearEngineHooks() {
     State() = EngineHookState();
     // The engine's resolution of linked text files, which the story text import of reports reaches.
     SetLinkedTextFileResolver(nullptr);
+    // And the engine's services that the pre-flight checks of reports use.
+    SetPreflightEngineServices(PreflightEngineServices{});
 }
 
 bool EngineHooksRegistered() { return State().registered; }
@@ -96,6 +99,22 @@ int16 FindLinkedFile(IDataBase* database, const char* name, char* path, int32 pa
 int16 TagsReportRequest(void* args, int16 status) {
     auto hook = State().hooks.tagsReportRequest;
     return hook ? hook(args, status) : Unregistered(status);
+}
+
+int16 ClonePreflightInfoFrames(const UIDRef& document, int16* stop) {
+    auto hook = State().hooks.clonePreflightInfoFrames;
+    return hook ? hook(document, stop) : Unregistered(0);
+}
+
+int16 AlignPreflightClones(const UIDRef& document, int16* result, const int32* mode, int16* pageRulesFlag) {
+    auto hook = State().hooks.alignPreflightClones;
+    return hook ? hook(document, result, mode, pageRulesFlag) : Unregistered(0);
+}
+
+int16 ValidatePreflightInfo(const UIDRef& document, const int32* first, const int32* last, const int32* option1,
+                            const int32* option2, uint8* rerunFlag, uint8* issueFlag) {
+    auto hook = State().hooks.validatePreflightInfo;
+    return hook ? hook(document, first, last, option1, option2, rerunFlag, issueFlag) : Unregistered(0);
 }
 
 }  // namespace EngineHook

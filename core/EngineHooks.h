@@ -47,6 +47,14 @@ struct EngineHooks {
     int16 (*findLinkedFile)(IDataBase* database, const char* name, char* path, int32 pathSize, bool* found) = nullptr;
     // Module request 612: the tag inventory report of the request's argument record.
     int16 (*tagsReportRequest)(void* args, int16 status) = nullptr;
+    // Module requests 616, 617 and 618: the document's pre-flight information cloned, its clones
+    // put in place, and the information validated (merge/engine/PreflightInfo.h).
+    int16 (*clonePreflightInfoFrames)(const UIDRef& document, int16* stop) = nullptr;
+    int16 (*alignPreflightClones)(const UIDRef& document, int16* result, const int32* mode,
+                                  int16* pageRulesFlag) = nullptr;
+    int16 (*validatePreflightInfo)(const UIDRef& document, const int32* first, const int32* last,
+                                   const int32* option1, const int32* option2, uint8* rerunFlag,
+                                   uint8* issueFlag) = nullptr;
 };
 
 // Installs the engine's hooks, replacing any before; ClearEngineHooks removes them all.
@@ -71,4 +79,9 @@ void ClearLineTestResults();
 [[nodiscard]] int32 EvaluateActionFrames(const UIDRef& story, int16 collect, int32* counter);
 [[nodiscard]] int16 FindLinkedFile(IDataBase* database, const char* name, char* path, int32 pathSize, bool* found);
 [[nodiscard]] int16 TagsReportRequest(void* args, int16 status);
+[[nodiscard]] int16 ClonePreflightInfoFrames(const UIDRef& document, int16* stop);
+[[nodiscard]] int16 AlignPreflightClones(const UIDRef& document, int16* result, const int32* mode, int16* pageRulesFlag);
+[[nodiscard]] int16 ValidatePreflightInfo(const UIDRef& document, const int32* first, const int32* last,
+                                          const int32* option1, const int32* option2, uint8* rerunFlag,
+                                          uint8* issueFlag);
 }  // namespace EngineHook

@@ -1,6 +1,7 @@
 // Item marks; see ItemMarks.h.
 #include "ItemMarks.h"
 
+#include "CommandSequences.h"
 #include "EngineState.h"
 #include "ICommand.h"
 #include "GraphicHelper.h"
@@ -14,6 +15,8 @@
 #include "TagBlocks.h"
 
 #include <cstring>
+#include <limits>
+#include <string>
 
 namespace {
 
@@ -118,4 +121,52 @@ int32 TogglePassThroughMark(const UIDRef& frame) {
     const UIDList frames(frame);
     return Finish(marked ? LayoutUtils::RemoveAdornment(frames, kPassThroughAdornmentClass)
                          : LayoutUtils::AddAdornment(frames, kPassThroughAdornmentClass));
+}
+
+// ---- Pre-flight information ----------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kStorePreflightInfoSequenceKey = "0x1B9B00kTGPXStorePreflightInfoSequenceStringKey";
+
+// The document workspace of `document`, or of the front document when the reference names no
+// database; an invalid reference when there is no document.
+UIDRef PreflightInfoOwner(const UIDRef& document) {
+    IDocument* doc = document.GetDataBase() ? GetDocument(document.GetDataBase()) : DocumentManager::GetFrontDocument();
+    if (!doc || !doc->GetDocDataBase()) return kInvalidUIDRef;
+    return UIDRef(doc->GetDocDataBase(), doc->GetDocWorkSpace());
+}
+
+}  // namespace
+
+int16 GetPreflightInfoData(const UIDRef& document, PMString* text) {
+    const UIDRef owner = PreflightInfoOwner(document);
+    if (!owner.GetDataBase() || !text) return kPreflightInfoNotStored;
+    void* stored = nullptr;
+    int32 length = 0;
+    if (!GetItemDataBlock(owner, kItemDataDocument, kPreflightInfoTagKey, &stored, &length, gEngineState.ProductMode)) {
+        FreeMemoryBlock(stored);
+        return kPreflightInfoNotStored;
+    }
+    text->SetUTF8String(std::string(static_cast<const char*>(stored), static_cast<size_t>(length)));
+    FreeMemoryBlock(stored);
+    return 0;
+}
+
+int16 SetPreflightInfoData(const UIDRef& document, const PMString& text) {
+    const UIDRef owner = PreflightInfoOwner(document);
+    if (!owner.GetDataBase()) return kPreflightInfoNotStored;
+    const std::string utf8 = text.GetUTF8String();
+    if (utf8.size() > size_t(std::numeric_limits<int32>::max())) return kPreflightInfoNotStored;
+    void* block = nullptr;
+    if (!utf8.empty()) {
+        block = AllocateClearedMemoryBlock(static_cast<int32>(utf8.size()));
+        if (!block) return kPreflightInfoNotStored;
+        std::memcpy(block, utf8.data(), utf8.size());
+    }
+    ICommandSequence* sequence = BeginNamedCommandSequence(kStorePreflightInfoSequenceKey);
+    const bool stored = SetItemDataBlock(owner, kItemDataDocument, kPreflightInfoTagKey, block,
+                                         static_cast<int32>(utf8.size()), gEngineState.ProductMode);
+    if (EndCommandSequenceIfAny(sequence) != kSuccess) return kPreflightInfoNotStored;
+    return stored ? 0 : kPreflightInfoNotStored;
 }

@@ -57,3 +57,18 @@ constexpr ClassID kPassThroughAdornmentClass{0xE2C15};
 // (nothing changed then); else the host's error of the adornment command (rolled back with the
 // record when the step could be made one sequence).
 [[nodiscard]] int32 TogglePassThroughMark(const UIDRef& frame);
+
+// ---- Pre-flight information ----------------------------------------------------------------------
+
+// The record "zazO" (kPreflightInfoTagKey) of the document data block: the results text of the
+// document's last pre-flight (PreflightResults.h), UTF-8 without a terminator.
+// A document reference whose database is missing means the front document. Both answer 0, or
+// kPreflightInfoNotStored: for the getter when there is no document or it holds no record (the
+// text is then left alone), for the setter when there is no document or the record could not be
+// stored (the document keeps what it had). The setter stores in one undo step of its own unless a
+// command sequence is already open, and an empty text removes the record.
+constexpr int16 kPreflightInfoNotStored = 1;
+// Staged: reads the record as the pre-flight requests need it.
+[[nodiscard]] int16 GetPreflightInfoData(const UIDRef& document, PMString* text);
+// Staged: stores the record as the pre-flight requests and the pre-flight run need it.
+[[nodiscard]] int16 SetPreflightInfoData(const UIDRef& document, const PMString& text);

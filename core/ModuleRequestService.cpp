@@ -20,6 +20,9 @@
 #include "RequestRecords.h"
 #include "RuleEvaluation.h"
 #include "RunRange.h"
+#include "RunStateHelpers.h"
+#include "SetupDialogs.h"
+#include "DocumentSetup.h"
 
 #include <algorithm>
 
@@ -171,6 +174,91 @@ void ServeResendRuleSet(void*) { SelectCurrentDefinition(GetCurrentDefinitionNam
 // 612: the tag inventory report, which the merge engine writes.
 int16 ServeWriteTagsReport(void*, void* args) { return EngineHook::TagsReportRequest(args, 0); }
 
+// ---- Definitions and pre-flight information ------------------------------------------------------
+
+// The document a slot names (a pointer to a UIDRef); null when the slot is empty or names no open
+// document.
+IDocument* SlotDocument(void* args, int32 slot) {
+    const UIDRef* ref = static_cast<const UIDRef*>(Slot(args, slot));
+    return ref && ref->GetDataBase() ? GetDocument(ref->GetDataBase()) : nullptr;
+}
+
+// 549: the database definitions dialog, unless the data preview shows the current definition.
+int16 ServeShowDefinitionsDialog(void*, void*) {
+    if (WarnIfDataPreviewActive(1)) return 0;
+    if (ShowDefinitionsDialog()) gEngineState.RedrawViewsPending = 1;
+    return 0;
+}
+
+// 1239: S0 the name (in: the selection, out: the choice), S1 the prompt.
+int16 ServeChooseDefinition(void*, void* args) {
+    PMString* name = static_cast<PMString*>(Slot(args, 0));
+    if (!name) return 0;
+    const PMString* prompt = static_cast<const PMString*>(Slot(args, 1));
+    bool confirmed = false;
+    PMString chosen;
+    if (ShowChooseDefinitionDialog(prompt, *name, &chosen, &confirmed) != 0) return kRequestArgumentMissing;
+    if (confirmed) *name = chosen;
+    return 0;
+}
+
+// 1260: S0 the source document, S1 the target (or none), S2 the force flag, S3 the name stored.
+int16 ServeImportDocumentDefinition(void*, void* args) {
+    if (!Slot(args, 0)) return kRequestArgumentMissing;
+    return ImportDocumentStoredDefinition(SlotDocument(args, 0), SlotDocument(args, 1),
+                                          static_cast<const int16*>(Slot(args, 2)), static_cast<PMString*>(Slot(args, 3)));
+}
+
+// 1404: the saved definitions written to the path at S0 (never over anything but a regular file).
+int16 ServeSaveDefinitionsToFile(void*, void* args) {
+    return SaveRecordDefinitionsToPath(static_cast<const char*>(Slot(args, 0)));
+}
+
+// 1405: the definitions of the file at S0 imported.
+int16 ServeImportDefinitionsFromFile(void*, void* args) {
+    const char* path = static_cast<const char*>(Slot(args, 0));
+    if (!path) return kRequestArgumentMissing;
+    return ImportRecordDefinitionsFromPath(path);
+}
+
+// 620: S0 the document, S1 the index of the master spread given to every page.
+int16 ServeReapplyParentPages(void*, void* args) {
+    const UIDRef* document = static_cast<const UIDRef*>(Slot(args, 0));
+    const int32* masterIndex = static_cast<const int32*>(Slot(args, 1));
+    if (!document || !masterIndex) return kRequestArgumentMissing;
+    return static_cast<int16>(ReapplyParentPages(*document, *masterIndex));
+}
+
+// 616: S0 the document, S1 the stop flag (int16, may be null).
+int16 ServeClonePreflightInfo(void*, void* args) {
+    const UIDRef* document = static_cast<const UIDRef*>(Slot(args, 0));
+    if (!document) return kRequestArgumentMissing;
+    return EngineHook::ClonePreflightInfoFrames(*document, static_cast<int16*>(Slot(args, 1)));
+}
+
+// 617: S0 the document, S1 the int16 result, S2 the int32 mode, S3 the int16 page-rules flag.
+int16 ServeAlignPreflightClones(void*, void* args) {
+    const UIDRef* document = static_cast<const UIDRef*>(Slot(args, 0));
+    if (!document) return kRequestArgumentMissing;
+    // The request answers 0 whatever the placement did: a clone left parked is placed by the merge.
+    (void)EngineHook::AlignPreflightClones(*document, static_cast<int16*>(Slot(args, 1)),
+                                           static_cast<const int32*>(Slot(args, 2)), static_cast<int16*>(Slot(args, 3)));
+    return 0;
+}
+
+// 618: S0 the document, S1 and S2 the first and last record, S3 and S4 the options of a re-run,
+// S5 and S6 the re-run and issue flags (bytes, may be null).
+int16 ServeValidatePreflightInfo(void*, void* args) {
+    const UIDRef* document = static_cast<const UIDRef*>(Slot(args, 0));
+    const auto* first = static_cast<const int32*>(Slot(args, 1));
+    const auto* last = static_cast<const int32*>(Slot(args, 2));
+    const auto* option1 = static_cast<const int32*>(Slot(args, 3));
+    const auto* option2 = static_cast<const int32*>(Slot(args, 4));
+    if (!document || !first || !last || !option1 || !option2) return kRequestArgumentMissing;
+    return EngineHook::ValidatePreflightInfo(*document, first, last, option1, option2,
+                                             static_cast<uint8*>(Slot(args, 5)), static_cast<uint8*>(Slot(args, 6)));
+}
+
 // ---- The opcode list -----------------------------------------------------------------------
 
 // Ops of the request families that are served by their own handlers once those are built; until
@@ -192,8 +280,8 @@ constexpr int32 kFamilyLargeOps[] = {
     566, 1203, 567, 611, 613, 1206, 1264, 1220, 1223, 1235, 1241, 1251, 1252, 1253,
     // Preferences.
     1266, 1221, 1265, 1222, 1229, 1230, 1231, 1267, 1232, 1269, 1255, 1261, 1288, 1289, 1290, 1291,
-    // Definitions, link data and pre-flight information.
-    549, 616, 617, 618, 620, 1238, 1208, 1239, 1242, 1254, 1258, 1260, 1404, 1405,
+    // Link data (the fetches of the definition and record requests).
+    1238, 1208, 1242, 1254, 1258,
 };
 // Small-form ops whose services (data-source opening, link data) come with their families; until
 // then they answer kModuleAbsentResult (AnswerNotServed).
@@ -216,6 +304,15 @@ constexpr OwnLargeOp kOwnLargeOps[] = {
     {kReqTakeDocumentOpened, ServeTakeDocumentOpened},
     {kReqGetVersion, ServeGetVersion},
     {kReqWriteTagsReport, ServeWriteTagsReport},
+    {kReqShowDefinitionsDialog, ServeShowDefinitionsDialog},
+    {kReqChooseDefinition, ServeChooseDefinition},
+    {kReqImportDocumentDefinition, ServeImportDocumentDefinition},
+    {kReqSaveDefinitionsToFile, ServeSaveDefinitionsToFile},
+    {kReqImportDefinitionsFromFile, ServeImportDefinitionsFromFile},
+    {kReqReapplyParentPages, ServeReapplyParentPages},
+    {kReqClonePreflightInfo, ServeClonePreflightInfo},
+    {kReqAlignPreflightClones, ServeAlignPreflightClones},
+    {kReqValidatePreflightInfo, ServeValidatePreflightInfo},
 };
 
 struct OwnSmallOp {

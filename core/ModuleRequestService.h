@@ -58,6 +58,16 @@ constexpr int32 kReqGetDataSourceLocation = 1292;
 constexpr int32 kReqTakeDocumentOpened = 1297;
 constexpr int32 kReqGetVersion = 1408;
 constexpr int32 kReqWriteTagsReport = 612;  // the tag inventory report as JSON
+// Definitions and pre-flight information.
+constexpr int32 kReqShowDefinitionsDialog = 549;
+constexpr int32 kReqClonePreflightInfo = 616;
+constexpr int32 kReqAlignPreflightClones = 617;
+constexpr int32 kReqValidatePreflightInfo = 618;
+constexpr int32 kReqReapplyParentPages = 620;
+constexpr int32 kReqChooseDefinition = 1239;
+constexpr int32 kReqImportDocumentDefinition = 1260;
+constexpr int32 kReqSaveDefinitionsToFile = 1404;
+constexpr int32 kReqImportDefinitionsFromFile = 1405;
 constexpr int32 kReqUpdateDefinitionWithoutRules = 2021;
 constexpr int32 kReqStoreRulesFromRulesPlugIn = 2024;
 constexpr int32 kReqResendRuleSet = 2025;

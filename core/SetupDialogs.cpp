@@ -40,3 +40,21 @@ bool ShowRecordDuplicationDialog(RecordDuplicationChoice* choice) {
 }
 
 void SetRecordDuplicationChoice(const RecordDuplicationChoice& choice) { gRecordDuplicationChoice = choice; }
+
+bool ShowDefinitionsDialog() {
+    // Either way the definitions are as they were: nothing in the view edits them.
+    (void)ConfirmedSetupDialog(kDefinitionsDialogRsrcID);
+    return false;
+}
+
+int16 ShowChooseDefinitionDialog(const PMString* /*prompt*/, const PMString& selection, PMString* chosen,
+                                 bool* confirmed) {
+    InterfacePtr<IDialog> dialog(
+        DialogManager::CreateNewDialog(kTGPXDialogPluginID, kChooseDefinitionDialogRsrcID, DialogModality::kModal));
+    if (!dialog) return kSetupDialogUnavailable;
+    dialog->Open();
+    const bool ok = !dialog->WasCancelled();
+    if (confirmed) *confirmed = ok;
+    if (ok && chosen) *chosen = selection;
+    return 0;
+}

@@ -14,6 +14,10 @@ enum VerifyDataFileAnswer : int16 {
 constexpr int32 kConsecutiveNumberingDialogRsrcID = 296;
 constexpr int32 kLabelSortDialogRsrcID = 314;
 constexpr int32 kRecordDuplicationDialogRsrcID = 315;
+constexpr int32 kDefinitionsDialogRsrcID = 252;
+constexpr int32 kChooseDefinitionDialogRsrcID = 305;
+// The answer of a dialog the plug-in cannot open (its view resource is missing).
+constexpr int16 kSetupDialogUnavailable = -1;
 
 // The size factor the barcode settings hand to the barcode module for a size type: 2.5 for type
 // 1, 3 for type 2, 2 for any other type.
@@ -40,3 +44,13 @@ struct RecordDuplicationChoice {
 // choice that SetRecordDuplicationChoice set last (one copy until then). True when confirmed.
 [[nodiscard]] bool ShowRecordDuplicationDialog(RecordDuplicationChoice* choice);
 void SetRecordDuplicationChoice(const RecordDuplicationChoice& choice);
+
+// Staged: the database definitions dialog (252) is a view with OK and Cancel only, in which no
+// definition can be changed; it answers whether a definition changed (never, until it can).
+bool ShowDefinitionsDialog();
+// Staged: the choose-definition dialog (305) is a view with OK and Cancel only, whose selection is
+// the name it is given (`selection`) and whose prompt is `prompt` (may be null). 0, with
+// *confirmed and, when confirmed, *chosen set to the selection; kSetupDialogUnavailable when the
+// dialog cannot be opened (nothing set).
+[[nodiscard]] int16 ShowChooseDefinitionDialog(const PMString* prompt, const PMString& selection, PMString* chosen,
+                                               bool* confirmed);

@@ -7,6 +7,7 @@
 #include "ICommand.h"
 #include "IDataBase.h"
 #include "IHierarchy.h"
+#include "IItemTransform.h"
 #include "IPageItemData.h"
 #include "ISelectionManager.h"
 #include "ISession.h"
@@ -18,6 +19,7 @@
 #include "LayoutUtils.h"
 #include "TextUtils.h"
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -194,3 +196,64 @@ ErrorCode ThreadTextFrames(IDataBase* db, UID first, UID second) {
 }
 
 void DeselectAll() { SelectionManager::DeselectAll(); }
+
+// ---- Putting pre-flight's clones in place ----------------------------------------------------------
+
+namespace {
+
+bool IsPresent(const UIDRef& item) { return item.GetDataBase() && item.GetDataBase()->IsValidUID(item.GetUID()); }
+
+}  // namespace
+
+int32 AlignItemTopLeftTo(const UIDRef& item, const UIDRef& target) {
+    if (!IsPresent(item) || !IsPresent(target)) return kPageItemCommandUnavailable;
+    const PMRect from = LayoutUtils::GetItemBoundsInSpread(item);
+    const PMRect to = LayoutUtils::GetItemBoundsInSpread(target);
+    return static_cast<int32>(
+        LayoutUtils::MoveItems(UIDList(item), PMPoint(to.Left() - from.Left(), to.Top() - from.Top())));
+}
+
+int32 MoveItemToLeftPasteboard(const UIDRef& item) {
+    PMReal pasteboardLeft = 0;
+    if (!IsPresent(item) || !LayoutUtils::GetPasteboardLeftEdge(item, pasteboardLeft))
+        return kPageItemCommandUnavailable;
+    const PMRect bounds = LayoutUtils::GetItemBoundsInSpread(item);
+    const PMReal left = pasteboardLeft - bounds.Width();
+    return static_cast<int32>(
+        LayoutUtils::MoveItems(UIDList(item), PMPoint(left - bounds.Left(), PMReal(0) - bounds.Top())));
+}
+
+int32 PlaceItemAfter(UID uid, const UIDRef& reference) {
+    IDataBase* db = reference.GetDataBase();
+    const UIDRef item(db, uid);
+    if (!IsPresent(item) || !IsPresent(reference)) return kPageItemCommandUnavailable;
+    InterfacePtr<IHierarchy> referenceNode(reference, UseDefaultIID());
+    InterfacePtr<IHierarchy> itemNode(item, UseDefaultIID());
+    if (!referenceNode || !itemNode) return kPageItemCommandUnavailable;
+    const UID parent = referenceNode->GetParentUID();
+    InterfacePtr<IHierarchy> parentNode(db, parent, UseDefaultIID());
+    if (!parentNode) return kPageItemCommandUnavailable;
+    const int32 referenceIndex = parentNode->GetChildIndex(reference.GetUID());
+    const int32 itemIndex = parentNode->GetChildIndex(uid);
+    if (itemIndex >= 0 && itemIndex == referenceIndex + 1) return 0;
+    // Counted without the item: the reference moves down one when the item stood before it.
+    const int32 target = itemIndex >= 0 && itemIndex < referenceIndex ? referenceIndex : referenceIndex + 1;
+    const UID layer = itemNode->GetParentUID() == parent ? kInvalidUID : parent;
+    return static_cast<int32>(LayoutUtils::MoveToIndex(item, target, layer));
+}
+
+int16 HaveSameClassAndTransform(const UIDRef& itemA, const UIDRef& itemB) {
+    if (!IsPresent(itemA) || !IsPresent(itemB)) return 0;
+    if (itemA.GetDataBase()->GetClass(itemA.GetUID()) != itemB.GetDataBase()->GetClass(itemB.GetUID())) return 0;
+    InterfacePtr<IItemTransform> transformA(itemA, UseDefaultIID());
+    InterfacePtr<IItemTransform> transformB(itemB, UseDefaultIID());
+    if (!transformA || !transformB) return 0;
+    PMReal a[kTransformValueCount];
+    PMReal b[kTransformValueCount];
+    transformA->GetTransformValues(a);
+    transformB->GetTransformValues(b);
+    for (int32 i = 0; i < kTransformValueCount; ++i) {
+        if (!(std::fabs(a[i] - b[i]) < 1e-8)) return 0;
+    }
+    return 1;
+}

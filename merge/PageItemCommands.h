@@ -60,5 +60,28 @@ void ResolveSelectionToPageItems(UIDList& items, int16 keepGroups);
 // kPageItemCommandUnavailable when a frame or its story is missing.
 [[nodiscard]] ErrorCode ThreadTextFrames(IDataBase* db, UID first, UID second);
 
+// ---- Putting pre-flight's clones in place ----------------------------------------------------------
+
+// Moves `item` with one move command so that the top-left corner of its bounds in spread
+// coordinates lands on that of `target`'s. The command's error code (an item aligned onto itself
+// moves by nothing and answers it too); kPageItemCommandUnavailable when either item is missing.
+[[nodiscard]] int32 AlignItemTopLeftTo(const UIDRef& item, const UIDRef& target);
+
+// Parks `item` on the pasteboard left of its spread with one move command: its left edge one
+// item-width left of the pasteboard's left edge, its top edge at 0 (spread coordinates). The
+// command's error code; kPageItemCommandUnavailable when the item or its spread is missing.
+[[nodiscard]] int32 MoveItemToLeftPasteboard(const UIDRef& item);
+
+// Stacks the item `uid` directly above `reference`: right after it in the child list of
+// `reference`'s parent (one undoable command; nothing when it is there already). A top-level item
+// may change spread layers for it, keeping its place; an item inside a group stays where it is.
+// 0 or the command's error code; kPageItemCommandUnavailable when an item is missing or the
+// reference's parent cannot take the item.
+[[nodiscard]] int32 PlaceItemAfter(UID uid, const UIDRef& reference);
+
+// 1 when both page items are of one class and the four values of their item transforms differ by
+// less than 1e-8 each; 0 otherwise, also when an item is missing or has no transform.
+int16 HaveSameClassAndTransform(const UIDRef& itemA, const UIDRef& itemB);
+
 // Deselects everything in the session's active selection.
 void DeselectAll();

@@ -1,7 +1,13 @@
 // Staged: the pre-flight services the frame asset placement needs; see PreflightAssets.h.
 #include "PreflightAssets.h"
 
+#include "DocumentLayout.h"
+#include "IDataBase.h"
+#include "IDocument.h"
+#include "IHierarchy.h"
 #include "IPDFPlacePrefs.h"
+#include "ISpreadList.h"
+#include "LayoutUtils.h"
 #include "MergeLaunch.h"
 #include "WorkspaceUtils.h"
 
@@ -12,6 +18,9 @@ namespace {
 
 struct PreflightAssets {
     std::vector<PreflightFrameAssets> frames;
+    std::vector<PreflightAsset> assets;
+    PreflightEngineServices engine;
+    const IDataBase* document = nullptr;  // the tables' document, when loaded from its results
     std::vector<std::pair<UID, int16>> groupMarks;  // companion item, its clone group's ungroup mark
 };
 
@@ -41,9 +50,18 @@ void AddPreflightFrameAssetUse(UID frame, int32 assetIndex, int32 pdfPage, int32
 }
 
 const std::vector<PreflightFrameAssets>& GetPreflightFrameAssets() { return State().frames; }
+std::vector<PreflightFrameAssets>& EditPreflightFrameAssets() { return State().frames; }
+std::vector<PreflightAsset>& EditPreflightAssetTable() { return State().assets; }
+
+void SetPreflightEngineServices(const PreflightEngineServices& services) { State().engine = services; }
+
+void SetPreflightTablesDocument(const IDataBase* database) { State().document = database; }
+const IDataBase* GetPreflightTablesDocument() { return State().document; }
 
 void ClearPreflightFrameAssets() {
+    State().document = nullptr;
     State().frames.clear();
+    State().assets.clear();
     State().groupMarks.clear();
 }
 
@@ -88,3 +106,100 @@ int16 FindPreflightAssetClone(const UIDRef&, const char*, int32, int32, int16, i
 bool PlaceRecordedItemClone(const UIDRef&) { return false; }
 bool IsPreflightCloneGroup(const UIDRef&) { return false; }
 
+// ---- The stored pre-flight checked against the document --------------------------------------
+
+bool CanClonePreflightFrame(const UIDRef& item) {
+    IDataBase* db = item.GetDataBase();
+    if (!db || !item.GetUID().IsValid() || !db->IsValidUID(item.GetUID())) return false;
+    if (db->GetClass(item.GetUID()) == kInvalidClass) return false;
+    if (IsInsideSplineItem(item)) return false;
+    const PreflightEngineServices& engine = State().engine;
+    if (engine.frameRulesChangeLook && engine.frameRulesChangeLook(item)) return false;
+    if (IsNonTextGraphicFrame(item) || !IsSplineItem(item)) return true;
+    // A text frame is cloned only alone: a copy of one frame of a thread would cut the thread.
+    UIDRef previous;
+    UIDRef next;
+    GetPreviousThreadedFrame(&previous, item);
+    GetNextThreadedFrame(&next, item);
+    return !previous.IsValid() && !next.IsValid();
+}
+
+bool CheckPreflightAssetFiles(IDocument* document, int16* changed) {
+    if (!document) return true;
+    IDataBase* db = document->GetDocDataBase();
+    bool missing = false;
+    std::vector<PreflightAsset>& assets = State().assets;
+    for (PreflightAsset& asset : assets) {
+        std::string path;
+        const auto resolve = State().engine.resolveAsset;
+        const bool found = resolve && resolve(db, asset.data.GetUTF8String(), asset.fileType == kPreflightAssetKindMaster, &path);
+        asset.path.SetUTF8String(found ? path : std::string());
+        asset.status = PMString(found ? kPreflightAssetFound : kPreflightAssetMissing);
+        missing = missing || !found;
+    }
+    if (changed && !assets.empty()) *changed = 1;
+    return missing;
+}
+
+namespace {
+
+// Collects the frames that place assets among `item` and what it holds.
+void CollectAssetFrames(IDataBase* db, UID item, std::vector<UID>& frames, int32 depth) {
+    // Groups nest only as deep as a document can hold; the limit keeps a damaged tree finite.
+    constexpr int32 kMaxDepth = 64;
+    if (depth > kMaxDepth) return;
+    const UIDRef ref(db, item);
+    const auto placesAssets = State().engine.framePlacesAssets;
+    if (IsSplineItem(ref) && placesAssets && placesAssets(ref)) frames.push_back(item);
+    InterfacePtr<IHierarchy> node(ref, UseDefaultIID());
+    for (int32 i = 0; node && i < node->GetChildCount(); ++i) {
+        const UID child = node->GetChildUID(i);
+        if (db->IsValidUID(child)) CollectAssetFrames(db, child, frames, depth + 1);
+    }
+}
+
+// The frames of the document's spreads that place assets: visible layers, pasteboard items left
+// out.
+std::vector<UID> DocumentAssetFrames(IDataBase* db) {
+    std::vector<UID> frames;
+    for (int32 s = 0; s < LayoutUtils::GetSpreadCount(db); ++s) {
+        UIDList layers(db);
+        if (LayoutUtils::GetSpreadLayers(LayoutUtils::GetNthSpread(db, s), layers) != kSuccess) continue;
+        for (UID layer : layers) {
+            InterfacePtr<ISpreadLayer> spreadLayer(db, layer, UseDefaultIID());
+            if (!spreadLayer || !spreadLayer->IsVisible()) continue;
+            InterfacePtr<IHierarchy> node(db, layer, UseDefaultIID());
+            for (int32 i = 0; node && i < node->GetChildCount(); ++i) {
+                const UID top = node->GetChildUID(i);
+                int32 pageIndex = -1;
+                if (!db->IsValidUID(top)) continue;
+                (void)LayoutUtils::GetOwnerPage(UIDRef(db, top), &pageIndex);
+                if (pageIndex < 0) continue;  // on the pasteboard
+                CollectAssetFrames(db, top, frames, 0);
+            }
+        }
+    }
+    return frames;
+}
+
+}  // namespace
+
+int32 IsDocumentChangedSincePreflight(IDocument* document, int16* changed) {
+    if (!document || !document->GetDocDataBase()) return 1;
+    const std::vector<UID> frames = DocumentAssetFrames(document->GetDocDataBase());
+    std::vector<PreflightFrameAssets>& items = State().frames;
+    const auto hasEntry = [&items](UID frame) {
+        return std::any_of(items.begin(), items.end(), [frame](const PreflightFrameAssets& e) { return e.frame == frame; });
+    };
+    if (!std::all_of(frames.begin(), frames.end(), hasEntry)) return 1;
+    const auto gone = [&frames](const PreflightFrameAssets& e) {
+        return std::find(frames.begin(), frames.end(), e.frame) == frames.end();
+    };
+    const auto stale = std::count_if(items.begin(), items.end(), gone);
+    if (stale >= kPreflightStaleItemLimit) return 1;
+    if (stale > 0) {
+        items.erase(std::remove_if(items.begin(), items.end(), gone), items.end());
+        if (changed) *changed = 1;
+    }
+    return 0;
+}

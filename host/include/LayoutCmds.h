@@ -70,6 +70,11 @@
 // kResizeItemCmdBoss       items: page items; bounds: the new bounds in each item's parent space
 // kGroupCmdBoss            items: page items with one parent -> the group, in front of them
 // kUngroupCmdBoss          items: groups -> the former children, in their parent where the group was
+// kMoveToIndexCmdBoss      items: one page item; index: its position among its parent's children
+//                          once moved (0 the backmost; -1 or past the end the frontmost); other:
+//                          kInvalidUID, or a content spread layer that takes a top-level item,
+//                          its spread coordinates unchanged. Only the stacking order (and layer)
+//                          changes; refused for a locked item or layer
 // kSetLockCmdBoss          items: page items; flag: locked
 // kSetItemLabelCmdBoss     items: page items; name: the label (IItemLabelData)
 // kSetMasterItemFlagCmdBoss items: page items; flag: the master-item flag (IMasterItemData)

@@ -70,6 +70,7 @@ constexpr ClassID kDetachOverrideCmdBoss{0x7F02002A};
 constexpr ClassID kRemoveLocalOverridesCmdBoss{0x7F02002B};
 constexpr ClassID kSetMasterItemFlagCmdBoss{0x7F02002D};
 constexpr ClassID kSetPlacedContentAttrCmdBoss{0x7F020038};
+constexpr ClassID kMoveToIndexCmdBoss{0x7F02002F};
 
 // The signal boss responders to kDuplicateSpreadSignalResponderService receive
 // (IDuplicateSpreadSignalData, ISpreadList.h).

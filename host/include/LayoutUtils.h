@@ -164,6 +164,9 @@ public:
     HOST_API static ErrorCode MoveItems(const UIDList& items, const PMPoint& offsetInSpread);
     // New bounds in the item's parent's coordinates (spread coordinates for a top-level item).
     HOST_API static ErrorCode ResizeItem(const UIDRef& item, const PMRect& boundsInParent);
+    // Moves the item to `index` among the children of its parent, or of `spreadLayer` when one is
+    // given (kMoveToIndexCmdBoss): its stacking order, nothing else.
+    HOST_API static ErrorCode MoveToIndex(const UIDRef& item, int32 index, UID spreadLayer = kInvalidUID);
     HOST_API static ErrorCode SetLocked(const UIDList& items, bool locked);
     // The item's label (IItemLabelData); empty for an object that is no page item.
     HOST_API static PMString GetItemLabel(const UIDRef& item);
@@ -190,6 +193,9 @@ public:
     // The object's inner bounds carried into a space.
     HOST_API static PMRect GetItemBounds(const UIDRef& object, CoordinateSpace space);
     HOST_API static PMRect GetItemBoundsInSpread(const UIDRef& object);
+    // The left edge, in spread coordinates, of the pasteboard of a spread or master spread (the
+    // spread of any object given). False, `left` left alone, for an object on no spread.
+    HOST_API static bool GetPasteboardLeftEdge(const UIDRef& object, PMReal& left);
     HOST_API static PMRect GetItemBoundsOnPage(const UIDRef& object);
 
     // --- Printing -------------------------------------------------------------------------------

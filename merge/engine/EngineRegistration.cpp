@@ -12,6 +12,7 @@
 #include "MergeAssets.h"
 #include "MergeEngine.h"
 #include "ReportPasses.h"
+#include "PreflightInfo.h"
 #include "TagsReport.h"
 #include "RunCounters.h"
 
@@ -54,7 +55,12 @@ void RegisterMergeEngine() {
     hooks.evaluateActionFrames = EvaluateActionFrames;
     hooks.findLinkedFile = FindLinkedFile;
     hooks.tagsReportRequest = TagsReportRequest;
+    hooks.clonePreflightInfoFrames = ClonePreflightInfoFrames;
+    hooks.alignPreflightClones = AlignPreflightClones;
+    hooks.validatePreflightInfo = ValidatePreflightInfo;
     SetEngineHooks(hooks);
+    // The pre-flight checks of reports ask the engine about frames and assets.
+    RegisterPreflightEngineServices();
     // Linked text files are found as the engine finds its assets.
     SetLinkedTextFileResolver(ResolveLinkedTextFile);
 }

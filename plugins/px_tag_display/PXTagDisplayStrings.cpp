@@ -331,6 +331,22 @@ std::vector<StringEntry> NamedStrings() {
         {"0x1B9B00kTGPXPreFltAssetStatusMissingStringKey", "Missing"},
         {"0x1B9B00kTGPXPreFlightAssetStatusVerifiedStringKey", "Verified"},
         {"0x1B9B00kTGPXPreFlightAssetStatusDamagedStringKey", "Damaged"},
+        // ---- The document's stored pre-flight information checked and cloned ----
+        {"0x1B9D00kTGPXErrorPreflightInfoReadErrorKey", "The document's pre-flight information cannot be read."},
+        {"0x1B9D00kTGPXErrorPreflightInfoParseErrorKey", "The stored pre-flight results do not parse."},
+        {"0x1B9D00kTGPXErrorPreflightInfoMissingErrorKey", "The stored pre-flight results are incomplete."},
+        {"0x1B9D00kTGPXErrorPreflightInfoVersionErrorKey", "The stored pre-flight results are of another version."},
+        {"0x1B9D00kTGPXErrorPreflightInfoDatabaseErrorKey",
+         "The stored pre-flight results belong to another data source."},
+        {"0x1B9D00kTGPXErrorPreflightInfoDatabaseModifiedErrorKey", "The data source changed after the pre-flight."},
+        {"0x1B9D00kTGPXErrorPreflightInfoDocumentModifiedErrorKey", "The document changed after the pre-flight."},
+        {"0x1B9D00kTGPXErrorPreflightInfoRecordsNotPreflightedErrorKey",
+         "Not all of the records to merge were pre-flighted."},
+        {"0x1B9D00kTGPXPreflightInfoMissingAssetsWarningKey", "Files the pre-flight found are missing now."},
+        {"0x1B9D00kTGPXPreflightInfoErrorContinueKey", "^0 Run the pre-flight again now?"},
+        {"0x1B9D00kTGPXPreflightInfoCloneErrorContinueKey",
+         "The picture \"^0\" could not be prepared for the merge. Go on with the other pictures?"},
+        {"0x1B9D00kTGPXPreflightInfoCloningProgressMsgKey", "Preparing the pre-flight pictures..."},
         // ---- Keyword links: the engine's keywords, tried in this order (a text that begins
         // with another's comes first), and the dialog's keywords, which are the same texts ----
         {"0x1B9D00kTGPXKeywordLinksDravikKeywordStringKey", "_CREDITS"},

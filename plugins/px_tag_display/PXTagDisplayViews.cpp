@@ -23,9 +23,9 @@ ViewResourceDef PromptDialog() {
 }
 
 // Staged: the merge dialogs, the variable-link report, the two chart dialogs, the merge setup
-// dialogs that the validation opens and the six further preference dialogs of the main
-// preferences dialog are empty views with OK and Cancel, so that what opens them can be driven
-// (OK starts or confirms, Cancel leaves everything as it was).
+// dialogs that the validation opens, the definitions and choose-definition dialogs and the six
+// further preference dialogs of the main preferences dialog are empty views with OK and Cancel, so
+// that what opens them can be driven (OK starts or confirms, Cancel leaves everything as it was).
 ViewResourceDef EmptyMergeDialog(int32 rsrcID) {
     return {rsrcID, ViewKind::kDialog, ClassID(),
             Panel(WidgetID(0x1B9B00 + rsrcID), {0, 0, 300, 80}, "",
@@ -113,6 +113,7 @@ std::vector<ViewResourceDef> ViewTable() {
             EmptyMergeDialog(kVarLinkReportDialogRsrcID), EmptyMergeDialog(kChartDialogRsrcID),
             EmptyMergeDialog(kChartPageListDialogRsrcID), EmptyMergeDialog(kConsecutiveNumberingDialogRsrcID),
             EmptyMergeDialog(kLabelSortDialogRsrcID), EmptyMergeDialog(kRecordDuplicationDialogRsrcID),
+            EmptyMergeDialog(kDefinitionsDialogRsrcID), EmptyMergeDialog(kChooseDefinitionDialogRsrcID),
             AttrEditDialog(AttrEditKind::kVarTable,
                            {"Every Cell Is Empty", "One Cell Is Empty", "Every Cell Contains", "One Cell Contains",
                             "One Cell Is Empty (5)", "One Cell Is Empty (6)"}),

@@ -9,6 +9,7 @@
 #include "ErrorUtils.h"
 #include "IItemListUtils.h"
 #include "ISelectionManager.h"
+#include "IGeometry.h"
 #include "ISession.h"
 #include "PageItemCommands.h"
 #include "PreflightAssets.h"
@@ -296,3 +297,68 @@ TEST_F(PageItemCommandsTest, ASelectionBecomesItsFrames) {
 }
 
 }  // namespace
+
+// ---- Putting pre-flight's clones in place ----------------------------------------------------------
+
+TEST_F(PageItemCommandsTest, ClonesAreAlignedParkedOnThePasteboardAndStackedAboveTheirFrame) {
+    const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(100, 200, 180, 260), FrameContent::kGraphic);
+    const UIDRef clone = LayoutUtils::CreateFrame(Page(0), PMRect(10, 10, 40, 30), FrameContent::kGraphic);
+    const UIDRef other = LayoutUtils::CreateFrame(Page(0), PMRect(300, 10, 340, 30), FrameContent::kGraphic);
+
+    // Parked one width (30) left of the pasteboard's left edge (144 left of the page), top at 0.
+    ASSERT_EQ(MoveItemToLeftPasteboard(clone), 0);
+    EXPECT_EQ(LayoutUtils::GetItemBoundsInSpread(clone), PMRect(-174, 0, -144, 20));
+    // Its top-left corner onto the frame's, size kept; onto itself nothing moves.
+    ASSERT_EQ(AlignItemTopLeftTo(clone, frame), 0);
+    EXPECT_EQ(LayoutUtils::GetItemBoundsInSpread(clone), PMRect(100, 200, 130, 220));
+    const std::string before = Describe();
+    EXPECT_EQ(AlignItemTopLeftTo(frame, frame), 0);
+    EXPECT_EQ(Describe(), before);
+
+    // Back to front: frame, clone, other. `other` goes right after the frame; there already, it
+    // stays, and no undo step is made for it.
+    const UIDRef layer = Ref(ParentOf(frame));
+    ASSERT_EQ(PlaceItemAfter(other.GetUID(), frame), 0);
+    EXPECT_EQ(ChildrenOf(layer), (std::vector<UID>{frame.GetUID(), other.GetUID(), clone.GetUID()}));
+    const size_t steps = UndoManager::UndoNames(fDB).size();
+    ASSERT_EQ(PlaceItemAfter(other.GetUID(), frame), 0);
+    EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps);
+    // An item in front of the reference comes back to right after it.
+    ASSERT_EQ(PlaceItemAfter(frame.GetUID(), clone), 0);
+    EXPECT_EQ(ChildrenOf(layer), (std::vector<UID>{other.GetUID(), clone.GetUID(), frame.GetUID()}));
+
+    // A reference on another layer takes the item onto its layer, in place.
+    const UIDRef upper = LayoutUtils::AddLayer(fDB, PMString("Upper"));
+    const UIDRef onUpper = LayoutUtils::CreateFrame(Page(0), PMRect(0, 400, 10, 410), FrameContent::kGraphic, upper.GetUID());
+    ASSERT_TRUE(onUpper.IsValid());
+    ASSERT_EQ(PlaceItemAfter(clone.GetUID(), onUpper), 0);
+    EXPECT_EQ(ChildrenOf(Ref(ParentOf(onUpper))), (std::vector<UID>{onUpper.GetUID(), clone.GetUID()}));
+    EXPECT_EQ(LayoutUtils::GetItemBoundsInSpread(clone), PMRect(100, 200, 130, 220));
+
+    // Missing items change nothing.
+    const std::string untouched = Describe();
+    EXPECT_EQ(AlignItemTopLeftTo(Ref(UID(999999)), frame), kPageItemCommandUnavailable);
+    EXPECT_EQ(AlignItemTopLeftTo(frame, Ref(UID(999999))), kPageItemCommandUnavailable);
+    EXPECT_EQ(MoveItemToLeftPasteboard(Ref(UID(999999))), kPageItemCommandUnavailable);
+    EXPECT_EQ(PlaceItemAfter(UID(999999), frame), kPageItemCommandUnavailable);
+    EXPECT_EQ(PlaceItemAfter(frame.GetUID(), Ref(UID(999999))), kPageItemCommandUnavailable);
+    EXPECT_EQ(Describe(), untouched);
+}
+
+TEST_F(PageItemCommandsTest, SameClassAndTransformIgnoresPlaceButNotTurnOrKind) {
+    const UIDRef a = LayoutUtils::CreateFrame(Page(0), PMRect(0, 0, 50, 50), FrameContent::kGraphic);
+    const UIDRef b = LayoutUtils::CreateFrame(Page(0), PMRect(300, 300, 350, 350), FrameContent::kGraphic);
+    const UIDRef turned = LayoutUtils::CreateFrame(Page(0), PMRect(0, 100, 50, 150), FrameContent::kGraphic);
+    const UIDRef group = Group({LayoutUtils::CreateFrame(Page(0), PMRect(0, 200, 50, 250), FrameContent::kGraphic)});
+    ASSERT_EQ(InSequence([&] {
+                  InterfacePtr<IGeometry> geometry = Query<IGeometry>(turned);
+                  const PMMatrix m = geometry->GetInnerToParentMatrix();
+                  // A quarter turn about the frame's origin.
+                  geometry->SetInnerToParentMatrix(PMMatrix(0, 1, -1, 0, m.Tx(), m.Ty()));
+              }),
+              kSuccess);
+    EXPECT_EQ(HaveSameClassAndTransform(a, b), 1);
+    EXPECT_EQ(HaveSameClassAndTransform(a, turned), 0);
+    EXPECT_EQ(HaveSameClassAndTransform(a, group), 0);
+    EXPECT_EQ(HaveSameClassAndTransform(a, Ref(UID(999999))), 0);
+}

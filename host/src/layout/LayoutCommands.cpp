@@ -885,6 +885,31 @@ protected:
     PMString CreateName() const override { return PMString("Move"); }
 };
 
+class MoveToIndexCmd : public LayoutCommand {
+public:
+    using LayoutCommand::LayoutCommand;
+
+protected:
+    void DoLayout() override {
+        IDataBase* db = DB();
+        if (fItemList.Length() != 1 || !ItemsAre([&](UID uid) { return EditablePageItem(db, uid); })) return Fail();
+        const UID item = fItemList[0];
+        const UID from = ParentOf(db, item);
+        // Another spread layer takes a top-level item with its spread coordinates unchanged (the
+        // matrices of spread layers are the identity); nothing else changes parents here.
+        const UID to = Params().other.IsValid() ? Params().other : from;
+        if (to != from && (!IsA(db, from, kSpreadLayerBoss) || !IsItemLayer(db, to) || IsLayerLocked(db, to)))
+            return Fail();
+        InterfacePtr<IHierarchy> source = Get<IHierarchy>(db, from);
+        InterfacePtr<IHierarchy> target = Get<IHierarchy>(db, to);
+        if (!source || !target) return Fail();
+        const int32 index = Params().index;
+        source->RemoveChild(item);
+        target->AddChild(item, index < 0 || index > target->GetChildCount() ? -1 : index);
+    }
+    PMString CreateName() const override { return PMString("Arrange"); }
+};
+
 class ResizeItemCmd : public LayoutCommand {
 public:
     using LayoutCommand::LayoutCommand;
@@ -1325,6 +1350,7 @@ void RegisterLayoutCommands(Registry& reg) {
     RegisterCommand<RemoveLocalOverridesCmd>(reg, kRemoveLocalOverridesCmdBoss, 30);
     RegisterCommand<SetItemLabelCmd>(reg, kSetItemLabelCmdBoss, 31);
     RegisterCommand<SetMasterItemFlagCmd>(reg, kSetMasterItemFlagCmdBoss, 32);
+    RegisterCommand<MoveToIndexCmd>(reg, kMoveToIndexCmdBoss, 35);
     RegisterCommand<SetPlacedContentAttrCmd>(reg, kSetPlacedContentAttrCmdBoss, 40);
     // The link commands take implementation numbers well past the others, so that commands added
     // beside them meanwhile do not collide.

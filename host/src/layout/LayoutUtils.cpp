@@ -543,6 +543,13 @@ ErrorCode LayoutUtils::MoveItems(const UIDList& items, const PMPoint& offsetInSp
                            [&](LayoutCmdParams& p) { p.offset = offsetInSpread; });
 }
 
+ErrorCode LayoutUtils::MoveToIndex(const UIDRef& item, int32 index, UID spreadLayer) {
+    return ProcessForError(kMoveToIndexCmdBoss, item.GetDataBase(), One(item), [&](LayoutCmdParams& p) {
+        p.index = index;
+        p.other = spreadLayer;
+    });
+}
+
 ErrorCode LayoutUtils::ResizeItem(const UIDRef& item, const PMRect& boundsInParent) {
     return ProcessForError(kResizeItemCmdBoss, item.GetDataBase(), One(item),
                            [&](LayoutCmdParams& p) { p.bounds = boundsInParent; });
@@ -637,6 +644,15 @@ PMRect LayoutUtils::GetItemBounds(const UIDRef& object, CoordinateSpace space) {
 
 PMRect LayoutUtils::GetItemBoundsInSpread(const UIDRef& object) {
     return GetItemBounds(object, CoordinateSpace::kSpread);
+}
+
+bool LayoutUtils::GetPasteboardLeftEdge(const UIDRef& object, PMReal& left) {
+    IDataBase* db = object.GetDataBase();
+    if (!db || !ExistsInDB(object)) return false;
+    InterfacePtr<ISpread> spread = Get<ISpread>(db, SpreadOf(db, object.GetUID()));
+    if (!spread) return false;
+    left = spread->GetPasteboardBounds().Left();
+    return true;
 }
 
 PMRect LayoutUtils::GetItemBoundsOnPage(const UIDRef& object) { return GetItemBounds(object, CoordinateSpace::kPage); }

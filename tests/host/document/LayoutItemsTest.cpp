@@ -243,6 +243,62 @@ TEST_F(LayoutItems, GroupAndUngroupKeepStackingOrderThroughUndoAndRedo) {
     ExpectUndoRedoRestores(states);
 }
 
+TEST_F(LayoutItems, MoveToIndexChangesOnlyTheStackingOrderThroughUndoAndRedo) {
+    const UIDRef a = Frame(PMRect(0, 0, 10, 10)), b = Frame(PMRect(20, 0, 30, 10)), c = Frame(PMRect(40, 0, 50, 10));
+    const auto order = [&] { return ChildrenOf(ContentLayer()); };
+    std::vector<std::string> states = {Describe()};
+    // Back to front a, b, c; c goes between a and b, then a to the front (an index past the end).
+    ASSERT_EQ(LayoutUtils::MoveToIndex(c, 1), kSuccess);
+    states.push_back(Describe());
+    EXPECT_EQ(order(), (std::vector<UID>{a.GetUID(), c.GetUID(), b.GetUID()}));
+    EXPECT_EQ(LayoutUtils::GetItemBoundsInSpread(c), PMRect(40, 0, 50, 10));
+    ASSERT_EQ(LayoutUtils::MoveToIndex(a, 3), kSuccess);
+    states.push_back(Describe());
+    EXPECT_EQ(order(), (std::vector<UID>{c.GetUID(), b.GetUID(), a.GetUID()}));
+    ASSERT_EQ(LayoutUtils::MoveToIndex(a, 0), kSuccess);
+    states.push_back(Describe());
+    EXPECT_EQ(order(), (std::vector<UID>{a.GetUID(), c.GetUID(), b.GetUID()}));
+    // Onto another layer's spread layer, at its place in spread coordinates.
+    const UIDRef upper = LayoutUtils::GetSpreadLayer(Spread(0), LayoutUtils::AddLayer(fDB, PMString("Upper")).GetUID());
+    ASSERT_TRUE(upper.IsValid());
+    states.push_back(Describe());
+    const UIDRef d = LayoutUtils::CreateFrame(upper, PMRect(60, 0, 70, 10));
+    states.push_back(Describe());
+    ASSERT_EQ(LayoutUtils::MoveToIndex(c, 0, upper.GetUID()), kSuccess);
+    states.push_back(Describe());
+    EXPECT_EQ(ChildrenOf(upper), (std::vector<UID>{c.GetUID(), d.GetUID()}));
+    EXPECT_EQ(order(), (std::vector<UID>{a.GetUID(), b.GetUID()}));
+    EXPECT_EQ(LayoutUtils::GetItemBoundsInSpread(c), PMRect(40, 0, 50, 10));
+    ExpectUndoRedoRestores(states);
+
+    // A locked item, a layer, a missing item, an item of a group into a layer, the pages layer:
+    // refused, nothing changed.
+    const UIDRef group = LayoutUtils::CreateGroup(List({c, d}));
+    ASSERT_TRUE(group.IsValid());
+    ASSERT_EQ(LayoutUtils::SetLocked(List({b}), true), kSuccess);
+    const std::string before = Describe();
+    EXPECT_EQ(LayoutUtils::MoveToIndex(b, 0), kFailure);
+    EXPECT_EQ(LayoutUtils::MoveToIndex(ContentLayer(), 0), kFailure);
+    EXPECT_EQ(LayoutUtils::MoveToIndex(Ref(UID(999999)), 0), kFailure);
+    EXPECT_EQ(LayoutUtils::MoveToIndex(c, 0, ContentLayer().GetUID()), kFailure);
+    EXPECT_EQ(LayoutUtils::MoveToIndex(a, 0, ChildrenOf(Spread(0)).front()), kFailure);  // the pages' spread layer
+    EXPECT_EQ(Describe(), before);
+}
+
+TEST_F(LayoutItems, PasteboardLeftEdgeOfTheSpreadOfAnyObject) {
+    // The pasteboard reaches 144 pt left of the first page, whatever object of the spread is asked.
+    const UIDRef frame = Frame(PMRect(700, 0, 710, 10));
+    for (const UIDRef& object : {frame, Page(1), Spread(0)}) {
+        PMReal left = 1;
+        ASSERT_TRUE(LayoutUtils::GetPasteboardLeftEdge(object, left));
+        EXPECT_EQ(left, -144);
+    }
+    PMReal untouched = 7;
+    EXPECT_FALSE(LayoutUtils::GetPasteboardLeftEdge(Ref(UID(999999)), untouched));
+    EXPECT_FALSE(LayoutUtils::GetPasteboardLeftEdge(UIDRef(), untouched));
+    EXPECT_EQ(untouched, 7);
+}
+
 TEST_F(LayoutItems, LockedItemsAndTheirChildrenRefuseEdits) {
     const UIDRef a = Frame(PMRect(0, 0, 10, 10)), b = Frame(PMRect(20, 0, 30, 10));
     const UIDRef group = LayoutUtils::CreateGroup(List({a, b}));
