@@ -271,6 +271,10 @@ void AddFontInventoryEntry(int32 fontId, const PMString& styleName, const PMStri
 
 int32 GetFontInventoryCount() { return static_cast<int32>(gLists.fontInventory.size()); }
 void ClearFontInventory() { Empty(gLists.fontInventory); }
+void TrimFontInventory(int32 count) {
+    if (count >= 0 && static_cast<size_t>(count) < gLists.fontInventory.size())
+        gLists.fontInventory.resize(static_cast<size_t>(count));
+}
 
 // ---- Linked assets and the resource index ----------------------------------------------------------
 

@@ -124,6 +124,8 @@ void ClearDocumentFontList();
 [[nodiscard]] bool IsInFontInventory(int32 fontId, const PMString& styleName, const PMString& fontName);
 void AddFontInventoryEntry(int32 fontId, const PMString& styleName, const PMString& fontName);
 int32 GetFontInventoryCount();
+// Keeps the first `count` entries (the inventory as it was before a request that failed).
+void TrimFontInventory(int32 count);
 void ClearFontInventory();
 
 // ---- Linked assets and the resource index -------------------------------------------------------

@@ -132,7 +132,7 @@ public:
     ErrorCode RenderTIFF(const PMRect& area, PMReal dpi, std::vector<uint8>* tiff, std::string* problem,
                          std::vector<std::string>* undrawn = nullptr) const;
     // The same as an Encapsulated PostScript file of the area's size in points, restricted to
-    // the settings' language level, its text in the fonts it was set in: with EPSFonts::kSubset
+    // the settings' language level (the file names the lowest level its content needs), its text in the fonts it was set in: with EPSFonts::kSubset
     // each face's glyphs that the text uses are embedded as a document resource between a line
     // "%%BeginResource: font NAME" and a line "%%EndResource"; with kNone the text is drawn as
     // outlines and the file holds no font. Fails for an empty area or more than kMaxEPSPoints a
