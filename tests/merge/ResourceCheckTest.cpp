@@ -6,6 +6,8 @@
 #include "host/document/LayoutFixture.h"
 
 #include "CAlert.h"
+#include "CurrentDefinitionState.h"
+#include "DefinitionSet.h"
 #include "DataTagManager.h"
 #include "DocumentFonts.h"
 #include "EngineState.h"
@@ -28,6 +30,7 @@
 #include "TestHelpers.h"
 #include "TextUtils.h"
 #include "WorkspaceUtils.h"
+#include "../host/testplugin/TestOutsideModules.h"
 #include "../tags/TagTestSupport.h"
 
 #include <filesystem>
@@ -364,6 +367,62 @@ TEST_F(DocumentFontsCopyTest, AFailedCopyIsToldWithTheFolderAndTheReason) {
     EXPECT_NE(text.find("could not be copied"), std::string::npos) << text;
     EXPECT_NE(text.find("TempFiles"), std::string::npos) << text;
     fs::remove(fPluginFolder / kTempFilesFolderName);
+}
+
+// ---- Group pictures ------------------------------------------------------------------------------------
+
+class GroupPicturesTest : public ResourceCheckTest {
+protected:
+    std::vector<std::string> PlugInFolders() const override { return {}; }
+    std::vector<std::string> PlugInFiles() const override {
+        return {PlugIn("VRQ Plexora Pro"), PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel"),
+                TestPlugIn("outside/Test Outside Modules")};
+    }
+    void SetUp() override {
+        ResourceCheckTest::SetUp();
+        ClearCurrentDefinition();
+    }
+    void TearDown() override {
+        (void)FreeRecordDefinitions(0);  // given 0 it answers 0
+        ClearCurrentDefinition();
+        ResourceCheckTest::TearDown();
+    }
+    UIDRef GroupPictureFrame(const PMRect& bounds) {
+        const UIDRef frame = LayoutUtils::CreateFrame(Page(0), bounds, FrameContent::kGraphic);
+        const dbLinkRec link = tag_testing::MakeLink("2", "Name");
+        EXPECT_EQ(WriteFrameLinkRecord(frame, &link, 0), 0);
+        Modules()->MarkGroupPictureFrame(frame.GetUID());
+        return frame;
+    }
+    InterfacePtr<ITestOutsideModules> Modules() const {
+        return InterfacePtr<ITestOutsideModules>(Session(), UseDefaultIID());
+    }
+    size_t Deletions() const {
+        size_t count = 0;
+        for (const std::string& line : Modules()->Log()) count += line.rfind("AQME 59 ", 0) == 0 ? 1 : 0;
+        return count;
+    }
+};
+
+// The group pictures of the linked frames over the document's pages go; a cancel word already set
+// walks nothing; without an active definition the walker is not ready and its status is the answer.
+TEST_F(GroupPicturesTest, TheGroupPicturesOfLinkedFramesAreDeleted) {
+    GroupPictureFrame(PMRect(36, 36, 136, 136));
+    GroupPictureFrame(PMRect(236, 36, 336, 136));
+    EXPECT_NE(DeleteAllGroupPictures(fDoc, nullptr), 0) << "no active definition";
+    EXPECT_EQ(Deletions(), 0u);
+
+    ASSERT_NE(tag_testing::LoadDefinitionsText(fRoot, "\"Acme\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n"
+                                                      "\t1:\"Key\" 2:\"Name\" fieldName;\r\n\t\"Key\" keyField;\r\n"
+                                                      "\t\"Name\" extractionRecord;\r\n\t\t\"Name\" field;\r\n"),
+              nullptr);
+    int16 cancel = 1;
+    EXPECT_EQ(DeleteAllGroupPictures(fDoc, &cancel), 0);
+    EXPECT_EQ(Deletions(), 0u);
+    cancel = 0;
+    EXPECT_EQ(DeleteAllGroupPictures(fDoc, &cancel), 0);
+    EXPECT_EQ(Deletions(), 2u);
+    EXPECT_EQ(DeleteAllGroupPictures(nullptr, nullptr), 0);
 }
 
 // ---- Missing pictures and subfolders -----------------------------------------------------------------
