@@ -37,11 +37,11 @@ enum ResourceCheckList : int32 {
     kDocumentFontList = 2,  // font name, style name
 };
 
-// The kinds of the missing-font list: a font the document's text or styles use (found by the
-// check itself through the used-font list) and a font a placed graphic uses (found by the frame
-// walker).
-constexpr int32 kMissingDocumentFont = 1;
-constexpr int32 kMissingPlacedGraphicFont = 2;
+// Every missing-font entry is of kind kMissingFontKind; its value tells where the font was found:
+// the document's used-font list (the check itself) or a placed graphic (the frame walker).
+constexpr int32 kMissingFontKind = 1;
+constexpr int32 kMissingFontOfDocument = 0;
+constexpr int32 kMissingFontOfPlacedGraphic = 2;
 
 // The title of every overset entry of the resource check (translated when it is read).
 constexpr const char* kOversetTextMessageKey = "0x1B9B00kTGPXCheckRsrcsTextFrameMessageStringKey";
@@ -53,8 +53,8 @@ constexpr const char* kOversetTextMessageKey = "0x1B9B00kTGPXCheckRsrcsTextFrame
 void AppendResourceCheckEntry(ResourceCheckList list, const PMString& name, const PMString& text, int32 value,
                               int32 kind);
 
-// A font that is missing: its name, where it was found (a length-prefixed page name, null for
-// none), a value and a kind (kMissingDocumentFont, kMissingPlacedGraphicFont).
+// A font that is missing: its name, a second text (the page of the placed graphic, the style of a
+// document font; length-prefixed, null for none), a value and a kind (see kMissingFontKind).
 void AddMissingFontEntry(const PMString& fontName, const unsigned char* pageName, int32 value, int32 kind);
 void GetMissingFontCount(int32* count);
 // The missing-font entry at `index`: its two texts as length-prefixed strings of at most 255

@@ -107,7 +107,7 @@ void ListMissingDocumentFonts(IDataBase* db) {
             if (!font.missing) continue;
             unsigned char style[256] = {};
             PMStringToPStrLimited(font.style, style, 255);
-            AddMissingFontEntry(font.family, style, 0, kMissingDocumentFont);
+            AddMissingFontEntry(font.family, style, kMissingFontOfDocument, kMissingFontKind);
         }
     }
 }

@@ -35,7 +35,7 @@ constexpr const char* kProcessingFramesProgressKey = "0x1B9B00kTGPXProcessingDoc
 //    with the preferences' two walk options; the text walker also lists overset stories when
 //    `checkOverset` is set. They fill the link-problem, missing-font and overset lists.
 // 3. The document's used-font list is refreshed and every font it flags missing is listed with
-//    value 0 and kind kMissingDocumentFont (the text's fonts first, then the styles').
+//    value kMissingFontOfDocument (0) and kind kMissingFontKind (1) (the text's fonts first, then the styles').
 // 4. The link counters: the document's graphic links, and those missing (or else modified) whose
 //    page item carries variable links.
 // Answers 0. A walker that cannot be made, or a count or walk that fails, ends the check with its

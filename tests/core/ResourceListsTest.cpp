@@ -75,8 +75,8 @@ protected:
 TEST_F(ResourceListsTest, CheckEntriesAreReadOnlyInsideTheirList) {
     using Reader = bool (*)(int32, unsigned char*, unsigned char*, int32*, int32*);
     const std::string longName(300, 'x');
-    AddMissingFontEntry(PMString("Gill Sans"), P("2"), 0, kMissingDocumentFont);
-    AddMissingFontEntry(PMString(longName), nullptr, 2, kMissingPlacedGraphicFont);
+    AddMissingFontEntry(PMString("Gill Sans"), P("2"), kMissingFontOfDocument, kMissingFontKind);
+    AddMissingFontEntry(PMString(longName), nullptr, kMissingFontOfPlacedGraphic, kMissingFontKind);
     AddLinkProblemEntry(P("logo.eps"), P("2"), 0, 2);
     AddLinkProblemEntry(reinterpret_cast<const unsigned char*>(("\xFF" + longName.substr(0, 255)).c_str()), nullptr,
                         0, 3);
@@ -86,7 +86,7 @@ TEST_F(ResourceListsTest, CheckEntriesAreReadOnlyInsideTheirList) {
         const char* firstName;
         int32 firstValue, firstKind;
         int32 secondKind;
-    } lists[] = {{"missing fonts", GetMissingFontEntry, "Gill Sans", 0, kMissingDocumentFont, kMissingPlacedGraphicFont},
+    } lists[] = {{"missing fonts", GetMissingFontEntry, "Gill Sans", 0, kMissingFontKind, kMissingFontKind},
                  {"link problems", GetLinkProblemEntry, "logo.eps", 0, 2, 3}};
     for (const auto& l : lists) {
         SCOPED_TRACE(l.list);
@@ -117,7 +117,7 @@ TEST_F(ResourceListsTest, CheckEntriesAreReadOnlyInsideTheirList) {
 // The requesters clear each list after reading it; each clearer leaves the others alone, and the
 // run state's reset empties them all.
 TEST_F(ResourceListsTest, ListsAreClearedOneByOne) {
-    AddMissingFontEntry(PMString("Gill"), nullptr, 0, kMissingDocumentFont);
+    AddMissingFontEntry(PMString("Gill"), nullptr, kMissingFontOfDocument, kMissingFontKind);
     AddLinkProblemEntry(P("logo.eps"), P("2"), 7, 3);
     AddOversetTextEntry(1, P("2"));
     SetLinkCounts(5, 2);
@@ -141,7 +141,7 @@ TEST_F(ResourceListsTest, ListsAreClearedOneByOne) {
     GetResourceCheckCounts(&links, &linked);
     EXPECT_EQ(std::make_pair(links, linked), std::make_pair(0, 0));
 
-    AddMissingFontEntry(PMString("Gill"), nullptr, 0, kMissingDocumentFont);
+    AddMissingFontEntry(PMString("Gill"), nullptr, kMissingFontOfDocument, kMissingFontKind);
     AppendResourceIndex(kResourceTextAsset, 0);
     AddSixStringRecord(SixStringRecord());
     ResetMergeRunState();

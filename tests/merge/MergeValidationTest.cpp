@@ -715,7 +715,7 @@ TEST_F(MergeValidationTest, BuildingOnLayerRulePagesAsksFirst) {
 // What the last run's resource check listed is not answered for the next run: the validation
 // starts the lists empty, even when it ends early.
 TEST_F(MergeValidationTest, AValidationStartsTheResourceListsEmpty) {
-    AddMissingFontEntry(PMString("Gill"), nullptr, 0, kMissingDocumentFont);
+    AddMissingFontEntry(PMString("Gill"), nullptr, kMissingFontOfDocument, kMissingFontKind);
     AddLinkProblemEntry(testing_helpers::P("logo.eps"), testing_helpers::P("2"), 7, 3);
     AddOversetTextEntry(1, nullptr);
     AppendResourceCheckEntry(kDocumentFontList, PMString("Gill"), PMString("Bold"), 0, 0);
