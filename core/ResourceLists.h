@@ -158,7 +158,7 @@ struct SixStringRecord {
 };
 void AddSixStringRecord(const SixStringRecord& record);
 int32 GetSixStringRecordCount();
-// A copy of record `index`; false, *record left alone, outside the list.
+// A copy of record `index`; false, *record left alone, outside the list (and for no record).
 [[nodiscard]] bool GetSixStringRecord(int32 index, SixStringRecord* record);
 void ClearSixStringRecords();
 

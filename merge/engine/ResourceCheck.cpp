@@ -142,6 +142,8 @@ struct FontBox {
 };
 
 constexpr int16 kFontBoxNotMade = 1;
+// No command sequence could begin (another operation of the document is failing): nothing is done.
+constexpr int16 kFontInventoryNotStarted = 1;
 
 // Finds or makes the layer "PX_Font_Layer", adds a page after the last page of the last spread
 // and puts a 144 x 144 point text frame on it, on that layer. 0, or the failing step's error.
@@ -312,7 +314,7 @@ int16 BuildDocumentFontInventory(IDocument* document, const char* targetFolder, 
     // The box, its page, layer and fonts exist only while the fonts are written out: everything
     // the inventory does to the document is rolled back, so no undo step is left behind either.
     const int32 listedBefore = GetFontInventoryCount();
-    int16 result = kFontBoxNotMade;
+    int16 result = kFontInventoryNotStarted;
     if (ICommandSequence* sequence = CmdUtils::BeginCommandSequence()) {
         UsedFontList::Refresh(db);
         FontBox box;
