@@ -50,7 +50,7 @@ void SetModeDependentDefaults(MainPrefsBlock& prefs, int16 productMode) {
     prefs.Set(kPrefFramesPassFirst, uint8(merge ? 1 : 0));
     prefs.Set(kPrefMergeWalkerOption, uint8(merge ? 1 : 0));
     if (!merge) return;
-    prefs.Set(kPrefBuildDocOption3150, uint8(1));
+    prefs.Set(kPrefAskMissingPicture, uint8(1));
     prefs.Set(kPrefVerifyDataFile, uint8(1));
 }
 

@@ -28,6 +28,7 @@
 #include "MemoryShims.h"
 #include "MergeParamsCallback.h"
 #include "MergeRunState.h"
+#include "ResourceLists.h"
 #include "ObjectNameRecord.h"
 #include "Reports.h"
 #include "ModuleClients.h"
@@ -339,7 +340,7 @@ int32 TGPXCheckRsrcsFrameCallback::CheckPlacedGraphicFonts(const unsigned char* 
             }
         }
         const PMString style(hyphen == std::string::npos ? "Regular" : styleWords.c_str());
-        if (!FontManager::IsAvailable(family, style)) AddMissingFontEntry(font, pageName, 2, 1);
+        if (!FontManager::IsAvailable(family, style)) AddMissingFontEntry(font, pageName, kMissingFontOfPlacedGraphic, kMissingFontKind);
     }
     return 0;
 }

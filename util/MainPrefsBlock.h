@@ -97,7 +97,7 @@ constexpr PrefByte kPrefNoReader3145{3145};
 constexpr PrefByte kPrefIndexNumberTable{3146};
 constexpr PrefByte kPrefPrefsDialogFlag3147{3147};
 constexpr PrefInt16 kPrefPrefsDialogChoice{3148};
-constexpr PrefByte kPrefBuildDocOption3150{3150};  // merge mode only
+constexpr PrefByte kPrefAskMissingPicture{3150};  // merge mode only: ask once per single-set run
 constexpr PrefByte kPrefPaletteOption3151{3151};
 constexpr PrefByte kPrefLinkReportOption3152{3152};
 constexpr PrefByte kPrefNoReader3153{3153};
@@ -435,7 +435,7 @@ constexpr PrefExtent kMainPrefsLayout[] = {
     ExtentOf(kPrefCheckDataFileLayout), ExtentOf(kPrefTagColourByLink), ExtentOf(kPrefAffixWithStyleRecord),
     ExtentOf(kPrefShowProgress), ExtentOf(kPrefCatalogSetupOption), ExtentOf(kPrefFramesPassFirst),
     ExtentOf(kPrefNoReader3145), ExtentOf(kPrefIndexNumberTable), ExtentOf(kPrefPrefsDialogFlag3147),
-    ExtentOf(kPrefPrefsDialogChoice), ExtentOf(kPrefBuildDocOption3150), ExtentOf(kPrefPaletteOption3151),
+    ExtentOf(kPrefPrefsDialogChoice), ExtentOf(kPrefAskMissingPicture), ExtentOf(kPrefPaletteOption3151),
     ExtentOf(kPrefLinkReportOption3152), ExtentOf(kPrefNoReader3153), ExtentOf(kPrefNoReader3154),
     ExtentOf(kPrefMergeWalkerOption), ExtentOf(kPrefPullWalkerOption3158), ExtentOf(kPrefTagUnderlinesInOutput),
     ExtentOf(kPrefStoreDefinitionText), ExtentOf(kPrefDefaultLinkRecord), ExtentOf(kPrefDefaultSearchCriteria),

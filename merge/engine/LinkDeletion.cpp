@@ -23,3 +23,8 @@ int16 ConfirmLinkDeletion(int16* action, const ExtractionRecord*, const unsigned
     if (action) *action = answer;
     return 1;
 }
+
+bool AskPlaceholderPrompt(const PMString&, const PMString&, int16* choice) {
+    if (choice) *choice = gSettings.rememberedAnswer;
+    return gSettings.rememberedAnswer != 0;
+}

@@ -252,6 +252,12 @@ std::vector<StringEntry> NamedStrings() {
         {"0x1B9B00kTGPXChooseFileButtonTitleKey", "Choose File..."},
         {"0x1B9B00kTGPXPromptUnavailableKey", "The plug-in's prompt could not be shown; it goes on as if Continue was chosen."},
 
+        // ---- Resource check and document fonts ------------------------------------------
+        {"0x1B9B00kTGPXCheckRsrcsTextFrameMessageStringKey", "Text frame with overset text"},
+        {"0x1B9B00kTGPXCheckingDocumentResourcesMessageStringKey", "Checking the document's resources..."},
+        {"0x1B9E00kTGPXErrorCopyingDocumentFontsFolderKey",
+         "The \"Document fonts\" folder ^0 could not be copied for the job: ^1"},
+
         // ---- Run state -----------------------------------------------------------------
         {"0x1B9E00kTGPXErrorReplaceableParamErrorStringMemory",
          "There is not enough memory for the message details. Messages will be shown without them."},

@@ -159,6 +159,34 @@ TEST_F(PageItemInfoTest, TheFrontViewShowsAMasterSpread) {
     EXPECT_FALSE(ScrollViewToItem(nullptr, item));
 }
 
+// A page item stands for itself; an inline holder stands for the item anchored in it; what is no
+// page item (a spread, an invalid reference) stays as it is.
+TEST_F(PageItemInfoTest, AnItemResolvesToThePageItemItStandsFor) {
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("Holds an anchored frame"));
+    const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(10, 10, 200, 200));
+    const UIDRef textArea = TextUtils::CreateTextFrame(frame, story);
+    ASSERT_TRUE(textArea.IsValid());
+    const UIDRef anchored = Graphic(Page(0), PMRect(300, 10, 320, 20));
+    ASSERT_TRUE(TextUtils::AnchorItem(story, 4, anchored).IsValid());
+    const UIDRef holder = Ref(ParentOf(anchored));
+    ASSERT_NE(holder, anchored);
+    const UIDRef member = Graphic(Page(0), PMRect(300, 300, 320, 320));
+    const UIDRef group = LayoutUtils::CreateGroup(List({member}));
+
+    const struct {
+        const char* what;
+        UIDRef item, expected;
+    } cases[] = {
+        {"frame", frame, frame},         {"text area", textArea, textArea}, {"group", group, group},
+        {"member", member, member},      {"inline holder", holder, anchored}, {"spread", Spread(0), Spread(0)},
+        {"nothing", UIDRef(), UIDRef()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ResolveToPageItem(c.item), c.expected);
+    }
+}
+
 TEST_F(PageItemInfoTest, TheTopLevelItemAndTheHostItemList) {
     const UIDRef member = Graphic(Page(0), PMRect(10, 10, 20, 20));
     const UIDRef inner = LayoutUtils::CreateGroup(List({member}));

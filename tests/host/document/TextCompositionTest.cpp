@@ -13,6 +13,7 @@
 #include "ITextAttributes.h"
 #include "ITextFrame.h"
 #include "TextComposer.h"
+#include "WorkspaceUtils.h"
 
 #include <sys/stat.h>
 
@@ -111,6 +112,60 @@ TEST_F(Composition, AMissingFamilyIsReportedAndNeverReplaced) {
                                             {PMString("No Such Family"), PMString("Regular"), true}};
     EXPECT_EQ(used, expected);
     EXPECT_EQ(TextComposer::GetOversetIndex(story), -1);
+}
+
+// The document's used-font list: the text's fonts with the document's family objects, then the
+// faces the styles name that no text uses (a character style naming no family sets none), the
+// missing ones flagged as the machine stands. Making a font object is one undo step; one the
+// document has is given back without a command.
+TEST_F(Composition, TheUsedFontListEnumeratesTheTextsAndTheStylesFonts) {
+    const UIDRef story = SetStory("abc def", "No Such Family", 10, PMRect(36, 36, 300, 200));
+    AttributeBossList bold;
+    TextAttrUtils::AddString(bold, kTextAttrFontStyleBoss, PMString("Bold"));
+    TextAttrUtils::AddFontFamily(bold, fDB, PMString("Helvetica"));
+    ASSERT_EQ(TextAttrUtils::ApplyAttributes(story, 4, 3, bold), kSuccess);
+    StyleAttributes head;
+    head.fontFamily = PMString("Courier");
+    head.fontStyle = PMString("Bold");
+    ASSERT_TRUE(WorkspaceUtils::CreateStyle(fDB, StyleKind::kParagraph, PMString("Head"), kInvalidUID, head).IsValid());
+    StyleAttributes gone;
+    gone.fontFamily = PMString("Gone Family");
+    gone.fontStyle = PMString("Italic");
+    ASSERT_TRUE(WorkspaceUtils::CreateStyle(fDB, StyleKind::kCharacter, PMString("Gone"), kInvalidUID, gone).IsValid());
+    StyleAttributes styleOnly;
+    styleOnly.fontStyle = PMString("Bold");
+    ASSERT_TRUE(WorkspaceUtils::CreateStyle(fDB, StyleKind::kCharacter, PMString("Strong"), kInvalidUID, styleOnly).IsValid());
+
+    const UID helvetica = TextAttrUtils::FindFontFamily(fDB, PMString("Helvetica"));
+    const UID noSuch = TextAttrUtils::FindFontFamily(fDB, PMString("No Such Family"));
+    ASSERT_TRUE(helvetica.IsValid());
+    UsedFontList::Refresh(fDB);
+    EXPECT_EQ(UsedFontList::GetTextFonts(fDB),
+              (std::vector<DocumentFontInfo>{{helvetica, PMString("Helvetica"), PMString("Bold"), false},
+                                             {noSuch, PMString("No Such Family"), PMString("Regular"), true}}));
+    EXPECT_EQ(UsedFontList::GetStyleFonts(fDB),
+              (std::vector<DocumentFontInfo>{{kInvalidUID, PMString("Courier"), PMString("Bold"), false},
+                                             {kInvalidUID, PMString("Gone Family"), PMString("Italic"), true},
+                                             {kInvalidUID, PMString("Times"), PMString("Regular"), false}}));
+    FontManager::SetFamilyHidden(PMString("Helvetica"), true);
+    EXPECT_TRUE(UsedFontList::GetTextFonts(fDB).front().missing);
+    FontManager::SetFamilyHidden(PMString("Helvetica"), false);
+
+    const size_t steps = UndoManager::UndoNames(fDB).size();
+    UID courier;
+    ASSERT_EQ(FontManager::MakeDocumentFont(fDB, PMString("Courier"), &courier), kSuccess);
+    EXPECT_TRUE(courier.IsValid());
+    EXPECT_EQ(TextAttrUtils::FindFontFamily(fDB, PMString("Courier")), courier);
+    EXPECT_EQ(UsedFontList::GetStyleFonts(fDB).front().fontId, courier);
+    EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps + 1);
+    UID again;
+    ASSERT_EQ(FontManager::MakeDocumentFont(fDB, PMString("Courier"), &again), kSuccess);
+    EXPECT_EQ(again, courier);
+    EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps + 1) << "an object the document has takes no command";
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_FALSE(TextAttrUtils::FindFontFamily(fDB, PMString("Courier")).IsValid());
+    EXPECT_NE(FontManager::MakeDocumentFont(fDB, PMString(), &again), kSuccess);
+    EXPECT_NE(FontManager::MakeDocumentFont(nullptr, PMString("Courier"), &again), kSuccess);
 }
 
 TEST_F(Composition, FortyWordsOversetASmallFrameUntilItGrowsOrASecondFrameTakesTheRest) {

@@ -8,6 +8,7 @@
 #include "ClipboardUtils.h"
 #include "CommandFile.h"
 #include "GraphicsPort.h"
+#include "IEPSExportPrefs.h"
 #include "IPDFPlacePrefs.h"
 #include "IGeometry.h"
 #include "ITextAttributes.h"
@@ -474,6 +475,44 @@ TEST_F(PageOutput, AnEPSOfAPageCarriesEachFontItsTextUsesAsAResource) {
     EXPECT_NE(said.find("the document has no page 9"), std::string::npos) << said;
     EXPECT_EQ(Run("export-eps 1 " + File("no/such/folder/x.eps"), &said), kFailure);
     EXPECT_NE(said.find("cannot write"), std::string::npos) << said;
+}
+
+// The application's EPS export settings decide what an export holds: the fonts as resources (the
+// default) or the text as outlines with no font in the file, and the language level it may use at
+// most (the file names the lowest its content needs). Settings out of range are refused, and the
+// settings outlive the session.
+TEST_F(PageOutput, TheEPSExportSettingsDecideTheFontsAndLevelOfAnExport) {
+    AddText("Times there", "Times", PMRect(36, 136, 300, 200));
+    {
+        InterfacePtr<IEPSExportPrefs> prefs(GetSessionWorkspace(), UseDefaultIID());
+        ASSERT_NE(prefs, nullptr);
+        EXPECT_EQ(prefs->Get(), EPSExportSettings());
+        const auto exported = [&](const char* name) {
+            std::string said;
+            EXPECT_EQ(Run(std::string("export-eps 1 ") + File(name), &said), kSuccess) << said;
+            return ReadFile(File(name));
+        };
+        const std::string subset = exported("subset.eps");
+        EXPECT_EQ(Count(subset, "%%BeginResource: font "), 1u);
+
+        ASSERT_TRUE(prefs->Set({EPSFonts::kNone, kMinEPSLevel}));
+        const std::string outlines = exported("outlines.eps");
+        EXPECT_EQ(Count(outlines, "%%BeginResource: font "), 0u);
+        EXPECT_NE(outlines.find("%%LanguageLevel: 2"), std::string::npos);
+
+        const EPSExportSettings refused[] = {{static_cast<EPSFonts>(2), 3}, {static_cast<EPSFonts>(-1), 3},
+                                             {EPSFonts::kSubset, 1}, {EPSFonts::kSubset, 4}};
+        for (const EPSExportSettings& settings : refused) {
+            SCOPED_TRACE(std::to_string(static_cast<int32>(settings.fonts)) + " " + std::to_string(settings.level));
+            EXPECT_FALSE(prefs->Set(settings));
+            EXPECT_EQ(prefs->Get(), (EPSExportSettings{EPSFonts::kNone, kMinEPSLevel}));
+        }
+    }
+    fDoc = nullptr;
+    RestartSession();
+    InterfacePtr<IEPSExportPrefs> kept(GetSessionWorkspace(), UseDefaultIID());
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->Get(), (EPSExportSettings{EPSFonts::kNone, kMinEPSLevel}));
 }
 
 TEST_F(PageOutput, AClipPathShowsOnlyWhatLiesInsideThePolygon) {
