@@ -11,7 +11,9 @@ namespace {
 // With the full user interface the user hears why an operation failed, in the host's words.
 void TellFailure(LayoutHelperUI ui) {
     if (ui != LayoutHelperUI::kFull) return;
-    CAlert::ErrorAlert(PMString(DocumentManager::GetLastErrorText().c_str()));
+    PMString text(DocumentManager::GetLastErrorText());
+    text.SetTranslatable(false);  // the host's own words about a file, no key
+    CAlert::ErrorAlert(text);
 }
 
 IDocument* OpenDocumentOf(const UIDRef& document) {
