@@ -11,6 +11,7 @@
 #include "MergeRunState.h"
 #include "PluginFolders.h"
 #include "RequesterBookkeeping.h"
+#include "ResourceCheck.h"
 
 namespace {
 
@@ -96,9 +97,8 @@ int16 SaveJobDocumentCopy(IDocument* document, int16 status) {
 
 int16 SaveJobCopyForRequest(IDocument* document, int16 copyFonts, int16 status) {
     if (status != 0) return PassThrough(status);
-    if (copyFonts != 0 && MainPrefs.Get(kPrefCopyDocumentFonts) != 0) {
-        // TODO: CopyDocumentFontsToTempFiles once the resource check is declared
-    }
+    // A failed font copy is told to the user by the copy itself; the job copy goes on without them.
+    if (copyFonts != 0 && MainPrefs.Get(kPrefCopyDocumentFonts) != 0) status = CopyDocumentFontsToTempFiles(document, status);
     status = SaveJobDocumentCopy(document, status);
     return status != 0 ? status : SnapshotBuildTables(status);
 }

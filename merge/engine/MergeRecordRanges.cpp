@@ -24,7 +24,7 @@
 #include "MergeRunState.h"
 #include "MergeValidation.h"
 #include "RecordRanges.h"
-#include "DocumentFontList.h"
+#include "ResourceLists.h"
 #include "RuleEvaluation.h"
 #include "RunFlags.h"
 #include "StackedRecordOrder.h"
