@@ -1,5 +1,7 @@
 #include "MergeRecordRanges.h"
 
+#include "AssetCollection.h"
+#include "BuildDocument.h"
 #include "BuildTables.h"
 #include "CatalogRunner.h"
 #include "ControlBoxes.h"
@@ -19,8 +21,13 @@
 #include "LayoutIDs.h"
 #include "LayoutUtils.h"
 #include "MainPrefs.h"
+#include "PreflightAssets.h"
+#include "Progress.h"
+#include "PStrings.h"
+#include "ResolvedAssets.h"
 #include "MergeLaunch.h"
 #include "MergePasses.h"
+#include "MergeRun.h"
 #include "MergeRunState.h"
 #include "MergeValidation.h"
 #include "RecordRanges.h"
@@ -260,5 +267,99 @@ int32 PrepareModuleMergeRun() {
     return 0;
 }
 
-// TODO: the pre-flight loop.
-int16 RunPreflightForRecordRange(IDocument*, int32, int32, int32, int32, int16*) { return 0; }
+namespace {
+
+constexpr const char* kPreflightProgressKey = "0x1B9B00kTGPXExecutingPreFlightMessageStringKey";
+constexpr const char* kPreflightDoneProgressKey = "0x1B9B00kTGPXLoadingPreFlightRptDlgMessageStringKey";
+constexpr int16 kCloseProgressPercent = -1;
+
+int16 ShowPreflightProgress(const char* key, int16 percent, int16 status) {
+    unsigned char text[256] = {};
+    GetTranslatedPStr(key, text);
+    return UpdateProgressDialog(text, percent, 1, 1, status, 0);
+}
+
+// Some record-set row had both a record inside the data and a slot past its end.
+bool AnySetHasRecordsAndPad() {
+    for (int32 row = 0; row < GetRecordSetRowCount(); ++row) {
+        RecordSetRow set;
+        if (GetRecordSetRow(row, &set) && (set.inDataFlag & 1) && (set.pastEndFlag & 1)) return true;
+    }
+    return false;
+}
+
+// The passes of the record-set loop over the pre-flight's range, until every record is processed,
+// a step fails or the user cancels.
+int16 RunPreflightPasses(MergeRunRecord& run, int16* cancel, int16 status) {
+    const int32 step = std::max(run.runRecordCount / 10, 1);
+    while (status == 0 && run.runProgress != run.runRecordCount && *cancel == 0) {
+        const int32 processedBefore = run.runProgress;
+        int16 pass = PrepareSetDocument(false, 0);
+        pass = ProcessNextRecordSet(cancel, pass);
+        if (pass == 0 && MainPrefs.Get(kPrefProcessingMode) == kMergeResultBuildDocument)
+            pass = RemoveUnusedBuildPages(run.runDocument, pass);
+        run.pagesBuilt += run.recordSets;
+        run.recordsUsed += CountUsedRecords(-1);
+        if (pass == 0 && AnySetHasRecordsAndPad()) run.overflowFlag = 1;
+        status = FinishSetDocument(pass);
+        // A range its walkers refused stays where it was; taking it again would refuse it again.
+        if (status == 0 && *cancel == 0 && run.runProgress == processedBefore) {
+            const int32 message = MergeOutcomeMessage(GetLastRangeOutcome());
+            status = static_cast<int16>(message != 0 ? message : kRangeNotAdvancedMessage);
+        }
+        if (status == 0 && run.runRecordCount > 0 && run.runProgress % step == 0)
+            status = ShowPreflightProgress(
+                kPreflightProgressKey, static_cast<int16>(int64(run.runProgress) * 100 / run.runRecordCount), status);
+    }
+    return status;
+}
+
+}  // namespace
+
+int16 RunPreflightForRecordRange(IDocument* document, int32 first, int32 last, int32 recordsPerPage,
+                                 int32 layoutKind, int16* cancelled) {
+    int16 localCancel = 0;
+    int16* cancel = cancelled ? cancelled : &localCancel;
+    *cancel = 0;
+    MergeRunRecord& run = EditMergeRunState();
+    ClearPreflightFrameAssets();
+    IDataBase* db = document ? document->GetDocDataBase() : nullptr;
+    run.runDocument = db ? UIDRef(db, db->GetRootUID()) : UIDRef();
+    const int32 count = run.totalRecords;
+    const bool firstInside = first - 1 >= 0 && first - 1 < count;
+    if (firstInside) run.currentRecordIndex = first - 1;
+    // Fewer than one record per page is refused: the run keeps the records per page it had.
+    (void)SetRecordsPerPage(recordsPerPage);
+    run.sequencingMode = layoutKind;
+    run.runProgress = 0;
+    run.outputVariant = 0;
+    run.runRecordCount = static_cast<int32>(std::clamp<int64>(int64(last) - first + 1, 0, count));
+
+    int16 noMemory = 0;
+    int16 status = BeginAssetCollection(&noMemory, 0);
+    if (noMemory != 0) {
+        *cancel = 1;
+    } else {
+        run.recordSets = 1;
+        status = ShowPreflightProgress(kPreflightProgressKey, 0, status);
+        status = RunPreflightPasses(run, cancel, status);
+        status = ShowPreflightProgress(kPreflightDoneProgressKey, 100, status);
+        status = UpdateProgressDialog(nullptr, kCloseProgressPercent, 0, 0, status, 0);
+    }
+
+    run.runProgress = 0;
+    if (firstInside) run.currentRecordIndex = first - 1;
+    run.runDocument = UIDRef();
+    ClearResolvedAssets();
+    status = EndAssetCollection(status);
+    run.outputVariant = 1;
+    run.overflowFlag = 0;
+    run.overflowWarningFlag = 0;
+    run.preview = 0;
+    run.pagesBuilt = 0;
+    run.recordsUsed = 0;
+    run.reportPasses = 0;
+    run.recordSets = 0;
+    run.runRecordCount = 0;
+    return status;
+}

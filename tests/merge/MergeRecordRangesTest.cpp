@@ -5,6 +5,7 @@
 #include "host/document/LayoutFixture.h"
 
 #include "BuildTables.h"
+#include "AssetCollection.h"
 #include "CatalogRunner.h"
 #include "CurrentDefinitionState.h"
 #include "DataConnection.h"
@@ -314,4 +315,42 @@ TEST_F(MergeRecordRangesTest, AModuleRunDuplicatesAndOrdersItsRecords) {
     EXPECT_EQ(RunSelectedRecords().At(2), 1);
     EXPECT_EQ(RunSelectedRecords().At(3), 3);
     MainPrefs.Set(kPrefLabelSortOn, int16(0));
+}
+
+// A pre-flight over a record range leaves the run at rest whatever it found: records processed 0,
+// the current record back at the range's first (when that is a record of the data), no target, no
+// record sets or records to process, the output variant on, and the asset collection ended; its
+// progress display opens with the pre-flight text and closes. An empty range processes nothing.
+TEST_F(MergeRecordRangesTest, APreflightOverAnEmptyRangeLeavesTheRunAtRest) {
+    struct Case {
+        int32 first, last;
+        int32 current;  // the current record index afterwards (it starts at 5)
+    };
+    const Case cases[] = {{3, 2, 2}, {kRecordCount, kRecordCount - 1, kRecordCount - 1}, {kRecordCount + 1, 1, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        InitProgressState();
+        MergeRunRecord& run = EditMergeRunState();
+        run.totalRecords = kRecordCount;
+        run.currentRecordIndex = 5;
+        run.runProgress = 4;
+        run.overflowFlag = 1;
+        int16 cancelled = 7;
+        EXPECT_EQ(RunPreflightForRecordRange(fDoc, c.first, c.last, 2, kSequenceCopies, &cancelled), 0);
+        EXPECT_EQ(cancelled, 0);
+        EXPECT_EQ(run.currentRecordIndex, c.current);
+        EXPECT_EQ(run.runProgress, 0);
+        EXPECT_EQ(run.runRecordCount, 0);
+        EXPECT_EQ(run.recordSets, 0);
+        EXPECT_EQ(run.recordsPerPage, 2);
+        EXPECT_EQ(run.outputVariant, 1);
+        EXPECT_EQ(run.overflowFlag, 0);
+        EXPECT_FALSE(run.runDocument.GetDataBase());
+        EXPECT_FALSE(IsCollectingAssets());
+        const std::vector<ProgressStep>& steps = GetProgressSteps();
+        ASSERT_GE(steps.size(), 3u);
+        EXPECT_EQ(steps.front().text, PMString("0x1B9B00kTGPXExecutingPreFlightMessageStringKey",
+                                               PMString::kTranslateDuringCall).GetUTF8String());
+        EXPECT_FALSE(steps.back().open);
+    }
 }
