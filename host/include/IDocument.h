@@ -105,7 +105,8 @@ public:
     // canonical path) is not read again: its document comes to front and is returned.
     // With `openWindow` false the document opens without a layout window: it stays behind the
     // front document (the responders hear it open all the same) until it is brought to front,
-    // which gives it its window (SetFrontDocument).
+    // which gives it its window (SetFrontDocument). A file already open is then not brought to
+    // front either.
     HOST_API static IDocument* OpenDocument(const std::string& path, ErrorCode* error = nullptr,
                                             bool openWindow = true);
     HOST_API static ErrorCode SaveDocument(IDocument* doc);

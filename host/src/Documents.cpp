@@ -307,7 +307,7 @@ IDocument* DocumentManager::OpenDocument(const std::string& path, ErrorCode* err
     // changes): its document comes to front instead.
     if (HostDataBase* open = FindByFile(path)) {
         if (error) *error = kSuccess;
-        MakeFront(open);
+        if (openWindow) MakeFront(open);
         return open->GetDocument();
     }
     Signal(kBeforeOpenDocSignalResponderService, nullptr, path);

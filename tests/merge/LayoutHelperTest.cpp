@@ -51,6 +51,10 @@ TEST_F(LayoutHelperTest, ADocumentOpensWithOrWithoutItsWindow) {
     EXPECT_EQ(DocumentManager::GetFrontDocument(), fDoc);
     EXPECT_FALSE(fHelper.HasDocumentWindow(RefOf(hidden)));
 
+    // Opening it again without a window brings it no more to front than the first open did.
+    EXPECT_EQ(fHelper.OpenDocument(path, LayoutHelperUI::kSuppress, false), hidden);
+    EXPECT_EQ(DocumentManager::GetFrontDocument(), fDoc);
+
     EXPECT_EQ(fHelper.OpenDocumentWindow(RefOf(hidden)), 0);
     EXPECT_TRUE(fHelper.HasDocumentWindow(RefOf(hidden)));
     EXPECT_EQ(DocumentManager::GetFrontDocument(), hidden);
