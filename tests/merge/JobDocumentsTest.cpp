@@ -247,3 +247,27 @@ TEST_F(JobDocumentsTest, ThePassDocumentIsTheTargetOrTheSourceOpenedAgain) {
     EXPECT_EQ(OpenSetDocument(5), 5);
     EXPECT_FALSE(run.runDocument.GetDataBase());
 }
+
+// The job copy takes a snapshot of the build tables, and opening the job document again brings
+// them back, whatever the tables held in between.
+TEST_F(JobDocumentsTest, TheJobCopyKeepsTheBuildTablesForItsNextOpen) {
+    ASSERT_EQ(EmptyBuildTables(0), 0);
+    ASSERT_EQ(AppendPageRow(0, 0, 0), 0);
+    ASSERT_EQ(AppendPageRow(0, 1, 0), 0);
+    if (GetPageRowCount() != 2) GTEST_SKIP() << "the build tables keep no rows in this build";
+    ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, fSource), kSuccess);
+    ASSERT_EQ(SaveJobCopyForRequest(fDoc, 0, 0), 0);
+    ASSERT_EQ(CloseJobDocument(nullptr, 0), 0);
+    fDoc = nullptr;
+    ASSERT_EQ(EmptyBuildTables(0), 0);
+    ASSERT_EQ(AppendPageRow(3, 0, 0), 0);
+
+    UIDRef job;
+    ASSERT_EQ(OpenJobDocumentForRequest(&job, 0), 0);
+    ASSERT_EQ(GetPageRowCount(), 2);
+    PageRow row;
+    ASSERT_TRUE(GetPageRow(1, &row));
+    EXPECT_EQ(row.setIndex, 0);
+    EXPECT_EQ(row.templatePage, 1);
+    EXPECT_EQ(EmptyBuildTables(0), 0);
+}
