@@ -170,3 +170,30 @@ int16 SetPreflightInfoData(const UIDRef& document, const PMString& text) {
     if (EndCommandSequenceIfAny(sequence) != kSuccess) return kPreflightInfoNotStored;
     return stored ? 0 : kPreflightInfoNotStored;
 }
+
+// ---- Label-sort settings ------------------------------------------------------------------------
+
+int16 GetLabelSortSettings(const UIDRef& document, LabelSortSettings* settings) {
+    UIDRef target = document;
+    if (!target.GetDataBase()) {
+        IDocument* front = DocumentManager::GetFrontDocument();
+        IDataBase* db = front ? front->GetDocDataBase() : nullptr;
+        target = db ? UIDRef(db, db->GetRootUID()) : UIDRef();
+    }
+    if (!settings || !target.GetDataBase()) return 1;
+    void* data = nullptr;
+    int32 length = 0;
+    if (!GetItemDataBlock(target, kItemDataDocument, kLabelSortTagKey, &data, &length, kProductModeMerge)) return 1;
+    // A record shorter than its layout is damaged and settles nothing.
+    const bool whole = data && length >= LabelSortRecord::kSize;
+    if (whole) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        std::memcpy(&settings->columns, bytes + LabelSortRecord::kColumns, sizeof settings->columns);
+        std::memcpy(&settings->rows, bytes + LabelSortRecord::kRows, sizeof settings->rows);
+        std::memcpy(&settings->order, bytes + LabelSortRecord::kOrder, sizeof settings->order);
+        std::memcpy(&settings->firstOption, bytes + LabelSortRecord::kFirstOption, sizeof settings->firstOption);
+        std::memcpy(&settings->secondOption, bytes + LabelSortRecord::kSecondOption, sizeof settings->secondOption);
+    }
+    if (data) FreeMemoryBlock(data);
+    return whole ? 0 : 1;
+}

@@ -72,3 +72,34 @@ constexpr int16 kPreflightInfoNotStored = 1;
 [[nodiscard]] int16 GetPreflightInfoData(const UIDRef& document, PMString* text);
 // Staged: stores the record as the pre-flight requests and the pre-flight run need it.
 [[nodiscard]] int16 SetPreflightInfoData(const UIDRef& document, const PMString& text);
+
+// ---- Label-sort settings of a document ---------------------------------------------------------
+
+// The label-sort settings a document stores ("zazN", 20 bytes in the machine's byte order, as the
+// control-box kind): columns and rows of labels (int32 each), the order chosen (int32), two option
+// flags (int16 each) and 4 reserved bytes that are never read.
+namespace LabelSortRecord {
+constexpr int32 kColumns = 0;
+constexpr int32 kRows = 4;
+constexpr int32 kOrder = 8;
+constexpr int32 kFirstOption = 12;
+constexpr int32 kSecondOption = 14;
+constexpr int32 kReserved = 16;
+constexpr int32 kSize = 20;
+static_assert(kRows == kColumns + 4 && kOrder == kRows + 4 && kFirstOption == kOrder + 4 &&
+                  kSecondOption == kFirstOption + 2 && kReserved == kSecondOption + 2 && kSize == kReserved + 4,
+              "each field follows the one before");
+}  // namespace LabelSortRecord
+
+struct LabelSortSettings {
+    int32 columns = 1;
+    int32 rows = 1;
+    int32 order = 0;
+    int16 firstOption = 0;
+    int16 secondOption = 0;
+};
+
+// The label-sort settings stored with `document` (an invalid reference: the front document). 0
+// with *settings filled; 1, *settings untouched, when there is no document or no settings output,
+// or the document stores no record of the full size.
+[[nodiscard]] int16 GetLabelSortSettings(const UIDRef& document, LabelSortSettings* settings);

@@ -4,6 +4,8 @@
 // display is the host's progress run, until the batch list dialog and the progress dialog exist.
 #include "BatchProcessor.h"
 
+#include "LayoutHelper.h"
+
 #include "DocumentSignals.h"
 #include "FieldData.h"
 #include "FileChoosers.h"
@@ -87,10 +89,6 @@ IDocument* HeldDocument() {
     return db ? DocumentManager::FindDocument(db) : nullptr;
 }
 
-// 0 when the document has a layout window, 1 otherwise. The host gives every open document one.
-int32 OpenDocumentWindow(const UIDRef& document) {
-    return document.GetDataBase() && LayoutViews::GetView(document.GetDataBase()) ? 0 : 1;
-}
 
 int32 OpenItem(BatchItem& item) {
     BatchProcessorState& state = State();
@@ -115,7 +113,7 @@ int32 OpenItem(BatchItem& item) {
         return 0;
     }
     state.document = UIDRef(doc->GetDocDataBase(), doc->GetDocDataBase()->GetRootUID());
-    return state.openWindow ? OpenDocumentWindow(state.document) : 0;
+    return state.openWindow ? VLMLayoutHelper().OpenDocumentWindow(state.document) : 0;
 }
 
 int32 ProcessItem(BatchItem& item) {

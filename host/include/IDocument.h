@@ -103,7 +103,12 @@ public:
     // Opens a document file; null with `error` set for a missing, damaged or foreign file. No
     // half-read document is ever left open. A file that is already open (the same file by its
     // canonical path) is not read again: its document comes to front and is returned.
-    HOST_API static IDocument* OpenDocument(const std::string& path, ErrorCode* error = nullptr);
+    // With `openWindow` false the document opens without a layout window: it stays behind the
+    // front document (the responders hear it open all the same) until it is brought to front,
+    // which gives it its window (SetFrontDocument). A file already open is then not brought to
+    // front either.
+    HOST_API static IDocument* OpenDocument(const std::string& path, ErrorCode* error = nullptr,
+                                            bool openWindow = true);
     HOST_API static ErrorCode SaveDocument(IDocument* doc);
     // Save as and save a copy refuse (kFailure) the file of another open document.
     HOST_API static ErrorCode SaveAsDocument(IDocument* doc, const std::string& path);

@@ -9,6 +9,7 @@
 #include "CommandFile.h"
 #include "ICommand.h"
 #include "IDocument.h"
+#include "ILayoutView.h"
 #include "IPMStream.h"
 #include "Services.h"
 
@@ -300,13 +301,13 @@ IDocument* DocumentManager::NewDocument(const PMString& name) {
     return doc;
 }
 
-IDocument* DocumentManager::OpenDocument(const std::string& path, ErrorCode* error) {
+IDocument* DocumentManager::OpenDocument(const std::string& path, ErrorCode* error, bool openWindow) {
     Docs().lastError.clear();
     // A file already open is not read a second time (two copies would each save over the other's
     // changes): its document comes to front instead.
     if (HostDataBase* open = FindByFile(path)) {
         if (error) *error = kSuccess;
-        MakeFront(open);
+        if (openWindow) MakeFront(open);
         return open->GetDocument();
     }
     Signal(kBeforeOpenDocSignalResponderService, nullptr, path);
@@ -325,7 +326,7 @@ IDocument* DocumentManager::OpenDocument(const std::string& path, ErrorCode* err
     db->SetModified(false);
     Docs().docs.push_back(db);
     Signal(kAfterOpenDocSignalResponderService, db, path);
-    MakeFront(db);
+    if (openWindow) MakeFront(db);
     return doc;
 }
 
@@ -411,7 +412,14 @@ ErrorCode DocumentManager::CloseDocument(IDocument* doc) {
     Signal(kBeforeCloseDocSignalResponderService, db, path);
     RunDocumentCloseHooks(db);
     state.docs.erase(std::find(state.docs.begin(), state.docs.end(), db));
-    if (state.front == db) MakeFront(state.docs.empty() ? nullptr : state.docs.back());
+    if (state.front == db) {
+        // The window behind comes to front; a document open without a window gets none by this.
+        HostDataBase* next = nullptr;
+        for (HostDataBase* open : state.docs) {
+            if (LayoutViews::GetView(open)) next = open;
+        }
+        MakeFront(next);
+    }
     Signal(kAfterCloseDocSignalResponderService, db, path);
     delete db;
     return kSuccess;

@@ -11,6 +11,7 @@
 #include "LinkSteps.h"
 #include "MergeAssets.h"
 #include "MergeEngine.h"
+#include "MergeRun.h"
 #include "ReportPasses.h"
 #include "PreflightInfo.h"
 #include "TagsReport.h"

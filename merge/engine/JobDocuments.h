@@ -74,7 +74,3 @@ const std::string& GetSourceDocumentFile();
 // The job copy exists (op 530 saved it); the run's finish clears it.
 bool HasJobCopy();
 void ClearJobCopyFlag();
-
-// Staged: the job document's file set directly (an open job document) until the requests replace it.
-void SetJobDocumentFile(const std::string& path);
-void ClearJobDocument();

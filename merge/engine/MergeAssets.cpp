@@ -255,7 +255,7 @@ std::vector<SearchFolder> CandidateFolders(IDataBase* database, const AssetResol
     std::vector<SearchFolder> folders;
     const bool subfolders = MainPrefs.Get(kPrefAssetPathOption8795) != 0;
     char base[kAssetPathSize];
-    if (MainPrefs.Get(kPrefAssetPathOption8793) != 0 && GetMergeBaseFolder(database, base, sizeof base))
+    if (MainPrefs.Get(kPrefAssetPathOption8793) != 0 && GetAssetBaseFolder(database, base, sizeof base))
         folders.push_back({base, subfolders});
     const RecordDefinition* definition = GetCurrentDefinition();
     if (MainPrefs.Get(kPrefResolveAssetPaths) != 0 && definition) {
@@ -305,10 +305,8 @@ bool GetDocumentFolder(IDataBase* database, char* buffer, int32 size) {
     return CopyFolderInto(FolderOfFile(document->GetFilePath()), buffer, size);
 }
 
-bool GetMergeBaseFolder(IDataBase* database, char* buffer, int32 size) {
-    const std::string& jobFile = GetJobDocumentFile();
-    if (!jobFile.empty()) return CopyFolderInto(FolderOfFile(jobFile), buffer, size);
-    return GetDocumentFolder(database, buffer, size);
+bool GetFileFolder(const std::string& file, char* buffer, int32 size) {
+    return CopyFolderInto(FolderOfFile(file), buffer, size);
 }
 
 int16 FindFileInFolder(const std::string& name, const char* folder, bool subfolders, std::string& file, bool& found) {
@@ -438,7 +436,7 @@ int16 ResolveHttpAsset(IDataBase* database, const char* reference, const AssetRe
         !LookupResolvedAsset(reference, options.utf8, path, &kind, &answer.fetch, &answer.tableIndex)) {
         char base[kAssetPathSize];
         std::string target;
-        if (!GetMergeBaseFolder(database, base, sizeof base)) {
+        if (!GetAssetBaseFolder(database, base, sizeof base)) {
             const std::string why = std::string("the document has no folder for \"") + kHttpAssetsFolderName + "\"";
             SetFetchMessage(&answer.fetch, -1, kUrlRefusedPrefix + why, "");
         } else {
@@ -491,7 +489,7 @@ int16 ResolveMergeAssetPath(IDataBase* database, const char* reference, const As
         // Relative to the base folder; without one (an unsaved document) it names nothing, and never
         // a file of the working directory.
         char base[kAssetPathSize];
-        if (GetMergeBaseFolder(database, base, sizeof base))
+        if (GetAssetBaseFolder(database, base, sizeof base))
             rewritten = JoinPath(base, source.substr(1));
         else
             nowhere = true;

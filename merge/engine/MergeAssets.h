@@ -4,7 +4,7 @@
 // document through the URL transfer (module "AQMl", request 1322).
 //
 // Paths are POSIX and UTF-8. A reference beginning with "/" is absolute as it stands; "./"
-// references join the base folder (GetMergeBaseFolder) with "/"; drive-letter ("C:\...") and
+// references join the base folder (GetAssetBaseFolder, JobDocuments.h) with "/"; drive-letter ("C:\...") and
 // volume ("Disk:Folder:File") forms are foreign and never found; anything else is a name to be
 // searched for: only what follows its last "/" or "\" is looked for, in the document's folder, the
 // data file's folder, the caller's folder and the ten search folders of the preferences, then
@@ -125,10 +125,8 @@ std::string HttpAssetFileName(const std::string& url);
 // with `buffer` empty, when the document has no file or the folder does not fit.
 [[nodiscard]] bool GetDocumentFolder(IDataBase* database, char* buffer, int32 size);
 
-// The folder "./" references and "HTTP-ASSETS" resolve against: the job document's while a
-// module-requested run has one open (JobDocuments.h), else the document's (GetDocumentFolder).
-// False, with `buffer` empty, when there is none.
-[[nodiscard]] bool GetMergeBaseFolder(IDataBase* database, char* buffer, int32 size);
+// The folder of the file at `file` (a UTF-8 POSIX path) as GetDocumentFolder gives a document's.
+[[nodiscard]] bool GetFileFolder(const std::string& file, char* buffer, int32 size);
 
 // The resolution of a linked text file's name (UTF-8) that the story text import asks for
 // (registered with SetLinkedTextFileResolver at start-up): ResolveMergeAssetPath with the search

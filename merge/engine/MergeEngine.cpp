@@ -3,4 +3,3 @@
 
 int16 AllocBuildDocumentTables(int16 status) { return status; }
 int16 FreeBuildDocumentTables(int16 status) { return status; }
-int16 RunPostMergeSteps(int16 status) { return status; }

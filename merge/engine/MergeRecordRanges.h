@@ -23,8 +23,9 @@ constexpr int32 kModuleRunCopiesFailed = -6084;
 // ungrouping of marked created groups, the removal of the pages flagged for deletion, the linked
 // graphics per page, the document's fonts and a redraw. Then the run advances: records processed
 // and (unless in preview) the current record. A non-zero `status` is returned at once; no document
-// answers 0. An aborted range answers 0 and does not advance; a failing pass, or a negative
-// outcome of the passes (GetLastRangeOutcome), answers the running status without advancing.
+// answers 0. An aborted range (the page rules, a cancel, a walker that could not start) answers 0
+// and does not advance; a failing pass or step answers its status, and a negative outcome of the
+// passes (GetLastRangeOutcome) the running status, neither advancing.
 [[nodiscard]] int16 ProcessRecordRange(IDocument* document, int16 passOrder, int16 merge, int16 count,
                                        int16* abortFlag, int16 status);
 // The outcome of the passes of the last range ProcessRecordRange merged (0 when none was merged)

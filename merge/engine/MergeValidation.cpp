@@ -151,7 +151,8 @@ void ResetForValidation() {
     ClearResolvedAssets();
 }
 
-// Loads the definition's import and export translation tables.
+}  // namespace
+
 int16 LoadDefinitionTables(RecordDefinition* definition) {
     unsigned char name[256] = {};
     if (definition->Get(kDefTransTableFlag1)) definition->GetText(kDefTransTableName1, name);
@@ -161,6 +162,8 @@ int16 LoadDefinitionTables(RecordDefinition* definition) {
     if (LoadExportTransTable(name) != 0) return kTransTablesNotLoaded;
     return 0;
 }
+
+namespace {
 
 // The value of the copies field at run position `position`: true when it is a whole number of 1 or
 // more, which is then in *value; *kind receives the read's outcome.

@@ -94,6 +94,10 @@ bool CountRecordSelection(int32* count);
 // goes to the run range and the run record.
 [[nodiscard]] int16 SettleRecordRange();
 
+// Loads the definition's import and export translation tables (primary, then secondary).
+// kTransTablesNotLoaded when either fails.
+[[nodiscard]] int16 LoadDefinitionTables(RecordDefinition* definition);
+
 // Record duplication: repeats each record of the run's record-number list (filled from the run
 // range when empty) `copies` times, or for copies 0 or less as often as the record's value of
 // `fieldName` says. A value that is no whole number of 1 or more, and a list that would pass the

@@ -11,6 +11,7 @@
 #include "EngineState.h"
 #include "IPDFPlacePrefs.h"
 #include "JobDocuments.h"
+#include "PluginFolders.h"
 #include "MainPrefs.h"
 #include "MemoryShims.h"
 #include "MergeLaunch.h"
@@ -71,7 +72,7 @@ protected:
         LayoutFixture::SetUp();
         gEngineState.ProductMode = kProductModeMerge;
         ClearResolvedAssets();
-        ClearJobDocument();
+        ResetJobDocuments();
         MainPrefs.Set(kPrefResolveAssetPaths, uint8(0));
         MainPrefs.Set(kPrefAssetPathOption8793, uint8(1));
         MainPrefs.Set(kPrefAssetPathOption8795, uint8(1));
@@ -82,7 +83,7 @@ protected:
     }
     void TearDown() override {
         ClearResolvedAssets();
-        ClearJobDocument();
+        ResetJobDocuments();
         gEngineState.ProductMode = kProductModeMerge;
         LayoutFixture::TearDown();
     }
@@ -171,7 +172,7 @@ TEST_F(MergeAssetsTest, UnsavedDocumentFindsNothingInTheWorkingDirectory) {
     const std::string before = fs::current_path().string();
     ASSERT_EQ(::chdir(work.c_str()), 0);
     char folder[kAssetPathSize] = "junk";
-    EXPECT_FALSE(GetMergeBaseFolder(unsaved->GetDocDataBase(), folder, sizeof folder));
+    EXPECT_FALSE(GetAssetBaseFolder(unsaved->GetDocDataBase(), folder, sizeof folder));
     EXPECT_STREQ(folder, "");
     const ResolvedMergeAsset a = Resolve("./a.jpg", {}, unsaved->GetDocDataBase());
     EXPECT_FALSE(a.found);
@@ -185,13 +186,20 @@ TEST_F(MergeAssetsTest, UnsavedDocumentFindsNothingInTheWorkingDirectory) {
     EXPECT_EQ(DocumentManager::CloseDocument(unsaved), kSuccess);
 }
 
-// While a module-requested run has its job document open, "./" resolves against the job's folder.
-TEST_F(MergeAssetsTest, JobDocumentFolderIsTheBaseWhileOneIsOpen) {
-    Touch(fRoot / "TempFiles" / "p.jpg");
-    SetJobDocumentFile((fRoot / "TempFiles" / "job.indd").string());
-    EXPECT_EQ(std::string(Resolve("./p.jpg").path), (fRoot / "TempFiles" / "p.jpg").string());
-    ClearJobDocument();
-    EXPECT_FALSE(Resolve("./p.jpg").found);
+// While a job document is set, "./" resolves against the folder of the document the requester
+// saved, not against the job copy's "TempFiles" folder; without one, against the document's own.
+TEST_F(MergeAssetsTest, SourceDocumentFolderIsTheBaseWhileAJobDocumentIsSet) {
+    std::string temp;
+    ASSERT_EQ(GetPluginDataFolder(temp, kTempFilesFolderName), 0);
+    Touch(fJobs / "p.jpg");
+    Touch(fs::path(temp) / "q.jpg");
+    ASSERT_EQ(SaveDocumentForRequest(fDoc, 0), 0);
+    ASSERT_EQ(SaveJobDocumentCopy(fDoc, 0), 0);
+    ASSERT_EQ(fDoc->GetFilePath(), temp + "/doc.indd");
+    EXPECT_EQ(std::string(Resolve("./p.jpg").path), (fJobs / "p.jpg").string());
+    EXPECT_FALSE(Resolve("./q.jpg").found);
+    ResetJobDocuments();
+    EXPECT_EQ(std::string(Resolve("./q.jpg").path), temp + "/q.jpg");
 }
 
 // A path must fit its 1,024-byte buffer with its terminating zero: 1,023 bytes are found, 1,024
@@ -475,12 +483,11 @@ TEST_F(MergeAssetsTest, UntrustedUrlsAreRefusedOrMadeSafe) {
         const std::string name = "http---ex.com-e.jpg";  // of "http://ex.com/e.jpg"
         const fs::path folder = FolderOfLength(fRoot / "deep", total - name.size() - 1 - 12);  // "/HTTP-ASSETS"
         ResolvedMergeAsset edge;
-        SetJobDocumentFile((folder / "job.indd").string());
+        ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, (folder / "doc.indd").string()), kSuccess);
         ASSERT_EQ(folder.string().size() + 12 + 1 + name.size(), total);
         EXPECT_EQ(ResolveMergeAssetPath(fDB, "http://ex.com/e.jpg", {}, edge, 0), 0);
         EXPECT_EQ(edge.found, total == 1023);
         EXPECT_EQ(TakeLog().size(), total == 1023 ? 1u : 0u);
-        ClearJobDocument();
         fs::remove_all(fRoot / "deep");
     }
 }

@@ -1,0 +1,82 @@
+// The merge-mode run state machine: the idle task carries a validated run (run state 1, see
+// MergeValidation.h) through set-up, the record-set loop and the finish, one call of
+// RunPostMergeSteps per tick. Each step acts only in its own run state, so a tick goes from set-up
+// to the finish when nothing has to wait; an output-format module still working, or a report,
+// preview or pre-flight dialog still open, keeps the run in state 2 across ticks until the module
+// reports that it is done or the dialog calls MarkPostMergeDialogDone.
+//
+// The run's module-level flags (may finish, cancel, pre-flight dialog shown, preview refresh, set
+// processing, pending mode, the saved host setting, the open preview dialog, the pre-flight output
+// requests) live in one struct in MergeRun.cpp and are reached only through the functions below.
+#pragma once
+
+#include "PMString.h"
+#include "PMTypes.h"
+
+// The string the run stops with when the command sequence of its record-set loop cannot begin.
+constexpr const char* kMergeSequenceFailedKey = "0x1B9B00kTGPXErrorMergeSequenceFailed";
+// Shown at the finish when a set had records and pad text beside each other.
+constexpr int16 kPadTextBesideRecordsMessage = 198;
+// The status a record-set loop ends with when a pass advanced no record and its walkers' outcome
+// names no message of its own.
+constexpr int16 kRangeNotAdvancedMessage = 121;
+
+// One idle step: a non-zero status is returned unchanged; else the finish of the record-set loop
+// of the set-up, each acting only in its own run state.
+[[nodiscard]] int16 RunPostMergeSteps(int16 status);
+
+// The three steps; each returns a non-zero status, and any status while the run state is not its
+// own, unchanged.
+[[nodiscard]] int16 SetUpMergeRun(int16 status);
+[[nodiscard]] int16 RunMergeRecordSets(int16 status);
+[[nodiscard]] int16 FinishMergeRun(int16 status);
+
+// Processes the run's record sets by mode (the record range for the merging modes, the proof
+// passes, the variable-link usage, the overset-report pass). A non-zero status is returned; 0 with
+// no target document. `cancelFlag` is the run's stop flag, which the walkers may set.
+[[nodiscard]] int16 ProcessNextRecordSet(int16* cancelFlag, int16 status);
+
+// The report, preview and pre-flight dialogs call it when applied or cancelled: the run may finish.
+void MarkPostMergeDialogDone();
+
+// Runs the overset-report pass on the front document, opens the overset report dialog modally in
+// `mode` (1: after a line test, its OK undoes the test) and answers the dialog's answer.
+[[nodiscard]] int16 ShowOversetReport(int16 mode);
+
+// What a module-requested pre-flight run asked to be written when it ends.
+struct PreflightOutputRequests {
+    PMString reportPath;   // the pre-flight report file (UTF-8 path; empty: none)
+    PMString assetFolder;  // the folder to copy the assets into, beside their manifest (empty: none)
+    int32 assetCopyOption = -1;  // 0 or more: copy the assets with this download option
+    bool manifest = false;       // write the assets manifest
+    bool resultsJson = false;    // store the results JSON with the target document
+};
+void SetPreflightOutputRequests(const PreflightOutputRequests& requests);
+const PreflightOutputRequests& GetPreflightOutputRequests();
+
+// Writes what the module-requested pre-flight run asked for, forgets each request it served and
+// lets the run finish.
+void WritePreflightOutputs();
+
+// ---- The run's flags -----------------------------------------------------------------------
+
+// Back to no run: may finish, nothing cancelled, no pending mode, nothing saved, no dialog.
+// Start-up, shut-down and tests call it.
+void ResetMergeRunFlags();
+
+// 1 when nothing outside the loop is pending.
+int16 GetMayFinishFlag();
+// The run's stop flag: the progress display or a dialog sets it when the user stops; it is tested
+// before every record set and cleared at the finish.
+int16* MergeRunCancelFlag();
+void CancelMergeRun();
+// Whether the pre-flight results dialog has been opened for this run.
+bool IsPreflightDialogShown();
+// The data preview must redraw its record display; the preview clears it when it has.
+uint8 GetPreviewRefreshFlag();
+void ClearPreviewRefreshFlag();
+// True while ProcessNextRecordSet runs.
+bool IsProcessingRecordSet();
+// A processing mode to restore at the finish (-1: none); module requests set it.
+int32 GetPendingProcessingMode();
+void SetPendingProcessingMode(int32 mode);
