@@ -14,6 +14,8 @@
 #include "TagBlocks.h"
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -119,3 +121,30 @@ int32 TogglePassThroughMark(const UIDRef& frame) {
     return Finish(marked ? LayoutUtils::RemoveAdornment(frames, kPassThroughAdornmentClass)
                          : LayoutUtils::AddAdornment(frames, kPassThroughAdornmentClass));
 }
+
+// ---- Small stored records ------------------------------------------------------------------
+// The pre-flight information kept by document database until it is stored; see ItemMarks.h.
+
+namespace {
+std::vector<std::pair<IDataBase*, PMString>> gPreflightInfo;
+}  // namespace
+
+int16 SetPreflightInfoData(const UIDRef& document, const PMString& text) {
+    IDataBase* db = document.GetDataBase();
+    if (!db) return 1;
+    for (auto& entry : gPreflightInfo) {
+        if (entry.first != db) continue;
+        entry.second = text;
+        return 0;
+    }
+    gPreflightInfo.emplace_back(db, text);
+    return 0;
+}
+
+PMString GetPreflightInfoData(const UIDRef& document) {
+    for (const auto& entry : gPreflightInfo)
+        if (entry.first == document.GetDataBase()) return entry.second;
+    return PMString();
+}
+
+void ClearPreflightInfoData() { gPreflightInfo.clear(); }

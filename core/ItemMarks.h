@@ -57,3 +57,14 @@ constexpr ClassID kPassThroughAdornmentClass{0xE2C15};
 // (nothing changed then); else the host's error of the adornment command (rolled back with the
 // record when the step could be made one sequence).
 [[nodiscard]] int32 TogglePassThroughMark(const UIDRef& frame);
+
+// ---- Small stored records ------------------------------------------------------------------
+
+// The pre-flight information of a document ("zazO", the results JSON as UTF-8).
+// Staged: the record is not written into the document yet: the text is kept per document and read
+// back through GetPreflightInfoData (the last text stored for that document's database, empty when
+// none); ClearPreflightInfoData forgets every text.
+// Stores `text` for `document`: 0, or 1 for no document.
+[[nodiscard]] int16 SetPreflightInfoData(const UIDRef& document, const PMString& text);
+PMString GetPreflightInfoData(const UIDRef& document);
+void ClearPreflightInfoData();

@@ -90,3 +90,15 @@ bool ShowMainMergeDialog() {
     result.cancelled = 0;
     return true;
 }
+
+namespace {
+int16 gPreflightDialogUse = 0;
+}  // namespace
+
+bool ShowPreflightResultsDialog(int16 use, bool modal) {
+    gPreflightDialogUse = use;
+    if (modal) return ConfirmedModalDialog(kPreflightResultsDialogRsrcID);
+    return OpenModelessPluginDialog(kPreflightResultsDialogRsrcID, 0, 0);
+}
+
+int16 GetPreflightResultsDialogUse() { return gPreflightDialogUse; }

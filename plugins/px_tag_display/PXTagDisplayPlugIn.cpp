@@ -11,6 +11,7 @@
 #include "EngineRegistration.h"
 #include "FrameTagData.h"
 #include "IdleTask.h"
+#include "MergeRun.h"
 #include "ISession.h"
 #include "ModuleRequestService.h"
 #include "PXTagDisplayID.h"
@@ -86,6 +87,7 @@ std::vector<ImplementationDef> ImplementationTable() {
         Impl<TGPXVarTableEditAttrDialogController>(kTGPXVarTableEditAttrDialogControllerImpl),
         Impl<TGPXVarTableEditAttrDialogObserver>(kTGPXVarTableEditAttrDialogObserverImpl),
         Impl<TGPXAttrEditDialogs>(kTGPXAttrEditDialogsImpl),
+        Impl<TGPXPostMergeDialogController>(kTGPXPostMergeDialogControllerImpl),
         Impl<TGPXDocWatchServiceProvider>(kTGPXDocWatchServiceProviderImpl),
         Impl<TGPXDocWatchResponder>(kTGPXDocWatchResponderImpl),
         Impl<TGPXDocWatchObserver>(kTGPXDocWatchObserverImpl),
@@ -136,6 +138,8 @@ std::vector<BossClassDef> BossTable() {
          {{IID_IDIALOGCONTROLLER, kTGPXVarTableEditAttrDialogControllerImpl},
           {IID_IWIDGETOBSERVER, kTGPXVarTableEditAttrDialogObserverImpl}},
          {}},
+        // The dialogs a merge-mode run waits for (data preview, reports, pre-flight results).
+        {kTGPXPostMergeDialogBoss, kDialogBoss, {{IID_IDIALOGCONTROLLER, kTGPXPostMergeDialogControllerImpl}}, {}},
         // The document watch: told of every document signal, it follows the documents the user works on.
         {kTGPXDocWatchBoss,
          kInvalidClass,

@@ -1,5 +1,8 @@
 // The data-merge plug-in's dialogs and palettes, as the host builds them.
 #include "AttrEditDialogs.h"
+#include "DataPreview.h"
+#include "MergeRun.h"
+#include "OversetReport.h"
 #include "MergeDialogs.h"
 #include "PlugInEntry.h"
 #include "PromptDialog.h"
@@ -20,11 +23,20 @@ ViewResourceDef PromptDialog() {
             Panel(kPromptDialogWidgetID, {0, 0, 480, 155}, "", std::move(widgets))};
 }
 
-// Staged: the merge dialogs, the variable-link report, the two chart dialogs and the merge setup
+// Staged: the merge dialogs, the two chart dialogs and the merge setup
 // dialogs that the validation opens are empty views with OK and Cancel, so that what opens them can be driven (OK starts or confirms, Cancel leaves
 // everything as it was).
 ViewResourceDef EmptyMergeDialog(int32 rsrcID) {
     return {rsrcID, ViewKind::kDialog, ClassID(),
+            Panel(WidgetID(0x1B9B00 + rsrcID), {0, 0, 300, 80}, "",
+                  {Button(kOKButtonWidgetID, {120, 45, 200, 70}, "OK"), Button(kCancelButtonWidgetID, {210, 45, 290, 70}, "Cancel")})};
+}
+
+// Staged: the dialogs a merge-mode run waits for (the data preview, the variable-link report, the
+// pre-flight results and the overset report) are views with OK and Cancel whose controller lets
+// the run finish when they close.
+ViewResourceDef PostMergeDialog(int32 rsrcID) {
+    return {rsrcID, ViewKind::kDialog, kTGPXPostMergeDialogBoss,
             Panel(WidgetID(0x1B9B00 + rsrcID), {0, 0, 300, 80}, "",
                   {Button(kOKButtonWidgetID, {120, 45, 200, 70}, "OK"), Button(kCancelButtonWidgetID, {210, 45, 290, 70}, "Cancel")})};
 }
@@ -55,9 +67,11 @@ ViewResourceDef AttrEditDialog(AttrEditKind kind, std::vector<std::string> crite
 
 std::vector<ViewResourceDef> ViewTable() {
     return {PromptDialog(), EmptyMergeDialog(kMergeDialogRsrcID), EmptyMergeDialog(kBatchMergeDialogRsrcID),
-            EmptyMergeDialog(kVarLinkReportDialogRsrcID), EmptyMergeDialog(kChartDialogRsrcID),
+            PostMergeDialog(kVarLinkReportDialogRsrcID), EmptyMergeDialog(kChartDialogRsrcID),
             EmptyMergeDialog(kChartPageListDialogRsrcID), EmptyMergeDialog(kConsecutiveNumberingDialogRsrcID),
             EmptyMergeDialog(kLabelSortDialogRsrcID), EmptyMergeDialog(kRecordDuplicationDialogRsrcID),
+            PostMergeDialog(kDataPreviewDialogRsrcID), PostMergeDialog(kPreflightResultsDialogRsrcID),
+            PostMergeDialog(kOversetReportDialogRsrcID),
             AttrEditDialog(AttrEditKind::kVarTable,
                            {"Every Cell Is Empty", "One Cell Is Empty", "Every Cell Contains", "One Cell Contains",
                             "One Cell Is Empty (5)", "One Cell Is Empty (6)"}),
