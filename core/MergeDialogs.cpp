@@ -95,10 +95,14 @@ namespace {
 int16 gPreflightDialogUse = 0;
 }  // namespace
 
-bool ShowPreflightResultsDialog(int16 use, bool modal) {
+bool ShowPreflightResultsDialog(int16 use) {
     gPreflightDialogUse = use;
-    if (modal) return ConfirmedModalDialog(kPreflightResultsDialogRsrcID);
-    return OpenModelessPluginDialog(kPreflightResultsDialogRsrcID, 0, 0);
+    return ConfirmedModalDialog(kPreflightResultsDialogRsrcID);
+}
+
+IDialog* OpenPreflightResultsDialog(int16 use) {
+    gPreflightDialogUse = use;
+    return OpenKeptModelessPluginDialog(kPreflightResultsDialogRsrcID);
 }
 
 int16 GetPreflightResultsDialogUse() { return gPreflightDialogUse; }

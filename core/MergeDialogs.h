@@ -8,6 +8,8 @@
 
 #include <string>
 
+class IDialog;
+
 constexpr int32 kMergeDialogRsrcID = 262;
 constexpr int32 kBatchMergeDialogRsrcID = 270;
 constexpr int32 kVarLinkReportDialogRsrcID = 281;
@@ -63,9 +65,10 @@ MainMergeDialogResult& GetMainMergeDialogResult();
 [[nodiscard]] bool ShowMainMergeDialog();
 
 // The pre-flight results dialog: opened after a pre-flight run for a merge (use 1) or as the run of
-// a pre-flight request (use 2), modal or modeless. Modal: true when it closed with OK; modeless:
-// true when it opened. False when it cannot be made.
+// a pre-flight request (use 2). Modal: true when it closed with OK. Modeless: opened and answered
+// with one reference the caller keeps (null when it cannot be made).
 // Staged: the dialog holds OK and Cancel alone; its rows and buttons come with the dialog itself.
 // The use it was opened for last is read back through GetPreflightResultsDialogUse.
-[[nodiscard]] bool ShowPreflightResultsDialog(int16 use, bool modal);
+[[nodiscard]] bool ShowPreflightResultsDialog(int16 use);
+[[nodiscard]] IDialog* OpenPreflightResultsDialog(int16 use);
 int16 GetPreflightResultsDialogUse();

@@ -30,7 +30,6 @@ int16 GetOversetReportDialogMode() { return gDialogMode; }
 int16 GetOversetReportAnswer() { return gDialogAnswer; }
 void SetOversetReportAnswer(int16 answer) { gDialogAnswer = answer; }
 
-bool OpenOversetReportDialog(bool modal) {
-    if (modal) return OpenPluginDialog(kOversetReportDialogRsrcID, 0, 0, -1, -1, gDialogMode);
-    return OpenModelessPluginDialog(kOversetReportDialogRsrcID, 0, 0);
-}
+bool ShowOversetReportDialog() { return OpenPluginDialog(kOversetReportDialogRsrcID, 0, 0, -1, -1, gDialogMode); }
+
+IDialog* OpenOversetReportDialog() { return OpenKeptModelessPluginDialog(kOversetReportDialogRsrcID); }

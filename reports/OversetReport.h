@@ -9,6 +9,8 @@
 #include "PMTypes.h"
 #include "UIDRef.h"
 
+class IDialog;
+
 // One overset frame: the frame, the first 72 characters of its story, whether it carries links,
 // whether the copy-fit module calls it a copy-fit frame, and its page number (1-based; 0 when it
 // lies on no page).
@@ -40,5 +42,7 @@ int16 GetOversetReportDialogMode();
 // The dialog's answer: 1 until something sets it; OK sets 1, Cancel leaves it.
 int16 GetOversetReportAnswer();
 void SetOversetReportAnswer(int16 answer);
-// Opens the dialog, modal (returns once it closed) or modeless; false when it cannot be made.
-[[nodiscard]] bool OpenOversetReportDialog(bool modal);
+// Opens the dialog modally (returns once it closed); false when it cannot be made.
+[[nodiscard]] bool ShowOversetReportDialog();
+// Opens it modeless and answers it with one reference the caller keeps; null when it cannot be made.
+[[nodiscard]] IDialog* OpenOversetReportDialog();

@@ -84,6 +84,9 @@ struct MergeRunFlags {
     int32 pendingMode = -1;
     SavedHostSetting hostSetting;
     PreflightOutputRequests preflightOutputs;
+    // The modeless report dialog the run waits for (one reference): once it is no longer open the
+    // run may finish, whether or not its controller said so.
+    IDialog* waitingDialog = nullptr;
 };
 
 MergeRunFlags gFlags;
@@ -131,6 +134,29 @@ void RestoreHostSetting() {
     // The values were read from the host itself, so it takes them back.
     if (setting) (void)setting->SetValues(gFlags.hostSetting.first, gFlags.hostSetting.second);
     gFlags.hostSetting = SavedHostSetting();
+}
+
+// Waits for `dialog` (taking over its reference); without one nothing would let the run finish.
+void WaitForDialog(IDialog* dialog) {
+    if (!dialog) {
+        gFlags.mayFinish = 1;
+        return;
+    }
+    if (gFlags.waitingDialog) gFlags.waitingDialog->Release();
+    gFlags.waitingDialog = dialog;
+}
+
+// The dialog the run waited for has closed: the run may finish.
+void NoteClosedDialog() {
+    if (!gFlags.waitingDialog || gFlags.waitingDialog->IsOpen()) return;
+    gFlags.waitingDialog->Release();
+    gFlags.waitingDialog = nullptr;
+    MarkPostMergeDialogDone();
+}
+
+void ForgetWaitingDialog() {
+    if (gFlags.waitingDialog) gFlags.waitingDialog->Release();
+    gFlags.waitingDialog = nullptr;
 }
 
 // Opens (or updates) the progress display of the loop with the translation of `key`.
@@ -397,13 +423,13 @@ int16 RunMergeRecordSets(int16 status) {
         } else if (mode == kMergeResultLinkReport) {
             if (run.reportPasses == 0) {
                 status = ProcessNextRecordSet(&gFlags.cancel, status);
-                if (!OpenModelessPluginDialog(kVarLinkReportDialogRsrcID, 0, 0)) gFlags.mayFinish = 1;
+                WaitForDialog(OpenKeptModelessPluginDialog(kVarLinkReportDialogRsrcID));
             }
         } else if (mode == kMergeResultOversetTextReport) {
             if (run.reportPasses == 0) {
                 status = ProcessNextRecordSet(&gFlags.cancel, status);
                 SetOversetReportDialogMode(0);
-                if (!OpenOversetReportDialog(false)) gFlags.mayFinish = 1;
+                WaitForDialog(OpenOversetReportDialog());
             }
         }
         if (mode == kMergeResultPreflightReport && run.runProgress == run.runRecordCount && gFlags.cancel == 0 &&
@@ -412,11 +438,14 @@ int16 RunMergeRecordSets(int16 status) {
                 WritePreflightOutputs();
             } else {
                 gFlags.preflightDialogShown = 1;
-                if (!ShowPreflightResultsDialog(kPreflightDialogForMerge, false)) gFlags.mayFinish = 1;
+                WaitForDialog(OpenPreflightResultsDialog(kPreflightDialogForMerge));
             }
         }
     }
 
+    NoteClosedDialog();
+    // The preview's dialog closed: nothing is left to preview.
+    if (mode == kMergeResultPreview && !IsDataPreviewOpen()) MarkPostMergeDialogDone();
     if (status != 0 || gFlags.cancel == 1) {
         gFlags.mayFinish = 1;
         run.runState = kMergeRunFinishing;
@@ -481,6 +510,7 @@ int16 FinishMergeRun(int16 status) {
     gEngineState.MergeOnDocumentRunning = 0;
     SetSmartTagsFlag(0);
 
+    ForgetWaitingDialog();
     if (mode == kMergeResultPreview) CloseDataPreview();
     if (mode == kMergeResultPreview || mode == kMergeResultTest) LoadDocumentMergeSetup(GetFrontDocument());
     if (mode != kMergeResultOutputFormat && mode != kProcessingModeOutputVariant) run.moduleProgress = 100;
@@ -558,7 +588,7 @@ int16 ShowOversetReport(int16 mode) {
         if (walk != 0 && gEngineState.RunStatus == 0) gEngineState.RunStatus = static_cast<int16>(walk);
     }
     SetOversetReportDialogMode(mode);
-    if (!OpenOversetReportDialog(true)) return 0;
+    if (!ShowOversetReportDialog()) return 0;
     return GetOversetReportAnswer();
 }
 
@@ -592,6 +622,7 @@ void WritePreflightOutputs() {
 
 void ResetMergeRunFlags() {
     RestoreHostSetting();
+    ForgetWaitingDialog();
     gFlags = MergeRunFlags();
 }
 
