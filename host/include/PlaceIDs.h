@@ -13,4 +13,4 @@ constexpr InterfaceID IID_IPDFPLACEPREFS{0x7F0A0101};  // on kWorkspaceBoss (IPD
 constexpr InterfaceID IID_IPDFPLACESETTING{0x250F};
 
 constexpr ImplementationID kPDFPlacePrefsImpl{0x7F0A0201};
-constexpr ImplementationID kPDFPlaceSettingImpl{0x7F0A0202};
+constexpr ImplementationID kPDFPlaceSettingImpl{0x7F0A0203};

@@ -100,7 +100,7 @@ bool IsLoopMode(int32 mode) {
     return mode == kMergeResultBuildDocument || mode == kMergeResultMergeCurrentDocument || mode == kMergeResultPreview ||
            IsLineTest(mode) || mode == kMergeResultPreflightReport || mode == kMergeResultTest;
 }
-// The modes that merge records (their finish clears what the merge left).
+// The modes that merge records (their finish tells of pad text beside records).
 bool IsMergingMode(int32 mode) {
     return IsOutputMode(mode) || IsLoopMode(mode) || mode == kMergeResultProofLinks;
 }
@@ -466,31 +466,31 @@ int16 FinishMergeRun(int16 status) {
     }
     RestoreHostSetting();
 
-    if (IsMergingMode(mode)) {
-        if (run.overflowFlag == 1 && run.overflowWarningFlag == 1)
-            (void)ReportError(nullptr, kPadTextBesideRecordsMessage);  // answers 0 for a message in range
-        run.runDocument = kInvalidUIDRef;
-        run.overflowFlag = 0;
-        run.overflowWarningFlag = 0;
-        run.outputVariant = 0;
-        run.runRecordCount = 0;
-        run.runProgress = 0;
-        run.preview = 0;
-        run.singleSet = 0;
-        run.pagesBuilt = 0;
-        run.recordsUsed = 0;
-        run.definition = nullptr;
-        run.dataSource = nullptr;
-        run.openOutcome = 0;
-        run.openSecondCode = 0;
-        std::memset(run.openOutcomeText, 0, sizeof run.openOutcomeText);
-        ResetMissingFileQuestions();
-        gFlags.preflightDialogShown = 0;
-        gFlags.preflightOutputs = PreflightOutputRequests();
-        ClearJobCopyFlag();
-        ClearMasterSpreadLinkTable();
-        ClearPreflightAssetList();
-    }
+    if (IsMergingMode(mode) && run.overflowFlag == 1 && run.overflowWarningFlag == 1)
+        (void)ReportError(nullptr, kPadTextBesideRecordsMessage);  // answers 0 for a message in range
+    // What the run held goes whatever its mode: a report run keeps no definition or document for
+    // later readers to trust.
+    run.runDocument = kInvalidUIDRef;
+    run.overflowFlag = 0;
+    run.overflowWarningFlag = 0;
+    run.outputVariant = 0;
+    run.runRecordCount = 0;
+    run.runProgress = 0;
+    run.preview = 0;
+    run.singleSet = 0;
+    run.pagesBuilt = 0;
+    run.recordsUsed = 0;
+    run.definition = nullptr;
+    run.dataSource = nullptr;
+    run.openOutcome = 0;
+    run.openSecondCode = 0;
+    std::memset(run.openOutcomeText, 0, sizeof run.openOutcomeText);
+    ResetMissingFileQuestions();
+    gFlags.preflightDialogShown = 0;
+    gFlags.preflightOutputs = PreflightOutputRequests();
+    ClearJobCopyFlag();
+    ClearMasterSpreadLinkTable();
+    ClearPreflightAssetList();
     if (mode == kMergeResultLinkReport) ClearVariableLinkReport();
     if (mode == kMergeResultOversetTextReport) ClearOversetReportEntries();
 
