@@ -43,6 +43,7 @@
 #include "Progress.h"
 #include "ReportPasses.h"
 #include "Reports.h"
+#include "ResourceLists.h"
 #include "RunFlags.h"
 #include "RunStateHelpers.h"
 #include "SessionScripts.h"
@@ -486,6 +487,7 @@ int16 FinishMergeRun(int16 status) {
     run.openSecondCode = 0;
     std::memset(run.openOutcomeText, 0, sizeof run.openOutcomeText);
     ResetMissingFileQuestions();
+    ClearFontInventory();
     gFlags.preflightDialogShown = 0;
     gFlags.preflightOutputs = PreflightOutputRequests();
     ClearJobCopyFlag();

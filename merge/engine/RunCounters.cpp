@@ -6,6 +6,7 @@
 #include "LayoutUtils.h"
 #include "MainPrefsBlock.h"
 #include "MergeRunState.h"
+#include "ResourceLists.h"
 #include "PageItemInfo.h"
 
 #include <utility>

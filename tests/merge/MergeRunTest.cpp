@@ -33,6 +33,7 @@
 #include "Progress.h"
 #include "RecordDefinition.h"
 #include "RequestRecords.h"
+#include "ResourceLists.h"
 #include "RunFlags.h"
 #include "TestHelpers.h"
 #include "TextUtils.h"
@@ -234,6 +235,7 @@ TEST_F(MergeRunTest, ABusyOutputModuleKeepsTheRunWaiting) {
     Modules()->SetOutputBusyPolls(2);
     SetPendingProcessingMode(kMergeResultBuildDocument);
     Validate(kMergeResultOutputFormat);
+    AddFontInventoryEntry(1, PMString("Regular"), PMString("Minion"));
 
     for (int tick = 1; tick <= 2; ++tick) {
         SCOPED_TRACE(tick);
@@ -258,6 +260,7 @@ TEST_F(MergeRunTest, ABusyOutputModuleKeepsTheRunWaiting) {
     EXPECT_EQ(*MergeRunCancelFlag(), 0);
     EXPECT_EQ(gEngineState.MergeOnDocumentRunning, 0);
     EXPECT_EQ(GetMainMergeDialogResult().resultWord, 1);
+    EXPECT_EQ(GetFontInventoryCount(), 0);
     // The mode a module asked to come back to is the processing mode again, and saved.
     EXPECT_EQ(MainPrefs.Get(kPrefProcessingMode), kMergeResultBuildDocument);
     EXPECT_EQ(GetPendingProcessingMode(), -1);
