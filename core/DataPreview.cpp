@@ -1,14 +1,18 @@
 // The data preview's state and its navigation over the run's record range; see DataPreview.h.
 #include "DataPreview.h"
 
+#include "DialogHelpers.h"
+#include "IDialog.h"
 #include "MergeRunState.h"
 
 namespace {
 
-// The preview dialog's open state and document, which tests set until the dialog exists.
+// The preview dialog the run opened (one reference kept), the open state a test set, and the
+// document the preview shows.
 struct DataPreviewState {
     bool open = false;
     UIDRef document = kInvalidUIDRef;
+    IDialog* dialog = nullptr;
 };
 
 DataPreviewState gPreview;
@@ -30,14 +34,30 @@ bool MoveBy(int64 step) {
 
 }  // namespace
 
-bool IsDataPreviewOpen() { return gPreview.open; }
+bool OpenRunDataPreview(int32 x, int32 y, const UIDRef& document) {
+    CloseDataPreview();
+    gPreview.dialog = OpenDataPreviewDialog(kDataPreviewDialogRsrcID, 0, x, y, 0);
+    if (!gPreview.dialog) return false;
+    gPreview.document = document;
+    return true;
+}
 
-void CloseDataPreview() { gPreview.open = false; }
+bool IsDataPreviewOpen() { return gPreview.open || (gPreview.dialog && gPreview.dialog->IsOpen()); }
+
+void CloseDataPreview() {
+    gPreview.open = false;
+    IDialog* dialog = gPreview.dialog;
+    gPreview.dialog = nullptr;
+    if (!dialog) return;
+    if (dialog->IsOpen()) dialog->Close(true);
+    dialog->Release();
+}
 
 UIDRef GetDataPreviewDocument() { return gPreview.document; }
 
 void SetDataPreviewState(bool open, const UIDRef& document, bool runActive) {
-    gPreview = DataPreviewState{open, document};
+    CloseDataPreview();
+    gPreview = DataPreviewState{open, document, nullptr};
     EditMergeRunState().preview = runActive ? 1 : 0;
 }
 

@@ -1,15 +1,23 @@
 // The data preview: the modeless dialog that shows the current definition's records in a
 // document of their own, the preview run that fills that document, and the navigation that moves
-// the run's current record for the dialog's buttons. The dialog is not built yet: it is never open
-// until then, unless a test puts the preview into a state (SetDataPreviewState).
+// the run's current record for the dialog's buttons. A test may also put the preview into a state
+// (SetDataPreviewState).
 #pragma once
 
 #include "PMTypes.h"
 #include "UIDRef.h"
 
-// Staged: true while the preview dialog is open.
+// The data preview dialog's resource.
+constexpr int32 kDataPreviewDialogRsrcID = 278;
+
+// Opens the preview dialog of a data preview run, modeless, at (x, y) (-1 and -1: where it last
+// stood) for the run's document, and keeps it until CloseDataPreview. False when it cannot be made.
+// Staged: the dialog holds OK and Cancel alone; its record display and buttons come with the
+// dialog itself (the navigation below is real).
+[[nodiscard]] bool OpenRunDataPreview(int32 x, int32 y, const UIDRef& document);
+// True while the preview dialog is open.
 bool IsDataPreviewOpen();
-// Staged: closes the preview dialog when it is open.
+// Closes the preview dialog when it is open, and lets go of it.
 void CloseDataPreview();
 // Staged: the document the preview shows; invalid when none.
 UIDRef GetDataPreviewDocument();

@@ -90,3 +90,19 @@ bool ShowMainMergeDialog() {
     result.cancelled = 0;
     return true;
 }
+
+namespace {
+int16 gPreflightDialogUse = 0;
+}  // namespace
+
+bool ShowPreflightResultsDialog(int16 use) {
+    gPreflightDialogUse = use;
+    return ConfirmedModalDialog(kPreflightResultsDialogRsrcID);
+}
+
+IDialog* OpenPreflightResultsDialog(int16 use) {
+    gPreflightDialogUse = use;
+    return OpenKeptModelessPluginDialog(kPreflightResultsDialogRsrcID);
+}
+
+int16 GetPreflightResultsDialogUse() { return gPreflightDialogUse; }

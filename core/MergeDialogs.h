@@ -8,11 +8,14 @@
 
 #include <string>
 
+class IDialog;
+
 constexpr int32 kMergeDialogRsrcID = 262;
 constexpr int32 kBatchMergeDialogRsrcID = 270;
 constexpr int32 kVarLinkReportDialogRsrcID = 281;
 constexpr int32 kChartDialogRsrcID = 285;
 constexpr int32 kChartPageListDialogRsrcID = 286;
+constexpr int32 kPreflightResultsDialogRsrcID = 299;
 
 // Opens the single-document merge dialog modally; unless cancelled: the catalog run's options
 // become (preference 19654, 1, 0), the batch preference 0, and the merge is pending.
@@ -60,3 +63,12 @@ MainMergeDialogResult& GetMainMergeDialogResult();
 // Staged: no dialog-creator service makes the main merge dialog yet, so it never opens and every
 // call answers cancelled.
 [[nodiscard]] bool ShowMainMergeDialog();
+
+// The pre-flight results dialog: opened after a pre-flight run for a merge (use 1) or as the run of
+// a pre-flight request (use 2). Modal: true when it closed with OK. Modeless: opened and answered
+// with one reference the caller keeps (null when it cannot be made).
+// Staged: the dialog holds OK and Cancel alone; its rows and buttons come with the dialog itself.
+// The use it was opened for last is read back through GetPreflightResultsDialogUse.
+[[nodiscard]] bool ShowPreflightResultsDialog(int16 use);
+[[nodiscard]] IDialog* OpenPreflightResultsDialog(int16 use);
+int16 GetPreflightResultsDialogUse();

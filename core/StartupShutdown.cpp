@@ -8,6 +8,7 @@
 #include "../reports/IVLMBatchProcessor.h"
 #include "../reports/AssetCollection.h"
 #include "CurrentDefinition.h"
+#include "DataPreview.h"
 #include "CurrentDefinitionState.h"
 #include "EngineState.h"
 #include "EngineStateReset.h"
@@ -102,6 +103,8 @@ void TGPXStartupShutdown::Shutdown() {
     state.RunStatus = ShutDownDataSources(state.RunStatus);
     state.RunStatus = EngineHook::FreeBuildDocumentTables(state.RunStatus);
     state.RunStatus = EndAssetCollection(state.RunStatus);
+    // A preview dialog still open goes with the session.
+    CloseDataPreview();
     FreeModuleRequestService();
     FreeEngineState();
 

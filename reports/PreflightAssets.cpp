@@ -65,6 +65,8 @@ void ClearPreflightFrameAssets() {
     State().groupMarks.clear();
 }
 
+void ClearPreflightAssetList() { ClearPreflightFrameAssets(); }
+
 int16 GetPreflightCloneGroupMark(UID companion) {
     for (const auto& [item, mark] : State().groupMarks) {
         if (item == companion) return mark;

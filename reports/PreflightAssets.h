@@ -108,6 +108,9 @@ const IDataBase* GetPreflightTablesDocument();
 // Empties the item table, the asset table and the clone groups' ungroup marks, and forgets the
 // document.
 void ClearPreflightFrameAssets();
+// Empties the pre-flight asset list of a run: a merge run's end and a pre-flight run's start call
+// it. The pre-flight asset and item tables do not exist yet: it empties the frame-asset table.
+void ClearPreflightAssetList();
 
 // The frame's PDF place options: the page (1), the crop (the engine's crop kinds 1 to 7 for the box
 // of the application's PDF place preferences, 0 "the current default" for a box the kinds do not

@@ -235,10 +235,15 @@ bool OpenPluginDialog(int32 rsrcID, int32 kind, int32 flag, int32 x, int32 y, in
 bool OpenModelessPluginDialog(int32 rsrcID, int32 kind, int32 flag) {
     (void)kind;
     (void)flag;
+    InterfacePtr<IDialog> dialog(OpenKeptModelessPluginDialog(rsrcID));
+    return dialog != nullptr;
+}
+
+IDialog* OpenKeptModelessPluginDialog(int32 rsrcID) {
     InterfacePtr<IDialog> dialog(CreatePluginDialog(rsrcID, DialogModality::kModeless));
-    if (!dialog) return false;
+    if (!dialog) return nullptr;
     dialog->Open();
-    return true;
+    return dialog.forget();
 }
 
 IDialog* OpenDataPreviewDialog(int32 rsrcID, int32 kind, int32 x, int32 y, int32 value) {

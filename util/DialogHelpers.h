@@ -108,6 +108,9 @@ PMString GetDropDownItemText(IDialogController* controller, WidgetID widget, int
 [[nodiscard]] bool OpenPluginDialog(int32 rsrcID, int32 kind, int32 flag, int32 x, int32 y, int32 value);
 // Creates and opens a modeless dialog of the plug-in's view resource, where it last stood.
 [[nodiscard]] bool OpenModelessPluginDialog(int32 rsrcID, int32 kind, int32 flag);
+// The same, answering the dialog with one reference, which the caller keeps (to learn when it has
+// closed) and releases; null when the plug-in has no such dialog.
+[[nodiscard]] IDialog* OpenKeptModelessPluginDialog(int32 rsrcID);
 // Creates and opens the modeless data preview: moved to (x, y) as OpenPluginDialog moves, handed
 // `value`. Answers the dialog with one reference, which the caller keeps to close it later; null
 // when the plug-in has no such dialog.

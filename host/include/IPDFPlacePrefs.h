@@ -40,3 +40,16 @@ public:
     virtual bool GetTransparentBackground() const = 0;
     virtual void SetTransparentBackground(bool transparent) = 0;
 };
+
+// The application setting 0x250F: two values of the same preferences, read and written together.
+// The first is the crop (a PDFCrop value as int32), the second the transparent background (0 or
+// 1; any other value counts as 1). They are the preferences' own values, not a copy: setting them
+// changes what the PDF import does. A merge-mode run saves them when it is set up, sets them from
+// its own preferences and puts them back when it ends.
+class IPDFPlaceSetting : public IPMUnknown {
+public:
+    static constexpr InterfaceID kDefaultIID = IID_IPDFPLACESETTING;
+    virtual void GetValues(int32* first, int16* second) const = 0;
+    // False, nothing changed, when the first value is no PDFCrop value.
+    virtual bool SetValues(int32 first, int16 second) = 0;
+};

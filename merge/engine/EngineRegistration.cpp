@@ -24,6 +24,7 @@ void ResetEngineRunState() {
     ClearBuildPageTable();
     ResetRunCounters();
     ClearKeywordStamps();
+    ResetMergeRunFlags();
 }
 
 // The update of linked files looks for a missing file by its name as the merge looks for assets,

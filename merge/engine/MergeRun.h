@@ -10,11 +10,13 @@
 // requests) live in one struct in MergeRun.cpp and are reached only through the functions below.
 #pragma once
 
+#include "IDialog.h"
 #include "PMString.h"
 #include "PMTypes.h"
 
-// The string the run stops with when the command sequence of its record-set loop cannot begin.
-constexpr const char* kMergeSequenceFailedKey = "0x1B9B00kTGPXErrorMergeSequenceFailed";
+// The status a run stops with after it has told the user why itself (a command sequence that
+// could not begin, kTGPXErrorMergeSequenceFailedKey): no numbered message goes with it.
+constexpr int16 kMergeStoppedStatus = -1;
 // Shown at the finish when a set had records and pad text beside each other.
 constexpr int16 kPadTextBesideRecordsMessage = 198;
 // The status a record-set loop ends with when a pass advanced no record and its walkers' outcome
@@ -25,8 +27,9 @@ constexpr int16 kRangeNotAdvancedMessage = 121;
 // of the set-up, each acting only in its own run state.
 [[nodiscard]] int16 RunPostMergeSteps(int16 status);
 
-// The three steps; each returns a non-zero status, and any status while the run state is not its
-// own, unchanged.
+// The three steps; each returns the status unchanged while the run state is not its own. A
+// non-zero status sends the run to its finish (the set-up and the loop then do nothing more), and
+// the finish always runs to its end, returning what closing the data sources answers.
 [[nodiscard]] int16 SetUpMergeRun(int16 status);
 [[nodiscard]] int16 RunMergeRecordSets(int16 status);
 [[nodiscard]] int16 FinishMergeRun(int16 status);
@@ -80,3 +83,20 @@ bool IsProcessingRecordSet();
 // A processing mode to restore at the finish (-1: none); module requests set it.
 int32 GetPendingProcessingMode();
 void SetPendingProcessingMode(int32 mode);
+
+// ---- The dialogs ---------------------------------------------------------------------------
+
+// The class of the dialogs a run waits for: the data preview (278), the variable-link report (281),
+// the pre-flight results (299) and the overset report (309).
+constexpr ClassID kTGPXPostMergeDialogBoss{0x1B9B70};
+constexpr ImplementationID kTGPXPostMergeDialogControllerImpl{0x1B9B70};
+
+// Their controller: closing the dialog (OK, Cancel, or closed from code) lets the run finish
+// (MarkPostMergeDialogDone); OK in the overset report answers 1. Until each dialog is built it
+// holds OK and Cancel alone (plugins/px_tag_display/PXTagDisplayViews.cpp).
+class TGPXPostMergeDialogController : public CDialogController {
+public:
+    using CDialogController::CDialogController;
+    void ApplyDialogFields(WidgetID widget) override;
+    void ClosingDialog() override;
+};

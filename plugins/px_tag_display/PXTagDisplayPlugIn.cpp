@@ -16,6 +16,7 @@
 #include "GetNameRequest.h"
 #include "IdleTask.h"
 #include "IEventHandler.h"
+#include "MergeRun.h"
 #include "ISession.h"
 #include "MainPrefsDialog.h"
 #include "ModuleRequestService.h"
@@ -107,6 +108,7 @@ std::vector<ImplementationDef> ImplementationTable() {
         Impl<TGPXVarTableEditAttrDialogController>(kTGPXVarTableEditAttrDialogControllerImpl),
         Impl<TGPXVarTableEditAttrDialogObserver>(kTGPXVarTableEditAttrDialogObserverImpl),
         Impl<TGPXAttrEditDialogs>(kTGPXAttrEditDialogsImpl),
+        Impl<TGPXPostMergeDialogController>(kTGPXPostMergeDialogControllerImpl),
         Impl<TGPXDocWatchServiceProvider>(kTGPXDocWatchServiceProviderImpl),
         Impl<TGPXDocWatchResponder>(kTGPXDocWatchResponderImpl),
         Impl<TGPXDocWatchObserver>(kTGPXDocWatchObserverImpl),
@@ -176,6 +178,8 @@ std::vector<BossClassDef> BossTable() {
          {{IID_IDIALOGCONTROLLER, kTGPXVarTableEditAttrDialogControllerImpl},
           {IID_IWIDGETOBSERVER, kTGPXVarTableEditAttrDialogObserverImpl}},
          {}},
+        // The dialogs a merge-mode run waits for (data preview, reports, pre-flight results).
+        {kTGPXPostMergeDialogBoss, kDialogBoss, {{IID_IDIALOGCONTROLLER, kTGPXPostMergeDialogControllerImpl}}, {}},
         // The document watch: told of every document signal, it follows the documents the user works on.
         {kTGPXDocWatchBoss,
          kInvalidClass,

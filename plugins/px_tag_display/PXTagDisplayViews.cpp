@@ -1,7 +1,10 @@
 // The data-merge plug-in's dialogs and palettes, as the host builds them.
 #include "AttrEditDialogs.h"
+#include "DataPreview.h"
 #include "GetNameDialog.h"
 #include "MainPrefsDialog.h"
+#include "MergeRun.h"
+#include "OversetReport.h"
 #include "MergeDialogs.h"
 #include "PlugInEntry.h"
 #include "PromptDialog.h"
@@ -22,10 +25,10 @@ ViewResourceDef PromptDialog() {
             Panel(kPromptDialogWidgetID, {0, 0, 480, 155}, "", std::move(widgets))};
 }
 
-// Staged: the merge dialogs, the variable-link report, the two chart dialogs, the merge setup
-// dialogs that the validation opens, the definitions and choose-definition dialogs and the six
-// further preference dialogs of the main preferences dialog are empty views with OK and Cancel, so
-// that what opens them can be driven (OK starts or confirms, Cancel leaves everything as it was).
+// Staged: the merge dialogs, the two chart dialogs, the merge setup dialogs that the validation
+// opens, the definitions and choose-definition dialogs and the six further preference dialogs of
+// the main preferences dialog are empty views with OK and Cancel, so that what opens them can be
+// driven (OK starts or confirms, Cancel leaves everything as it was).
 ViewResourceDef EmptyMergeDialog(int32 rsrcID) {
     return {rsrcID, ViewKind::kDialog, ClassID(),
             Panel(WidgetID(0x1B9B00 + rsrcID), {0, 0, 300, 80}, "",
@@ -84,6 +87,15 @@ ViewResourceDef MainPrefsDialog() {
                   std::move(widgets))};
 }
 
+// Staged: the dialogs a merge-mode run waits for (the data preview, the variable-link report, the
+// pre-flight results and the overset report) are views with OK and Cancel whose controller lets
+// the run finish when they close.
+ViewResourceDef PostMergeDialog(int32 rsrcID) {
+    return {rsrcID, ViewKind::kDialog, kTGPXPostMergeDialogBoss,
+            Panel(WidgetID(0x1B9B00 + rsrcID), {0, 0, 300, 80}, "",
+                  {Button(kOKButtonWidgetID, {120, 45, 200, 70}, "OK"), Button(kCancelButtonWidgetID, {210, 45, 290, 70}, "Cancel")})};
+}
+
 // A record editor: the criterion with its compare text, the action, the defaults button, OK and
 // Cancel. The drop-downs' item i stands for code i + 1.
 ViewResourceDef AttrEditDialog(AttrEditKind kind, std::vector<std::string> criteria) {
@@ -110,10 +122,12 @@ ViewResourceDef AttrEditDialog(AttrEditKind kind, std::vector<std::string> crite
 
 std::vector<ViewResourceDef> ViewTable() {
     std::vector<ViewResourceDef> views = {PromptDialog(), GetNameDialogView(), EmptyMergeDialog(kMergeDialogRsrcID), EmptyMergeDialog(kBatchMergeDialogRsrcID),
-            EmptyMergeDialog(kVarLinkReportDialogRsrcID), EmptyMergeDialog(kChartDialogRsrcID),
+            PostMergeDialog(kVarLinkReportDialogRsrcID), EmptyMergeDialog(kChartDialogRsrcID),
             EmptyMergeDialog(kChartPageListDialogRsrcID), EmptyMergeDialog(kConsecutiveNumberingDialogRsrcID),
             EmptyMergeDialog(kLabelSortDialogRsrcID), EmptyMergeDialog(kRecordDuplicationDialogRsrcID),
             EmptyMergeDialog(kDefinitionsDialogRsrcID), EmptyMergeDialog(kChooseDefinitionDialogRsrcID),
+            PostMergeDialog(kDataPreviewDialogRsrcID), PostMergeDialog(kPreflightResultsDialogRsrcID),
+            PostMergeDialog(kOversetReportDialogRsrcID),
             AttrEditDialog(AttrEditKind::kVarTable,
                            {"Every Cell Is Empty", "One Cell Is Empty", "Every Cell Contains", "One Cell Contains",
                             "One Cell Is Empty (5)", "One Cell Is Empty (6)"}),

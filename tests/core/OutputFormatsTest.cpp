@@ -345,18 +345,22 @@ TEST_F(OutputHandOff, UnservedFormatsAnswerMinusOne) {
 }
 
 // A row of the format without a module does not end the search for one that has a module; the
-// poll carries the module code alone and the eight addresses.
+// poll carries the module code alone and the eight addresses, and the module answers in the busy
+// byte whether it still works.
 TEST_F(OutputHandOff, PollFindsTheModuleBehindARowWithoutOne) {
     RegisterOutputFormatModule(Registration(3000, "Streamer", kAQMf).bytes.data());  // row 1009, no module
     RegisterOutputFormatModule(Registration(1009, "Streamer Module", kAQMf).bytes.data());
-    uint8 stop = 0;
+    Modules()->SetOutputBusyPolls(1);
+    uint8 busy = 0;
     int32 counters[7] = {};
     void* values[7];
     for (int i = 0; i < 7; ++i) values[i] = &counters[i];
-    EXPECT_EQ(PollOutputModule(1009, &stop, values), 0);
-    EXPECT_EQ(stop, 1);
+    EXPECT_EQ(PollOutputModule(1009, &busy, values), 0);
+    EXPECT_EQ(busy, 1);
+    EXPECT_EQ(PollOutputModule(1009, &busy, values), 0);
+    EXPECT_EQ(busy, 0);
     const std::vector<std::string> log = TakeLog();
-    ASSERT_EQ(log.size(), 1u);
+    ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0], "AQMf 307 preset -1 args 160 extra 584,592,600,608,616,624,632,640");
 
     unsigned char name[] = {20, 'X', 'e', 'i', 'k', 'o', 'n', ' ', 'P', 'r', 'i', 'n', 't',

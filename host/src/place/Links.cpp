@@ -71,6 +71,25 @@ private:
     bool fTransparent = true;
 };
 
+// The two-value setting over the preferences beside it on the workspace.
+class PDFPlaceSetting : public CPMUnknown<IPDFPlaceSetting> {
+public:
+    explicit PDFPlaceSetting(BossObject* boss) : CPMUnknown<IPDFPlaceSetting>(boss) {}
+    void GetValues(int32* first, int16* second) const override {
+        InterfacePtr<IPDFPlacePrefs> prefs(this, UseDefaultIID());
+        if (!prefs) return;
+        if (first) *first = static_cast<int32>(prefs->GetCrop());
+        if (second) *second = prefs->GetTransparentBackground() ? 1 : 0;
+    }
+    bool SetValues(int32 first, int16 second) override {
+        InterfacePtr<IPDFPlacePrefs> prefs(this, UseDefaultIID());
+        if (!prefs || first < 0 || first >= kPDFCropCount) return false;
+        if (!prefs->SetCrop(static_cast<PDFCrop>(first))) return false;
+        prefs->SetTransparentBackground(second != 0);
+        return true;
+    }
+};
+
 bool ValidEPSExportSettings(const EPSExportSettings& settings) {
     const int32 fonts = static_cast<int32>(settings.fonts);
     return (fonts == static_cast<int32>(EPSFonts::kNone) || fonts == static_cast<int32>(EPSFonts::kSubset)) &&
@@ -129,7 +148,8 @@ void RegisterPlaceClasses() {
     ResetImportProviders();
     Registry& reg = Registry::Get();
     reg.RegisterImplementation(PersistentImpl<PDFPlacePrefs>(kPDFPlacePrefsImpl), PluginID{});
-    reg.RegisterAddIn({kWorkspaceBoss, {{IID_IPDFPLACEPREFS, kPDFPlacePrefsImpl}}});
+    reg.RegisterImplementation(Impl<PDFPlaceSetting>(kPDFPlaceSettingImpl), PluginID{});
+    reg.RegisterAddIn({kWorkspaceBoss, {{IID_IPDFPLACEPREFS, kPDFPlacePrefsImpl}, {IID_IPDFPLACESETTING, kPDFPlaceSettingImpl}}});
     reg.RegisterImplementation(PersistentImpl<EPSExportPrefs>(kEPSExportPrefsImpl), PluginID{});
     reg.RegisterAddIn({kWorkspaceBoss, {{IID_IEPSEXPORTPREFS, kEPSExportPrefsImpl}}});
 }

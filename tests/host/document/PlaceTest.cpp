@@ -196,6 +196,35 @@ TEST_F(Place, PDFPagesTakeTheBoxAndPageOfThePreferences) {
     EXPECT_FALSE(prefs->GetTransparentBackground());
 }
 
+// The application setting 0x250F is the crop and the transparent background of the same
+// preferences: set through it, a PDF places by them; a value one past the last box is refused
+// and changes nothing.
+TEST_F(Place, TheTwoValueSettingIsThePDFPlacePreferences) {
+    InterfacePtr<IPDFPlaceSetting> setting(GetSessionWorkspace(), IID_IPDFPLACESETTING);
+    InterfacePtr<IPDFPlacePrefs> prefs = Prefs();
+    ASSERT_TRUE(setting);
+    ASSERT_TRUE(prefs);
+    int32 first = -1;
+    int16 second = -1;
+    setting->GetValues(&first, &second);
+    EXPECT_EQ(first, static_cast<int32>(PDFCrop::kCrop));
+    EXPECT_EQ(second, 1);
+
+    ASSERT_TRUE(setting->SetValues(static_cast<int32>(PDFCrop::kMedia), 0));
+    EXPECT_EQ(prefs->GetCrop(), PDFCrop::kMedia);
+    EXPECT_FALSE(prefs->GetTransparentBackground());
+    const UIDRef media = LayoutUtils::PlaceGraphic(GraphicFrame(), PMString(TwoPagePDF()), PlacedKind::kPDF);
+    ASSERT_TRUE(media.IsValid());
+    EXPECT_EQ(Link(media).crop, static_cast<int32>(PDFCrop::kMedia));
+    EXPECT_FALSE(Link(media).transparent);
+
+    EXPECT_FALSE(setting->SetValues(kPDFCropCount, 1));
+    EXPECT_FALSE(setting->SetValues(-1, 1));
+    setting->GetValues(&first, &second);
+    EXPECT_EQ(first, static_cast<int32>(PDFCrop::kMedia));
+    EXPECT_EQ(second, 0);
+}
+
 // The measured boxes: the visible and all content a page's drawing marks (a 50-point square on the
 // first page), and the content box (the crop box). The second page's square lies outside its crop
 // box: without marks there, both bounding boxes are the crop box.

@@ -18,7 +18,8 @@
 // (the password itself is never written to the log).
 // The output-format module also logs a job (306) as "AQMf job <int32 fields 112 to 140> <bytes 144,
 // 164 to 167> selected <n>", followed by " files <path> <path> string <text> values <n> <n> <n>"
-// when the job carries parameters, and sets the byte whose address a poll (307) hands in its first slot.
+// when the job carries parameters. A poll (307) answers in the busy byte whose address its first
+// slot hands in: 1 while the module still works on the job (SetOutputBusyPolls), 0 once it is done.
 // The HTTP data module answers an execute request (860) with the error the test set, if any.
 // The index module ("AQMq") and the frame-tagging module ("ZazG") answer -1018 for an opcode their
 // plug-ins do not serve (1370 to 1376, 1350 to 1354) unless the test set an answer for it. The
@@ -69,4 +70,7 @@ public:
     // through the fifth answer pointer, its length through the sixth (an empty text is a block of
     // no bytes and length 0). Until set, 860 gets neither.
     virtual void SetHttpExecuteError(int16 status, const std::string& text) = 0;
+    // The output-format module ("AQMf") stays busy for the next `polls` polls (307): each of them
+    // sets the busy byte to 1 and counts one down; every poll after them sets it to 0. Unset: 0.
+    virtual void SetOutputBusyPolls(int32 polls) = 0;
 };

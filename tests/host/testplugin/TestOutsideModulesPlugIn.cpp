@@ -99,6 +99,13 @@ public:
         return fHttpError;
     }
     bool IsGroupPictureFrame(UID item) const { return fGroupPictureFrames.count(item.Get()) != 0; }
+    void SetOutputBusyPolls(int32 polls) override { fBusyPolls = polls; }
+    // Whether the module still works at this poll; counts the poll.
+    bool TakeBusyPoll() {
+        if (fBusyPolls <= 0) return false;
+        --fBusyPolls;
+        return true;
+    }
 
     std::pair<int32, int32> Answer(int32 opcode) const {
         auto it = fAnswers.find(opcode);
@@ -133,6 +140,7 @@ private:
     int16 fHttpErrorStatus = 0;
     std::string fHttpErrorText;
     bool fIndexPanels[2] = {false, false};
+    int32 fBusyPolls = 0;
 };
 
 // Which records an opcode carries, by size: {args, extra}.
@@ -242,7 +250,7 @@ private:
         if (Code == MakeModuleCode("ZazG") && opcode == 1353 && extra) return DataFrameValues(modules, extra);
         if (Code == MakeModuleCode("AQMf") && opcode == 306 && args && extra) return OutputJob(modules, args, extra);
         if (Code == MakeModuleCode("AQMf") && opcode == 307 && extra && SlotValue<uint8*>(extra, 1))
-            *SlotValue<uint8*>(extra, 1) = 1;  // asks the run to stop, as a module whose job failed
+            *SlotValue<uint8*>(extra, 1) = modules.TakeBusyPoll() ? 1 : 0;
     }
 
     // Logs the job's int32 fields from 112 to 140, its bytes at 144 and 164 to 167, and the
