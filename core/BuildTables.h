@@ -90,11 +90,15 @@ void SetBuildSnapshotTaken(int16 taken);
 [[nodiscard]] int16 AppendPageRow(int32 setIndex, int32 templatePage, int16 status);
 // Removes page row `row` (the rows after it move up); false for a row outside the table.
 [[nodiscard]] bool RemovePageRow(int32 row);
+// ORs `bits` into the row mark of page row `row` (a marked row's page is left out of print);
+// false for a row outside the table.
+[[nodiscard]] bool OrPageRowMark(int32 row, int16 bits);
 
 int32 GetRecordSetRowCount();
 int32 GetPageRowCount();
-// The template pages of the document the tables were reset for.
+// The template pages of the document the tables were reset for (module op 573 and tests set it).
 int32 GetBuildTemplatePageCount();
+void SetBuildTemplatePageCount(int32 count);
 // Template pages used so far by the build loop (the duplication counter).
 int32 GetTemplatePagesUsed();
 void CountTemplatePageUsed();

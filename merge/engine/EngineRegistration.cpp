@@ -19,7 +19,6 @@ namespace {
 
 // What the engine keeps for a run and forgets with the run state.
 void ResetEngineRunState() {
-    ClearBuildPageTable();
     ResetRunCounters();
     ClearKeywordStamps();
 }
@@ -42,8 +41,6 @@ int16 FindLinkedFile(IDataBase* database, const char* name, char* path, int32 pa
 
 void RegisterMergeEngine() {
     EngineHooks hooks;
-    hooks.allocBuildDocumentTables = AllocBuildDocumentTables;
-    hooks.freeBuildDocumentTables = FreeBuildDocumentTables;
     hooks.runPendingMerge = RunPendingMerge;
     hooks.runPostMergeSteps = RunPostMergeSteps;
     hooks.collectVariableLinkUsage = CollectVariableLinkUsage;
