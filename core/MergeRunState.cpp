@@ -85,7 +85,6 @@ MergeRunRecord& EditMergeRunState() { return gMergeRun; }
 // ---- Setters -----------------------------------------------------------------------------------
 
 void SetRunState(int32 phase) { gMergeRun.runState = phase; }
-void SetSequencingMode(int32 mode) { gMergeRun.sequencingMode = mode; }
 void SetRecordNumberOffset(bool on) { gMergeRun.recordNumberOffset = on; }
 
 void SetGeometryMatching(bool on) { gMergeRun.geometryMatching = on; }
@@ -122,11 +121,53 @@ bool IsContentChangedFrame(const UIDRef& frame) {
 }
 bool IsGeometryMatchingOn() { return gMergeRun.geometryMatching; }
 
-void SetStackSubsetFirst(int32 value) { gMergeRun.stackSubsetFirst = value; }
-void SetStackSubsetLast(int32 value) { gMergeRun.stackSubsetLast = value; }
-void SetRunResultCode(int16 code) { gMergeRun.runResultCode = code; }
+int32 GetRunResult() { return gMergeRun.runResultCode; }
 
-int16 GetRunResultCode() { return gMergeRun.runResultCode; }
+bool IsMergeRunIdle() { return gMergeRun.runState == kMergeRunIdle; }
+
+int32 SetCurrentRecordNumber(int32 n) {
+    const int64 index = int64(n) - 1;
+    if (index < 0 || index >= gMergeRun.totalRecords) return 0;
+    gMergeRun.currentRecordIndex = static_cast<int32>(index);
+    return 1;
+}
+int32 SetRecordsProcessed(int32 n) {
+    gMergeRun.runProgress = n;
+    return 1;
+}
+int32 SetRecordsToProcess(int32 n) {
+    gMergeRun.runRecordCount = std::min(gMergeRun.totalRecords, n);
+    return 1;
+}
+int32 SetRecordsPerPage(int32 n) {
+    if (n < 1) return 0;
+    gMergeRun.recordsPerPage = n;
+    return 1;
+}
+int32 SetLayoutKind(int32 kind) {
+    gMergeRun.sequencingMode = kind;
+    return 1;
+}
+int32 SetPadPrefFlag(int16 value) {
+    gMergeRun.overflowWarningFlag = value;
+    return 1;
+}
+int32 SetRecordSetCount(int32 n) {
+    gMergeRun.recordSets = n;
+    return 1;
+}
+int32 SetStackWindowStart(int32 n) {
+    gMergeRun.stackSubsetFirst = n;
+    return 1;
+}
+int32 SetStackWindowEnd(int32 n) {
+    gMergeRun.stackSubsetLast = n;
+    return 1;
+}
+int32 SetRunResult(int32 code) {
+    gMergeRun.runResultCode = code;
+    return 1;
+}
 
 void ResetLinkFailureCounters() {
     gMergeRun.linkDefinitionErrors = 0;

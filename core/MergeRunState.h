@@ -71,8 +71,10 @@ struct MergeRunRecord {
     int32 lastRangeRecord = 0;            // 1-based, adjusted for copies in the cut-and-stack modes
     int32 currentRecordIndex = 0;         // 0-based index of the record being merged
     int32 rangeStartIndex = 0;            // first range record minus 1
-    int32 stackSubsetFirst = 0;           // stack subset of sequencing mode 5: first record minus 1
-    int32 stackSubsetLast = 0;            // and its last record
+    // The stack window: the records stacked layouts spread over the stacks (its first record
+    // minus 1, and its end).
+    int32 stackSubsetFirst = 0;
+    int32 stackSubsetLast = 0;
     int32 recordsPerPage = 1;             // N of layout kind 1 (1 for the line tests)
     int32 sequencingMode = 0;             // the layout kind of the run: a SequencingMode
     int16 overflowFlag = 0;               // both flags set at the end of a run raise message 198
@@ -107,7 +109,7 @@ struct MergeRunRecord {
     // kUsedSequenceNumberSlots of them.
     std::vector<int32> usedSequenceNumbers;
 
-    int16 runResultCode = 0;          // the code the run reports when it ends
+    int32 runResultCode = 0;          // the run's result (a walker's or a data request's), read by op 567
     bool definitionError = false;     // a catalog walk met a link its definition cannot serve
     bool recordNumberOffset = false;  // the rules count records from 0 while it is set
     // Placed pictures are used again in frames of the same size and transform wherever they lie
@@ -142,7 +144,6 @@ struct MergeRunRecord {
     int32 moduleProgress = 0;
     int32 moduleCounts[4] = {};
     uint8 moduleCountFlag = 0;
-    int32 moduleRunResult = 0;
     uint8 moduleStatusText[40] = {};  // its last four bytes count report passes
     // The current record definition and its open data source, with the open's outcome.
     RecordDefinition* definition = nullptr;
@@ -175,14 +176,31 @@ MergeRunRecord& EditMergeRunState();
 
 // ---- Setters the engine and its requests use -----------------------------------------------
 
+// The run state is idle (no merge-mode run set up or running).
+bool IsMergeRunIdle();
+
+// The setters of the run's fields that module requests (504, 573, 576) and walkers use; each
+// answers 1 when it stored the value, 0 when it refused it and left the field alone.
+// Current record := n - 1 when that is a record of the run's data (0 <= n - 1 < record count).
+int32 SetCurrentRecordNumber(int32 n);
+int32 SetRecordsProcessed(int32 n);
+// Records to process := n, held to the run's record count.
+int32 SetRecordsToProcess(int32 n);
+// Records per page (N): below 1 is refused, since the run divides by it.
+int32 SetRecordsPerPage(int32 n);
+int32 SetLayoutKind(int32 kind);
+// The second pad flag: the end-of-data pad preference applies to the run.
+int32 SetPadPrefFlag(int16 value);
+int32 SetRecordSetCount(int32 n);
+// The stack window's start (first record minus 1) and end.
+int32 SetStackWindowStart(int32 n);
+int32 SetStackWindowEnd(int32 n);
+int32 SetRunResult(int32 code);
+
 void SetRunState(int32 phase);
-void SetSequencingMode(int32 mode);
 void SetRecordNumberOffset(bool on);
 void SetGeometryMatching(bool on);
 bool IsGeometryMatchingOn();
-// The stack subset of sequencing mode 5 (the first record minus 1, the last record).
-void SetStackSubsetFirst(int32 value);
-void SetStackSubsetLast(int32 value);
 // The job code of a merge-mode job (kMergeResultOutputFormat, kMergeResultBuildDocument ...), 0 for
 // other runs.
 void SetRunJobCode(int32 code);
@@ -205,9 +223,8 @@ bool IsContentChangedFrame(const UIDRef& frame);
 // The run's count of items its group pictures placed at their import position.
 void AddRunPlacedItemCount(int32 count);
 int32 GetRunPlacedItemCount();
-// Stores the merge run's result code, which the run reports when it ends.
-void SetRunResultCode(int16 code);
-int16 GetRunResultCode();
+// The run's result (op 567 reports it).
+int32 GetRunResult();
 // The run's list of distinct sequence numbers holds this many; a full list takes no more.
 constexpr int32 kUsedSequenceNumberSlots = 2002;
 // Inserts `number` into the run's ascending list of distinct sequence numbers; a number already

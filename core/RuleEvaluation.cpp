@@ -245,7 +245,7 @@ int16 ReportRuleError(const unsigned char* ruleName, int16 ruleType, int16 ruleS
     if (ruleStatus == 0 || ruleStatus == kRulesStopMerge) return ruleStatus;
     for (const StopCode& stop : kRuleStopCodes)
         if (stop.status == ruleStatus) {
-            SetRunResultCode(stop.runResult);
+            SetRunResult(stop.runResult);
             return kRulesStopMerge;
         }
 

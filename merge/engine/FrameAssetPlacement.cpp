@@ -464,7 +464,7 @@ int16 PlaceAssetFile(FrameAsset& asset, LinkStepState& link, bool barcodeImage) 
 void MarkFailedAsset(FrameAsset& asset, LinkStepState& link, bool questionFlag, bool barcodeImage) {
     if (asset.resultCode == kGroupPictureImportFailed) {
         link.stopFlag |= 1;
-        SetRunResultCode(kGroupPictureRunResult);
+        SetRunResult(kGroupPictureRunResult);
         return;
     }
     if (link.mergeKind == kMergeKindMerge && GetRunJobCode() == kMergeResultOutputFormat &&

@@ -320,7 +320,7 @@ int16 AnalyseLinkStatus(LinkStepState& state, int16 status) {
     if (state.fetchStatus == kFetchBadTag) {
         if (state.mergeKind == kMergeKindMerge) {
             (void)ReportError(nullptr, kMissingDefinitionRecordMessage);
-            SetRunResultCode(kMissingDefinitionResultCode);
+            SetRunResult(kMissingDefinitionResultCode);
             state.stopFlag |= 1;
         } else {
             SetRunDefinitionError(true);

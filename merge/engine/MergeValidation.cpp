@@ -127,7 +127,7 @@ void ResetForValidation() {
     run.moduleProgress = 0;
     std::memset(run.moduleCounts, 0, sizeof run.moduleCounts);
     run.moduleCountFlag = 0;
-    run.moduleRunResult = 0;
+    run.runResultCode = 0;
     std::memset(run.moduleStatusText, 0, sizeof run.moduleStatusText);
     ClearDocumentFontList();
     // The resource lists are answered to their requesters from the last run's document; a new

@@ -54,7 +54,7 @@ TEST_F(RunStateAccessors, SequenceCopiesCountOnlyInTheCopiesMode) {
     EditMergeRunState().recordsPerPage = 4;
     for (int32 mode : {0, 1, 3, 4, 5}) {
         SCOPED_TRACE(mode);
-        SetSequencingMode(mode);
+        SetLayoutKind(mode);
         int32 copies = -7;
         GetSequenceCopies(&copies);
         EXPECT_EQ(copies, mode == kSequenceCopies ? 4 : 1);
@@ -93,8 +93,8 @@ TEST_F(RunStateAccessors, RunFieldsReadBackAsTheEngineWroteThem) {
     EXPECT_EQ(linked, 5);
 
     // The stack subset as request 504 stores it and the run reads it back.
-    SetStackSubsetFirst(19);
-    SetStackSubsetLast(40);
+    SetStackWindowStart(19);
+    SetStackWindowEnd(40);
     int32 first = 0, last = 0;
     GetStackSubsetFirst(&first);
     GetStackSubsetLast(&last);

@@ -227,7 +227,7 @@ TEST_F(RulesClientTest, RulesStopReasonsBecomeRunResultCodesWithoutAnAlert) {
         SCOPED_TRACE(c.status);
         ResetMergeRunState();
         EXPECT_EQ(ReportRuleError(name, kRuleTypeLink, c.status), -2000);
-        EXPECT_EQ(GetRunResultCode(), c.runResult);
+        EXPECT_EQ(GetRunResult(), c.runResult);
     }
     EXPECT_EQ(ReportRuleError(name, kRuleTypePage, 0), 0);
     EXPECT_EQ(ReportRuleError(name, kRuleTypePage, -2000), -2000);
@@ -303,7 +303,7 @@ TEST_F(RulesClientTest, PageRulesStopAtMinus2000) {
         Answer(kRulesEvaluatePageRuleOp, c.evaluateAnswer);
         EXPECT_EQ(EvaluatePageRules(document, 1, 3, 0, 0, 0, nullptr, 0), c.result);
         EXPECT_EQ(Requests(kRulesEvaluatePageRuleOp).size(), c.evaluations);
-        EXPECT_EQ(GetRunResultCode(), c.runResult);
+        EXPECT_EQ(GetRunResult(), c.runResult);
     }
     EXPECT_TRUE(AlertLog::Entries().empty());
 
@@ -434,7 +434,7 @@ TEST_F(RulesClientTest, LinkRuleContextCarriesTheLinksTexts) {
     // A rule error goes through the error report: the stop reasons end the merge quietly.
     Answer(kRulesEvaluateLinkRuleOp, -1066);
     EXPECT_EQ(EvaluateLinkRule(item, rule, &data, &length, &flag, nullptr, 17, 0, texts, 0), -2000);
-    EXPECT_EQ(GetRunResultCode(), -6100);
+    EXPECT_EQ(GetRunResult(), -6100);
     EXPECT_TRUE(AlertLog::Entries().empty());
 }
 
@@ -472,7 +472,7 @@ TEST_F(RulesClientTest, RuleContextValuesAndTheNoRunAnswer) {
 
     // With a run set up the answer is 0, and the run mode is the run's sequencing mode.
     SetRunState(kMergeRunSetUp);
-    SetSequencingMode(3);
+    SetLayoutKind(3);
     int32 runMode = -1;
     RuleContextOutputs withMode;
     withMode.runMode = &runMode;

@@ -373,7 +373,7 @@ TEST_F(FrameAssetPlacementTest, AFailedGroupPictureIsReportedAndStopsTheRun) {
     link.Merge();
     EXPECT_EQ(link.asset.resultCode, kGroupPictureImportFailed);
     EXPECT_EQ(link.state.stopFlag & 1, 1);
-    EXPECT_EQ(GetRunResultCode(), kGroupPictureRunResult);
+    EXPECT_EQ(GetRunResult(), kGroupPictureRunResult);
     ASSERT_FALSE(AlertLog::Entries().empty());
     const std::string& text = AlertLog::Entries().back().text;
     EXPECT_EQ(text, "0x1B9B00kTGPXGroupPictureImportErrPart1Keygroup.indd0x1B9B00kTGPXGroupPictureImportErrPart2Key");

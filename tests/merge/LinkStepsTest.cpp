@@ -214,7 +214,7 @@ TEST_F(LinkStepsTest, StatusAnalysis) {
     fState.mergeKind = kMergeKindMerge;
     ASSERT_EQ(AnalyseLinkStatus(fState, 0), 0);
     EXPECT_EQ(fState.stopFlag, 1);
-    EXPECT_EQ(GetRunResultCode(), -6029);
+    EXPECT_EQ(GetRunResult(), -6029);
     EXPECT_EQ(AlertLog::Entries().size(), 1u);
     AlertLog::Clear();
     int32 errors = -1;
