@@ -10,6 +10,7 @@
 #include "IDocumentLayoutUpdate.h"
 #include "ISectionList.h"
 #include "ISpreadList.h"
+#include "JobDocuments.h"
 #include "LayoutUtils.h"
 #include "MainPrefs.h"
 #include "MainPrefsBlock.h"
@@ -224,5 +225,34 @@ int16 RemoveUnusedBuildPages(const UIDRef& documentRef, int16 status) {
     return 0;
 }
 
-int16 PrepareSetDocument(bool, int16 status) { return status; }
-int16 FinishSetDocument(int16 status) { return status; }
+int16 PrepareSetDocument(bool firstPass, int16 status) {
+    if (status != 0) return status;
+    status = OpenSetDocument(status);
+    BuildDocumentOptions options;
+    options.timingGuard = false;
+    options.showProgress = true;
+    options.recreateSections = true;
+    options.deleteGroupPictures = firstPass;
+    options.detachMasters = false;
+    const UIDRef target = EditMergeRunState().runDocument;
+    status = BuildDocumentFromRecords(target, options, status);
+    if (status != 0 || GetBuildSnapshotTaken() == 1) return status;
+    // The first pass into a document the run owns keeps a copy of it and of its tables: the later
+    // passes open that copy and build on its tables. Without the copy they could not, so a failed
+    // save (or snapshot) ends the run here rather than at the next pass.
+    status = SaveJobDocumentCopy(GetDocument(target.GetDataBase()), status);
+    status = SnapshotBuildTables(status);
+    SetBuildSnapshotTaken(1);
+    return status;
+}
+
+int16 FinishSetDocument(int16 status) {
+    (void)EmptyBuildTables(0);  // given 0 it answers 0: the tables are emptied whatever the status
+    MergeRunRecord& run = EditMergeRunState();
+    if (!run.jobDocumentOwned) return status;
+    UIDRef closed;
+    const int16 closing = CloseJobDocument(&closed, 0);  // tells the requester itself when it fails
+    if (closing != 0) return status != 0 ? status : kJobDocumentNotClosed;
+    run.runDocument = kInvalidUIDRef;
+    return status;
+}

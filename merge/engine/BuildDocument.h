@@ -45,5 +45,3 @@ constexpr int16 kSetPagesNotBuilt = 325;
 
 // Status when the pages of unused sets cannot be collected or deleted.
 constexpr int16 kUnusedPagesNotRemovable = 326;
-// Status when the pass's document cannot be closed.
-constexpr int16 kJobDocumentCloseFailed = 324;
