@@ -9,6 +9,7 @@
 #include "PreflightAssets.h"
 #include "PStrings.h"
 #include "RecordRanges.h"
+#include "ResourceLists.h"
 #include "ResolvedAssets.h"
 
 #include <algorithm>
@@ -66,6 +67,7 @@ void ResetMergeRunState() {
     (void)EndAssetCollection(0);  // answers the status it is given
     ClearResolvedAssets();
     ClearPreflightFrameAssets();
+    ClearResourceLists();
 }
 
 void AddUsedSequenceNumber(int32 number) {
@@ -202,62 +204,6 @@ void CountReportPass() { ++gMergeRun.reportPasses; }
 int32 GetReportPassCount() { return Run().reportPasses; }
 bool IsPreviewRun() { return Run().preview != 0; }
 
-void GetMissingFontCount(int32* count) { Put(count, static_cast<int32>(Run().missingFonts.size())); }
-
-bool GetLinkProblemEntry(int32 index, unsigned char* name, unsigned char* secondName, int32* value, int32* kind) {
-    if (index < 0 || index >= static_cast<int32>(Run().linkProblems.size())) return false;
-    const LinkProblemEntry& entry = Run().linkProblems[static_cast<size_t>(index)];
-    if (name) PMStringToPStrLimited(entry.name, name, 255);
-    if (secondName) PMStringToPStrLimited(entry.secondName, secondName, 255);
-    if (value) *value = entry.value;
-    if (kind) *kind = entry.kind;
-    return true;
-}
-
-void GetLinkProblemCount(int32* count) { Put(count, static_cast<int32>(Run().linkProblems.size())); }
-void GetOversetTextCount(int32* count) { Put(count, static_cast<int32>(Run().oversetTexts.size())); }
-bool GetOversetTextEntry(int32 index, int32* pageIndex, unsigned char* pageName) {
-    if (index < 0 || index >= static_cast<int32>(Run().oversetTexts.size())) return false;
-    const OversetTextEntry& entry = Run().oversetTexts[static_cast<size_t>(index)];
-    if (pageIndex) *pageIndex = entry.pageIndex;
-    if (pageName) PMStringToPStrLimited(entry.pageName, pageName, 255);
-    return true;
-}
-
-void AddLinkProblemEntry(const unsigned char* fileName, const unsigned char* pageName, int32 value, int32 kind) {
-    LinkProblemEntry entry;
-    if (fileName) PStrToPMString(entry.name, fileName, 0);
-    if (pageName) PStrToPMString(entry.secondName, pageName, 0);
-    entry.value = value;
-    entry.kind = kind;
-    gMergeRun.linkProblems.push_back(std::move(entry));
-}
-
-void AddMissingFontEntry(const PMString& fontName, const unsigned char*, int32, int32) {
-    gMergeRun.missingFonts.push_back(fontName);
-}
-
-void AddOversetTextEntry(int32 pageIndex, const unsigned char* pageName) {
-    OversetTextEntry entry;
-    entry.pageIndex = pageIndex;
-    if (pageName) PStrToPMString(entry.pageName, pageName, 0);
-    gMergeRun.oversetTexts.push_back(std::move(entry));
-}
-
-void AddOversetStoryEntry(int32 pageIndex, const unsigned char* pageName, const UIDRef& frame, int32 recordNumber) {
-    AddOversetTextEntry(pageIndex, pageName);
-    gMergeRun.oversetTexts.back().frame = frame;
-    gMergeRun.oversetTexts.back().recordNumber = recordNumber;
-}
-
-bool GetOversetStoryEntry(int32 index, UIDRef* frame, int32* recordNumber) {
-    if (index < 0 || static_cast<size_t>(index) >= Run().oversetTexts.size()) return false;
-    const OversetTextEntry& entry = Run().oversetTexts[static_cast<size_t>(index)];
-    if (frame) *frame = entry.frame;
-    if (recordNumber) *recordNumber = entry.recordNumber;
-    return true;
-}
-
 void GetRecordSetCount(int32* count) { Put(count, Run().recordSets); }
 void GetTemplatePageCount(int32* count) { Put(count, GetBuildTemplatePageCount()); }
 void GetTotalRecordCount(int32* count) { Put(count, Run().totalRecords); }
@@ -270,35 +216,6 @@ void GetFirstRecordOffset(int32* offset) { Put(offset, Run().firstRecordOffset);
 void GetRunCopies(int32* copies) { Put(copies, Run().recordsPerPage); }
 void GetSequencingMode(int32* mode) { Put(mode, Run().sequencingMode); }
 void GetRunDocumentRef(UIDRef* document) { Put(document, Run().runDocument); }
-
-void GetResourceCheckCounts(int32* itemsChecked, int32* itemsWithLinks) {
-    Put(itemsChecked, Run().itemsChecked);
-    Put(itemsWithLinks, Run().itemsWithLinks);
-}
-
-// Staged: the missing-font list is the run record's until the resource lists of the engine exist.
-int32 ClearMissingFontList() {
-    gMergeRun.missingFonts.clear();
-    return 1;
-}
-
-// Staged: the link-problem list is the run record's until the resource lists of the engine exist.
-int32 ClearLinkProblemList() {
-    gMergeRun.linkProblems.clear();
-    return 1;
-}
-
-// Staged: the overset list is the run record's until the resource lists of the engine exist.
-int32 ClearOversetTextList() {
-    gMergeRun.oversetTexts.clear();
-    return 1;
-}
-
-// Staged: the check's two counts are the run record's until the resource lists of the engine exist.
-void ClearLinkCounts() {
-    gMergeRun.itemsChecked = 0;
-    gMergeRun.itemsWithLinks = 0;
-}
 
 // The pass offsets belong to the engine's run state (reset with it at start-up).
 int32 GetRecordSetRecordSum(int32 setIndex) { return RecordSetSum(setIndex, gEngineState.PagePassOffset); }

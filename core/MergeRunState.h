@@ -42,24 +42,6 @@ struct RecordSetEntry {
     int16 skip = 0;
 };
 
-// One entry of the resource check's link-problem list.
-struct LinkProblemEntry {
-    PMString name;
-    PMString secondName;
-    int32 value = 0;
-    int32 kind = 0;
-};
-
-// One entry of the overset list: the page of a story whose text runs past its frames (index in
-// the document's page list, -1 when it lies on none, and the page's name); for an entry a merge
-// walker made, also the frame and the record merged (else an invalid frame and -1).
-struct OversetTextEntry {
-    int32 pageIndex = -1;
-    PMString pageName;
-    UIDRef frame;
-    int32 recordNumber = -1;
-};
-
 // The run's record. Counts are those of the run being set up or processed; everything is 0 (the
 // documents invalid, the lists empty, no record-set table) when no run has been set up.
 struct MergeRunRecord {
@@ -92,12 +74,10 @@ struct MergeRunRecord {
     std::vector<uint8> recordSetEmpty;
     std::vector<int32> recordSetCopies;
 
-    // The document resource check: its two counts and its three lists.
-    int32 itemsChecked = 0;
-    int32 itemsWithLinks = 0;
-    std::vector<PMString> missingFonts;
-    std::vector<LinkProblemEntry> linkProblems;
-    std::vector<OversetTextEntry> oversetTexts;
+    // The missing-picture question of a single-set run: its answer and whether it was given
+    // (merge/engine/ResourceCheck.h, AskMissingPicture); cleared when the run finishes.
+    int16 missingPictureAnswer = 0;
+    bool missingPictureAnswered = false;
 
     // Links whose fetch failed: a named field, criteria or style missing; no data; no record for
     // the key. Reset when a run starts.
@@ -259,32 +239,6 @@ void CountReportPass();
 int32 GetReportPassCount();
 // A data preview run (records do not advance while it is on).
 bool IsPreviewRun();
-void GetMissingFontCount(int32* count);
-// The link-problem entry at `index`: its two texts as length-prefixed strings of at most 255
-// characters (256-byte destinations) and its two values; any output may be null. False, with
-// every output left alone, when the index is negative or not below the count.
-[[nodiscard]] bool GetLinkProblemEntry(int32 index, unsigned char* name, unsigned char* secondName, int32* value,
-                                       int32* kind);
-void GetLinkProblemCount(int32* count);
-// The resource check adds a graphic whose link has a problem: its file name and the page's name
-// (length-prefixed, null for none), a value and the link status (1 modified, 2 missing, 3 other).
-void AddLinkProblemEntry(const unsigned char* fileName, const unsigned char* pageName, int32 value, int32 kind);
-// The resource check adds a font that a placed graphic uses and the application lacks, with the
-// page's name, a kind and a flag (the list keeps the font's name).
-void AddMissingFontEntry(const PMString& fontName, const unsigned char* pageName, int32 kind, int32 flag);
-void GetOversetTextCount(int32* count);
-// The overset entry at `index`: its page index and its page name as a length-prefixed string of at
-// most 255 characters (a 256-byte destination); either output may be null. False, outputs left
-// alone, when the index is negative or not below the count.
-[[nodiscard]] bool GetOversetTextEntry(int32 index, int32* pageIndex, unsigned char* pageName);
-// The resource check of a document's text adds an overset story's page (`pageName` a
-// length-prefixed string, null for none).
-void AddOversetTextEntry(int32 pageIndex, const unsigned char* pageName);
-// A merge walker adds an overset story: its page as above, its frame and the record merged.
-void AddOversetStoryEntry(int32 pageIndex, const unsigned char* pageName, const UIDRef& frame, int32 recordNumber);
-// The frame and record of the overset entry at `index` (an invalid frame and -1 for an entry of the
-// resource check); false, outputs left alone, outside the list.
-[[nodiscard]] bool GetOversetStoryEntry(int32 index, UIDRef* frame, int32* recordNumber);
 void GetRecordSetCount(int32* count);
 // The template pages of the build tables (BuildTables.h).
 void GetTemplatePageCount(int32* count);
@@ -298,14 +252,7 @@ void GetFirstRecordOffset(int32* offset);
 void GetRunCopies(int32* copies);
 void GetSequencingMode(int32* mode);
 void GetRunDocumentRef(UIDRef* document);
-void GetResourceCheckCounts(int32* itemsChecked, int32* itemsWithLinks);
-
-// The requesters that read the resource check's lists clear them afterwards. Each list clearer
-// empties its list and answers 1; ClearLinkCounts sets both counts of the check to 0.
-int32 ClearMissingFontList();
-int32 ClearLinkProblemList();
-int32 ClearOversetTextList();
-void ClearLinkCounts();
+// The resource check's lists, their readers and clearers: core/ResourceLists.h.
 
 // Records of the record sets up to and including `setIndex` that the run does not skip, plus the
 // text-pass offset (the frame-pass offset for the frame form); the offset alone without a table

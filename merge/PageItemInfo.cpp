@@ -4,6 +4,7 @@
 #include "IDocument.h"
 #include "IGeometry.h"
 #include "IHierarchy.h"
+#include "IItemTransform.h"
 #include "IItemListUtils.h"
 #include "ILayoutView.h"
 #include "IMasterSpreadList.h"
@@ -11,8 +12,10 @@
 #include "IPageList.h"
 #include "ISession.h"
 #include "ISpreadList.h"
+#include "ITextStrands.h"
 #include "LayoutUtils.h"
 #include "PStrings.h"
+#include "TextIDs.h"
 #include "TextUtils.h"
 
 namespace {
@@ -301,4 +304,25 @@ int16 TransformItemRect(int32 kind, const UIDRef& item, PMRect* rect, PMRect* ou
     if (top) *top = result.Top();
     if (bottom) *bottom = result.Bottom();
     return 0;
+}
+
+namespace {
+
+// The host puts an item transform on every page item and on nothing else; an inline holder carries
+// one too, but it stands for the item anchored in it.
+bool IsOwnPageItem(const UIDRef& item) {
+    return ClassOf(item) != kInlineBoss && InterfacePtr<IItemTransform>(item, UseDefaultIID()) != nullptr;
+}
+
+}  // namespace
+
+UIDRef ResolveToPageItem(const UIDRef& item) {
+    if (!item.IsValid() || !item.GetDataBase()) return item;
+    if (IsOwnPageItem(item)) return item;
+    IDataBase* db = item.GetDataBase();
+    if (InterfacePtr<IInlineData> holder{item, UseDefaultIID()}; holder && holder->GetPageItemUID().IsValid())
+        return UIDRef(db, holder->GetPageItemUID());
+    for (UID parent = ParentOf(item); parent != kInvalidUID; parent = ParentOf(UIDRef(db, parent)))
+        if (IsOwnPageItem(UIDRef(db, parent))) return UIDRef(db, parent);
+    return item;
 }

@@ -92,6 +92,11 @@ bool ScrollViewToItem(ILayoutView* view, const UIDRef& item);
 // when the item has no hierarchy.
 void GetTopLevelPageItem(UIDRef* topLevel, const UIDRef& item);
 
+// The page item that `item` stands for: the item itself when it is a page item (a frame, group,
+// text area or placed content); else, for an inline holder, the item anchored in it; else the
+// nearest ancestor that is a page item; else the item itself (also for an invalid reference).
+UIDRef ResolveToPageItem(const UIDRef& item);
+
 // Whether the master of the master page `masterPage`, or a master based on it, is applied to at
 // least one page of the document. False for a page that is no master page of the document.
 bool IsPageMasterInUse(IDocument* document, UID masterPage);

@@ -28,6 +28,7 @@
 #include "MemoryShims.h"
 #include "MergeParamsCallback.h"
 #include "MergeRunState.h"
+#include "ResourceLists.h"
 #include "ObjectNameRecord.h"
 #include "Reports.h"
 #include "ModuleClients.h"

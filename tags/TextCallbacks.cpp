@@ -17,6 +17,7 @@
 #include "MainPrefsBlock.h"
 #include "MemoryShims.h"
 #include "MergeRunState.h"
+#include "ResourceLists.h"
 #include "PageItemInfo.h"
 #include "PlaceholderSearchReplace.h"
 #include "PStrings.h"

@@ -16,6 +16,7 @@
 #include "HostAPI.h"
 #include "PMGeometry.h"
 #include "PMString.h"
+#include "UIDRef.h"
 #include "WideString.h"
 
 #include <string>
@@ -41,6 +42,31 @@ struct UsedFont {
     friend bool operator==(const UsedFont& a, const UsedFont& b) {
         return a.family == b.family && a.style == b.style && a.missing == b.missing;
     }
+};
+
+// One font of a document's used-font list.
+struct DocumentFontInfo {
+    UID fontId;  // the document's font family object of the family; kInvalidUID while it has none
+    PMString family;
+    PMString style;
+    bool missing = false;  // no installed face serves it
+    friend bool operator==(const DocumentFontInfo& a, const DocumentFontInfo& b) {
+        return a.fontId == b.fontId && a.family == b.family && a.style == b.style && a.missing == b.missing;
+    }
+};
+
+// The document's used-font list, in two enumerations:
+// - the text fonts: the faces the text of the document's stories is set in (FontManager::GetUsedFonts);
+// - the style fonts: the faces that the document's paragraph and character styles name, each
+//   style's family and style resolved through its based-on chain, that no text is set in.
+// Each enumeration names a face once, sorted by family then style, and flags the missing ones. The
+// enumerations read the document as it stands; a face that was missing is looked for again only
+// after Refresh (the font manager remembers the faces it did not find).
+class UsedFontList {
+public:
+    HOST_API static void Refresh(IDataBase* db);
+    HOST_API static std::vector<DocumentFontInfo> GetTextFonts(IDataBase* db);
+    HOST_API static std::vector<DocumentFontInfo> GetStyleFonts(IDataBase* db);
 };
 
 class FontManager {
@@ -70,6 +96,11 @@ public:
     // The faces the text of every story of the document uses, sorted by family then style, the
     // missing ones flagged.
     HOST_API static std::vector<UsedFont> GetUsedFonts(IDataBase* db);
+    // Makes the font family object of `family` in the document, as applying the font to text
+    // would (kNewFontFamilyCmdBoss, one undo step unless inside a sequence), and gives its UID in
+    // `*fontId`; an object the document has already is given without a command. Fails for an
+    // empty name or no database.
+    HOST_API static ErrorCode MakeDocumentFont(IDataBase* db, const PMString& family, UID* fontId);
 
     // Tests of a machine without a family: a hidden family (by the name asked for, or by the
     // installed family that serves it) is missing until it is shown again.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "HostAPI.h"
+#include "IEPSExportPrefs.h"
 #include "PMGeometry.h"
 #include "PMString.h"
 #include "UIDRef.h"
@@ -130,12 +131,15 @@ public:
     // The same TIFF into `*tiff` rather than a file (at most 64 MiB).
     ErrorCode RenderTIFF(const PMRect& area, PMReal dpi, std::vector<uint8>* tiff, std::string* problem,
                          std::vector<std::string>* undrawn = nullptr) const;
-    // The same as an Encapsulated PostScript file of the area's size in points, its text in the
-    // fonts it was set in: each face's glyphs that the text uses are embedded as a document
-    // resource between a line "%%BeginResource: font NAME" and a line "%%EndResource". Fails for
-    // an empty area or more than kMaxEPSPoints a side; a failure leaves what was there.
+    // The same as an Encapsulated PostScript file of the area's size in points, restricted to
+    // the settings' language level, its text in the fonts it was set in: with EPSFonts::kSubset
+    // each face's glyphs that the text uses are embedded as a document resource between a line
+    // "%%BeginResource: font NAME" and a line "%%EndResource"; with kNone the text is drawn as
+    // outlines and the file holds no font. Fails for an empty area or more than kMaxEPSPoints a
+    // side; a failure leaves what was there.
     ErrorCode RenderEPS(const PMRect& area, const std::string& path, std::string* problem,
-                        std::vector<std::string>* undrawn = nullptr) const;
+                        std::vector<std::string>* undrawn = nullptr,
+                        const EPSExportSettings& settings = EPSExportSettings()) const;
 
 private:
     std::vector<PortCall> fCalls;
@@ -201,8 +205,8 @@ public:
     HOST_API static ErrorCode SnapshotItem(const UIDRef& item, PMReal dpi, std::vector<uint8>* tiff,
                                            std::string* problem = nullptr,
                                            std::vector<std::string>* undrawn = nullptr);
-    // The page without screen marks as an EPS file of the page's size, its fonts embedded as
-    // document resources (RecordingPort::RenderEPS).
+    // The page without screen marks as an EPS file of the page's size, made with the
+    // application's EPS export settings (IEPSExportPrefs.h, RecordingPort::RenderEPS).
     HOST_API static ErrorCode ExportPageEPS(const UIDRef& page, const std::string& path,
                                             std::string* problem = nullptr,
                                             std::vector<std::string>* undrawn = nullptr);

@@ -1,4 +1,5 @@
-// IDs of placing files: the application's PDF place preferences and the link commands.
+// IDs of placing and exporting files: the application's PDF place preferences, the link commands
+// and the EPS export settings.
 #pragma once
 
 #include "PMTypes.h"
@@ -8,5 +9,7 @@ constexpr ClassID kRelinkCmdBoss{0x7F0A0010};
 constexpr ClassID kUpdateLinkCmdBoss{0x7F0A0011};
 
 constexpr InterfaceID IID_IPDFPLACEPREFS{0x7F0A0101};  // on kWorkspaceBoss (IPDFPlacePrefs.h)
+constexpr InterfaceID IID_IEPSEXPORTPREFS{0x7F0A0102};  // on kWorkspaceBoss (IEPSExportPrefs.h)
 
 constexpr ImplementationID kPDFPlacePrefsImpl{0x7F0A0201};
+constexpr ImplementationID kEPSExportPrefsImpl{0x7F0A0202};

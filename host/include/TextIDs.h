@@ -104,6 +104,9 @@ constexpr ClassID kApplyTableAttrCmdBoss{0x7F030057};
 constexpr ClassID kClearTableAttrCmdBoss{0x7F030058};
 constexpr ClassID kPathTextCmdBoss{0x7F030059};  // sets or removes a frame's text on its path
 constexpr ClassID kSetImportSettingsCmdBoss{0x7F03005A};  // a story's import settings (IImportSettings as its data)
+// Makes the document's font family object of a name (IFontFamilyRequest as its data; after it ran,
+// its item list holds the object).
+constexpr ClassID kNewFontFamilyCmdBoss{0x7F03005B};
 constexpr ClassID kSetTextInsetCmdBoss{0x7F030025};  // a text frame's inset (ITextInset as its data)
 constexpr ClassID kSetRowHeightCmdBoss{0x7F030026};  // rows' minimum and maximum heights (IRowHeightData)
 
@@ -160,6 +163,8 @@ constexpr ImplementationID kAnchoredObjectUtilsImpl{0x7F030234};
 constexpr ImplementationID kImportSettingsImpl{0x7F030235};      // on stories (stored)
 constexpr ImplementationID kImportSettingsDataImpl{0x7F030236};  // the set-import-settings command's data
 constexpr ImplementationID kSetImportSettingsCmdImpl{0x7F030237};
+constexpr ImplementationID kNewFontFamilyCmdImpl{0x7F030238};
+constexpr ImplementationID kFontFamilyRequestDataImpl{0x7F030239};  // the new-font-family command's data
 constexpr ImplementationID kTextCmdDataImpl{0x7F03020C};
 constexpr ImplementationID kRangeDataImpl{0x7F03020D};
 constexpr ImplementationID kUIDDataImpl{0x7F03020E};

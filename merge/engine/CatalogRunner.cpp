@@ -6,7 +6,7 @@
 #include "DataSource.h"
 #include "DefinitionSet.h"
 #include "DocumentDefinitions.h"
-#include "DocumentFontList.h"
+#include "ResourceLists.h"
 #include "DocumentLayout.h"
 #include "DocumentSetup.h"
 #include "DocumentUtilities.h"

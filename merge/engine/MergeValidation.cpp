@@ -8,7 +8,6 @@
 #include "DataSource.h"
 #include "DataSourceInfo.h"
 #include "DefinitionSet.h"
-#include "DocumentFontList.h"
 #include "DocumentSetup.h"
 #include "DocumentWalk.h"
 #include "EngineAccessors.h"
@@ -36,6 +35,7 @@
 #include "PStrings.h"
 #include "RecordDefinition.h"
 #include "RecordRanges.h"
+#include "ResourceLists.h"
 #include "ResolvedAssets.h"
 #include "RunCounters.h"
 #include "RunFlags.h"
@@ -130,11 +130,15 @@ void ResetForValidation() {
     run.runResultCode = 0;
     std::memset(run.moduleStatusText, 0, sizeof run.moduleStatusText);
     ClearDocumentFontList();
-    // The resource lists are answered to their requesters from the last run's document; a new
-    // run starts them empty (each clearer answers 1).
-    (void)ClearMissingFontList();
-    (void)ClearLinkProblemList();
-    (void)ClearOversetTextList();
+    ClearResourceItems(kResourceFrameAsset);
+    ClearResourceItems(kResourceTextAsset);
+    ClearResourceIndex();
+    ClearSixStringRecords();
+    // The resource check's lists are answered to their requesters from the last run's document; a
+    // new run starts them empty.
+    ClearMissingFontList();
+    ClearLinkProblemList();
+    ClearOversetTextList();
     RunSelectedRecords().Clear();
     run.recordSetCopies.clear();
     run.copiesFromDialog = false;

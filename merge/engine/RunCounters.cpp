@@ -5,6 +5,7 @@
 #include "IDataBase.h"
 #include "LayoutUtils.h"
 #include "MergeRunState.h"
+#include "ResourceLists.h"
 #include "PageItemInfo.h"
 
 #include <utility>

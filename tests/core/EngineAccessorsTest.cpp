@@ -70,9 +70,6 @@ TEST_F(RunStateAccessors, RunFieldsReadBackAsTheEngineWroteThem) {
     run.lastRangeRecord = 30;
     run.recordsPerPage = 3;
     run.overflowFlag = 1;
-    run.itemsChecked = 12;
-    run.itemsWithLinks = 5;
-    run.missingFonts = {PMString("Gill Sans"), PMString("Futura")};
     int32 value = 0;
     GetCurrentDataRecordPosition(&value);
     EXPECT_EQ(value, 10);
@@ -82,15 +79,9 @@ TEST_F(RunStateAccessors, RunFieldsReadBackAsTheEngineWroteThem) {
     EXPECT_EQ(value, 10);
     GetLastRangeRecord(&value);
     EXPECT_EQ(value, 30);
-    GetMissingFontCount(&value);
-    EXPECT_EQ(value, 2);
-    GetMissingFontCount(nullptr);  // a missing output is skipped
     int16 flag = 0;
     GetRunOverflowFlag(&flag);
     EXPECT_EQ(flag, 1);
-    int32 linked = 0;
-    GetResourceCheckCounts(nullptr, &linked);
-    EXPECT_EQ(linked, 5);
 
     // The stack subset as request 504 stores it and the run reads it back.
     SetStackWindowStart(19);
@@ -112,71 +103,6 @@ TEST_F(RunStateAccessors, RunFieldsReadBackAsTheEngineWroteThem) {
     ResetLinkFailureCounters();
     GetLinkFailureCounts(&errors, &empty, &unmatched);
     EXPECT_EQ(std::vector<int32>({errors, empty, unmatched}), std::vector<int32>({0, 0, 0}));
-}
-
-TEST_F(RunStateAccessors, LinkProblemEntriesAreReadOnlyInsideTheList) {
-    const std::string longName(300, 'x');
-    EditMergeRunState().linkProblems = {{PMString("logo.eps"), PMString("Page 2"), 7, 3},
-                                        {PMString(longName), PMString(""), -1, 1}};
-    int32 count = 0;
-    GetLinkProblemCount(&count);
-    ASSERT_EQ(count, 2);
-
-    unsigned char name[256], second[256];
-    int32 value = 0, kind = 0;
-    ASSERT_TRUE(GetLinkProblemEntry(0, name, second, &value, &kind));
-    EXPECT_EQ(Str(name), "logo.eps");
-    EXPECT_EQ(Str(second), "Page 2");
-    EXPECT_EQ(value, 7);
-    EXPECT_EQ(kind, 3);
-    // A text longer than a length-prefixed string holds is cut to 255 characters; any output may
-    // be left out.
-    ASSERT_TRUE(GetLinkProblemEntry(1, name, nullptr, nullptr, nullptr));
-    EXPECT_EQ(Str(name), std::string(255, 'x'));
-
-    // Index = count and a negative index: not found, every output as it was.
-    for (int32 index : {2, -1}) {
-        SCOPED_TRACE(index);
-        std::memset(name, 0xA5, sizeof name);
-        std::memset(second, 0x5A, sizeof second);
-        value = 11;
-        kind = 12;
-        EXPECT_FALSE(GetLinkProblemEntry(index, name, second, &value, &kind));
-        EXPECT_EQ(std::vector<unsigned char>(name, name + sizeof name), std::vector<unsigned char>(256, 0xA5));
-        EXPECT_EQ(std::vector<unsigned char>(second, second + sizeof second), std::vector<unsigned char>(256, 0x5A));
-        EXPECT_EQ(value, 11);
-        EXPECT_EQ(kind, 12);
-    }
-}
-
-// The requesters clear each resource list after reading it; each clearer leaves the others alone.
-TEST_F(RunStateAccessors, ResourceListsAreClearedOneByOne) {
-    MergeRunRecord& run = EditMergeRunState();
-    run.missingFonts = {PMString("Gill")};
-    run.linkProblems = {{PMString("logo.eps"), PMString("Page 2"), 7, 3}};
-    AddOversetTextEntry(1, nullptr);
-    run.itemsChecked = 5;
-    run.itemsWithLinks = 2;
-    int32 fonts = -1, problems = -1, overset = -1, checked = -1, linked = -1;
-    EXPECT_EQ(ClearMissingFontList(), 1);
-    GetMissingFontCount(&fonts);
-    GetLinkProblemCount(&problems);
-    EXPECT_EQ(fonts, 0);
-    EXPECT_EQ(problems, 1);
-    EXPECT_EQ(ClearLinkProblemList(), 1);
-    GetLinkProblemCount(&problems);
-    GetOversetTextCount(&overset);
-    EXPECT_EQ(problems, 0);
-    EXPECT_EQ(overset, 1);
-    EXPECT_EQ(ClearOversetTextList(), 1);
-    GetOversetTextCount(&overset);
-    GetResourceCheckCounts(&checked, &linked);
-    EXPECT_EQ(overset, 0);
-    EXPECT_EQ(checked, 5);
-    ClearLinkCounts();
-    GetResourceCheckCounts(&checked, &linked);
-    EXPECT_EQ(checked, 0);
-    EXPECT_EQ(linked, 0);
 }
 
 // A run of three record sets over a two-page template: entries are pages, each group of two

@@ -17,7 +17,6 @@
 #include "TagCommands.h"
 #include "DefinitionSet.h"
 #include "DialogHelpers.h"
-#include "DocumentFontList.h"
 #include "EngineState.h"
 #include "FrameCallbacks.h"
 #include "FrameLinkRecord.h"
@@ -37,6 +36,8 @@
 #include "Reports.h"
 #include "RulesClient.h"
 #include "RunFlags.h"
+#include "FontManager.h"
+#include "ResourceLists.h"
 #include "RunReport.h"
 #include "TagBlocks.h"
 #include "TestHelpers.h"
@@ -269,7 +270,12 @@ TEST_F(CatalogRunnerTest, ASecondSweepOnlyForDeferredLinks) {
     EXPECT_EQ(reports[1].message, 0);
     EXPECT_EQ(reports[1].definitionName, "Acme");
     EXPECT_EQ(Reports(RunReportCallKind::kUnassignedKeys).size(), 2u);
-    EXPECT_EQ(GetDocumentFontListDocuments(), std::vector<PMString>{PMString("Layout")});
+    // The merged document's text fonts join the document font list once each.
+    ASSERT_EQ(GetDocumentFontCount(), 1);
+    PMString family, style;
+    ASSERT_TRUE(GetDocumentFontEntry(0, &family, &style));
+    EXPECT_EQ(family, FontManager::GetDefaultFamily());
+    EXPECT_EQ(style, FontManager::GetDefaultStyle());
     EXPECT_EQ(GetMergeFirstOnLinkTracker(), nullptr);
     EXPECT_EQ(GetMergeCreatedItems(), nullptr);
 }

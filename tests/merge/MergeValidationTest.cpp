@@ -31,6 +31,7 @@
 #include "RecordDefinition.h"
 #include "RecordRanges.h"
 #include "RequestRecords.h"
+#include "ResourceLists.h"
 #include "RunFlags.h"
 #include "SetupDialogs.h"
 #include "TagCommands.h"
@@ -714,10 +715,12 @@ TEST_F(MergeValidationTest, BuildingOnLayerRulePagesAsksFirst) {
 // What the last run's resource check listed is not answered for the next run: the validation
 // starts the lists empty, even when it ends early.
 TEST_F(MergeValidationTest, AValidationStartsTheResourceListsEmpty) {
-    MergeRunRecord& run = EditMergeRunState();
-    run.missingFonts = {PMString("Gill")};
-    run.linkProblems = {{PMString("logo.eps"), PMString("Page 2"), 7, 3}};
+    AddMissingFontEntry(PMString("Gill"), nullptr, 0, kMissingDocumentFont);
+    AddLinkProblemEntry(testing_helpers::P("logo.eps"), testing_helpers::P("2"), 7, 3);
     AddOversetTextEntry(1, nullptr);
+    AppendResourceCheckEntry(kDocumentFontList, PMString("Gill"), PMString("Bold"), 0, 0);
+    AddResourceItem(kResourceTextAsset, kInvalidUIDRef, 1, PMString());
+    AddSixStringRecord(SixStringRecord());
     MainPrefs.Set(kPrefPassOrder, int16(0));
     EXPECT_EQ(StartMergeWithOutput(kMergeResultMergeCurrentDocument, -1), 0);  // no links: message 331
     EXPECT_EQ(GetRunState(), kMergeRunIdle);
@@ -728,6 +731,10 @@ TEST_F(MergeValidationTest, AValidationStartsTheResourceListsEmpty) {
     EXPECT_EQ(fonts, 0);
     EXPECT_EQ(problems, 0);
     EXPECT_EQ(overset, 0);
+    EXPECT_EQ(GetDocumentFontCount(), 0);
+    EXPECT_EQ(GetResourceItemCount(kResourceTextAsset), 0);
+    EXPECT_EQ(GetResourceIndexCount(), 0);
+    EXPECT_EQ(GetSixStringRecordCount(), 0);
 }
 
 // A data preview of a page of three record slots merges three records per page set: the run keeps

@@ -30,6 +30,7 @@
 #include "MainPrefsBlock.h"
 #include "MemoryShims.h"
 #include "MergeRunState.h"
+#include "ResourceLists.h"
 #include "Messages.h"
 #include "Progress.h"
 #include "PromptDialog.h"

@@ -26,6 +26,7 @@
 #include "LinkRecordForm.h"
 #include "MainPrefsBlock.h"
 #include "MergeRunState.h"
+#include "ResourceLists.h"
 #include "ModuleClients.h"
 #include "PageItemInfo.h"
 #include "PageItemKeys.h"

@@ -14,6 +14,7 @@
 #include "MainPrefsBlock.h"
 #include "MemoryShims.h"
 #include "MergeRunState.h"
+#include "ResourceLists.h"
 #include "RunFlags.h"
 #include "RunStateHelpers.h"
 #include "TagCommands.h"

@@ -2,6 +2,7 @@
 #include "PlaceInternal.h"
 
 #include "../layout/LayoutInternal.h"
+#include "IEPSExportPrefs.h"
 #include "IPMStream.h"
 #include "WorkspaceIDs.h"
 #include "WorkspaceUtils.h"
@@ -70,6 +71,47 @@ private:
     bool fTransparent = true;
 };
 
+bool ValidEPSExportSettings(const EPSExportSettings& settings) {
+    const int32 fonts = static_cast<int32>(settings.fonts);
+    return (fonts == static_cast<int32>(EPSFonts::kNone) || fonts == static_cast<int32>(EPSFonts::kSubset)) &&
+           settings.level >= kMinEPSLevel && settings.level <= kMaxEPSLevel;
+}
+
+class EPSExportPrefs : public CPMUnknown<IEPSExportPrefs> {
+public:
+    explicit EPSExportPrefs(BossObject* boss) : CPMUnknown<IEPSExportPrefs>(boss) {}
+    EPSExportSettings Get() const override { return fSettings; }
+    bool Set(const EPSExportSettings& settings) override {
+        if (!ValidEPSExportSettings(settings)) return false;
+        if (settings != fSettings) {
+            PreDirty();
+            fSettings = settings;
+        }
+        return true;
+    }
+    // Fonts, level.
+    void ReadWrite(IPMStream* s, ImplementationID) override {
+        int32 fonts = static_cast<int32>(fSettings.fonts);
+        int32 level = fSettings.level;
+        s->XferInt32(fonts);
+        s->XferInt32(level);
+        if (s->IsWriting() || s->GetError() != kSuccess) return;
+        EPSExportSettings read;
+        read.fonts = static_cast<EPSFonts>(fonts);
+        read.level = level;
+        if (!ValidEPSExportSettings(read)) {
+            s->MarkDamaged("the EPS export settings (fonts " + std::to_string(fonts) + ", level " +
+                           std::to_string(level) + ") are out of range");
+            fSettings = EPSExportSettings();
+            return;
+        }
+        fSettings = read;
+    }
+
+private:
+    EPSExportSettings fSettings;
+};
+
 constexpr int64 kNanosecondsPerSecond = 1000000000;
 
 bool IsPlacedItem(IDataBase* db, UID uid) {
@@ -88,6 +130,8 @@ void RegisterPlaceClasses() {
     Registry& reg = Registry::Get();
     reg.RegisterImplementation(PersistentImpl<PDFPlacePrefs>(kPDFPlacePrefsImpl), PluginID{});
     reg.RegisterAddIn({kWorkspaceBoss, {{IID_IPDFPLACEPREFS, kPDFPlacePrefsImpl}}});
+    reg.RegisterImplementation(PersistentImpl<EPSExportPrefs>(kEPSExportPrefsImpl), PluginID{});
+    reg.RegisterAddIn({kWorkspaceBoss, {{IID_IEPSEXPORTPREFS, kEPSExportPrefsImpl}}});
 }
 
 bool FileTimeAndSize(const std::string& path, int64& modTime, int64& size) {

@@ -12,6 +12,12 @@
 #include "IPMStream.h"
 #include "ITextAttributes.h"
 #include "TextUtils.h"
+#include "WorkspaceUtils.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <utility>
 
 namespace hostimpl {
 
@@ -104,12 +110,52 @@ bool FontIsFamilyOfDocument(IDataBase* db, const AttributeBossList& list) { retu
 
 bool FontNamesFamilyOfDocument(IDataBase* db, const AttributeBossList& list) { return FontOfList(db, list, false); }
 
+namespace {
+
+// Finds or makes the family object the data names; the item list then holds it.
+class NewFontFamilyCmd : public Command {
+public:
+    explicit NewFontFamilyCmd(BossObject* boss) : Command(boss) {}
+
+protected:
+    void Do() override {
+        InterfacePtr<IFontFamilyRequest> data(static_cast<const ICommand*>(this), UseDefaultIID());
+        IDataBase* db = GetTargetDataBase();
+        const PMString family = data ? data->Get() : PMString();
+        if (!db || family.IsEmpty()) {
+            ErrorUtils::PMSetGlobalErrorCode(kFailure);
+            return;
+        }
+        UID uid = FindFontFamilyObject(db, family);
+        if (!uid.IsValid()) {
+            uid = db->NewUID(kFontFamilyBoss);
+            InterfacePtr<IFontFamily> made(FamilyObject(db, uid));
+            if (!made) {
+                ErrorUtils::PMSetGlobalErrorCode(kFailure);
+                return;
+            }
+            made->SetFamilyName(family);
+        }
+        fItemList = UIDList(UIDRef(db, uid));
+    }
+    PMString CreateName() const override { return PMString("New Font"); }
+};
+
+}  // namespace
+
 void RegisterFontFamilies() {
     Registry& reg = Registry::Get();
     const PluginID host{};
     reg.RegisterImplementation(PersistentImpl<FontFamily>(kFontFamilyImpl), host);
     reg.RegisterImplementation(PersistentImpl<FontFamilyRequest>(kFontFamilyRequestImpl), host);
     reg.RegisterClass({kFontFamilyBoss, kInvalidClass, {{IID_IFONTFAMILY, kFontFamilyImpl}}, {}}, host);
+    reg.RegisterImplementation(Impl<FontFamilyRequest>(kFontFamilyRequestDataImpl), host);
+    reg.RegisterImplementation(Impl<NewFontFamilyCmd>(kNewFontFamilyCmdImpl), host);
+    reg.RegisterClass({kNewFontFamilyCmdBoss,
+                       kInvalidClass,
+                       {{ICommand::kDefaultIID, kNewFontFamilyCmdImpl}, {IID_IFONTFAMILYREQUEST, kFontFamilyRequestDataImpl}},
+                       {}},
+                      host);
 }
 
 }  // namespace hostimpl
@@ -152,3 +198,73 @@ bool TextAttrUtils::GetFontFamilyName(const AttributeBossList& list, IDataBase* 
 }
 
 UID TextAttrUtils::FindFontFamily(IDataBase* db, const PMString& family) { return FindFontFamilyObject(db, family); }
+
+ErrorCode FontManager::MakeDocumentFont(IDataBase* db, const PMString& family, UID* fontId) {
+    if (fontId) *fontId = kInvalidUID;
+    if (!db || family.IsEmpty()) return kFailure;
+    UID uid = FindFontFamilyObject(db, family);
+    if (!uid.IsValid()) {
+        InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(kNewFontFamilyCmdBoss));
+        InterfacePtr<IFontFamilyRequest> data(cmd, UseDefaultIID());
+        if (!cmd || !data) return kFailure;
+        cmd->SetTargetDataBase(db);
+        data->Set(family);
+        if (const ErrorCode err = CmdUtils::ProcessCommand(cmd); err != kSuccess) return err;
+        uid = cmd->GetItemList().Length() > 0 ? cmd->GetItemList()[0] : kInvalidUID;
+        if (!uid.IsValid()) return kFailure;
+    }
+    if (fontId) *fontId = uid;
+    return kSuccess;
+}
+
+namespace {
+
+DocumentFontInfo FontInfo(IDataBase* db, const PMString& family, const PMString& style) {
+    DocumentFontInfo info;
+    info.fontId = FindFontFamilyObject(db, family);
+    info.family = family;
+    info.style = style;
+    info.missing = !FontManager::IsAvailable(family, style);
+    return info;
+}
+
+bool FontBefore(const DocumentFontInfo& a, const DocumentFontInfo& b) {
+    return std::make_pair(a.family.GetUTF8String(), a.style.GetUTF8String()) <
+           std::make_pair(b.family.GetUTF8String(), b.style.GetUTF8String());
+}
+
+}  // namespace
+
+void UsedFontList::Refresh(IDataBase*) { ForgetMissingFaces(); }
+
+std::vector<DocumentFontInfo> UsedFontList::GetTextFonts(IDataBase* db) {
+    std::vector<DocumentFontInfo> fonts;
+    if (!db) return fonts;
+    for (const UsedFont& used : FontManager::GetUsedFonts(db)) {
+        DocumentFontInfo info = FontInfo(db, used.family, used.style);
+        info.missing = used.missing;
+        fonts.push_back(info);
+    }
+    return fonts;
+}
+
+std::vector<DocumentFontInfo> UsedFontList::GetStyleFonts(IDataBase* db) {
+    std::vector<DocumentFontInfo> fonts;
+    if (!db) return fonts;
+    std::set<std::pair<std::string, std::string>> seen;
+    for (const UsedFont& used : FontManager::GetUsedFonts(db))
+        seen.insert({used.family.GetUTF8String(), used.style.GetUTF8String()});
+    for (const StyleKind kind : {StyleKind::kParagraph, StyleKind::kCharacter}) {
+        InterfacePtr<IStyleTable> table(WorkspaceUtils::QueryStyleTable(db, kind));
+        for (int32 i = 0; table && i < table->GetStyleCount(); ++i) {
+            const StyleAttributes attrs = WorkspaceUtils::GetEffectiveAttributes(db, table->GetNthStyle(i));
+            // A character style that names no family sets no font of its own.
+            if (attrs.fontFamily.IsEmpty()) continue;
+            const PMString style = attrs.fontStyle.IsEmpty() ? FontManager::GetDefaultStyle() : attrs.fontStyle;
+            if (!seen.insert({attrs.fontFamily.GetUTF8String(), style.GetUTF8String()}).second) continue;
+            fonts.push_back(FontInfo(db, attrs.fontFamily, style));
+        }
+    }
+    std::sort(fonts.begin(), fonts.end(), FontBefore);
+    return fonts;
+}

@@ -374,6 +374,13 @@ void FontManager::SetFamilyHidden(const PMString& family, bool hidden) {
 
 uint64 FontManager::GetLookupCount() { return gFaceLookups; }
 
+namespace hostimpl {
+void ForgetMissingFaces() {
+    auto& faces = Fonts().faces;
+    for (auto it = faces.begin(); it != faces.end();) it = it->second ? std::next(it) : faces.erase(it);
+}
+}  // namespace hostimpl
+
 bool FontManager::IsAvailable(const PMString& family, const PMString& style) { return FindFace(family, style) != nullptr; }
 
 std::string FontManager::GetFaceName(const PMString& family, const PMString& style) {

@@ -242,6 +242,8 @@ struct FontFaceRef;
 const FontFaceRef* FindFontFace(const PMString& family, const PMString& style);
 // Loads the font configuration if it is not yet (what cairo's drawing relies on too).
 void InitFonts();
+// Forgets the faces the font manager looked for and did not find, so that they are looked for again.
+void ForgetMissingFaces();
 PMReal FaceAdvance(const FontFaceRef* face, char32_t ch, PMReal size);
 // The face's kerning between two characters at `size` (negative: closer), from its kerning pairs;
 // 0 for a missing face or a pair it does not kern.

@@ -14,6 +14,7 @@
 #include "ISwatchList.h"
 #include "IWidgets.h"
 #include "LayoutUtils.h"
+#include "WorkspaceUtils.h"
 
 #include <cairo-ft.h>
 #include <cairo-ps.h>
@@ -199,7 +200,7 @@ namespace {
 
 // A placed text call's glyphs, each at its character's x; false (nothing drawn) when the font does
 // not map the text one glyph a character, so that the caller draws it as plain text.
-bool ShowPlacedGlyphs(cairo_t* cr, const PortCall& c) {
+bool ShowPlacedGlyphs(cairo_t* cr, const PortCall& c, bool outlines) {
     const std::string utf8 = c.text.GetUTF8String();
     cairo_glyph_t* glyphs = nullptr;
     int count = 0;
@@ -221,14 +222,22 @@ bool ShowPlacedGlyphs(cairo_t* cr, const PortCall& c) {
             glyphs[n].x += shift;
             glyphs[n].y = c.values[1];
         }
-        cairo_show_glyphs(cr, glyphs, count);
+        if (outlines) {
+            cairo_new_path(cr);
+            cairo_glyph_path(cr, glyphs, count);
+            cairo_fill(cr);
+        } else {
+            cairo_show_glyphs(cr, glyphs, count);
+        }
     }
     cairo_glyph_free(glyphs);
     return oneEach;
 }
 
-// Plays the calls on `cr`, whose user space is the calls' coordinates.
-void Replay(cairo_t* cr, const std::vector<PortCall>& calls, std::vector<std::string>* undrawn) {
+// Plays the calls on `cr`, whose user space is the calls' coordinates; with `outlines` text is
+// filled as the outlines of its glyphs rather than shown in its font.
+void Replay(cairo_t* cr, const std::vector<PortCall>& calls, std::vector<std::string>* undrawn,
+            bool outlines = false) {
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_set_line_width(cr, 1);
     for (const PortCall& c : calls) {
@@ -259,9 +268,14 @@ void Replay(cairo_t* cr, const std::vector<PortCall>& calls, std::vector<std::st
                 break;
             }
             case PortCall::kText:
-                if (!c.xs.empty() && ShowPlacedGlyphs(cr, c)) break;
+                if (!c.xs.empty() && ShowPlacedGlyphs(cr, c, outlines)) break;
                 cairo_move_to(cr, v[0], v[1]);
-                cairo_show_text(cr, c.text.GetUTF8String().c_str());
+                if (outlines) {
+                    cairo_text_path(cr, c.text.GetUTF8String().c_str());
+                    cairo_fill(cr);
+                } else {
+                    cairo_show_text(cr, c.text.GetUTF8String().c_str());
+                }
                 break;
             case PortCall::kClip:
                 cairo_rectangle(cr, v[0], v[1], v[2] - v[0], v[3] - v[1]);
@@ -405,7 +419,7 @@ ErrorCode RecordingPort::RenderTIFF(const PMRect& area, PMReal dpi, std::vector<
 }
 
 ErrorCode RecordingPort::RenderEPS(const PMRect& area, const std::string& path, std::string* problem,
-                                   std::vector<std::string>* undrawn) const {
+                                   std::vector<std::string>* undrawn, const EPSExportSettings& settings) const {
     const std::string edges = hostimpl::layout::RectProblem(area);
     if (!edges.empty()) return Fail(problem, edges);
     if (area.IsEmpty()) return Fail(problem, "the area to export is empty");
@@ -419,9 +433,10 @@ ErrorCode RecordingPort::RenderEPS(const PMRect& area, const std::string& path, 
     cairo_surface_t* surface =
         cairo_ps_surface_create_for_stream(AppendBytes, &bytes, area.Width(), area.Height());
     cairo_ps_surface_set_eps(surface, true);
+    cairo_ps_surface_restrict_to_level(surface, settings.level == kMinEPSLevel ? CAIRO_PS_LEVEL_2 : CAIRO_PS_LEVEL_3);
     cairo_t* cr = cairo_create(surface);
     cairo_translate(cr, -area.Left(), -area.Top());
-    Replay(cr, fCalls, undrawn);
+    Replay(cr, fCalls, undrawn, settings.fonts == EPSFonts::kNone);
     cairo_destroy(cr);
     // Finishing writes the font resources; cairo 1.16 drops a block or two of each embedded face
     // it converts without freeing them, which the leak checker would pin on the export.
@@ -627,5 +642,7 @@ ErrorCode PageDrawing::ExportPageEPS(const UIDRef& page, const std::string& path
     RecordingPort port;
     PMRect sheet;
     if (!DrawForOutput(page, &port, ExportOptions(kDrawFlagOutput), &sheet, problem)) return kFailure;
-    return port.RenderEPS(sheet, path, problem, undrawn);
+    EPSExportSettings settings;
+    if (InterfacePtr<IEPSExportPrefs> prefs{GetSessionWorkspace(), UseDefaultIID()}) settings = prefs->Get();
+    return port.RenderEPS(sheet, path, problem, undrawn, settings);
 }
