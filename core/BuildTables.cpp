@@ -1,6 +1,8 @@
 #include "BuildTables.h"
 
+#include "LinkData.h"
 #include "MergeRunState.h"
+#include "ResourceLists.h"
 
 #include "DataSource.h"
 #include "IDataBase.h"
@@ -428,13 +430,18 @@ int16 NoteSetTextAsset(int32 row, const UIDRef& item, int32 value, int16 status)
     return NoteTextAsset(item, value, status);
 }
 
-int16 NoteFrameAsset(const UIDRef&, int32, const uint8*, int32, int16 status) {
+int16 NoteFrameAsset(const UIDRef& item, int32 value, const uint8* data, int32 length, int16 status) {
     if (status != 0 || RunIsIdle()) return status;
+    // The data text comes in the run's data type.
+    const PMString text = data && length > 0 ? FetchedDataToPMString(data, length, EditMergeRunState().openSecondCode)
+                                             : PMString();
+    AddResourceItem(kResourceFrameAsset, item, value, text);
     return 0;
 }
 
-int16 NoteTextAsset(const UIDRef&, int32, int16 status) {
+int16 NoteTextAsset(const UIDRef& item, int32 value, int16 status) {
     if (status != 0 || RunIsIdle()) return status;
+    AddResourceItem(kResourceTextAsset, item, value, PMString());
     return 0;
 }
 

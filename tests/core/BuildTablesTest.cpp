@@ -12,6 +12,7 @@
 #include "MainPrefsBlock.h"
 #include "MemoryShims.h"
 #include "MergeRunState.h"
+#include "ResourceLists.h"
 #include "ITextFrame.h"
 #include "TextUtils.h"
 #include "WideString.h"
@@ -185,9 +186,21 @@ TEST_F(BuildTablesTest, TheSetsPadFlagsReachTheRunAndMarkedSetsKeepTheirCopiesOu
     EXPECT_EQ(Set(1).textItems, 1);
     EXPECT_EQ(Set(1).markedFlag, 1);
     MainPrefs.Set(kPrefBuildDocPageOption, int16(2));
-    EXPECT_EQ(NoteSetFrameAsset(4, UIDRef(), 0, nullptr, 0, 0), 0);
+    const uint8 path[] = {'a', '.', 'p', 'n', 'g'};
+    EXPECT_EQ(NoteSetFrameAsset(4, UIDRef(), 20, path, 5, 0), 0);
     EXPECT_EQ(Set(2).otherFrameItems, 1);
     EXPECT_EQ(Set(2).markedFlag, 0) << "the frame-marking preference is not 1";
+    EXPECT_EQ(NoteSetMissingFrameAsset(9, UIDRef(), 20, path, 5, 0), 0) << "a row past the table: listed only";
+    // Each note goes into its resource list too, with its value and data text.
+    EXPECT_EQ(GetResourceItemCount(kResourceTextAsset), 1);
+    ASSERT_EQ(GetResourceItemCount(kResourceFrameAsset), 2);
+    PMString dataText;
+    int32 value = 0;
+    ASSERT_TRUE(GetResourceItem(kResourceFrameAsset, 0, nullptr, nullptr, &value, &dataText));
+    EXPECT_EQ(value, 20);
+    EXPECT_EQ(dataText.GetUTF8String(), "a.png");
+    ClearResourceItems(kResourceFrameAsset);
+    ClearResourceItems(kResourceTextAsset);
     run.recordSetCopies = {3, 7};
     run.sheetCopyTotal = 10;
     AccumulateCopies();
