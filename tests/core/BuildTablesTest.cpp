@@ -3,10 +3,12 @@
 // and the module requests that read and mark the rows.
 #include "BuildTableRows.h"
 #include "HostFixture.h"
+#include "PlacedFiles.h"
 
 #include "BuildTables.h"
 #include "DataSource.h"
 #include "IDocument.h"
+#include "ISpreadList.h"
 #include "LayoutUtils.h"
 #include "MainPrefs.h"
 #include "MainPrefsBlock.h"
@@ -332,6 +334,32 @@ TEST_F(BuildTablesTest, ModuleRequestsReadAndMarkTheRows) {
     EXPECT_EQ(GetSetItemText(kJob, 3, 1, &block, &length, &noText, &job), kBuildRequestDone);
     EXPECT_EQ(noText, 1);
     EXPECT_EQ(length, 0);
+    (void)DocumentManager::CloseDocument(document);
+}
+
+// Linked graphics count for the page rows of their pages; one on a master page for every page that
+// uses the master.
+TEST_F(BuildTablesTest, LinkedGraphicsAreCountedPerPage) {
+    IDocument* document = DocumentManager::NewDocument(PMString("Graphics"));
+    IDataBase* db = document->GetDocDataBase();
+    for (int32 i = 0; i < 2; ++i) ASSERT_TRUE(LayoutUtils::AddSpread(db, 1).IsValid());
+    const std::string path = (fRoot / "dot.png").string();
+    placedfiles::WriteFile(path, placedfiles::PNG(4, 4));
+    InterfacePtr<ISpread> master(LayoutUtils::FindMasterSpread(db, PMString("A")), UseDefaultIID());
+    ASSERT_TRUE(master);
+    const UIDRef onMaster = LayoutUtils::CreateFrame(UIDRef(db, master->GetNthPageUID(0)), PMRect(0, 0, 40, 40));
+    ASSERT_TRUE(LayoutUtils::PlaceGraphic(onMaster, PMString(path.c_str())).IsValid());
+    const UIDRef onPage = LayoutUtils::CreateFrame(LayoutUtils::GetNthPage(db, 1), PMRect(0, 0, 40, 40));
+    ASSERT_TRUE(LayoutUtils::PlaceGraphic(onPage, PMString(path.c_str())).IsValid());
+    ASSERT_EQ(LayoutUtils::ApplyMaster(LayoutUtils::GetNthPage(db, 2), kInvalidUID), kSuccess);
+    ScopedBuildTables::Install({0, 1}, 1);  // the third page has no row
+    EXPECT_EQ(CountPageGraphics(::GetUIDRef(document), 0), 0);
+    PageRow row;
+    ASSERT_TRUE(GetPageRow(0, &row));
+    EXPECT_EQ(row.linkedGraphics, 1);
+    ASSERT_TRUE(GetPageRow(1, &row));
+    EXPECT_EQ(row.linkedGraphics, 2);
+    EXPECT_EQ(CountPageGraphics(::GetUIDRef(document), 5), 5) << "a running status passes";
     (void)DocumentManager::CloseDocument(document);
 }
 

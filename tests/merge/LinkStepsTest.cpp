@@ -100,6 +100,27 @@ TEST_F(LinkStepsTest, SlotKeysNameRecordsOfTheirPage) {
     EXPECT_EQ(record, -1);
 }
 
+// A slot past the end of the data takes the end-of-data text with the past-end outcome, and its
+// record takes a slot of its page's set.
+TEST_F(LinkStepsTest, ASlotPastTheDataTakesTheEndOfDataText) {
+    MainPrefs.Set(DefaultTextUsedFlag(kDefaultTextGroupText, kDefaultTextEndOfFile), uint8(1));
+    MainPrefs.SetText(DefaultText(kDefaultTextGroupText, kDefaultTextEndOfFile), "END");
+    UsePageLayout(4, 8);
+    MergeRunRecord& run = EditMergeRunState();
+    run.runState = kMergeRunRecordSets;
+    run.totalRecords = 10;
+    run.stackSubsetLast = 10;
+    for (int32 slot = 1; slot <= 4; ++slot) AddUsedSequenceNumber(slot);
+    ScopedBuildTables tables({0}, 1);
+    fState.mergeKind = kMergeKindMerge;
+    SetPStr(fLink.searchKey, "3");  // record 8 + 3 - 1 = 10, the first past the data
+    ASSERT_EQ(FetchLinkStepData(fState, 0), 0);
+    EXPECT_EQ(fState.fetchStatus, kPastEndRecordCode);
+    EXPECT_EQ(fState.recordNumber, 10);
+    EXPECT_EQ(Data(), "END");
+    EXPECT_EQ(CountUsedRecords(0), 1);
+}
+
 TEST_F(LinkStepsTest, NoMatchHandlingOptionDecidesWhetherTheLinkCountsUnmatched) {
     ScopedBuildTables tables({0}, 1);
     UsePageLayout(1, 11);
