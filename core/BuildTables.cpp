@@ -226,15 +226,17 @@ int16 ResetBuildTables(const UIDRef& document, int16 status) {
     return 0;
 }
 
-int16 SnapshotBuildTables(int16 status) {
-    if (status != 0) return status;
-    return CopyTables(gBuild.current, gBuild.saved);
+int16 CopyBuildTables(BuildTableSet from, BuildTableSet to, int16 status) {
+    if (status != 0 || from == to) return status;
+    auto tables = [](BuildTableSet which) -> TableBlocks& {
+        return which == BuildTableSet::kCurrent ? gBuild.current : gBuild.saved;
+    };
+    return CopyTables(tables(from), tables(to));
 }
 
-int16 RestoreBuildTables(int16 status) {
-    if (status != 0) return status;
-    return CopyTables(gBuild.saved, gBuild.current);
-}
+int16 SnapshotBuildTables(int16 status) { return CopyBuildTables(BuildTableSet::kCurrent, BuildTableSet::kSaved, status); }
+
+int16 RestoreBuildTables(int16 status) { return CopyBuildTables(BuildTableSet::kSaved, BuildTableSet::kCurrent, status); }
 
 int16 RestoreBuildTablesForDocument(const UIDRef& document, int16 status) {
     if (status != 0) return status;

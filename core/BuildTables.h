@@ -72,6 +72,12 @@ constexpr int32 kBuildRequestRefused = 1;
 // counter; ResetBuildTables then takes the document's page count as the template page count.
 [[nodiscard]] int16 ResetBuildTables(const UIDRef& document, int16 status);
 [[nodiscard]] int16 EmptyBuildTables(int16 status);
+// The tables in use and their saved copy.
+enum class BuildTableSet { kCurrent, kSaved };
+// Deep copy of one set of tables and their counts over the other (slot blocks copied too): 306 when
+// the record-set rows cannot be allocated, 305 when the page rows cannot; the target then holds no
+// rows. Copying a set over itself changes nothing.
+[[nodiscard]] int16 CopyBuildTables(BuildTableSet from, BuildTableSet to, int16 status);
 // The saved copy: SnapshotBuildTables copies the tables and their counts into it (slot blocks
 // copied too), RestoreBuildTables copies it back. 306 when the record-set copy cannot be
 // allocated, 305 when the page-table copy cannot; the target then holds no rows.

@@ -232,6 +232,35 @@ TEST_F(BuildTablesTest, TheSavedCopyIsADeepCopyAndGrowthKeepsRows) {
     EXPECT_EQ(CountUsedRecords(kBuildTableGrowth), 1);
 }
 
+// A copy that cannot be allocated says which table failed and leaves the target without rows.
+TEST_F(BuildTablesTest, ACopyThatCannotBeAllocatedNamesItsTable) {
+    Run(kSequenceCopies, 1, 10);
+    // One row past what the saved copy holds from start-up, so that the copy must allocate.
+    for (int32 i = 0; i < kBuildTableGrowth + 1; ++i) {
+        ASSERT_EQ(AppendRecordSetRow(0), 0);
+        ASSERT_EQ(AppendPageRow(i, 0, 0), 0);
+    }
+    struct Case {
+        const char* fault;
+        int16 status;
+    } cases[] = {{"1", kRecordSetTableFullError}, {"2", kPageTableFullError}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        ::setenv("VRQ_MEMORY_FAULT", c.fault, 1);
+        EXPECT_EQ(SnapshotBuildTables(0), c.status);
+        ::unsetenv("VRQ_MEMORY_FAULT");
+        ASSERT_EQ(ResetBuildTables(UIDRef(), 0), 0);
+        ASSERT_EQ(RestoreBuildTables(0), 0);
+        EXPECT_EQ(GetRecordSetRowCount(), 0);
+        EXPECT_EQ(GetPageRowCount(), 0);
+        for (int32 i = 0; i < kBuildTableGrowth + 1; ++i) {
+            ASSERT_EQ(AppendRecordSetRow(0), 0);
+            ASSERT_EQ(AppendPageRow(i, 0, 0), 0);
+        }
+    }
+    EXPECT_EQ(CopyBuildTables(BuildTableSet::kCurrent, BuildTableSet::kSaved, 0), 0);
+}
+
 // A record-set row whose slot block cannot be had would take no past-end record: the row is
 // refused with 306 instead, and the table keeps what it had.
 TEST_F(BuildTablesTest, ARowWithoutItsSlotBlockIsRefused) {
