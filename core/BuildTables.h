@@ -72,6 +72,12 @@ constexpr int32 kBuildRequestRefused = 1;
 // counter; ResetBuildTables then takes the document's page count as the template page count.
 [[nodiscard]] int16 ResetBuildTables(const UIDRef& document, int16 status);
 [[nodiscard]] int16 EmptyBuildTables(int16 status);
+// The tables in use and their saved copy.
+enum class BuildTableSet { kCurrent, kSaved };
+// Deep copy of one set of tables and their counts over the other (slot blocks copied too): 306 when
+// the record-set rows cannot be allocated, 305 when the page rows cannot; the target then holds no
+// rows. Copying a set over itself changes nothing.
+[[nodiscard]] int16 CopyBuildTables(BuildTableSet from, BuildTableSet to, int16 status);
 // The saved copy: SnapshotBuildTables copies the tables and their counts into it (slot blocks
 // copied too), RestoreBuildTables copies it back. 306 when the record-set copy cannot be
 // allocated, 305 when the page-table copy cannot; the target then holds no rows.
@@ -90,11 +96,15 @@ void SetBuildSnapshotTaken(int16 taken);
 [[nodiscard]] int16 AppendPageRow(int32 setIndex, int32 templatePage, int16 status);
 // Removes page row `row` (the rows after it move up); false for a row outside the table.
 [[nodiscard]] bool RemovePageRow(int32 row);
+// ORs `bits` into the row mark of page row `row` (a marked row's page is left out of print);
+// false for a row outside the table.
+[[nodiscard]] bool OrPageRowMark(int32 row, int16 bits);
 
 int32 GetRecordSetRowCount();
 int32 GetPageRowCount();
-// The template pages of the document the tables were reset for.
+// The template pages of the document the tables were reset for (module op 573 and tests set it).
 int32 GetBuildTemplatePageCount();
+void SetBuildTemplatePageCount(int32 count);
 // Template pages used so far by the build loop (the duplication counter).
 int32 GetTemplatePagesUsed();
 void CountTemplatePageUsed();

@@ -40,16 +40,6 @@ bool EngineHooksRegistered() { return State().registered; }
 
 namespace EngineHook {
 
-int16 AllocBuildDocumentTables(int16 status) {
-    auto hook = State().hooks.allocBuildDocumentTables;
-    return hook ? hook(status) : Unregistered(status);
-}
-
-int16 FreeBuildDocumentTables(int16 status) {
-    auto hook = State().hooks.freeBuildDocumentTables;
-    return hook ? hook(status) : Unregistered(status);
-}
-
 int16 RunPendingMerge(int16 status) {
     auto hook = State().hooks.runPendingMerge;
     return hook ? hook(status) : Unregistered(status);

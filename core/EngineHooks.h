@@ -21,14 +21,12 @@ class IDocument;
 struct ExtractionRecord;
 
 struct EngineHooks {
-    // Start-up, shut-down and the idle task: the build tables and the runners.
-    int16 (*allocBuildDocumentTables)(int16 status) = nullptr;
-    int16 (*freeBuildDocumentTables)(int16 status) = nullptr;
+    // The idle task: the runners.
     int16 (*runPendingMerge)(int16 status) = nullptr;
     int16 (*runPostMergeSteps)(int16 status) = nullptr;
     // The variable-link report's passes over a document.
     int16 (*collectVariableLinkUsage)(IDocument* document, int16 passOrder, bool* abort, int16 status) = nullptr;
-    // Clears what the engine keeps for a run (build page table, run counters, keyword stamps)
+    // Clears what the engine keeps for a run (run counters, keyword stamps)
     // when the run state is reset.
     void (*resetRunState)() = nullptr;
     // Clears the line test's results when the engine state is reset.
@@ -65,8 +63,6 @@ bool EngineHooksRegistered();
 
 // The calls through the hooks, with the engine's signatures.
 namespace EngineHook {
-[[nodiscard]] int16 AllocBuildDocumentTables(int16 status);
-[[nodiscard]] int16 FreeBuildDocumentTables(int16 status);
 [[nodiscard]] int16 RunPendingMerge(int16 status);
 [[nodiscard]] int16 RunPostMergeSteps(int16 status);
 [[nodiscard]] int16 CollectVariableLinkUsage(IDocument* document, int16 passOrder, bool* abort, int16 status);

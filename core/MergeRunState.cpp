@@ -1,5 +1,6 @@
 #include "MergeRunState.h"
 
+#include "BuildTables.h"
 #include "EngineHooks.h"
 
 #include "EngineState.h"
@@ -61,7 +62,8 @@ void ResetMergeRunState() {
     ResetRunRange();
     ResetPlacedPictureTable();
     EngineHook::ResetRunState();
-    SetPageTable({}, 0);
+    (void)EmptyBuildTables(0);  // given 0 it answers 0
+    SetBuildSnapshotTaken(0);
     (void)EndAssetCollection(0);  // answers the status it is given
     ClearResolvedAssets();
     ClearPreflightFrameAssets();
@@ -85,7 +87,6 @@ MergeRunRecord& EditMergeRunState() { return gMergeRun; }
 // ---- Setters -----------------------------------------------------------------------------------
 
 void SetRunState(int32 phase) { gMergeRun.runState = phase; }
-void SetTemplatePageCount(int32 count) { gMergeRun.templatePages = count; }
 void SetRecordNumberOffset(bool on) { gMergeRun.recordNumberOffset = on; }
 
 void SetGeometryMatching(bool on) { gMergeRun.geometryMatching = on; }
@@ -204,7 +205,7 @@ int32 GetReportPassCount() { return Run().reportPasses; }
 bool IsPreviewRun() { return Run().preview != 0; }
 
 void GetRecordSetCount(int32* count) { Put(count, Run().recordSets); }
-void GetTemplatePageCount(int32* count) { Put(count, Run().templatePages); }
+void GetTemplatePageCount(int32* count) { Put(count, GetBuildTemplatePageCount()); }
 void GetTotalRecordCount(int32* count) { Put(count, Run().totalRecords); }
 void GetCurrentRecordNumber(int32* number) { Put(number, Run().currentRecordIndex + 1); }
 void GetRunProgress(int32* progress) { Put(progress, Run().runProgress); }
@@ -223,7 +224,7 @@ int32 GetRecordSetRecordSumForFrames(int32 setIndex) { return RecordSetSum(setIn
 bool GetRecordSetPosition(int32 index, int32* count) {
     if (!Run().hasRecordSetTable || index < 0 || index >= EntryCount()) return false;
     const int32 start = GroupStart(index);
-    const int32 end = std::min(EntryCount(), start + std::max(Run().templatePages, 0));
+    const int32 end = std::min(EntryCount(), start + std::max(GetBuildTemplatePageCount(), 0));
     int32 kept = 0;
     for (int32 i = start; i < end; ++i)
         if (!Run().recordSetEntries[static_cast<size_t>(i)].skip) ++kept;
@@ -270,59 +271,8 @@ bool IsRecordNumberOffsetSet() { return Run().recordNumberOffset; }
 void SetRunDefinitionError(bool on) { gMergeRun.definitionError = on; }
 bool GetRunDefinitionError() { return Run().definitionError; }
 
-namespace {
-// The page table the build-document loop will keep; set by SetPageTable until that loop exists.
-struct PageTable {
-    std::vector<int32> firstRecords;
-    int32 layoutKind = 0;
-};
-PageTable gPageTable;
-}  // namespace
-
-// Staged: tests set the table here until the build-document loop keeps it.
-void SetPageTable(std::vector<int32> firstRecords, int32 layoutKind) {
-    gPageTable.firstRecords = std::move(firstRecords);
-    gPageTable.layoutKind = layoutKind;
-}
-
-// Staged: the build-document loop keeps no page table yet; the table set by SetPageTable answers.
-int32 GetPageFirstRecord(int32 pageIndex) {
-    if (pageIndex < 0 || size_t(pageIndex) >= gPageTable.firstRecords.size()) return -1;
-    return gPageTable.firstRecords[size_t(pageIndex)];
-}
-
-// Staged: only layout kind 1 is known, where a slot's offset is the slot itself; else 0.
-int32 GetSlotRecordOffset(int32 slot) { return gPageTable.layoutKind == 1 ? slot : 0; }
-
-// Staged: no run notes its page records yet.
-int16 RegisterPageRecord(int32, int32, int16 status) { return status; }
-
 void SetControlBoxesFound(bool found) { gMergeRun.controlBoxesFound = found; }
 bool GetControlBoxesFound() { return gMergeRun.controlBoxesFound; }
-
-// Staged: the run keeps the merged control boxes in a list of its own until the build tables hold
-// a usage entry per page.
-int16 SetLinkUsageItem(int32 pageIndex, const UIDRef& item, int32 kind, int16 status) {
-    if (status != 0) return status;
-    if (!gEngineState.RequestRunActive) return 0;
-    for (LinkUsageEntry& entry : gMergeRun.linkUsage) {
-        if (entry.pageIndex != pageIndex || entry.kind != kind) continue;
-        entry.item = item;
-        return 0;
-    }
-    gMergeRun.linkUsage.push_back(LinkUsageEntry{pageIndex, item, kind});
-    return 0;
-}
-
-// Staged: read from the run's own list, as SetLinkUsageItem keeps it.
-bool GetLinkUsageItem(int32 pageIndex, int32 kind, UIDRef* item) {
-    for (const LinkUsageEntry& entry : gMergeRun.linkUsage) {
-        if (entry.pageIndex != pageIndex || entry.kind != kind) continue;
-        if (item) *item = entry.item;
-        return true;
-    }
-    return false;
-}
 
 // ---- The run range -----------------------------------------------------------------------------
 

@@ -4,8 +4,8 @@
 //
 // The merge engine owns the record and is its only writer; every reader goes through the
 // functions below. The merge validation (merge/engine/MergeValidation.h) resets and fills it when
-// a merge-mode run is set up. The page-table services are staged, each marked where it is
-// defined.
+// a merge-mode run is set up. Which pages and records of a built document belong to which record
+// set is kept beside it, in the build tables (core/BuildTables.h).
 #pragma once
 
 #include "AssetCollection.h"
@@ -42,13 +42,6 @@ struct RecordSetEntry {
     int16 skip = 0;
 };
 
-// A control box the frame merge walker merged: the page it lies on, the box and its kind.
-struct LinkUsageEntry {
-    int32 pageIndex = -1;
-    UIDRef item;
-    int32 kind = 0;
-};
-
 // The run's record. Counts are those of the run being set up or processed; everything is 0 (the
 // documents invalid, the lists empty, no record-set table) when no run has been set up.
 struct MergeRunRecord {
@@ -70,7 +63,6 @@ struct MergeRunRecord {
     int16 overflowWarningFlag = 0;
     int32 totalRecords = 0;               // records of the data source
     int32 recordSets = 0;                 // record sets (pages) of the run
-    int32 templatePages = 0;              // pages of the build-document template
     int32 passRepeatCount = 0;            // text walks of the text pass: 2 in the first of two, 1 in the second
     int32 runState = kMergeRunIdle;       // a MergeRunPhase
     UIDRef processedDocument = kInvalidUIDRef;  // the document processed for the output hand-off
@@ -113,10 +105,8 @@ struct MergeRunRecord {
     bool keepsContentChangedFrames = false;
     std::vector<UIDRef> contentChangedFrames;
     // The document's control boxes were found when the run started: the frame merge walker then
-    // stores each control box it merges for its page (SetLinkUsageItem).
+    // stores each control box it merges on its page's record set (SetLinkUsageItem, BuildTables.h).
     bool controlBoxesFound = false;
-    // The control boxes merged on each page of a module-requested run, by their kind.
-    std::vector<LinkUsageEntry> linkUsage;
     int32 placedItemCount = 0;  // items the run's group pictures placed at their import position
 
     // ---- What the validation sets up (merge/engine/MergeValidation.h) ----------------------
@@ -152,6 +142,11 @@ struct MergeRunRecord {
     int32 reportPasses = 0;     // variable-link report passes run (the run's status text counts them)
     // The pre-flight issue codes of the run, distinct, 0 an empty slot (AddPreflightIssueCode).
     int32 preflightIssueCodes[10] = {};
+    // The copy totals: the copies of the pages of the run's record ranges so far (AccumulateCopies,
+    // BuildTables.h), the bases the sheet counters count on from; one for the document, one for the
+    // whole job.
+    int32 sheetCopyTotal = 0;
+    int32 jobSheetCopyTotal = 0;
 };
 
 // Back to no run: idle, no build document, no tables, no lists, no result code.
@@ -185,7 +180,6 @@ int32 SetStackWindowEnd(int32 n);
 int32 SetRunResult(int32 code);
 
 void SetRunState(int32 phase);
-void SetTemplatePageCount(int32 count);
 void SetRecordNumberOffset(bool on);
 void SetGeometryMatching(bool on);
 bool IsGeometryMatchingOn();
@@ -248,6 +242,7 @@ int32 GetReportPassCount();
 // A data preview run (records do not advance while it is on).
 bool IsPreviewRun();
 void GetRecordSetCount(int32* count);
+// The template pages of the build tables (BuildTables.h).
 void GetTemplatePageCount(int32* count);
 void GetTotalRecordCount(int32* count);
 void GetCurrentRecordNumber(int32* number);  // current record index + 1
@@ -295,24 +290,6 @@ bool GetRunDefinitionError();
 void SetControlBoxesFound(bool found);
 bool GetControlBoxesFound();
 
-// Stores control box `item` of `kind` merged on page `pageIndex` while a module-requested run is
-// active (nothing otherwise); a later box of the same page and kind takes the place of the earlier
-// one. A non-zero status is returned at once; else 0.
-[[nodiscard]] int16 SetLinkUsageItem(int32 pageIndex, const UIDRef& item, int32 kind, int16 status);
-// The control box of `kind` stored for page `pageIndex`; false, *item untouched, when none is.
-[[nodiscard]] bool GetLinkUsageItem(int32 pageIndex, int32 kind, UIDRef* item);
-
-// Number of the first record placed on built page `pageIndex`; -1 without a page table or for a
-// page outside it.
-int32 GetPageFirstRecord(int32 pageIndex);
-// Record offset of a slot on a built page; 0 without a page table.
-int32 GetSlotRecordOffset(int32 slot);
-// Notes `record` for page `pageIndex` of the run: returns a non-zero status at once, and does
-// nothing more while no merge run is set up.
-[[nodiscard]] int16 RegisterPageRecord(int32 pageIndex, int32 record, int16 status);
-// The page table those three read: the first record of each built page and the layout kind (in
-// layout kind 1 a slot's record offset is the slot itself). An empty list removes the table.
-void SetPageTable(std::vector<int32> firstRecords, int32 layoutKind);
 // Whether an asset collection runs (IsCollectingAssets, BeginAssetCollection, EndAssetCollection)
 // is the collection's own state: reports/AssetCollection.h, included above.
 

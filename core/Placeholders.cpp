@@ -1,5 +1,6 @@
 #include "Placeholders.h"
 
+#include "BuildTables.h"
 #include "CurrentDefinitionState.h"
 #include "DataSource.h"
 #include "DefinitionSet.h"
@@ -132,11 +133,15 @@ int16 ExpandPlaceholders(PMString& text, int32 record, int16 fetch, int32* count
         int32 length = 0;
         int16 dataType = kDataSingleByte;
         int16 dataStatus = 0;
-        if (RegisterPageRecord(-1, wanted, 0) == kFetchNoMatch) {
-            // Beyond the run's records: the pad text of the default texts goes in its place.
-            result = CopyStackPadText(kDefaultTextGroupText, 0, &data, &length, 0);
-            dataStatus = result == 0 ? int16(kFetchFound) : result;
-            if (result == 0) result = kFetchNoMatch;
+        int16 padCode = 0;
+        result = RegisterPageRecord(-1, wanted, &data, &length, &padCode, 0);
+        if (result != 0) {
+            dataStatus = result;
+        } else if (padCode == kPastEndRecordCode) {
+            // Beyond the run's records: the pad text goes in its place, in the run's data type.
+            dataType = EditMergeRunState().openSecondCode;
+            dataStatus = kFetchFound;
+            result = kPastEndRecordCode;
         } else {
             int32 position = wanted;
             result = FetchLinkDescriptorData(&link, position, &length, &data, nullptr, &dataType, item, nullptr);

@@ -3,6 +3,7 @@
 #include "../data/DefinitionEdits.h"
 #include "../data/DefinitionSet.h"
 #include "../data/RecordIndex.h"
+#include "BuildTables.h"
 #include "CurrentDefinitionState.h"
 #include "DocumentSetup.h"
 #include "EngineState.h"
@@ -289,8 +290,10 @@ int16 EvaluateFrameRule(const UIDRef& frame, int16 lookupMode, OpenDataSource* s
     PutUIDRef(RuleContext::kPage, kInvalidUIDRef);
     Set<int32>(Context(), RuleContext::kSlotNumber, slot);
 
-    // Given 0 it answers 0.
-    (void)RegisterPageRecord(pageNumber - 1, Get<int32>(Context(), RuleContext::kRecordNumber), 0);
+    // The rule notes its record on the page's set as a walker would; a record that finds no free
+    // slot of its set stays unnoted, which the rule itself does not depend on.
+    (void)RegisterPageRecord(pageNumber - 1, Get<int32>(Context(), RuleContext::kRecordNumber), nullptr, nullptr,
+                             nullptr, 0);
     int16 optionValue = option;
     result = RulesEvaluateFrameRule(Context(), buffer, &optionValue);
     return FinishEvaluation(result, ruleName, kRuleTypeFrame);
@@ -360,8 +363,9 @@ int16 EvaluatePageRules(IDocument* document, int32 firstSpread, int32 lastSpread
             PutUIDRef(RuleContext::kPage, page);
             Set<int32>(Context(), RuleContext::kSlotNumber, slot);
 
-            // Given 0 it answers 0.
-            (void)RegisterPageRecord(pageNumber - 1, Get<int32>(Context(), RuleContext::kRecordNumber), 0);
+            // As for a frame rule: the record is noted on the page's set when a slot takes it.
+            (void)RegisterPageRecord(pageNumber - 1, Get<int32>(Context(), RuleContext::kRecordNumber), nullptr,
+                                     nullptr, nullptr, 0);
             result = FinishEvaluation(RulesEvaluatePageRule(document, Context(), option), ruleName, kRuleTypePage);
             if (result == kRulesStopMerge) return result;
         }

@@ -3,6 +3,7 @@
 
 #include "../data/DataSource.h"
 #include "../data/DefinitionSet.h"
+#include "BuildTables.h"
 #include "EngineHooks.h"
 #include "../merge/TransTables.h"
 #include "../reports/IVLMBatchProcessor.h"
@@ -58,7 +59,7 @@ void TGPXStartupShutdown::Startup() {
     DetectConfigFolder();
     // Start-up goes on whatever the write test finds: each failing folder has had its warning.
     TestVendorFolderWritable();
-    state.RunStatus = EngineHook::AllocBuildDocumentTables(state.RunStatus);
+    state.RunStatus = AllocBuildDocumentTables(state.RunStatus);
     // The preferences are loaded whatever went before: the loader's result replaces the status.
     state.RunStatus = LoadPrefsFile();
     // The engine starts in its initial mode whatever mode the file was saved in: the
@@ -101,7 +102,8 @@ void TGPXStartupShutdown::Shutdown() {
     EngineState& state = gEngineState;
     state.RunStatus = FreeRecordDefinitions(state.RunStatus);
     state.RunStatus = ShutDownDataSources(state.RunStatus);
-    state.RunStatus = EngineHook::FreeBuildDocumentTables(state.RunStatus);
+    // Freed whatever the status: nothing of the tables may outlive the session.
+    state.RunStatus = FreeBuildDocumentTables(state.RunStatus);
     state.RunStatus = EndAssetCollection(state.RunStatus);
     // A preview dialog still open goes with the session.
     CloseDataPreview();

@@ -57,8 +57,8 @@ cases=(
   'core|core/LayerProbe.cpp|#include "../merge/engine/LinkSteps.h"'
   'data|data/LayerProbe.cpp|#include "KeywordLinks.h"'
   'tags|tags/LayerProbe.cpp|#include "ActionFrames.h"'
-  'merge|merge/LayerProbe.cpp|#include "engine/MergeEngine.h"'
-  'core|core/LayerProbe.cpp|#include <MergeEngine.h>'
+  'merge|merge/LayerProbe.cpp|#include "engine/MergeRun.h"'
+  'core|core/LayerProbe.cpp|#include <MergeRun.h>'
   'tags|tags/LayerProbe.h|  #  include <ActionFrames.h>'
 )
 for entry in "${cases[@]}"; do

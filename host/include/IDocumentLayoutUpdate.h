@@ -1,16 +1,9 @@
-// Interface 595 of a document: lets the document update its layout as a whole, as the host does
-// after a batch of page operations. The stand-in recomposes every story of the document completely
-// (TextComposer::RecomposeDocument), so that overset states and line breaks are current on every
-// page. It is no command: it changes nothing that undo would restore and leaves no step.
+// Interface 595 of a document, by the name of what the merge asks of it: update the layout as a
+// whole. It is the document's view refresh (IDocumentViewRefresh, ILayoutView.h), whose
+// UpdateLayout recomposes every story of the document and then has its views drawn afresh.
 #pragma once
 
-#include "IPMUnknown.h"
+#include "ILayoutView.h"
 
-constexpr InterfaceID IID_IDOCUMENTLAYOUTUPDATE{595};
-
-class IDocumentLayoutUpdate : public IPMUnknown {
-public:
-    static constexpr InterfaceID kDefaultIID = IID_IDOCUMENTLAYOUTUPDATE;
-    // Recomposes every story of the document; returns the number of stories composed.
-    virtual int32 UpdateLayout() = 0;
-};
+constexpr InterfaceID IID_IDOCUMENTLAYOUTUPDATE = IID_IDOCUMENTVIEWREFRESH;
+using IDocumentLayoutUpdate = IDocumentViewRefresh;

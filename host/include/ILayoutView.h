@@ -88,13 +88,18 @@ public:
     virtual int32 GetLastSelectionScroll() const = 0;
 };
 
-// On the document boss: asks every layout view of the document to draw itself afresh (each view's
-// refresh count goes up by one), as after a change the views cannot follow item by item, such as
-// pages leaving their masters. A document without a view has nothing to refresh.
+// On the document boss (interface 595): asks every layout view of the document to draw itself
+// afresh (each view's refresh count goes up by one), as after a change the views cannot follow
+// item by item, such as pages leaving their masters. A document without a view has nothing to
+// refresh. UpdateLayout updates the document's layout as a whole: every story of the document is
+// composed again completely (TextComposer::RecomposeDocument), then the views are refreshed; it
+// answers the number of stories composed. Neither is a command: nothing changes that undo would
+// restore.
 class IDocumentViewRefresh : public IPMUnknown {
 public:
     static constexpr InterfaceID kDefaultIID = IID_IDOCUMENTVIEWREFRESH;
     virtual void RefreshViews() = 0;
+    virtual int32 UpdateLayout() = 0;
 };
 
 class IActiveContext : public IPMUnknown {

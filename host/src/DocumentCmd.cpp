@@ -6,6 +6,7 @@
 #include "ErrorUtils.h"
 #include "ICommand.h"
 #include "IDocument.h"
+#include "TextComposer.h"
 
 namespace {
 
@@ -45,7 +46,13 @@ protected:
     void Do() override {
         InterfacePtr<IDocumentCmdData> data(this, UseDefaultIID());
         IDataBase* db = data ? data->GetDocument().GetDataBase() : nullptr;
-        if (!db || !DocumentManager::FindDocument(db)) ErrorUtils::PMSetGlobalErrorCode(kFailure);
+        if (!db || !DocumentManager::FindDocument(db)) {
+            ErrorUtils::PMSetGlobalErrorCode(kFailure);
+            return;
+        }
+        // Pages are about to be built from the document's spreads: every story is composed again
+        // before its lines are next asked for.
+        (void)TextComposer::MarkDocumentForRecompose(db);  // the count of stories is not needed
     }
     PMString CreateName() const override { return PMString("Document", PMString::kDontTranslateDuringCall); }
 };

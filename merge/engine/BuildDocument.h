@@ -21,9 +21,10 @@ struct BuildDocumentOptions {
     bool detachMasters = false;      // with one set too, detach the pages from their masters
 };
 
-// The status when a template spread cannot be duplicated (the host's duplicate-spread command
-// failed): the set is not built and the loop stops.
-constexpr int16 kSpreadDuplicationFailed = 325;
+// The status when the pages of a record set cannot be made (the host refused to duplicate a
+// template spread, to detach the pages from their masters or to thread their frames again): the
+// set is not built, no row names a page that does not exist, and the loop stops.
+constexpr int16 kSetPagesNotBuilt = 325;
 
 // Builds the pages of the run's record sets into `document` (every set's spreads, page rows and
 // record-set row). A non-zero status is returned at once; no document: 0.
@@ -44,5 +45,3 @@ constexpr int16 kSpreadDuplicationFailed = 325;
 
 // Status when the pages of unused sets cannot be collected or deleted.
 constexpr int16 kUnusedPagesNotRemovable = 326;
-// Status when the pass's document cannot be closed.
-constexpr int16 kJobDocumentCloseFailed = 324;

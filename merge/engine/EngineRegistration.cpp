@@ -10,7 +10,6 @@
 #include "LineLengthTest.h"
 #include "LinkSteps.h"
 #include "MergeAssets.h"
-#include "MergeEngine.h"
 #include "MergeRun.h"
 #include "ReportPasses.h"
 #include "PreflightInfo.h"
@@ -21,7 +20,6 @@ namespace {
 
 // What the engine keeps for a run and forgets with the run state.
 void ResetEngineRunState() {
-    ClearBuildPageTable();
     ResetRunCounters();
     ClearKeywordStamps();
     ResetMergeRunFlags();
@@ -45,8 +43,6 @@ int16 FindLinkedFile(IDataBase* database, const char* name, char* path, int32 pa
 
 void RegisterMergeEngine() {
     EngineHooks hooks;
-    hooks.allocBuildDocumentTables = AllocBuildDocumentTables;
-    hooks.freeBuildDocumentTables = FreeBuildDocumentTables;
     hooks.runPendingMerge = RunPendingMerge;
     hooks.runPostMergeSteps = RunPostMergeSteps;
     hooks.collectVariableLinkUsage = CollectVariableLinkUsage;

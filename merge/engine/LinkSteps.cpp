@@ -1,6 +1,7 @@
 #include "LinkSteps.h"
 
 #include "AssetCollection.h"
+#include "BuildTables.h"
 #include "DefinitionSet.h"
 #include "DocumentDefinitions.h"
 #include "DocumentSetup.h"
@@ -110,10 +111,16 @@ int16 FetchLinkStepData(LinkStepState& state, int16 status) {
     if (status != 0) return status;
     int32 record = -1;
     int16 recordStatus = kFetchFound;
+    uint8* padText = nullptr;
+    int32 padLength = 0;
+    int16 padCode = 0;
     if (state.mergeKind == kMergeKindMerge) {
         const int32 pageIndex = PageIndexOfItem(state.item);
         recordStatus = SlotKeyRecord(pageIndex, state.linkRecord ? state.linkRecord->searchKey : nullptr, &record);
-        if (recordStatus == 0) recordStatus = RegisterPageRecord(pageIndex < 0 ? 0 : pageIndex, record, 0);
+        if (recordStatus == 0) {
+            status = RegisterPageRecord(pageIndex < 0 ? 0 : pageIndex, record, &padText, &padLength, &padCode, 0);
+            if (status != 0) return status;
+        }
     } else if (state.mergeKind == kMergeKindLineTest) {
         // The record the line test found for the link's extraction record; the first without one.
         const int32 tested = FindLineTestRecord(state.linkRecord ? state.linkRecord->extractionRecord : nullptr);
@@ -125,6 +132,14 @@ int16 FetchLinkStepData(LinkStepState& state, int16 status) {
     // link's, which the fetch finds (it takes a style record it is given as found).
     state.recordNumber = record;
     state.styleRecord = nullptr;
+    if (padCode == kPastEndRecordCode) {
+        // A slot past the end of the data: its pad text (none while the text is switched off)
+        // stands in for the record, with the past-end outcome.
+        state.data = padText;
+        state.dataLength = padLength;
+        state.fetchStatus = kPastEndRecordCode;
+        return 0;
+    }
     if (recordStatus == kFetchNoMatch) {
         // No record for the slot: the no-match text stands in, as for a key that finds none.
         status = CopyStandInText(kFetchNoMatch, state.linkKind, state.extractionRecord, state.sourceIsUTF8,

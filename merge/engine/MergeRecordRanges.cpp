@@ -61,7 +61,7 @@ int32 RangeLastPage(const MergeRunRecord& run) {
         const int64 n = std::max(run.recordsPerPage, 1);
         sets = (sets + n - 1) / n;
     }
-    const int64 last = sets * std::max(run.templatePages, 0);
+    const int64 last = sets * std::max(GetBuildTemplatePageCount(), 0);
     return static_cast<int32>(std::clamp<int64>(last, 0, INT32_MAX));
 }
 

@@ -346,6 +346,7 @@ int16 ValidateMergeSetup(int16 status, int16 showDialog) {
         status = OpenDefinitionDataSource(definition, options, &run.dataSource, &run.openOutcome, &dataType,
                                           run.openOutcomeText, 0);
         if (status != 0 || !run.dataSource) return status;
+        run.openSecondCode = dataType;  // the data type pad texts are made in
         status = ReindexAttachedDataIfNeeded(GetCurrentDefinitionName(), &definition, 0);
         if (status != 0) return status;
         if (definition) run.definition = definition;

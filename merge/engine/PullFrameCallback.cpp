@@ -1,6 +1,8 @@
 // The frame merge walker; see PullFrameCallback.h.
 #include "PullFrameCallback.h"
 
+#include "BuildTables.h"
+
 #include "CatalogRunner.h"
 
 #include "AssetHelpers.h"
@@ -504,6 +506,7 @@ int32 TGPXPullFrameCallback::OnFrameDone() {
     int32 kind = 0;
     if (GetControlBoxesFound() && ItemExists() && GetControlBoxKind(item, &kind)) {
         int16& running = gEngineState.RunStatus;
+        // The file-name box is the set's first item, the copies box its second (other kinds are ignored).
         running = SetLinkUsageItem(PageIndexOfItem(item), item, kind, running);
     }
     return 0;

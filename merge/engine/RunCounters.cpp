@@ -1,10 +1,9 @@
-// Staged: the build page table and the run counters; see RunCounters.h.
+// The run counters; see RunCounters.h.
 #include "RunCounters.h"
 
+#include "BuildTables.h"
 #include "IDataBase.h"
-#include "ISectionList.h"
 #include "LayoutUtils.h"
-#include "MainPrefsBlock.h"
 #include "MergeRunState.h"
 #include "ResourceLists.h"
 #include "PageItemInfo.h"
@@ -13,13 +12,17 @@
 
 namespace {
 
+// What a built page collected of problems, by page row.
+struct PageProblems {
+    int32 oversetStories = 0;
+    int32 missingAssets = 0;
+    int32 damagedAssets = 0;
+};
+
 struct RunCounters {
-    bool hasTable = false;
-    BuildPageTable table;
     int32 jobCount = 1;
     int32 jobsToProcess = 1;
-    int32 sheetBase = 0;
-    int32 jobSheetBase = 0;
+    std::vector<PageProblems> pages;  // by page row, grown as rows are counted
     std::vector<RunAssetProblem> assetProblems;
 };
 
@@ -28,117 +31,77 @@ RunCounters& Counters() {
     return counters;
 }
 
-int32 SetSize(const BuildPageTable& table) { return table.pagesPerSet > 0 ? table.pagesPerSet : 1; }
+bool InTable(int32 pageIndex) { return pageIndex >= 0 && pageIndex < GetPageRowCount(); }
 
-bool InTable(int32 pageIndex) {
-    const RunCounters& c = Counters();
-    return c.hasTable && pageIndex >= 0 && pageIndex < static_cast<int32>(c.table.rows.size());
+PageRow RowOf(int32 pageIndex) {
+    PageRow row;
+    (void)GetPageRow(pageIndex, &row);  // callers ask inside the table
+    return row;
 }
 
-// The copies of a record set from the run's copies list, and whether the run skips the set.
-int32 CopiesOfSet(int32 set, bool* skipped) {
-    const MergeRunRecord& run = EditMergeRunState();
-    *skipped = set >= 0 && set < static_cast<int32>(run.recordSetEmpty.size()) && run.recordSetEmpty[set] != 0;
-    int32 copies = 1;
-    for (int32 i = 0; i <= set && i < static_cast<int32>(run.recordSetCopies.size()); ++i) copies = run.recordSetCopies[i];
-    return copies;
+bool IsLeftOut(const PageRow& row) { return row.rowMark != 0; }
+
+bool IsSetMarked(int32 set) {
+    RecordSetRow row;
+    return GetRecordSetRow(set, &row) && (row.markedFlag & 1) != 0;
+}
+
+// The first page row of the record set that holds row `pageIndex`, and the row after its last.
+void SetRows(int32 pageIndex, int32* first, int32* end) {
+    const int32 set = RowOf(pageIndex).setIndex;
+    int32 a = pageIndex, b = pageIndex + 1;
+    while (a > 0 && RowOf(a - 1).setIndex == set) --a;
+    while (b < GetPageRowCount() && RowOf(b).setIndex == set) ++b;
+    *first = a;
+    *end = b;
 }
 
 int32 SheetSum(int32 base, int32 pageIndex) {
     if (!InTable(pageIndex)) return base;
+    const std::vector<int32>& copies = EditMergeRunState().recordSetCopies;
     int32 sum = base;
+    int32 previous = 1;
     for (int32 i = 0; i <= pageIndex; ++i) {
-        const BuildPageRow& row = Counters().table.rows[i];
-        bool skipped = false;
-        const int32 copies = CopiesOfSet(row.recordSet, &skipped);
-        if (!row.omitted && !skipped) sum += copies;
+        const PageRow row = RowOf(i);
+        if (row.setIndex >= 0 && row.setIndex < static_cast<int32>(copies.size()))
+            previous = copies[static_cast<size_t>(row.setIndex)];
+        if (!IsLeftOut(row) && !IsSetMarked(row.setIndex)) sum += previous;
     }
     return sum;
 }
 
-// The number a document page shows: counted from its section's start number, or, in a section that
-// continues the numbering, from the number of the page before the section. Pages before the first
-// section count from 1. Walks back section by section, never forward.
-int32 PageNumberOf(IDataBase* db, ISectionList* sections, int32 pageIndex) {
-    int32 offset = 0;
-    while (pageIndex >= 0) {
-        const UID page = LayoutUtils::GetNthPage(db, pageIndex).GetUID();
-        InterfacePtr<ISection> section(db, sections->GetSectionOfPage(page), UseDefaultIID());
-        if (!section) return offset + pageIndex + 1;
-        const int32 start = LayoutUtils::GetPageIndex(UIDRef(db, section->GetStartPageUID()));
-        if (start < 0 || start > pageIndex) return offset + pageIndex + 1;
-        offset += pageIndex - start;
-        if (!section->GetContinueNumbering()) return offset + section->GetStartNumber();
-        offset += 1;
-        pageIndex = start - 1;
-    }
-    return offset;
-}
-
-// Gives the page after `pageIndex` the omitted page's number (see OmitBuildPage).
-int32 RenumberAfter(const UIDRef& document, int32 pageIndex) {
-    IDataBase* db = document.GetDataBase();
-    if (!db) return kOmitBuildPageRefused;
-    const int32 nextIndex = pageIndex + 1;
-    if (nextIndex >= LayoutUtils::GetPageCount(db)) return kOmitBuildPageDone;  // nothing follows
-    InterfacePtr<ISectionList> sections(db, db->GetRootUID(), UseDefaultIID());
-    if (!sections) return kOmitBuildPageRefused;
-    const UIDRef omitted = LayoutUtils::GetNthPage(db, pageIndex);
-    const UIDRef next = LayoutUtils::GetNthPage(db, nextIndex);
-    const int32 number = PageNumberOf(db, sections, pageIndex);
-
-    // The look of the numbering: a section of the user's already starting at the next page keeps
-    // its own; otherwise the omitted page's section lends its own (none: plain arabic numbers).
-    InterfacePtr<ISection> own(db, sections->FindSectionStartingAt(next.GetUID()), UseDefaultIID());
-    if (own && !own->GetContinueNumbering()) return kOmitBuildPageDone;
-    InterfacePtr<ISection> look(db, own ? sections->FindSectionStartingAt(next.GetUID())
-                                        : sections->GetSectionOfPage(omitted.GetUID()),
-                                UseDefaultIID());
-    const UIDRef made = look ? LayoutUtils::AddSection(next, look->GetPrefix(), number, false, look->GetNumbering(),
-                                                       look->GetMarker(), look->GetIncludePrefix())
-                             : LayoutUtils::AddSection(next, PMString(), number);
-    return made.IsValid() ? kOmitBuildPageDone : kOmitBuildPageRefused;
+PageProblems* ProblemsOf(int32 pageIndex) {
+    if (!InTable(pageIndex)) return nullptr;
+    std::vector<PageProblems>& pages = Counters().pages;
+    if (pages.size() < static_cast<size_t>(GetPageRowCount())) pages.resize(static_cast<size_t>(GetPageRowCount()));
+    return &pages[static_cast<size_t>(pageIndex)];
 }
 
 }  // namespace
 
+bool HasBuildPageTable() { return GetPageRowCount() > 0; }
+
 int32 OmitBuildPage(const UIDRef& document, int32 pageIndex, int16 mark, int16 renumber) {
     if (!InTable(pageIndex)) return kOmitBuildPageRefused;
-    std::vector<BuildPageRow>& rows = Counters().table.rows;
-    if (mark & 1) rows[pageIndex].omitted = true;
-    if (!mark || !renumber) return kOmitBuildPageDone;
-    const bool sameSet = pageIndex + 1 < static_cast<int32>(rows.size()) &&
-                         rows[pageIndex + 1].recordSet == rows[pageIndex].recordSet;
-    if (!sameSet && MainPrefs.Get(kPrefMergeOption8630) != 0) return kOmitBuildPageDone;
-    return RenumberAfter(document, pageIndex);
+    if (!OrPageRowMark(pageIndex, static_cast<int16>(mark & 1))) return kOmitBuildPageRefused;
+    if (!(mark & 1) || !renumber) return kOmitBuildPageDone;
+    return StartSectionAfterPageRow(document, pageIndex) == 0 ? kOmitBuildPageDone : kOmitBuildPageRefused;
 }
-
-void SetBuildPageTable(const BuildPageTable& table) {
-    Counters().table = table;
-    Counters().hasTable = true;
-}
-
-void ClearBuildPageTable() {
-    Counters().table = BuildPageTable();
-    Counters().hasTable = false;
-}
-
-bool HasBuildPageTable() { return Counters().hasTable; }
 
 void GetPageSetPosition(int32 pageIndex, int32* position, int32* offset) {
     int32 where = pageIndex, within = pageIndex;
-    if (Counters().hasTable) {
+    if (HasBuildPageTable()) {
         if (!InTable(pageIndex)) {
             where = -1;
             within = 0;
         } else {
-            const BuildPageTable& table = Counters().table;
-            const int32 first = pageIndex - pageIndex % SetSize(table);
+            int32 first = 0, end = 0;
+            SetRows(pageIndex, &first, &end);
             within = pageIndex - first;
             where = 0;
             for (int32 i = first; i < pageIndex; ++i)
-                if (!table.rows[i].omitted) ++where;
-            if (table.rows[pageIndex].omitted) where = -2;
+                if (!IsLeftOut(RowOf(i))) ++where;
+            if (IsLeftOut(RowOf(pageIndex))) where = -2;
         }
     }
     if (position) *position = where;
@@ -147,13 +110,11 @@ void GetPageSetPosition(int32 pageIndex, int32* position, int32* offset) {
 
 bool CountPageSetPages(int32 pageIndex, int32* count) {
     if (!InTable(pageIndex)) return false;
-    const BuildPageTable& table = Counters().table;
-    const int32 first = pageIndex - pageIndex % SetSize(table);
-    const int32 end = first + SetSize(table) < static_cast<int32>(table.rows.size()) ? first + SetSize(table)
-                                                                                  : static_cast<int32>(table.rows.size());
+    int32 first = 0, end = 0;
+    SetRows(pageIndex, &first, &end);
     int32 pages = 0;
     for (int32 i = first; i < end; ++i)
-        if (!table.rows[i].omitted) ++pages;
+        if (!IsLeftOut(RowOf(i))) ++pages;
     if (count) *count = pages;
     return true;
 }
@@ -162,8 +123,7 @@ void ResetRunCounters() {
     RunCounters& c = Counters();
     c.jobCount = 1;
     c.jobsToProcess = 1;
-    c.sheetBase = 0;
-    c.jobSheetBase = 0;
+    c.pages.clear();
     c.assetProblems.clear();
 }
 
@@ -176,12 +136,12 @@ int32 GetJobCount() { return Counters().jobCount; }
 int32 GetJobsToProcess() { return Counters().jobsToProcess; }
 
 void SetSheetBases(int32 sheetBase, int32 jobSheetBase) {
-    Counters().sheetBase = sheetBase;
-    Counters().jobSheetBase = jobSheetBase;
+    EditMergeRunState().sheetCopyTotal = sheetBase;
+    EditMergeRunState().jobSheetCopyTotal = jobSheetBase;
 }
 
-int32 GetSheetCounter(int32 pageIndex) { return SheetSum(Counters().sheetBase, pageIndex); }
-int32 GetJobSheetCounter(int32 pageIndex) { return SheetSum(Counters().jobSheetBase, pageIndex); }
+int32 GetSheetCounter(int32 pageIndex) { return SheetSum(EditMergeRunState().sheetCopyTotal, pageIndex); }
+int32 GetJobSheetCounter(int32 pageIndex) { return SheetSum(EditMergeRunState().jobSheetCopyTotal, pageIndex); }
 
 void RecordOverset(const UIDRef& item, int32 recordNumber) {
     PageInfo page;
@@ -191,7 +151,7 @@ void RecordOverset(const UIDRef& item, int32 recordNumber) {
 
 int16 RecordPageOverset(int32 pageIndex, const UIDRef& item, int32 recordNumber, int16 status) {
     if (status != 0) return status;
-    if (InTable(pageIndex)) ++Counters().table.rows[static_cast<size_t>(pageIndex)].oversetStories;
+    if (PageProblems* page = ProblemsOf(pageIndex)) ++page->oversetStories;
     PageInfo info;
     IDataBase* db = item.GetDataBase();
     if (db && pageIndex >= 0 && pageIndex < LayoutUtils::GetPageCount(db))
@@ -201,7 +161,8 @@ int16 RecordPageOverset(int32 pageIndex, const UIDRef& item, int32 recordNumber,
 }
 
 int32 GetPageOversetCount(int32 pageIndex) {
-    return InTable(pageIndex) ? Counters().table.rows[static_cast<size_t>(pageIndex)].oversetStories : 0;
+    const PageProblems* page = ProblemsOf(pageIndex);
+    return page ? page->oversetStories : 0;
 }
 
 namespace {
@@ -220,10 +181,7 @@ void AddAssetProblem(int32 pageIndex, const UIDRef& item, int32 recordNumber, co
 int16 RecordPageAsset(int32 pageIndex, const UIDRef& item, int32 recordNumber, const char* path, int32 length,
                       bool damaged, int16 status) {
     if (status != 0) return status;
-    if (InTable(pageIndex)) {
-        BuildPageRow& row = Counters().table.rows[static_cast<size_t>(pageIndex)];
-        ++(damaged ? row.damagedAssets : row.missingAssets);
-    }
+    if (PageProblems* page = ProblemsOf(pageIndex)) ++(damaged ? page->damagedAssets : page->missingAssets);
     AddAssetProblem(pageIndex, item, recordNumber, path, length, damaged);
     return 0;
 }
@@ -247,9 +205,11 @@ int16 RecordPageDamagedAsset(int32 pageIndex, const UIDRef& item, int32 recordNu
 const std::vector<RunAssetProblem>& GetRunAssetProblems() { return Counters().assetProblems; }
 
 int32 GetPageMissingAssetCount(int32 pageIndex) {
-    return InTable(pageIndex) ? Counters().table.rows[static_cast<size_t>(pageIndex)].missingAssets : 0;
+    const PageProblems* page = ProblemsOf(pageIndex);
+    return page ? page->missingAssets : 0;
 }
 
 int32 GetPageDamagedAssetCount(int32 pageIndex) {
-    return InTable(pageIndex) ? Counters().table.rows[static_cast<size_t>(pageIndex)].damagedAssets : 0;
+    const PageProblems* page = ProblemsOf(pageIndex);
+    return page ? page->damagedAssets : 0;
 }

@@ -1,8 +1,7 @@
-// The run values that keyword links read beside the run record (MergeRunState.h): the build page
-// table with its page sets, omitted rows and copies, the job counters and the sheet counters.
-// Staged: the build-document steps that fill the page table (and leave pages out of it) and the
-// output-format requests that set the counters do not exist yet; tests and later steps set them
-// through the setters below. The overset stories the merge walkers find are counted on the rows.
+// The run values that keyword links read beside the run record (MergeRunState.h): page sets and
+// left-out pages of the build tables (BuildTables.h, whose page rows are the built document's
+// pages and whose record sets are its page sets), the job counters and the sheet counters. The
+// overset stories and missing assets the merge walkers find are counted per built page here too.
 #pragma once
 
 #include "PMTypes.h"
@@ -11,60 +10,41 @@
 #include <string>
 #include <vector>
 
-// One row of the build page table: one page of the merged document.
-struct BuildPageRow {
-    bool omitted = false;   // the row's page is left out of its page set
-    int32 recordSet = 0;    // the record set the page belongs to
-    int32 oversetStories = 0;  // overset stories the merge walkers found on the page
-    int32 missingAssets = 0;   // assets the merge walkers found missing on the page
-    int32 damagedAssets = 0;   // asset files they could not place on the page
-};
-
-// The build page table: its rows in page order and the pages of one page set.
-struct BuildPageTable {
-    std::vector<BuildPageRow> rows;
-    int32 pagesPerSet = 1;
-};
-
-// Installs the run's build page table (replacing the one before); ClearBuildPageTable removes it.
-void SetBuildPageTable(const BuildPageTable& table);
-void ClearBuildPageTable();
+// Whether the run has built pages: the build tables hold page rows.
 bool HasBuildPageTable();
 
-// The page's number within its page set, counted from 0 over the set's rows that are not omitted
-// before it: -2 when the page's own row is omitted, -1 for a page outside the table; without a
-// table the page index itself. *offset is the row's offset within its set (the index without a
-// table, 0 outside it).
+// The page's number within its page set (the page rows of its record set), counted from 0 over the
+// set's rows that are not left out before it: -2 when the page's own row is left out (its row mark
+// is set), -1 for a page outside the table; without a table the page index itself. *offset is the
+// row's offset within its set (the index without a table, 0 outside it).
 void GetPageSetPosition(int32 pageIndex, int32* position, int32* offset);
-// The rows of the page's set that are not omitted. False without a table or for a page beyond it.
+// The rows of the page's set that are not left out. False without a table or for a page beyond it.
 bool CountPageSetPages(int32 pageIndex, int32* count);
 
 // Results of OmitBuildPage.
 constexpr int32 kOmitBuildPageDone = 0;
 constexpr int32 kOmitBuildPageRefused = 1;  // no such row, or the renumbering section was refused
 
-// Leaves page `pageIndex` of the build page table out of print when `mark` is set (the row's
-// omitted flag). With `renumber` set too, the pages after it are renumbered so that numbering runs
-// on across the gap: the next page of `document` takes the omitted page's number, by a section
-// starting there with the omitted page's prefix, style and marker. That happens when the next row
-// belongs to the same record set, or, whatever set it belongs to, when the merge option at 8630 of
-// the main preferences is off. A section of the user's that starts at the next page and sets its
-// own start number is left as it is; one that continues the numbering takes the omitted number.
-// kOmitBuildPageRefused, the table unchanged, for a page index that is negative or not below the
-// table's row count (also without a table); kOmitBuildPageRefused, the row marked, when the
-// section cannot be made.
+// Leaves page `pageIndex` of the built document out of print when `mark` is set (bit 0 into the
+// row mark of its page row, as an output module's mark). With `renumber` set too, the page after
+// it takes its number (StartSectionAfterPageRow, BuildTables.h: when the next row belongs to the
+// same record set, or whatever set it belongs to when the section preference, 8630 of the main
+// preferences, is off). A section of the user's that starts at the next page and sets its own
+// start number is left as it is. kOmitBuildPageRefused, the table unchanged, for a page outside
+// the page rows; kOmitBuildPageRefused, the row marked, when the section cannot be made.
 [[nodiscard]] int32 OmitBuildPage(const UIDRef& document, int32 pageIndex, int16 mark, int16 renumber);
 
-// The job count and the jobs-to-process count of the run (both 1 at the start of a run), and the
-// sheet and job-sheet bases (both 0 at the start of a run).
+// The job count and the jobs-to-process count of the run (both 1 at the start of a run); the sheet
+// and job-sheet bases are the run's two copy totals (MergeRunState.h, 0 at the start of a run),
+// which AccumulateCopies (BuildTables.h) raises after each record range.
 void ResetRunCounters();
 void SetJobCounts(int32 jobCount, int32 jobsToProcess);
 int32 GetJobCount();
 int32 GetJobsToProcess();
 void SetSheetBases(int32 sheetBase, int32 jobSheetBase);
-// The base plus, for each row of the table from the first to the page's row that is not omitted
-// and whose record set is not skipped, the copies of its record set (the run's copies list; a set
-// past its end takes the last value, 1 before any). A page outside the table gives the base alone.
+// The base plus, for each page row from the first to the page's row that is not left out and whose
+// record set is not marked, the copies of its record set (the run's copies list; a set past its
+// end takes the last value, 1 before any). A page outside the table gives the base alone.
 int32 GetSheetCounter(int32 pageIndex);
 int32 GetJobSheetCounter(int32 pageIndex);
 
@@ -73,8 +53,8 @@ int32 GetJobSheetCounter(int32 pageIndex);
 // Adds an overset story to the run's overset list: its frame `item`, the page the frame lies on
 // (-1 and no name on the pasteboard) and the record merged into it.
 void RecordOverset(const UIDRef& item, int32 recordNumber);
-// A build-document run's overset story on built page `pageIndex`: counted on the page's row of the
-// build page table (when the table has the row) and added to the overset list with that page, the
+// A build-document run's overset story on built page `pageIndex`: counted for the page (when the
+// build tables have its row) and added to the overset list with that page, the
 // frame and the record. A non-zero status is returned at once; else 0.
 [[nodiscard]] int16 RecordPageOverset(int32 pageIndex, const UIDRef& item, int32 recordNumber, int16 status);
 // The overset stories counted on the page's row; 0 without a table or for a page outside it.
@@ -96,8 +76,8 @@ struct RunAssetProblem {
 // stood on when it was merged (`pageIndex`, -1 on none; the merge may have deleted the item since):
 // `path` of `length` bytes (none for a null path or a length below 1).
 void RecordMissingAsset(int32 pageIndex, const UIDRef& item, int32 recordNumber, const char* path, int32 length);
-// A build-document run's missing or damaged asset on built page `pageIndex`: counted on the page's
-// row of the build page table (when the table has the row) and added to the asset list with that
+// A build-document run's missing or damaged asset on built page `pageIndex`: counted for the page
+// (when the build tables have its row) and added to the asset list with that
 // page. A non-zero status is returned at once; else 0.
 [[nodiscard]] int16 RecordPageMissingAsset(int32 pageIndex, const UIDRef& item, int32 recordNumber, const char* path,
                                            int32 length, int16 status);

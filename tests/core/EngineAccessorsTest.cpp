@@ -3,6 +3,7 @@
 // file name of a format code, the preview's extraction record values of the current definition
 // over a real data file, and the font inventory's sample text in a document that is saved,
 // reopened and undone.
+#include "BuildTables.h"
 #include "EngineAccessors.h"
 
 #include "AttributeBossList.h"
@@ -121,7 +122,7 @@ TEST_F(RunStateAccessors, RecordSetTableSumsAndPositions) {
 
     MergeRunRecord& run = EditMergeRunState();
     run.hasRecordSetTable = true;
-    run.templatePages = 2;
+    SetBuildTemplatePageCount(2);
     run.recordSetEntries = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 1}, {2, 0, 0}, {2, 1, 0}};
     run.recordSetEmpty = {0, 0, 1};
     run.recordSetCopies = {2, 5};

@@ -16,8 +16,6 @@ struct StatusHookCase {
 };
 
 const StatusHookCase kStatusHooks[] = {
-    {"AllocBuildDocumentTables", [](int16 s) -> int32 { return EngineHook::AllocBuildDocumentTables(s); }},
-    {"FreeBuildDocumentTables", [](int16 s) -> int32 { return EngineHook::FreeBuildDocumentTables(s); }},
     {"RunPendingMerge", [](int16 s) -> int32 { return EngineHook::RunPendingMerge(s); }},
     {"RunPostMergeSteps", [](int16 s) -> int32 { return EngineHook::RunPostMergeSteps(s); }},
     {"CollectVariableLinkUsage", [](int16 s) -> int32 { return EngineHook::CollectVariableLinkUsage(nullptr, 0, nullptr, s); }},
@@ -53,15 +51,12 @@ TEST(EngineHooks, UnregisteredHooksAnswerAbsentAndPassARunningStatus) {
 }
 
 // A registered hook is handed the running status as the direct call was, whatever it is: the
-// engine decides what a non-zero status means (its build tables are freed at shut-down whatever
-// the status), and its answer comes back unchanged.
+// engine decides what a non-zero status means, and its answer comes back unchanged.
 TEST(EngineHooks, ARegisteredHookGetsANonZeroStatusAndItsAnswerComesBack) {
     static int16 seen = 0;
     EngineHooks fake;
-    fake.allocBuildDocumentTables = [](int16 s) -> int16 { return seen = s, int16(s + 1); };
-    fake.freeBuildDocumentTables = fake.allocBuildDocumentTables;
-    fake.runPendingMerge = fake.allocBuildDocumentTables;
-    fake.runPostMergeSteps = fake.allocBuildDocumentTables;
+    fake.runPendingMerge = [](int16 s) -> int16 { return seen = s, int16(s + 1); };
+    fake.runPostMergeSteps = fake.runPendingMerge;
     fake.collectVariableLinkUsage = [](IDocument*, int16, bool*, int16 s) -> int16 { return seen = s, int16(s + 1); };
     fake.evaluateKeywordLink = [](const ExtractionRecord*, void**, int32*, const int32*, const UIDRef&, const UIDRef&,
                                   int16*, int16, int16 s) -> int16 { return seen = s, int16(s + 1); };

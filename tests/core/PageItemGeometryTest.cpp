@@ -1,6 +1,7 @@
 // Page-item geometry and placed content over the host's layout, and the placed-picture reuse
 // lookup with its frame mark: frames made, moved, rotated and filled through layout commands as a
 // merge finds them, the mark kept in the model plug-in's tag data.
+#include "BuildTables.h"
 #include "host/document/LayoutFixture.h"
 
 #include "EngineState.h"
@@ -411,7 +412,7 @@ TEST_F(PlacedPictureReuseTest, EmptyTableFindsNothing) {
 }
 
 TEST_F(PlacedPictureReuseTest, WithoutGeometryMatchingOnlyTheSamePlaceOfTheTemplateMatches) {
-    SetTemplatePageCount(1);
+    SetBuildTemplatePageCount(1);
     const UIDRef frame = Frame(0, PMRect(10, 10, 110, 110));
     ASSERT_EQ(Record(frame, "/Pictures/One.JPG", kPlacementGraphic, 2), 0);
 
@@ -431,9 +432,9 @@ TEST_F(PlacedPictureReuseTest, WithoutGeometryMatchingOnlyTheSamePlaceOfTheTempl
     (void)LayoutUtils::AddSpread(fDB, 1);
     const UIDRef later = Frame(1, PMRect(10, 10, 110, 110));
     EXPECT_EQ(Find(later, "/Pictures/One.JPG", kPlacementGraphic, 2), 0);
-    SetTemplatePageCount(2);
+    SetBuildTemplatePageCount(2);
     EXPECT_EQ(Find(later, "/Pictures/One.JPG", kPlacementGraphic, 2), -1);
-    SetTemplatePageCount(1);
+    SetBuildTemplatePageCount(1);
 
     // Moved by any amount: no match.
     for (PMReal dx : {1.0, 1e-6}) {

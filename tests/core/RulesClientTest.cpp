@@ -1,6 +1,7 @@
 // The rules client and rule evaluation, in this test program's own copy of the engine, against
 // the test plug-in's module on the rules route (AQMw): it logs every request and answers what the
 // test sets per opcode through ITestModuleControl (5000 + the opcode otherwise).
+#include "BuildTables.h"
 #include "DataSource.h"
 #include "CurrentDefinitionState.h"
 #include "EngineState.h"
@@ -320,7 +321,7 @@ TEST_F(RulesClientTest, PageRulesStopAtMinus2000) {
 TEST_F(RulesClientTest, PageRuleContextInABuildDocumentOfThreeTemplatePages) {
     IDocument* document = MakeDocument({2, 2, 2});  // pages 1 | 2 3 | 4 5 | 6 7
     IDataBase* db = document->GetDocDataBase();
-    SetTemplatePageCount(3);
+    SetBuildTemplatePageCount(3);
     MainPrefs.Set(kPrefRulesDialogOption, uint8(1));
     Answer(kRulesGetPageRuleRecordOp, 0);
     Answer(kRulesEvaluatePageRuleOp, 0);

@@ -6,6 +6,7 @@
 #include "model/DataTagAttrTestSupport.h"
 
 #include "ActionFrames.h"
+#include "BuildTableRows.h"
 #include "DataTagManager.h"
 #include "DocumentUtilities.h"
 #include "EngineState.h"
@@ -37,16 +38,13 @@ protected:
         // Four pages, one record set each of two pages: pages 0 and 1 are set 0, 2 and 3 set 1.
         for (int32 i = 0; i < 3; ++i) ASSERT_TRUE(LayoutUtils::AddSpread(fDB, 1).IsValid());
         ASSERT_EQ(LayoutUtils::GetPageCount(fDB), 4);
-        BuildPageTable table;
-        table.pagesPerSet = 2;
-        for (int32 i = 0; i < 4; ++i) table.rows.push_back(BuildPageRow{false, i / 2});
-        SetBuildPageTable(table);
+        ScopedBuildTables::Install({0, 0, 1, 1}, 2);
         MainPrefs.Set(kPrefMergeOption8630, uint8(1));  // a new preferences block's value
         AlertLog::Clear();
     }
     void TearDown() override {
         ClearActionFrameLists();
-        ClearBuildPageTable();
+        (void)FreeBuildDocumentTables(0);  // answers the status it is given
         MainPrefs.Set(kPrefMergeOption8630, uint8(1));
         DataTagFixture::TearDown();
     }
@@ -270,9 +268,7 @@ TEST_F(ActionFramesTest, InARequestedRunTheFailureGoesToItsErrorFileWithoutAnAle
     ASSERT_EQ(SetErrorFilePath(path.c_str()), 0);
     gEngineState.RequestRunActive = 1;
     gEngineState.RequesterWantsAlerts = 0;
-    BuildPageTable table;
-    table.rows = {BuildPageRow{false, 0}};
-    SetBuildPageTable(table);
+    ScopedBuildTables::Install({0}, 1);
     (void)CollectAndKeep(ActionFrame(2, "", Item(1), 1));
     EXPECT_EQ(ApplyActionFrames(Document()), 1);
     EXPECT_EQ(testing_helpers::ReadFile(path), "Page 3 could not be left out of the output.\r\n");
@@ -287,9 +283,7 @@ TEST_F(ActionFramesTest, InARequestedRunTheFailureGoesToItsErrorFileWithoutAnAle
 TEST_F(ActionFramesTest, APageThatCannotBeLeftOutIsReportedAndStopsTheOmissions) {
     // The table knows three of five pages only: the fourth and fifth pages' omissions are refused.
     ASSERT_TRUE(LayoutUtils::AddSpread(fDB, 1).IsValid());
-    BuildPageTable table;
-    table.rows = {BuildPageRow{false, 0}, BuildPageRow{false, 1}, BuildPageRow{false, 2}};
-    SetBuildPageTable(table);
+    ScopedBuildTables::Install({0, 1, 2}, 1);
     (void)CollectAndKeep(ActionFrame(4, "", Item(1), 1));
     (void)CollectAndKeep(ActionFrame(3, "", Item(1), 1));
     (void)CollectAndKeep(ActionFrame(0, "", Item(1), 1));
@@ -339,7 +333,7 @@ TEST_F(ActionFramesTest, OmitBuildPageMarksItsRowAndRenumbersWithinTheRecordSet)
     EXPECT_EQ(OmitBuildPage(Document(), 3, 1, 1), kOmitBuildPageDone);
     EXPECT_EQ(PageNames(), "1 1 2 2");
 
-    ClearBuildPageTable();
+    ScopedBuildTables::Install({}, 0);
     EXPECT_EQ(OmitBuildPage(Document(), 0, 1, 1), kOmitBuildPageRefused) << "no table, no rows";
 }
 

@@ -8,6 +8,7 @@
 
 #include "../../data/RecordDefinition.h"
 #include "AssetCollection.h"
+#include "BuildTableRows.h"
 #include "CAlert.h"
 #include "EngineState.h"
 #include "FileChoosers.h"
@@ -565,9 +566,7 @@ TEST_F(FrameAssetPlacementTest, AlignmentsPutTheContentAtTheFramesEdgesOrCentre)
 }
 
 TEST_F(FrameAssetPlacementTest, MissingAndDamagedAssetsAreCountedForTheirPageAndListed) {
-    BuildPageTable table;
-    table.rows.resize(2);
-    SetBuildPageTable(table);
+    ScopedBuildTables tables({0, 0}, 2);
     EXPECT_EQ(RecordPageMissingAsset(1, fGraphic, 7, "a.png", 5, 0), 0);
     EXPECT_EQ(RecordPageDamagedAsset(1, fGraphic, 7, "b.png", 5, 0), 0);
     EXPECT_EQ(RecordPageDamagedAsset(2, fGraphic, 8, "c.png", 5, 0), 0);  // past the table: listed only
@@ -581,7 +580,6 @@ TEST_F(FrameAssetPlacementTest, MissingAndDamagedAssetsAreCountedForTheirPageAnd
     EXPECT_TRUE(list[1].damaged);
     EXPECT_EQ(list[2].pageIndex, 2);
     EXPECT_EQ(list[2].recordNumber, 8);
-    ClearBuildPageTable();
 }
 
 }  // namespace

@@ -254,7 +254,7 @@ TEST_F(JobDocumentsTest, TheJobCopyKeepsTheBuildTablesForItsNextOpen) {
     ASSERT_EQ(EmptyBuildTables(0), 0);
     ASSERT_EQ(AppendPageRow(0, 0, 0), 0);
     ASSERT_EQ(AppendPageRow(0, 1, 0), 0);
-    if (GetPageRowCount() != 2) GTEST_SKIP() << "the build tables keep no rows in this build";
+    ASSERT_EQ(GetPageRowCount(), 2);
     ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, fSource), kSuccess);
     ASSERT_EQ(SaveJobCopyForRequest(fDoc, 0, 0), 0);
     ASSERT_EQ(CloseJobDocument(nullptr, 0), 0);

@@ -8,6 +8,7 @@
 #include "BarcodeLinks.h"
 #include "EngineStateReset.h"
 #include "HostSettings.h"
+#include "BuildTableRows.h"
 #include "KeywordLinks.h"
 #include "LinkFieldData.h"
 #include "LinkSteps.h"
@@ -45,6 +46,7 @@ protected:
     }
     void TearDown() override {
         ResetMergeRunState();
+        (void)FreeBuildDocumentTables(0);  // answers the status it is given
         ConsecutiveNumberPrefs() = ConsecutiveNumberSettings();
         FreeEngineState();
         LayoutFixture::TearDown();
@@ -201,12 +203,9 @@ TEST_F(KeywordLinksTest, ValuesAreInTheEncodingOfTheLinksData) {
 
 TEST_F(KeywordLinksTest, PageSetNumbersComeFromTheBuildPageTable) {
     AddPages(3);  // 7 pages
-    BuildPageTable table;
-    table.pagesPerSet = 3;
-    table.rows.resize(5);
-    table.rows[2].omitted = true;  // offset 2 of the first set
-    table.rows[3].omitted = true;  // offset 0 of the second
-    SetBuildPageTable(table);
+    ScopedBuildTables::Install({0, 0, 0, 1, 1}, 3);
+    ASSERT_TRUE(OrPageRowMark(2, 1));  // offset 2 of the first set
+    ASSERT_TRUE(OrPageRowMark(3, 1));  // offset 0 of the second
 
     const struct {
         int32 page;
@@ -224,9 +223,7 @@ TEST_F(KeywordLinksTest, PageSetNumbersComeFromTheBuildPageTable) {
 
 TEST_F(KeywordLinksTest, SheetCountersFollowTheDuplexOption) {
     AddPages(3);  // 7 pages
-    BuildPageTable table;
-    table.rows.resize(7);
-    SetBuildPageTable(table);
+    ScopedBuildTables::Install({0, 1, 2, 3, 4, 5, 6}, 1);
     SetSheetBases(10, 4);
     const UIDRef frame = FrameOn(2);  // three rows up to it: 13 sheets, 7 job sheets
     const struct {
@@ -251,23 +248,23 @@ TEST_F(KeywordLinksTest, SheetCountersFollowTheDuplexOption) {
     EXPECT_EQ(Value("_JOBS_TO_PROCESS"), "2");
 }
 
-TEST_F(KeywordLinksTest, SheetCountersAddTheCopiesOfTheirRecordSetsAndSkipOmittedRowsAndSkippedSets) {
+TEST_F(KeywordLinksTest, SheetCountersAddTheCopiesOfTheirRecordSetsAndSkipOmittedRowsAndMarkedSets) {
     AddPages(2);  // 5 pages
-    BuildPageTable table;
-    table.rows.resize(5);
-    const int32 sets[] = {0, 1, 1, 2, 3};
-    for (int32 i = 0; i < 5; ++i) table.rows[i].recordSet = sets[i];
-    table.rows[1].omitted = true;
-    SetBuildPageTable(table);
+    ScopedBuildTables::Install({0, 1, 1, 2, 3}, 1);
+    ASSERT_TRUE(OrPageRowMark(1, 1));
     MergeRunRecord& run = EditMergeRunState();
     run.recordSetCopies = {2, 3, 4};  // set 3 lies past the list: 4 again
-    run.recordSetEmpty = {0, 0, 1};   // set 2 is skipped
+    // Set 2 is marked: a text asset noted on its page while the text-marking preference is on.
+    MainPrefs.Set(kPrefBuildDocPageOption, int16(1));
+    SetRunState(kMergeRunRecordSets);
+    ASSERT_EQ(NoteSetTextAsset(3, UIDRef(), 0, 0), 0);
+    SetRunState(kMergeRunIdle);
+    MainPrefs.Set(kPrefBuildDocPageOption, int16(0));
     const char* sheets[] = {"2", "2", "5", "5", "9"};
     for (int32 page = 0; page < 5; ++page)
         EXPECT_EQ(Evaluate("_SHEET_COUNTER", FrameOn(page)).value, sheets[page]) << "page " << page;
     // A page outside the table gives the base alone.
-    table.rows.resize(3);
-    SetBuildPageTable(table);
+    ScopedBuildTables::Install({0, 1, 1}, 1);
     SetSheetBases(6, 0);
     EXPECT_EQ(Evaluate("_SHEET_COUNTER", FrameOn(4)).value, "6");
 }

@@ -3,6 +3,7 @@
 // and suffix, running out of memory), a link rule's outcome, the status analysis with its counters
 // and run flags, and the key cut from a run's text; over a data file the placeholders of finished
 // data and the link rule step through the rules route of the test plug-ins.
+#include "BuildTableRows.h"
 #include "../../data/RecordDefinition.h"
 #include "CAlert.h"
 #include "DefinitionSet.h"
@@ -66,7 +67,9 @@ protected:
 };
 
 TEST_F(LinkStepsTest, SlotKeysNameRecordsOfTheirPage) {
-    SetPageTable({1, 11}, 1);
+    // Two page sets of ten records from record 1: the pages start at records 1 and 11.
+    ScopedBuildTables tables({0, 1}, 1);
+    UsePageLayout(10, 1);
     struct Case {
         int32 page;
         const char* key;
@@ -89,7 +92,7 @@ TEST_F(LinkStepsTest, SlotKeysNameRecordsOfTheirPage) {
     }
     // A layout whose slots have no record offset names no record of the page either: its first
     // record less one is the page before's.
-    SetPageTable({1, 11}, 2);
+    EditMergeRunState().sequencingMode = 2;
     unsigned char key[kLinkKeySize] = {};
     SetPStr(key, "2");
     int32 record = -1;
@@ -97,8 +100,30 @@ TEST_F(LinkStepsTest, SlotKeysNameRecordsOfTheirPage) {
     EXPECT_EQ(record, -1);
 }
 
+// A slot past the end of the data takes the end-of-data text with the past-end outcome, and its
+// record takes a slot of its page's set.
+TEST_F(LinkStepsTest, ASlotPastTheDataTakesTheEndOfDataText) {
+    MainPrefs.Set(DefaultTextUsedFlag(kDefaultTextGroupText, kDefaultTextEndOfFile), uint8(1));
+    MainPrefs.SetText(DefaultText(kDefaultTextGroupText, kDefaultTextEndOfFile), "END");
+    UsePageLayout(4, 8);
+    MergeRunRecord& run = EditMergeRunState();
+    run.runState = kMergeRunRecordSets;
+    run.totalRecords = 10;
+    run.stackSubsetLast = 10;
+    for (int32 slot = 1; slot <= 4; ++slot) AddUsedSequenceNumber(slot);
+    ScopedBuildTables tables({0}, 1);
+    fState.mergeKind = kMergeKindMerge;
+    SetPStr(fLink.searchKey, "3");  // record 8 + 3 - 1 = 10, the first past the data
+    ASSERT_EQ(FetchLinkStepData(fState, 0), 0);
+    EXPECT_EQ(fState.fetchStatus, kPastEndRecordCode);
+    EXPECT_EQ(fState.recordNumber, 10);
+    EXPECT_EQ(Data(), "END");
+    EXPECT_EQ(CountUsedRecords(0), 1);
+}
+
 TEST_F(LinkStepsTest, NoMatchHandlingOptionDecidesWhetherTheLinkCountsUnmatched) {
-    SetPageTable({11}, 1);
+    ScopedBuildTables tables({0}, 1);
+    UsePageLayout(1, 11);
     MainPrefs.Set(DefaultTextUsedFlag(kDefaultTextGroupText, kDefaultTextNoMatch), uint8(1));
     MainPrefs.SetText(DefaultText(kDefaultTextGroupText, kDefaultTextNoMatch), "NOMATCH");
     fState.mergeKind = kMergeKindMerge;
@@ -653,7 +678,8 @@ TEST_F(LinkStepsDataTest, AMergeModeSlotKeyFetchesItsPagesRecord) {
     ASSERT_NE(definition, nullptr);
     OpenDataSource* source = nullptr;
     ASSERT_EQ(OpenCommaData(definition, "pages.csv", rows, &source), 0);
-    SetPageTable({11}, 1);
+    ScopedBuildTables tables({0}, 1);
+    UsePageLayout(1, 11);
     fState.definition = definition;
     fState.dataSource = source;
     fState.extractionRecord = nullptr;

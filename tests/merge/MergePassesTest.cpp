@@ -6,6 +6,7 @@
 #include "host/document/LayoutFixture.h"
 
 #include "ActionFrameRecords.h"
+#include "BuildTableRows.h"
 #include "ActionFrames.h"
 #include "CurrentDefinitionState.h"
 #include "DataConnection.h"
@@ -167,9 +168,7 @@ TEST_F(MergePassesTest, TextPassParametersMakeTwoTextWalks) {
     for (const int32 params : {0, 1}) {
         SCOPED_TRACE(params);
         ClearActionFrameLists();
-        BuildPageTable table;
-        table.rows.push_back(BuildPageRow{});
-        SetBuildPageTable(table);
+        ScopedBuildTables tables({0}, 1);
         EditMergeRunState().textFrameParams = params;
         const UIDRef story = TaggedStory("X", 0, 1, "k2");
         const UIDRef acting = TaggedStory("Y", 0, 1, "k1");
@@ -192,7 +191,6 @@ TEST_F(MergePassesTest, TextPassParametersMakeTwoTextWalks) {
         EXPECT_EQ(position, params ? -2 : 0) << "the page of the passing action frame is left out";
         EXPECT_EQ(GetPassRepeatCount(), 0);
         EXPECT_EQ(gEngineState.RunStatus, 0);
-        ClearBuildPageTable();
     }
     ClearActionFrameLists();
 }

@@ -105,7 +105,7 @@ protected:
         run.sequencingMode = kind;
         run.recordsPerPage = n;
         run.recordSets = 1;
-        run.templatePages = 1;
+        SetBuildTemplatePageCount(1);
         run.preview = preview;
     }
     RecordDefinition* fDefinition = nullptr;
@@ -186,7 +186,7 @@ TEST_F(MergeRecordRangesTest, FlaggedPagesGoWithTheirRowsAfterTheRange) {
     ASSERT_EQ(LayoutUtils::GetPageCount(fDB), 3);
     const UIDRef job(fDB, fDB->GetRootUID());
     for (int32 row = 0; row < 3; ++row) ASSERT_EQ(AppendPageRow(0, row, 0), 0);
-    if (GetPageRowCount() != 3) GTEST_SKIP() << "the build tables keep no rows in this build";
+    ASSERT_EQ(GetPageRowCount(), 3);
     const UID last = Page(2).GetUID();
     EXPECT_EQ(FlagBuildPageRow(job, 1), 0);
     EXPECT_EQ(FlagBuildPageRow(job, 3), 1) << "one past the last row";

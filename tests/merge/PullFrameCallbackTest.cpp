@@ -4,6 +4,7 @@
 // their story, deletions, locked links, 2D-barcode frames given UTF-8 data, the text-conversion
 // module's data, bad UTF-8, the text option of a barcode link, a price style's formatting kept,
 // the link report and control boxes; and the small services the walker calls.
+#include "BuildTableRows.h"
 #include "host/document/LayoutFixture.h"
 #include "data/DataEngineFixture.h"
 
@@ -332,6 +333,7 @@ TEST_F(PullFrameCallbackTest, DeletionsAndLockedLinks) {
 // a source of platform text and for a link that names a file; its data tags go first. The flag
 // tells the module whether the run makes the document.
 TEST_F(PullFrameCallbackTest, TwoDBarcodeFramesGetTheirValueAsUtf8) {
+    ScopedBuildTables tables;
     ASSERT_EQ(OpenData("k1,B\xE9,,,\n1,B\xE9,,,\n"), 0);
     MainPrefs.Set(kPrefModuleFlagTwoDBarcode, uint8(1));
     struct Case {
@@ -351,7 +353,8 @@ TEST_F(PullFrameCallbackTest, TwoDBarcodeFramesGetTheirValueAsUtf8) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ResetMergeRunState();
-        SetPageTable({0}, 1);
+        ScopedBuildTables::Install({0}, 1);
+        UsePageLayout(1, 0);
         SetRunMergeKind(c.mergeKind);
         SetRunJobCode(c.jobCode);
         const UIDRef frame = TextFrame("Old");
@@ -505,8 +508,9 @@ TEST_F(PullFrameCallbackTest, ReportTextsEndOnACharacterBoundary) {
     }
 }
 
-// A control box merged in a module-requested run whose control boxes were found is stored for its
-// page under its kind; a frame a placement changed the content kind of is not merged again.
+// A control box merged in a run whose control boxes were found is stored on its page's record set
+// by its kind (the file-name box first, the copies box second); a frame a placement changed the
+// content kind of is not merged again.
 TEST_F(PullFrameCallbackTest, ControlBoxesAreStoredAndChangedFramesSkipped) {
     const UIDRef box = TextFrame("Old");
     Link(box, "k1", "Name");
@@ -516,16 +520,18 @@ TEST_F(PullFrameCallbackTest, ControlBoxesAreStoredAndChangedFramesSkipped) {
     std::memcpy(block, &kind, sizeof kind);
     ASSERT_TRUE(SetItemDataBlock(box, kItemDataPageItem, kControlBoxTagKey, block, sizeof kind, kProductModeMerge));
     UIDRef stored;
+    ScopedBuildTables tables({0}, 1);
     EXPECT_EQ(Merge(box), 1);
     EXPECT_FALSE(GetLinkUsageItem(0, 1, &stored)) << "no control boxes were found";
     SetControlBoxesFound(true);
     EXPECT_EQ(Merge(box), 1);
-    EXPECT_FALSE(GetLinkUsageItem(0, 1, &stored)) << "no module-requested run";
-    gEngineState.RequestRunActive = 1;
+    EXPECT_FALSE(GetLinkUsageItem(0, 1, &stored)) << "no run set up";
+    SetRunState(kMergeRunRecordSets);
     EXPECT_EQ(Merge(box), 1);
     ASSERT_TRUE(GetLinkUsageItem(0, 1, &stored));
     EXPECT_EQ(stored, box);
     EXPECT_FALSE(GetLinkUsageItem(0, 0, &stored));
+    SetRunState(kMergeRunIdle);
 
     const UIDRef changed = TextFrame("Old");
     Link(changed, "k1", "Name");
@@ -626,6 +632,7 @@ TEST_F(PullFrameCallbackTest, AMergeJobRecordsMissingAndDamagedAssetsForThePageA
     ASSERT_TRUE(LayoutUtils::AddSpread(fDB, 1).IsValid());
     const std::string broken = placedfiles::Make(Root(), "broken.png", "not a picture at all");
     ASSERT_EQ(OpenData("1,Bob,,,/nowhere/gone.png\n2,Ann,,," + broken + "\n"), 0);
+    ScopedBuildTables tables;
     struct Case {
         const char* what;
         bool onPasteboard;
@@ -647,10 +654,8 @@ TEST_F(PullFrameCallbackTest, AMergeJobRecordsMissingAndDamagedAssetsForThePageA
         SCOPED_TRACE(c.what);
         ResetMergeRunState();
         ResetRunCounters();
-        SetPageTable({0, 0}, 1);
-        BuildPageTable table;
-        table.rows.resize(2);
-        SetBuildPageTable(table);
+        ScopedBuildTables::Install({0, 0}, 2);
+        UsePageLayout(1, 0);
         SetRunMergeKind(kMergeKindMerge);
         SetRunJobCode(kMergeResultBuildDocument);
         MainPrefs.Set(kPrefPicturePlacementOption, c.marking);
@@ -682,7 +687,7 @@ TEST_F(PullFrameCallbackTest, AMergeJobRecordsMissingAndDamagedAssetsForThePageA
         EXPECT_EQ(GetPageMissingAssetCount(c.page), damaged ? 0 : 1);
         EXPECT_EQ(GetPageDamagedAssetCount(c.page), damaged ? 1 : 0);
     }
-    ClearBuildPageTable();
+    (void)FreeBuildDocumentTables(0);  // answers the status it is given
 
     // Outside merge jobs a missing asset is listed for its frame, with the page the frame stood on
     // also when its link deleted it.

@@ -3,6 +3,7 @@
 // lines that deleted links leave, locked links, a collection of assets that changes nothing, the
 // link report, tagged data through the host's import, bad UTF-8 data, a barcode link before a
 // plain one, price formatting, overset stories and the translation tables of the definition.
+#include "BuildTableRows.h"
 #include "host/document/LayoutFixture.h"
 #include "data/DataEngineFixture.h"
 
@@ -702,7 +703,7 @@ TEST_F(PullStoryCallbackTest, OnlyTheBarcodeRunItselfSwitchesTheTextOption) {
 // frame (a frame on no page counts for the first), in other runs for its frame.
 TEST_F(PullStoryCallbackTest, OversetStoriesAreRecordedByPageInMergeJobsElseByFrame) {
     ASSERT_TRUE(LayoutUtils::AddSpread(fDB, 1).IsValid());
-    SetPageTable({0, 0}, 1);
+    ScopedBuildTables tables;
     struct Case {
         const char* what;
         int16 mergeKind;
@@ -718,7 +719,8 @@ TEST_F(PullStoryCallbackTest, OversetStoriesAreRecordedByPageInMergeJobsElseByFr
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ResetMergeRunState();
-        SetPageTable({0, 0}, 1);
+        ScopedBuildTables::Install({0, 0}, 2);
+        UsePageLayout(1, 0);
         SetRunMergeKind(c.mergeKind);
         UIDRef story;
         const UIDRef where = c.onPasteboard ? UIDRef() : Page(1);

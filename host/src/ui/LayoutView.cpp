@@ -9,6 +9,7 @@
 #include "ISpreadList.h"
 #include "ISubject.h"
 #include "LayoutUtils.h"
+#include "TextComposer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -197,6 +198,11 @@ public:
     void RefreshViews() override {
         InterfacePtr<ILayoutView> view(LayoutViews::GetView(fBoss->GetDataBase()), UseDefaultIID());
         if (view) view->Invalidate();
+    }
+    int32 UpdateLayout() override {
+        const int32 stories = TextComposer::RecomposeDocument(fBoss->GetDataBase());
+        RefreshViews();
+        return stories;
     }
 };
 

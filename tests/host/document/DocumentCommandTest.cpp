@@ -1,10 +1,17 @@
-// The document command (class 0x527 with its data 0x53B) as a plug-in runs it: on an open document
-// it runs as a command of that document; naming none it fails and leaves nothing.
+// The document preparation command (class 0x527 with its data 0x53B) as a plug-in runs it: on an
+// open document it runs as a command of that document and marks its stories for recomposition;
+// naming none it fails and leaves nothing. Interface 595 of the document composes them again.
 #include "DocumentCmds.h"
 #include "ErrorUtils.h"
 #include "HostFixture.h"
 #include "ICommand.h"
 #include "IDocument.h"
+#include "IDocumentLayoutUpdate.h"
+#include "ITextFrame.h"
+#include "LayoutUtils.h"
+#include "TextComposer.h"
+#include "TextUtils.h"
+#include "WideString.h"
 
 namespace {
 
@@ -45,6 +52,25 @@ TEST_F(DocumentCommandTest, NamingNoDocumentItFailsAndLeavesNothing) {
     EXPECT_EQ(Run(UIDRef(), 0, 1), kFailure);
     EXPECT_FALSE(UndoManager::CanUndo(db));
     EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), kSuccess) << "a failed command leaves no error behind";
+}
+
+// The command leaves every story to be composed afresh; the document's layout update composes them
+// all at once and refreshes its views.
+TEST_F(DocumentCommandTest, ItMarksTheStoriesThatTheLayoutUpdateComposesAgain) {
+    IDocument* document = DocumentManager::NewDocument();
+    IDataBase* db = document->GetDocDataBase();
+    const UIDRef frame = LayoutUtils::CreateFrame(LayoutUtils::GetNthPage(db, 0), PMRect(0, 0, 200, 100));
+    ASSERT_TRUE(TextUtils::CreateTextFrame(frame, TextUtils::CreateStory(db, WideString("Text")), 1, kUnlimitedCapacity)
+                    .IsValid());
+    InterfacePtr<IDocumentLayoutUpdate> layout(db, db->GetRootUID(), UseDefaultIID());
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->UpdateLayout(), 1);
+    EXPECT_FALSE(TextComposer::NeedsRecompose(frame));
+
+    EXPECT_EQ(Run(GetUIDRef(document), 0, 1), kSuccess);
+    EXPECT_TRUE(TextComposer::NeedsRecompose(frame));
+    EXPECT_EQ(layout->UpdateLayout(), 1);
+    EXPECT_FALSE(TextComposer::NeedsRecompose(frame));
 }
 
 }  // namespace

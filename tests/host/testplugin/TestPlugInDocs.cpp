@@ -30,9 +30,11 @@ public:
     bool DamageFileDuringRevert() const override { return fDamage; }
     void SetWatchFront(bool watch) override { fWatch = watch; }
     bool WatchFront() const override { return fWatch; }
+    void SetRefuseDuplication(bool refuse) override { fDuplication = refuse; }
+    bool RefuseDuplication() const override { return fDuplication; }
 
 private:
-    bool fSave = false, fRevert = false, fDamage = false, fWatch = false;
+    bool fSave = false, fRevert = false, fDamage = false, fWatch = false, fDuplication = false;
 };
 
 // Logs the front-document changes of the document list; owned by the responder.
@@ -71,7 +73,11 @@ public:
     }
     void Respond(IPMUnknown* signalMgr) override {
         InterfacePtr<IDuplicateSpreadSignalData> duplicate(signalMgr, UseDefaultIID());
-        if (duplicate) return LogDuplicate(duplicate);
+        if (duplicate) {
+            InterfacePtr<ITestResponderControl> control(GetExecutionContextSession(), UseDefaultIID());
+            if (control && control->RefuseDuplication()) ErrorUtils::PMSetGlobalErrorCode(kFailure);
+            return LogDuplicate(duplicate);
+        }
         InterfacePtr<IDocumentSignalData> data(signalMgr, UseDefaultIID());
         InterfacePtr<ITestService> service(GetExecutionContextSession(), UseDefaultIID());
         InterfacePtr<ITestResponderControl> control(GetExecutionContextSession(), UseDefaultIID());

@@ -244,6 +244,9 @@ public:
     // change as "front <document name>" ("front none" when no document is left).
     virtual void SetWatchFront(bool watch) = 0;
     virtual bool WatchFront() const = 0;
+    // When set, the responder refuses every spread duplication (the global error code set).
+    virtual void SetRefuseDuplication(bool refuse) = 0;
+    virtual bool RefuseDuplication() const = 0;
 };
 
 // A selection suite that works on page items only. Its concrete implementation doubles as the
