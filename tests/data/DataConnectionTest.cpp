@@ -193,12 +193,18 @@ TEST_F(DataConnectionOdbc, FetchMapsModuleResultsToOutcomes) {
     // No SQL fragment: the bad-tag text, nothing sent.
     EXPECT_EQ(Fetch(source, Extract(nullptr), "A1"), std::make_pair(int16(kFetchBadTag), std::string("BADTAG")));
     // A statement the database rejects (SQLite's driver prepares when it runs) or that fails while
-    // it runs is the module's failure, with no text; an empty statement is a bad tag. Neither is
-    // a status.
+    // it runs is the module's failure, with no text, told once with the source and the driver's
+    // reason; an empty statement is a bad tag. Neither is a status.
+    AlertLog::Clear();
     EXPECT_EQ(Fetch(source, Extract("SELEC name FRM items WHERE id = <SEARCH_KEY>"), "A1"),
               std::make_pair(int16(kFetchModuleFailure), std::string()));
     EXPECT_EQ(Fetch(source, Extract("SELECT abs(-9223372036854775807 - 1) WHERE <SEARCH_KEY> = 'A1'"), "A1"),
               std::make_pair(int16(kFetchModuleFailure), std::string()));
+    ASSERT_EQ(AlertLog::Entries().size(), 2u);
+    for (const AlertRecord& alert : AlertLog::Entries())
+        EXPECT_EQ(alert.text.rfind("The ODBC data source \"" + fDatabase + "\" could not run a statement of the "
+                                   "record definition: ", 0), 0u) << alert.text;
+    EXPECT_NE(AlertLog::Entries()[1].text.find("integer overflow"), std::string::npos) << AlertLog::Entries()[1].text;
     EXPECT_EQ(Fetch(source, Extract(""), "A1"), std::make_pair(int16(kFetchBadTag), std::string("BADTAG")));
 }
 
@@ -619,6 +625,11 @@ TEST_F(DataConnectionOdbc, ConnectFailureIsStatus281) {
     EXPECT_EQ(OpenDefinitionDataSource(definition, NoDialogs(), &source, &answer, nullptr, nullptr, 0), kOdbcConnectError);
     EXPECT_EQ(source, nullptr);
     EXPECT_EQ(CountOpenDataSources(), 0) << "a source that could not connect is not kept";
+    // The status says only that a source failed: the user is told which, and why.
+    ASSERT_EQ(AlertLog::Entries().size(), 1u);
+    EXPECT_EQ(AlertLog::Entries()[0].text,
+              "The ODBC data source \"Driver=NoSuchDriver;Database=x\" could not be connected: The driver "
+              "\"NoSuchDriver\" is not installed with the ODBC driver manager.");
     ExpectNoPasswordInAlerts();
 }
 

@@ -12,13 +12,23 @@ extern "C" {
 int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, size_t),
                                               void (*freeHook)(const volatile void*)) __attribute__((weak));
 size_t __sanitizer_get_allocated_size(const volatile void* block) __attribute__((weak));
+size_t __asan_get_alloc_stack(void* block, void** trace, size_t size, int* threadId) __attribute__((weak));
+int __sanitizer_get_module_and_offset_for_pc(void* pc, char* modulePath, size_t modulePathLength, void** offset)
+    __attribute__((weak));
 }
 
 namespace testing_helpers {
 
 // Counts the blocks freed while armed whose bytes still hold the secret, and keeps the size of the
 // largest block allocated while armed. Runs inside malloc and free: it allocates nothing.
+//
+// Libraries of others that keep copies of a secret in blocks of their own (a database client
+// library frees its copy of a login unwiped) can be left out: `foreign` lists parts of their file
+// names, and a block whose allocation was asked for by code in such a library is not counted. The
+// code that asked is the first frame of the block's allocation that lies outside the sanitizer
+// runtime and the C and C++ runtime libraries.
 struct HeapWatch {
+    static inline const char* const* foreign = nullptr;  // null-terminated list, or null
     static inline volatile bool armed = false;
     static inline const char* secret = nullptr;
     static inline size_t secretLength = 0;
@@ -28,7 +38,28 @@ struct HeapWatch {
         if (!armed || !block || secretLength == 0) return;
         const size_t size = __sanitizer_get_allocated_size(block);
         const void* bytes = const_cast<const void*>(block);
-        if (size >= secretLength && memmem(bytes, size, secret, secretLength)) found = found + 1;
+        if (size >= secretLength && memmem(bytes, size, secret, secretLength) && !AskedForByForeignCode(block))
+            found = found + 1;
+    }
+    static bool AskedForByForeignCode(const volatile void* block) {
+        if (!foreign || !__asan_get_alloc_stack || !__sanitizer_get_module_and_offset_for_pc) return false;
+        void* trace[32];
+        int thread = 0;
+        const size_t frames = __asan_get_alloc_stack(const_cast<void*>(block), trace, 32, &thread);
+        static const char* const runtimes[] = {"libasan", "libubsan", "libstdc++", "libc.so", nullptr};
+        for (size_t i = 0; i < frames; ++i) {
+            char path[512];
+            void* offset = nullptr;
+            if (!__sanitizer_get_module_and_offset_for_pc(trace[i], path, sizeof path, &offset)) return false;
+            if (Names(path, runtimes)) continue;
+            return Names(path, foreign);
+        }
+        return false;
+    }
+    static bool Names(const char* path, const char* const* parts) {
+        for (; *parts; ++parts)
+            if (std::strstr(path, *parts)) return true;
+        return false;
     }
     static void OnMalloc(const volatile void*, size_t size) {
         if (armed && size > largest) largest = size;
