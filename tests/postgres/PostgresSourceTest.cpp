@@ -124,6 +124,8 @@ constexpr const char* kPostgresDriver = "PostgreSQL Unicode";
 // the key (or the record number) as a named parameter.
 const std::vector<std::pair<std::string, std::string>> kExtractions = {
     {"Name", "SELECT name FROM products WHERE sku = <SEARCH_KEY> ORDER BY id"},
+    // As written for a key spliced between quotes: the quoted name is bound all the same.
+    {"Quoted", "SELECT name FROM products WHERE sku = '<SEARCH_KEY>' ORDER BY id"},
     {"Price", "SELECT price FROM products WHERE sku = <SEARCH_KEY> ORDER BY id"},
     {"Released", "SELECT released FROM products WHERE sku = <SEARCH_KEY> ORDER BY id"},
     {"Row", "SELECT id, name, price, released, note FROM products WHERE sku = <SEARCH_KEY> ORDER BY id"},
@@ -137,16 +139,29 @@ struct DefinitionSpec {
     std::string source;  // the data-source name: a connection string or an SQLite file's path
     std::string user, password;
     std::string rowCount;
+    std::string prologue = {}, epilogue = {};
 };
 
+// A value as the definitions text quotes it: a backslash before every quote and backslash.
+std::string Quoted(const std::string& value) {
+    std::string text = "\"";
+    for (char c : value) {
+        if (c == '"' || c == '\'' || c == '\\') text += '\\';
+        text += c;
+    }
+    return text + "\"";
+}
+
 std::string DefinitionText(const DefinitionSpec& spec) {
-    std::string text = "\"" + spec.name + "\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n"
-                       "\t1 dataAccessMode;\r\n\t1 dataType;\r\n\t\"" + spec.source + "\" odbcDataSourceName;\r\n";
-    if (!spec.user.empty()) text += "\t\"" + spec.user + "\" odbcUserId;\r\n";
-    if (!spec.password.empty()) text += "\t\"" + spec.password + "\" odbcPassword;\r\n";
-    if (!spec.rowCount.empty()) text += "\tTRUE \"" + spec.rowCount + "\" sqlRowCount;\r\n";
+    std::string text = Quoted(spec.name) + " recordDefinition;\r\n\tVELMORAJNT signature;\r\n"
+                       "\t1 dataAccessMode;\r\n\t1 dataType;\r\n\t" + Quoted(spec.source) + " odbcDataSourceName;\r\n";
+    if (!spec.user.empty()) text += "\t" + Quoted(spec.user) + " odbcUserId;\r\n";
+    if (!spec.password.empty()) text += "\t" + Quoted(spec.password) + " odbcPassword;\r\n";
+    if (!spec.rowCount.empty()) text += "\tTRUE " + Quoted(spec.rowCount) + " sqlRowCount;\r\n";
+    if (!spec.prologue.empty()) text += "\tTRUE " + Quoted(spec.prologue) + " sqlPrologue;\r\n";
+    if (!spec.epilogue.empty()) text += "\tTRUE " + Quoted(spec.epilogue) + " sqlEpilogue;\r\n";
     for (const auto& [name, sql] : kExtractions)
-        text += "\t\"" + name + "\" extractionRecord;\r\n\t\tTRUE \"" + sql + "\" sqlFragment;\r\n";
+        text += "\t" + Quoted(name) + " extractionRecord;\r\n\t\tTRUE " + Quoted(sql) + " sqlFragment;\r\n";
     return text;
 }
 
@@ -376,10 +391,11 @@ TEST_F(PostgresSource, KeysThatSqlWouldMisreadFindExactlyTheirRows) {
         {"' OR '1'='1", kFetchNoMatch, "NOMATCH"},
         {"x'; DROP TABLE products; --", kFetchNoMatch, "NOMATCH"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.key);
+    for (const Case& c : cases)
+      for (const char* extraction : {"Name", "Quoted"}) {
+        SCOPED_TRACE(std::string(c.key) + " " + extraction);
         dbLinkRec link{};
-        PStrCopyLimited(link.extractionRecord, P("Name"), kLinkNameSize);
+        PStrCopyLimited(link.extractionRecord, P(extraction), kLinkNameSize);
         PStrCopy(link.searchKey, P(c.key));
         int32 position = 0, length = -1;
         uint8* data = nullptr;
@@ -391,6 +407,33 @@ TEST_F(PostgresSource, KeysThatSqlWouldMisreadFindExactlyTheirRows) {
         FreeMemoryBlock(data);
     }
     EXPECT_EQ(Admin("SELECT count(*) FROM products"), "3010");
+    EXPECT_TRUE(TakeAlerts().empty());
+}
+
+// The definition's prologue runs on the server once per connection, and when a changed epilogue
+// makes the connection be replaced, the old epilogue runs before the new connection's prologue.
+TEST_F(PostgresSource, PrologueOncePerConnectionAndTheOldEpilogueBeforeAReconnect) {
+    Admin("DROP TABLE IF EXISTS merge_log");
+    Admin("CREATE TABLE merge_log (n serial, v text)");
+    Admin("GRANT INSERT, SELECT ON merge_log TO " + fCluster.login.first);
+    Admin("GRANT USAGE ON SEQUENCE merge_log_n_seq TO " + fCluster.login.first);
+    DefinitionSpec spec = Server("Logged");
+    spec.prologue = "INSERT INTO merge_log (v) VALUES ('pro')";
+    spec.epilogue = "INSERT INTO merge_log (v) VALUES ('epi1')";
+    Install({spec});
+    const std::string log = "SELECT string_agg(v, ',' ORDER BY n) FROM merge_log";
+    OpenDataSource* first = Open("Logged");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(Open("Logged"), first) << "an unchanged definition keeps its connection";
+    EXPECT_EQ(Admin(log), "pro");
+    EXPECT_EQ(Fetch("Logged", first, "Name", "SKU-0001").kind, kFetchFound);
+
+    RecordDefinition* definition = Find("Logged");
+    definition->SetText(StatementText(kSqlEpilogue), P("INSERT INTO merge_log (v) VALUES ('epi2')"));
+    OpenDataSource* replaced = Open("Logged");
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(Admin(log), "pro,epi1,pro");
+    EXPECT_EQ(Fetch("Logged", replaced, "Name", "SKU-0001").kind, kFetchFound);
     EXPECT_TRUE(TakeAlerts().empty());
 }
 

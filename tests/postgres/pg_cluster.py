@@ -4,7 +4,8 @@
   pg_cluster.py setup STATE      remove what an earlier run left in STATE, make a cluster there, load
                                  the product database and start it; the tests read what they need
                                  from files in STATE (below)
-  pg_cluster.py cleanup STATE    stop every server started in STATE and delete it
+  pg_cluster.py cleanup STATE    stop every server started in STATE and delete it, and the logs the
+                                 driver wrote for the test and bench programs
   pg_cluster.py spare STATE NAME a second server of its own (a copy of the loaded cluster, stopped
                                  at first) for a test that stops and starts its server; prints the
                                  port
@@ -38,6 +39,7 @@ import socket
 import sqlite3
 import subprocess
 import sys
+import tempfile
 import time
 
 SERVER_USER = "postgres"
@@ -124,7 +126,18 @@ def stop_leftovers(state):
                 pass
 
 
+# The communication logs the PostgreSQL driver writes into the temporary folder when its
+# registration asks for them (Debian's does), one per process, named after the program.
+DRIVER_LOGS = ["psqlodbc_postgres_tests_*.log", "psqlodbc_odbc_bench_*.log"]
+
+
 def cleanup(state):
+    for pattern in DRIVER_LOGS:
+        for log in glob.glob(os.path.join(tempfile.gettempdir(), pattern)):
+            try:
+                os.remove(log)
+            except OSError:
+                pass
     if not os.path.isdir(state):
         return
     stop_leftovers(state)
