@@ -19,6 +19,11 @@
 #include "ItemDataBlocks.h"
 #include "LinkData.h"
 #include "MemoryShims.h"
+#include "ModuleRequest.h"
+#include "ModuleRequestService.h"
+#include "IModuleInterface.h"
+#include "RequestRecords.h"
+#include "MainPrefsBlock.h"
 #include "PStrings.h"
 #include "RecordDefinition.h"
 #include "TestHelpers.h"
@@ -657,6 +662,83 @@ TEST_F(PostgresSource, TheLoginIsWipedAfterUseAndWrittenNowhere) {
 
     for (const fs::path& log : DriverLogs())
         EXPECT_FALSE(Holds(testing_helpers::ReadFile(log), password)) << log;
+}
+
+// ---- Through the data-merge plug-in --------------------------------------------------------------
+
+// The data-merge plug-in as the host loads it, with its own engine: it reads the user's
+// definitions file when it starts, and counts the current definition's source for the
+// record-count request (529) that another plug-in or a script sends.
+class PostgresThroughThePlugIn : public HostFixture {
+protected:
+    std::vector<std::string> PlugInFiles() const override {
+        return {PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel"), Module("VRQ ODBC Data Module")};
+    }
+    void SetUp() override {
+        HostFixture::SetUp();
+        fCluster = ReadCluster();
+        if (!fCluster.unavailable.empty()) GTEST_SKIP() << "PostgreSQL: " << fCluster.unavailable;
+    }
+
+    // Starts the host again with `text` as the user's definitions file; the first definition of the
+    // set becomes current (the built-in definition's option is off): the set is kept in the order
+    // of the names, so a definition named to come before "Default Definition".
+    void RestartWithDefinitions(const std::string& text) {
+        StopSession();
+        const fs::path vendor = fRoot / "UserData" / "Velmora";
+        fs::create_directories(vendor / "PX Tag Display");
+        std::ofstream(vendor / "PX Tag Display" / "Record Definitions", std::ios::binary | std::ios::trunc) << text;
+        const fs::path prefsFile = vendor / "Config" / "VRQ PX Tag Display.prf";
+        std::string prefs = testing_helpers::ReadFile(prefsFile);
+        ASSERT_GT(prefs.size(), std::size_t(kPrefUseBuiltInDefinition.offset));
+        prefs[kPrefUseBuiltInDefinition.offset] = 0;
+        std::ofstream(prefsFile, std::ios::binary | std::ios::trunc) << prefs;
+        RestartSession();
+        AlertLog::Clear();
+    }
+    DefinitionSpec Server(const std::string& name) const {
+        return {name,
+                std::string("Driver=") + kPostgresDriver + ";Server=" + fCluster.socketDir +
+                    ";Port=" + std::to_string(fCluster.port) + ";Database=shop",
+                fCluster.login.first, fCluster.login.second, "SELECT count(*) FROM products"};
+    }
+    // Hands the block to the data-merge plug-in as another plug-in's router does.
+    void Send(TGPXModuleRequest& block) {
+        InterfacePtr<IModuleInterface> plugIn(Session(), IID_ITGPXPLEXORAMODULE);
+        ASSERT_TRUE(plugIn) << "the data-merge plug-in's module interface is not on the session";
+        plugIn->HandleRequest(block.Bytes());
+    }
+    // The count the plug-in answers to request 529.
+    int32 RequestedCount() {
+        alignas(8) unsigned char status[ModuleStatusRecord::kSize] = {};
+        TGPXModuleRequest block{kModuleAbsentResult, kReqGetRecordCount, status, nullptr};
+        Send(block);
+        EXPECT_EQ(block.GetResult(), 0);
+        EXPECT_EQ(RecordBytes::Get<int32>(status, ModuleStatusRecord::kStatus), 0);
+        return RecordBytes::Get<int32>(status, SmallForm::kRecordCount);
+    }
+
+    Cluster fCluster;
+};
+
+// A source the server refuses counts 0 and is told once by name; the plug-in goes on, and the next
+// start with the right login counts the server's rows.
+TEST_F(PostgresThroughThePlugIn, TheRecordCountRequestCountsTheServerSourceOrTellsWhyNot) {
+    DefinitionSpec refused = Server("A Shop");
+    refused.password = "Not-The-Password-2";
+    RestartWithDefinitions(DefinitionText(refused));
+    EXPECT_EQ(RequestedCount(), 0);
+    ASSERT_EQ(AlertLog::Entries().size(), 1u);
+    const std::string alert = AlertLog::Entries()[0].text;
+    EXPECT_EQ(alert.rfind("The ODBC data source \"" + refused.source + "\" could not be connected: ", 0), 0u) << alert;
+    EXPECT_TRUE(Holds(alert, "password authentication failed")) << alert;
+    EXPECT_FALSE(Holds(alert, refused.password)) << alert;
+    EXPECT_FALSE(Holds(alert, fCluster.login.second)) << alert;
+
+    RestartWithDefinitions(DefinitionText(Server("A Shop")));
+    EXPECT_EQ(RequestedCount(), 3010);
+    EXPECT_EQ(RequestedCount(), 3010) << "the open source is used again";
+    EXPECT_TRUE(AlertLog::Entries().empty());
 }
 
 }  // namespace
