@@ -10,6 +10,7 @@
 #include "TextEncoding.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -33,9 +34,13 @@ struct ModuleKind {
 constexpr int32 kPresenceOp = 0, kAllocOp = 2, kConnectOp = 4, kPromptOp = 5, kDisconnectOp = 7, kFreeOp = 8,
                 kListOp = 9, kExecuteOp = 10;
 
+// The ODBC module's status for a statement that failed because the connection is gone (the server
+// went away): a module failure whose connection may not be used again.
+constexpr int16 kOdbcConnectionLost = -9044;
+
 const ModuleKind kOdbc = {kODBCDataModuleCode, 800, ModuleArgs::kOdbcSize,
                           kOdbcHandlesError, kOdbcConnectError, kOdbcConnectionRecordError, kOdbcExecuteError,
-                          {-9043, -9043, -9043}, {-9041, -9042, -9009}, -9012,
+                          {-9043, kOdbcConnectionLost, -9043}, {-9041, -9042, -9009}, -9012,
                           kSqlPrologue, kSqlEpilogue, kSqlRowCount,
                           "0x1B9E00kTGPXErrorSQLPrologueFailed", "0x1B9E00kTGPXErrorSQLEpilogueFailed"};
 const ModuleKind kHttp = {kHTTPDataModuleCode, 850, ModuleArgs::kHttpSize,
@@ -43,6 +48,11 @@ const ModuleKind kHttp = {kHTTPDataModuleCode, 850, ModuleArgs::kHttpSize,
                           {-10043, -10044, -10047}, {-10041, -10042, -10009}, -10012,
                           kReqPrologue, kReqEpilogue, kReqRowCount,
                           "0x1B9E00kTGPXErrorREQPrologueFailed", "0x1B9E00kTGPXErrorREQEpilogueFailed"};
+
+// What the user is told when an ODBC source cannot be connected or cannot run a statement of its
+// definition: "^0" is the data-source name, "^1" the driver's reason.
+constexpr const char* kOdbcConnectFailedKey = "0x1B9E00kTGPXErrorODBCConnectFailed";
+constexpr const char* kOdbcStatementFailedKey = "0x1B9E00kTGPXErrorODBCStatementFailed";
 
 template <class T>
 void Put(uint8* bytes, std::size_t offset, T value) {
@@ -70,6 +80,11 @@ struct Request {
     int32 errorLength = 0;
 
     Request() { Put<int16>(record, ModuleArgs::kVersionOffset, ModuleArgs::kVersion); }
+    // The module's error text of the answer, when there is one.
+    std::string ErrorText() const {
+        if (!errorText || errorLength <= 0) return {};
+        return std::string(static_cast<const char*>(errorText), static_cast<std::size_t>(errorLength));
+    }
     void AttachAnswers(int firstSlot) {
         namespace A = ModuleArgs::Answer;
         PutSlot<void*>(record, firstSlot + A::kStatus, &answerStatus);
@@ -113,10 +128,11 @@ bool IsPresent(const ModuleKind& kind, void* pointer, int32 value, int16* status
     return r.Send(kind, kAllocOp, status);
 }
 
+// `reason` (may be null) receives the module's error text of an answer that is not 0.
 [[nodiscard]]
 bool Connect(const ModuleKind& kind, void* env, void* conn, const unsigned char* name, int32 nameLength,
              const unsigned char* user, int32 userLength, const unsigned char* password, int32 passwordLength,
-                           int16* status) {
+             int16* status, std::string* reason = nullptr) {
     namespace C = ModuleArgs::Connect;
     Request r;
     PutSlot<void*>(r.record, C::kEnv, env);
@@ -128,7 +144,9 @@ bool Connect(const ModuleKind& kind, void* env, void* conn, const unsigned char*
     PutSlot<const void*>(r.record, C::kPassword, password);
     PutSlot<int32>(r.record, C::kPasswordLen, passwordLength);
     r.AttachAnswers(C::kAnswers);
-    const bool answered = r.Send(kind, kConnectOp, status);
+    const bool answered = r.Send(kind, kConnectOp, status, [reason](Request& answer) {
+        if (reason && Take<int16>(answer.record, ModuleArgs::kStatusOffset) != 0) *reason = answer.ErrorText();
+    });
     // The password's slot is cleared so that no copy of it stays on the stack.
     WipeSecretBytes(r.record, sizeof(r.record));
     return answered;
@@ -182,10 +200,13 @@ bool ListItem(const ModuleKind& kind, int32* index, const unsigned char* name, i
     return r.Send(kind, kListOp, status);
 }
 
+// `reason` (may be null) receives the ODBC module's error text of an answer that is not 0; the HTTP
+// module's text of its request errors is shown here, as that module's words.
 [[nodiscard]]
 bool Execute(const ModuleKind& kind, void* env, void* conn, const unsigned char* name, int32 nameLength,
              const unsigned char* first, int32 firstLength, const unsigned char* second, int32 secondLength,
-             uint8* params, int32 paramCount, uint8** data, int32* dataLength, int16* status) {
+             uint8* params, int32 paramCount, uint8** data, int32* dataLength, int16* status,
+             std::string* reason = nullptr) {
     namespace E = ModuleArgs::Execute;
     Request r;
     PutSlot<void*>(r.record, E::kEnv, env);
@@ -202,9 +223,13 @@ bool Execute(const ModuleKind& kind, void* env, void* conn, const unsigned char*
     PutSlot<void*>(r.record, E::kLengthOut, dataLength);
     r.AttachAnswers(E::kAnswers);
     const bool http = kind.code == kHTTPDataModuleCode;
-    return r.Send(kind, kExecuteOp, status, [http](Request& answered) {
-        if (!http || !answered.errorText) return;
+    return r.Send(kind, kExecuteOp, status, [http, reason](Request& answered) {
         const int16 moduleStatus = Take<int16>(answered.record, ModuleArgs::kStatusOffset);
+        if (!http) {
+            if (reason && moduleStatus != 0) *reason = answered.ErrorText();
+            return;
+        }
+        if (!answered.errorText) return;
         if (moduleStatus != -10044 && moduleStatus != -10047) return;
         if (answered.errorLength > 0) {
             // The module's own words, shown as they came (never looked up as a key), and like
@@ -229,6 +254,34 @@ const unsigned char* TextAt(const uint8* c, std::size_t offset) { return c + off
 bool FlagAt(const uint8* c, std::size_t offset) { return c[offset] != 0; }
 
 bool SamePStr(const unsigned char* a, const unsigned char* b) { return std::memcmp(a, b, std::size_t(a[0]) + 1) == 0; }
+
+// Tells the user, once, why the ODBC source of `login` failed: the message of `key` with the
+// data-source name and the module's reason (its trailing line ends dropped). A password the
+// driver echoed is replaced by asterisks, as in the rest of the system's texts.
+void ReportOdbcFailure(const char* key, const DataSourceLogin& login, std::string reason) {
+    while (!reason.empty() && std::isspace(static_cast<unsigned char>(reason.back()))) reason.pop_back();
+    if (reason.empty()) reason = "no reason was given";
+    std::string password(reinterpret_cast<const char*>(login.password + 1), login.password[0]);
+    if (!password.empty()) {
+        for (std::size_t at = reason.find(password); at != std::string::npos; at = reason.find(password, at))
+            reason.replace(at, password.size(), "***");
+    }
+    PMString name;
+    PStrToPMString(name, login.dataSourceName, 0);  // definition text: the platform 8-bit encoding
+    const PMString why(reason);
+    ReportErrorStringWithArgs(PMString(key), &name, &why);
+    WipeSecretBytes(password.data(), password.size());
+}
+
+// After an ODBC statement of the definition (a fetch, the row count) was answered: a module
+// failure is told with the module's reason, and a connection the server dropped is no longer taken
+// for connected, so that the next open of the source connects anew instead of reusing it.
+void NoteOdbcFailure(uint8* connection, int16 moduleStatus, std::string reason) {
+    const auto& failures = kOdbc.moduleFailure;
+    if (std::find(std::begin(failures), std::end(failures), moduleStatus) == std::end(failures)) return;
+    if (moduleStatus == kOdbcConnectionLost) connection[CR::kConnectedOffset] = 0;
+    ReportOdbcFailure(kOdbcStatementFailedKey, *LoginOf(connection), std::move(reason));
+}
 
 uint8*& ConnectionSlot(OpenDataSource* source, const ModuleKind& kind) {
     return reinterpret_cast<uint8*&>(&kind == &kOdbc ? source->odbcConnection : source->httpConnection);
@@ -258,8 +311,9 @@ void CloseConnection(TrackedBlockPool* pool, OpenDataSource* source, const Modul
     void* env = Env(connection);
     void* conn = Conn(connection);
     int16 ignored = 0;
-    // Closing: a module that will not let go leaves us nothing to undo.
-    if (FlagAt(connection, CR::kConnectedOffset)) (void)Disconnect(kind, env, conn, &ignored);
+    // Closing: a module that will not let go leaves us nothing to undo. A connection whose server
+    // went away is disconnected too: the module lets go of it only then.
+    (void)Disconnect(kind, env, conn, &ignored);
     (void)FreeHandles(kind, &env, &conn, &ignored);
     WipeSecretBytes(connection, CR::kSize);
     FreeTrackedBlock(connection, pool);
@@ -282,10 +336,14 @@ int16 OpenConnection(TrackedBlockPool* pool, OpenDataSource* source, const Recor
     if (!AllocHandles(kind, &env, &conn, &moduleStatus) || moduleStatus != 0) return kind.handlesError;
     const DataSourceLogin& login = SourceLogin(source, kind);
     int16 ignored = 0;
-    if (!Connect(kind, env, conn, login.dataSourceName + 1, login.dataSourceName[0], login.userId + 1,
-                 login.userId[0], login.password + 1, login.password[0], &moduleStatus) ||
-        moduleStatus != 0) {
+    std::string reason;
+    const bool answered = Connect(kind, env, conn, login.dataSourceName + 1, login.dataSourceName[0],
+                                  login.userId + 1, login.userId[0], login.password + 1, login.password[0],
+                                  &moduleStatus, &reason);
+    if (!answered || moduleStatus != 0) {
         (void)FreeHandles(kind, &env, &conn, &ignored);  // the failed connect is what is reported
+        // The status alone says only that some source failed; the user is told which and why.
+        if (answered && &kind == &kOdbc) ReportOdbcFailure(kOdbcConnectFailedKey, login, std::move(reason));
         return kind.connectError;
     }
     auto* connection = static_cast<uint8*>(AllocTrackedBlock(int32(CR::kSize), pool));
@@ -537,9 +595,10 @@ int16 RefreshModuleSource(TrackedBlockPool* pool, OpenDataSource* source, const 
     if (status != 0) return status;
     // A connection made just now already holds the current definition's statements.
     if (existed && (force || !Reusable(connection, definition, kind))) {
-        // A failed epilogue has shown its own alert; the connection is renewed either way.
-        if (FlagAt(connection, CR::kEpilogueFlagOffset) && connection[CR::kEpilogueTextOffset] != 0 &&
-            !FlagAt(connection, CR::kEpilogueDoneOffset))
+        // A failed epilogue has shown its own alert; the connection is renewed either way. A
+        // connection the server dropped cannot run it.
+        if (FlagAt(connection, CR::kConnectedOffset) && FlagAt(connection, CR::kEpilogueFlagOffset) &&
+            connection[CR::kEpilogueTextOffset] != 0 && !FlagAt(connection, CR::kEpilogueDoneOffset))
             (void)RunStatement(kind, connection, CR::kEpilogueTextOffset, CR::kEpilogueDoneOffset,
                                kind.epilogueFailedKey, nullptr, nullptr);
         CloseConnection(pool, source, kind);
@@ -589,13 +648,16 @@ int16 FetchModuleRecord(OpenDataSource* source, const FetchRequest* request, uin
     uint8* moduleData = nullptr;
     int32 moduleLength = 0;
     int16 moduleStatus = 0;
+    std::string reason;
     const bool answered = Execute(module, Env(connection), Conn(connection), login->dataSourceName + 1,
                                   login->dataSourceName[0], first + 1, first[0], second ? second + 1 : nullptr,
-                                  second ? second[0] : 0, table, count, &moduleData, &moduleLength, &moduleStatus);
+                                  second ? second[0] : 0, table, count, &moduleData, &moduleLength, &moduleStatus,
+                                  &reason);
     if (!answered) {
         FreeMemoryBlock(moduleData);
         return module.executeError;
     }
+    if (!http) NoteOdbcFailure(connection, moduleStatus, std::move(reason));
     int16 result = 0;
     if (moduleStatus == 0) {
         if (moduleData && moduleLength > 0) {
@@ -636,9 +698,12 @@ int16 CountModuleRecords(OpenDataSource* source, int32* count, int16 status) {
     uint8* data = nullptr;
     int32 length = 0;
     int16 moduleStatus = 0;
-    // A row-count statement that fails leaves the count at 0, as when there is none.
-    (void)Execute(kOdbc, Env(connection), Conn(connection), login->dataSourceName + 1, login->dataSourceName[0],
-                  text + 1, text[0], nullptr, 0, nullptr, 0, &data, &length, &moduleStatus);
+    std::string reason;
+    // A row-count statement that fails leaves the count at 0, as when there is none; the user is
+    // told why.
+    if (Execute(kOdbc, Env(connection), Conn(connection), login->dataSourceName + 1, login->dataSourceName[0],
+                text + 1, text[0], nullptr, 0, nullptr, 0, &data, &length, &moduleStatus, &reason))
+        NoteOdbcFailure(connection, moduleStatus, std::move(reason));
     if (data && length > 0) {
         unsigned char number[256] = {};
         const int32 n = std::min<int32>(length, 255);

@@ -17,16 +17,30 @@ packages=(cmake ninja-build g++ binutils googletest libgtest-dev libtinyxml-dev 
           # own library; PDF pages through poppler.
           libpng-dev libjpeg-dev libtiff-dev libpoppler-cpp-dev
           # The fuzz build: clang, libFuzzer and the sanitizer runtimes, llvm-symbolizer for stacks.
-          clang libclang-rt-dev llvm)
+          clang libclang-rt-dev llvm
+          # The database-server tests: a private PostgreSQL cluster reached through its ODBC driver.
+          postgresql odbc-postgresql)
+
+# The ODBC driver the database-server tests connect through, by the name their definitions give.
+pg_driver="PostgreSQL Unicode"
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -ne 0 ]; then
+  echo "installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The driver package registers its drivers with unixODBC when it is installed; a machine where that
+# registration was lost (or the package was unpacked without its scripts) gets it from the
+# package's own template.
+if ! odbcinst -q -d -n "$pg_driver" > /dev/null 2>&1; then
+  echo "registering the ODBC driver \"$pg_driver\""
+  $sudo odbcinst -i -d -f /usr/share/psqlodbc/odbcinst.ini.template
+fi

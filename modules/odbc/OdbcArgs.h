@@ -72,11 +72,13 @@ constexpr std::size_t kResultsAfterHandles = 24;  // 802, 807, 808
 constexpr std::size_t kResultsOfConnect = 72;     // 804
 constexpr std::size_t kResultsOfPrompt = 80;      // 805
 constexpr std::size_t kResultsOfExecute = 104;    // 810
+// The diagnostic text's block and its length are the last two places, as the engine reads a
+// module's error text; the SQLSTATE's block is the second.
 constexpr std::size_t kResultStatus = 0;
-constexpr std::size_t kResultTextBlock = 8;
+constexpr std::size_t kResultStateBlock = 8;
 constexpr std::size_t kResultNativeError = 16;
 constexpr std::size_t kResultRowCount = 24;
-constexpr std::size_t kResultStateBlock = 32;
+constexpr std::size_t kResultTextBlock = 32;
 constexpr std::size_t kResultTextLength = 40;
 constexpr std::size_t kResultPointersSize = 48;
 static_assert(kResultsOfExecute + kResultPointersSize == kRecordSize, "execute's results end the record");

@@ -34,6 +34,7 @@ constexpr int16 kStatusNoRow = -9012;           // the query gave no row
 constexpr int16 kStatusBadParameters = -9041;   // parameter table missing or count out of range
 constexpr int16 kStatusPrepareFailed = -9042;   // the statement was refused (syntax, unknown table)
 constexpr int16 kStatusExecuteFailed = -9043;   // the statement failed while running or fetching
+constexpr int16 kStatusConnectionLost = -9044;  // as -9043, and the connection is gone (the server went away)
 
 // The data-source names that select a registered DSN are looked up among the driver manager's
 // sources; anything else is a connection string (it holds "=") or an SQLite database path.
@@ -204,8 +205,12 @@ bool ConnectHandle(SQLHENV env, SQLHDBC dbc, const std::string& name, const std:
                 return refuse("A database path may not hold \";\", \"{\" or \"}\".");
             text = std::string("Driver=") + kDefaultDriver + ";Database=" + name;
         }
-        if (!user.empty()) text += ";UID=" + user;
-        if (!password.empty()) text += ";PWD=" + password;
+        // Room for the login is made before it is added, so that no growing of the text, and no
+        // temporary text, leaves a copy of the password in memory given back; the text is wiped
+        // below.
+        text.reserve(text.size() + user.size() + password.size() + 10);
+        if (!user.empty()) text.append(";UID=").append(user);
+        if (!password.empty()) text.append(";PWD=").append(password);
         SQLSMALLINT outLength = 0;
         rc = SQLDriverConnect(dbc, nullptr, (SQLCHAR*)text.c_str(), SQL_NTS, nullptr, 0, &outLength,
                               SQL_DRIVER_NOPROMPT);
@@ -333,13 +338,22 @@ bool ReadColumn(SQLHSTMT stmt, SQLUSMALLINT column, std::string& out) {
     }
 }
 
+// Whether a statement that failed on `dbc` failed because the connection is gone: the driver
+// says the connection is dead, or the state is of the connection-exception class (08).
+bool ConnectionLost(SQLHDBC dbc, const Outcome& outcome) {
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    if (SQL_SUCCEEDED(SQLGetConnectAttr(dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) && dead == SQL_CD_TRUE)
+        return true;
+    return outcome.sqlState.compare(0, 2, "08") == 0;
+}
+
 // Runs `text` with its values bound; `data` receives the rows (fields separated by TAB, records
 // by CR) when the statement gives a result set.
 void RunStatement(SQLHDBC dbc, const OdbcPreparedText& text, std::string& data, bool& hasResultSet, Outcome& outcome) {
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt))) {
         TakeDiagnostic(SQL_HANDLE_DBC, dbc, outcome);
-        outcome.status = kStatusExecuteFailed;
+        outcome.status = ConnectionLost(dbc, outcome) ? kStatusConnectionLost : kStatusExecuteFailed;
         return;
     }
     std::vector<SQLLEN> lengths(text.values.size());
@@ -390,6 +404,10 @@ void RunStatement(SQLHDBC dbc, const OdbcPreparedText& text, std::string& data, 
         SQLLEN affected = 0;
         if (SQL_SUCCEEDED(SQLRowCount(stmt, &affected)) && affected > 0) outcome.rowCount = static_cast<int32>(affected);
     }
+    if (outcome.status == kStatusExecuteFailed && ConnectionLost(dbc, outcome)) outcome.status = kStatusConnectionLost;
+    // Closed before it is freed: the PostgreSQL driver keeps what a prepared statement that failed
+    // while it ran left behind until the statement is closed, and freeing it does not close it.
+    SQLFreeStmt(stmt, SQL_CLOSE);
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
 }
 

@@ -606,6 +606,11 @@ std::vector<StringEntry> NamedStrings() {
         {"0x1B9E00kTGPXErrorREQPrologueFailed", "The request prologue of the record definition failed: ^0"},
         {"0x1B9E00kTGPXErrorREQEpilogueFailed", "The request epilogue of the record definition failed: ^0"},
 
+        // ---- ODBC sources: "^0" is the data-source name, "^1" the driver's reason -------------------
+        {"0x1B9E00kTGPXErrorODBCConnectFailed", "The ODBC data source \"^0\" could not be connected: ^1"},
+        {"0x1B9E00kTGPXErrorODBCStatementFailed",
+         "The ODBC data source \"^0\" could not run a statement of the record definition: ^1"},
+
         // ---- The record definition a document names or carries: "^0" is its name ------------------
         {"0x1B9E00kTGPXWarningMissingDDF",
          "This document uses the record definition \"^0\", which is not installed. Install the copy the "

@@ -4,6 +4,7 @@
 // documents: the attached data source rebuilt and written back, the setup record and definition
 // text stored with documents, the definition a document names or carries installed, and the
 // definitions written to a requester's path. Request 546 goes to the data-merge plug-in itself.
+#include "BareDocument.h"
 #include "CAlert.h"
 #include "CurrentDefinition.h"
 #include "CurrentDefinitionState.h"
@@ -107,19 +108,8 @@ protected:
         fStarted = false;
     }
 
-    // A new document without the setup the data-merge plug-in's document watch stores with every
-    // new document: the tests here give each document the records they are about.
-    static IDocument* NewBareDocument() {
-        IDocument* document = DocumentManager::NewDocument();
-        const UIDRef workspace(document->GetDocDataBase(), document->GetDocWorkSpace());
-        EXPECT_EQ(InSequence([&] {
-                      for (uint32 key : {kCurrentSetupTagKey, kRecordDefinitionTagKey})
-                          for (int16 mode : {kProductModeMerge, kProductModeCatalog})
-                              (void)SetItemDataBlock(workspace, kItemDataDocument, key, nullptr, 0, mode);  // none may be there
-                  }),
-                  kSuccess);
-        return document;
-    }
+    // The tests here give each document the records they are about.
+    static IDocument* NewBareDocument() { return testing_helpers::NewBareDocument(); }
     static RecordDefinition* Find(const std::string& name) {
         RecordDefinition* definition = nullptr;
         (void)FindDefinitionByName(P(name), &definition, 0);

@@ -9,6 +9,7 @@
 #include "EngineState.h"
 #include "DataSource.h"
 #include "DataEngineFixture.h"
+#include "HeapWatch.h"
 #include "TestHttpServer.h"
 #include "MemoryShims.h"
 #include "PStrings.h"
@@ -30,16 +31,9 @@
 #include <utility>
 #include <vector>
 
-// The sanitizer runtime's allocator hooks: the free hook sees every block before it goes back to
-// the heap. Weak, so that a build without the sanitizers links and skips the test that uses them.
-extern "C" {
-int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, size_t),
-                                              void (*freeHook)(const volatile void*)) __attribute__((weak));
-size_t __sanitizer_get_allocated_size(const volatile void* block) __attribute__((weak));
-}
-
 namespace {
 
+using testing_helpers::HeapWatch;
 using testing_helpers::P;
 
 // The ways these tests open a source: without dialogs (as module requests do), the same with
@@ -59,29 +53,6 @@ DataSourceOpenOptions Forced() {
     options.force = true;
     return options;
 }
-
-// Counts the blocks freed while armed whose bytes still hold the secret. Runs inside free: it
-// allocates nothing.
-struct FreedSecretWatch {
-    static inline volatile bool armed = false;
-    static inline const char* secret = nullptr;
-    static inline size_t secretLength = 0;
-    static inline volatile int found = 0;
-    static void OnFree(const volatile void* block) {
-        if (!armed || !block) return;
-        const size_t size = __sanitizer_get_allocated_size(block);
-        const void* bytes = const_cast<const void*>(block);
-        if (size >= secretLength && memmem(bytes, size, secret, secretLength)) found = found + 1;
-    }
-    static void OnMalloc(const volatile void*, size_t) {}
-    static bool Install(const char* text) {
-        if (!__sanitizer_install_malloc_and_free_hooks || !__sanitizer_get_allocated_size) return false;
-        secret = text;
-        secretLength = std::strlen(text);
-        // The runtime takes a pair of hooks only.
-        return __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
-    }
-};
 
 std::string PStr(const unsigned char* text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
 
@@ -222,12 +193,18 @@ TEST_F(DataConnectionOdbc, FetchMapsModuleResultsToOutcomes) {
     // No SQL fragment: the bad-tag text, nothing sent.
     EXPECT_EQ(Fetch(source, Extract(nullptr), "A1"), std::make_pair(int16(kFetchBadTag), std::string("BADTAG")));
     // A statement the database rejects (SQLite's driver prepares when it runs) or that fails while
-    // it runs is the module's failure, with no text; an empty statement is a bad tag. Neither is
-    // a status.
+    // it runs is the module's failure, with no text, told once with the source and the driver's
+    // reason; an empty statement is a bad tag. Neither is a status.
+    AlertLog::Clear();
     EXPECT_EQ(Fetch(source, Extract("SELEC name FRM items WHERE id = <SEARCH_KEY>"), "A1"),
               std::make_pair(int16(kFetchModuleFailure), std::string()));
     EXPECT_EQ(Fetch(source, Extract("SELECT abs(-9223372036854775807 - 1) WHERE <SEARCH_KEY> = 'A1'"), "A1"),
               std::make_pair(int16(kFetchModuleFailure), std::string()));
+    ASSERT_EQ(AlertLog::Entries().size(), 2u);
+    for (const AlertRecord& alert : AlertLog::Entries())
+        EXPECT_EQ(alert.text.rfind("The ODBC data source \"" + fDatabase + "\" could not run a statement of the "
+                                   "record definition: ", 0), 0u) << alert.text;
+    EXPECT_NE(AlertLog::Entries()[1].text.find("integer overflow"), std::string::npos) << AlertLog::Entries()[1].text;
     EXPECT_EQ(Fetch(source, Extract(""), "A1"), std::make_pair(int16(kFetchBadTag), std::string("BADTAG")));
 }
 
@@ -319,7 +296,7 @@ TEST_F(DataConnectionOdbc, OpenWithDialogsRunsTheLoginPromptAndCountsRows) {
 // settings, the connection records and the blocks of their pools. Two sources of one password,
 // one open plainly and one through the module's login prompt.
 TEST_F(DataConnectionOdbc, ClosedSourcesLeaveNoPasswordInFreedMemory) {
-    if (!FreedSecretWatch::Install("s3cret-pw")) GTEST_SKIP() << "needs the sanitizer runtime's free hook";
+    if (!HeapWatch::Install("s3cret-pw")) GTEST_SKIP() << "needs the sanitizer runtime's free hook";
     MakeShop();
     RecordDefinition* plain = Define("Plain");
     RecordDefinition* prompted = Define("Prompted");
@@ -333,19 +310,19 @@ TEST_F(DataConnectionOdbc, ClosedSourcesLeaveNoPasswordInFreedMemory) {
     ASSERT_EQ(PStr(source->odbc.password), "s3cret-pw");
 
     // The watch sees a secret left in a freed block: checked on a block of the test's own.
-    FreedSecretWatch::armed = true;
+    HeapWatch::armed = true;
     void* probe = AllocateMemoryBlock(32);
     std::memcpy(probe, "..s3cret-pw..", 13);
     FreeMemoryBlock(probe);
-    FreedSecretWatch::armed = false;
-    ASSERT_EQ(FreedSecretWatch::found, 1);
+    HeapWatch::armed = false;
+    ASSERT_EQ(HeapWatch::found, 1);
 
-    FreedSecretWatch::found = 0;
-    FreedSecretWatch::armed = true;
+    HeapWatch::found = 0;
+    HeapWatch::armed = true;
     EXPECT_EQ(CloseAllDataSources(0), 0);
-    FreedSecretWatch::armed = false;
+    HeapWatch::armed = false;
     EXPECT_EQ(CountOpenDataSources(), 0);
-    EXPECT_EQ(FreedSecretWatch::found, 0) << "blocks freed with the password still in them";
+    EXPECT_EQ(HeapWatch::found, 0) << "blocks freed with the password still in them";
 }
 
 class DataConnectionHttp : public DataConnectionFixture {
@@ -648,6 +625,11 @@ TEST_F(DataConnectionOdbc, ConnectFailureIsStatus281) {
     EXPECT_EQ(OpenDefinitionDataSource(definition, NoDialogs(), &source, &answer, nullptr, nullptr, 0), kOdbcConnectError);
     EXPECT_EQ(source, nullptr);
     EXPECT_EQ(CountOpenDataSources(), 0) << "a source that could not connect is not kept";
+    // The status says only that a source failed: the user is told which, and why.
+    ASSERT_EQ(AlertLog::Entries().size(), 1u);
+    EXPECT_EQ(AlertLog::Entries()[0].text,
+              "The ODBC data source \"Driver=NoSuchDriver;Database=x\" could not be connected: The driver "
+              "\"NoSuchDriver\" is not installed with the ODBC driver manager.");
     ExpectNoPasswordInAlerts();
 }
 

@@ -118,10 +118,10 @@ std::vector<Field> RecordFields() {
     };
     const Answer roles[] = {
         {"int16 answer", E::Answer::kStatus, O::kResultStatus, H::kAnswerInt16},
-        {"block", E::Answer::kBlock, O::kResultTextBlock, H::kAnswerBlock},
+        {"block", E::Answer::kBlock, O::kResultStateBlock, H::kAnswerBlock},
         {"int32 answer A", E::Answer::kInt32A, O::kResultNativeError, H::kAnswerInt32A},
         {"int32 answer B", E::Answer::kInt32B, O::kResultRowCount, H::kAnswerInt32B},
-        {"error text", E::Answer::kErrorText, O::kResultStateBlock, H::kAnswerErrorText},
+        {"error text", E::Answer::kErrorText, O::kResultTextBlock, H::kAnswerErrorText},
         {"error length", E::Answer::kErrorLength, O::kResultTextLength, H::kAnswerErrorLength},
     };
     for (const Answers& a : answers)

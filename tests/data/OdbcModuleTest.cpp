@@ -42,12 +42,14 @@ struct ResultPlaces {
     void* state = nullptr;
     int32 textLength = 0;
 
+    // The diagnostic text and its length are the last two places (where the engine reads a
+    // module's error text), the SQLSTATE the second.
     void Attach(unsigned char* record, std::size_t at) {
         Put<void*>(record, at, &status);
-        Put<void*>(record, at + 8, &text);
+        Put<void*>(record, at + 8, &state);
         Put<void*>(record, at + 16, &native);
         Put<void*>(record, at + 24, &rows);
-        Put<void*>(record, at + 32, &state);
+        Put<void*>(record, at + 32, &text);
         Put<void*>(record, at + 40, &textLength);
     }
     std::string Text() const { return text ? std::string(static_cast<const char*>(text)) : std::string(); }
