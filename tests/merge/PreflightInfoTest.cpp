@@ -235,6 +235,18 @@ TEST_F(PreflightInfoTest, AMissingAssetWarnsAndIsWrittenBackAChangedDocumentWins
     EXPECT_TRUE(HasIssueCode(kPreflightIssueInfoInvalid));
 }
 
+// Checks that find everything as stored leave the document alone: no new undo step, no change.
+TEST_F(PreflightInfoTest, AValidationThatChangesNothingStoresNothing) {
+    const UIDRef frame = PictureFrame(100);
+    StoreResults({{fAsset, "OK"}}, {{frame.GetUID(), {{0, 1}}}});
+    const std::string stored = StoredText();
+    const size_t steps = UndoManager::UndoNames(fDB).size();
+    const Validation v = Validate();
+    EXPECT_EQ(v.code, 0);
+    EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps);
+    EXPECT_EQ(StoredText(), stored);
+}
+
 // Objects whose frames are gone are forgotten while they are fewer than seven; seven are a
 // changed document. UIDs of things that are no frame count as gone.
 TEST_F(PreflightInfoTest, UpToSixObjectsWithoutAFrameAreForgottenSevenAreAChange) {
