@@ -183,11 +183,14 @@ ErrorCode SetPlacedContentAttributes(const UIDRef& frame, const PlacedContentVal
     InterfacePtr<ILayoutCmdData> data(cmd, UseDefaultIID());
     if (!cmd || !data) return kFailure;
     PlacedContentAttributes& attributes = data->Params().placed;
-    if (placed) attributes = placed->GetAttributes();  // the second int16 is not the command's to change
+    if (placed) attributes = placed->GetAttributes();  // the int16 the kind does not choose stays
     attributes.firstValue = values.kind;
-    attributes.shorts[0] = values.kind == kPlacedKindWithValueB   ? values.int16B
-                           : values.kind == kPlacedKindWithValueA ? values.int16A
-                                                                   : kPlacedKindNoValue;
+    // Each value goes where GetPlacedContentAttributes reads it from, so that what is read is
+    // written back unchanged (ImportFileIntoFrame carries the attributes over a new picture so).
+    if (values.kind == kPlacedKindWithValueB)
+        attributes.shorts[kPlacedShortB] = values.int16B;
+    else
+        attributes.shorts[kPlacedShortA] = values.kind == kPlacedKindWithValueA ? values.int16A : kPlacedKindNoValue;
     attributes.longValue = values.value8;
     attributes.pointerValue = values.pointerValue;
     std::memcpy(attributes.flags, values.flags, sizeof attributes.flags);

@@ -50,8 +50,12 @@ constexpr int32 kPlacedKindWithValueA = 2;
 constexpr int32 kPlacedKindWithValueB = 3;
 constexpr int16 kPlacedKindNoValue = -1;
 
+// Where the two int16 values stand among the attributes' shorts.
+constexpr int32 kPlacedShortA = 0;
+constexpr int32 kPlacedShortB = 1;
+
 // What SetPlacedContentAttributes writes. Of the two int16 values the kind decides which is
-// written: `int16B` for kind 3, `int16A` for kind 2, -1 for any other kind.
+// written: `int16B` for kind 3, `int16A` for kind 2, -1 (into A's place) for any other kind.
 struct PlacedContentValues {
     int32 kind = 0;
     int64 value8 = 0;
@@ -62,8 +66,8 @@ struct PlacedContentValues {
 };
 // Writes the values back onto the placed content (first child) of the frame through the host's
 // placed-content attribute command (so undo takes them back): the kind, the one int16 the kind
-// chooses (into the first of the two), the 8-byte value, the pointer value and the five flags; the
-// second int16 stays as the content had it. Nothing happens for a frame without a child; the
+// chooses (each into its own place, where GetPlacedContentAttributes reads it), the 8-byte value,
+// the pointer value and the five flags; the other int16 stays as the content had it. Nothing happens for a frame without a child; the
 // command's status otherwise (the host refuses a child that is no placed content).
 [[nodiscard]] ErrorCode SetPlacedContentAttributes(const UIDRef& frame, const PlacedContentValues& values);
 

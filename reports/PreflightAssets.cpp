@@ -130,16 +130,21 @@ bool CheckPreflightAssetFiles(IDocument* document, int16* changed) {
     if (!document) return true;
     IDataBase* db = document->GetDocDataBase();
     bool missing = false;
+    bool anyChanged = false;
     std::vector<PreflightAsset>& assets = State().assets;
     for (PreflightAsset& asset : assets) {
         std::string path;
         const auto resolve = State().engine.resolveAsset;
         const bool found = resolve && resolve(db, asset.data.GetUTF8String(), asset.fileType == kPreflightAssetKindMaster, &path);
-        asset.path.SetUTF8String(found ? path : std::string());
+        if (!found) path.clear();
+        // A state is what the results store of it: the file found, and whether it was.
+        const bool wasFound = asset.status == PMString(kPreflightAssetFound);
+        if (found != wasFound || path != asset.path.GetUTF8String()) anyChanged = true;
+        asset.path.SetUTF8String(path);
         asset.status = PMString(found ? kPreflightAssetFound : kPreflightAssetMissing);
         missing = missing || !found;
     }
-    if (changed && !assets.empty()) *changed = 1;
+    if (changed && anyChanged) *changed = 1;
     return missing;
 }
 

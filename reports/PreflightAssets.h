@@ -157,8 +157,9 @@ void SetPreflightEngineServices(const PreflightEngineServices& services);
 
 // Resolves every asset of the pre-flight asset table again: found, its path becomes the file found
 // and its status "OK"; not found, its path empty and its status "MISSING". *changed (when given) is
-// set to 1 when the table holds any asset (the stored states are then to be written again). True
-// when an asset is missing, also when there is no document.
+// set to 1 when an asset's path or whether it was found changed (the stored states are then to be
+// written again), and left alone otherwise. True when an asset is missing, also when there is no
+// document.
 [[nodiscard]] bool CheckPreflightAssetFiles(IDocument* document, int16* changed);
 
 // Whether the document no longer matches the item table: 0 when every frame of its pages that

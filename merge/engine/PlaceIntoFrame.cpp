@@ -17,6 +17,7 @@
 #include "MainPrefs.h"
 #include "MergeAssets.h"
 #include "ModuleClients.h"
+#include "PageItemGeometry.h"
 #include "PageItemKeys.h"
 #include "PStrings.h"
 #include "TaggedText.h"
@@ -172,6 +173,33 @@ int16 ImportTextIntoStory(const UIDRef& story, const char* path, const PlaceInto
     return 0;
 }
 
+UID FirstChildOf(const UIDRef& frame) {
+    InterfacePtr<IHierarchy> hierarchy(frame, UseDefaultIID());
+    return hierarchy && hierarchy->GetChildCount() > 0 ? hierarchy->GetChildUID(0) : kInvalidUID;
+}
+
+// The placed-content attributes of the frame's first child, when it is placed content that keeps
+// them.
+bool HeldPlacedContentAttributes(const UIDRef& frame, PlacedContentAttributes* attributes) {
+    const UID child = FirstChildOf(frame);
+    if (!child.IsValid()) return false;
+    InterfacePtr<IPlacedContentAttributes> held(frame.GetDataBase(), child, UseDefaultIID());
+    if (!held) return false;
+    (void)GetPlacedContentAttributes(frame, attributes);  // answers the kind, which *attributes holds too
+    return true;
+}
+
+PlacedContentValues ValuesOf(const PlacedContentAttributes& attributes) {
+    PlacedContentValues values;
+    values.kind = attributes.firstValue;
+    values.value8 = attributes.longValue;
+    values.pointerValue = attributes.pointerValue;
+    std::memcpy(values.flags, attributes.flags, sizeof values.flags);
+    values.int16A = attributes.shorts[0];
+    values.int16B = attributes.shorts[1];
+    return values;
+}
+
 // The hidden document that TestPlaceAssetFile places into, and its one frame.
 struct ScratchPlacement {
     IDataBase* db = nullptr;  // the document's database while it is open
@@ -194,6 +222,9 @@ int16 ImportFileIntoFrame(IDataBase* db, const char* path, UID frameUID, const P
         return EndImport(autoFit, ImportTextIntoStory(story, path, options));
     ClipSettings clip;
     const bool hadClipPath = GetGraphicClipSettings(frame, &clip) != ClipPathType::kNone;
+    // What an import filter or plug-in kept with the old picture goes onto the new one.
+    PlacedContentAttributes attributes;
+    const bool carryAttributes = HeldPlacedContentAttributes(frame, &attributes);
 
     // The file is read before anything is placed: a place command that fails would fail the
     // merge's command sequence with it. A PDF without the page asked for has its first page
@@ -227,6 +258,12 @@ int16 ImportFileIntoFrame(IDataBase* db, const char* path, UID frameUID, const P
                 const ErrorCode err = LayoutUtils::DeleteItems(items);
                 if (err != kSuccess) return EndImport(autoFit, TakeFailure(err));
             }
+        }
+        // Written where they were read, on the frame's first child; a new picture that stands
+        // after items the frame keeps beside it (position 4) is not that child and takes none.
+        if (carryAttributes && FirstChildOf(frame) == content.GetUID()) {
+            const ErrorCode err = SetPlacedContentAttributes(frame, ValuesOf(attributes));
+            if (err != kSuccess) return EndImport(autoFit, TakeFailure(err));
         }
         if (fits) {
             const ErrorCode err = FrameFittingUtils::Fit(UIDList(content), mode);

@@ -55,7 +55,8 @@ struct PlaceIntoFrameOptions {
 // placed; then the items the frame held besides it are removed (not for kPictureAsImported, which
 // also leaves the content unfitted) and the old picture's clipping settings go onto the new one
 // (a new picture that cannot take them, as one without the embedded path they name, stays
-// unclipped).
+// unclipped). The placed-content attributes of the frame's first child go onto the new picture
+// when it takes that place (SetPlacedContentAttributes, PageItemGeometry.h).
 // The frame's auto-fit switch is off while the file is placed and fitted, and the application's
 // PDF place preferences hold the wanted page, crop and transparency; both are as they were however
 // the import ends. Answers 0 (also with no database or frame: nothing to do); kImportFileRefused

@@ -201,16 +201,16 @@ TEST_F(PageItemGeometryTest, PlacedContentInfoAndAttributesOfTheFirstChild) {
     EXPECT_EQ(out, set);
 }
 
-// Writing the attributes back: the kind chooses the one int16 written (B for kind 3, A for kind 2,
-// -1 otherwise), the second int16 stays; one undo step takes it back. A frame without a child is
-// left alone.
+// Writing the attributes back: the kind chooses the one int16 written, each into the place it is
+// read back from (B for kind 3, A for kind 2, -1 into A otherwise), the other int16 stays; one
+// undo step takes it back. A frame without a child is left alone.
 TEST_F(PageItemGeometryTest, PlacedContentAttributesAreWrittenBackByKind) {
     const UIDRef empty = Frame(0, PMRect(10, 10, 110, 110));
     const UIDRef frame = Frame(0, PMRect(200, 10, 300, 110));
     ASSERT_TRUE(LayoutUtils::PlaceGraphic(frame, PMString(Placeable("one.jpg"))).IsValid());
     PlacedContentAttributes before;
+    before.shorts[0] = 66;
     before.shorts[1] = 77;
-    ASSERT_EQ(InSequence([&] { Query<IPlacedContentAttributes>(FirstChild(frame))->SetAttributes(before); }), kSuccess);
 
     PlacedContentValues values;
     values.value8 = 0x1122334455LL;
@@ -226,24 +226,37 @@ TEST_F(PageItemGeometryTest, PlacedContentAttributesAreWrittenBackByKind) {
 
     const struct {
         int32 kind;
-        int16 written;
-    } cases[] = {{3, 7}, {2, 5}, {1, -1}, {0, -1}, {4, -1}};
+        int16 a, b;  // the two int16 values read back
+    } cases[] = {{3, 66, 7}, {2, 5, 77}, {1, -1, 77}, {0, -1, 77}, {4, -1, 77}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
+        ASSERT_EQ(InSequence([&] { Query<IPlacedContentAttributes>(FirstChild(frame))->SetAttributes(before); }), kSuccess);
         values.kind = c.kind;
         ASSERT_EQ(SetPlacedContentAttributes(frame, values), kSuccess);
         PlacedContentAttributes out;
         EXPECT_EQ(GetPlacedContentAttributes(frame, &out), c.kind);
-        EXPECT_EQ(out.shorts[0], c.written);
-        EXPECT_EQ(out.shorts[1], 77);
+        EXPECT_EQ(out.shorts[0], c.a);
+        EXPECT_EQ(out.shorts[1], c.b);
         EXPECT_EQ(out.longValue, values.value8);
         EXPECT_EQ(out.pointerValue, values.pointerValue);
         EXPECT_EQ(std::vector<int>(out.flags, out.flags + kPlacedContentFlagCount), (std::vector<int>{0, 1, 0, 0, 9}));
+
+        // What is read back is written back unchanged.
+        PlacedContentValues again = values;
+        again.int16A = out.shorts[0];
+        again.int16B = out.shorts[1];
+        ASSERT_EQ(SetPlacedContentAttributes(frame, again), kSuccess);
+        PlacedContentAttributes reread;
+        (void)GetPlacedContentAttributes(frame, &reread);
+        EXPECT_EQ(reread, out);
     }
+    // Undo takes back one write.
+    values.kind = 2;
+    ASSERT_EQ(SetPlacedContentAttributes(frame, values), kSuccess);
     ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
     PlacedContentAttributes out;
-    EXPECT_EQ(GetPlacedContentAttributes(frame, &out), 0);
-    EXPECT_EQ(out.shorts[0], -1) << "undo takes back one write";
+    EXPECT_EQ(GetPlacedContentAttributes(frame, &out), 4);
+    EXPECT_EQ(out.shorts[kPlacedShortA], -1);
 }
 
 // Bounds given in spread coordinates land there, for a top-level frame and for the placed content

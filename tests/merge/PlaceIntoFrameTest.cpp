@@ -24,6 +24,7 @@
 #include "MainPrefs.h"
 #include "MergeAssets.h"
 #include "ModuleClients.h"
+#include "PageItemGeometry.h"
 #include "PageItemInfo.h"
 #include "PlaceIntoFrame.h"
 #include "TaggedText.h"
@@ -240,6 +241,56 @@ TEST_F(PlaceIntoFrameTest, FailuresKeepTheFrameAndComeBackWithTheirCodes) {
     EXPECT_NE(result, 0);
     EXPECT_NE(result, kImportFileRefused);
     EXPECT_EQ(LinkPathOf(wide), tall);
+}
+
+// The placed-content attributes an import filter or plug-in left on the old picture go onto the new
+// one (written as SetPlacedContentAttributes writes them: the kind picks the int16 kept, the other
+// is the new picture's own 0); a frame that showed nothing gives its new picture nothing, and a
+// refused file leaves the old picture's.
+TEST_F(PlaceIntoFrameTest, APicturesPlacedContentAttributesCarryOverToTheNextOne) {
+    const struct {
+        int32 kind;
+        int16 a, b;  // the int16 values the new picture holds
+    } cases[] = {{kPlacedKindWithValueA, 5, 0}, {kPlacedKindWithValueB, 0, 7}, {9, kPlacedKindNoValue, 0}};
+    const std::string png = Placeable("small.png");
+    const std::string jpg = Placeable("small.jpg");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        fFrame = LayoutUtils::CreateFrame(Page(0), PMRect(36, 36, 136, 136), FrameContent::kGraphic);
+        ASSERT_EQ(Import(png), 0);
+        PlacedContentAttributes fresh;
+        EXPECT_EQ(GetPlacedContentAttributes(fFrame, &fresh), 0);
+        EXPECT_EQ(fresh, PlacedContentAttributes()) << "a frame that showed nothing carries nothing over";
+
+        PlacedContentValues values;
+        values.kind = c.kind;
+        values.value8 = -1234567890123LL;
+        values.pointerValue = 0xFEEDFACE12345678ULL;
+        values.flags[0] = 1;
+        values.flags[4] = 3;
+        values.int16A = 5;
+        values.int16B = 7;
+        ASSERT_EQ(SetPlacedContentAttributes(fFrame, values), kSuccess);
+        const UIDRef old = ContentOf(fFrame);
+
+        ASSERT_EQ(Import(jpg), 0);
+        ASSERT_NE(ContentOf(fFrame), old);
+        PlacedContentAttributes carried;
+        EXPECT_EQ(GetPlacedContentAttributes(fFrame, &carried), c.kind);
+        EXPECT_EQ(carried.shorts[0], c.a);
+        EXPECT_EQ(carried.shorts[1], c.b);
+        EXPECT_EQ(carried.longValue, values.value8);
+        EXPECT_EQ(carried.pointerValue, values.pointerValue);
+        EXPECT_EQ(std::vector<int>(carried.flags, carried.flags + kPlacedContentFlagCount), (std::vector<int>{1, 0, 0, 0, 3}));
+
+        // A refused file: the picture shown and its attributes as they were.
+        const UIDRef shown = ContentOf(fFrame);
+        EXPECT_EQ(Import(placedfiles::Make(Root(), "broken.jpg", "no picture")), kImportFileRefused);
+        EXPECT_EQ(ContentOf(fFrame), shown);
+        PlacedContentAttributes kept;
+        EXPECT_EQ(GetPlacedContentAttributes(fFrame, &kept), c.kind);
+        EXPECT_EQ(kept, carried);
+    }
 }
 
 // The frame's auto-fit switch is off while the merge places and fits, and on again after: position

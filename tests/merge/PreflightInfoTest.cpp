@@ -21,6 +21,7 @@
 #include "PreflightAssets.h"
 #include "PreflightInfo.h"
 #include "PreflightResults.h"
+#include "Progress.h"
 #include "TagBlocks.h"
 
 #include <algorithm>
@@ -234,6 +235,18 @@ TEST_F(PreflightInfoTest, AMissingAssetWarnsAndIsWrittenBackAChangedDocumentWins
     EXPECT_TRUE(HasIssueCode(kPreflightIssueInfoInvalid));
 }
 
+// Checks that find everything as stored leave the document alone: no new undo step, no change.
+TEST_F(PreflightInfoTest, AValidationThatChangesNothingStoresNothing) {
+    const UIDRef frame = PictureFrame(100);
+    StoreResults({{fAsset, "OK"}}, {{frame.GetUID(), {{0, 1}}}});
+    const std::string stored = StoredText();
+    const size_t steps = UndoManager::UndoNames(fDB).size();
+    const Validation v = Validate();
+    EXPECT_EQ(v.code, 0);
+    EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps);
+    EXPECT_EQ(StoredText(), stored);
+}
+
 // Objects whose frames are gone are forgotten while they are fewer than seven; seven are a
 // changed document. UIDs of things that are no frame count as gone.
 TEST_F(PreflightInfoTest, UpToSixObjectsWithoutAFrameAreForgottenSevenAreAChange) {
@@ -262,6 +275,14 @@ TEST_F(PreflightInfoTest, TheUserMayRunThePreflightAgainOrLeaveTheIssueNoted) {
     StoreResults({{fAsset, "OK"}}, {{frame.GetUID(), {{0, 1}}}});
     StoreText("not JSON");
 
+    // Whether a pre-flight ran: it opens its progress display with its own text.
+    const auto preflightRan = [] {
+        const PMString running("0x1B9B00kTGPXExecutingPreFlightMessageStringKey", PMString::kTranslateDuringCall);
+        for (const ProgressStep& step : GetProgressSteps())
+            if (step.text == running.GetUTF8String()) return true;
+        return false;
+    };
+    InitProgressState();
     AlertLog::QueueAnswer(kYes);
     Validation v = Validate();
     EXPECT_EQ(v.code, kPreflightInfoParseError) << "the first code, also after the re-run";
@@ -269,9 +290,12 @@ TEST_F(PreflightInfoTest, TheUserMayRunThePreflightAgainOrLeaveTheIssueNoted) {
     EXPECT_FALSE(HasIssueCode(kPreflightIssueInfoInvalid));
     ASSERT_EQ(AlertLog::Entries().size(), 1u);
     EXPECT_NE(AlertLog::Entries()[0].text.find("do not parse"), std::string::npos) << AlertLog::Entries()[0].text;
+    EXPECT_TRUE(preflightRan()) << "Yes runs the pre-flight again";
 
+    InitProgressState();
     AlertLog::QueueAnswer(kNo);
     v = Validate();
+    EXPECT_FALSE(preflightRan());
     EXPECT_EQ(v.code, kPreflightInfoParseError);
     EXPECT_EQ(v.issue, 1);
     EXPECT_TRUE(HasIssueCode(kPreflightIssueInfoInvalid));

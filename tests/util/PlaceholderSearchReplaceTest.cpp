@@ -9,6 +9,7 @@
 #include "PlaceholderSearchReplace.h"
 #include "TestHelpers.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -200,6 +201,15 @@ TEST_F(PlaceholderSearchReplaceTest, ReplacingOneStringOfAList) {
     MemoryHandle none = nullptr;
     EXPECT_EQ(ReplacePStrInList(&none, 0, P("x")), -1);
     EXPECT_EQ(ReplacePStrInList(&fLink.auxiliaryKeys, 0, nullptr), -1);
+
+    // No memory for the new list: -1, the list and the caller's handle as they were.
+    const MemoryHandle held = fLink.auxiliaryKeys;
+    ::setenv("VRQ_MEMORY_FAULT", "1", 1);
+    const int32 reached = ReplacePStrInList(&fLink.auxiliaryKeys, 0, P("uno"));
+    ::unsetenv("VRQ_MEMORY_FAULT");
+    EXPECT_EQ(reached, -1);
+    EXPECT_EQ(fLink.auxiliaryKeys, held);
+    EXPECT_EQ(AuxiliaryKeys(), (std::vector<std::string>{"one", "2"}));
 }
 
 }  // namespace
