@@ -162,8 +162,6 @@ void TGPXMainPrefsDialogController::FillWidgets() {
     fields->groupShown = 0;
     SelectDropDownItem(this, kPrefsGroupPopup, 0);
     ShowGroup(0);
-    SetDialogWidgetText(this, kPrefsEndOfFileText, TextOf(prefs, DefaultText(0, kDefaultTextEndOfFile)));
-    SetDialogWidgetText(this, kPrefsStackPadText, TextOf(prefs, DefaultText(0, kDefaultTextStackPad)));
     PMString number(std::to_string(prefs.Get(kPrefPrefsDialogNumber)));
     number.SetTranslatable(false);
     SetDialogWidgetText(this, kPrefsNumberText, number);
@@ -186,6 +184,10 @@ void TGPXMainPrefsDialogController::ShowGroup(int32 group) {
         SetBoxQuietly(this, kPrefsUseTextBoxes[entry], prefs.Get(DefaultTextUsedFlag(group, entry)) != 0);
         SetDialogWidgetText(this, kPrefsEntryTexts[entry], TextOf(prefs, DefaultText(group, entry)));
     }
+    // The end-of-file and stack-pad texts go with their group too: OK stores them into the group
+    // shown, which must not take the other group's texts.
+    SetDialogWidgetText(this, kPrefsEndOfFileText, TextOf(prefs, DefaultText(group, kDefaultTextEndOfFile)));
+    SetDialogWidgetText(this, kPrefsStackPadText, TextOf(prefs, DefaultText(group, kDefaultTextStackPad)));
     EnableEntryTexts();
 }
 
@@ -195,6 +197,8 @@ void TGPXMainPrefsDialogController::StoreGroup(int32 group) {
         StoreText(this, kPrefsEntryTexts[entry], prefs, DefaultText(group, entry));
         prefs.Set(DefaultTextUsedFlag(group, entry), uint8(IsOn(this, kPrefsUseTextBoxes[entry]) ? 1 : 0));
     }
+    StoreText(this, kPrefsEndOfFileText, prefs, DefaultText(group, kDefaultTextEndOfFile));
+    StoreText(this, kPrefsStackPadText, prefs, DefaultText(group, kDefaultTextStackPad));
 }
 
 void TGPXMainPrefsDialogController::EnableEntryTexts() {
@@ -255,9 +259,7 @@ void TGPXMainPrefsDialogController::ApplyDialogFields(WidgetID) {
     if (!fields || !fields->working) return;
     MainPrefsBlock& prefs = *fields->working;
     const int32 group = fields->groupShown;
-    StoreGroup(group);
-    StoreText(this, kPrefsEndOfFileText, prefs, DefaultText(group, kDefaultTextEndOfFile));
-    StoreText(this, kPrefsStackPadText, prefs, DefaultText(group, kDefaultTextStackPad));
+    StoreGroup(group);  // its four texts and boxes, its end-of-file and stack-pad texts
     int16 number = 0;
     if (ReadNumber(this, &number)) prefs.Set(kPrefPrefsDialogNumber, number);
     const int32 choice = GetDropDownSelection(this, kPrefsChoicePopup);
