@@ -21,6 +21,8 @@ namespace {
 
 constexpr int16 kPrefsDialogNotLoaded = -1;
 constexpr int32 kEntriesWithUseText = 4;
+// Characters a default text's field holds.
+constexpr int32 kDefaultTextMaxLength = DefaultText(0, 0).size - 1;
 
 MainPrefsDialogFields* SessionFields() {
     InterfacePtr<ITGPXMainPrefsDialogFields> fields(GetExecutionContextSession(), UseDefaultIID());
@@ -137,6 +139,12 @@ void TGPXMainPrefsDialogController::InitializeDialogFields() {
     show(kPrefsPassOptionBox, PrefsShownIn::kCatalog);
     for (const PrefsByteBox& box : kMainPrefsByteBoxes) show(box.widget, box.shown);
     for (const PrefsSubDialog& sub : kMainPrefsSubDialogs) show(sub.button, sub.shown);
+    // Each text box takes what its field holds, so that nothing typed is cut off unseen.
+    for (WidgetID text : {kPrefsEntryTexts[0], kPrefsEntryTexts[1], kPrefsEntryTexts[2], kPrefsEntryTexts[3],
+                          kPrefsEndOfFileText, kPrefsStackPadText}) {
+        if (InterfacePtr<ITextControlData> box{FindWidget(text), UseDefaultIID()})
+            box->SetMaxLength(kDefaultTextMaxLength);
+    }
 
     FillWidgets();
 

@@ -330,6 +330,28 @@ TEST_F(MainPrefsDialogTest, EachGroupKeepsItsOwnEndOfFileAndStackPadTexts) {
     }
 }
 
+// A default text holds at most 255 characters: a 256th cannot be typed into the text boxes (here
+// merge mode's four), so nothing typed is cut off unseen; 255 are stored whole.
+TEST_F(MainPrefsDialogTest, DefaultTextsTakeAtMost255Characters) {
+    const std::string longest(255, 't');
+    const WidgetID boxes[] = {kPrefsEntryTexts[0], kPrefsEntryTexts[3], kPrefsEndOfFileText, kPrefsStackPadText};
+    OpenFromMenu([&](DialogDriver& d) {
+        for (WidgetID box : boxes) {
+            SCOPED_TRACE(box.Get());
+            const std::string before = Shown(d, box);
+            EXPECT_FALSE(d.Type(box, longest + "t"));
+            EXPECT_EQ(Shown(d, box), before);
+            EXPECT_TRUE(d.Type(box, longest)) << d.LastProblem();
+        }
+        EXPECT_TRUE(d.Ok()) << d.LastProblem();
+    });
+    const MainPrefsBlock file = FileBlock();
+    for (int32 entry : {kDefaultTextNoData, kDefaultTextMissing, kDefaultTextEndOfFile, kDefaultTextStackPad}) {
+        SCOPED_TRACE(entry);
+        EXPECT_EQ(TextOf(file, DefaultText(kDefaultTextGroupText, entry)), longest);
+    }
+}
+
 // Without memory for the working copy the dialog is not opened, from the menu or a dialog.
 TEST_F(MainPrefsDialogTest, NoWorkingCopyRefusesToOpen) {
     DialogManager::ForgetShown();
