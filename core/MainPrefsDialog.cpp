@@ -21,6 +21,8 @@ namespace {
 
 constexpr int16 kPrefsDialogNotLoaded = -1;
 constexpr int32 kEntriesWithUseText = 4;
+// Characters a default text's field holds.
+constexpr int32 kDefaultTextMaxLength = DefaultText(0, 0).size - 1;
 
 MainPrefsDialogFields* SessionFields() {
     InterfacePtr<ITGPXMainPrefsDialogFields> fields(GetExecutionContextSession(), UseDefaultIID());
@@ -137,6 +139,12 @@ void TGPXMainPrefsDialogController::InitializeDialogFields() {
     show(kPrefsPassOptionBox, PrefsShownIn::kCatalog);
     for (const PrefsByteBox& box : kMainPrefsByteBoxes) show(box.widget, box.shown);
     for (const PrefsSubDialog& sub : kMainPrefsSubDialogs) show(sub.button, sub.shown);
+    // Each text box takes what its field holds, so that nothing typed is cut off unseen.
+    for (WidgetID text : {kPrefsEntryTexts[0], kPrefsEntryTexts[1], kPrefsEntryTexts[2], kPrefsEntryTexts[3],
+                          kPrefsEndOfFileText, kPrefsStackPadText}) {
+        if (InterfacePtr<ITextControlData> box{FindWidget(text), UseDefaultIID()})
+            box->SetMaxLength(kDefaultTextMaxLength);
+    }
 
     FillWidgets();
 
@@ -162,8 +170,6 @@ void TGPXMainPrefsDialogController::FillWidgets() {
     fields->groupShown = 0;
     SelectDropDownItem(this, kPrefsGroupPopup, 0);
     ShowGroup(0);
-    SetDialogWidgetText(this, kPrefsEndOfFileText, TextOf(prefs, DefaultText(0, kDefaultTextEndOfFile)));
-    SetDialogWidgetText(this, kPrefsStackPadText, TextOf(prefs, DefaultText(0, kDefaultTextStackPad)));
     PMString number(std::to_string(prefs.Get(kPrefPrefsDialogNumber)));
     number.SetTranslatable(false);
     SetDialogWidgetText(this, kPrefsNumberText, number);
@@ -186,6 +192,10 @@ void TGPXMainPrefsDialogController::ShowGroup(int32 group) {
         SetBoxQuietly(this, kPrefsUseTextBoxes[entry], prefs.Get(DefaultTextUsedFlag(group, entry)) != 0);
         SetDialogWidgetText(this, kPrefsEntryTexts[entry], TextOf(prefs, DefaultText(group, entry)));
     }
+    // The end-of-file and stack-pad texts go with their group too: OK stores them into the group
+    // shown, which must not take the other group's texts.
+    SetDialogWidgetText(this, kPrefsEndOfFileText, TextOf(prefs, DefaultText(group, kDefaultTextEndOfFile)));
+    SetDialogWidgetText(this, kPrefsStackPadText, TextOf(prefs, DefaultText(group, kDefaultTextStackPad)));
     EnableEntryTexts();
 }
 
@@ -195,6 +205,8 @@ void TGPXMainPrefsDialogController::StoreGroup(int32 group) {
         StoreText(this, kPrefsEntryTexts[entry], prefs, DefaultText(group, entry));
         prefs.Set(DefaultTextUsedFlag(group, entry), uint8(IsOn(this, kPrefsUseTextBoxes[entry]) ? 1 : 0));
     }
+    StoreText(this, kPrefsEndOfFileText, prefs, DefaultText(group, kDefaultTextEndOfFile));
+    StoreText(this, kPrefsStackPadText, prefs, DefaultText(group, kDefaultTextStackPad));
 }
 
 void TGPXMainPrefsDialogController::EnableEntryTexts() {
@@ -255,9 +267,7 @@ void TGPXMainPrefsDialogController::ApplyDialogFields(WidgetID) {
     if (!fields || !fields->working) return;
     MainPrefsBlock& prefs = *fields->working;
     const int32 group = fields->groupShown;
-    StoreGroup(group);
-    StoreText(this, kPrefsEndOfFileText, prefs, DefaultText(group, kDefaultTextEndOfFile));
-    StoreText(this, kPrefsStackPadText, prefs, DefaultText(group, kDefaultTextStackPad));
+    StoreGroup(group);  // its four texts and boxes, its end-of-file and stack-pad texts
     int16 number = 0;
     if (ReadNumber(this, &number)) prefs.Set(kPrefPrefsDialogNumber, number);
     const int32 choice = GetDropDownSelection(this, kPrefsChoicePopup);

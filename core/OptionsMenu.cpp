@@ -3,6 +3,7 @@
 #include "ActionIDMap.h"
 #include "EngineState.h"
 #include "Messages.h"
+#include "TextEncoding.h"
 #include "UILanguage.h"
 #include "VendorFolder.h"
 
@@ -35,6 +36,27 @@ PMString UserText(const char* utf8) {
     PMString text(utf8);
     text.SetTranslatable(false);
     return text;
+}
+
+// A name or script of the file as the user wrote it: TinyXML hands the bytes over as they stand
+// in the file, so a file in a legacy encoding gives the platform code page's bytes.
+PMString FileText(const std::string& bytes, bool legacyEncoding) {
+    PMString text = legacyEncoding ? PMString(Windows1252ToUTF16(bytes)) : PMString(bytes);
+    text.SetTranslatable(false);
+    return text;
+}
+
+// Whether TinyXML reads the text in a legacy 8-bit encoding: no UTF-8 byte-order mark, and the
+// first declaration names an encoding other than UTF-8 (TinyXML's own rule).
+bool IsLegacyEncoded(const TiXmlDocument& document, const std::string& text) {
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) return false;
+    for (const TiXmlNode* node = document.FirstChild(); node; node = node->NextSibling()) {
+        const TiXmlDeclaration* declaration = node->ToDeclaration();
+        if (!declaration) continue;
+        const char* encoding = declaration->Encoding();
+        return encoding && encoding[0] != 0 && strcasecmp(encoding, "UTF-8") != 0 && strcasecmp(encoding, "UTF8") != 0;
+    }
+    return false;
 }
 
 void ReportFile(const char* key, const std::string& file) {
@@ -204,6 +226,7 @@ void TGPXDynOptMnuDynamicMenu::BuildFromFile(const std::string& file, IActionMan
     if (!set) return;
     const TiXmlElement* menu = FindMenu(set, kOptionsMenuName);
     if (!menu) return;
+    state.legacyEncoding = IsLegacyEncoded(document, text);
     AddItems(menu, actions, menus, map, state);
 }
 
@@ -220,18 +243,19 @@ void TGPXDynOptMnuDynamicMenu::AddItems(const TiXmlElement* parent, IActionManag
                 state.tooMany = true;
             } else {
                 const bool separator = name == "-";
-                if (actions->AddAction(fBoss->GetClass(), id, UserText(name.c_str()), PMString(kOptionsMenuActionArea),
+                const PMString title = FileText(name, state.legacyEncoding);
+                if (actions->AddAction(fBoss->GetClass(), id, title, PMString(kOptionsMenuActionArea),
                                        kNormalAction, separator ? kNeverEnabled : kCustomEnabling) == kSuccess) {
                     const std::string itemPath = separator ? state.path + ":-" : state.path;
                     if (menus->AddMenuItem(id, UserText(itemPath.c_str()), state.position) == kSuccess)
                         fAdded.emplace_back(itemPath, id);
-                    map->Add(id, UserText(script.c_str()), UserText(name.c_str()));
+                    map->Add(id, FileText(script, state.legacyEncoding), title);
                 }
                 ++state.entries;
             }
         } else if (type == "submenu") {
             const std::string outer = state.path;
-            state.path = outer + ":&" + name;
+            state.path = outer + ":&" + FileText(name, state.legacyEncoding).GetUTF8String();
             const std::string submenuPath = state.path + ":";
             if (menus->AddMenuItem(ActionID(), UserText(submenuPath.c_str()), state.position) == kSuccess)
                 fAdded.emplace_back(submenuPath, ActionID());

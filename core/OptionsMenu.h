@@ -6,7 +6,8 @@
 // ("VDP" or "Catalog") and then the "Custom" folder, each entry's action ID, script and title
 // recorded in the map. Choosing an entry runs its script (the action component, ActionComponent.h).
 //
-// Description file (XML; docs/formats.md): root `vrqMenus`; its `vrqMenuSet` children, one per
+// Description file (XML in the encoding TinyXML detects, a legacy one read as the platform code
+// page; docs/formats.md): root `vrqMenus`; its `vrqMenuSet` children, one per
 // user-interface language (`language`, e.g. "en-US"); in the set chosen (the one of the current
 // locale, else "en-US", else none) the first element whose `pluginName` is missing, empty or
 // "PX Tag Display" and whose `id` is "Options"; its `vrqMenuItem` children, each of `type`
@@ -63,6 +64,7 @@ public:
         int32 items = 0;        // items of any type
         PMReal position = 0;
         bool tooMany = false;   // an entry was left out for the bound
+        bool legacyEncoding = false;  // the file's texts are in the platform code page, not UTF-8
     };
 
 private:

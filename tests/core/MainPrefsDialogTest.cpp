@@ -8,16 +8,25 @@
 #include "EngineState.h"
 #include "IActionManager.h"
 #include "IDialog.h"
+#include "IModuleInterface.h"
+#include "ItemDataBlocks.h"
 #include "MainPrefs.h"
 #include "MainPrefsBlock.h"
 #include "MainPrefsDialog.h"
 #include "MemoryShims.h"
+#include "ModuleRequest.h"
+#include "ModuleRequestService.h"
 #include "PStrings.h"
+#include "RequestRecords.h"
+#include "RulesClient.h"
 #include "TestHelpers.h"
+#include "../host/testplugin/TestPlugInInterfaces.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +34,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_helpers::P;
 using testing_helpers::ReadFile;
 
 class MainPrefsDialogTest : public HostFixture {
@@ -73,6 +83,64 @@ protected:
         });
     }
 };
+
+// With documents (the model plug-in keeps their records) and the test plug-in on the rules route,
+// which logs the requests it is sent.
+class MainPrefsDialogDocumentTest : public MainPrefsDialogTest {
+protected:
+    std::vector<std::string> PlugInFiles() const override {
+        std::vector<std::string> files = DataMergePlugIns();
+        files.push_back(PlugIn("VRQ Plexora Pro"));
+        files.push_back(TestPlugIn("Test PlugIn"));
+        return files;
+    }
+    // How many requests of `opcode` the rules route received.
+    int RulesRequests(int32 opcode) const {
+        InterfacePtr<ITestService> service(Session(), UseDefaultIID());
+        const std::string prefix = "AQMw request " + std::to_string(opcode) + " ";
+        return static_cast<int>(std::count_if(service->Log().begin(), service->Log().end(),
+                                              [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }));
+    }
+    // A small-form request to the data-merge plug-in; the name it answers at +56.
+    std::string AskName(int32 opcode, int32 index = 0) {
+        alignas(8) unsigned char status[ModuleStatusRecord::kSize] = {};
+        RecordBytes::Set<int32>(status, 32, index);
+        TGPXModuleRequest block(kModuleAbsentResult, opcode, status, nullptr);
+        InterfacePtr<IModuleInterface> module(Session(), IID_ITGPXPLEXORAMODULE);
+        if (!module) return "<no module>";
+        module->HandleRequest(block.Bytes());
+        return std::string(reinterpret_cast<const char*>(status + 57), status[56]);
+    }
+    std::string CurrentDefinition() { return AskName(kReqGetDefinitionNames); }
+    // The first variable link of the current definition (request 512).
+    std::string FirstLinkOfCurrent() { return AskName(512, 0); }
+    // Gives the document a setup record naming `name` and, when given, a definition text.
+    void GiveDocument(IDocument* document, const std::string& name, const std::string& text) {
+        ASSERT_EQ(InSequence([&] {
+                      unsigned char record[kSetupRecordSize] = {};
+                      PStrCopyLimited(record + kSetupRecordDefinitionName, P(name), kSetupRecordDefinitionNameSize);
+                      EXPECT_TRUE(AccessDocumentSetupRecord(document, kItemDataWrite, record, kProductModeMerge));
+                      if (text.empty()) return;
+                      MemoryHandle handle = AllocateMemoryHandle(0);
+                      ASSERT_EQ(AppendToMemoryHandle(text.data(), handle, int32(text.size())), 0);
+                      EXPECT_TRUE(AccessDocumentDefinitionText(document, kItemDataWrite, &handle, kProductModeMerge));
+                      FreeMemoryHandle(handle);
+                  }),
+                  kSuccess);
+    }
+    static void SetUseBuiltIn(bool on) {
+        OpenFromMenu([on](DialogDriver& d) {
+            EXPECT_TRUE(d.Check(kPrefsUseBuiltInDefinitionBox, on)) << d.LastProblem();
+            EXPECT_TRUE(d.Ok()) << d.LastProblem();
+        });
+    }
+};
+
+// A definition of the fields Key and Name with one variable link.
+std::string LinkedDefinition(const std::string& name, const std::string& link) {
+    return "\"" + name + "\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n\t1 fileType;\r\n\t10 recordDelimiter;\r\n"
+           "\t1:Key, 2:Name fieldName;\r\n\t\"Key\" keyField;\r\n\t\"" + link + "\" extractionRecord;\r\n\t\t\"Name\" field;\r\n";
+}
 
 }  // namespace
 
@@ -234,6 +302,56 @@ TEST_F(MainPrefsDialogTest, OpenedFromAnotherDialogWritesItsCopyToo) {
     EXPECT_EQ(TextOf(FileBlock(), DefaultText(0, 0)), "Edited");
 }
 
+// Each group keeps its own end-of-file and stack-pad texts: the dialog shows and stores them with
+// the group shown, so that OK with the picture group shown in catalog mode (where these texts are
+// hidden) leaves both groups' texts as they were.
+TEST_F(MainPrefsDialogTest, EachGroupKeepsItsOwnEndOfFileAndStackPadTexts) {
+    SwitchMode(kProductModeCatalog);
+    MainPrefsBlock copy = FileBlock();
+    copy.SetText(DefaultText(kDefaultTextGroupText, kDefaultTextEndOfFile), "Text EOF");
+    copy.SetText(DefaultText(kDefaultTextGroupText, kDefaultTextStackPad), "Text pad");
+    copy.SetText(DefaultText(kDefaultTextGroupPicture, kDefaultTextEndOfFile), "Picture EOF");
+    copy.SetText(DefaultText(kDefaultTextGroupPicture, kDefaultTextStackPad), "Picture pad");
+    uint8 applied = 0;
+    DialogManager::SetHandler(kTGPXDialogPluginID, kMainPrefsDialogRsrcID, [](DialogDriver& d) {
+        EXPECT_EQ(Shown(d, kPrefsEndOfFileText), "Text EOF");
+        EXPECT_TRUE(d.PickItem(kPrefsGroupPopup, 1)) << d.LastProblem();
+        EXPECT_EQ(Shown(d, kPrefsEndOfFileText), "Picture EOF");
+        EXPECT_EQ(Shown(d, kPrefsStackPadText), "Picture pad");
+        EXPECT_TRUE(d.Ok()) << d.LastProblem();
+    });
+    ASSERT_EQ(OpenMainPrefsDialog(&copy, &applied, false), 0);
+    ASSERT_EQ(applied, 1);
+    for (const MainPrefsBlock& block : {copy, FileBlock()}) {
+        EXPECT_EQ(TextOf(block, DefaultText(kDefaultTextGroupText, kDefaultTextEndOfFile)), "Text EOF");
+        EXPECT_EQ(TextOf(block, DefaultText(kDefaultTextGroupText, kDefaultTextStackPad)), "Text pad");
+        EXPECT_EQ(TextOf(block, DefaultText(kDefaultTextGroupPicture, kDefaultTextEndOfFile)), "Picture EOF");
+        EXPECT_EQ(TextOf(block, DefaultText(kDefaultTextGroupPicture, kDefaultTextStackPad)), "Picture pad");
+    }
+}
+
+// A default text holds at most 255 characters: a 256th cannot be typed into the text boxes (here
+// merge mode's four), so nothing typed is cut off unseen; 255 are stored whole.
+TEST_F(MainPrefsDialogTest, DefaultTextsTakeAtMost255Characters) {
+    const std::string longest(255, 't');
+    const WidgetID boxes[] = {kPrefsEntryTexts[0], kPrefsEntryTexts[3], kPrefsEndOfFileText, kPrefsStackPadText};
+    OpenFromMenu([&](DialogDriver& d) {
+        for (WidgetID box : boxes) {
+            SCOPED_TRACE(box.Get());
+            const std::string before = Shown(d, box);
+            EXPECT_FALSE(d.Type(box, longest + "t"));
+            EXPECT_EQ(Shown(d, box), before);
+            EXPECT_TRUE(d.Type(box, longest)) << d.LastProblem();
+        }
+        EXPECT_TRUE(d.Ok()) << d.LastProblem();
+    });
+    const MainPrefsBlock file = FileBlock();
+    for (int32 entry : {kDefaultTextNoData, kDefaultTextMissing, kDefaultTextEndOfFile, kDefaultTextStackPad}) {
+        SCOPED_TRACE(entry);
+        EXPECT_EQ(TextOf(file, DefaultText(kDefaultTextGroupText, entry)), longest);
+    }
+}
+
 // Without memory for the working copy the dialog is not opened, from the menu or a dialog.
 TEST_F(MainPrefsDialogTest, NoWorkingCopyRefusesToOpen) {
     DialogManager::ForgetShown();
@@ -273,4 +391,60 @@ TEST_F(MainPrefsDialogTest, TheFurtherPreferenceDialogsOpenFromTheModesButtons) 
         EXPECT_EQ(opened, expected);
         EXPECT_EQ(expected.size(), 4u);
     }
+}
+
+// Turning "use the built-in definition" (3129) on installs the definition the front document
+// carries under the built-in name and selects it; turning it off again loads the document's own
+// setup, whose definition is selected again.
+TEST_F(MainPrefsDialogDocumentTest, TheBuiltInDefinitionOptionFollowsTheFrontDocument) {
+    const fs::path definitions = fRoot / "UserData" / "Velmora" / "PX Tag Display" / "Record Definitions";
+    fs::create_directories(definitions.parent_path());
+    std::ofstream(definitions, std::ios::binary | std::ios::trunc) << LinkedDefinition("Shop", "Shop Link");
+    RestartSession();
+    IDocument* document = DocumentManager::NewDocument();
+    ASSERT_NE(document, nullptr);
+    GiveDocument(document, "Shop", LinkedDefinition("Carried", "Carried Link"));
+    SetUseBuiltIn(false);  // the document's setup is in effect
+    ASSERT_EQ(CurrentDefinition(), "Shop");
+    ASSERT_EQ(FirstLinkOfCurrent(), "Shop Link");
+
+    SetUseBuiltIn(true);
+    EXPECT_EQ(CurrentDefinition(), "Default Definition");
+    EXPECT_EQ(FirstLinkOfCurrent(), "Carried Link");  // the carried definition under the built-in name
+
+    SetUseBuiltIn(false);
+    EXPECT_EQ(CurrentDefinition(), "Shop");
+    EXPECT_EQ(FirstLinkOfCurrent(), "Shop Link");
+    EXPECT_TRUE(AlertLog::Entries().empty());
+}
+
+// The rules plug-in hears of the preferences it keeps: restored defaults once OK stored them
+// (request 2034, not at the button and not on Cancel), and a changed rules option (22128) as a
+// refresh (2031).
+TEST_F(MainPrefsDialogDocumentTest, TheRulesPlugInHearsOfRestoredDefaultsAndTheRulesOption) {
+    OpenFromMenu([&](DialogDriver& d) {
+        AlertLog::QueueAnswer(1);  // Yes
+        EXPECT_TRUE(d.Press(kPrefsRestoreDefaultsButton));
+        EXPECT_EQ(RulesRequests(kRulesShowPrefsOp), 0);
+        EXPECT_TRUE(d.Cancel());
+    });
+    EXPECT_EQ(RulesRequests(kRulesShowPrefsOp), 0);
+    OpenFromMenu([&](DialogDriver& d) {
+        AlertLog::QueueAnswer(1);
+        EXPECT_TRUE(d.Press(kPrefsRestoreDefaultsButton));
+        EXPECT_TRUE(d.Ok());
+    });
+    EXPECT_EQ(RulesRequests(kRulesShowPrefsOp), 1);
+
+    const int refreshes = RulesRequests(kRulesRequestRefreshOp);
+    const bool rulesOption = FileBlock().Get(kPrefRulesOption22128) != 0;
+    OpenFromMenu([&](DialogDriver& d) { EXPECT_TRUE(d.Ok()); });
+    EXPECT_EQ(RulesRequests(kRulesRequestRefreshOp), refreshes);
+    OpenFromMenu([&](DialogDriver& d) {
+        EXPECT_TRUE(d.Check(WidgetID{0x1B9B98}, !rulesOption)) << d.LastProblem();
+        EXPECT_TRUE(d.Ok());
+    });
+    EXPECT_EQ(RulesRequests(kRulesRequestRefreshOp), refreshes + 1);
+    EXPECT_EQ(FileBlock().Get(kPrefRulesOption22128), rulesOption ? 0 : 1);
+    EXPECT_EQ(RulesRequests(kRulesShowPrefsOp), 1);
 }

@@ -158,6 +158,43 @@ TEST_F(OptionsMenuTest, TheLocalesSetIsPreferredToEnglishAndNoSetBuildsNothing) 
     EXPECT_TRUE(Errors().empty());
 }
 
+// Names and scripts are read in the encoding the file declares: a file declared in a legacy 8-bit
+// encoding holds the platform's code page (Windows-1252), a file without a declaration or with
+// a byte-order mark holds UTF-8.
+TEST_F(OptionsMenuTest, NamesAndScriptsAreReadInTheFilesDeclaredEncoding) {
+    Write(Options() / "VDP" / "\xC3\xA9t\xC3\xA9.jsx", "args.ran = 'summer';\n");  // "été.jsx"
+    const std::string items = "<vrqMenuItem name=\"Caf\xE9\" script=\"\xE9t\xE9.jsx\"/>";
+    struct Case {
+        const char* what;
+        std::string file;
+    };
+    const std::vector<Case> cases = {
+        {"windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><vrqMenus><vrqMenuSet language=\"en-US\">"
+                         "<vrqMenu id=\"Options\">" + items + "</vrqMenu></vrqMenuSet></vrqMenus>"},
+        {"ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><vrqMenus><vrqMenuSet language=\"en-US\">"
+                       "<vrqMenu id=\"Options\">" + items + "</vrqMenu></vrqMenuSet></vrqMenus>"},
+        {"UTF-8 with a byte-order mark",
+         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><vrqMenus><vrqMenuSet language=\"en-US\">"
+         "<vrqMenu id=\"Options\"><vrqMenuItem name=\"Caf\xC3\xA9\" script=\"\xC3\xA9t\xC3\xA9.jsx\"/></vrqMenu>"
+         "</vrqMenuSet></vrqMenus>"},
+        {"undeclared UTF-8", "<vrqMenus><vrqMenuSet language=\"en-US\"><vrqMenu id=\"Options\">"
+                             "<vrqMenuItem name=\"Caf\xC3\xA9\" script=\"\xC3\xA9t\xC3\xA9.jsx\"/></vrqMenu>"
+                             "</vrqMenuSet></vrqMenus>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteMode(c.file);
+        EXPECT_EQ(Menu(), "11.0 Caf\xC3\xA9 [0x1B9B39]\n");
+        ScriptArguments::Clear();
+        std::string why;
+        ASSERT_EQ(GetMenuManager()->ChooseMenuItem(PMString(std::string(kOptionsMenuMainPath) + ":Caf\xC3\xA9"), &why),
+                  kSuccess)
+            << why;
+        EXPECT_EQ(Arg("ran"), "summer");
+        EXPECT_TRUE(Errors().empty());
+    }
+}
+
 // A damaged file: its alert, and the other file is still read. Files too large or nested too
 // deeply are refused at their exact bounds, each with an alert naming it.
 TEST_F(OptionsMenuTest, DamagedOversizedAndTooDeepFilesAreRefusedAndTheOtherFileIsRead) {
