@@ -1,6 +1,7 @@
 #include "EngineHooks.h"
 
 #include "ModuleRequest.h"
+#include "ModuleRequestService.h"
 #include "PreflightAssets.h"
 #include "StoryText.h"
 
@@ -30,6 +31,8 @@ void SetEngineHooks(const EngineHooks& hooks) {
 
 void ClearEngineHooks() {
     State() = EngineHookState();
+    // The request families the engine registered go with it.
+    ClearRegisteredRequestOps();
     // The engine's resolution of linked text files, which the story text import of reports reaches.
     SetLinkedTextFileResolver(nullptr);
     // And the engine's services that the pre-flight checks of reports use.

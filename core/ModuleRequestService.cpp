@@ -25,6 +25,7 @@
 #include "DocumentSetup.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -37,6 +38,17 @@ struct RequestServiceState {
 };
 
 RequestServiceState gService;
+
+// The ops the families above the core registered; kept apart from gService, whose reset at
+// start-up must not forget what the engine registered before it.
+struct RegisteredOpsState {
+    std::vector<RegisteredRequestOp> ops;
+};
+
+RegisteredOpsState& RegisteredOps() {
+    static RegisteredOpsState state;
+    return state;
+}
 
 // ---- The requests the frame serves itself ------------------------------------------------------
 
@@ -401,6 +413,40 @@ void ServeLargeOp(void* block, const RequestOpInfo& op) {
 
 }  // namespace
 
+namespace {
+
+bool IsOwnOp(int32 opcode) {
+    return std::any_of(std::begin(kOwnLargeOps), std::end(kOwnLargeOps),
+                       [opcode](const OwnLargeOp& op) { return op.opcode == opcode; }) ||
+           std::any_of(std::begin(kOwnSmallOps), std::end(kOwnSmallOps),
+                       [opcode](const OwnSmallOp& op) { return op.opcode == opcode; });
+}
+
+bool IsSoundEntry(const RegisteredRequestOp& op) {
+    if (op.form == RequestForm::Large) return op.large != nullptr;
+    if (op.form == RequestForm::Small) return op.small != nullptr;
+    return false;
+}
+
+}  // namespace
+
+bool RegisterRequestOps(const RegisteredRequestOp* ops, int32 count) {
+    if (!ops || count < 0) return false;
+    for (int32 i = 0; i < count; ++i)
+        if (!IsSoundEntry(ops[i]) || IsOwnOp(ops[i].opcode)) return false;
+    std::vector<RegisteredRequestOp>& table = RegisteredOps().ops;
+    for (int32 i = 0; i < count; ++i) {
+        const int32 opcode = ops[i].opcode;
+        table.erase(std::remove_if(table.begin(), table.end(),
+                                   [opcode](const RegisteredRequestOp& op) { return op.opcode == opcode; }),
+                    table.end());
+        table.push_back(ops[i]);
+    }
+    return true;
+}
+
+void ClearRegisteredRequestOps() { RegisteredOps() = RegisteredOpsState(); }
+
 RequestOpInfo LookUpRequestOp(int32 opcode) {
     RequestOpInfo info{opcode, RequestForm::Unknown, GetRequestOpMode(opcode), nullptr, nullptr};
     for (const OwnLargeOp& op : kOwnLargeOps)
@@ -413,6 +459,13 @@ RequestOpInfo LookUpRequestOp(int32 opcode) {
         if (op.opcode == opcode) {
             info.form = RequestForm::Small;
             info.small = op.handler;
+            return info;
+        }
+    for (const RegisteredRequestOp& op : RegisteredOps().ops)
+        if (op.opcode == opcode) {
+            info.form = op.form;
+            info.large = op.large;
+            info.small = op.small;
             return info;
         }
     if (InList(kFamilyLargeOps, opcode)) info.form = RequestForm::Large;

@@ -107,6 +107,23 @@ struct RequestOpInfo {
     SmallRequestHandler small;
 };
 
+// A request family served above the core (the job documents, build tables and runs of the merge
+// engine) hands its ops to the frame at start-up: each entry an opcode with the form its sender
+// uses and its handler. The core never includes the families; the frame reaches them only
+// through what was registered here.
+struct RegisteredRequestOp {
+    int32 opcode;
+    RequestForm form;  // Large or Small
+    LargeRequestHandler large;
+    SmallRequestHandler small;
+};
+// Adds `count` ops to the frame's table; an opcode registered again takes the new entry. The
+// frame's own ops cannot be replaced. Answers false (and registers nothing) for a null table, an
+// entry of form Unknown or without the handler of its form.
+bool RegisterRequestOps(const RegisteredRequestOp* ops, int32 count);
+// Forgets every registered op (the families go with the engine's hooks).
+void ClearRegisteredRequestOps();
+
 // The opcode list entry of `opcode`; an entry of form Unknown for a number not in the list. An
 // op of a family that is not built yet is in the list with no handler.
 RequestOpInfo LookUpRequestOp(int32 opcode);

@@ -1,6 +1,7 @@
 // The data-merge plug-in's module request service as other plug-ins reach it: requests go to the
 // plug-in's two module interfaces on the session ("ZazM" merge-mode face, "ZazL" catalog-mode
 // face) with the block and records a sender builds.
+#include "EngineState.h"
 #include "HostFixture.h"
 #include "ModuleRequest.h"
 #include "ModuleRouter.h"
@@ -541,4 +542,52 @@ TEST_F(ModuleRequestServiceTest, DataSourceLocationNamesTheCurrentDefinitionsDat
     Request bare(kReqGetDataSourceLocation, false, false);
     Send(bare);
     EXPECT_EQ(bare.block.GetResult(), -1);
+}
+
+// A family served above the core registers its ops with the frame: the frame then switches the
+// mode, serves the op and writes its status as for its own ops; an op of the frame's own cannot be
+// taken over, an unsound table registers nothing, and a second registration replaces the first.
+namespace registered_ops {
+int32 gCalls = 0;
+int16 ServeSeven(void*, void*) { ++gCalls; return 7; }
+int16 ServeEight(void*, void*) { ++gCalls; return 8; }
+void ServeSmall(void* block) { ++gCalls; TGPXModuleRequest::SetResult(block, 42); }
+}  // namespace registered_ops
+
+TEST_F(ModuleRequestServiceTest, RegisteredFamilyOpsAreServedByTheFrame) {
+    using namespace registered_ops;
+    ClearRegisteredRequestOps();
+    gCalls = 0;
+    const RegisteredRequestOp unsound[] = {{530, RequestForm::Large, ServeSeven, nullptr},
+                                           {531, RequestForm::Large, nullptr, nullptr}};
+    EXPECT_FALSE(RegisterRequestOps(unsound, 2));
+    EXPECT_EQ(LookUpRequestOp(530).large, nullptr) << "nothing of an unsound table is registered";
+    const RegisteredRequestOp own[] = {{kReqGetVersion, RequestForm::Large, ServeSeven, nullptr}};
+    EXPECT_FALSE(RegisterRequestOps(own, 1));
+    EXPECT_FALSE(RegisterRequestOps(nullptr, 1));
+
+    const RegisteredRequestOp family[] = {{1211, RequestForm::Large, ServeSeven, nullptr},
+                                          {503, RequestForm::Small, nullptr, ServeSmall}};
+    ASSERT_TRUE(RegisterRequestOps(family, 2));
+    // 1211 is bound to merge mode: sent while catalog mode is current, the frame switches first.
+    gEngineState.ProductMode = kProductModeCatalog;
+    Request large(1211);
+    DispatchModuleRequest(large.block.Bytes());
+    EXPECT_EQ(large.Status(), 7);
+    EXPECT_EQ(large.block.GetResult(), 0);
+    EXPECT_EQ(gEngineState.ProductMode, kProductModeMerge);
+    Request small(503);
+    DispatchModuleRequest(small.block.Bytes());
+    EXPECT_EQ(small.block.GetResult(), 42);
+    EXPECT_EQ(gCalls, 2);
+
+    const RegisteredRequestOp again[] = {{1211, RequestForm::Large, ServeEight, nullptr}};
+    ASSERT_TRUE(RegisterRequestOps(again, 1));
+    Request replaced(1211);
+    DispatchModuleRequest(replaced.block.Bytes());
+    EXPECT_EQ(replaced.Status(), 8);
+
+    ClearRegisteredRequestOps();
+    EXPECT_EQ(LookUpRequestOp(1211).large, nullptr);
+    EXPECT_EQ(LookUpRequestOp(1211).form, RequestForm::Large) << "back to a family op not served yet";
 }
