@@ -388,10 +388,23 @@ void AnswerNotServed(void* block, int32 /*opcode*/) {
     SetStatus(statusRecord, kModuleAbsentResult);
 }
 
+bool HasRequiredSlots(const void* args, uint32 required) {
+    if (!args) return false;
+    for (int32 k = 0; k < LargeRequestArgs::kSlotCount; ++k)
+        if ((required >> k & 1u) != 0 && !Slot(args, k)) return false;
+    return true;
+}
+
 void ServeLargeOp(void* block, const RequestOpInfo& op) {
     void* statusRecord = TGPXModuleRequest::GetArgs(block);
     TGPXModuleRequest::SetResult(block, kModuleNotAnsweredResult);
     if (!statusRecord) return;
+
+    if (op.requiredSlots != 0 && !HasRequiredSlots(TGPXModuleRequest::GetExtra(block), op.requiredSlots)) {
+        SetStatus(statusRecord, kRequestArgumentMissing);
+        TGPXModuleRequest::SetResult(block, 0);
+        return;
+    }
 
     if (op.mode >= 0) {
         const int16 switched = SetProductMode(op.mode, 1);
@@ -423,8 +436,9 @@ bool IsOwnOp(int32 opcode) {
 }
 
 bool IsSoundEntry(const RegisteredRequestOp& op) {
-    if (op.form == RequestForm::Large) return op.large != nullptr;
-    if (op.form == RequestForm::Small) return op.small != nullptr;
+    if (op.form == RequestForm::Large)
+        return op.large != nullptr && (op.requiredSlots >> LargeRequestArgs::kSlotCount) == 0;
+    if (op.form == RequestForm::Small) return op.small != nullptr && op.requiredSlots == 0;
     return false;
 }
 
@@ -466,6 +480,7 @@ RequestOpInfo LookUpRequestOp(int32 opcode) {
             info.form = op.form;
             info.large = op.large;
             info.small = op.small;
+            info.requiredSlots = op.requiredSlots;
             return info;
         }
     if (InList(kFamilyLargeOps, opcode)) info.form = RequestForm::Large;

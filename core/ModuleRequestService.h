@@ -12,6 +12,8 @@
 #include "RequesterBookkeeping.h"
 #include "PMTypes.h"
 
+#include <initializer_list>
+
 constexpr InterfaceID IID_ITGPXPLEXORAMODULE{0x1B9B08};
 constexpr InterfaceID IID_ITGPXTARRIGOMODULE{0x1B9B07};
 constexpr ImplementationID kTGPXPlexoraModuleImpl{0x1B9B20};
@@ -105,6 +107,7 @@ struct RequestOpInfo {
     int16 mode;  // the product mode the op is bound to, or -1
     LargeRequestHandler large;
     SmallRequestHandler small;
+    uint32 requiredSlots = 0;  // see RegisteredRequestOp
 };
 
 // A request family served above the core (the job documents, build tables and runs of the merge
@@ -116,7 +119,18 @@ struct RegisteredRequestOp {
     RequestForm form;  // Large or Small
     LargeRequestHandler large;
     SmallRequestHandler small;
+    // Large form: the slots the op cannot be served without, bit k for slot Sk (RequiredSlots).
+    // A request missing one (or its whole argument record) answers kRequestArgumentMissing in
+    // its status record and the frame touches nothing else: no mode switch, no requester noted,
+    // no handler called.
+    uint32 requiredSlots = 0;
 };
+// The mask of required slots S`k`... for RegisteredRequestOp::requiredSlots.
+constexpr uint32 RequiredSlots(std::initializer_list<int32> slots) {
+    uint32 mask = 0;
+    for (const int32 k : slots) mask |= uint32(1) << k;
+    return mask;
+}
 // Adds `count` ops to the frame's table; an opcode registered again takes the new entry. The
 // frame's own ops cannot be replaced. Answers false (and registers nothing) for a null table, an
 // entry of form Unknown or without the handler of its form.

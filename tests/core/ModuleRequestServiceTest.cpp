@@ -587,6 +587,31 @@ TEST_F(ModuleRequestServiceTest, RegisteredFamilyOpsAreServedByTheFrame) {
     DispatchModuleRequest(replaced.block.Bytes());
     EXPECT_EQ(replaced.Status(), 8);
 
+    // Required slots: a request missing S2 (or its whole argument record) answers -1 and is not
+    // served, nor is the mode switched; with S0 and S2 given it is served.
+    const RegisteredRequestOp needsSlots[] = {{1211, RequestForm::Large, ServeEight, nullptr, RequiredSlots({0, 2})}};
+    ASSERT_TRUE(RegisterRequestOps(needsSlots, 1));
+    const RegisteredRequestOp pastTheSlots[] = {{1212, RequestForm::Large, ServeEight, nullptr, RequiredSlots({26})}};
+    EXPECT_FALSE(RegisterRequestOps(pastTheSlots, 1)) << "there is no slot S26";
+    gCalls = 0;
+    int32 value = 0;
+    gEngineState.ProductMode = kProductModeCatalog;
+    Request missing(1211);
+    missing.SetSlot(0, &value);
+    DispatchModuleRequest(missing.block.Bytes());
+    EXPECT_EQ(missing.Status(), -1);
+    Request noArgs(1211, true, false);
+    DispatchModuleRequest(noArgs.block.Bytes());
+    EXPECT_EQ(noArgs.Status(), -1);
+    EXPECT_EQ(gCalls, 0);
+    EXPECT_EQ(gEngineState.ProductMode, kProductModeCatalog) << "a refused request switches nothing";
+    Request whole(1211);
+    whole.SetSlot(0, &value);
+    whole.SetSlot(2, &value);
+    DispatchModuleRequest(whole.block.Bytes());
+    EXPECT_EQ(whole.Status(), 8);
+    EXPECT_EQ(gCalls, 1);
+
     ClearRegisteredRequestOps();
     EXPECT_EQ(LookUpRequestOp(1211).large, nullptr);
     EXPECT_EQ(LookUpRequestOp(1211).form, RequestForm::Large) << "back to a family op not served yet";
