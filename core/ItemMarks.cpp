@@ -175,13 +175,23 @@ int16 SetPreflightInfoData(const UIDRef& document, const PMString& text) {
 
 // ---- Label-sort settings ------------------------------------------------------------------------
 
+namespace {
+
+constexpr const char* kStoreLabelSortSequenceKey = "0x1B9B00kTGPXStoreLabelSortSequenceStringKey";
+
+// The item whose data block keeps the settings: `document` itself, or the front document's root
+// when the reference names no database; an invalid reference when there is no document.
+UIDRef LabelSortOwner(const UIDRef& document) {
+    if (document.GetDataBase()) return document;
+    IDocument* front = DocumentManager::GetFrontDocument();
+    IDataBase* db = front ? front->GetDocDataBase() : nullptr;
+    return db ? UIDRef(db, db->GetRootUID()) : UIDRef();
+}
+
+}  // namespace
+
 int16 GetLabelSortSettings(const UIDRef& document, LabelSortSettings* settings) {
-    UIDRef target = document;
-    if (!target.GetDataBase()) {
-        IDocument* front = DocumentManager::GetFrontDocument();
-        IDataBase* db = front ? front->GetDocDataBase() : nullptr;
-        target = db ? UIDRef(db, db->GetRootUID()) : UIDRef();
-    }
+    const UIDRef target = LabelSortOwner(document);
     if (!settings || !target.GetDataBase()) return 1;
     void* data = nullptr;
     int32 length = 0;
@@ -198,4 +208,23 @@ int16 GetLabelSortSettings(const UIDRef& document, LabelSortSettings* settings) 
     }
     if (data) FreeMemoryBlock(data);
     return whole ? 0 : 1;
+}
+
+int16 SetLabelSortSettings(const UIDRef& document, const LabelSortSettings* settings) {
+    const UIDRef target = LabelSortOwner(document);
+    if (!settings || !target.GetDataBase()) return 1;
+    void* block = AllocateClearedMemoryBlock(LabelSortRecord::kSize);
+    if (!block) return 1;
+    auto* bytes = static_cast<unsigned char*>(block);
+    std::memcpy(bytes + LabelSortRecord::kColumns, &settings->columns, sizeof settings->columns);
+    std::memcpy(bytes + LabelSortRecord::kRows, &settings->rows, sizeof settings->rows);
+    std::memcpy(bytes + LabelSortRecord::kOrder, &settings->order, sizeof settings->order);
+    std::memcpy(bytes + LabelSortRecord::kFirstOption, &settings->firstOption, sizeof settings->firstOption);
+    std::memcpy(bytes + LabelSortRecord::kSecondOption, &settings->secondOption, sizeof settings->secondOption);
+    // The document data block is replaced inside a command, which the sequence makes one undo step.
+    ICommandSequence* sequence = BeginNamedCommandSequence(kStoreLabelSortSequenceKey);
+    const bool stored = SetItemDataBlock(target, kItemDataDocument, kLabelSortTagKey, block, LabelSortRecord::kSize,
+                                         kProductModeMerge);
+    if (EndCommandSequenceIfAny(sequence) != kSuccess) return 1;
+    return stored ? 0 : 1;
 }

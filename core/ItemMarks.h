@@ -103,3 +103,7 @@ struct LabelSortSettings {
 // with *settings filled; 1, *settings untouched, when there is no document or no settings output,
 // or the document stores no record of the full size.
 [[nodiscard]] int16 GetLabelSortSettings(const UIDRef& document, LabelSortSettings* settings);
+// Stores the 20-byte settings record with `document` (an invalid reference: the front document),
+// in one undo step. 0 when stored; 1 when no settings are given, there is no document or the
+// record could not be stored.
+[[nodiscard]] int16 SetLabelSortSettings(const UIDRef& document, const LabelSortSettings* settings);

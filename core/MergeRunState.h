@@ -147,6 +147,19 @@ struct MergeRunRecord {
     // whole job.
     int32 sheetCopyTotal = 0;
     int32 jobSheetCopyTotal = 0;
+
+    // ---- What the result requests keep between requests ------------------------------------
+    // The requester asked the run to stop: handed to the output-format module with the next poll,
+    // which takes it.
+    uint8 stopRequest = 0;
+    // The results requests run one idle tick before they read (remembered from the last request
+    // that gave the option).
+    uint8 runIdleBeforeResults = 0;
+    // Where the walk over the resource index (the result journal) goes on: the next position, the
+    // entries that matched so far and the kind they matched (-1: start afresh).
+    uint32 journalPosition = 0;
+    int32 journalMatches = 0;
+    int32 journalFilter = -1;
 };
 
 // Back to no run: idle, no build document, no tables, no lists, no result code.

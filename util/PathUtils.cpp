@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -211,4 +213,28 @@ bool IsFileOlderThan(std::string fileA, std::string fileB) {
 
 int16 CopyFolderTree(const std::string& source, const std::string& destination, bool recursive, PMString& errorText) {
     return CopyTree(fs::path(source), fs::path(destination), recursive, errorText, false);
+}
+
+bool IsTakeableOutputPath(const char* path, RequestedPathKind kind) {
+    if (!path || path[0] != '/') return false;
+    const fs::path whole(path);
+    fs::path reached("/");
+    std::vector<std::string> parts;
+    for (const fs::path& part : whole.relative_path()) {
+        const std::string name = part.string();
+        if (name.empty()) continue;  // a trailing separator
+        if (name == "." || name == "..") return false;
+        parts.push_back(name);
+    }
+    if (parts.empty()) return false;  // the root itself
+    for (size_t i = 0; i < parts.size(); ++i) {
+        reached /= parts[i];
+        struct stat info {};
+        const bool last = i + 1 == parts.size();
+        if (::lstat(reached.c_str(), &info) != 0) return last && errno == ENOENT;
+        if (S_ISLNK(info.st_mode)) return false;
+        if (!last && !S_ISDIR(info.st_mode)) return false;
+        if (last) return kind == RequestedPathKind::Folder ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
+    }
+    return false;
 }

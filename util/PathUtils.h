@@ -73,3 +73,13 @@ constexpr int16 kCopyFolderFailed = 1;
 // removed). `source` and `destination` themselves may be links to folders: the caller named them.
 [[nodiscard]]
 int16 CopyFolderTree(const std::string& source, const std::string& destination, bool recursive, PMString& errorText);
+
+// ---- Paths a requester names for the engine to write later --------------------------------------
+
+// What a requested output path must be, or become once written.
+enum class RequestedPathKind { RegularFile, Folder };
+// True when `path` (UTF-8) may be taken as an output the engine writes later: absolute, without
+// "." or ".." parts, every folder on the way an existing folder reached through no symbolic link,
+// and the last part either missing (it will be made) or an existing regular file (RegularFile) or
+// folder (Folder) that is not a link itself. Nothing is made, changed or deleted.
+[[nodiscard]] bool IsTakeableOutputPath(const char* path, RequestedPathKind kind);

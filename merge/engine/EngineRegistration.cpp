@@ -13,6 +13,8 @@
 #include "MergeRun.h"
 #include "ReportPasses.h"
 #include "PreflightInfo.h"
+#include "PreferenceRequests.h"
+#include "ResultRequests.h"
 #include "TagsReport.h"
 #include "RunCounters.h"
 
@@ -61,4 +63,7 @@ void RegisterMergeEngine() {
     RegisterPreflightEngineServices();
     // Linked text files are found as the engine finds its assets.
     SetLinkedTextFileResolver(ResolveLinkedTextFile);
+    // The request families served by the engine.
+    RegisterResultRequests();
+    RegisterPreferenceRequests();
 }

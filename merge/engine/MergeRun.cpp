@@ -1,6 +1,8 @@
 // The merge-mode run state machine; see MergeRun.h.
 #include "MergeRun.h"
 
+#include "PathUtils.h"
+
 #include "AssetCopy.h"
 #include "AssetCollection.h"
 #include "BuildDocument.h"
@@ -397,7 +399,10 @@ int16 RunMergeRecordSets(int16 status) {
 
     if (status == 0) {
         if (IsOutputMode(mode)) {
-            uint8 busy = 0;
+            // The stop the requester asked for goes to the module with this poll; the module
+            // answers in the same byte whether it still works.
+            uint8 busy = run.stopRequest;
+            run.stopRequest = 0;
             void* const values[7] = {&run.moduleProgress, &run.moduleCounts[0], &run.moduleCounts[1],
                                      &run.moduleCounts[2], &run.moduleCounts[3], &run.moduleCountFlag,
                                      &run.moduleStatusText};
@@ -596,6 +601,21 @@ int16 ShowOversetReport(int16 mode) {
 
 void SetPreflightOutputRequests(const PreflightOutputRequests& requests) { gFlags.preflightOutputs = requests; }
 const PreflightOutputRequests& GetPreflightOutputRequests() { return gFlags.preflightOutputs; }
+
+int16 TakePreflightOutputPaths(const char* reportPath, const char* assetFolder) {
+    const bool report = reportPath && reportPath[0];
+    const bool assets = assetFolder && assetFolder[0];
+    // Both are written after the run, by the report writer and the asset copy: a path through a
+    // link, or onto something that is not of its kind, would send them elsewhere.
+    if (report && !IsTakeableOutputPath(reportPath, RequestedPathKind::RegularFile)) return kRequestedPathRefused;
+    if (assets && !IsTakeableOutputPath(assetFolder, RequestedPathKind::Folder)) return kRequestedPathRefused;
+    PreflightOutputRequests& requests = gFlags.preflightOutputs;
+    requests.reportPath.Clear();
+    requests.assetFolder.Clear();
+    if (report) requests.reportPath.SetUTF8String(reportPath);
+    if (assets) requests.assetFolder.SetUTF8String(assetFolder);
+    return 0;
+}
 
 void WritePreflightOutputs() {
     PreflightOutputRequests& requests = gFlags.preflightOutputs;

@@ -56,6 +56,13 @@ struct PreflightOutputRequests {
 };
 void SetPreflightOutputRequests(const PreflightOutputRequests& requests);
 const PreflightOutputRequests& GetPreflightOutputRequests();
+// The two paths a requester names for a module-requested pre-flight run (UTF-8; null or empty: not
+// asked for): the report file and the folder the assets are copied into. Each must be absolute and
+// be, or become, a regular file (the report) or a folder (the assets) reached through no symbolic
+// link (IsTakeableOutputPath, util/PathUtils.h); nothing that is there is deleted. 0 with both
+// taken into the run's requests; kRequestedPathRefused (-1), nothing set, when either is refused.
+constexpr int16 kRequestedPathRefused = -1;
+[[nodiscard]] int16 TakePreflightOutputPaths(const char* reportPath, const char* assetFolder);
 
 // Writes what the module-requested pre-flight run asked for, forgets each request it served and
 // lets the run finish.
