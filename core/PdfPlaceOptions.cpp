@@ -1,7 +1,9 @@
 #include "PdfPlaceOptions.h"
 
+#include "CommandSequences.h"
 #include "EngineState.h"
 #include "ItemDataBlocks.h"
+#include "LayoutUtils.h"
 #include "MainPrefsBlock.h"
 #include "MemoryShims.h"
 #include "TagBlocks.h"
@@ -284,4 +286,41 @@ int32 GetPdfPlaceOptionsOfFrame(const UIDRef& item, int32* pageNumber, int32* cr
     if (transparent) *transparent = static_cast<uint16>(background);
     if (newForm) *newForm = json;
     return result;
+}
+
+// Written here until the item marks take it over (see PdfPlaceOptions.h).
+void SetPdfPageNumber(const UIDRef& item, int32 pageNumber, const int32* crop, const int16* transparent) {
+    if (!item.IsValid()) return;
+    ICommandSequence* sequence = BeginNamedCommandSequence("0x1B9D00kTGPXSetPDFPageNumberMenuKey");
+    int32 cropTo = 0;
+    uint16 background = 0;
+    (void)GetPdfPlaceOptionsOfFrame(item, nullptr, &cropTo, &background, nullptr);  // none: the defaults
+    if (crop) cropTo = *crop;
+    const int16 transparentBackground = transparent ? *transparent : static_cast<int16>(background);
+
+    const int16 mode = gEngineState.ProductMode;
+    PMString text;
+    FormatPdfPlaceOptions(pageNumber, cropTo, transparentBackground, text);
+    const std::string utf8 = text.GetUTF8String();
+    bool stored = false;
+    if (void* block = AllocateMemoryBlock(static_cast<int32>(utf8.size()))) {
+        std::memcpy(block, utf8.data(), utf8.size());
+        stored = SetItemDataBlock(item, kItemDataPageItem, kPDFPlaceOptionsTagKey, block,
+                                  static_cast<int32>(utf8.size()), mode);
+    }
+    if (stored && GetItemDataBlock(item, kItemDataPageItem, kOldPDFPlaceOptionsTagKey, nullptr, nullptr, mode)) {
+        stored = false;
+        if (void* block = AllocateMemoryBlock(kOldFormLength)) {
+            const uint32 page = static_cast<uint32>(pageNumber);
+            const uint8 bytes[kOldFormLength] = {uint8(page), uint8(page >> 8), uint8(page >> 16), uint8(page >> 24)};
+            std::memcpy(block, bytes, sizeof bytes);
+            stored = SetItemDataBlock(item, kItemDataPageItem, kOldPDFPlaceOptionsTagKey, block, kOldFormLength, mode);
+        }
+    }
+    if (stored) stored = LayoutUtils::AddAdornment(UIDList(item), kPdfPageAdornmentClass) == kSuccess;
+    if (!stored && sequence) {
+        CmdUtils::AbortCommandSequence(sequence);
+        return;
+    }
+    (void)EndCommandSequenceIfAny(sequence);  // what could be stored without a sequence stays
 }

@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "ActionFrames.h"
+#include "BuildTableRequests.h"
 #include "CatalogRunner.h"
 #include "EngineHooks.h"
+#include "JobDocumentRequests.h"
 #include "KeywordLinks.h"
 #include "LineLengthTest.h"
 #include "LinkSteps.h"
@@ -66,4 +68,6 @@ void RegisterMergeEngine() {
     // The request families served by the engine.
     RegisterResultRequests();
     RegisterPreferenceRequests();
+    RegisterJobDocumentRequests();
+    RegisterBuildTableRequests();
 }
