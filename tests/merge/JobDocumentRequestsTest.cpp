@@ -4,18 +4,34 @@
 // close and back, what a document without a file gets, exactly one completion for every
 // document request on every path, the output file names and the inputs a request cannot be
 // served without.
-#include "HostFixture.h"
+#include "host/document/LayoutFixture.h"
+
+#include "BuildTableRows.h"
+#include "CurrentDefinitionState.h"
+#include "DefinitionSet.h"
 
 #include "CAlert.h"
 #include "ICommand.h"
 #include "IDocument.h"
+#include "EngineState.h"
+#include "ITextAttributes.h"
 #include "JobDocumentRequests.h"
+#include "JobDocuments.h"
+#include "MainPrefs.h"
+#include "MainPrefsBlock.h"
+#include "MergeRunState.h"
+#include "Messages.h"
+#include "RequesterBookkeeping.h"
+#include "ResourceLists.h"
+#include "RunCounters.h"
+#include "TextUtils.h"
+#include "WideString.h"
 #include "LayoutUtils.h"
 #include "MemoryShims.h"
 #include "ModuleRequest.h"
 #include "ModuleRequestService.h"
-#include "RequestRecords.h"
-#include "../host/testplugin/TestPlugInInterfaces.h"
+#include "JobRequestSender.h"
+#include "../tags/TagTestSupport.h"
 
 #include <cstdio>
 #include <cstring>
@@ -28,50 +44,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What a sender builds: a zeroed status record carrying its module code and a zeroed argument
-// record, and a block pointing at them.
-struct Request {
-    alignas(8) unsigned char status[ModuleStatusRecord::kSize] = {};
-    std::vector<unsigned char> args = std::vector<unsigned char>(LargeRequestArgs::kSize, 0);
-    TGPXModuleRequest block;
-
-    explicit Request(int32 opcode, bool withArgs = true)
-        : block(kModuleAbsentResult, opcode, status, withArgs ? args.data() : nullptr) {
-        RecordBytes::Set<uint32>(status, ModuleStatusRecord::kRequesterCode, MakeModuleCode("AQMw"));
-    }
-    void SetSlot(int32 k, const void* p) { RecordBytes::Set<const void*>(args.data(), LargeRequestArgs::SlotOffset(k), p); }
-    void SetFlag(int32 k, uint8 v) { args[LargeRequestArgs::FlagOffset(k)] = v; }
-    void SetNumber(int32 k, int32 v) { RecordBytes::Set<int32>(args.data(), LargeRequestArgs::NumberOffset(k), v); }
-    int32 Status() const { return RecordBytes::Get<int32>(status, ModuleStatusRecord::kStatus); }
-};
-
-std::vector<unsigned char> PStr(const std::string& text) {
-    std::vector<unsigned char> bytes(256, 0);
-    bytes[0] = static_cast<unsigned char>(text.size());
-    std::memcpy(bytes.data() + 1, text.data(), text.size());
-    return bytes;
-}
-
-UIDRef RefOf(IDocument* document) {
-    IDataBase* db = document->GetDocDataBase();
-    return UIDRef(db, db->GetRootUID());
-}
-
-bool IsZero(const UIDRef& ref) {
-    unsigned char zero[sizeof(UIDRef)] = {};
-    return std::memcmp(&ref, zero, sizeof zero) == 0;
-}
-
-// A completion request as the sender received it.
-struct Completion {
-    int32 status;
-    int32 opcode;
-    int32 flag;
-    bool operator==(const Completion& o) const { return status == o.status && opcode == o.opcode && flag == o.flag; }
-};
-std::ostream& operator<<(std::ostream& out, const Completion& c) {
-    return out << "{" << c.status << ", " << c.opcode << ", " << c.flag << "}";
-}
+using namespace job_requests;
 
 class JobDocumentRequestsTest : public HostFixture {
 protected:
@@ -88,16 +61,6 @@ protected:
         ASSERT_TRUE(module);
         module->HandleRequest(request.block.Bytes());
         EXPECT_EQ(request.block.GetResult(), 0);
-    }
-    std::vector<Completion> Completions() const {
-        InterfacePtr<ITestService> service(Session(), UseDefaultIID());
-        std::vector<Completion> found;
-        for (const std::string& line : service->Log()) {
-            Completion c{};
-            if (std::sscanf(line.c_str(), "AQMw completion status %d opcode %d flag %d", &c.status, &c.opcode, &c.flag) == 3)
-                found.push_back(c);
-        }
-        return found;
     }
     // The error alerts shown so far, as their texts.
     static std::vector<std::string> Errors() {
@@ -355,4 +318,218 @@ TEST_F(JobDocumentRequestsTest, AMissingRequiredInputAnswersMinusOneTouchingNoth
         EXPECT_EQ(range.Status(), recordsPerPage < 1 ? -1 : 0);
         EXPECT_EQ(processed, recordsPerPage < 1 ? 7 : 0);
     }
+}
+
+// ---- Inside the engine ---------------------------------------------------------------------------
+// The requests that work on the run's state are sent to this test program's own copy of the engine
+// (its dispatcher, with the families registered as at start-up), whose run a test sets up; the
+// completions still go to the test plug-in's module through the router.
+
+namespace {
+
+class JobDocumentRequestsEngineTest : public LayoutFixture {
+protected:
+    std::vector<std::string> PlugInFiles() const override {
+        return {PlugIn("VRQ Plexora Pro"), PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel"), TestPlugIn("Test PlugIn")};
+    }
+    void SetUp() override {
+        LayoutFixture::SetUp();
+        ResetRequesterBookkeeping();
+        ResetJobDocuments();
+        ResetMergeRunState();
+        gEngineState.RunStatus = 0;
+        gEngineState.ProductMode = kProductModeMerge;
+        AlertLog::Clear();
+        ClearCurrentDefinition();
+    }
+    // A current definition, which the walkers of a build look their links up in.
+    void LoadDefinition() {
+        ASSERT_NE(tag_testing::LoadDefinitionsText(
+                      fRoot, "\"Acme\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n\t1:\"Name\" fieldName;\r\n"),
+                  nullptr);
+    }
+    void TearDown() override {
+        (void)FreeRecordDefinitions(0);  // given 0 it answers 0
+        ClearCurrentDefinition();
+        ResetJobDocuments();
+        ResetMergeRunState();
+        ResetRequesterBookkeeping();
+        ClearMissingFontList();
+        ClearLinkProblemList();
+        ClearOversetTextList();
+        gEngineState.RunStatus = 0;
+        LayoutFixture::TearDown();
+    }
+    static void Dispatch(Request& request) {
+        (void)DispatchModuleRequest(request.block.Bytes());
+        EXPECT_EQ(request.block.GetResult(), 0);
+    }
+    static std::vector<AlertRecord> Questions() {
+        std::vector<AlertRecord> found;
+        for (const AlertRecord& alert : AlertLog::Entries())
+            if (alert.kind == CAlert::Kind::kQuestion) found.push_back(alert);
+        return found;
+    }
+};
+
+std::string MessageText(int16 number) {
+    unsigned char text[256] = {};
+    GetMessagePStr(text, number);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+}  // namespace
+
+// Op 573: the build loop builds P record sets, P = (249 without sequence numbers, else the
+// sequence number less 1) / the run's record sets + 1, held to N0 when that is smaller; 1 without
+// B2 or with control boxes. A run of no record sets counts as one, and N0 below 1 is no limit.
+TEST_F(JobDocumentRequestsEngineTest, TheBuildLoopGetsThePagesPerPassLimit) {
+    struct Case {
+        const char* what;
+        int32 sets;
+        uint8 noSequence;
+        int32 sequence;
+        uint8 limit;  // B2
+        int32 n0;
+        bool controlBoxes;
+        int32 expected;
+    };
+    const std::vector<Case> cases = {
+        {"3 sets, no sequence numbers", 3, 1, 0, 1, 100, false, 84},
+        {"no limit asked for", 3, 1, 0, 0, 100, false, 1},
+        {"N0 smaller", 3, 1, 0, 1, 2, false, 2},
+        {"N0 0 is no limit", 3, 1, 0, 1, 0, false, 84},
+        {"N0 below 0 is no limit", 3, 1, 0, 1, -5, false, 84},
+        {"no record sets", 0, 0, 3, 1, 0, false, 3},
+        {"sequence numbers", 3, 0, 11, 1, 100, false, 4},
+        {"control boxes", 3, 1, 0, 1, 100, true, 1},
+    };
+    LoadDefinition();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedBuildTables tables;
+        IDocument* document = DocumentManager::NewDocument(PMString("Build"));
+        MainPrefs.Set(kPrefNoSequenceNumber, c.noSequence);
+        MainPrefs.Set(kPrefOutputSequenceNumber, c.sequence);
+        EditMergeRunState().recordSets = c.sets;
+        SetControlBoxesFound(c.controlBoxes);
+        Request build(kReqBuildDocument);
+        const UIDRef ref = RefOf(document);
+        build.SetSlot(0, &ref);
+        build.SetFlag(2, c.limit);
+        build.SetNumber(0, c.n0);
+        Dispatch(build);
+        EXPECT_EQ(build.Status(), 0);
+        EXPECT_TRUE(AlertLog::Entries().empty()) << AlertLog::Entries().front().text;
+        int32 sets = -1;
+        GetRecordSetCount(&sets);
+        EXPECT_EQ(sets, c.expected);
+        EXPECT_EQ(GetRecordSetRowCount(), c.expected);
+        EXPECT_EQ(LayoutUtils::GetPageCount(document->GetDocDataBase()), c.expected) << "one page a set";
+        ASSERT_EQ(DocumentManager::CloseDocument(document), kSuccess);
+    }
+}
+
+// Op 504 sets the run from the request (current record, count, layout, picture reuse and
+// geometry, overhangs, job counts) and, with the merge flag clear, only advances the range: S1
+// receives the records processed.
+TEST_F(JobDocumentRequestsEngineTest, ARecordRangeRequestSetsTheRunAndAdvancesIt) {
+    MergeRunRecord& run = EditMergeRunState();
+    run.totalRecords = 10;
+    run.recordSets = 1;
+    Request range(kReqProcessRecordRange);
+    const UIDRef ref = RefOf(fDoc);
+    range.SetSlot(0, &ref);
+    range.SetNumber(0, 2);
+    range.SetNumber(1, 9);
+    range.SetNumber(2, 3);
+    range.SetNumber(3, kSequenceCopies);
+    range.SetFlag(1, 1);
+    range.SetFlag(2, 1);
+    const int32 values[8] = {11, 12, 13, 14, 15, 16, 4, 7};
+    for (int32 k = 0; k < 6; ++k) range.SetSlot(2 + k, &values[k]);
+    range.SetSlot(9, &values[6]);
+    range.SetSlot(10, &values[7]);
+    int32 processed = -1;
+    range.SetSlot(1, &processed);
+    Dispatch(range);
+    EXPECT_EQ(range.Status(), 0);
+    EXPECT_EQ(processed, 3);
+    int32 current = 0;
+    GetCurrentRecordNumber(&current);
+    EXPECT_EQ(current, 5) << "from record 2, three records on";
+    EXPECT_EQ(run.runRecordCount, 7);
+    EXPECT_EQ(run.recordsPerPage, 3);
+    EXPECT_TRUE(IsPlacedPictureReuseOn());
+    EXPECT_TRUE(IsGeometryMatchingOn());
+    for (int32 k = 0; k < kOverhangParamCount; ++k) EXPECT_EQ(gEngineState.OverhangParams[k], values[k]);
+    EXPECT_EQ(GetJobCount(), 4);
+    EXPECT_EQ(GetJobsToProcess(), 7);
+}
+
+// Op 570: with B0 clear no question is asked and the flag is 0; with B0 set and a missing font the
+// question of messages 212 to 216 is asked, "Yes" putting 1 into the completion's flag. The lists
+// and counters are empty afterwards either way.
+TEST_F(JobDocumentRequestsEngineTest, TheResourceCheckAsksOnlyWhenToldAndYesGoesOn) {
+    const UIDRef story = TextUtils::CreateStory(fDB, WideString("Short"));
+    AttributeBossList attrs;
+    ASSERT_TRUE(TextAttrUtils::AddFontFamily(attrs, fDB, PMString("No Such Family")));
+    ASSERT_EQ(TextAttrUtils::ApplyAttributes(story, 0, TextUtils::GetTotalLength(story), attrs), kSuccess);
+    ASSERT_TRUE(TextUtils::CreateTextFrame(LayoutUtils::CreateFrame(Page(0), PMRect(36, 36, 300, 100)), story).IsValid());
+    const UIDRef ref = RefOf(fDoc);
+    struct Case {
+        uint8 ask;
+        int32 answer;  // 0: none queued
+        int32 flag;
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{1, 1, 1}, Case{1, 2, 0}}) {
+        SCOPED_TRACE(::testing::Message() << "ask " << int(c.ask) << " answer " << c.answer);
+        AlertLog::Clear();
+        if (c.answer) AlertLog::QueueAnswer(c.answer);
+        const size_t before = Completions().size();
+        Request check(kReqCheckDocumentResources);
+        check.SetSlot(0, &ref);
+        check.SetFlag(0, c.ask);
+        uint8 special = 9;
+        check.SetSlot(5, &special);
+        Dispatch(check);
+        EXPECT_EQ(check.Status(), 0);
+        EXPECT_EQ(special, 0);
+        const std::vector<Completion> after = Completions();
+        ASSERT_EQ(after.size(), before + 1);
+        EXPECT_EQ(after.back(), (Completion{0, kReqCheckDocumentResources, c.flag}));
+        const std::vector<AlertRecord> questions = Questions();
+        if (c.ask) {
+            ASSERT_EQ(questions.size(), 1u);
+            EXPECT_EQ(questions[0].buttons, (std::vector<std::string>{"Yes", "No"}));
+            for (int16 number : {212, 215, 216}) EXPECT_NE(questions[0].text.find(MessageText(number)), std::string::npos) << number;
+            EXPECT_EQ(questions[0].text.find(MessageText(213)), std::string::npos) << "no link problem";
+        } else {
+            EXPECT_TRUE(questions.empty());
+        }
+        int32 fonts = -1, links = -1, overset = -1, graphics = -1, problems = -1;
+        GetMissingFontCount(&fonts);
+        GetLinkProblemCount(&links);
+        GetOversetTextCount(&overset);
+        GetResourceCheckCounts(&graphics, &problems);
+        EXPECT_EQ(fonts + links + overset + graphics + problems, 0);
+        EXPECT_EQ(gEngineState.RunStatus, 0);
+    }
+}
+
+// A document request that arrives while another sender still waits for its completion (the host
+// has not told of that save yet) answers the waiting sender -1 at once and then its own sender
+// once: no completion is lost and none is sent twice.
+TEST_F(JobDocumentRequestsEngineTest, ADisplacedSenderHearsMinusOneAndTheNewOneItsOwn) {
+    ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, (fRoot / "Flyer.pmd").string()), kSuccess);
+    const UIDRef ref = RefOf(fDoc);
+    Request copy(kReqSaveJobCopy);
+    copy.SetSlot(0, &ref);
+    Dispatch(copy);
+    EXPECT_TRUE(Completions().empty()) << "this engine's copy hears of no host save";
+    Request save(kReqSaveDocument);
+    save.SetSlot(0, &ref);
+    Dispatch(save);
+    EXPECT_EQ(Completions(), (std::vector<Completion>{{-1, kReqSaveJobCopy, 0}, {0, kReqSaveDocument, 0}}));
+    EXPECT_EQ(GetPendingRequesterCode(), 0);
 }
