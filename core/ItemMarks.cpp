@@ -12,6 +12,7 @@
 #include "ModuleClients.h"
 #include "ModuleRequest.h"
 #include "PStrings.h"
+#include "PdfPlaceOptions.h"
 #include "TagBlocks.h"
 
 #include <cstring>
@@ -227,4 +228,43 @@ int16 SetLabelSortSettings(const UIDRef& document, const LabelSortSettings* sett
                                          kProductModeMerge);
     if (EndCommandSequenceIfAny(sequence) != kSuccess) return 1;
     return stored ? 0 : 1;
+}
+
+// The older record of the PDF page: the page number alone, 4 bytes.
+constexpr int32 kOldPdfPageFormLength = 4;
+
+void SetPdfPageNumber(const UIDRef& item, int32 pageNumber, const int32* crop, const int16* transparent) {
+    if (!item.IsValid()) return;
+    ICommandSequence* sequence = BeginNamedCommandSequence("0x1B9D00kTGPXSetPDFPageNumberMenuKey");
+    int32 cropTo = 0;
+    uint16 background = 0;
+    (void)GetPdfPlaceOptionsOfFrame(item, nullptr, &cropTo, &background, nullptr);  // none: the defaults
+    if (crop) cropTo = *crop;
+    const int16 transparentBackground = transparent ? *transparent : static_cast<int16>(background);
+
+    const int16 mode = gEngineState.ProductMode;
+    PMString text;
+    FormatPdfPlaceOptions(pageNumber, cropTo, transparentBackground, text);
+    const std::string utf8 = text.GetUTF8String();
+    bool stored = false;
+    if (void* block = AllocateMemoryBlock(static_cast<int32>(utf8.size()))) {
+        std::memcpy(block, utf8.data(), utf8.size());
+        stored = SetItemDataBlock(item, kItemDataPageItem, kPDFPlaceOptionsTagKey, block,
+                                  static_cast<int32>(utf8.size()), mode);
+    }
+    if (stored && GetItemDataBlock(item, kItemDataPageItem, kOldPDFPlaceOptionsTagKey, nullptr, nullptr, mode)) {
+        stored = false;
+        if (void* block = AllocateMemoryBlock(kOldPdfPageFormLength)) {
+            const uint32 page = static_cast<uint32>(pageNumber);
+            const uint8 bytes[kOldPdfPageFormLength] = {uint8(page), uint8(page >> 8), uint8(page >> 16), uint8(page >> 24)};
+            std::memcpy(block, bytes, sizeof bytes);
+            stored = SetItemDataBlock(item, kItemDataPageItem, kOldPDFPlaceOptionsTagKey, block, kOldPdfPageFormLength, mode);
+        }
+    }
+    if (stored) stored = LayoutUtils::AddAdornment(UIDList(item), kPdfPageAdornmentClass) == kSuccess;
+    if (!stored && sequence) {
+        CmdUtils::AbortCommandSequence(sequence);
+        return;
+    }
+    (void)EndCommandSequenceIfAny(sequence);  // what could be stored without a sequence stays
 }

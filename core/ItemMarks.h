@@ -47,6 +47,13 @@ const char* GetControlBoxSwatchName(int32 kind);
 
 constexpr int32 kControlBoxNotStored = 1;
 
+// Stores the PDF place options of the page item in one undo step named for the menu item: the
+// record "zazQ" as JSON text with `pageNumber`, `*crop` and `*transparent` (a missing one taken
+// from the item's current options), the older "zazM" replaced by the page number only when the
+// item has one, and the PDF page label adornment. Nothing for an invalid reference; a step that
+// fails is rolled back whole.
+void SetPdfPageNumber(const UIDRef& item, int32 pageNumber, const int32* crop, const int16* transparent);
+
 // The adornment class that draws the pass-through icon.
 constexpr ClassID kPassThroughAdornmentClass{0xE2C15};
 

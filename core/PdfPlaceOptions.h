@@ -35,11 +35,3 @@ void ParsePdfPlaceOptions(const PMString& text, int32* pageNumber, int32* crop, 
 
 // The adornment class that shows the PDF page label on a frame.
 constexpr ClassID kPdfPageAdornmentClass{0x1B9E18};
-
-// Staged: the PDF page mark is written here until the item marks, with its counterpart that
-// removes it, take it over. Stores the PDF place options of the page item in one undo step named
-// for the menu item: the record "zazQ" as JSON text with `pageNumber`, `*crop` and `*transparent`
-// (a missing one taken from the item's current options), the older "zazM" replaced by the page
-// number only when the item has one, and the PDF page label adornment. Nothing for an invalid
-// reference; a step that fails is rolled back whole.
-void SetPdfPageNumber(const UIDRef& item, int32 pageNumber, const int32* crop, const int16* transparent);

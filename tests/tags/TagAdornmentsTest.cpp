@@ -17,6 +17,7 @@
 #include "LayoutUtils.h"
 #include "LinkRecordForm.h"
 #include "MainPrefs.h"
+#include "ItemMarks.h"
 #include "PdfPlaceOptions.h"
 #include "MainPrefsBlock.h"
 #include "MemoryShims.h"
