@@ -94,6 +94,13 @@ public:
     }
     // Reverses the open step's records from `mark` on and drops them.
     void RollBackTo(size_t mark);
+    // A command whose records start at `mark` ran to success inside a command or sequence whose
+    // records start at `enclosing` (0 for the step itself). Its rollback can no longer happen:
+    // only the enclosing one's, or the step's undo. A record of an implementation it holds twice
+    // from `enclosing` on is kept only the first time (the state it had when the enclosing work
+    // began), so that a step of many commands over one large list keeps one copy of the list,
+    // not one for each command.
+    void CommandSucceeded(size_t mark, size_t enclosing);
     // Ends the open step: kept as an undo step named `name`, holding `commands`, when it
     // changed anything.
     void CommitStep(const PMString& name, const std::vector<InterfacePtr<ICommand>>& commands);
@@ -122,6 +129,9 @@ private:
     // A change outside every command: it joins no step, so the clean state is lost, and in
     // strict mode it is a violation when the database is an open document's.
     void ChangedOutsideCommand(const char* what, ClassID cls, ImplementationID impl, UID uid);
+    static uint64 ModifyKey(UID uid, ImplementationID impl) { return (uint64(uid.Get()) << 32) | impl.Get(); }
+    // Takes the indexes of the open step's records from `mark` on off fModifyRecords.
+    void ForgetModifyRecordsFrom(size_t mark);
     // Counts a change of the object.
     void NoteChanged(UID uid) { fLastChange[uid.Get()] = ++fChangeCount; }
 
@@ -139,6 +149,9 @@ private:
     bool fReading = false;      // a document file is being read in
     std::unique_ptr<UndoStep> fOpenStep;
     std::set<std::pair<uint32, uint32>> fDirtied;  // (UID, implementation) recorded in the open step
+    // Where the open step's records of each implementation's state lie, (UID, implementation)
+    // -> record indexes in order.
+    std::unordered_map<uint64, std::vector<size_t>> fModifyRecords;
     std::vector<UndoStep> fUndo;
     std::vector<UndoStep> fRedo;
 };
