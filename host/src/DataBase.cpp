@@ -61,7 +61,7 @@ void HostDataBase::Clear() {
     // The history goes first: the commands it keeps may hold objects of this database.
     fOpenStep.reset();
     fDirtied.clear();
-    fModifyRecords.clear();
+    fLastModify.clear();
     ClearHistory();
     std::map<UID, HostBoss*> objects;
     objects.swap(fObjects);
@@ -302,25 +302,33 @@ void HostDataBase::OnPreDirty(HostBoss* boss, PMImplBase* impl) {
     }
     const auto key = std::make_pair(boss->GetUID().Get(), impl->GetImplementationID().Get());
     if (!fDirtied.insert(key).second) return;  // the state before the step is already kept
-    fModifyRecords[ModifyKey(boss->GetUID(), impl->GetImplementationID())].push_back(fOpenStep->records.size());
+    const size_t at = fOpenStep->records.size();
+    const auto [last, first] = fLastModify.try_emplace(ModifyKey(boss->GetUID(), impl->GetImplementationID()), at);
+    const size_t previous = first ? ChangeRecord::kNoRecord : last->second;
+    last->second = at;
     fOpenStep->records.push_back(
         {ChangeRecord::kModify, boss->GetUID(), boss->GetClass(), impl->GetImplementationID(), CaptureImpl(impl)});
+    fOpenStep->records.back().previous = previous;
 }
 
 void HostDataBase::OpenStep() {
     if (fOpenStep) return;
     fOpenStep = std::make_unique<UndoStep>();
     fDirtied.clear();
-    fModifyRecords.clear();
+    fLastModify.clear();
 }
 
 void HostDataBase::ForgetModifyRecordsFrom(size_t mark) {
     const std::vector<ChangeRecord>& records = fOpenStep->records;
-    // Each implementation's indexes are in order: those from `mark` on are at the end of its list.
+    // Newest first: each record's previous one of its implementation is the newest again.
     for (size_t i = records.size(); i-- > mark;) {
         if (records[i].kind != ChangeRecord::kModify) continue;
-        auto it = fModifyRecords.find(ModifyKey(records[i].uid, records[i].impl));
-        if (it != fModifyRecords.end() && !it->second.empty()) it->second.pop_back();
+        const uint64 key = ModifyKey(records[i].uid, records[i].impl);
+        if (records[i].previous == ChangeRecord::kNoRecord) {
+            fLastModify.erase(key);
+        } else {
+            fLastModify[key] = records[i].previous;
+        }
     }
 }
 
@@ -331,11 +339,12 @@ void HostDataBase::CommandSucceeded(size_t mark, size_t enclosing) {
     size_t kept = mark;
     for (size_t i = mark; i < records.size(); ++i) {
         if (records[i].kind == ChangeRecord::kModify) {
-            std::vector<size_t>& at = fModifyRecords[ModifyKey(records[i].uid, records[i].impl)];
-            // An earlier record from `enclosing` on holds the state every rollback that can still
-            // happen, and the undo, put back last.
-            if (!at.empty() && at.back() >= enclosing) continue;
-            at.push_back(kept);
+            const auto [last, first] = fLastModify.try_emplace(ModifyKey(records[i].uid, records[i].impl), kept);
+            // An earlier record from `enclosing` on holds the state that every rollback still
+            // possible, and the undo, put back last.
+            if (!first && last->second >= enclosing) continue;
+            records[i].previous = first ? ChangeRecord::kNoRecord : last->second;
+            last->second = kept;
         }
         if (kept != i) records[kept] = std::move(records[i]);
         ++kept;
@@ -360,7 +369,7 @@ void HostDataBase::CommitStep(const PMString& name, const std::vector<InterfaceP
     if (!fOpenStep) return;
     std::unique_ptr<UndoStep> step = std::move(fOpenStep);
     fDirtied.clear();
-    fModifyRecords.clear();
+    fLastModify.clear();
     if (step->records.empty()) return;
     step->name = name;
     step->commands = commands;

@@ -120,20 +120,23 @@ void XferUIDs(IPMStream* s, std::vector<UID>& uids) {
         return;
     }
     const bool big = s->GetByteOrder() == IPMStream::ByteOrder::kBigEndian;
+    // Byte `b` of a UID's four in the stream holds its bits from `shift[b]` up.
+    const uint32 shift[4] = {big ? 24u : 0u, big ? 16u : 8u, big ? 8u : 16u, big ? 0u : 24u};
     std::vector<uint8> bytes(uids.size() * 4);
+    uint8* p = bytes.data();
     if (s->IsWriting()) {
-        for (size_t i = 0; i < uids.size(); ++i) {
-            const uint32 v = uids[i].Get();
-            for (size_t b = 0; b < 4; ++b) bytes[i * 4 + b] = static_cast<uint8>(v >> (8 * (big ? 3 - b : b)));
+        for (const UID& uid : uids) {
+            const uint32 v = uid.Get();
+            for (size_t b = 0; b < 4; ++b) *p++ = static_cast<uint8>(v >> shift[b]);
         }
         s->XferBytes(bytes.data(), bytes.size());
         return;
     }
     s->XferBytes(bytes.data(), bytes.size());
-    for (size_t i = 0; i < uids.size(); ++i) {
+    for (UID& uid : uids) {
         uint32 v = 0;
-        for (size_t b = 0; b < 4; ++b) v |= static_cast<uint32>(bytes[i * 4 + b]) << (8 * (big ? 3 - b : b));
-        uids[i] = UID(v);
+        for (size_t b = 0; b < 4; ++b) v |= static_cast<uint32>(*p++) << shift[b];
+        uid = UID(v);
     }
 }
 
