@@ -340,8 +340,8 @@ void HostDataBase::CommandSucceeded(size_t mark, size_t enclosing) {
     for (size_t i = mark; i < records.size(); ++i) {
         if (records[i].kind == ChangeRecord::kModify) {
             const auto [last, first] = fLastModify.try_emplace(ModifyKey(records[i].uid, records[i].impl), kept);
-            // An earlier record from `enclosing` on holds the state that every rollback still
-            // possible, and the undo, put back last.
+            // An earlier record from `enclosing` on is the one that every rollback still possible,
+            // and the undo, applies last: this one would be overwritten by it.
             if (!first && last->second >= enclosing) continue;
             records[i].previous = first ? ChangeRecord::kNoRecord : last->second;
             last->second = kept;
