@@ -93,11 +93,9 @@ bool GetPageInfo(const UIDRef& page, PageInfo* info, const PageNameOptions& opti
     if (pages->GetPageString(page.GetUID(), name, options.sectionPrefix, options.absoluteNumber,
                              options.masterPrefix))
         SetPStr(info->pageName, name);
-    InterfacePtr<ISpreadList> spreads(document, UseDefaultIID());
-    for (int32 i = 0; spreads && i < spreads->GetSpreadCount() && info->spreadIndex < 0; ++i) {
-        InterfacePtr<ISpread> spread(db, spreads->GetNthSpreadUID(i), UseDefaultIID());
-        if (spread && spread->GetPageIndex(page.GetUID()) >= 0) info->spreadIndex = i;
-    }
+    // The page's own spread, found from the page: searching the spread list for it cost a look at
+    // every spread before it. A master's spread is in no document spread's place (-1).
+    if (!info->isMaster) info->spreadIndex = LayoutUtils::GetSpreadIndex(LayoutUtils::GetSpread(page));
     return info->pageIndex >= 0;
 }
 

@@ -61,6 +61,7 @@ void HostDataBase::Clear() {
     // The history goes first: the commands it keeps may hold objects of this database.
     fOpenStep.reset();
     fDirtied.clear();
+    fLastModify.clear();
     ClearHistory();
     std::map<UID, HostBoss*> objects;
     objects.swap(fObjects);
@@ -301,18 +302,59 @@ void HostDataBase::OnPreDirty(HostBoss* boss, PMImplBase* impl) {
     }
     const auto key = std::make_pair(boss->GetUID().Get(), impl->GetImplementationID().Get());
     if (!fDirtied.insert(key).second) return;  // the state before the step is already kept
+    const size_t at = fOpenStep->records.size();
+    const auto [last, first] = fLastModify.try_emplace(ModifyKey(boss->GetUID(), impl->GetImplementationID()), at);
+    const size_t previous = first ? ChangeRecord::kNoRecord : last->second;
+    last->second = at;
     fOpenStep->records.push_back(
         {ChangeRecord::kModify, boss->GetUID(), boss->GetClass(), impl->GetImplementationID(), CaptureImpl(impl)});
+    fOpenStep->records.back().previous = previous;
 }
 
 void HostDataBase::OpenStep() {
     if (fOpenStep) return;
     fOpenStep = std::make_unique<UndoStep>();
     fDirtied.clear();
+    fLastModify.clear();
+}
+
+void HostDataBase::ForgetModifyRecordsFrom(size_t mark) {
+    const std::vector<ChangeRecord>& records = fOpenStep->records;
+    // Newest first: each record's previous one of its implementation is the newest again.
+    for (size_t i = records.size(); i-- > mark;) {
+        if (records[i].kind != ChangeRecord::kModify) continue;
+        const uint64 key = ModifyKey(records[i].uid, records[i].impl);
+        if (records[i].previous == ChangeRecord::kNoRecord) {
+            fLastModify.erase(key);
+        } else {
+            fLastModify[key] = records[i].previous;
+        }
+    }
+}
+
+void HostDataBase::CommandSucceeded(size_t mark, size_t enclosing) {
+    if (!fOpenStep || mark >= fOpenStep->records.size()) return;
+    std::vector<ChangeRecord>& records = fOpenStep->records;
+    ForgetModifyRecordsFrom(mark);
+    size_t kept = mark;
+    for (size_t i = mark; i < records.size(); ++i) {
+        if (records[i].kind == ChangeRecord::kModify) {
+            const auto [last, first] = fLastModify.try_emplace(ModifyKey(records[i].uid, records[i].impl), kept);
+            // An earlier record from `enclosing` on is the one that every rollback still possible,
+            // and the undo, applies last: this one would be overwritten by it.
+            if (!first && last->second >= enclosing) continue;
+            records[i].previous = first ? ChangeRecord::kNoRecord : last->second;
+            last->second = kept;
+        }
+        if (kept != i) records[kept] = std::move(records[i]);
+        ++kept;
+    }
+    records.resize(kept);
 }
 
 void HostDataBase::RollBackTo(size_t mark) {
     if (!fOpenStep || mark >= fOpenStep->records.size()) return;
+    ForgetModifyRecordsFrom(mark);
     std::vector<ChangeRecord> tail(fOpenStep->records.begin() + static_cast<std::ptrdiff_t>(mark),
                                    fOpenStep->records.end());
     fOpenStep->records.resize(mark);
@@ -327,6 +369,7 @@ void HostDataBase::CommitStep(const PMString& name, const std::vector<InterfaceP
     if (!fOpenStep) return;
     std::unique_ptr<UndoStep> step = std::move(fOpenStep);
     fDirtied.clear();
+    fLastModify.clear();
     if (step->records.empty()) return;
     step->name = name;
     step->commands = commands;
@@ -439,6 +482,8 @@ Frame gFrame;
 std::vector<ICommandInterceptor*> gInterceptors;
 
 using Mark = std::vector<std::pair<HostDataBase*, size_t>>;
+// Where each running command's records start, outermost first.
+std::vector<Mark> gRunningMarks;
 
 void Touch(HostDataBase* db) {
     if (!db || std::find(gFrame.dbs.begin(), gFrame.dbs.end(), db) != gFrame.dbs.end()) return;
@@ -452,14 +497,21 @@ Mark CurrentMark() {
     return mark;
 }
 
-void RollBack(const Mark& mark) {
-    for (HostDataBase* db : gFrame.dbs) {
-        size_t at = 0;
-        for (const auto& m : mark) {
-            if (m.first == db) at = m.second;
-        }
-        db->RollBackTo(at);
+// Where `mark` has `db`'s records start: 0 for a database the marked work found unchanged.
+size_t MarkOf(const Mark& mark, const HostDataBase* db) {
+    for (const auto& m : mark) {
+        if (m.first == db) return m.second;
     }
+    return 0;
+}
+
+void RollBack(const Mark& mark) {
+    for (HostDataBase* db : gFrame.dbs) db->RollBackTo(MarkOf(mark, db));
+}
+
+// The command that began at `mark` ran to success inside `enclosing` (empty: the frame itself).
+void CommandSucceeded(const Mark& mark, const Mark& enclosing) {
+    for (HostDataBase* db : gFrame.dbs) db->CommandSucceeded(MarkOf(mark, db), MarkOf(enclosing, db));
 }
 
 // The commands of the frame that an undo step of `db` keeps: those aimed at it, and those
@@ -562,6 +614,7 @@ ErrorCode CmdUtils::ProcessCommand(ICommand* cmd) {
     if (gFrame.firstCommandName.IsEmpty()) gFrame.firstCommandName = cmd->GetName();
     Touch(AsHostDataBase(cmd->GetTargetDataBase()));
     const Mark mark = CurrentMark();
+    gRunningMarks.push_back(mark);
     const size_t doneAt = gFrame.done.size();
     const size_t dirtiedAt = gFrame.dirtied.size();
 
@@ -579,6 +632,7 @@ ErrorCode CmdUtils::ProcessCommand(ICommand* cmd) {
     }
 
     const ErrorCode err = ErrorUtils::PMGetGlobalErrorCode();
+    gRunningMarks.pop_back();
     if (err != kSuccess) {
         RollBack(mark);
         ForgetDoneFrom(doneAt);
@@ -592,6 +646,7 @@ ErrorCode CmdUtils::ProcessCommand(ICommand* cmd) {
         return err;
     }
     cmd->SetCommandState(kSuccess);
+    CommandSucceeded(mark, gRunningMarks.empty() ? Mark() : gRunningMarks.back());
     gFrame.changedInterfaces[cmd] = InterfacesDirtiedSince(dirtiedAt);
     // In the order the commands were started: ahead of the commands its Do ran.
     cmd->AddRef();

@@ -14,11 +14,15 @@ namespace hostimpl {
 // One change, enough to reverse it: a persistent implementation's state before the change, an
 // object created, or an object deleted with its whole state.
 struct ChangeRecord {
+    static constexpr size_t kNoRecord = static_cast<size_t>(-1);
     enum Kind { kModify, kCreate, kDelete } kind;
     UID uid;
     ClassID cls;
     ImplementationID impl;
     std::vector<uint8> bytes;
+    // In the open step, for kModify: the index of the step's record of the same implementation
+    // before this one, kNoRecord for none.
+    size_t previous = kNoRecord;
 };
 
 // One step of the undo history. It keeps the commands that made it (a reference each), so that
@@ -94,6 +98,13 @@ public:
     }
     // Reverses the open step's records from `mark` on and drops them.
     void RollBackTo(size_t mark);
+    // A command whose records start at `mark` ran to success inside a command or sequence whose
+    // records start at `enclosing` (0 for the step itself). Its rollback can no longer happen:
+    // only the enclosing one's, or the step's undo. A record of an implementation it holds twice
+    // from `enclosing` on is kept only the first time (the state it had when the enclosing work
+    // began), so that a step of many commands over one large list keeps one copy of the list,
+    // not one for each command.
+    void CommandSucceeded(size_t mark, size_t enclosing);
     // Ends the open step: kept as an undo step named `name`, holding `commands`, when it
     // changed anything.
     void CommitStep(const PMString& name, const std::vector<InterfacePtr<ICommand>>& commands);
@@ -122,6 +133,9 @@ private:
     // A change outside every command: it joins no step, so the clean state is lost, and in
     // strict mode it is a violation when the database is an open document's.
     void ChangedOutsideCommand(const char* what, ClassID cls, ImplementationID impl, UID uid);
+    static uint64 ModifyKey(UID uid, ImplementationID impl) { return (uint64(uid.Get()) << 32) | impl.Get(); }
+    // Takes the open step's records from `mark` on out of fLastModify.
+    void ForgetModifyRecordsFrom(size_t mark);
     // Counts a change of the object.
     void NoteChanged(UID uid) { fLastChange[uid.Get()] = ++fChangeCount; }
 
@@ -139,6 +153,9 @@ private:
     bool fReading = false;      // a document file is being read in
     std::unique_ptr<UndoStep> fOpenStep;
     std::set<std::pair<uint32, uint32>> fDirtied;  // (UID, implementation) recorded in the open step
+    // The open step's newest record of each implementation's state: (UID, implementation) -> its
+    // index; the records before it are chained through ChangeRecord::previous.
+    std::unordered_map<uint64, size_t> fLastModify;
     std::vector<UndoStep> fUndo;
     std::vector<UndoStep> fRedo;
 };

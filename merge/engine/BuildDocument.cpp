@@ -195,12 +195,13 @@ int16 BuildDocumentFromRecords(const UIDRef& documentRef, const BuildDocumentOpt
     (void)UpdateProgressDialog(nullptr, kCloseProgress, 0, 0, 0, 0);  // answers 0 given 0
     if (status != 0 || !severalSets) return status;
 
+    std::vector<ThreadPageRange> sets;
     for (int32 first = 0; first < GetPageRowCount();) {
         const int32 end = SetRunEnd(first);
-        if (RethreadFramesBySequence(document, first + 1, end) != kSuccess) return kSetPagesNotBuilt;
+        sets.push_back({first + 1, end});
         first = end;
     }
-    return 0;
+    return RethreadFramesOfPageRanges(document, sets) == kSuccess ? 0 : kSetPagesNotBuilt;
 }
 
 int16 RemoveUnusedBuildPages(const UIDRef& documentRef, int16 status) {

@@ -229,7 +229,10 @@ int16 RunRecordSetLoop(MergeRunRecord& run, int32 mode, int16 status) {
         if (pass == 0 && AnySetHasRecordsAndPad()) run.overflowFlag = 1;
         status = FinishSetDocument(pass);
         // A range its walkers refused leaves it unadvanced: merging it again would refuse it again.
-        if (status == 0 && gFlags.cancel == 0 && run.runProgress == processedBefore) status = UnadvancedRangeStatus();
+        // A walker that could not open the data stops the range as a cancel would, and says why
+        // in its outcome: that is no cancel of the user's, and the run ends with its message.
+        if (status == 0 && run.runProgress == processedBefore && (gFlags.cancel == 0 || GetLastRangeOutcome() < 0))
+            status = UnadvancedRangeStatus();
         if (status != 0) break;
 
         if (MainPrefs.Get(kPrefPreviewEndOption) != 0 && (mode == kMergeResultPreview || mode == kMergeResultTest)) {

@@ -13,6 +13,8 @@
 #include "PageItemCommands.h"
 #include "TagBlocks.h"
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 
 namespace {
@@ -129,8 +131,57 @@ int32 FindFrameBySequence(UIDList frames, int32 thread, int32 position) {
 }
 
 ErrorCode RethreadFramesBySequence(IDocument* document, int32 firstPage, int32 lastPage) {
-    if (!document) return kSuccess;
+    return RethreadFramesOfPageRanges(document, {ThreadPageRange{firstPage, lastPage}});
+}
+
+namespace {
+
+// A frame that carries a thread record, with what the record holds (-1, -1 for an unsound one).
+struct ThreadedFrame {
+    UID frame;
+    int32 thread = -1;
+    int32 position = -1;
+};
+
+// The index in `frames` of the first frame of (`thread`, `position`); -1 when none is.
+int32 FindThreadedFrame(const std::vector<ThreadedFrame>& frames, int32 thread, int32 position) {
+    for (size_t i = 0; i < frames.size(); ++i)
+        if (frames[i].thread == thread && frames[i].position == position) return static_cast<int32>(i);
+    return -1;
+}
+
+// Threads the frames of one page range by their records (RethreadFramesBySequence).
+ErrorCode RethreadRange(IDataBase* db, const std::vector<ThreadedFrame>& frames) {
+    for (int32 thread = 0;; ++thread) {
+        const int32 head = FindThreadedFrame(frames, thread, 0);
+        if (head < 0) break;
+        std::vector<ThreadedFrame> working = frames;
+        UID previous = working[static_cast<size_t>(head)].frame;
+        working.erase(working.begin() + head);
+        for (int32 position = 1;; ++position) {
+            const int32 at = FindThreadedFrame(working, thread, position);
+            if (at < 0) break;
+            const UID frame = working[static_cast<size_t>(at)].frame;
+            if (const ErrorCode err = ThreadTextFrames(db, previous, frame); err != kSuccess) return err;
+            working.erase(working.begin() + at);
+            previous = frame;
+        }
+    }
+    return kSuccess;
+}
+
+}  // namespace
+
+ErrorCode RethreadFramesOfPageRanges(IDocument* document, const std::vector<ThreadPageRange>& ranges) {
+    if (!document || ranges.empty()) return kSuccess;
     IDataBase* db = document->GetDocDataBase();
+    // One walk over the pages the ranges cover; each frame then goes to the range of its page.
+    // Walking each range alone would walk the whole document once for every range.
+    int32 firstPage = ranges.front().first, lastPage = ranges.front().last;
+    for (const ThreadPageRange& range : ranges) {
+        firstPage = std::min(firstPage, range.first);
+        lastPage = std::max(lastPage, range.last);
+    }
     UIDList frames(db);
     {
         TGPXThreadedTextFramesCallback collecting(&frames, 0, 0, PMString());
@@ -141,20 +192,23 @@ ErrorCode RethreadFramesBySequence(IDocument* document, int32 firstPage, int32 l
             walked != 0)
             return static_cast<ErrorCode>(walked);
     }
-    for (int32 thread = 0;; ++thread) {
-        const int32 head = FindFrameBySequence(frames, thread, 0);
-        if (head < 0) break;
-        UIDList working = frames;
-        UID previous = working[head];
-        working.Remove(head);
-        for (int32 position = 1;; ++position) {
-            const int32 at = FindFrameBySequence(working, thread, position);
-            if (at < 0) break;
-            const UID frame = working[at];
-            if (const ErrorCode err = ThreadTextFrames(db, previous, frame); err != kSuccess) return err;
-            working.Remove(at);
-            previous = frame;
-        }
+    std::vector<std::vector<ThreadedFrame>> byRange(ranges.size());
+    for (int32 i = 0; i < frames.Length(); ++i) {
+        const UIDRef frame = frames.GetRef(i);
+        int32 pageIndex = -1;
+        (void)LayoutUtils::GetOwnerPage(frame, &pageIndex);  // the walk left out frames on no page
+        const int32 number = pageIndex + 1;
+        // The ranges are in page order: the last one starting at or before the page.
+        auto after = std::upper_bound(ranges.begin(), ranges.end(), number,
+                                      [](int32 page, const ThreadPageRange& range) { return page < range.first; });
+        if (after == ranges.begin()) continue;
+        const auto range = std::prev(after);
+        if (number > range->last) continue;
+        ThreadedFrame threaded{frame.GetUID()};
+        if (!ReadThreadRecord(frame, &threaded.thread, &threaded.position)) threaded = ThreadedFrame{frame.GetUID()};
+        byRange[static_cast<size_t>(range - ranges.begin())].push_back(threaded);
     }
+    for (const std::vector<ThreadedFrame>& rangeFrames : byRange)
+        if (const ErrorCode err = RethreadRange(db, rangeFrames); err != kSuccess) return err;
     return kSuccess;
 }

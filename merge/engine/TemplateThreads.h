@@ -11,6 +11,8 @@
 #include "PMTypes.h"
 #include "UIDRef.h"
 
+#include <vector>
+
 class IDocument;
 
 namespace ThreadRecord {
@@ -51,3 +53,13 @@ int32 FindFrameBySequence(UIDList frames, int32 thread, int32 position);
 // which ends the work: it is also the host's global error code then (ThreadTextFrames), so that
 // the build's sequence stops there, and the caller must report it.
 [[nodiscard]] ErrorCode RethreadFramesBySequence(IDocument* document, int32 firstPage, int32 lastPage);
+
+// Pages `first` to `last` of the document (1-based, as for the document walk; `first` at least 1).
+struct ThreadPageRange {
+    int32 first = 0;
+    int32 last = 0;
+};
+// RethreadFramesBySequence for each of `ranges` in turn (ranges in page order, none overlapping),
+// with one walk of the document for them all: each range threads only its own frames, as if it
+// were walked alone. kSuccess, or the first failing threading's error, which ends the work.
+[[nodiscard]] ErrorCode RethreadFramesOfPageRanges(IDocument* document, const std::vector<ThreadPageRange>& ranges);

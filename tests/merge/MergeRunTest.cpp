@@ -44,6 +44,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -336,12 +337,15 @@ TEST_F(MergeRunTest, ALoopWithoutItsSequenceStops) {
 }
 
 // A pass that advances no record (its walkers' outcome refused the range) would be retried forever
-// within the tick: the run ends with the outcome's message instead.
+// within the tick: the run ends with the outcome's message instead. Walkers that cannot open the
+// data stop the range as a cancel does; that is no cancel of the user's, and the message is shown.
 TEST_F(MergeRunTest, ARangeThatDoesNotAdvanceEndsTheRun) {
     Validate(kMergeResultMergeCurrentDocument);
-    // The data goes away under the run: its walkers cannot fetch a record.
+    // The data goes away under the run: its walkers cannot open it again.
     ASSERT_EQ(CloseAllDataSources(0), 0);
     std::filesystem::remove(fData);
+    fDefinition->SetCString(kDefDatabaseFullPath, "");
+    fDefinition->SetCString(kDefDatabasePath, "");
     Tick();
     EXPECT_EQ(GetRunState(), kMergeRunIdle);
     Tick();  // the status left by the run is shown by the next tick
@@ -351,6 +355,33 @@ TEST_F(MergeRunTest, ARangeThatDoesNotAdvanceEndsTheRun) {
     const std::string& shown = AlertLog::Entries().back().text;
     EXPECT_NE(std::find(outcomeMessages.begin(), outcomeMessages.end(), shown), outcomeMessages.end()) << shown;
     EXPECT_EQ(gEngineState.RunStatus, 0);
+}
+
+// A document built from records shows them: the links of each set's page take their records'
+// text, whatever run came before left the update-content flag at (here off, as a report-only
+// catalog run leaves it).
+TEST_F(MergeRunTest, ABuiltDocumentShowsTheRecordsInItsLinks) {
+    SetUpdateContentFlag(0);
+    Validate(kMergeResultBuildDocument, 1, kRecords);
+    for (int tick = 0; tick < 5 && GetRunState() != kMergeRunIdle; ++tick) Tick();
+    ASSERT_EQ(GetRunState(), kMergeRunIdle);
+    EXPECT_EQ(gEngineState.RunStatus, 0);
+    ASSERT_EQ(LayoutUtils::GetPageCount(fDB), 3);
+    // The text of each slot by page and slot (the slots lie 60 points apart from the top).
+    std::map<std::pair<int32, int32>, std::string> shown;
+    for (int32 i = 0; i < TextUtils::GetStoryCount(fDB); ++i) {
+        const UIDRef story = TextUtils::GetNthStory(fDB, i);
+        const UIDRef frame = TextUtils::GetFirstFrameOfStory(story);
+        int32 page = -1;
+        (void)LayoutUtils::GetOwnerPage(frame, &page);  // the index is wanted
+        const int32 slot = static_cast<int32>(LayoutUtils::GetItemBoundsOnPage(frame).Top() / 60);
+        shown[{page, slot}] = TextUtils::GetMainText(story);
+    }
+    for (int32 record = 1; record <= kRecords; ++record) {
+        const int32 page = (record - 1) / 4, slot = (record - 1) % 4 + 1;
+        EXPECT_EQ(shown[std::make_pair(page, slot)].rfind("Name" + std::to_string(record), 0), 0u)
+            << "record " << record << " shows \"" << shown[std::make_pair(page, slot)] << "\"";
+    }
 }
 
 // Message 198 at the finish when a set had records and pad text beside each other (the first pad

@@ -187,3 +187,47 @@ TEST_F(TemplateThreadsTest, ADuplicatedPageSetIsThreadedWithinItsPage) {
     EXPECT_FALSE(Next(frames[2]).IsValid()) << "the template's thread ends on its own page";
     EXPECT_EQ(TextUtils::GetMainText(TextUtils::GetStoryOfFrame(frames[0])), "one two three");
 }
+
+// The build threads each record set's pages again in one walk for all the sets: each range threads
+// its own copies only, never onto another range's, and a page between the ranges stays as it is.
+TEST_F(TemplateThreadsTest, SeveralPageRangesAreEachThreadedWithinThemselves) {
+    const std::vector<UIDRef> frames = {TextFrame(0, 0, "one "), TextFrame(0, 1, "two "), TextFrame(0, 2, "three")};
+    Thread(frames);
+    ASSERT_EQ(RecordFrameThreads(fDoc), 0);
+    for (int32 copy = 0; copy < 3; ++copy)
+        ASSERT_TRUE(LayoutUtils::DuplicateSpread(Spread(0), LayoutUtils::GetSpreadCount(fDB)).IsValid());
+    ASSERT_EQ(LayoutUtils::GetPageCount(fDB), 4);
+    // The copies on the page of spread `spread`, in record order.
+    auto copiesOn = [this](int32 spread) {
+        std::vector<UIDRef> copies(3);
+        UIDList layers(fDB);
+        EXPECT_EQ(LayoutUtils::GetSpreadLayers(Spread(spread), layers), kSuccess);
+        for (UID layerUID : layers) {
+            InterfacePtr<IHierarchy> layer(Ref(layerUID), UseDefaultIID());
+            for (int32 i = 0; layer && i < layer->GetChildCount(); ++i) {
+                const UIDRef item = Ref(layer->GetChildUID(i));
+                const auto record = Record(item);
+                if (record.first == 0 && record.second >= 0 && record.second < 3) copies[record.second] = item;
+            }
+        }
+        return copies;
+    };
+
+    // Two lone frames on page 3 with records of thread 1: a range that took them in would thread them.
+    const UIDRef lone0 = TextFrame(2, 4, "x"), lone1 = TextFrame(2, 5, "y");
+    ASSERT_TRUE(WriteThreadRecord(lone0, 1, 0));
+    ASSERT_TRUE(WriteThreadRecord(lone1, 1, 1));
+    ASSERT_EQ(RethreadFramesOfPageRanges(fDoc, {{1, 2}, {4, 4}}), kSuccess);
+    for (const int32 spread : {1, 3}) {
+        SCOPED_TRACE(spread);
+        const std::vector<UIDRef> copies = copiesOn(spread);
+        for (const UIDRef& copy : copies) ASSERT_TRUE(copy.IsValid());
+        EXPECT_EQ(Next(copies[0]), copies[1]);
+        EXPECT_EQ(Next(copies[1]), copies[2]);
+        EXPECT_FALSE(Next(copies[2]).IsValid());
+        EXPECT_EQ(TextUtils::GetMainText(TextUtils::GetStoryOfFrame(copies[0])), "one two three");
+    }
+    EXPECT_FALSE(Next(frames[2]).IsValid()) << "the template's thread stays on its page";
+    EXPECT_FALSE(Next(lone0).IsValid()) << "page 3 lies in no range";
+    EXPECT_EQ(RethreadFramesOfPageRanges(fDoc, {}), kSuccess);
+}

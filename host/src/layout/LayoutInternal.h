@@ -164,6 +164,11 @@ std::vector<UID> PagesOf(IDataBase* db, UID spread);
 // follow (the spread list, a spread's layers, the pages on a pages layer, the layer list, the
 // section list or a section) calls this, in commands and when undo, redo or reading restores it.
 void PageNumberingChanged(IDataBase* db);
+// A change to the page row of one spread (its layers, or the pages on its pages layer): only a
+// spread of the document's spread list changes what the pages follow. A spread not listed (a copy
+// being made, a master, one on its way out) changes nothing, and no spread at all means none is
+// listed.
+void SpreadPagesChanged(IDataBase* db, UID spread);
 
 // --- Geometry -----------------------------------------------------------------------------------
 

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <typeinfo>
 #include <unordered_map>
 
 namespace hostimpl {
@@ -56,7 +57,8 @@ bool AllValidAndDistinct(const std::vector<UID>& uids) {
 
 void XferUIDList(IPMStream* s, std::vector<UID>& uids) {
     XferUIDs(s, uids);
-    MarkDamagedIf(s, !AllValidAndDistinct(uids));
+    // Only what is read can be damaged; the check would cost every undo record of a long list.
+    if (s->IsReading()) MarkDamagedIf(s, !AllValidAndDistinct(uids));
 }
 
 PMString FormatPageNumber(int32 number, SectionNumbering style) {
@@ -109,7 +111,33 @@ void XferUIDs(IPMStream* s, std::vector<UID>& uids) {
         if (!ReadableCount(s, n, 4)) return;
         uids.resize(static_cast<size_t>(n));
     }
-    for (UID& uid : uids) s->XferUID(uid);
+    // A plain memory stream (an undo record, a rollback) takes the list in one piece, in the bytes
+    // the UIDs one by one would give: a call for each UID was most of what recording a command
+    // cost in a long document. A stream that looks at each UID (a copy's remapping, a scrap's
+    // naming) still sees each one.
+    if (typeid(*s) != typeid(MemoryWriteStream) && typeid(*s) != typeid(MemoryReadStream)) {
+        for (UID& uid : uids) s->XferUID(uid);
+        return;
+    }
+    const bool big = s->GetByteOrder() == IPMStream::ByteOrder::kBigEndian;
+    // Byte `b` of a UID's four in the stream holds its bits from `shift[b]` up.
+    const uint32 shift[4] = {big ? 24u : 0u, big ? 16u : 8u, big ? 8u : 16u, big ? 0u : 24u};
+    std::vector<uint8> bytes(uids.size() * 4);
+    uint8* p = bytes.data();
+    if (s->IsWriting()) {
+        for (const UID& uid : uids) {
+            const uint32 v = uid.Get();
+            for (size_t b = 0; b < 4; ++b) *p++ = static_cast<uint8>(v >> shift[b]);
+        }
+        s->XferBytes(bytes.data(), bytes.size());
+        return;
+    }
+    s->XferBytes(bytes.data(), bytes.size());
+    for (UID& uid : uids) {
+        uint32 v = 0;
+        for (size_t b = 0; b < 4; ++b) v |= static_cast<uint32>(*p++) << shift[b];
+        uid = UID(v);
+    }
 }
 
 namespace {
@@ -207,7 +235,7 @@ public:
         if (!child.IsValid()) return;
         PreDirty();
         InsertAt(fChildren, child, index);
-        if (HoldsPageRow()) PageNumberingChanged(fBoss->GetDataBase());
+        if (HoldsPageRow()) SpreadPagesChanged(fBoss->GetDataBase(), RowSpread());
         if (InterfacePtr<IHierarchy> h = Get<IHierarchy>(fBoss->GetDataBase(), child)) h->SetParentUID(fBoss->GetUID());
     }
     void RemoveChild(UID child) override {
@@ -215,7 +243,7 @@ public:
         if (index < 0) return;
         PreDirty();
         fChildren.erase(fChildren.begin() + index);
-        if (HoldsPageRow()) PageNumberingChanged(fBoss->GetDataBase());
+        if (HoldsPageRow()) SpreadPagesChanged(fBoss->GetDataBase(), RowSpread());
         InterfacePtr<IHierarchy> h = Get<IHierarchy>(fBoss->GetDataBase(), child);
         if (h && h->GetParentUID() == fBoss->GetUID()) h->SetParentUID(kInvalidUID);
     }
@@ -229,6 +257,7 @@ public:
     // child or parent. Whether parents and children agree is checked across objects
     // (CheckLayoutAfterRead).
     void ReadWrite(IPMStream* s, ImplementationID) override {
+        const UID parentBefore = fParent;
         fParent.ReadWrite(s);
         XferUIDList(s, fChildren);
         const UID self = fBoss->GetUID();
@@ -237,12 +266,22 @@ public:
             s->MarkDamaged("the object is its own parent or child");
         }
         // Undo and redo restore children without the calls above. Which spread layer holds the
-        // pages may itself be restored later in the same step, so every spread layer counts.
+        // pages may itself be restored later in the same step, so every spread layer counts: of
+        // the spread it belonged to and of the one it belongs to now. A copy being read is in no
+        // listed spread yet.
         IDataBase* db = fBoss->GetDataBase();
-        if (s->IsReading() && (IsSpread(db, self) || IsA(db, self, kSpreadLayerBoss))) PageNumberingChanged(db);
+        if (!s->IsReading()) return;
+        if (IsSpread(db, self)) {
+            SpreadPagesChanged(db, self);
+        } else if (IsA(db, self, kSpreadLayerBoss)) {
+            SpreadPagesChanged(db, parentBefore);
+            SpreadPagesChanged(db, fParent);
+        }
     }
 
 private:
+    // The spread whose page row this object holds: itself, or the spread of its pages layer.
+    UID RowSpread() const { return IsSpread(fBoss->GetDataBase(), fBoss->GetUID()) ? fBoss->GetUID() : fParent; }
     // A spread (its layers decide which one holds its pages) or the pages layer of a spread.
     bool HoldsPageRow() const {
         IDataBase* db = fBoss->GetDataBase();
@@ -328,6 +367,9 @@ public:
 
 // --- Spreads ------------------------------------------------------------------------------------
 
+// The spread list tells the page list of a spread put last (defined with the page list).
+void SpreadAppended(IDataBase* db, UID spread);
+
 class SpreadList : public CPMUnknown<ISpreadList> {
 public:
     explicit SpreadList(BossObject* boss) : CPMUnknown<ISpreadList>(boss) {}
@@ -336,8 +378,14 @@ public:
     int32 GetSpreadIndex(UID spread) const override { return IndexIn(fSpreads, spread); }
     void InsertSpread(UID spread, int32 index) override {
         PreDirty();
+        const bool last = index < 0 || static_cast<size_t>(index) >= fSpreads.size();
         InsertAt(fSpreads, spread, index);
-        PageNumberingChanged(fBoss->GetDataBase());
+        // A spread put last adds its pages after the others: the numbers before stay as they are.
+        if (last) {
+            SpreadAppended(fBoss->GetDataBase(), spread);
+        } else {
+            PageNumberingChanged(fBoss->GetDataBase());
+        }
     }
     void RemoveSpread(UID spread) override {
         const int32 index = IndexIn(fSpreads, spread);
@@ -390,7 +438,7 @@ public:
         if (docLayer == fDocLayer) return;
         PreDirty();
         fDocLayer = docLayer;
-        PageNumberingChanged(fBoss->GetDataBase());
+        SpreadPagesChanged(fBoss->GetDataBase(), ParentOf(fBoss->GetDataBase(), fBoss->GetUID()));
     }
     bool IsVisible() const override {
         InterfacePtr<IDocumentLayer> layer = Get<IDocumentLayer>(fBoss->GetDataBase(), fDocLayer);
@@ -404,7 +452,8 @@ public:
     void ReadWrite(IPMStream* s, ImplementationID) override {
         fDocLayer.ReadWrite(s);
         MarkDamagedIf(s, !fDocLayer.IsValid());
-        if (s->IsReading()) PageNumberingChanged(fBoss->GetDataBase());
+        // The layer's parent is that of its hierarchy, whose own reading tells of it too.
+        if (s->IsReading()) SpreadPagesChanged(fBoss->GetDataBase(), ParentOf(fBoss->GetDataBase(), fBoss->GetUID()));
     }
 
 private:
@@ -489,6 +538,20 @@ public:
 
     void Forget() { fNumbering.reset(); }
 
+    // The pages of `spread`, just put last in the spread list, numbered on from the last page as
+    // a walk from the first page would number them. Nothing is kept yet: the next question walks.
+    void AppendSpread(UID spread) {
+        if (!fNumbering) return;
+        IDataBase* db = fBoss->GetDataBase();
+        const std::vector<UID> pages = PagesOf(db, spread);
+        for (UID page : pages) {
+            // A page listed twice (a damaged document) is left to the walk, which keeps its first place.
+            if (!page.IsValid() || fNumbering->index.count(page.Get()) != 0) return Forget();
+        }
+        const std::unordered_map<uint32, UID> startingAt = SectionStarts(db, &pages);
+        for (UID page : pages) NumberNext(*fNumbering, db, page, startingAt);
+    }
+
 private:
     struct PageNumber {
         int32 number;
@@ -504,6 +567,8 @@ private:
         std::unordered_map<uint32, int32> index;  // page UID -> its place in `pages`
         std::vector<PageNumber> numbers;         // one per page
         std::vector<SectionEntry> sections;      // in the order they take effect
+        int32 number = 0;                        // the last page's number
+        int32 current = -1;                      // the last page's section
 
         int32 IndexOf(UID page) const {
             auto it = page.IsValid() ? index.find(page.Get()) : index.end();
@@ -519,42 +584,54 @@ private:
         return *fNumbering;
     }
 
-    // Walks the numbering from the first page: each section restarts or continues it. The style
-    // of a section applies to its pages only: a continuing section counts on from the number
-    // before it whatever style wrote that. Where two sections start at one page (a damaged list)
-    // the first listed counts, as the section list's own search finds it.
-    std::unique_ptr<Numbering> Build() const {
-        IDataBase* db = fBoss->GetDataBase();
-        auto result = std::make_unique<Numbering>();
-        result->pages = DocumentPages(db);
+    // The sections with a start page, by start page; the first listed where two start at one page
+    // (a damaged list), as the section list's own search finds it. With `only`, only those
+    // starting at one of its pages.
+    static std::unordered_map<uint32, UID> SectionStarts(IDataBase* db, const std::vector<UID>* only) {
         std::unordered_map<uint32, UID> startingAt;
         InterfacePtr<ISectionList> list = GetDocList<ISectionList>(db);
         for (int32 i = 0; list && i < list->GetSectionCount(); ++i) {
             const UID uid = list->GetNthSectionUID(i);
             InterfacePtr<ISection> section = Get<ISection>(db, uid);
-            if (section && section->GetStartPageUID().IsValid()) startingAt.emplace(section->GetStartPageUID().Get(), uid);
+            if (!section || !section->GetStartPageUID().IsValid()) continue;
+            const UID start = section->GetStartPageUID();
+            if (only && std::find(only->begin(), only->end(), start) == only->end()) continue;
+            startingAt.emplace(start.Get(), uid);
         }
-        result->index.reserve(result->pages.size());
-        result->numbers.reserve(result->pages.size());
-        int32 number = 0;
-        int32 current = -1;
-        for (size_t i = 0; i < result->pages.size(); ++i) {
-            const UID page = result->pages[i];
-            result->index.emplace(page.Get(), static_cast<int32>(i));
-            auto found = startingAt.find(page.Get());
-            InterfacePtr<ISection> section =
-                found == startingAt.end() ? InterfacePtr<ISection>() : Get<ISection>(db, found->second);
-            if (section) {
-                number = section->GetContinueNumbering() ? number + 1 : section->GetStartNumber();
-                current = static_cast<int32>(result->sections.size());
-                result->sections.push_back({found->second,
-                                            section->GetIncludePrefix() ? section->GetPrefix() : PMString(),
-                                            section->GetNumbering()});
-            } else {
-                ++number;
-            }
-            result->numbers.push_back({number, current});
+        return startingAt;
+    }
+
+    // Numbers `page` after the pages `numbers` holds: a section starting there restarts or
+    // continues the numbering. The style of a section applies to its pages only: a continuing
+    // section counts on from the number before it whatever style wrote that.
+    static void NumberNext(Numbering& numbers, IDataBase* db, UID page,
+                           const std::unordered_map<uint32, UID>& startingAt) {
+        numbers.index.emplace(page.Get(), static_cast<int32>(numbers.pages.size()));
+        numbers.pages.push_back(page);
+        auto found = startingAt.find(page.Get());
+        InterfacePtr<ISection> section =
+            found == startingAt.end() ? InterfacePtr<ISection>() : Get<ISection>(db, found->second);
+        if (section) {
+            numbers.number = section->GetContinueNumbering() ? numbers.number + 1 : section->GetStartNumber();
+            numbers.current = static_cast<int32>(numbers.sections.size());
+            numbers.sections.push_back({found->second, section->GetIncludePrefix() ? section->GetPrefix() : PMString(),
+                                        section->GetNumbering()});
+        } else {
+            ++numbers.number;
         }
+        numbers.numbers.push_back({numbers.number, numbers.current});
+    }
+
+    // Walks the numbering from the first page.
+    std::unique_ptr<Numbering> Build() const {
+        IDataBase* db = fBoss->GetDataBase();
+        auto result = std::make_unique<Numbering>();
+        const std::vector<UID> pages = DocumentPages(db);
+        const std::unordered_map<uint32, UID> startingAt = SectionStarts(db, nullptr);
+        result->pages.reserve(pages.size());
+        result->index.reserve(pages.size());
+        result->numbers.reserve(pages.size());
+        for (UID page : pages) NumberNext(*result, db, page, startingAt);
         return result;
     }
 
@@ -571,6 +648,21 @@ PageList* DocumentPageList(IDataBase* db) {
 void PageNumberingChanged(IDataBase* db) {
     if (PageList* list = DocumentPageList(db)) list->Forget();
 }
+
+void SpreadPagesChanged(IDataBase* db, UID spread) {
+    if (!spread.IsValid()) return;
+    InterfacePtr<ISpreadList> spreads = GetDocList<ISpreadList>(db);
+    if (spreads && spreads->GetSpreadIndex(spread) < 0) return;
+    PageNumberingChanged(db);
+}
+
+namespace {
+
+void SpreadAppended(IDataBase* db, UID spread) {
+    if (PageList* list = DocumentPageList(db)) list->AppendSpread(spread);
+}
+
+}  // namespace
 
 namespace {
 

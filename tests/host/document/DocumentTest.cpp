@@ -359,6 +359,52 @@ TEST_F(DocumentTest, FailingCommandRollsBackOnlyItselfInsideASequence) {
     EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), kSuccess);
 }
 
+// A sequence keeps one record of an object changed by many of its commands, and each command that
+// fails still goes back to where it began: after commands that ran to success, after a nested
+// command that ran to success inside one that then fails, and after a nested one that fails. The
+// undo step takes everything back to before the sequence, the redo to its end.
+TEST_F(DocumentTest, EachFailingCommandOfALongSequenceGoesBackToItsOwnStart) {
+    IDocument* doc = DocumentManager::NewDocument(PMString("Long"));
+    IDataBase* db = doc->GetDocDataBase();
+    const UID a = NewItem(db, 1, "a"), b = NewItem(db, 2, "b");
+    auto setNested = [&](int32 number, bool fails, int32 nested, bool nestedFails) {
+        InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(kTestSetNumberCmdBoss));
+        cmd->SetItemList(UIDList(UIDRef(db, a)));
+        InterfacePtr<ITestCmdData> data(cmd, UseDefaultIID());
+        data->Set(number, fails);
+        data->SetNested(nested, nestedFails);
+        const ErrorCode err = CmdUtils::ProcessCommand(cmd);
+        ErrorUtils::PMSetGlobalErrorCode(kSuccess);  // the sequence goes on, as a caller that handled it
+        return err;
+    };
+    ICommandSequence* seq = CmdUtils::BeginCommandSequence();
+    ASSERT_NE(seq, nullptr);
+    seq->SetName(PMString("Long"));
+    for (int32 n = 2; n <= 40; ++n) ASSERT_EQ(SetNumber(db, {a}, n), kSuccess);
+    ASSERT_EQ(SetNumber(db, {b}, 20), kSuccess);
+
+    EXPECT_EQ(setNested(50, true, 51, false), kFailure);
+    EXPECT_EQ(NumberOf(db, a), 40) << "the outer command and the nested one it ran are taken back";
+    EXPECT_EQ(setNested(60, false, 61, false), kSuccess);
+    EXPECT_EQ(NumberOf(db, a), 61);
+    EXPECT_EQ(setNested(70, false, 71, true), kFailure);
+    EXPECT_EQ(NumberOf(db, a), 61) << "a nested failure fails the command that ran it";
+    EXPECT_EQ(SetNumber(db, {a, b}, 80, true), kFailure);
+    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+    EXPECT_EQ(NumberOf(db, a), 61);
+    EXPECT_EQ(NumberOf(db, b), 20);
+    ASSERT_EQ(SetNumber(db, {a}, 90), kSuccess);
+    ASSERT_EQ(CmdUtils::EndCommandSequence(seq), kSuccess);
+
+    ASSERT_EQ(UndoManager::UndoNames(db), std::vector<PMString>{PMString("Long")});
+    ASSERT_EQ(UndoManager::Undo(db), kSuccess);
+    EXPECT_EQ(NumberOf(db, a), 1);
+    EXPECT_EQ(NumberOf(db, b), 2);
+    ASSERT_EQ(UndoManager::Redo(db), kSuccess);
+    EXPECT_EQ(NumberOf(db, a), 90);
+    EXPECT_EQ(NumberOf(db, b), 20);
+}
+
 // A document closed while a sequence that changed it is open leaves the sequence's other changes
 // to end as the sequence ends, kept or taken back, and nothing of the closed one behind.
 TEST_F(DocumentTest, DocumentClosedInsideASequenceLeavesItsOwnChangesOut) {

@@ -1,7 +1,8 @@
 // Page names are kept with the document, not worked out from the first page on every call: after
 // each change to pages, spreads, layers or sections, after undo and redo, and in a document read
 // back, every page's index, name and section marker are those a walk of the spreads and sections
-// gives afresh; and a long document answers every page's name.
+// gives afresh (spreads duplicated last among them, which number their pages on from the last
+// page); and a long document answers every page's name.
 #include "LayoutFixture.h"
 
 #include "CommandFile.h"
@@ -102,6 +103,15 @@ Step DeleteSectionAt(int32 page) {
     };
 }
 
+// Duplicates the spread of 0-based `spread` and puts the copy last, as building a document from
+// records does.
+Step DuplicateLast(int32 spread) {
+    return [spread](IDataBase* db) {
+        ASSERT_TRUE(
+            LayoutUtils::DuplicateSpread(LayoutUtils::GetNthSpread(db, spread), LayoutUtils::GetSpreadCount(db)).IsValid());
+    };
+}
+
 struct NamesCase {
     const char* what;
     std::vector<Step> steps;
@@ -153,7 +163,12 @@ INSTANTIATE_TEST_SUITE_P(
                    [](IDataBase* db) {
                        ASSERT_EQ(LayoutUtils::DeleteLayer(LayoutUtils::FindLayer(db, PMString("Top"))), kSuccess);
                    }},
-                  {"1", "2", "L-9", "L-10"}}));
+                  {"1", "2", "L-9", "L-10"}},
+        NamesCase{"spreads duplicated last one after another, with sections and pages among the copies",
+                  {Line("add-spread 2"), Line("section 2 D- 4 style=lower-roman marker=Dup"), DuplicateLast(1),
+                   DuplicateLast(0), Line("section 6 E- continue"), DuplicateLast(3), Line("add-page 4"),
+                   DuplicateLast(2)},
+                  {"1", "D-iv", "D-v", "D-vi", "D-vii", "E-8", "E-9", "E-10", "E-11", "E-12"}}));
 
 TEST_F(PageNames, SixteenThousandPagesAnswerEveryName) {
     constexpr int32 kSpreads = 160;
