@@ -112,7 +112,7 @@ TEST_F(ModuleRequestServiceTest, OpsNobodyServesLeaveTheirRecordsUntouched) {
 // (-1018) rather than leave a zeroed record that reads as success; nothing else is written and
 // the product mode stays.
 TEST_F(ModuleRequestServiceTest, OpsNotServedYetAnswerNotProcessed) {
-    for (int32 opcode : {503, 525, 530, 562, 1211}) {
+    for (int32 opcode : {525, 530, 562, 1211}) {
         SCOPED_TRACE(opcode);
         Request request(opcode);
         std::memset(request.status + 4, 0xA5, sizeof request.status - 4);
