@@ -69,5 +69,73 @@ constexpr int16 kDefinitionSelectedFlag = 1;
 // or the detail codes' answers.
 [[nodiscard]] int16 OpenDataForRequest(const char* dataFilePath);
 
+// ---- Link data for a record ------------------------------------------------------------------
+//
+// Each fetch finds the current definition (kRecordRequestNoDefinition) and its extraction record
+// `extractionName` (kRecordRequestNoExtraction), loads the definition's translation tables
+// (kRecordRequestFetchTablesFailed) and fetches the record's field as the merge does (the
+// current definition's source opened, prefix, suffix and the rule `ruleName` applied). The
+// outcome decides: found data is handed out in a new memory block with its length; no data
+// hands out nothing (0); a name the definition lacks (the criteria, say) kRecordRequestNotFound;
+// any other outcome kRecordRequestNoData. With the resolve flag set and data under 1,024 bytes,
+// the data is resolved as an asset reference as the merge resolves a picture's (the definition's
+// picture search folder, master spreads for group-picture records when the preferences allow);
+// a file found is handed out as a new C string (a memory block) with its length, and the answer is
+// the resolver's status. The caller frees the blocks with FreeMemoryBlock. `item` (may be null)
+// is the page item whose page the fetch names.
+
+// What a fetch hands out; each pointer may be null.
+struct LinkDataOutputs {
+    void** data = nullptr;
+    int32* length = nullptr;
+    char** path = nullptr;
+    int32* pathLength = nullptr;
+};
+
+// The fetch of record `recordNumber` (1-based), or, for a number below 1, of the record the key
+// `searchKey` finds under the criteria `criteriaName` (length-prefixed, a key of at most 64
+// characters: a longer one is refused with kRecordRequestRefused, never cut). A record past the
+// last one of a build-document run gives 0 and no data. RequestRunActive is left as it is.
+[[nodiscard]] int16 FetchLinkDataForRequest(const unsigned char* extractionName, const unsigned char* ruleName,
+                                            int32 recordNumber, const unsigned char* searchKey,
+                                            const unsigned char* criteriaName, bool resolve, const UIDRef* item,
+                                            const LinkDataOutputs& out);
+// The fetch of record *recordNumber (1-based): a number below 1, or above the record count of the
+// current data source, gives kRecordRequestNoData. RequestRunActive is set for the fetch and
+// cleared at its end.
+[[nodiscard]] int16 FetchLinkDataByNumber(const int32* recordNumber, const unsigned char* extractionName,
+                                          const unsigned char* ruleName, const uint8* resolve, const UIDRef* item,
+                                          const LinkDataOutputs& out);
+// The fetch by key and criteria (either may be null); RequestRunActive as FetchLinkDataByNumber.
+[[nodiscard]] int16 FetchLinkDataByKey(const unsigned char* searchKey, const unsigned char* extractionName,
+                                       const unsigned char* ruleName, const unsigned char* criteriaName,
+                                       const uint8* resolve, const UIDRef* item, const LinkDataOutputs& out);
+
+// An entry of the value list of CollectFieldValues: a value and its record number.
+struct FieldValueEntry {
+    PMString value;
+    int32 recordNumber = 0;
+};
+
+// What CollectFieldValues is asked.
+struct FieldValueQuery {
+    const unsigned char* keyField = nullptr;    // extraction record K (required, not empty)
+    const PMString* matchValue = nullptr;       // records whose K equals it; null or empty: every record
+    const unsigned char* valueField = nullptr;  // extraction record V whose values are listed, or null
+    uint8 exact = 0;                            // comparison: 1 case-sensitive, 0 A to Z folded
+    bool skipFirstRecord = false;               // start at the second record, number records from 0
+    bool unique = false;                        // a value the list holds already is not added again
+};
+
+// Walks every record of the current definition's data source: a record whose value of K differs
+// from the match value is left out; of the others V's value (untranslated) is appended to `list`
+// (may be null) with the record number (position + 1, or the position itself when the first
+// record is skipped). RequestRunActive is set while it runs and cleared whatever it answers. 0,
+// kRecordRequestNoKeyField, kRecordRequestNoDefinition, kRecordRequestNoKeyExtraction,
+// kRecordRequestNoValueExtraction, kRecordRequestNoSource, kRecordRequestNotTakenOver (the
+// re-index), kRecordRequestOpenFailed (the count), kRecordRequestFetchTablesFailed,
+// kRecordRequestKeyValueFailed, kRecordRequestValueFailed.
+[[nodiscard]] int16 CollectFieldValues(const FieldValueQuery& query, std::vector<FieldValueEntry>* list);
+
 // Hands the family's ops to the request frame (RegisterRequestOps); the engine's start-up calls it.
 void RegisterDefinitionRecordRequests();
