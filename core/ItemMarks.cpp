@@ -9,6 +9,7 @@
 #include "ItemDataBlocks.h"
 #include "LayoutUtils.h"
 #include "MemoryShims.h"
+#include "PdfPlaceOptions.h"
 #include "ModuleClients.h"
 #include "ModuleRequest.h"
 #include "PStrings.h"
@@ -123,6 +124,48 @@ int32 TogglePassThroughMark(const UIDRef& frame) {
     const UIDList frames(frame);
     return Finish(marked ? LayoutUtils::RemoveAdornment(frames, kPassThroughAdornmentClass)
                          : LayoutUtils::AddAdornment(frames, kPassThroughAdornmentClass));
+}
+
+// ---- The page of a placed PDF --------------------------------------------------------------------
+
+int32 SetPdfPageNumber(const UIDRef& frame, int32 pageNumber, const int32* crop, const int16* transparent) {
+    if (!frame.IsValid()) return 0;
+    ICommandSequence* sequence = CmdUtils::BeginCommandSequence();
+    if (sequence) sequence->SetName(PMString("0x1B9D00kTGPXSetPDFPageNumberMenuKey", PMString::kTranslateDuringCall));
+    const auto Finish = [sequence](int32 result) {
+        if (!sequence) return result;
+        if (result == 0) {
+            const ErrorCode ended = CmdUtils::EndCommandSequence(sequence);
+            return ended == kSuccess ? 0 : static_cast<int32>(ended);
+        }
+        CmdUtils::AbortCommandSequence(sequence);
+        return result;
+    };
+    int32 currentPage = 1;
+    int32 currentCrop = 0;
+    uint16 currentTransparent = 0;
+    int16 newForm = 0;
+    if (!crop || !transparent)
+        (void)GetPdfPlaceOptionsOfFrame(frame, &currentPage, &currentCrop, &currentTransparent, &newForm);
+    PMString text;
+    FormatPdfPlaceOptions(pageNumber, crop ? *crop : currentCrop,
+                          transparent ? *transparent : static_cast<int16>(currentTransparent), text);
+    const std::string bytes = text.GetUTF8String();
+    const int16 mode = gEngineState.ProductMode;
+    void* block = AllocateMemoryBlock(static_cast<int32>(bytes.size()));
+    if (!block) return Finish(kControlBoxNotStored);
+    std::memcpy(block, bytes.data(), bytes.size());
+    if (!SetItemDataBlock(frame, kItemDataPageItem, kPDFPlaceOptionsTagKey, block, static_cast<int32>(bytes.size()), mode))
+        return Finish(kControlBoxNotStored);
+    if (GetItemDataBlock(frame, kItemDataPageItem, kOldPDFPlaceOptionsTagKey, nullptr, nullptr, mode)) {
+        auto* old = static_cast<uint8*>(AllocateMemoryBlock(4));
+        if (!old) return Finish(kControlBoxNotStored);
+        const auto page = static_cast<uint32>(pageNumber);
+        for (int32 i = 0; i < 4; ++i) old[i] = static_cast<uint8>(page >> (8 * i));
+        if (!SetItemDataBlock(frame, kItemDataPageItem, kOldPDFPlaceOptionsTagKey, old, 4, mode))
+            return Finish(kControlBoxNotStored);
+    }
+    return Finish(LayoutUtils::AddAdornment(UIDList(frame), kPdfPageAdornmentClass));
 }
 
 // ---- Pre-flight information ----------------------------------------------------------------------

@@ -58,6 +58,21 @@ constexpr ClassID kPassThroughAdornmentClass{0xE2C15};
 // record when the step could be made one sequence).
 [[nodiscard]] int32 TogglePassThroughMark(const UIDRef& frame);
 
+// ---- The page of a placed PDF --------------------------------------------------------------------
+
+// The adornment class that shows the page a frame places of its PDF.
+constexpr ClassID kPdfPageAdornmentClass{0x1B9E18};
+
+// Stores the frame's PDF place options (PdfPlaceOptions.h) as the "zazQ" JSON record of the current
+// product mode's tag data: page `pageNumber`, and the crop code and transparent background given,
+// each missing one (null) taken from the frame's current options. A frame that keeps the older
+// "zazM" record has it replaced by the page number (a little-endian int32); one without it gets
+// none. Then the PDF page adornment is added. One command sequence ("0x1B9D00kTGPXSetPDFPage-
+// NumberMenuKey"; the work goes on without one when it cannot begin). Nothing for an invalid
+// reference. 0, kControlBoxNotStored when a record cannot be stored (the sequence, when there is
+// one, rolled back), else the adornment command's error.
+[[nodiscard]] int32 SetPdfPageNumber(const UIDRef& frame, int32 pageNumber, const int32* crop, const int16* transparent);
+
 // ---- Pre-flight information ----------------------------------------------------------------------
 
 // The record "zazO" (kPreflightInfoTagKey) of the document data block: the results text of the

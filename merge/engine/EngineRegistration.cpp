@@ -9,6 +9,7 @@
 #include "EngineHooks.h"
 #include "KeywordLinks.h"
 #include "LineLengthTest.h"
+#include "LinkRequests.h"
 #include "LinkSteps.h"
 #include "MergeAssets.h"
 #include "MergeRun.h"
@@ -68,4 +69,5 @@ void RegisterMergeEngine() {
     RegisterResultRequests();
     RegisterPreferenceRequests();
     RegisterDefinitionRecordRequests();
+    RegisterLinkRequests();
 }
