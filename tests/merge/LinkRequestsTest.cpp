@@ -12,6 +12,7 @@
 #include "ISelectionManager.h"
 #include "ITextModel.h"
 #include "ItemDataBlocks.h"
+#include "ItemMarks.h"
 #include "LinkRecordForm.h"
 #include "LinkRequests.h"
 #include "MemoryShims.h"
@@ -437,4 +438,101 @@ TEST_F(LinkRequestsTest, TagConversionRunsInItsProductMode) {
     Send(merge, IID_ITGPXTARRIGOMODULE);
     EXPECT_EQ(merge.Status(), 0);
     EXPECT_EQ(ProductModeNow(), 0);
+}
+
+// The key requests and the item queries over a frame's links: 1244 writes its catalog-mode link
+// and 553 changes its key; 1270 writes its merge-mode link and 1216 renumbers it; 568 gathers the
+// keys of the current mode's links; 1217 finds the frame by its name, 1406 tells a control box's
+// kind and 587 the pass-through mark.
+TEST_F(LinkRequestsTest, KeysAndItemQueries) {
+    const UIDRef frame = LayoutUtils::CreateFrame(Page(0), PMRect(10, 10, 60, 60), FrameContent::kGraphic);
+    const auto extraction = PStr("Photo");
+    auto write = [&](int32 opcode, const char* key) {
+        const auto text = PStr(key);
+        Request request(opcode);
+        request.SetSlot(0, &frame);
+        request.SetSlot(1, text.data());
+        request.SetSlot(2, extraction.data());
+        Send(request);
+        return request.Status();
+    };
+    auto keys = [&] {
+        Request collect(kReqCollectLinkKeys);
+        PMString out("untouched");
+        const PMString filter;
+        const int16 allFrames = 2;  // text frames and the others
+        collect.SetSlot(0, &out);
+        collect.SetSlot(1, &filter);
+        collect.SetSlot(2, &allFrames);
+        Send(collect);
+        EXPECT_EQ(collect.Status(), 0);
+        return out.GetUTF8String();
+    };
+    ASSERT_EQ(write(kReqWriteCatalogFrameLink, "first"), 0);
+    EXPECT_EQ(keys(), "first");
+    const auto renamed = PStr("second");
+    Request change(kReqChangeItemKeys);
+    change.SetSlot(0, &frame);
+    change.SetSlot(1, renamed.data());
+    Send(change, IID_ITGPXTARRIGOMODULE);
+    EXPECT_EQ(change.Status(), 0);
+    EXPECT_EQ(keys(), "second");
+    Request noKey(kReqChangeItemKeys);
+    noKey.SetSlot(0, &frame);
+    Send(noKey, IID_ITGPXTARRIGOMODULE);
+    EXPECT_EQ(noKey.Status(), 1);
+
+    ASSERT_EQ(write(kReqWriteFrameLink, "m1"), 0);
+    EXPECT_EQ(keys(), "m1") << "merge mode's link alone";
+    const int32 number = 42;
+    Request numbered(kReqSetItemKeysToNumber);
+    numbered.SetSlot(0, &frame);
+    numbered.SetSlot(1, &number);
+    Send(numbered);
+    EXPECT_EQ(numbered.Status(), 0);
+    EXPECT_EQ(keys(), "42");
+
+    // Found by its object name, on every page (S2 left out) of the front document.
+    const auto name = PStr("Hero");
+    Request setName(kReqSetObjectName);
+    setName.SetSlot(0, &frame);
+    setName.SetSlot(1, name.data());
+    Send(setName);
+    const UIDRef front(nullptr, kInvalidUID);
+    UIDRef found;
+    Request find(kReqFindNamedObject);
+    find.SetSlot(0, &front);
+    find.SetSlot(1, name.data());
+    find.SetSlot(3, &found);
+    Send(find);
+    EXPECT_EQ(find.Status(), 0);
+    EXPECT_EQ(found, frame);
+
+    // Not a control box, then one of kind 1.
+    auto boxKind = [&](uint8* isBox) {
+        Request query(kReqGetControlBoxKind);
+        int32 kind = -1;
+        query.SetSlot(0, &frame);
+        query.SetSlot(1, isBox);
+        query.SetSlot(2, &kind);
+        Send(query);
+        EXPECT_EQ(query.Status(), 0);
+        return kind;
+    };
+    uint8 isBox = 9;
+    EXPECT_EQ(boxKind(&isBox), -1);
+    EXPECT_EQ(isBox, 0);
+    ASSERT_EQ(MakeControlBox(frame, kControlBoxCopies), 0);
+    EXPECT_EQ(boxKind(&isBox), 1);
+    EXPECT_EQ(isBox, 1);
+
+    int16 passThrough = 9;
+    Request image(kReqIsPassThroughImage);
+    image.SetSlot(0, &frame);
+    image.SetSlot(1, &passThrough);
+    Send(image);
+    EXPECT_EQ(passThrough, 0);
+    ASSERT_EQ(TogglePassThroughMark(frame), 0);
+    Send(image);
+    EXPECT_EQ(passThrough, 1);
 }
