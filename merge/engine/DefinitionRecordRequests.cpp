@@ -187,6 +187,9 @@ int16 RunLinkDataFetch(const LinkDataAsk& ask, const LinkDataOutputs& out) {
         int16 answer = 0;
         (void)GetDataSourceRecordCount(true, &count, &answer, nullptr);  // no source counts 0 records
         if (ask.recordNumber > count) return kRecordRequestNoData;
+        // The count writes back what it opened, which replaces the definition.
+        definition = RefreshCurrentDefinition();
+        if (!definition) return kRecordRequestNoDefinition;
     }
     if (LoadDefinitionTables(definition) != 0) return kRecordRequestFetchTablesFailed;
     if (byNumber && ask.checkBuildRun) {
