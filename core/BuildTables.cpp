@@ -528,8 +528,8 @@ int32 ListBuildPagesForSets(const UIDRef& job, int32 firstSet, int32 setCount, i
     int32 n = 0;
     for (int32 i = 0; i < gBuild.current.pageRows; ++i)
         if (listed(gBuild.current.pages[i])) ++n;
-    // An empty list still comes as blocks, of one entry, so that the requester always has two to free.
-    const int32 bytes = (n > 0 ? n : 1) * static_cast<int32>(sizeof(int32));
+    // An empty list still comes as two blocks (of size 0), so that the requester always has two to free.
+    const int32 bytes = n * static_cast<int32>(sizeof(int32));
     int32* rowBlock = static_cast<int32*>(AllocateClearedMemoryBlock(bytes));
     int32* flagBlock = static_cast<int32*>(AllocateClearedMemoryBlock(bytes));
     if (!rowBlock || !flagBlock) {
@@ -542,7 +542,7 @@ int32 ListBuildPagesForSets(const UIDRef& job, int32 firstSet, int32 setCount, i
         const PageRow& page = gBuild.current.pages[i];
         if (!listed(page)) continue;
         rowBlock[at] = i;
-        flagBlock[at] = (page.linkedGraphics > 0 ? 4 : 0) | ((gBuild.current.sets[page.setIndex].markedFlag & 1) ? 2 : 0) |
+        flagBlock[at] = (page.linkedGraphics != 0 ? 4 : 0) | ((gBuild.current.sets[page.setIndex].markedFlag & 1) ? 2 : 0) |
                         (page.rowMark != 0 ? 1 : 0);
         ++at;
     }
@@ -592,22 +592,28 @@ int32 GetSetItemText(const UIDRef& job, int32 row, int32 which, uint8** text, in
     Put(noText, int16(0));
     const RecordSetRow* set = SetOfPageRow(row);
     if (!set || (which != 0 && which != 1)) return kBuildRequestRefused;
-    Put(jobOut, job);
+    std::string utf8;
     if (which == 1 && EditMergeRunState().copiesFromDialog) {
         // The second item carries the copies, which the record duplication gives instead.
         Put(noText, int16(1));
-        return kBuildRequestDone;
+    } else {
+        // The items are the run's: between runs they name nothing the requester may read.
+        const UIDRef item = which == 0 ? set->firstItem : set->secondItem;
+        if (IsMergeRunIdle() || !item.IsValid()) return kBuildRequestRefused;
+        const UIDRef story = TextUtils::GetStoryOfFrame(item);
+        InterfacePtr<ITextModel> model(story, UseDefaultIID());
+        // A frame that shows no text gives an empty text.
+        if (model) {
+            const int32 span = model->GetPrimaryStoryThreadSpan();
+            utf8 = model->GetText(0, span > 0 ? span - 1 : 0).GetUTF8String();  // without the closing return
+        }
     }
-    const UIDRef story = TextUtils::GetStoryOfFrame(which == 0 ? set->firstItem : set->secondItem);
-    InterfacePtr<ITextModel> model(story, UseDefaultIID());
-    if (!model) return kBuildRequestRefused;
-    const int32 span = model->GetPrimaryStoryThreadSpan();
-    const std::string utf8 = model->GetText(0, span > 0 ? span - 1 : 0).GetUTF8String();  // without the closing return
-    uint8* block = static_cast<uint8*>(AllocateMemoryBlock(static_cast<int32>(utf8.size() > 0 ? utf8.size() : 1)));
+    uint8* block = static_cast<uint8*>(AllocateMemoryBlock(static_cast<int32>(utf8.size() + 1)));
     if (!block) return kBuildRequestRefused;
-    if (!utf8.empty()) std::memcpy(block, utf8.data(), utf8.size());
+    std::memcpy(block, utf8.c_str(), utf8.size() + 1);
     *text = block;
     *length = static_cast<int32>(utf8.size());
+    Put(jobOut, job);
     return kBuildRequestDone;
 }
 

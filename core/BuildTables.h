@@ -181,8 +181,10 @@ int32 GetBuildRecordSetInfo(const UIDRef& job, int32 set, uint8* marked, int32* 
 // Op 543.
 int32 GetBuildPageRowInfo(const UIDRef& job, int32 row, int32* set, int32* templatePage, int32* firstRecord,
                           int32* lastRecord);
-// Op 547: the story text of the set's first or second item as a new UTF-8 block (not
-// terminated; *length its bytes) the requester frees.
+// Op 547: the story text of the set's first or second item (while a run is set up) as a new
+// UTF-8 C string in a memory block the requester frees (*length its bytes before the zero); an
+// item that shows no text gives the empty string, a second item replaced by the copies of the
+// record duplication too, with *noText 1. Refused for an item that is not stored.
 int32 GetSetItemText(const UIDRef& job, int32 row, int32 which, uint8** text, int32* length, int16* noText,
                      UIDRef* jobOut);
 // Op 579.

@@ -9,10 +9,10 @@
 #include "ItemDataBlocks.h"
 #include "LayoutUtils.h"
 #include "MemoryShims.h"
-#include "PdfPlaceOptions.h"
 #include "ModuleClients.h"
 #include "ModuleRequest.h"
 #include "PStrings.h"
+#include "PdfPlaceOptions.h"
 #include "TagBlocks.h"
 
 #include <cstring>
@@ -126,48 +126,6 @@ int32 TogglePassThroughMark(const UIDRef& frame) {
                          : LayoutUtils::AddAdornment(frames, kPassThroughAdornmentClass));
 }
 
-// ---- The page of a placed PDF --------------------------------------------------------------------
-
-int32 SetPdfPageNumber(const UIDRef& frame, int32 pageNumber, const int32* crop, const int16* transparent) {
-    if (!frame.IsValid()) return 0;
-    ICommandSequence* sequence = CmdUtils::BeginCommandSequence();
-    if (sequence) sequence->SetName(PMString("0x1B9D00kTGPXSetPDFPageNumberMenuKey", PMString::kTranslateDuringCall));
-    const auto Finish = [sequence](int32 result) {
-        if (!sequence) return result;
-        if (result == 0) {
-            const ErrorCode ended = CmdUtils::EndCommandSequence(sequence);
-            return ended == kSuccess ? 0 : static_cast<int32>(ended);
-        }
-        CmdUtils::AbortCommandSequence(sequence);
-        return result;
-    };
-    int32 currentPage = 1;
-    int32 currentCrop = 0;
-    uint16 currentTransparent = 0;
-    int16 newForm = 0;
-    if (!crop || !transparent)
-        (void)GetPdfPlaceOptionsOfFrame(frame, &currentPage, &currentCrop, &currentTransparent, &newForm);
-    PMString text;
-    FormatPdfPlaceOptions(pageNumber, crop ? *crop : currentCrop,
-                          transparent ? *transparent : static_cast<int16>(currentTransparent), text);
-    const std::string bytes = text.GetUTF8String();
-    const int16 mode = gEngineState.ProductMode;
-    void* block = AllocateMemoryBlock(static_cast<int32>(bytes.size()));
-    if (!block) return Finish(kControlBoxNotStored);
-    std::memcpy(block, bytes.data(), bytes.size());
-    if (!SetItemDataBlock(frame, kItemDataPageItem, kPDFPlaceOptionsTagKey, block, static_cast<int32>(bytes.size()), mode))
-        return Finish(kControlBoxNotStored);
-    if (GetItemDataBlock(frame, kItemDataPageItem, kOldPDFPlaceOptionsTagKey, nullptr, nullptr, mode)) {
-        auto* old = static_cast<uint8*>(AllocateMemoryBlock(4));
-        if (!old) return Finish(kControlBoxNotStored);
-        const auto page = static_cast<uint32>(pageNumber);
-        for (int32 i = 0; i < 4; ++i) old[i] = static_cast<uint8>(page >> (8 * i));
-        if (!SetItemDataBlock(frame, kItemDataPageItem, kOldPDFPlaceOptionsTagKey, old, 4, mode))
-            return Finish(kControlBoxNotStored);
-    }
-    return Finish(LayoutUtils::AddAdornment(UIDList(frame), kPdfPageAdornmentClass));
-}
-
 // ---- Pre-flight information ----------------------------------------------------------------------
 
 namespace {
@@ -270,4 +228,43 @@ int16 SetLabelSortSettings(const UIDRef& document, const LabelSortSettings* sett
                                          kProductModeMerge);
     if (EndCommandSequenceIfAny(sequence) != kSuccess) return 1;
     return stored ? 0 : 1;
+}
+
+// The older record of the PDF page: the page number alone, 4 bytes.
+constexpr int32 kOldPdfPageFormLength = 4;
+
+void SetPdfPageNumber(const UIDRef& item, int32 pageNumber, const int32* crop, const int16* transparent) {
+    if (!item.IsValid()) return;
+    ICommandSequence* sequence = BeginNamedCommandSequence("0x1B9D00kTGPXSetPDFPageNumberMenuKey");
+    int32 cropTo = 0;
+    uint16 background = 0;
+    (void)GetPdfPlaceOptionsOfFrame(item, nullptr, &cropTo, &background, nullptr);  // none: the defaults
+    if (crop) cropTo = *crop;
+    const int16 transparentBackground = transparent ? *transparent : static_cast<int16>(background);
+
+    const int16 mode = gEngineState.ProductMode;
+    PMString text;
+    FormatPdfPlaceOptions(pageNumber, cropTo, transparentBackground, text);
+    const std::string utf8 = text.GetUTF8String();
+    bool stored = false;
+    if (void* block = AllocateMemoryBlock(static_cast<int32>(utf8.size()))) {
+        std::memcpy(block, utf8.data(), utf8.size());
+        stored = SetItemDataBlock(item, kItemDataPageItem, kPDFPlaceOptionsTagKey, block,
+                                  static_cast<int32>(utf8.size()), mode);
+    }
+    if (stored && GetItemDataBlock(item, kItemDataPageItem, kOldPDFPlaceOptionsTagKey, nullptr, nullptr, mode)) {
+        stored = false;
+        if (void* block = AllocateMemoryBlock(kOldPdfPageFormLength)) {
+            const uint32 page = static_cast<uint32>(pageNumber);
+            const uint8 bytes[kOldPdfPageFormLength] = {uint8(page), uint8(page >> 8), uint8(page >> 16), uint8(page >> 24)};
+            std::memcpy(block, bytes, sizeof bytes);
+            stored = SetItemDataBlock(item, kItemDataPageItem, kOldPDFPlaceOptionsTagKey, block, kOldPdfPageFormLength, mode);
+        }
+    }
+    if (stored) stored = LayoutUtils::AddAdornment(UIDList(item), kPdfPageAdornmentClass) == kSuccess;
+    if (!stored && sequence) {
+        CmdUtils::AbortCommandSequence(sequence);
+        return;
+    }
+    (void)EndCommandSequenceIfAny(sequence);  // what could be stored without a sequence stays
 }

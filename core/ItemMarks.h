@@ -47,6 +47,13 @@ const char* GetControlBoxSwatchName(int32 kind);
 
 constexpr int32 kControlBoxNotStored = 1;
 
+// Stores the PDF place options of the page item in one undo step named for the menu item: the
+// record "zazQ" as JSON text with `pageNumber`, `*crop` and `*transparent` (a missing one taken
+// from the item's current options), the older "zazM" replaced by the page number only when the
+// item has one, and the PDF page label adornment. Nothing for an invalid reference; a step that
+// fails is rolled back whole.
+void SetPdfPageNumber(const UIDRef& item, int32 pageNumber, const int32* crop, const int16* transparent);
+
 // The adornment class that draws the pass-through icon.
 constexpr ClassID kPassThroughAdornmentClass{0xE2C15};
 
@@ -57,21 +64,6 @@ constexpr ClassID kPassThroughAdornmentClass{0xE2C15};
 // (nothing changed then); else the host's error of the adornment command (rolled back with the
 // record when the step could be made one sequence).
 [[nodiscard]] int32 TogglePassThroughMark(const UIDRef& frame);
-
-// ---- The page of a placed PDF --------------------------------------------------------------------
-
-// The adornment class that shows the page a frame places of its PDF.
-constexpr ClassID kPdfPageAdornmentClass{0x1B9E18};
-
-// Stores the frame's PDF place options (PdfPlaceOptions.h) as the "zazQ" JSON record of the current
-// product mode's tag data: page `pageNumber`, and the crop code and transparent background given,
-// each missing one (null) taken from the frame's current options. A frame that keeps the older
-// "zazM" record has it replaced by the page number (a little-endian int32); one without it gets
-// none. Then the PDF page adornment is added. One command sequence ("0x1B9D00kTGPXSetPDFPage-
-// NumberMenuKey"; the work goes on without one when it cannot begin). Nothing for an invalid
-// reference. 0, kControlBoxNotStored when a record cannot be stored (the sequence, when there is
-// one, rolled back), else the adornment command's error.
-[[nodiscard]] int32 SetPdfPageNumber(const UIDRef& frame, int32 pageNumber, const int32* crop, const int16* transparent);
 
 // ---- Pre-flight information ----------------------------------------------------------------------
 

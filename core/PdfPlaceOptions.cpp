@@ -1,7 +1,9 @@
 #include "PdfPlaceOptions.h"
 
+#include "CommandSequences.h"
 #include "EngineState.h"
 #include "ItemDataBlocks.h"
+#include "LayoutUtils.h"
 #include "MainPrefsBlock.h"
 #include "MemoryShims.h"
 #include "TagBlocks.h"

@@ -32,3 +32,6 @@ void ParsePdfPlaceOptions(const PMString& text, int32* pageNumber, int32* crop, 
 // its record holds no data).
 [[nodiscard]] int32 GetPdfPlaceOptionsOfFrame(const UIDRef& item, int32* pageNumber, int32* crop, uint16* transparent,
                                               int16* newForm);
+
+// The adornment class that shows the PDF page label on a frame.
+constexpr ClassID kPdfPageAdornmentClass{0x1B9E18};

@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "ActionFrames.h"
+#include "BuildTableRequests.h"
 #include "CatalogRunner.h"
 #include "DefinitionRecordRequests.h"
 #include "EngineHooks.h"
+#include "JobDocumentRequests.h"
 #include "KeywordLinks.h"
 #include "LineLengthTest.h"
 #include "LinkRequests.h"
@@ -68,6 +70,8 @@ void RegisterMergeEngine() {
     // The request families served by the engine.
     RegisterResultRequests();
     RegisterPreferenceRequests();
+    RegisterJobDocumentRequests();
+    RegisterBuildTableRequests();
     RegisterDefinitionRecordRequests();
     RegisterLinkRequests();
 }

@@ -408,7 +408,8 @@ int16 ServeSetPdfPageNumber(void*, void* args) {
     const UIDRef* item = SlotRef(args, 0);
     const int32* page = SlotAs<const int32>(args, 1);
     if (!item || !page) return 0;
-    return static_cast<int16>(SetPdfPageNumber(*item, *page, SlotAs<const int32>(args, 2), SlotAs<const int16>(args, 3)));
+    SetPdfPageNumber(*item, *page, SlotAs<const int32>(args, 2), SlotAs<const int16>(args, 3));
+    return 0;
 }
 
 // S0 item; S1 whether it is a control box (out); S2 its kind (out).

@@ -266,7 +266,9 @@ int16 ExportFontBoxEps(const FontBox& box, const char* targetFolder, FontResourc
 
 }  // namespace
 
-int16 CheckDocumentResources(IDocument* document, int16 countFirst, int16 checkOverset, int16 status) {
+int16 CheckDocumentResources(IDocument* document, int16 countFirst, int16 checkOverset, int16 status,
+                             int16* specialCharacter) {
+    if (specialCharacter) *specialCharacter = 0;
     if (status != 0) return status;
     IDataBase* db = document ? document->GetDocDataBase() : nullptr;
     if (!db) return 0;
@@ -296,6 +298,7 @@ int16 CheckDocumentResources(IDocument* document, int16 countFirst, int16 checkO
 
     ListMissingDocumentFonts(db);
     if (const int16 counted = CountDocumentLinks(db); counted != 0) return FailCheck(counted);
+    if (specialCharacter) *specialCharacter = textWalker.GetSpecialCharacterFound();
     return 0;
 }
 

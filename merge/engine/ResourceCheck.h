@@ -40,8 +40,10 @@ constexpr const char* kProcessingFramesProgressKey = "0x1B9B00kTGPXProcessingDoc
 //    page item carries variable links.
 // Answers 0. A walker that cannot be made, or a count or walk that fails, ends the check with its
 // status, and the three lists and both counters are left empty: a requester never reads half a
-// check as a whole one.
-[[nodiscard]] int16 CheckDocumentResources(IDocument* document, int16 countFirst, int16 checkOverset, int16 status);
+// check as a whole one. With `checkOverset` set, `*specialCharacter` (may be null) tells whether a
+// story the text walker read holds an automatic page number or section marker character.
+[[nodiscard]] int16 CheckDocumentResources(IDocument* document, int16 countFirst, int16 checkOverset, int16 status,
+                                           int16* specialCharacter = nullptr);
 
 // The font inventory: writes the document's fonts that the inventory does not hold yet into the
 // PostScript font resources of `targetFolder` (one ".pfa" file each, ExtractFontResources of

@@ -363,6 +363,9 @@ TEST_F(BuildTablesTest, ModuleRequestsReadAndMarkTheRows) {
     EXPECT_EQ(GetSetItemText(kJob, 3, 1, &block, &length, &noText, &job), kBuildRequestDone);
     EXPECT_EQ(noText, 1);
     EXPECT_EQ(length, 0);
+    ASSERT_NE(block, nullptr) << "an empty C string, not none";
+    EXPECT_EQ(block[0], 0);
+    FreeMemoryBlock(block);
     (void)DocumentManager::CloseDocument(document);
 }
 

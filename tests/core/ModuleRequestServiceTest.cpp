@@ -107,12 +107,11 @@ TEST_F(ModuleRequestServiceTest, OpsNobodyServesLeaveTheirRecordsUntouched) {
     EXPECT_EQ(ProductModeNow(), 0);
 }
 
-// The large-form ops of request families not served yet (530, 562, 1211; 562 is bound to catalog
-// mode) answer "not processed"
-// (-1018) rather than leave a zeroed record that reads as success; nothing else is written and
-// the product mode stays.
+// The large-form ops of request families not served yet (562, 1211; 562 is bound to catalog mode)
+// answer "not processed" (-1018) rather than leave a zeroed record that reads as success; nothing
+// else is written and the product mode stays.
 TEST_F(ModuleRequestServiceTest, OpsNotServedYetAnswerNotProcessed) {
-    for (int32 opcode : {530, 562, 1211}) {
+    for (int32 opcode : {562, 1211}) {
         SCOPED_TRACE(opcode);
         Request request(opcode);
         std::memset(request.status + 4, 0xA5, sizeof request.status - 4);
@@ -135,7 +134,7 @@ TEST_F(ModuleRequestServiceTest, OpsNotServedYetAnswerNotProcessed) {
 }
 
 TEST_F(ModuleRequestServiceTest, LargeFormOpWithoutStatusRecordIsNotServed) {
-    // The frame's own ops and ops of families that are not served yet (530, 562, 1211) alike.
+    // The frame's own ops, a family's op (530) and ops of families not served yet (562, 1211) alike.
     for (int32 opcode : {kReqGetVersion, kReqSetShowAlerts, kReqSelectCatalogMode, kReqGetProductMode, 571, 530,
                          562, 1211}) {
         SCOPED_TRACE(opcode);

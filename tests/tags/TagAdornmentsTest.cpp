@@ -17,6 +17,7 @@
 #include "LayoutUtils.h"
 #include "LinkRecordForm.h"
 #include "MainPrefs.h"
+#include "ItemMarks.h"
 #include "PdfPlaceOptions.h"
 #include "MainPrefsBlock.h"
 #include "MemoryShims.h"
@@ -656,6 +657,42 @@ TEST_F(PdfPageLabelTest, TheFramesRecordsAreReadAtTheirEdges) {
         EXPECT_EQ(transparent, MainPrefs.Get(kPrefPdfTransparentBackground));
         EXPECT_EQ(newForm, c.newForm);
     }
+}
+
+// Storing a frame's PDF page: the JSON record with the values given (a crop not given taken from
+// the frame's record), the older record replaced by the page number only on a frame that has one,
+// the label shown, and undone in one step.
+TEST_F(PdfPageLabelTest, StoringAPdfPageKeepsTheOlderRecordOnlyWhereItWas) {
+    const UIDRef jsonOnly = NewFrame(PMRect(100, 300, 200, 400));
+    SetRecord(jsonOnly, kPDFPlaceOptionsTagKey, R"({"pdfImportOptions":{"version":"2","pageNumber":3,"cropTo":2}})");
+    const int16 transparent = 1;
+    SetPdfPageNumber(jsonOnly, 7, nullptr, &transparent);
+    EXPECT_FALSE(GetItemDataBlock(jsonOnly, kItemDataPageItem, kOldPDFPlaceOptionsTagKey, nullptr, nullptr,
+                                  kProductModeMerge));
+    int32 page = 0, crop = 0;
+    uint16 background = 0;
+    int16 newForm = 0;
+    EXPECT_EQ(GetPdfPlaceOptionsOfFrame(jsonOnly, &page, &crop, &background, &newForm), kPdfPlaceOptionsRead);
+    EXPECT_EQ(page, 7);
+    EXPECT_EQ(crop, 2) << "taken from the frame's record";
+    EXPECT_EQ(background, 1);
+    EXPECT_EQ(newForm, 1);
+    EXPECT_FALSE(Labels().empty()) << "the label shows";
+
+    const UIDRef older = NewFrame(PMRect(300, 300, 400, 400));
+    SetRecord(older, kOldPDFPlaceOptionsTagKey, std::string("\x05\x00\x00\x00", 4));
+    const int32 cropTo = 1;
+    SetPdfPageNumber(older, 258, &cropTo, nullptr);
+    void* block = nullptr;
+    int32 length = 0;
+    ASSERT_TRUE(GetItemDataBlock(older, kItemDataPageItem, kOldPDFPlaceOptionsTagKey, &block, &length, kProductModeMerge));
+    EXPECT_EQ(std::string(static_cast<const char*>(block), static_cast<size_t>(length)), std::string("\x02\x01\x00\x00", 4));
+    FreeMemoryBlock(block);
+    EXPECT_EQ(GetPdfPlaceOptionsOfFrame(older, &page, &crop, &background, &newForm), kPdfPlaceOptionsRead);
+    EXPECT_EQ(page, 258);
+    EXPECT_EQ(crop, 1);
+
+    SetPdfPageNumber(UIDRef(), 3, nullptr, nullptr);  // nothing for no item
 }
 
 // What the JSON record gives: only a sound object of version "2" changes the values, each member

@@ -3,6 +3,7 @@
 //
 // It records every request in ITestService's log as
 //   "AQMw request <opcode> block <address> args <address> extra <address> preset <result>"
+// (a completion request 402 also as "AQMw completion status <s> opcode <o> flag <f>")
 // and answers 5000 + the opcode it finds in the block when it is done (opcode 0, a presence query,
 // gets no answer: the block's preset stays). A request whose extra record is set hands the module
 // a hook, TestModuleHook, that it calls before answering, so that a test can send a nested request
@@ -197,6 +198,13 @@ public:
         if (opcode == kRuleSetHandOverOpcode && args) LogRuleSet(service, args);
         service->Log().push_back("AQMw request " + std::to_string(opcode) + " block " + Address(block) + " args " +
                                  Address(args) + " extra " + Address(extra) + " preset " + std::to_string(result));
+        // A completion request: what its notice says as it arrives (the notice is the sender's and
+        // is reused by its next request).
+        if (opcode == 402 && args)
+            service->Log().push_back("AQMw completion status " +
+                                     std::to_string(RecordBytes::Get<int32>(args, RequesterNotice::kStatus)) + " opcode " +
+                                     std::to_string(RecordBytes::Get<int32>(args, RequesterNotice::kOpcode)) + " flag " +
+                                     std::to_string(RecordBytes::Get<uint8>(args, RequesterNotice::kFlag)));
         if (extra) {
             TestModuleHook hook;
             std::memcpy(&hook, extra, sizeof hook);

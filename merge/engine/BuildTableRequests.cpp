@@ -1,0 +1,112 @@
+#include "BuildTableRequests.h"
+
+#include "BuildTables.h"
+#include "EngineState.h"
+#include "JobDocuments.h"
+#include "ModuleRequestService.h"
+#include "RequestRecords.h"
+
+#include <iterator>
+
+namespace {
+
+using RecordBytes::Get;
+using RecordBytes::Slot;
+
+template <class T>
+T* SlotAs(void* args, int32 k) {
+    return static_cast<T*>(Slot(args, k));
+}
+
+uint8 Flag(const void* args, int32 k) { return Get<uint8>(args, LargeRequestArgs::FlagOffset(k)); }
+int32 Number(const void* args, int32 k) { return Get<int32>(args, LargeRequestArgs::NumberOffset(k)); }
+
+int16 Answer(int32 result) { return static_cast<int16>(result); }
+
+// Each request names its row or set in N0: without the argument record there is none to name.
+
+int16 ServeCountBuildRows(void*, void* args) {
+    if (!args) return kRequestArgumentMissing;
+    int32* total = SlotAs<int32>(args, 1);
+    int32* counted = SlotAs<int32>(args, 2);
+    int32* taken = SlotAs<int32>(args, 3);
+    for (int32* out : {total, counted, taken})
+        if (out) *out = 0;
+    return Answer(CountBuildRecordSets(GetJobDocument(), Number(args, 0), Number(args, 1), total, counted, taken));
+}
+
+int16 ServeListBuildPages(void*, void* args) {
+    if (!args) return kRequestArgumentMissing;
+    return Answer(ListBuildPagesForSets(GetJobDocument(), Number(args, 0), Number(args, 1), SlotAs<int32*>(args, 1),
+                                        SlotAs<int32*>(args, 2), nullptr, SlotAs<UIDRef>(args, 0)));
+}
+
+// B0 holds the mark bits; a sender that gives none marks with bit 0. B1 asks for the page
+// treatment (the next page takes the marked page's number).
+int16 ServeMarkBuildPage(void*, void* args) {
+    if (!args) return kRequestArgumentMissing;
+    const UIDRef* document = SlotAs<const UIDRef>(args, 0);
+    const uint8 bits = Flag(args, 0) != 0 ? Flag(args, 0) : uint8(1);
+    return Answer(MarkBuildPageRow(GetJobDocument(), document ? *document : UIDRef(), Number(args, 0), bits,
+                                   Flag(args, 1)));
+}
+
+int16 ServeGetRecordSetInfo(void*, void* args) {
+    if (!args) return kRequestArgumentMissing;
+    return Answer(GetBuildRecordSetInfo(GetJobDocument(), Number(args, 0), SlotAs<uint8>(args, 1),
+                                        SlotAs<int32>(args, 2), SlotAs<int32>(args, 3), SlotAs<int32>(args, 4),
+                                        SlotAs<int32>(args, 5), SlotAs<int32>(args, 6), SlotAs<int32>(args, 7)));
+}
+
+int16 ServeGetBuildPageInfo(void*, void* args) {
+    if (!args) return kRequestArgumentMissing;
+    return Answer(GetBuildPageRowInfo(GetJobDocument(), Number(args, 0), SlotAs<int32>(args, 1),
+                                      SlotAs<int32>(args, 2), SlotAs<int32>(args, 3), SlotAs<int32>(args, 4)));
+}
+
+// *S1 receives the text as a C string (null when there is none to give); S2 whether the second
+// frame's text is replaced by the record duplication's copies.
+int16 ServeGetBuildPageText(void*, void* args) {
+    if (!args) return kRequestArgumentMissing;
+    char** text = SlotAs<char*>(args, 1);
+    if (!text) return Answer(kBuildRequestRefused);
+    *text = nullptr;
+    uint8* block = nullptr;
+    int32 length = 0;
+    const int32 result = GetSetItemText(GetJobDocument(), Number(args, 0), Number(args, 1), &block, &length,
+                                        SlotAs<int16>(args, 2), SlotAs<UIDRef>(args, 0));
+    *text = reinterpret_cast<char*>(block);
+    return Answer(result);
+}
+
+// S1 names the row (required).
+int16 ServeExcludeBuildPage(void*, void* args) {
+    return Answer(FlagBuildPageRow(GetJobDocument(), *SlotAs<const int32>(args, 1)));
+}
+
+// A copy that cannot be made (305, 306) is told after the request; the request itself is done.
+int16 ServeReloadBuildTables(void*, void* args) {
+    const UIDRef* document = SlotAs<const UIDRef>(args, 0);
+    if (!document) return 0;
+    if (const int16 restored = RestoreBuildTablesForDocument(*document, 0); restored != 0)
+        gEngineState.RunStatus = restored;
+    return 0;
+}
+
+const RegisteredRequestOp kBuildTableOps[] = {
+    {kReqCountBuildRows, RequestForm::Large, ServeCountBuildRows, nullptr},
+    {kReqListBuildPages, RequestForm::Large, ServeListBuildPages, nullptr},
+    {kReqMarkBuildPage, RequestForm::Large, ServeMarkBuildPage, nullptr},
+    {kReqGetRecordSetInfo, RequestForm::Large, ServeGetRecordSetInfo, nullptr},
+    {kReqGetBuildPageInfo, RequestForm::Large, ServeGetBuildPageInfo, nullptr},
+    {kReqGetBuildPageText, RequestForm::Large, ServeGetBuildPageText, nullptr},
+    {kReqExcludeBuildPage, RequestForm::Large, ServeExcludeBuildPage, nullptr, RequiredSlots({1})},
+    {kReqReloadBuildTables, RequestForm::Large, ServeReloadBuildTables, nullptr},
+};
+
+}  // namespace
+
+void RegisterBuildTableRequests() {
+    // The table is sound (every entry large-form with its handler): registering it cannot fail.
+    (void)RegisterRequestOps(kBuildTableOps, static_cast<int32>(std::size(kBuildTableOps)));
+}
