@@ -4,8 +4,10 @@
 #include "IPageList.h"
 #include "Palettes.h"
 #include "Services.h"
+#include "TextTrim.h"
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <exception>
 #include <limits>
@@ -296,4 +298,32 @@ PMString GetPageNameByIndex(IDocument* document, int32 index) {
     const UID page = pages->GetNthPageUID(index);
     if (page == kInvalidUID || !pages->GetPageString(page, name)) return PMString();
     return name;
+}
+
+int32 ParseCommaListToPStrings(PMString text, MemoryHandle handle) {
+    if (!handle) return -1;
+    const std::u16string& units = text.GetUTF16String();
+    const int32 length = static_cast<int32>(units.size());
+    std::vector<unsigned char> work;
+    work.reserve(static_cast<size_t>(length) * 2);
+    unsigned char entry[256] = {};
+    int32 entryStart = 0;
+    const auto ErrorPosition = [&entryStart](int32 at) { return int32(uint32(at) << 16 | (uint32(entryStart) & 0xFFFF)); };
+    for (int32 at = 0; at <= length; ++at) {
+        if (at == length || units[static_cast<size_t>(at)] == u',') {
+            TrimPStrWhiteSpace(entry, nullptr);
+            if (entry[0] > kCommaListMaxEntryLength) return ErrorPosition(at);
+            if (entry[0] != 0) work.insert(work.end(), entry, entry + 1 + entry[0]);
+            entry[0] = 0;
+            entryStart = at + 1;
+            continue;
+        }
+        if (entry[0] == 255) return ErrorPosition(at);
+        entry[++entry[0]] = static_cast<unsigned char>(units[static_cast<size_t>(at)] & 0xFF);
+    }
+    const int32 size = static_cast<int32>(work.size());
+    ResizeMemoryHandle(handle, size);
+    if (GetMemoryError() != 0 || GetMemoryHandleSize(handle) != size) return -1;
+    if (size > 0) std::memcpy(*handle, work.data(), work.size());
+    return 0;
 }

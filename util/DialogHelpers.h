@@ -16,6 +16,7 @@
 
 #include "IDialog.h"
 #include "IWidgets.h"
+#include "MemoryShims.h"
 #include "PMString.h"
 #include "PMTypes.h"
 
@@ -133,3 +134,18 @@ int32 GetDocumentPageCount(IDocument* document);
 // The name of the page at that index as the document's page list gives it; empty for no document
 // or an index that names no page.
 PMString GetPageNameByIndex(IDocument* document, int32 index);
+
+// ---- Lists typed into a text field -------------------------------------------------------------
+
+// The longest entry of a comma-separated list.
+constexpr int32 kCommaListMaxEntryLength = 64;
+
+// Staged: splits `text` at its commas into entries trimmed of white space (TrimPStrWhiteSpace),
+// each character taken in the platform 8-bit encoding as the low byte of its text unit, and puts
+// the non-empty ones into the data of `handle` as packed length-prefixed strings (a length byte
+// and its bytes each). 0; -1 without a handle or when memory runs out; otherwise the position of
+// the offending entry: bits 16 and up the index of the character that ended it (its comma, the
+// text's end, or the character that did not fit 255), bits 0 to 15 the index of its first
+// character. An entry of more than kCommaListMaxEntryLength characters is offending. On every
+// error the handle's data is left as it was.
+[[nodiscard]] int32 ParseCommaListToPStrings(PMString text, MemoryHandle handle);

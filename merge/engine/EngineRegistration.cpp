@@ -6,10 +6,12 @@
 #include "ActionFrames.h"
 #include "BuildTableRequests.h"
 #include "CatalogRunner.h"
+#include "DefinitionRecordRequests.h"
 #include "EngineHooks.h"
 #include "JobDocumentRequests.h"
 #include "KeywordLinks.h"
 #include "LineLengthTest.h"
+#include "LinkRequests.h"
 #include "LinkSteps.h"
 #include "MergeAssets.h"
 #include "MergeRun.h"
@@ -70,4 +72,6 @@ void RegisterMergeEngine() {
     RegisterPreferenceRequests();
     RegisterJobDocumentRequests();
     RegisterBuildTableRequests();
+    RegisterDefinitionRecordRequests();
+    RegisterLinkRequests();
 }

@@ -1,6 +1,7 @@
 // The dialog, palette and page helpers, on the dialogs and palette the host builds from the test
 // plug-in's view resources and on the data-merge plug-in's own dialog (the prompt, 306).
 #include "DialogHelpers.h"
+#include "MemoryShims.h"
 #include "HostFixture.h"
 #include "IDocument.h"
 #include "ISession.h"
@@ -9,7 +10,9 @@
 #include "host/testplugin/TestPlugInDialogs.h"
 #include "host/testplugin/TestPlugInInterfaces.h"
 
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -323,4 +326,54 @@ TEST_F(DialogHelpersTest, PagesAreCountedAndNamedAsThePageListGivesThem) {
     EXPECT_EQ(GetPageNameByIndex(document, count - 1).GetUTF8String(), std::to_string(count));
     EXPECT_TRUE(GetPageNameByIndex(document, count).IsEmpty());
     EXPECT_TRUE(GetPageNameByIndex(document, -1).IsEmpty());
+}
+
+// A list typed into a text field: entries split at commas, trimmed, packed as length-prefixed
+// strings; an entry past 64 characters, or one that reaches 255 before its comma, gives its
+// position (end << 16 | start) and leaves the block as it was.
+class CommaListTest : public HostFixture {
+protected:
+    std::vector<std::string> PlugInFiles() const override { return {PlugIn("VRQ Ostrel")}; }
+    // The parse's answer and the block's bytes as "len:text" pieces.
+    std::pair<int32, std::string> Parse(const std::string& text) {
+        MemoryHandle handle = AllocateMemoryHandle(3);
+        EXPECT_NE(handle, nullptr);
+        std::memcpy(*handle, "old", 3);
+        PMString list;
+        list.SetUTF8String(text);
+        const int32 answer = ParseCommaListToPStrings(list, handle);
+        std::string bytes;
+        const auto* data = static_cast<const unsigned char*>(*handle);
+        const int32 size = GetMemoryHandleSize(handle);
+        for (int32 at = 0; at < size; ++at) bytes += data[at] < 32 ? std::to_string(data[at]) + ":" : std::string(1, char(data[at]));
+        FreeMemoryHandle(handle);
+        return {answer, bytes};
+    }
+};
+
+TEST_F(CommaListTest, EntriesAreTrimmedPackedAndBoundAt64Characters) {
+    const std::string e64(64, 'x');
+    const std::string e65(65, 'y');
+    struct Case {
+        std::string text;
+        int32 answer;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"a, b,, c, ", 0, "1:a1:b1:c"},
+        {"", 0, ""},
+        {"  two words  ,x", 0, "9:two words1:x"},
+        {e64, 0, "@" + e64},                              // length byte 64 is "@"
+        {"ab," + e65, (3 + 65) << 16 | 3, "old"},        // the second entry, ended by the text's end
+        {e65 + ",z", 65 << 16 | 0, "old"},               // the first entry, ended by its comma
+        {std::string(256, 'w'), 255 << 16 | 0, "old"},    // the 256th character does not fit
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20));
+        const auto [answer, bytes] = Parse(c.text);
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(bytes, c.bytes);
+    }
+    PMString list("a");
+    EXPECT_EQ(ParseCommaListToPStrings(list, nullptr), -1);
 }
