@@ -11,6 +11,7 @@
 #include "LinkSteps.h"
 #include "MergeAssets.h"
 #include "MergeRun.h"
+#include "MergeValidation.h"
 #include "ReportPasses.h"
 #include "PreflightInfo.h"
 #include "PreferenceRequests.h"
@@ -47,6 +48,7 @@ void RegisterMergeEngine() {
     EngineHooks hooks;
     hooks.runPendingMerge = RunPendingMerge;
     hooks.runPostMergeSteps = RunPostMergeSteps;
+    hooks.startMergeWithOutput = StartMergeWithOutput;
     hooks.collectVariableLinkUsage = CollectVariableLinkUsage;
     hooks.resetRunState = ResetEngineRunState;
     hooks.clearLineTestResults = ClearLineTestResults;

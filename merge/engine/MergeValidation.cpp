@@ -124,6 +124,8 @@ void SetRange(int32 first, int32 last) {
 void ResetForValidation() {
     MergeRunRecord& run = EditMergeRunState();
     SetRunMergeKind(kMergeKindMerge);
+    // Merge mode always merges the data into the pages (a catalog run sets it by its own option).
+    SetUpdateContentFlag(1);
     run.moduleProgress = 0;
     std::memset(run.moduleCounts, 0, sizeof run.moduleCounts);
     run.moduleCountFlag = 0;
