@@ -44,8 +44,9 @@
 
 namespace {
 
-const char kDefinitions[] =
-    "\"Addresses\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n"
+// Merge mode takes the definition of the built-in name ("Default Definition") as it starts.
+const char kDefinitionHead[] = "\"Default Definition\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n";
+const char kDefinitionBody[] =
     "\t1:\"Key\" 2:\"Name\" 3:\"City\" 4:\"Picture\" fieldName;\r\n\t\"Key\" keyField;\r\n"
     "\t\"Name\" extractionRecord;\r\n\t\t\"Name\" field;\r\n"
     "\t\"City\" extractionRecord;\r\n\t\t\"City\" field;\r\n"
@@ -92,7 +93,7 @@ protected:
         ResetMergeRunState();
         ResetRunFlags();
 
-        fDefinition = tag_testing::LoadDefinitionsText(fRoot, kDefinitions);
+        fDefinition = tag_testing::LoadDefinitionsText(fRoot, (std::string(kDefinitionHead) + kDefinitionBody).c_str());
         ASSERT_NE(fDefinition, nullptr);
         const std::filesystem::path folder = fRoot / "Job";
         std::filesystem::create_directories(folder);
@@ -110,7 +111,13 @@ protected:
         fDefinition->Set(kDefDataType, int16(kDataSingleByte));
         fDefinition->SetCString(kDefDatabaseFullPath, fData.string().c_str());
 
-        // The template: a second page; slots 1 and 2 on page 0, 3 and 4 on page 1.
+        MakeTemplate();
+        fTemplate = Describe();
+        fSteps = UndoManager::UndoNames(fDB).size();
+    }
+    // The template: a second page; slots 1 and 2 on page 0, 3 and 4 on page 1; saved beside the
+    // data, where picture links are found.
+    void MakeTemplate() {
         ASSERT_TRUE(LayoutUtils::AddSpread(fDB, 1).IsValid());
         for (int32 slot = 1; slot <= kSlots; ++slot) {
             const int32 page = (slot - 1) / 2;
@@ -128,10 +135,7 @@ protected:
             ASSERT_EQ(LayoutUtils::SetItemLabel(UIDList(text), PMString("text " + key)), kSuccess);
             ASSERT_EQ(LayoutUtils::SetItemLabel(UIDList(picture), PMString("picture " + key)), kSuccess);
         }
-        // Picture links are found beside the document and the data.
-        ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, (folder / "Template.pmh").string()), kSuccess);
-        fTemplate = Describe();
-        fSteps = UndoManager::UndoNames(fDB).size();
+        ASSERT_EQ(DocumentManager::SaveAsDocument(fDoc, (fData.parent_path() / "Template.pmh").string()), kSuccess);
     }
     void TearDown() override {
         TearDownEngineState();
@@ -289,22 +293,21 @@ TEST_F(BuildDocumentRunTest, TenRecordsBuildThreeSetsOfTheTwoTemplatePages) {
 
 // The same run chosen as a user chooses it: the user's definitions file names the data file, the
 // host starts again (the data-merge plug-in reads the file and its preferences, whose defaults
-// skip the header and use the end-of-data and pad texts), the template is opened, the
+// skip the header and use the end-of-data and pad texts), the template is made and saved, the
 // build-document item chosen, and the host's idle tasks carry the run.
 TEST_F(BuildDocumentRunTest, TheBuildDocumentItemBuildsThePagesInTheIdleTasks) {
-    const std::string templatePath = fDoc->GetFilePath();
     {
         std::ofstream definitions(fRoot / "UserData" / "Velmora" / "PX Tag Display" / "Record Definitions",
                                   std::ios::binary | std::ios::trunc);
-        definitions << kDefinitions << "\t\"" << fData.string() << "\" databaseFullPath;\r\n"
-                    << "\t44 fieldDelimiter;\r\n\t10 recordDelimiter;\r\n\t0 dataType;\r\n";
+        definitions << kDefinitionHead << "\t\"" << fData.string() << "\" databaseFullPath;\r\n"
+                    << "\t44 fieldDelimiter;\r\n\t10 recordDelimiter;\r\n\t0 dataType;\r\n"
+                    << kDefinitionBody;
     }
     // The test's own engine state lets go of its blocks before the session that holds them ends.
     TearDownEngineState();
     RestartSession();
-    fDoc = DocumentManager::OpenDocument(templatePath);
-    ASSERT_NE(fDoc, nullptr);
-    fDB = fDoc->GetDocDataBase();
+    NewDoc();
+    MakeTemplate();
     fTemplate = Describe();
     fSteps = UndoManager::UndoNames(fDB).size();
 
