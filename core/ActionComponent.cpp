@@ -5,10 +5,10 @@
 #include "DocumentDefinitions.h"
 #include "EngineHooks.h"
 #include "EngineState.h"
+#include "MainPrefsDialog.h"
 #include "MergeLaunch.h"
 #include "MergeRunState.h"
 #include "Messages.h"
-#include "MainPrefsDialog.h"
 #include "OptionsMenu.h"
 #include "SessionScripts.h"
 

@@ -34,6 +34,7 @@
 #include "RecordDefinition.h"
 #include "RunFlags.h"
 #include "TextUtils.h"
+#include "PubhostRun.h"
 #include "../tags/TagTestSupport.h"
 
 #include <filesystem>
@@ -276,9 +277,12 @@ TEST_F(BuildDocumentRunTest, TenRecordsBuildThreeSetsOfTheTwoTemplatePages) {
     ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
     ASSERT_EQ(Describe(), fTemplate);
 
+    const UID templatePages[2] = {Page(0).GetUID(), Page(1).GetUID()};
     for (int tick = 0; tick < 5 && GetRunState() != kMergeRunIdle; ++tick) Tick();
     EXPECT_EQ(GetRunState(), kMergeRunIdle);
     ExpectBuiltPages();
+    EXPECT_EQ(Page(0).GetUID(), templatePages[0]) << "the template pages serve set 0";
+    EXPECT_EQ(Page(1).GetUID(), templatePages[1]);
     // The finish told of pad text beside records (set 2), and nothing else.
     Tick();
     std::vector<std::string> alerts;
@@ -327,6 +331,33 @@ TEST_F(BuildDocumentRunTest, TheBuildDocumentItemBuildsThePagesInTheIdleTasks) {
     ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
     EXPECT_EQ(Describe(), fTemplate);
     EXPECT_EQ(actions->PerformAction(kBuildDocumentItem, &why), kSuccess) << "the run has ended: " << why;
+}
+
+// pubhost's merge verb chooses the item as a user chooses it: refused while the item is disabled
+// (no document), and a mode it does not know is answered with the usage; either stops the
+// command file.
+TEST(PubhostMergeVerb, ADisabledItemOrAnUnknownModeStopsTheCommandFile) {
+    const std::filesystem::path dir = pubhost_run::FreshFolder("vrq-pubhost-merge");
+    struct Case {
+        const char* line;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"merge build-document", "merge build-document: action 0x1B9D35 is disabled"},
+        {"merge 65537", "merge build-document: action 0x1B9D35 is disabled"},
+        {"merge 65539", "usage: merge build-document|"},
+        {"merge", "usage: merge build-document|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::filesystem::path job = dir / "job.txt";
+        std::ofstream(job, std::ios::binary | std::ios::trunc) << c.line << "\necho not reached\n";
+        std::string output;
+        EXPECT_EQ(pubhost_run::RunScript(dir, {VRQ_PLUGINS_DIR}, job, output), 1) << output;
+        EXPECT_NE(output.find(c.said), std::string::npos) << output;
+        EXPECT_EQ(output.find("not reached"), std::string::npos) << output;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
