@@ -229,7 +229,11 @@ int16 RunRecordSetLoop(MergeRunRecord& run, int32 mode, int16 status) {
         if (pass == 0 && AnySetHasRecordsAndPad()) run.overflowFlag = 1;
         status = FinishSetDocument(pass);
         // A range its walkers refused leaves it unadvanced: merging it again would refuse it again.
-        if (status == 0 && gFlags.cancel == 0 && run.runProgress == processedBefore) status = UnadvancedRangeStatus();
+        // Walkers that could not start at all (their data could not be opened: a negative outcome)
+        // stop the passes through the run's stop flag; that is no cancel of the user's, and the
+        // run ends with the outcome's message as well.
+        const bool walkersRefused = gFlags.cancel == 0 || GetLastRangeOutcome() < 0;
+        if (status == 0 && walkersRefused && run.runProgress == processedBefore) status = UnadvancedRangeStatus();
         if (status != 0) break;
 
         if (MainPrefs.Get(kPrefPreviewEndOption) != 0 && (mode == kMergeResultPreview || mode == kMergeResultTest)) {

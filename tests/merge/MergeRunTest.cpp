@@ -336,12 +336,15 @@ TEST_F(MergeRunTest, ALoopWithoutItsSequenceStops) {
 }
 
 // A pass that advances no record (its walkers' outcome refused the range) would be retried forever
-// within the tick: the run ends with the outcome's message instead.
+// within the tick: the run ends with the outcome's message instead. Walkers that cannot open the
+// data at all stop the passes through the run's stop flag; that ends the run with the message
+// too, never silently as a cancel would.
 TEST_F(MergeRunTest, ARangeThatDoesNotAdvanceEndsTheRun) {
     Validate(kMergeResultMergeCurrentDocument);
-    // The data goes away under the run: its walkers cannot fetch a record.
+    // The data goes away under the run: the definition now names an ODBC source, whose module is
+    // not there, so its walkers cannot open the data.
     ASSERT_EQ(CloseAllDataSources(0), 0);
-    std::filesystem::remove(fData);
+    fDefinition->Set(kDefDataAccessMode, int16(kAccessODBC));
     Tick();
     EXPECT_EQ(GetRunState(), kMergeRunIdle);
     Tick();  // the status left by the run is shown by the next tick
