@@ -53,6 +53,11 @@ int16 RunPostMergeSteps(int16 status) {
     return hook ? hook(status) : Unregistered(status);
 }
 
+int16 StartMergeWithOutput(int32 mode, int32 outputCode) {
+    auto hook = State().hooks.startMergeWithOutput;
+    return hook ? hook(mode, outputCode) : Unregistered(0);
+}
+
 int16 CollectVariableLinkUsage(IDocument* document, int16 passOrder, bool* abort, int16 status) {
     auto hook = State().hooks.collectVariableLinkUsage;
     return hook ? hook(document, passOrder, abort, status) : Unregistered(status);

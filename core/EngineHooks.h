@@ -24,6 +24,8 @@ struct EngineHooks {
     // The idle task: the runners.
     int16 (*runPendingMerge)(int16 status) = nullptr;
     int16 (*runPostMergeSteps)(int16 status) = nullptr;
+    // A merge-mode run started by processing mode, as the merge menu's items start one.
+    int16 (*startMergeWithOutput)(int32 mode, int32 outputCode) = nullptr;
     // The variable-link report's passes over a document.
     int16 (*collectVariableLinkUsage)(IDocument* document, int16 passOrder, bool* abort, int16 status) = nullptr;
     // Clears what the engine keeps for a run (run counters, keyword stamps)
@@ -65,6 +67,7 @@ bool EngineHooksRegistered();
 namespace EngineHook {
 [[nodiscard]] int16 RunPendingMerge(int16 status);
 [[nodiscard]] int16 RunPostMergeSteps(int16 status);
+[[nodiscard]] int16 StartMergeWithOutput(int32 mode, int32 outputCode);
 [[nodiscard]] int16 CollectVariableLinkUsage(IDocument* document, int16 passOrder, bool* abort, int16 status);
 void ResetRunState();
 void ClearLineTestResults();

@@ -15,6 +15,7 @@
 #include "LinkSteps.h"
 #include "MergeAssets.h"
 #include "MergeRun.h"
+#include "MergeValidation.h"
 #include "ReportPasses.h"
 #include "PreflightInfo.h"
 #include "PreferenceRequests.h"
@@ -51,6 +52,7 @@ void RegisterMergeEngine() {
     EngineHooks hooks;
     hooks.runPendingMerge = RunPendingMerge;
     hooks.runPostMergeSteps = RunPostMergeSteps;
+    hooks.startMergeWithOutput = StartMergeWithOutput;
     hooks.collectVariableLinkUsage = CollectVariableLinkUsage;
     hooks.resetRunState = ResetEngineRunState;
     hooks.clearLineTestResults = ClearLineTestResults;

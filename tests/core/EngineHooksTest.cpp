@@ -42,6 +42,7 @@ TEST(EngineHooks, UnregisteredHooksAnswerAbsentAndPassARunningStatus) {
         EXPECT_EQ(hook.call(7), 7);
     }
     EXPECT_EQ(EngineHook::TagsReportRequest(nullptr, 0), kModuleAbsentResult);
+    EXPECT_EQ(EngineHook::StartMergeWithOutput(0x10001, -1), kModuleAbsentResult) << "no merge starts";
     int32 counter = 0;
     EXPECT_EQ(EngineHook::EvaluateActionFrames(UIDRef(), 0, &counter), kModuleAbsentResult);
     EXPECT_EQ(counter, 0);

@@ -16,7 +16,6 @@
 #include "RequestRecords.h"
 #include "TestHelpers.h"
 #include "../host/testplugin/TestOutsideModules.h"
-#include "../host/testplugin/TestPlugInMenus.h"
 
 #include <filesystem>
 #include <string>
@@ -213,8 +212,8 @@ TEST_F(OutputFormatTable, RegistrationWithoutRecordDoesNothing) {
 TEST_F(OutputFormatTable, MergeModeAddsTheFormatsMenuItem) {
     IActionManager* actions = GetActionManager();
     ASSERT_NE(actions, nullptr);
-    for (uint32 id : {0x1B9D30u, 0x1B9D31u, 0x1B9D32u})
-        ASSERT_EQ(actions->AddAction(kTestMenuComponentBoss, ActionID(id), PMString("Format"), PMString("Test")), kSuccess);
+    // The formats' merge items are the data-merge plug-in's own actions.
+    for (uint32 id : {0x1B9D30u, 0x1B9D31u, 0x1B9D32u}) ASSERT_TRUE(actions->IsValidAction(ActionID(id)));
     Register(Registration(11011, "PDF", kAQMf));
     Register(Registration(11007, "PPML", kAQMf));
     Register(Registration(5000, "Other", kAQMf));
