@@ -5,6 +5,7 @@
 
 #include "ActionFrames.h"
 #include "CatalogRunner.h"
+#include "DefinitionQueryRequests.h"
 #include "EngineHooks.h"
 #include "KeywordLinks.h"
 #include "LineLengthTest.h"
@@ -66,4 +67,5 @@ void RegisterMergeEngine() {
     // The request families served by the engine.
     RegisterResultRequests();
     RegisterPreferenceRequests();
+    RegisterDefinitionQueryRequests();
 }
