@@ -12,6 +12,7 @@
 #include "LinkSteps.h"
 #include "MergeAssets.h"
 #include "MergeRun.h"
+#include "MergeRunRequests.h"
 #include "ReportPasses.h"
 #include "PreflightInfo.h"
 #include "PreferenceRequests.h"
@@ -68,4 +69,5 @@ void RegisterMergeEngine() {
     RegisterResultRequests();
     RegisterPreferenceRequests();
     RegisterDefinitionQueryRequests();
+    RegisterMergeRunRequests();
 }

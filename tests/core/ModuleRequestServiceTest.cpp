@@ -112,7 +112,7 @@ TEST_F(ModuleRequestServiceTest, OpsNobodyServesLeaveTheirRecordsUntouched) {
 // (-1018) rather than leave a zeroed record that reads as success; nothing else is written and
 // the product mode stays.
 TEST_F(ModuleRequestServiceTest, OpsNotServedYetAnswerNotProcessed) {
-    for (int32 opcode : {503, 525, 530, 562, 1211}) {
+    for (int32 opcode : {503, 525, 530}) {
         SCOPED_TRACE(opcode);
         Request request(opcode);
         std::memset(request.status + 4, 0xA5, sizeof request.status - 4);
@@ -135,9 +135,8 @@ TEST_F(ModuleRequestServiceTest, OpsNotServedYetAnswerNotProcessed) {
 }
 
 TEST_F(ModuleRequestServiceTest, LargeFormOpWithoutStatusRecordIsNotServed) {
-    // The frame's own ops and ops of families that are not served yet (530, 562, 1211) alike.
-    for (int32 opcode : {kReqGetVersion, kReqSetShowAlerts, kReqSelectCatalogMode, kReqGetProductMode, 571, 530,
-                         562, 1211}) {
+    // The frame's own ops and ops of families that are not served yet (530) alike.
+    for (int32 opcode : {kReqGetVersion, kReqSetShowAlerts, kReqSelectCatalogMode, kReqGetProductMode, 571, 530}) {
         SCOPED_TRACE(opcode);
         Request request(opcode, false, true);
         const char* text = nullptr;
