@@ -116,6 +116,22 @@ int16 GetStoredDefinitionName(MemoryHandle text, int32 index, unsigned char* nam
     return status;
 }
 
+bool StoreDocumentSetupName(IDocument* document, const unsigned char* name) {
+    if (!document) return false;
+    EngineState& state = gEngineState;
+    unsigned char record[kSetupRecordSize];
+    std::memcpy(record, state.CurrentSetupRecord, kSetupRecordSize);
+    // The document's own record keeps its other fields; one without a record starts from ours.
+    (void)AccessDocumentSetupRecord(document, kItemDataRead, record, state.ProductMode);
+    PStrCopyLimited(record + kSetupRecordDefinitionName, name, kSetupRecordDefinitionNameSize);
+    ICommandSequence* sequence = BeginNamedCommandSequence(kStoreSetupSequenceKey);
+    const bool stored = AccessDocumentSetupRecord(document, kItemDataWrite, record, state.ProductMode);
+    if (EndCommandSequenceIfAny(sequence) != kSuccess || !stored) return false;
+    if (document == DocumentManager::GetFrontDocument())
+        std::memcpy(state.CurrentSetupRecord, record, kSetupRecordSize);
+    return true;
+}
+
 bool GetDocumentStoredDDFName(unsigned char* name) {
     if (name) name[0] = 0;
     MemoryHandle text = ReadDefinitionText(DocumentManager::GetFrontDocument(), gEngineState.ProductMode);

@@ -40,6 +40,11 @@ bool GetDocumentStoredDDFName(unsigned char* name);
 // selected, setting bit 0 of `*redraw` (may be null). 0 to go on, -1 to stop.
 [[nodiscard]] int16 EnsureDocumentDDF(int16* redraw);
 
+// Writes `name` as the definition name of `document`'s setup record (the record the document holds,
+// or CurrentSetupRecord for one that holds none), in a command sequence of its own; when the
+// document is the front one, CurrentSetupRecord takes the record written. True when stored.
+[[nodiscard]] bool StoreDocumentSetupName(IDocument* document, const unsigned char* name);
+
 // Loads the document's setup when it is opened or comes to front: selects the definition its
 // record names, or installs the one it carries under the built-in name (the record names the
 // built-in definition, or option 3129). Nothing while a merge runs.

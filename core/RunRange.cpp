@@ -16,6 +16,22 @@ int32 MapSelectedRecordIndex(int32 position, int32 offset) {
     return entry == kEmptyLayoutSlot ? kEmptyLayoutSlot : entry + offset;
 }
 
+void ResolveRecordPosition(int32* position, int32 step, const uint8* noStepping) {
+    if (!position) return;
+    const int32 offset = IsSkipFirstRecord() ? 1 : 0;
+    const int64 last = int64(RunSelectedRecords().Count()) + offset - 1;
+    int64 at = int64(*position) - 1;
+    int32 record = MapSelectedRecordIndex(static_cast<int32>(at), offset);
+    const bool stepping = !(noStepping && *noStepping);
+    // A step of 0 would land on the same slot for ever.
+    while (stepping && record == kEmptyLayoutSlot && step != 0) {
+        at += step;
+        if (at < 0 || at > last) break;
+        record = MapSelectedRecordIndex(static_cast<int32>(at), offset);
+    }
+    *position = record + 1;
+}
+
 namespace {
 
 // True when the ascending list (of distinct numbers) holds every record from `from` to `to`: the

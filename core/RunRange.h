@@ -14,6 +14,14 @@
 // `offset` is 1 when the data's first record holds the field names, else 0.
 int32 MapSelectedRecordIndex(int32 position, int32 offset);
 
+// Turns a 1-based position of the data preview into a record: *position - 1 is mapped through the
+// run's selected records (MapSelectedRecordIndex, the field-names record as offset). Unless
+// `noStepping` is given and set, a position that lands on an empty slot moves by `step` and is
+// mapped again, until it lands on a record; a position outside the selected records (with the
+// offset), or a step of 0, ends the walk on the empty slot. *position becomes the record + 1: -1
+// when there is no record in that direction.
+void ResolveRecordPosition(int32* position, int32 step, const uint8* noStepping);
+
 // True when `text` parses and names every record of the run: each of the run's selected records
 // when it has any, else every record from *runFirst to *runLast (a run of all records, 0 to 0, is
 // never named). The records are those the text names ('1-3,100': 1, 2, 3 and 100), never a count of

@@ -85,6 +85,14 @@ void AdvanceScanInput(ScanInput* in, int32 count) {
 
 // ---- Module state --------------------------------------------------------------------------------
 
+bool SetRequestedDataFilePath(const char* path) {
+    const std::size_t length = path ? std::strlen(path) : 0;
+    if (length >= static_cast<std::size_t>(kPathBufferSize)) return false;
+    gIndexScanState.requestRunWithPath = length != 0;
+    gIndexScanState.requestDataPath.assign(path ? path : "", length);
+    return true;
+}
+
 void InitIndexScanState() { gIndexScanState = IndexScanState{}; }
 void FreeIndexScanState() { gIndexScanState = IndexScanState{}; }
 

@@ -207,6 +207,12 @@ struct IndexScanState {
 };
 inline IndexScanState gIndexScanState;
 
+// The data-file path a module request gives for its run (a UTF-8 path that fits a 1,024-byte
+// buffer with its zero): while RequestRunActive is set, a data file to be chosen is this one
+// instead of one asked for. An empty or null path asks as usual. A path of 1,024 bytes or more is
+// refused, never cut: false, and the path set before stays.
+[[nodiscard]] bool SetRequestedDataFilePath(const char* path);
+
 void InitIndexScanState();
 void FreeIndexScanState();
 

@@ -6,6 +6,7 @@
 #include "ActionFrames.h"
 #include "CatalogRunner.h"
 #include "DefinitionQueryRequests.h"
+#include "DefinitionRecordRequests.h"
 #include "EngineHooks.h"
 #include "KeywordLinks.h"
 #include "LineLengthTest.h"
@@ -68,6 +69,7 @@ void RegisterMergeEngine() {
     // The request families served by the engine.
     RegisterResultRequests();
     RegisterPreferenceRequests();
+    RegisterDefinitionRecordRequests();
     RegisterDefinitionQueryRequests();
     RegisterMergeRunRequests();
 }

@@ -107,12 +107,11 @@ TEST_F(ModuleRequestServiceTest, OpsNobodyServesLeaveTheirRecordsUntouched) {
     EXPECT_EQ(ProductModeNow(), 0);
 }
 
-// The small-form ops of the list whose services are not built, and the large-form ops of request
-// families not served yet (530, 562, 1211; 562 is bound to catalog mode), answer "not processed"
+// The large-form ops of request families not served yet (530) answer "not processed"
 // (-1018) rather than leave a zeroed record that reads as success; nothing else is written and
 // the product mode stays.
 TEST_F(ModuleRequestServiceTest, OpsNotServedYetAnswerNotProcessed) {
-    for (int32 opcode : {503, 525, 530}) {
+    for (int32 opcode : {530}) {
         SCOPED_TRACE(opcode);
         Request request(opcode);
         std::memset(request.status + 4, 0xA5, sizeof request.status - 4);
