@@ -2,6 +2,9 @@
 
 #include "AssetCollection.h"
 #include "ControlBoxes.h"
+#include "CurrentDefinitionState.h"
+#include "DefinitionRecordRequests.h"
+#include "DocumentSetup.h"
 #include "EngineState.h"
 #include "IDataBase.h"
 #include "IDocument.h"
@@ -19,6 +22,7 @@
 #include "OutputFormats.h"
 #include "PathUtils.h"
 #include "Placeholders.h"
+#include "RecordDefinition.h"
 #include "RecordRanges.h"
 #include "RequestRecords.h"
 #include "ResourceLists.h"
@@ -442,6 +446,35 @@ int16 ServeRunMergeDocument(void*, void* args) { return StartJobRun({kMergeResul
 int16 ServeRunBuildDocument(void*, void* args) { return StartJobRun({kMergeResultBuildDocument, 0}, args); }
 int16 ServeRunToFiles(void*, void* args) { return StartJobRun({kMergeResultPreflightReport, 0}, args); }
 
+// ---- The document's definition and the current data (558, 1207, 559, 1209) ---------------------
+
+int16 ServeSelectDocumentDefinition(void*, void* args) {
+    const UIDRef* given = SlotAs<const UIDRef>(args, 0);
+    const UIDRef document = given ? *given : kInvalidUIDRef;
+    static const unsigned char kNoName[1] = {0};
+    const unsigned char* name = SlotAs<const unsigned char>(args, 1);
+    int16 flags = 0;
+    const int16 selected = SelectDefinitionForDocument(document, name ? name : kNoName, &flags);
+    // The views show the tags of the definition now current.
+    if ((flags & kDefinitionSelectedFlag) != 0) gEngineState.RedrawViewsPending = 1;
+    const uint8* detect = SlotAs<const uint8>(args, 2);
+    if (selected == 0 && detect && *detect == 1)
+        return SetDefinitionRecordDelimiter(GetCurrentDefinitionName(), kRecordDelimiterDetect);
+    return selected;
+}
+
+int16 ServeOpenCurrentDataSource(void*, void* args) {
+    Put<int32>(args, 1, 0);
+    const int16 opened = OpenDataForRequest(SlotAs<const char>(args, 0));
+    if (opened != 0) return opened;
+    int32 count = 0;
+    int16 answer = 0;
+    // A count that fails leaves 0; the open's answer stands.
+    (void)GetDataSourceRecordCount(true, &count, &answer, nullptr);
+    Put<int32>(args, 1, count);
+    return 0;
+}
+
 // ---- Views, placeholders and ranges (1274, 1275, 1293, 1294) -----------------------------------
 
 int16 ServeRedrawViews(void*, void*) {
@@ -522,6 +555,10 @@ const RegisteredRequestOp kMergeRunOps[] = {
     {kReqSetStackSubset, RequestForm::Large, ServeSetStackSubset, nullptr},
     {kReqSetRecordRangeText, RequestForm::Large, ServeSetRecordRangeText, nullptr},
     {kReqSetMergeRun, RequestForm::Large, ServeSetMergeRun, nullptr, RequiredSlots({5, 6})},
+    {kReqSelectDocumentDefinitionCatalog, RequestForm::Large, ServeSelectDocumentDefinition, nullptr},
+    {kReqSelectDocumentDefinition, RequestForm::Large, ServeSelectDocumentDefinition, nullptr},
+    {kReqOpenCurrentDataSourceCatalog, RequestForm::Large, ServeOpenCurrentDataSource, nullptr},
+    {kReqOpenCurrentDataSourceMerge, RequestForm::Large, ServeOpenCurrentDataSource, nullptr},
     {kReqRunOutput11001, RequestForm::Large, ServeRunOutput11001, nullptr},
     {kReqRunMergeDocument, RequestForm::Large, ServeRunMergeDocument, nullptr},
     {kReqRunBuildDocument, RequestForm::Large, ServeRunBuildDocument, nullptr},

@@ -17,6 +17,8 @@ constexpr int32 kReqBeginCatalogMerge = 550;
 constexpr int32 kReqSetCatalogRange = 560;
 constexpr int32 kReqSetCatalogOptions = 561;
 constexpr int32 kReqRequestMerge = 562;
+constexpr int32 kReqSelectDocumentDefinitionCatalog = 558;
+constexpr int32 kReqOpenCurrentDataSourceCatalog = 559;
 constexpr int32 kReqSetCatalogFlags = 1272;
 constexpr int32 kReqMergeFrontDocument = 1273;
 // Merge-mode ops.
@@ -24,6 +26,9 @@ constexpr int32 kReqSetRecordRange = 506;
 constexpr int32 kReqBeginJob = 508;
 constexpr int32 kReqSetStackSubset = 576;
 constexpr int32 kReqSetRecordRangeText = 610;
+constexpr int32 kReqSelectDocumentDefinition = 1207;
+// 1209, the merge-mode twin of 559, is named by the request frame (kReqOpenCurrentDataSourceMerge),
+// which clears the request-run flag after it.
 constexpr int32 kReqSetMergeRun = 1205;
 constexpr int32 kReqRunOutput11001 = 1210;
 constexpr int32 kReqRunMergeDocument = 1211;

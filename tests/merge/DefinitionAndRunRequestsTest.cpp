@@ -16,6 +16,7 @@
 #include "FrameLinkRecord.h"
 #include "IDialog.h"
 #include "IdleTask.h"
+#include "ItemDataBlocks.h"
 #include "IndexScan.h"
 #include "MainPrefs.h"
 #include "MainPrefsBlock.h"
@@ -865,4 +866,46 @@ TEST_F(DefinitionAndRunRequestsTest, TheProcessDocumentCommandAsksItsDialogWhenS
     EXPECT_EQ(gEngineState.MergePending, 1);
     EXPECT_EQ(gEngineState.MergeFirstPage, 0);
     EXPECT_EQ(SetUpMergeFromMenu(5, 0), 5) << "a pending status passes through";
+}
+
+// A document that stores no definition text has none to take over when no name is given; a name
+// of an installed definition selects it. The current definition's data opened for a requester
+// gives its record count.
+TEST_F(DefinitionAndRunRequestsTest, ADocumentsDefinitionIsSelectedAndTheCurrentDataOpened) {
+    const UIDRef document = DocumentRef();
+    // The plug-in's document watch gave the new document the current definition's text: it goes.
+    ASSERT_EQ(InSequence([this] {
+                  for (const int16 mode : {kProductModeMerge, kProductModeCatalog}) {
+                      MemoryHandle none = nullptr;
+                      EXPECT_TRUE(AccessDocumentDefinitionText(fDoc, kItemDataWrite, &none, mode));
+                  }
+              }),
+              kSuccess);
+    Request unnamed(kReqSelectDocumentDefinition);
+    unnamed.SetSlot(0, &document);
+    Send(unnamed);
+    EXPECT_EQ(unnamed.Status(), -6003);
+
+    Request named(kReqSelectDocumentDefinitionCatalog);
+    std::vector<unsigned char> name = PStr("Acme"), missing = PStr("Nobody");
+    named.SetSlot(0, &document);
+    named.SetSlot(1, name.data());
+    Send(named);
+    EXPECT_EQ(named.Status(), 0);
+    Request absent(kReqSelectDocumentDefinitionCatalog);
+    absent.SetSlot(0, &document);
+    absent.SetSlot(1, missing.data());
+    Send(absent);
+    EXPECT_EQ(absent.Status(), -6002);
+
+    for (const int32 opcode : {kReqOpenCurrentDataSourceCatalog, kReqOpenCurrentDataSourceMerge}) {
+        SCOPED_TRACE(opcode);
+        Request open(opcode);
+        int32 count = -1;
+        open.SetSlot(1, &count);
+        Send(open);
+        EXPECT_EQ(open.Status(), 0);
+        EXPECT_GE(count, kRecords - 1) << "the records, the first one a header or not";
+        EXPECT_LE(count, kRecords);
+    }
 }
