@@ -146,13 +146,14 @@ OutputJobParameters& JobParameters() {
 
 }  // namespace
 
-// Staged: the begin-job request of a module (op 508), which gives these parameters, is not served
-// yet; tests set them here until it keeps what the module gave.
+// The begin-job request of a module (op 508) keeps what the module gave.
 void SetOutputJobParameters(const OutputJobParameters& parameters) { JobParameters() = parameters; }
 
 void ClearOutputJobParameters() { JobParameters() = OutputJobParameters(); }
 
 const OutputJobParameters& GetOutputJobParameters() { return JobParameters(); }
+
+bool IsOutputFormatServed(int32 formatCode) { return formatCode != 0 && ServingModule(formatCode) != 0; }
 
 bool IsOutputFormatRegistered(int32 formatCode) {
     if (formatCode == 0) return false;

@@ -86,6 +86,9 @@ void ServeRegisterOutputModule(void* block);
 int32 GetOutputFormatCodeByName(const unsigned char* name);
 // True when a row holds the format code (0 is never a format).
 bool IsOutputFormatRegistered(int32 formatCode);
+// True when a row of the format code names a module that serves it (the run starts of the output
+// kinds need one).
+bool IsOutputFormatServed(int32 formatCode);
 
 // The job parameters a module's begin-job request gives for the output-format module: two file
 // references, a host string and three values, each reference only when given. The hand-off passes

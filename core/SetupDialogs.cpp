@@ -41,6 +41,8 @@ bool ShowRecordDuplicationDialog(RecordDuplicationChoice* choice) {
 
 void SetRecordDuplicationChoice(const RecordDuplicationChoice& choice) { gRecordDuplicationChoice = choice; }
 
+bool ShowProcessDocumentDialog() { return ConfirmedSetupDialog(kProcessDocumentDialogRsrcID); }
+
 bool ShowDefinitionsDialog() {
     // Either way the definitions are as they were: nothing in the view edits them.
     (void)ConfirmedSetupDialog(kDefinitionsDialogRsrcID);

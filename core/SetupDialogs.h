@@ -16,6 +16,7 @@ constexpr int32 kLabelSortDialogRsrcID = 314;
 constexpr int32 kRecordDuplicationDialogRsrcID = 315;
 constexpr int32 kDefinitionsDialogRsrcID = 252;
 constexpr int32 kChooseDefinitionDialogRsrcID = 305;
+constexpr int32 kProcessDocumentDialogRsrcID = 263;
 // The answer of a dialog the plug-in cannot open (its view resource is missing).
 constexpr int16 kSetupDialogUnavailable = -1;
 
@@ -54,3 +55,8 @@ bool ShowDefinitionsDialog();
 // dialog cannot be opened (nothing set).
 [[nodiscard]] int16 ShowChooseDefinitionDialog(const PMString* prompt, const PMString& selection, PMString* chosen,
                                                bool* confirmed);
+
+// Staged: the process-document dialog of catalog mode (263) is a view with OK and Cancel only; OK
+// keeps the process target, page range, copy-fit and rule settings of the preferences as they
+// stand. True when confirmed.
+[[nodiscard]] bool ShowProcessDocumentDialog();

@@ -100,6 +100,9 @@ struct EngineState {
     int32 CatalogRequestKind = kCatalogRequestNone;
     UIDRef CatalogRequestedDocument;
     int32 CatalogProgress = 0;
+    // The tagged-text conversion option of a catalog run, which a module request sets and the
+    // tagged-text converter reads.
+    uint8 CatalogTaggedTextOption = 0;
     // The page range of the merge passes, 1-based; 0 and 0 mean the whole document.
     int32 MergeFirstPage = 0;
     int32 MergeLastPage = 0;

@@ -6,6 +6,7 @@
 #include "ActionFrames.h"
 #include "BuildTableRequests.h"
 #include "CatalogRunner.h"
+#include "DefinitionQueryRequests.h"
 #include "DefinitionRecordRequests.h"
 #include "EngineHooks.h"
 #include "JobDocumentRequests.h"
@@ -16,6 +17,7 @@
 #include "MergeAssets.h"
 #include "MergeRun.h"
 #include "MergeValidation.h"
+#include "MergeRunRequests.h"
 #include "ReportPasses.h"
 #include "PreflightInfo.h"
 #include "PreferenceRequests.h"
@@ -76,4 +78,6 @@ void RegisterMergeEngine() {
     RegisterBuildTableRequests();
     RegisterDefinitionRecordRequests();
     RegisterLinkRequests();
+    RegisterDefinitionQueryRequests();
+    RegisterMergeRunRequests();
 }

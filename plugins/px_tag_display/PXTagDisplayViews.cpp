@@ -26,7 +26,7 @@ ViewResourceDef PromptDialog() {
 }
 
 // Staged: the merge dialogs, the two chart dialogs, the merge setup dialogs that the validation
-// opens, the definitions and choose-definition dialogs and the six further preference dialogs of
+// opens, the process-document dialog of catalog mode, the definitions and choose-definition dialogs and the six further preference dialogs of
 // the main preferences dialog are empty views with OK and Cancel, so that what opens them can be
 // driven (OK starts or confirms, Cancel leaves everything as it was).
 ViewResourceDef EmptyMergeDialog(int32 rsrcID) {
@@ -126,6 +126,7 @@ std::vector<ViewResourceDef> ViewTable() {
             EmptyMergeDialog(kChartPageListDialogRsrcID), EmptyMergeDialog(kConsecutiveNumberingDialogRsrcID),
             EmptyMergeDialog(kLabelSortDialogRsrcID), EmptyMergeDialog(kRecordDuplicationDialogRsrcID),
             EmptyMergeDialog(kDefinitionsDialogRsrcID), EmptyMergeDialog(kChooseDefinitionDialogRsrcID),
+            EmptyMergeDialog(kProcessDocumentDialogRsrcID),
             PostMergeDialog(kDataPreviewDialogRsrcID), PostMergeDialog(kPreflightResultsDialogRsrcID),
             PostMergeDialog(kOversetReportDialogRsrcID),
             AttrEditDialog(AttrEditKind::kVarTable,

@@ -107,11 +107,13 @@ TEST_F(ModuleRequestServiceTest, OpsNobodyServesLeaveTheirRecordsUntouched) {
     EXPECT_EQ(ProductModeNow(), 0);
 }
 
-// The large-form ops of request families not served yet (562, 1211; 562 is bound to catalog mode)
-// answer "not processed" (-1018) rather than leave a zeroed record that reads as success; nothing
-// else is written and the product mode stays.
-TEST_F(ModuleRequestServiceTest, OpsNotServedYetAnswerNotProcessed) {
-    for (int32 opcode : {562, 1211}) {
+// Every family the engine serves registers its ops at start-up; a frame whose families are not
+// registered (a core without its engine) answers their ops "not processed" (-1018) rather than
+// leave a zeroed record that reads as success: nothing else is written and the mode stays.
+TEST_F(ModuleRequestServiceTest, FamilyOpsWithoutTheirFamilyAnswerNotProcessed) {
+    ClearRegisteredRequestOps();
+    gEngineState.ProductMode = kProductModeMerge;
+    for (int32 opcode : {503, 525, 530, 562, 1211}) {
         SCOPED_TRACE(opcode);
         Request request(opcode);
         std::memset(request.status + 4, 0xA5, sizeof request.status - 4);
@@ -119,24 +121,18 @@ TEST_F(ModuleRequestServiceTest, OpsNotServedYetAnswerNotProcessed) {
         std::vector<unsigned char> statusExpected(request.status, request.status + sizeof request.status);
         RecordBytes::Set<int32>(statusExpected.data(), ModuleStatusRecord::kStatus, -1018);
         const std::vector<unsigned char> argsBefore = request.args;
-        Send(request);
+        DispatchModuleRequest(request.block.Bytes());
         EXPECT_EQ(request.block.GetResult(), 0);
         EXPECT_EQ(std::vector<unsigned char>(request.status, request.status + sizeof request.status), statusExpected);
         EXPECT_EQ(request.args, argsBefore);
-        EXPECT_EQ(ProductModeNow(), 0);
-
-        // Without a status record there is no place for the answer: -1, as for 512 and 528.
-        Request bare(opcode, false, false);
-        Send(bare);
-        EXPECT_EQ(bare.block.GetResult(), -1);
+        EXPECT_EQ(gEngineState.ProductMode, kProductModeMerge);
     }
     EXPECT_TRUE(AlertLog::Entries().empty());
 }
 
 TEST_F(ModuleRequestServiceTest, LargeFormOpWithoutStatusRecordIsNotServed) {
-    // The frame's own ops, a family's op (530) and ops of families not served yet (562, 1211) alike.
-    for (int32 opcode : {kReqGetVersion, kReqSetShowAlerts, kReqSelectCatalogMode, kReqGetProductMode, 571, 530,
-                         562, 1211}) {
+    // The frame's own ops and a family's op (530) alike.
+    for (int32 opcode : {kReqGetVersion, kReqSetShowAlerts, kReqSelectCatalogMode, kReqGetProductMode, 571, 530}) {
         SCOPED_TRACE(opcode);
         Request request(opcode, false, true);
         const char* text = nullptr;
@@ -615,3 +611,4 @@ TEST_F(ModuleRequestServiceTest, RegisteredFamilyOpsAreServedByTheFrame) {
     EXPECT_EQ(LookUpRequestOp(1211).large, nullptr);
     EXPECT_EQ(LookUpRequestOp(1211).form, RequestForm::Large) << "back to a family op not served yet";
 }
+
