@@ -124,6 +124,9 @@ void SetRange(int32 first, int32 last) {
 void ResetForValidation() {
     MergeRunRecord& run = EditMergeRunState();
     SetRunMergeKind(kMergeKindMerge);
+    // A merge puts its data into the document; a catalog run that only reported may have left the
+    // flag off, and the walkers would then fetch without changing what the links show.
+    SetUpdateContentFlag(1);
     run.moduleProgress = 0;
     std::memset(run.moduleCounts, 0, sizeof run.moduleCounts);
     run.moduleCountFlag = 0;
