@@ -178,16 +178,6 @@ bool AnySetHasRecordsAndPad() {
     return false;
 }
 
-// The status a pass that advanced no record ends the run with: its walkers' outcome's message, with
-// the outcome's text as the message's parameter.
-int16 UnadvancedRangeStatus() {
-    const int32 message = MergeOutcomeMessage(GetLastRangeOutcome());
-    const unsigned char* text = GetLastRangeOutcomeText();
-    unsigned char* parameter = gEngineState.MessageParamText;
-    if (parameter && text) std::memcpy(parameter, text, static_cast<size_t>(text[0]) + 1);
-    return static_cast<int16>(message != 0 ? message : kRangeNotAdvancedMessage);
-}
-
 // Step 2 of the record-set loop's modes: the passes over the run's record sets in one command
 // sequence, behind the progress display.
 int16 RunRecordSetLoop(MergeRunRecord& run, int32 mode, int16 status) {
@@ -229,7 +219,7 @@ int16 RunRecordSetLoop(MergeRunRecord& run, int32 mode, int16 status) {
         if (pass == 0 && AnySetHasRecordsAndPad()) run.overflowFlag = 1;
         status = FinishSetDocument(pass);
         // A range its walkers refused leaves it unadvanced: merging it again would refuse it again.
-        if (status == 0 && gFlags.cancel == 0 && run.runProgress == processedBefore) status = UnadvancedRangeStatus();
+        if (status == 0 && gFlags.cancel == 0 && run.runProgress == processedBefore) status = RefusedRangeStatus();
         if (status != 0) break;
 
         if (MainPrefs.Get(kPrefPreviewEndOption) != 0 && (mode == kMergeResultPreview || mode == kMergeResultTest)) {

@@ -159,7 +159,8 @@ TEST_F(MergeRecordRangesTest, ARangeAdvancesByItsRecordSets) {
 
 // A merged range walks its passes with the item lists published and the run's page range set,
 // leaves both behind and advances; a range whose walkers cannot start (no definition to merge
-// from) is aborted and does not advance.
+// from, data that has gone) is aborted, does not advance and answers the failure: for the data,
+// the message of the walkers' outcome. A stop is no failure.
 TEST_F(MergeRecordRangesTest, AMergedRangeAdvancesAndAnAbortedOneDoesNot) {
     RunOf(kSequenceCopies, 3, 0);
     int16 abort = 0;
@@ -171,8 +172,29 @@ TEST_F(MergeRecordRangesTest, AMergedRangeAdvancesAndAnAbortedOneDoesNot) {
     EXPECT_EQ(gEngineState.MergeFirstPage, 0);
     EXPECT_EQ(gEngineState.MergeLastPage, 0);
 
-    ClearCurrentDefinition();
+    // The user's stop before the passes.
+    abort = 1;
     EXPECT_EQ(ProcessRecordRange(fDoc, 0, 1, 0, &abort, 0), 0);
+    EXPECT_EQ(EditMergeRunState().runProgress, 3);
+
+    // The data file goes away under the run and the user chooses none in its place: the open
+    // gives no source (outcome -1, message 122).
+    SetUpdateContentFlag(1);
+    SetCurrentDefinitionName(fDefinition->Name());
+    SetCurrentDefinition(fDefinition);
+    ASSERT_EQ(CloseAllDataSources(0), 0);
+    std::filesystem::remove(fDefinition->CString(kDefDatabaseFullPath));
+    abort = 0;
+    EXPECT_EQ(ProcessRecordRange(fDoc, 0, 1, 0, &abort, 0), 122);
+    EXPECT_EQ(GetLastRangeOutcome(), -1);
+    EXPECT_EQ(abort, 1);
+    EXPECT_EQ(EditMergeRunState().runProgress, 3);
+    EXPECT_EQ(gEngineState.RunStatus, 0);
+    EXPECT_EQ(GetMergeCreatedItems(), nullptr);
+
+    ClearCurrentDefinition();
+    abort = 0;
+    EXPECT_NE(ProcessRecordRange(fDoc, 0, 1, 0, &abort, 0), 0);
     EXPECT_EQ(abort, 1);
     EXPECT_EQ(EditMergeRunState().runProgress, 3);
     EXPECT_EQ(GetMergeCreatedItems(), nullptr);
