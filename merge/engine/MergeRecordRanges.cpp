@@ -25,6 +25,7 @@
 #include "Progress.h"
 #include "PStrings.h"
 #include "ResolvedAssets.h"
+#include "MergeDialogs.h"
 #include "MergeLaunch.h"
 #include "MergePasses.h"
 #include "MergeRun.h"
@@ -359,6 +360,9 @@ int16 RunPreflightForRecordRange(IDocument* document, int32 first, int32 last, i
         status = RunPreflightPasses(run, cancel, status);
         status = ShowPreflightProgress(kPreflightDoneProgressKey, 100, status);
         status = UpdateProgressDialog(nullptr, kCloseProgressPercent, 0, 0, status, 0);
+        // The results go to the user as the run of this request; a range of no records has none.
+        if (status == 0 && *cancel == 0 && run.runRecordCount > 0 && run.runProgress == run.runRecordCount)
+            *cancel = ShowPreflightResultsDialog(kPreflightDialogForRequest) ? 0 : 1;
     }
 
     run.runProgress = 0;

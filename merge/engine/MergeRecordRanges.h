@@ -55,8 +55,8 @@ const unsigned char* GetLastRangeOutcomeText();
 [[nodiscard]] int32 PrepareModuleMergeRun();
 
 // A pre-flight over records `first` to `last` (1-based) of the run's data in `document`, laid out
-// with `recordsPerPage` and `layoutKind`; afterwards the run's counters are back at rest. When every
-// record was processed and nothing was cancelled the pre-flight results dialog is shown, and its
-// answer goes into *cancelled.
+// with `recordsPerPage` and `layoutKind`; afterwards the run's counters are back at rest. When the
+// range held records, every one was processed and nothing failed or was cancelled, the pre-flight
+// results dialog is shown modally as the run of the request, and its Cancel sets *cancelled.
 [[nodiscard]] int16 RunPreflightForRecordRange(IDocument* document, int32 first, int32 last, int32 recordsPerPage,
                                                int32 layoutKind, int16* cancelled);

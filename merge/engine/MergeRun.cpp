@@ -67,8 +67,6 @@ constexpr int32 kPreflightReportEncoding = 0;
 // The asset copy of a requested pre-flight run verifies the copies and shows no progress.
 constexpr int16 kAssetCopyVerify = 1;
 constexpr int16 kAssetCopyNoProgress = 0;
-// What the pre-flight results dialog is opened for.
-constexpr int16 kPreflightDialogForMerge = 1;
 // A closed percent: bit 15 closes the progress display.
 constexpr int16 kCloseProgress = -1;
 

@@ -11,12 +11,15 @@
 #include "DataConnection.h"
 #include "DataSource.h"
 #include "DefinitionSet.h"
+#include "DialogHelpers.h"
 #include "EngineState.h"
+#include "IDialog.h"
 #include "IndexScan.h"
 #include "ItemDataBlocks.h"
 #include "ItemMarks.h"
 #include "MainPrefsBlock.h"
 #include "MemoryShims.h"
+#include "MergeDialogs.h"
 #include "MergeLaunch.h"
 #include "MergeRecordRanges.h"
 #include "MergeRunState.h"
@@ -374,5 +377,26 @@ TEST_F(MergeRecordRangesTest, APreflightOverAnEmptyRangeLeavesTheRunAtRest) {
         EXPECT_EQ(steps.front().text, PMString("0x1B9B00kTGPXExecutingPreFlightMessageStringKey",
                                                PMString::kTranslateDuringCall).GetUTF8String());
         EXPECT_FALSE(steps.back().open);
+    }
+}
+
+// A pre-flight whose records were all processed ends with the pre-flight results dialog, modal and
+// opened as the run of the request: its Cancel is the request's cancelled answer, its OK is not.
+TEST_F(MergeRecordRangesTest, APreflightOfItsRecordsEndsWithTheResultsDialog) {
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok);
+        DialogManager::ForgetShown();
+        DialogManager::QueueAnswer(kTGPXDialogPluginID, kPreflightResultsDialogRsrcID, {{}, ok});
+        EditMergeRunState().totalRecords = kRecordCount;
+        int16 cancelled = 7;
+        EXPECT_EQ(RunPreflightForRecordRange(fDoc, 1, 3, 3, kSequenceCopies, &cancelled), 0);
+        EXPECT_EQ(cancelled, ok ? 0 : 1);
+        const std::vector<DialogRecord>& shown = DialogManager::Shown();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].rsrcID, kPreflightResultsDialogRsrcID);
+        EXPECT_TRUE(shown[0].modal);
+        EXPECT_EQ(shown[0].outcome, ok ? "ok" : "cancelled");
+        EXPECT_EQ(GetPreflightResultsDialogUse(), kPreflightDialogForRequest);
+        EXPECT_EQ(EditMergeRunState().runProgress, 0) << "the run is back at rest";
     }
 }
