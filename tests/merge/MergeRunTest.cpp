@@ -6,6 +6,7 @@
 #include "host/document/LayoutFixture.h"
 
 #include "AssetCopy.h"
+#include "BuildTables.h"
 #include "DataConnection.h"
 #include "DataPreview.h"
 #include "DataSource.h"
@@ -119,6 +120,8 @@ protected:
         (void)FreeRecordDefinitions(0);  // given 0 it answers 0
         FreeDataConnectionState();
         FreeIndexScanState();
+        // The tables a run built hold blocks of this session's memory service.
+        (void)FreeBuildDocumentTables(0);  // given 0 it answers 0
         LayoutFixture::TearDown();
     }
 
@@ -298,6 +301,32 @@ TEST_F(MergeRunTest, ProofsAndReportsNeverEnterTheLoop) {
     EXPECT_EQ(GetRunState(), kMergeRunIdle);
     EXPECT_FALSE(loopShown());
     EXPECT_TRUE(AlertLog::Entries().empty());
+}
+
+// Merging into the current document merges one set, N records, in the tick that starts it and
+// in one undo step: each slot shows its record's text, and the one undo gives the template back.
+TEST_F(MergeRunTest, MergingIntoTheCurrentDocumentMergesOneSetInOneStep) {
+    const auto texts = [this] {
+        std::vector<std::string> shown;
+        for (int32 i = 0; i < TextUtils::GetStoryCount(fDB); ++i) {
+            const std::string story = TextUtils::DescribeStory(TextUtils::GetNthStory(fDB, i));
+            const size_t start = story.find("main: \"") + 7;
+            // The story's text up to its closing return, which the description writes as "\\r".
+            shown.push_back(story.substr(start, story.find("\\r\"", start) - start));
+        }
+        return shown;
+    };
+    const std::vector<std::string> before = texts();
+    ASSERT_EQ(before, std::vector<std::string>(4, "name"));
+    const size_t steps = UndoManager::UndoNames(fDB).size();
+    Validate(kMergeResultMergeCurrentDocument);
+    Tick();
+    EXPECT_EQ(GetRunState(), kMergeRunIdle);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Name1", "Name2", "Name3", "Name4"}));
+    EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps + 1);
+    EXPECT_TRUE(AlertLog::Entries().empty());
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_EQ(texts(), before);
 }
 
 // A cancel before the next record set: the loop runs no pass, the run finishes in the same tick
