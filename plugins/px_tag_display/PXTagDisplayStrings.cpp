@@ -116,7 +116,7 @@ constexpr NumberedText kErrorMessages[] = {
     {180, "The number table of the record index could not be read."},
     {181, "There is not enough memory to read the number table of the record index."},
     {196, "A variable link names an extraction record that the record definition does not have."},
-    {198, "Some text did not fit its frames during the merge. Check the merged pages for overset text."},
+    {198, "The data ran out inside a page set: its places past the last record show the end-of-data text."},
     {201,
      "The preferences file of PX Tag Display was made by another version or is damaged. The preferences have been "
      "reset to their defaults."},
