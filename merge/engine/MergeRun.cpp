@@ -484,6 +484,8 @@ int16 FinishMergeRun(int16 status) {
     gFlags.preflightDialogShown = 0;
     gFlags.preflightOutputs = PreflightOutputRequests();
     ClearJobCopyFlag();
+    // The saved copy of the tables was this run's: the next run's first pass takes its own.
+    SetBuildSnapshotTaken(0);
     ClearMasterSpreadLinkTable();
     ClearPreflightAssetList();
     if (mode == kMergeResultLinkReport) ClearVariableLinkReport();

@@ -305,6 +305,7 @@ TEST_F(MergeRunTest, ProofsAndReportsNeverEnterTheLoop) {
 
 // Merging into the current document merges one set, N records, in the tick that starts it and
 // in one undo step: each slot shows its record's text, and the one undo gives the template back.
+// The run's saved copy of the tables goes with it.
 TEST_F(MergeRunTest, MergingIntoTheCurrentDocumentMergesOneSetInOneStep) {
     const auto texts = [this] {
         std::vector<std::string> shown;
@@ -325,6 +326,7 @@ TEST_F(MergeRunTest, MergingIntoTheCurrentDocumentMergesOneSetInOneStep) {
     EXPECT_EQ(texts(), (std::vector<std::string>{"Name1", "Name2", "Name3", "Name4"}));
     EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps + 1);
     EXPECT_TRUE(AlertLog::Entries().empty());
+    EXPECT_EQ(GetBuildSnapshotTaken(), 0) << "the next run takes its own copy of the tables";
     ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
     EXPECT_EQ(texts(), before);
 }
