@@ -429,6 +429,41 @@ TEST_F(MergeRunTest, ThePreviewWaitsForItsDialog) {
     EXPECT_FALSE(IsPreviewRun());
 }
 
+// A pre-flight run ends its loop with the pre-flight results dialog, modeless and opened once for
+// the merge; the tick after the dialog closes finishes the run. In a module-requested run the
+// outputs the requester asked for are written in its place and the run finishes in its tick.
+TEST_F(MergeRunTest, APreflightRunEndsWithItsResultsDialogOrTheRequestedOutputs) {
+    Validate(kMergeResultPreflightReport);
+    Tick();
+    EXPECT_EQ(GetRunState(), kMergeRunRecordSets);
+    EXPECT_TRUE(IsPreflightDialogShown());
+    EXPECT_EQ(GetPreflightResultsDialogUse(), kPreflightDialogForMerge);
+    const std::vector<IDialog*> open = DialogManager::GetOpenDialogs();
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0]->GetResourceID(), kPreflightResultsDialogRsrcID);
+    EXPECT_FALSE(open[0]->IsModal());
+    Tick();
+    EXPECT_EQ(GetRunState(), kMergeRunRecordSets);
+    EXPECT_EQ(DialogManager::GetOpenDialogs().size(), 1u) << "opened once";
+    DialogDriver(open[0]).Ok();
+    Tick();
+    EXPECT_EQ(GetRunState(), kMergeRunIdle);
+    EXPECT_FALSE(IsPreflightDialogShown());
+
+    ClearPreflightReportWrites();
+    PreflightOutputRequests requests;
+    requests.reportPath = PMString((fRoot / "report.txt").string());
+    SetPreflightOutputRequests(requests);
+    Validate(kMergeResultPreflightReport);
+    gEngineState.RequestRunActive = 1;
+    Tick();
+    EXPECT_EQ(GetRunState(), kMergeRunIdle);
+    EXPECT_TRUE(DialogManager::GetOpenDialogs().empty());
+    ASSERT_EQ(GetPreflightReportWrites().size(), 1u);
+    EXPECT_EQ(GetPreflightReportWrites()[0].path, (fRoot / "report.txt").string());
+    EXPECT_EQ(gEngineState.RequestRunActive, 0);
+}
+
 // A module-requested pre-flight run writes what it asked for when every record is processed and
 // forgets each request; the run may finish at once.
 TEST_F(MergeRunTest, RequestedPreflightOutputsAreWrittenOnce) {
