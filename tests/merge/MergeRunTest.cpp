@@ -367,20 +367,21 @@ TEST_F(MergeRunTest, ALoopWithoutItsSequenceStops) {
 }
 
 // A pass that advances no record (its walkers' outcome refused the range) would be retried forever
-// within the tick: the run ends with the outcome's message instead.
+// within the tick: the run ends with the outcome's message instead, the document as it was.
 TEST_F(MergeRunTest, ARangeThatDoesNotAdvanceEndsTheRun) {
+    const std::string before = LayoutUtils::DescribeLayout(fDB);
     Validate(kMergeResultMergeCurrentDocument);
-    // The data goes away under the run: its walkers cannot fetch a record.
+    // The data goes away under the run and the user chooses none in its place: the walkers'
+    // open gives no source (outcome -1).
     ASSERT_EQ(CloseAllDataSources(0), 0);
     std::filesystem::remove(fData);
     Tick();
     EXPECT_EQ(GetRunState(), kMergeRunIdle);
+    EXPECT_EQ(LayoutUtils::DescribeLayout(fDB), before);
     Tick();  // the status left by the run is shown by the next tick
     ASSERT_FALSE(AlertLog::Entries().empty());
-    std::vector<std::string> outcomeMessages;
-    for (int16 number = 120; number <= 125; ++number) outcomeMessages.push_back(ErrorText(number));
-    const std::string& shown = AlertLog::Entries().back().text;
-    EXPECT_NE(std::find(outcomeMessages.begin(), outcomeMessages.end(), shown), outcomeMessages.end()) << shown;
+    EXPECT_EQ(AlertLog::Entries().back().text, ErrorText(122));
+    EXPECT_NE(ErrorText(122), "error 122") << "the message has its text";
     EXPECT_EQ(gEngineState.RunStatus, 0);
 }
 
