@@ -12,6 +12,7 @@
 #include "DataSource.h"
 #include "DefinitionSet.h"
 #include "DialogHelpers.h"
+#include "EngineAccessors.h"
 #include "EngineState.h"
 #include "IDialog.h"
 #include "IndexScan.h"
@@ -162,8 +163,9 @@ TEST_F(MergeRecordRangesTest, ARangeAdvancesByItsRecordSets) {
 
 // A merged range walks its passes with the item lists published and the run's page range set,
 // leaves both behind and advances; a range whose walkers cannot start (no definition to merge
-// from, data that has gone) is aborted, does not advance and answers the failure: for the data,
-// the message of the walkers' outcome. A stop is no failure.
+// from, data that has gone, a table that does not load) is aborted, does not advance and answers
+// the failure: for the data, the message of the walkers' outcome; else the failure the walkers
+// left in the running status. A stop is no failure.
 TEST_F(MergeRecordRangesTest, AMergedRangeAdvancesAndAnAbortedOneDoesNot) {
     RunOf(kSequenceCopies, 3, 0);
     int16 abort = 0;
@@ -180,11 +182,29 @@ TEST_F(MergeRecordRangesTest, AMergedRangeAdvancesAndAnAbortedOneDoesNot) {
     EXPECT_EQ(ProcessRecordRange(fDoc, 0, 1, 0, &abort, 0), 0);
     EXPECT_EQ(EditMergeRunState().runProgress, 3);
 
-    // The data file goes away under the run and the user chooses none in its place: the open
-    // gives no source (outcome -1, message 122).
     SetUpdateContentFlag(1);
     SetCurrentDefinitionName(fDefinition->Name());
     SetCurrentDefinition(fDefinition);
+
+    // A walker that cannot start for a failure of its own (a translation table the definition
+    // names does not load) leaves it in the running status, and the range answers it.
+    char path[1024] = {};
+    bool made = false;
+    ASSERT_EQ(GetTransTablePath("Broken.txt", path, &made), 0);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "65\t66\r\nnot an entry\r\n";
+    fDefinition->Set(kDefTransTableFlag1, uint8(1));
+    fDefinition->SetText(kDefTransTableName1, testing_helpers::P("Broken.txt"));
+    abort = 0;
+    EXPECT_EQ(ProcessRecordRange(fDoc, 0, 1, 0, &abort, 0), kTransTablesNotLoaded);
+    EXPECT_EQ(gEngineState.RunStatus, kTransTablesNotLoaded);
+    EXPECT_EQ(EditMergeRunState().runProgress, 3);
+    fDefinition->Set(kDefTransTableFlag1, uint8(0));
+    gEngineState.RunStatus = 0;
+    AlertLog::Clear();
+
+    // The data file goes away under the run and the user chooses none in its place: the open
+    // gives no source (outcome -1, message 122).
     ASSERT_EQ(CloseAllDataSources(0), 0);
     std::filesystem::remove(fDefinition->CString(kDefDatabaseFullPath));
     abort = 0;
