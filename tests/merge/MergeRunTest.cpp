@@ -151,6 +151,17 @@ protected:
         ASSERT_EQ(StartMergeWithOutput(mode, kOutputFormat), 0);
         ASSERT_EQ(GetRunState(), kMergeRunSetUp);
     }
+    // The text of each story (without its closing return), in story order.
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> shown;
+        for (int32 i = 0; i < TextUtils::GetStoryCount(fDB); ++i) {
+            const std::string story = TextUtils::DescribeStory(TextUtils::GetNthStory(fDB, i));
+            const size_t start = story.find("main: \"") + 7;
+            // The description writes the closing return as "\\r".
+            shown.push_back(story.substr(start, story.find("\\r\"", start) - start));
+        }
+        return shown;
+    }
     static InterfacePtr<IPDFPlaceSetting> HostSetting() {
         return InterfacePtr<IPDFPlaceSetting>(GetSessionWorkspace(), UseDefaultIID());
     }
@@ -307,28 +318,18 @@ TEST_F(MergeRunTest, ProofsAndReportsNeverEnterTheLoop) {
 // in one undo step: each slot shows its record's text, and the one undo gives the template back.
 // The run's saved copy of the tables goes with it.
 TEST_F(MergeRunTest, MergingIntoTheCurrentDocumentMergesOneSetInOneStep) {
-    const auto texts = [this] {
-        std::vector<std::string> shown;
-        for (int32 i = 0; i < TextUtils::GetStoryCount(fDB); ++i) {
-            const std::string story = TextUtils::DescribeStory(TextUtils::GetNthStory(fDB, i));
-            const size_t start = story.find("main: \"") + 7;
-            // The story's text up to its closing return, which the description writes as "\\r".
-            shown.push_back(story.substr(start, story.find("\\r\"", start) - start));
-        }
-        return shown;
-    };
-    const std::vector<std::string> before = texts();
+    const std::vector<std::string> before = Texts();
     ASSERT_EQ(before, std::vector<std::string>(4, "name"));
     const size_t steps = UndoManager::UndoNames(fDB).size();
     Validate(kMergeResultMergeCurrentDocument);
     Tick();
     EXPECT_EQ(GetRunState(), kMergeRunIdle);
-    EXPECT_EQ(texts(), (std::vector<std::string>{"Name1", "Name2", "Name3", "Name4"}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Name1", "Name2", "Name3", "Name4"}));
     EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps + 1);
     EXPECT_TRUE(AlertLog::Entries().empty());
     EXPECT_EQ(GetBuildSnapshotTaken(), 0) << "the next run takes its own copy of the tables";
     ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
-    EXPECT_EQ(texts(), before);
+    EXPECT_EQ(Texts(), before);
 }
 
 // A cancel before the next record set: the loop runs no pass, the run finishes in the same tick
@@ -428,6 +429,27 @@ TEST_F(MergeRunTest, ThePreviewWaitsForItsDialog) {
     EXPECT_EQ(GetRunState(), kMergeRunIdle);
     EXPECT_FALSE(IsDataPreviewOpen());
     EXPECT_FALSE(IsPreviewRun());
+}
+
+// Each page set the preview is asked for is merged at the next tick at its current record; with
+// the preference to undo the previous preview, the one before is taken back first, so that the
+// document holds one preview step.
+TEST_F(MergeRunTest, EachPreviewedPageSetReplacesTheOneBefore) {
+    MainPrefs.Set(kPrefPreviewPrintSimulation, uint8(1));
+    const size_t steps = UndoManager::UndoNames(fDB).size();
+    Validate(kMergeResultPreview);
+    Tick();
+    EXPECT_EQ(Texts(), std::vector<std::string>(4, "name")) << "nothing merged before it is asked for";
+    ResetPreviewPageSet();
+    Tick();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Name1", "Name2", "Name3", "Name4"}));
+    ASSERT_TRUE(PreviewNextRecord(4));
+    ResetPreviewPageSet();
+    Tick();
+    EXPECT_EQ(GetRunState(), kMergeRunRecordSets);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Name5", "Name6", "Name7", "Name8"}));
+    EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps + 1);
+    EXPECT_TRUE(AlertLog::Entries().empty());
 }
 
 // A pre-flight run ends its loop with the pre-flight results dialog, modeless and opened once for
