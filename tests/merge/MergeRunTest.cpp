@@ -29,6 +29,7 @@
 #include "Messages.h"
 #include "ModuleRequest.h"
 #include "OutputFormats.h"
+#include "OversetReport.h"
 #include "PreflightReport.h"
 #include "PreflightResults.h"
 #include "Progress.h"
@@ -485,6 +486,27 @@ TEST_F(MergeRunTest, APreflightRunEndsWithItsResultsDialogOrTheRequestedOutputs)
     ASSERT_EQ(GetPreflightReportWrites().size(), 1u);
     EXPECT_EQ(GetPreflightReportWrites()[0].path, (fRoot / "report.txt").string());
     EXPECT_EQ(gEngineState.RequestRunActive, 0);
+}
+
+// A line test merges, for each link, the record whose value is longest, and its finish shows the
+// overset report in its undo mode, modally: its OK takes the test's changes back through the test's
+// own step.
+TEST_F(MergeRunTest, ALineTestIsUndoneWhenItsReportIsConfirmed) {
+    const size_t steps = UndoManager::UndoNames(fDB).size();
+    Validate(kMergeResultLongestLineTest);
+    ASSERT_EQ(SetUpMergeRun(0), 0);
+    ASSERT_EQ(RunMergeRecordSets(0), 0);
+    EXPECT_EQ(Texts(), std::vector<std::string>(4, "Name10"));
+    EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps + 1);
+    DialogManager::QueueAnswer(kTGPXDialogPluginID, kOversetReportDialogRsrcID, {{}, true});
+    EXPECT_EQ(FinishMergeRun(0), 0);
+    EXPECT_EQ(GetRunState(), kMergeRunIdle);
+    EXPECT_EQ(GetOversetReportDialogMode(), 1);
+    ASSERT_FALSE(DialogManager::Shown().empty());
+    EXPECT_EQ(DialogManager::Shown().back().rsrcID, kOversetReportDialogRsrcID);
+    EXPECT_TRUE(DialogManager::Shown().back().modal);
+    EXPECT_EQ(Texts(), std::vector<std::string>(4, "name"));
+    EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps);
 }
 
 // A module-requested pre-flight run writes what it asked for when every record is processed and
