@@ -64,6 +64,9 @@ MainMergeDialogResult& GetMainMergeDialogResult();
 // call answers cancelled.
 [[nodiscard]] bool ShowMainMergeDialog();
 
+// What the pre-flight results dialog is opened for.
+constexpr int16 kPreflightDialogForMerge = 1;
+constexpr int16 kPreflightDialogForRequest = 2;
 // The pre-flight results dialog: opened after a pre-flight run for a merge (use 1) or as the run of
 // a pre-flight request (use 2). Modal: true when it closed with OK. Modeless: opened and answered
 // with one reference the caller keeps (null when it cannot be made).

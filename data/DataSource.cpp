@@ -174,7 +174,14 @@ int16 RefreshTextSource(DataSourceNode* node, RecordDefinition* definition, cons
                               status);
     if (status != 0 || *answer < 0) return status;
     status = OpenRecordIndex(&node->pool, source, definition, &handle, status);
-    if (status != 0 || !handle) return status;
+    if (status != 0) return status;
+    // No data file was found for the build (it has gone and the user chose none in its place): an
+    // index left from before would answer lookups without the data behind it, and no index at all
+    // answers none. The open gives nothing, as when the user cancels the choice of a data file.
+    if (!handle || !handle->dataFile) {
+        *answer = kOpenAnswerNothing;
+        return 0;
+    }
     status = IndexIsCurrent(handle, definition, &current, status);
     if (status == 0 && current) AdoptDefinition(handle, definition);
     return status;

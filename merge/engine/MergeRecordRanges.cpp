@@ -25,6 +25,7 @@
 #include "Progress.h"
 #include "PStrings.h"
 #include "ResolvedAssets.h"
+#include "MergeDialogs.h"
 #include "MergeLaunch.h"
 #include "MergePasses.h"
 #include "MergeRun.h"
@@ -113,6 +114,9 @@ int16 ProcessRecordRange(IDocument* document, int16 passOrder, int16 merge, int1
     if (merge != 0) {
         PublishMergeItemLists(db);
         EngineState& state = gEngineState;
+        // The walkers leave their failures in the running status; one left before the range is
+        // not the range's.
+        const int16 runningBefore = state.RunStatus;
         state.MergeFirstPage = 1;
         state.MergeLastPage = RangeLastPage(run);
         int16 localAbort = 0;
@@ -128,10 +132,13 @@ int16 ProcessRecordRange(IDocument* document, int16 passOrder, int16 merge, int1
         int16 textOutcome = 0;
         unsigned char frameText[256] = {};
         unsigned char textText[256] = {};
+        bool walkersFailed = false;
         if (*abort == 0) {
             const int32 walked =
                 RunRangePasses(document, passOrder, count, abort, &frameOutcome, frameText, &textOutcome, textText);
             if (walked != 0) status = static_cast<int16>(walked);
+            walkersFailed = runningBefore == 0 && state.RunStatus != 0;
+            if (walkersFailed) status = state.RunStatus;
         }
         // The outcome is kept also for an aborted range: a walker that could not start because
         // the data could not be opened says so in it.
@@ -146,9 +153,13 @@ int16 ProcessRecordRange(IDocument* document, int16 passOrder, int16 merge, int1
         if (UIDList* created = GetMergeCreatedItems()) created->Clear();
         state.MergeFirstPage = 0;
         state.MergeLastPage = 0;
+        // A stop (the user's, the page rules') ends the range where it is and is no failure. A
+        // walker that could not start stops the passes too, and that is a failure: its own, or
+        // the outcome of the data it could not open.
         if (*abort != 0) {
             UnpublishMergeItemLists(db);
-            return 0;
+            if (status != 0 && !walkersFailed && gRangeOutcome.outcome < 0) return RefusedRangeStatus();
+            return status;
         }
         const ErrorCode deleted = DeleteFlaggedBuildPages(document);
         if (deleted != kSuccess && status == 0) status = static_cast<int16>(deleted);
@@ -167,6 +178,13 @@ int16 ProcessRecordRange(IDocument* document, int16 passOrder, int16 merge, int1
 
 int16 GetLastRangeOutcome() { return gRangeOutcome.outcome; }
 const unsigned char* GetLastRangeOutcomeText() { return gRangeOutcome.text; }
+
+int16 RefusedRangeStatus() {
+    const int32 message = MergeOutcomeMessage(gRangeOutcome.outcome);
+    if (unsigned char* parameter = gEngineState.MessageParamText)
+        std::memcpy(parameter, gRangeOutcome.text, static_cast<size_t>(gRangeOutcome.text[0]) + 1);
+    return static_cast<int16>(message != 0 ? message : kRangeNotAdvancedMessage);
+}
 
 ErrorCode DeleteFlaggedBuildPages(IDocument* document) {
     if (!document) return kSuccess;
@@ -303,10 +321,7 @@ int16 RunPreflightPasses(MergeRunRecord& run, int16* cancel, int16 status) {
         if (pass == 0 && AnySetHasRecordsAndPad()) run.overflowFlag = 1;
         status = FinishSetDocument(pass);
         // A range its walkers refused stays where it was; taking it again would refuse it again.
-        if (status == 0 && *cancel == 0 && run.runProgress == processedBefore) {
-            const int32 message = MergeOutcomeMessage(GetLastRangeOutcome());
-            status = static_cast<int16>(message != 0 ? message : kRangeNotAdvancedMessage);
-        }
+        if (status == 0 && *cancel == 0 && run.runProgress == processedBefore) status = RefusedRangeStatus();
         if (status == 0 && run.runRecordCount > 0 && run.runProgress % step == 0)
             status = ShowPreflightProgress(
                 kPreflightProgressKey, static_cast<int16>(int64(run.runProgress) * 100 / run.runRecordCount), status);
@@ -345,6 +360,9 @@ int16 RunPreflightForRecordRange(IDocument* document, int32 first, int32 last, i
         status = RunPreflightPasses(run, cancel, status);
         status = ShowPreflightProgress(kPreflightDoneProgressKey, 100, status);
         status = UpdateProgressDialog(nullptr, kCloseProgressPercent, 0, 0, status, 0);
+        // The results go to the user as the run of this request; a range of no records has none.
+        if (status == 0 && *cancel == 0 && run.runRecordCount > 0 && run.runProgress == run.runRecordCount)
+            *cancel = ShowPreflightResultsDialog(kPreflightDialogForRequest) ? 0 : 1;
     }
 
     run.runProgress = 0;

@@ -67,8 +67,6 @@ constexpr int32 kPreflightReportEncoding = 0;
 // The asset copy of a requested pre-flight run verifies the copies and shows no progress.
 constexpr int16 kAssetCopyVerify = 1;
 constexpr int16 kAssetCopyNoProgress = 0;
-// What the pre-flight results dialog is opened for.
-constexpr int16 kPreflightDialogForMerge = 1;
 // A closed percent: bit 15 closes the progress display.
 constexpr int16 kCloseProgress = -1;
 
@@ -178,16 +176,6 @@ bool AnySetHasRecordsAndPad() {
     return false;
 }
 
-// The status a pass that advanced no record ends the run with: its walkers' outcome's message, with
-// the outcome's text as the message's parameter.
-int16 UnadvancedRangeStatus() {
-    const int32 message = MergeOutcomeMessage(GetLastRangeOutcome());
-    const unsigned char* text = GetLastRangeOutcomeText();
-    unsigned char* parameter = gEngineState.MessageParamText;
-    if (parameter && text) std::memcpy(parameter, text, static_cast<size_t>(text[0]) + 1);
-    return static_cast<int16>(message != 0 ? message : kRangeNotAdvancedMessage);
-}
-
 // Step 2 of the record-set loop's modes: the passes over the run's record sets in one command
 // sequence, behind the progress display.
 int16 RunRecordSetLoop(MergeRunRecord& run, int32 mode, int16 status) {
@@ -229,10 +217,7 @@ int16 RunRecordSetLoop(MergeRunRecord& run, int32 mode, int16 status) {
         if (pass == 0 && AnySetHasRecordsAndPad()) run.overflowFlag = 1;
         status = FinishSetDocument(pass);
         // A range its walkers refused leaves it unadvanced: merging it again would refuse it again.
-        // A walker that could not open the data stops the range as a cancel would, and says why
-        // in its outcome: that is no cancel of the user's, and the run ends with its message.
-        if (status == 0 && run.runProgress == processedBefore && (gFlags.cancel == 0 || GetLastRangeOutcome() < 0))
-            status = UnadvancedRangeStatus();
+        if (status == 0 && gFlags.cancel == 0 && run.runProgress == processedBefore) status = RefusedRangeStatus();
         if (status != 0) break;
 
         if (MainPrefs.Get(kPrefPreviewEndOption) != 0 && (mode == kMergeResultPreview || mode == kMergeResultTest)) {
@@ -499,6 +484,8 @@ int16 FinishMergeRun(int16 status) {
     gFlags.preflightDialogShown = 0;
     gFlags.preflightOutputs = PreflightOutputRequests();
     ClearJobCopyFlag();
+    // The saved copy of the tables was this run's: the next run's first pass takes its own.
+    SetBuildSnapshotTaken(0);
     ClearMasterSpreadLinkTable();
     ClearPreflightAssetList();
     if (mode == kMergeResultLinkReport) ClearVariableLinkReport();

@@ -19,9 +19,6 @@
 constexpr int16 kMergeStoppedStatus = -1;
 // Shown at the finish when a set had records and pad text beside each other.
 constexpr int16 kPadTextBesideRecordsMessage = 198;
-// The status a record-set loop ends with when a pass advanced no record and its walkers' outcome
-// names no message of its own.
-constexpr int16 kRangeNotAdvancedMessage = 121;
 
 // One idle step: a non-zero status is returned unchanged; else the finish of the record-set loop
 // of the set-up, each acting only in its own run state.

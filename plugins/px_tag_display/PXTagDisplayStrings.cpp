@@ -99,6 +99,13 @@ constexpr NumberedText kErrorMessages[] = {
     {112, "There is not enough memory for a copy of the record definition."},
     {113, "There is not enough memory for the data of a variable link."},
     {119, "A temporary file could not take the place of the record index."},
+    // The outcomes of a merge whose data could not be read (MergeOutcomeMessage).
+    {120, "The data file of the record index could not be found, and the document was not merged."},
+    {121, "The data could not be merged into the document."},
+    {122, "No data source could be opened for the record definition, and the document was not merged."},
+    {123, "No data source could be opened for the record definition; the document was left as it was."},
+    {124, "The data file has no record index, and the document was not merged."},
+    {125, "The check of the data file stopped the merge of the document."},
     {129, "There is not enough memory for a variable link."},
     {134, "There is not enough memory to copy the text of the record definition."},
     {135, "There is not enough memory to write the text of the record definition."},
@@ -116,7 +123,7 @@ constexpr NumberedText kErrorMessages[] = {
     {180, "The number table of the record index could not be read."},
     {181, "There is not enough memory to read the number table of the record index."},
     {196, "A variable link names an extraction record that the record definition does not have."},
-    {198, "Some text did not fit its frames during the merge. Check the merged pages for overset text."},
+    {198, "The data ran out inside a page set: its places past the last record show the end-of-data text."},
     {201,
      "The preferences file of PX Tag Display was made by another version or is damaged. The preferences have been "
      "reset to their defaults."},

@@ -368,6 +368,38 @@ TEST_F(DataSourceOpen, ADataFileReplacedByAPipeIsRefusedWithoutWaiting) {
     EXPECT_NE(testing_helpers::Str(param).find("not a regular file"), std::string::npos) << testing_helpers::Str(param);
 }
 
+// A data file that has gone after its index was built, and that the user does not choose again
+// (the chooser cancelled), gives no source: the index left from before has no data behind it.
+// Choosing the file again opens it.
+TEST_F(DataSourceOpen, AGoneDataFileNotChosenAgainGivesNoSource) {
+    const std::string dataPath = WriteData("stock.csv", "a,apple,S\n");
+    RecordDefinition* definition = Define("Stock", dataPath);
+    ASSERT_TRUE(Open(definition));
+    ASSERT_EQ(CloseAllDataSources(0), 0);
+    ASSERT_TRUE(fs::remove(dataPath));
+
+    DataSourceOpenOptions options;
+    options.alerts = true;
+    OpenDataSource* source = nullptr;
+    int16 answer = 0;
+    FileChoosers::QueueCancel();
+    EXPECT_EQ(OpenDefinitionDataSource(definition, options, &source, &answer, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(answer, kOpenAnswerNothing);
+    EXPECT_EQ(source, nullptr);
+    ASSERT_EQ(FileChoosers::Shown().size(), 1u);
+
+    WriteData("again.csv", "b,banana,M\n");
+    FileChoosers::QueueChoice((fRoot / "Data" / "again.csv").string());
+    EXPECT_EQ(OpenDefinitionDataSource(definition, options, &source, &answer, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(answer, kOpenAnswerNormal);
+    ASSERT_NE(source, nullptr);
+    FetchRequest request;
+    const P key("b");
+    request.key = key;
+    request.extraction = Extract("Name");
+    EXPECT_EQ(Fetch(source, request).text, "banana");
+}
+
 // An index file whose header is sound but whose tables are damaged on disk is no index: the next
 // open builds it again, and fetches by key and by number find their records.
 TEST_F(DataSourceOpen, DamagedIndexTablesAreRebuiltAtTheNextOpen) {

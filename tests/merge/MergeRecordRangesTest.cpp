@@ -11,12 +11,16 @@
 #include "DataConnection.h"
 #include "DataSource.h"
 #include "DefinitionSet.h"
+#include "DialogHelpers.h"
+#include "EngineAccessors.h"
 #include "EngineState.h"
+#include "IDialog.h"
 #include "IndexScan.h"
 #include "ItemDataBlocks.h"
 #include "ItemMarks.h"
 #include "MainPrefsBlock.h"
 #include "MemoryShims.h"
+#include "MergeDialogs.h"
 #include "MergeLaunch.h"
 #include "MergeRecordRanges.h"
 #include "MergeRunState.h"
@@ -159,7 +163,9 @@ TEST_F(MergeRecordRangesTest, ARangeAdvancesByItsRecordSets) {
 
 // A merged range walks its passes with the item lists published and the run's page range set,
 // leaves both behind and advances; a range whose walkers cannot start (no definition to merge
-// from) is aborted and does not advance.
+// from, data that has gone, a table that does not load) is aborted, does not advance and answers
+// the failure: for the data, the message of the walkers' outcome; else the failure the walkers
+// left in the running status. A stop is no failure.
 TEST_F(MergeRecordRangesTest, AMergedRangeAdvancesAndAnAbortedOneDoesNot) {
     RunOf(kSequenceCopies, 3, 0);
     int16 abort = 0;
@@ -171,8 +177,47 @@ TEST_F(MergeRecordRangesTest, AMergedRangeAdvancesAndAnAbortedOneDoesNot) {
     EXPECT_EQ(gEngineState.MergeFirstPage, 0);
     EXPECT_EQ(gEngineState.MergeLastPage, 0);
 
-    ClearCurrentDefinition();
+    // The user's stop before the passes.
+    abort = 1;
     EXPECT_EQ(ProcessRecordRange(fDoc, 0, 1, 0, &abort, 0), 0);
+    EXPECT_EQ(EditMergeRunState().runProgress, 3);
+
+    SetUpdateContentFlag(1);
+    SetCurrentDefinitionName(fDefinition->Name());
+    SetCurrentDefinition(fDefinition);
+
+    // A walker that cannot start for a failure of its own (a translation table the definition
+    // names does not load) leaves it in the running status, and the range answers it.
+    char path[1024] = {};
+    bool made = false;
+    ASSERT_EQ(GetTransTablePath("Broken.txt", path, &made), 0);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "65\t66\r\nnot an entry\r\n";
+    fDefinition->Set(kDefTransTableFlag1, uint8(1));
+    fDefinition->SetText(kDefTransTableName1, testing_helpers::P("Broken.txt"));
+    abort = 0;
+    EXPECT_EQ(ProcessRecordRange(fDoc, 0, 1, 0, &abort, 0), kTransTablesNotLoaded);
+    EXPECT_EQ(gEngineState.RunStatus, kTransTablesNotLoaded);
+    EXPECT_EQ(EditMergeRunState().runProgress, 3);
+    fDefinition->Set(kDefTransTableFlag1, uint8(0));
+    gEngineState.RunStatus = 0;
+    AlertLog::Clear();
+
+    // The data file goes away under the run and the user chooses none in its place: the open
+    // gives no source (outcome -1, message 122).
+    ASSERT_EQ(CloseAllDataSources(0), 0);
+    std::filesystem::remove(fDefinition->CString(kDefDatabaseFullPath));
+    abort = 0;
+    EXPECT_EQ(ProcessRecordRange(fDoc, 0, 1, 0, &abort, 0), 122);
+    EXPECT_EQ(GetLastRangeOutcome(), -1);
+    EXPECT_EQ(abort, 1);
+    EXPECT_EQ(EditMergeRunState().runProgress, 3);
+    EXPECT_EQ(gEngineState.RunStatus, 0);
+    EXPECT_EQ(GetMergeCreatedItems(), nullptr);
+
+    ClearCurrentDefinition();
+    abort = 0;
+    EXPECT_NE(ProcessRecordRange(fDoc, 0, 1, 0, &abort, 0), 0);
     EXPECT_EQ(abort, 1);
     EXPECT_EQ(EditMergeRunState().runProgress, 3);
     EXPECT_EQ(GetMergeCreatedItems(), nullptr);
@@ -352,5 +397,26 @@ TEST_F(MergeRecordRangesTest, APreflightOverAnEmptyRangeLeavesTheRunAtRest) {
         EXPECT_EQ(steps.front().text, PMString("0x1B9B00kTGPXExecutingPreFlightMessageStringKey",
                                                PMString::kTranslateDuringCall).GetUTF8String());
         EXPECT_FALSE(steps.back().open);
+    }
+}
+
+// A pre-flight whose records were all processed ends with the pre-flight results dialog, modal and
+// opened as the run of the request: its Cancel is the request's cancelled answer, its OK is not.
+TEST_F(MergeRecordRangesTest, APreflightOfItsRecordsEndsWithTheResultsDialog) {
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok);
+        DialogManager::ForgetShown();
+        DialogManager::QueueAnswer(kTGPXDialogPluginID, kPreflightResultsDialogRsrcID, {{}, ok});
+        EditMergeRunState().totalRecords = kRecordCount;
+        int16 cancelled = 7;
+        EXPECT_EQ(RunPreflightForRecordRange(fDoc, 1, 3, 3, kSequenceCopies, &cancelled), 0);
+        EXPECT_EQ(cancelled, ok ? 0 : 1);
+        const std::vector<DialogRecord>& shown = DialogManager::Shown();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].rsrcID, kPreflightResultsDialogRsrcID);
+        EXPECT_TRUE(shown[0].modal);
+        EXPECT_EQ(shown[0].outcome, ok ? "ok" : "cancelled");
+        EXPECT_EQ(GetPreflightResultsDialogUse(), kPreflightDialogForRequest);
+        EXPECT_EQ(EditMergeRunState().runProgress, 0) << "the run is back at rest";
     }
 }

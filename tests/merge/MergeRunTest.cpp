@@ -6,6 +6,7 @@
 #include "host/document/LayoutFixture.h"
 
 #include "AssetCopy.h"
+#include "BuildTables.h"
 #include "DataConnection.h"
 #include "DataPreview.h"
 #include "DataSource.h"
@@ -28,6 +29,7 @@
 #include "Messages.h"
 #include "ModuleRequest.h"
 #include "OutputFormats.h"
+#include "OversetReport.h"
 #include "PreflightReport.h"
 #include "PreflightResults.h"
 #include "Progress.h"
@@ -120,6 +122,8 @@ protected:
         (void)FreeRecordDefinitions(0);  // given 0 it answers 0
         FreeDataConnectionState();
         FreeIndexScanState();
+        // The tables a run built hold blocks of this session's memory service.
+        (void)FreeBuildDocumentTables(0);  // given 0 it answers 0
         LayoutFixture::TearDown();
     }
 
@@ -148,6 +152,17 @@ protected:
         MainPrefs.Set(kPrefSavedRangeLast, last);
         ASSERT_EQ(StartMergeWithOutput(mode, kOutputFormat), 0);
         ASSERT_EQ(GetRunState(), kMergeRunSetUp);
+    }
+    // The text of each story (without its closing return), in story order.
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> shown;
+        for (int32 i = 0; i < TextUtils::GetStoryCount(fDB); ++i) {
+            const std::string story = TextUtils::DescribeStory(TextUtils::GetNthStory(fDB, i));
+            const size_t start = story.find("main: \"") + 7;
+            // The description writes the closing return as "\\r".
+            shown.push_back(story.substr(start, story.find("\\r\"", start) - start));
+        }
+        return shown;
     }
     static InterfacePtr<IPDFPlaceSetting> HostSetting() {
         return InterfacePtr<IPDFPlaceSetting>(GetSessionWorkspace(), UseDefaultIID());
@@ -301,6 +316,24 @@ TEST_F(MergeRunTest, ProofsAndReportsNeverEnterTheLoop) {
     EXPECT_TRUE(AlertLog::Entries().empty());
 }
 
+// Merging into the current document merges one set, N records, in the tick that starts it and
+// in one undo step: each slot shows its record's text, and the one undo gives the template back.
+// The run's saved copy of the tables goes with it.
+TEST_F(MergeRunTest, MergingIntoTheCurrentDocumentMergesOneSetInOneStep) {
+    const std::vector<std::string> before = Texts();
+    ASSERT_EQ(before, std::vector<std::string>(4, "name"));
+    const size_t steps = UndoManager::UndoNames(fDB).size();
+    Validate(kMergeResultMergeCurrentDocument);
+    Tick();
+    EXPECT_EQ(GetRunState(), kMergeRunIdle);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Name1", "Name2", "Name3", "Name4"}));
+    EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps + 1);
+    EXPECT_TRUE(AlertLog::Entries().empty());
+    EXPECT_EQ(GetBuildSnapshotTaken(), 0) << "the next run takes its own copy of the tables";
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    EXPECT_EQ(Texts(), before);
+}
+
 // A cancel before the next record set: the loop runs no pass, the run finishes in the same tick
 // and the document keeps its template text.
 TEST_F(MergeRunTest, ACancelFinishesTheRunBeforeTheNextSet) {
@@ -337,23 +370,21 @@ TEST_F(MergeRunTest, ALoopWithoutItsSequenceStops) {
 }
 
 // A pass that advances no record (its walkers' outcome refused the range) would be retried forever
-// within the tick: the run ends with the outcome's message instead. Walkers that cannot open the
-// data stop the range as a cancel does; that is no cancel of the user's, and the message is shown.
+// within the tick: the run ends with the outcome's message instead, the document as it was.
 TEST_F(MergeRunTest, ARangeThatDoesNotAdvanceEndsTheRun) {
+    const std::string before = LayoutUtils::DescribeLayout(fDB);
     Validate(kMergeResultMergeCurrentDocument);
-    // The data goes away under the run: its walkers cannot open it again.
+    // The data goes away under the run and the user chooses none in its place: the walkers'
+    // open gives no source (outcome -1).
     ASSERT_EQ(CloseAllDataSources(0), 0);
     std::filesystem::remove(fData);
-    fDefinition->SetCString(kDefDatabaseFullPath, "");
-    fDefinition->SetCString(kDefDatabasePath, "");
     Tick();
     EXPECT_EQ(GetRunState(), kMergeRunIdle);
+    EXPECT_EQ(LayoutUtils::DescribeLayout(fDB), before);
     Tick();  // the status left by the run is shown by the next tick
     ASSERT_FALSE(AlertLog::Entries().empty());
-    std::vector<std::string> outcomeMessages;
-    for (int16 number = 120; number <= 125; ++number) outcomeMessages.push_back(ErrorText(number));
-    const std::string& shown = AlertLog::Entries().back().text;
-    EXPECT_NE(std::find(outcomeMessages.begin(), outcomeMessages.end(), shown), outcomeMessages.end()) << shown;
+    EXPECT_EQ(AlertLog::Entries().back().text, ErrorText(122));
+    EXPECT_NE(ErrorText(122), "error 122") << "the message has its text";
     EXPECT_EQ(gEngineState.RunStatus, 0);
 }
 
@@ -427,6 +458,83 @@ TEST_F(MergeRunTest, ThePreviewWaitsForItsDialog) {
     EXPECT_EQ(GetRunState(), kMergeRunIdle);
     EXPECT_FALSE(IsDataPreviewOpen());
     EXPECT_FALSE(IsPreviewRun());
+}
+
+// Each page set the preview is asked for is merged at the next tick at its current record; with
+// the preference to undo the previous preview, the one before is taken back first, so that the
+// document holds one preview step.
+TEST_F(MergeRunTest, EachPreviewedPageSetReplacesTheOneBefore) {
+    MainPrefs.Set(kPrefPreviewPrintSimulation, uint8(1));
+    const size_t steps = UndoManager::UndoNames(fDB).size();
+    Validate(kMergeResultPreview);
+    Tick();
+    EXPECT_EQ(Texts(), std::vector<std::string>(4, "name")) << "nothing merged before it is asked for";
+    ResetPreviewPageSet();
+    Tick();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Name1", "Name2", "Name3", "Name4"}));
+    ASSERT_TRUE(PreviewNextRecord(4));
+    ResetPreviewPageSet();
+    Tick();
+    EXPECT_EQ(GetRunState(), kMergeRunRecordSets);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Name5", "Name6", "Name7", "Name8"}));
+    EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps + 1);
+    EXPECT_TRUE(AlertLog::Entries().empty());
+}
+
+// A pre-flight run ends its loop with the pre-flight results dialog, modeless and opened once for
+// the merge; the tick after the dialog closes finishes the run. In a module-requested run the
+// outputs the requester asked for are written in its place and the run finishes in its tick.
+TEST_F(MergeRunTest, APreflightRunEndsWithItsResultsDialogOrTheRequestedOutputs) {
+    Validate(kMergeResultPreflightReport);
+    Tick();
+    EXPECT_EQ(GetRunState(), kMergeRunRecordSets);
+    EXPECT_TRUE(IsPreflightDialogShown());
+    EXPECT_EQ(GetPreflightResultsDialogUse(), kPreflightDialogForMerge);
+    const std::vector<IDialog*> open = DialogManager::GetOpenDialogs();
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0]->GetResourceID(), kPreflightResultsDialogRsrcID);
+    EXPECT_FALSE(open[0]->IsModal());
+    Tick();
+    EXPECT_EQ(GetRunState(), kMergeRunRecordSets);
+    EXPECT_EQ(DialogManager::GetOpenDialogs().size(), 1u) << "opened once";
+    DialogDriver(open[0]).Ok();
+    Tick();
+    EXPECT_EQ(GetRunState(), kMergeRunIdle);
+    EXPECT_FALSE(IsPreflightDialogShown());
+
+    ClearPreflightReportWrites();
+    PreflightOutputRequests requests;
+    requests.reportPath = PMString((fRoot / "report.txt").string());
+    SetPreflightOutputRequests(requests);
+    Validate(kMergeResultPreflightReport);
+    gEngineState.RequestRunActive = 1;
+    Tick();
+    EXPECT_EQ(GetRunState(), kMergeRunIdle);
+    EXPECT_TRUE(DialogManager::GetOpenDialogs().empty());
+    ASSERT_EQ(GetPreflightReportWrites().size(), 1u);
+    EXPECT_EQ(GetPreflightReportWrites()[0].path, (fRoot / "report.txt").string());
+    EXPECT_EQ(gEngineState.RequestRunActive, 0);
+}
+
+// A line test merges, for each link, the record whose value is longest, and its finish shows the
+// overset report in its undo mode, modally: its OK takes the test's changes back through the test's
+// own step.
+TEST_F(MergeRunTest, ALineTestIsUndoneWhenItsReportIsConfirmed) {
+    const size_t steps = UndoManager::UndoNames(fDB).size();
+    Validate(kMergeResultLongestLineTest);
+    ASSERT_EQ(SetUpMergeRun(0), 0);
+    ASSERT_EQ(RunMergeRecordSets(0), 0);
+    EXPECT_EQ(Texts(), std::vector<std::string>(4, "Name10"));
+    EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps + 1);
+    DialogManager::QueueAnswer(kTGPXDialogPluginID, kOversetReportDialogRsrcID, {{}, true});
+    EXPECT_EQ(FinishMergeRun(0), 0);
+    EXPECT_EQ(GetRunState(), kMergeRunIdle);
+    EXPECT_EQ(GetOversetReportDialogMode(), 1);
+    ASSERT_FALSE(DialogManager::Shown().empty());
+    EXPECT_EQ(DialogManager::Shown().back().rsrcID, kOversetReportDialogRsrcID);
+    EXPECT_TRUE(DialogManager::Shown().back().modal);
+    EXPECT_EQ(Texts(), std::vector<std::string>(4, "name"));
+    EXPECT_EQ(UndoManager::UndoNames(fDB).size(), steps);
 }
 
 // A module-requested pre-flight run writes what it asked for when every record is processed and
