@@ -56,6 +56,19 @@ static_assert(kLargestScannedRecord == kScanRecordMaxSize, "the memory accountin
             status = StreamFlush(s, failure, status);
             if (status != 0) return status;
         }
+        // Whole buffers' worth go to the file as they stand, without passing through the buffer.
+        if (s->count == 0 && length >= s->size) {
+            const int32 n = length / s->size * s->size;
+            int16 osError = 0;
+            int32 written = n;
+            if (FileSetPos(s->file, kFileFromStart, s->filePosition, &osError, 0) != 0 ||
+                FileWrite(s->file, bytes, &written, &osError, 0) != 0 || written != n)
+                return failure;
+            s->filePosition += n;
+            bytes += n;
+            length -= n;
+            continue;
+        }
         const int32 n = std::min(length, s->size - s->count);
         std::memcpy(s->buffer + s->count, bytes, static_cast<size_t>(n));
         s->count += n;

@@ -48,8 +48,7 @@ inline bool SortsBefore(const SortKey& a, const SortKey& b, int16 exact) {
 // holds the records whose key prefix lies in [splitters[j - 1], splitters[j]) (the first and the
 // last range open at their ends). Records of one key share their prefix, so a key's group never
 // spans two ranges. Every run is cut at the same splitters: cuts[r * Count() + j] is where range j
-// begins in run r (bytes from the run's start), and cuts[r * Count() + Count()] ... is the next
-// run's first cut; the run's length ends its last range.
+// begins in run r (bytes from the run's start); the run's length ends its last range.
 struct KeyRanges {
     std::vector<uint64_t> splitters;  // ascending, distinct
     std::vector<int32> cuts;          // Count() per run, in the order of the runs
