@@ -326,6 +326,22 @@ void FreeHandle(TrackedBlockPool* pool, RecordIndexHandle* handle) {
     FreeTrackedBlock(handle, pool);
 }
 
+// Asks the system to back the whole 2 MiB pages of a large table with large pages, before the
+// table is written: lookups land on random places of tables of tens of megabytes, and with small
+// pages nearly each of their accesses would first miss the address cache. Only advice: without
+// it, or where the system declines, the table works the same.
+void AdviseLargePages(void* block, int64 size) {
+    constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + static_cast<uintptr_t>(size)) & ~(kLargePage - 1);
+#ifdef MADV_HUGEPAGE
+    if (to > from) (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)from;
+    (void)to;
+#endif
+}
+
 [[nodiscard]]
 int16 LoadSection(TrackedBlockPool* pool, FileDescriptor file, int32 offset, int32 size, int16 noMemory,
                   int16 readError, IndexSectionCache** section, int16 status) {
@@ -338,6 +354,7 @@ int16 LoadSection(TrackedBlockPool* pool, FileDescriptor file, int32 offset, int
         FreeTrackedBlock(cache, pool);
         return noMemory;
     }
+    AdviseLargePages(buffer, size);
     status = ReadAt(file, offset, buffer, size, readError, 0);
     if (status != 0) {
         FreeTrackedBlock(buffer, pool);
@@ -427,12 +444,13 @@ void BuildLookupSlots(TrackedBlockPool* pool, RecordIndexHandle* handle) {
     numbers->recordSlots = static_cast<IndexRecordSlot*>(
         AllocTrackedBlock(std::max(recordCount, 1) * int32(sizeof(IndexRecordSlot)), pool));
     if (!numbers->recordSlots) return;
+    AdviseLargePages(numbers->recordSlots, int64{recordCount} * int64(sizeof(IndexRecordSlot)));
     for (int32 k = 0; k < recordCount; ++k) {
         const int32 position = SectionInt32(numbers, int64{k} * kNumberEntrySize);
         const int32 keyRecordOffset = SectionInt32(directory, int64{position} * kKeyDirectoryEntrySize);
         const int32 groupOffset = ReadIndexInt32(keys->buffer + keyRecordOffset, kKrGroupOffset);
         numbers->recordSlots[k] =
-            IndexRecordSlot{position, keyRecordOffset, groupOffset + SectionInt32(numbers, int64{k} * kNumberEntrySize + 4)};
+            IndexRecordSlot{keyRecordOffset, groupOffset + SectionInt32(numbers, int64{k} * kNumberEntrySize + 4)};
     }
     numbers->slotCount = recordCount;
 }
@@ -771,29 +789,64 @@ int16 FetchIndexedRecord(RecordIndexHandle* handle, int32 recordNumber, IndexedR
                          int16 status) {
     if (found) *found = false;
     if (status != 0) return status;
-    // The record's slot tells where its number entry, directory entry, key record and record entry
-    // lie: all four are asked for at once, and the walk below finds them in cache or on the way.
     const IndexSectionCache* numbers = handle ? handle->numberTable : nullptr;
-    if (numbers && numbers->recordSlots && static_cast<uint32>(recordNumber) < static_cast<uint32>(numbers->slotCount)) {
+    if (!numbers || recordNumber < 0 || recordNumber >= numbers->size / kNumberEntrySize) return 0;
+    const IndexSectionCache* keys = handle->keyTable;
+    const IndexSectionCache* records = handle->recordTable;
+    // The record's slot tells where its key record and record entry lie: they are asked for
+    // together with its number entry (and the directory entry it names), and the checks below,
+    // which read each of them again from its section exactly as ReadIndexNumberEntry,
+    // ReadKeyRecord and ReadIndexedRecordAt do, find them in cache or on the way.
+    if (numbers->recordSlots && recordNumber < numbers->slotCount) {
         const IndexRecordSlot& slot = numbers->recordSlots[recordNumber];
-        __builtin_prefetch(numbers->buffer + int64{recordNumber} * kNumberEntrySize);
-        __builtin_prefetch(handle->keyDirectory->buffer + int64{slot.position} * kKeyDirectoryEntrySize);
-        __builtin_prefetch(handle->keyTable->buffer + slot.keyRecordOffset);
-        __builtin_prefetch(handle->recordTable->buffer + slot.entryOffset);
-        __builtin_prefetch(handle->recordTable->buffer + slot.entryOffset + kRecordEntryFixedSize - 1);
+        __builtin_prefetch(keys->buffer + slot.keyRecordOffset);
+        __builtin_prefetch(keys->buffer + slot.keyRecordOffset + kKeyRecordFixedSize - 1);
+        __builtin_prefetch(records->buffer + slot.entryOffset);
+        __builtin_prefetch(records->buffer + slot.entryOffset + kRecordEntryFixedSize - 1);
     }
-    int32 groupOffset = 0;
-    int32 groupLength = 0;
-    int32 inGroup = -1;
-    status = ReadIndexNumberEntry(handle, recordNumber, &groupOffset, &groupLength, &inGroup, nullptr, status);
-    if (status != 0 || inGroup < 0) return status;
-    IndexedRecord entry{};
-    status = ReadIndexedRecordAt(handle, groupOffset + inGroup, &entry, status);
-    if (status != 0) return status;
-    // The entry must lie in its key's group, and be the record asked for.
-    if (inGroup + RecordEntrySize(entry.fieldCount) > groupLength || entry.recordNumber != recordNumber)
+    // The number entry: its key position and its entry's offset in the key's group.
+    const uint8* numberEntry = SectionBytes(numbers, int64{recordNumber} * kNumberEntrySize, kNumberEntrySize);
+    if (!numberEntry) return kIndexNumberEntryReadError;
+    const int32 position = ReadIndexInt32(numberEntry, kNeKeyPosition);
+    const int32 inGroup = ReadIndexInt32(numberEntry, kNeOffsetInGroup);
+    if (position < 0 || position >= KeyCount(handle)) return kIndexNumberEntryReadError;
+    // The directory entry and its key record, checked as ReadKeyRecord checks them.
+    const uint8* directoryEntry =
+        SectionBytes(handle->keyDirectory, int64{position} * kKeyDirectoryEntrySize, kKeyDirectoryEntrySize);
+    if (!directoryEntry) return kIndexKeyDirectoryReadError;
+    const int32 keyRecordLength = ReadIndexInt32(directoryEntry, kKdeKeyRecordLength);
+    if (keyRecordLength < kKeyRecordFixedSize) return kIndexKeyTableReadError;
+    const uint8* keyRecord = SectionBytes(keys, ReadIndexInt32(directoryEntry, kKdeKeyRecordOffset), keyRecordLength);
+    if (!keyRecord || kKeyRecordFixedSize + keyRecord[kKrKeyOffset] != keyRecordLength ||
+        keyRecord[kKrKeyOffset] > kMaxIndexKeyLength)
+        return kIndexKeyTableReadError;
+    const int32 groupOffset = ReadIndexInt32(keyRecord, kKrGroupOffset);
+    const int32 groupLength = ReadIndexInt32(keyRecord, kKrGroupLength);
+    if (groupLength < kRecordEntryFixedSize || !SectionBytes(records, groupOffset, groupLength))
+        return kIndexRecordTableReadError;
+    if (inGroup < 0 || inGroup > groupLength - kRecordEntryFixedSize) return kIndexNumberEntryReadError;
+    // The record entry, checked as ReadIndexedRecordAt checks it; it must lie in its key's group
+    // and be the record asked for.
+    const uint8* entry = SectionBytes(records, int64{groupOffset} + inGroup, kRecordEntryFixedSize);
+    if (!entry) return kIndexRecordTableReadError;
+    const int32 entryLength = ReadIndexInt32(entry, kReLength);
+    const int32 fieldCount = ReadIndexInt32(entry, kReFieldCount);
+    if (fieldCount < 0 || fieldCount > kMaxFieldEntries || entryLength != RecordEntrySize(fieldCount) ||
+        !SectionBytes(records, int64{groupOffset} + inGroup, entryLength))
+        return kIndexRecordTableReadError;
+    if (inGroup + entryLength > groupLength || ReadIndexInt32(entry, kReRecordNumber) != recordNumber)
         return kIndexNumberEntryReadError;
-    if (record) *record = entry;
+    if (record) {
+        record->flags = ReadIndexInt32(entry, kReFlags);
+        record->dataOffset = ReadIndexInt32(entry, kReDataOffset);
+        record->dataLength = ReadIndexInt32(entry, kReDataLength);
+        record->recordNumber = recordNumber;
+        record->fieldCount = fieldCount;
+        record->delimiterLength = ReadIndexInt32(entry, kReDelimiterLength);
+        record->fieldLengths = entry + kReFieldLengths;
+        record->data = DataInWindow(handle->dataFile, record->dataOffset, record->dataLength);
+        record->dataFile = handle->dataFile;
+    }
     if (found) *found = true;
     return 0;
 }

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 // ---- Header ------------------------------------------------------------------------------------
@@ -141,7 +142,17 @@ static_assert(LayoutCoversRecord(kNumberEntryLayout, kNumberEntrySize), "number 
 static_assert(kKrKeyOffset + 1 == kKeyRecordFixedSize, "a key record is 8 bytes and the key string");
 
 // Accessors on a table's bytes at an entry's start (the caller checks the entry lies in its table).
-inline int32 ReadIndexInt32(const uint8* entry, ByteInt32 field) { return ReadLittleEndian(entry, field); }
+// Reads take one load where the machine is little-endian, as the tables are: a lookup reads a
+// dozen of them, and byte by byte they would cost it more than its memory accesses.
+inline int32 ReadIndexInt32(const uint8* entry, ByteInt32 field) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    int32 value;
+    std::memcpy(&value, entry + field.offset, sizeof value);
+    return value;
+#else
+    return ReadLittleEndian(entry, field);
+#endif
+}
 inline void WriteIndexInt32(uint8* entry, ByteInt32 field, int32 value) { WriteLittleEndian(entry, field, value); }
 
 // ---- Layout-level writer -----------------------------------------------------------------------
@@ -166,15 +177,14 @@ void LayOutRecordIndex(RecordIndexHeader& header, const std::vector<IndexedRecor
 // What an open index keeps beside its tables so that a lookup knows where to look before it
 // reads them: per key position, the key's first eight characters as the key order compares them
 // (KeyPrefix under the index's case rule) and where its key record and group lie; per record
-// number, where its directory entry, key record and record entry lie. A lookup still reads and
-// checks the tables themselves: these only let it ask for all the places at once.
+// number, where its key record and record entry lie. A lookup still reads and checks the tables
+// themselves: these only let it ask for all the places at once.
 struct IndexKeySlot {
     uint64_t prefix;
     int32 keyRecordOffset;  // in the key table
     int32 groupOffset;      // in the record table
 };
 struct IndexRecordSlot {
-    int32 position;         // in the key directory
     int32 keyRecordOffset;  // in the key table
     int32 entryOffset;      // in the record table
 };
