@@ -34,17 +34,10 @@
 
 namespace {
 
+using RecordBytes::Put;
 using RecordBytes::Slot;
-
-template <class T>
-T* SlotAs(void* args, int32 k) {
-    return static_cast<T*>(Slot(args, k));
-}
-
-template <class T>
-void Put(void* args, int32 k, T value) {
-    if (T* out = SlotAs<T>(args, k)) *out = value;
-}
+using RecordBytes::SlotAs;
+using RecordBytes::SlotDocument;
 
 // A length-prefixed text into a slot (the sender's text[256]).
 void PutText(void* args, int32 k, const unsigned char* text) {
@@ -99,11 +92,6 @@ char* NewBlockCString(const std::string& text) {
     return copy;
 }
 
-IDocument* SlotDocument(void* args, int32 k) {
-    const UIDRef* ref = SlotAs<const UIDRef>(args, k);
-    IDataBase* db = ref ? ref->GetDataBase() : nullptr;
-    return db ? db->GetDocument() : nullptr;
-}
 
 // A link record read from a document: its auxiliary keys are freed with it.
 struct ReadLink {

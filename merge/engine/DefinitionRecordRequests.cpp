@@ -34,6 +34,7 @@ namespace {
 
 using RecordBytes::Get;
 using RecordBytes::Set;
+using RecordBytes::SlotAs;
 
 constexpr const char* kSetupNotStoredKey = "0x1B9B00kTGPXErrorSavingSlugWithDocument";
 
@@ -415,11 +416,6 @@ void ServeFetchLinkData(void* block) {
 }
 
 // ---- The large-form fetches (1208, 1238, 1242) and the value list (1254, 1258) ------------------
-
-template <class T>
-T* SlotAs(void* args, int32 k) {
-    return static_cast<T*>(RecordBytes::Slot(args, k));
-}
 
 LinkDataOutputs SlotOutputs(void* args, int32 data, int32 length, int32 path) {
     LinkDataOutputs out;

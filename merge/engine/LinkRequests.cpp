@@ -38,18 +38,13 @@
 
 namespace {
 
-using RecordBytes::Get;
+using RecordBytes::Flag;
+using RecordBytes::Number;
+using RecordBytes::SlotAs;
 
 constexpr int16 kLinkRequestFailed = -1;
 constexpr int16 kLinkRequestNothingDone = 1;
 
-template <class T>
-T* SlotAs(void* args, int32 k) {
-    return static_cast<T*>(RecordBytes::Slot(args, k));
-}
-
-uint8 FlagByte(void* args, int32 k) { return args ? Get<uint8>(args, LargeRequestArgs::FlagOffset(k)) : uint8(0); }
-int32 Number(void* args, int32 k) { return args ? Get<int32>(args, LargeRequestArgs::NumberOffset(k)) : 0; }
 
 // A page item or document reference the sender gave, valid or not.
 const UIDRef* SlotRef(void* args, int32 k) { return SlotAs<const UIDRef>(args, k); }
@@ -273,7 +268,7 @@ int16 ServeGetSelectedFrames(void*, void* args) {
     UIDList* out = SlotAs<UIDList>(args, 0);
     if (!manager || !out) return 0;
     UIDList frames;
-    const int16 status = GetSelectedFrames(manager, frames, FlagByte(args, 0), 0);
+    const int16 status = GetSelectedFrames(manager, frames, Flag(args, 0), 0);
     if (status == 0) *out = frames;
     return status;
 }
@@ -284,7 +279,7 @@ int16 ServeGetSelectedFrameLink(void*, void* args) {
     const UIDList* items = SlotAs<const UIDList>(args, 0);
     if (!manager || !items) return 0;
     dbLinkRec link{};
-    const int16 status = GetFrameSelectionLink(manager, *items, FlagByte(args, 0), &link, 0);
+    const int16 status = GetFrameSelectionLink(manager, *items, Flag(args, 0), &link, 0);
     // The link's auxiliary keys stay with the read: the sender gets the record's fields.
     if (dbLinkRec* out = SlotAs<dbLinkRec>(args, 1)) {
         *out = link;

@@ -21,6 +21,7 @@
 #include "ModuleRequestService.h"
 #include "OutputFormats.h"
 #include "PathUtils.h"
+#include "PreferenceRequests.h"
 #include "Placeholders.h"
 #include "RecordDefinition.h"
 #include "RecordRanges.h"
@@ -40,22 +41,9 @@
 
 namespace {
 
-using RecordBytes::Slot;
-
-template <class T>
-T* SlotAs(void* args, int32 k) {
-    return static_cast<T*>(Slot(args, k));
-}
-
-template <class T>
-void Put(void* args, int32 k, T value) {
-    if (T* out = SlotAs<T>(args, k)) *out = value;
-}
-
-// A byte option into the preferences when its slot is given: on when not 0.
-void StoreByte(void* args, int32 k, PrefByte field) {
-    if (const uint8* in = SlotAs<const uint8>(args, k)) MainPrefs.Set(field, uint8(*in != 0 ? 1 : 0));
-}
+using RecordBytes::Number;
+using RecordBytes::Put;
+using RecordBytes::SlotAs;
 
 // ---- Settings shared by several requests ---------------------------------------------------------
 
@@ -209,8 +197,8 @@ int16 ServeSetCatalogOptions(void*, void* args) {
     if (!IsSoundRange(*first, *last)) return kRunRangeOutside;
     gEngineState.MergeFirstPage = *first;
     gEngineState.MergeLastPage = *last;
-    StoreByte(args, 4, kPrefUseRunItemList);
-    StoreByte(args, 5, kPrefPdfPlacementOption);
+    StorePrefByte(args, 4, kPrefUseRunItemList);
+    StorePrefByte(args, 5, kPrefPdfPlacementOption);
     return SavePrefsFile();
 }
 
@@ -252,10 +240,8 @@ int16 ServeSetRecordRange(void*, void* args) {
 }
 
 int16 ServeSetStackSubset(void*, void* args) {
-    const int32 first = args ? RecordBytes::Get<int32>(args, LargeRequestArgs::NumberOffset(0)) : 0;
-    const int32 last = args ? RecordBytes::Get<int32>(args, LargeRequestArgs::NumberOffset(1)) : 0;
-    (void)SetStackWindowStart(first);  // always stored
-    (void)SetStackWindowEnd(last);     // always stored
+    (void)SetStackWindowStart(Number(args, 0));  // always stored
+    (void)SetStackWindowEnd(Number(args, 1));    // always stored
     return 0;
 }
 
@@ -299,11 +285,11 @@ int16 ServeSetMergeRun(void*, void* args) {
         if (const int16 refused = ApplySequencingKind(*kind); refused != 0) return refused;
     MergeRunRecord& run = EditMergeRunState();
     run.sequencingMode = MainPrefs.Get(kPrefSequencingMode);
-    StoreByte(args, 7, kPrefMergeOption8630);
-    StoreByte(args, 8, kPrefMergeOption1205);
-    StoreByte(args, 9, kPrefUseRunItemList);
-    StoreByte(args, 10, kPrefGroupPictureOption);
-    StoreByte(args, 11, kPrefPdfPlacementOption);
+    StorePrefByte(args, 7, kPrefMergeOption8630);
+    StorePrefByte(args, 8, kPrefMergeOption1205);
+    StorePrefByte(args, 9, kPrefUseRunItemList);
+    StorePrefByte(args, 10, kPrefGroupPictureOption);
+    StorePrefByte(args, 11, kPrefPdfPlacementOption);
     StoreSavedRange(first, last);
     MainPrefs.Set(kPrefSavedRangeStep, run.recordsPerPage);
     return SavePrefsFile();

@@ -30,23 +30,10 @@
 
 namespace {
 
+using RecordBytes::Put;
 using RecordBytes::Slot;
-
-template <class T>
-T* SlotAs(void* args, int32 k) {
-    return static_cast<T*>(Slot(args, k));
-}
-
-template <class T>
-void Put(void* args, int32 k, T value) {
-    if (T* out = SlotAs<T>(args, k)) *out = value;
-}
-
-IDocument* SlotDocument(void* args, int32 k) {
-    const UIDRef* ref = SlotAs<const UIDRef>(args, k);
-    IDataBase* db = ref ? ref->GetDataBase() : nullptr;
-    return db ? db->GetDocument() : nullptr;
-}
+using RecordBytes::SlotAs;
+using RecordBytes::SlotDocument;
 
 // A new memory block holding `text` and its terminating NUL; null when none can be had.
 char* NewCString(const std::string& text) {
