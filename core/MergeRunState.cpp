@@ -13,6 +13,7 @@
 #include "ResolvedAssets.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -175,6 +176,20 @@ void ResetLinkFailureCounters() {
     gMergeRun.linkDefinitionErrors = 0;
     gMergeRun.linksWithoutData = 0;
     gMergeRun.unmatchedLinks = 0;
+}
+
+void ClearModuleResults() {
+    gMergeRun.moduleProgress = 0;
+    std::memset(gMergeRun.moduleCounts, 0, sizeof gMergeRun.moduleCounts);
+    gMergeRun.moduleCountFlag = 0;
+    gMergeRun.runResultCode = 0;
+    std::memset(gMergeRun.moduleStatusText, 0, sizeof gMergeRun.moduleStatusText);
+}
+
+void RestartResultJournal(int32 filter) {
+    gMergeRun.journalPosition = 0;
+    gMergeRun.journalMatches = 0;
+    gMergeRun.journalFilter = filter;
 }
 
 // ---- Accessors ---------------------------------------------------------------------------------

@@ -138,13 +138,8 @@ void ClearCatalogResults() {
     run.runResultCode = 0;
     run.definitionError = false;
     ResetLinkFailureCounters();
-    ClearDocumentFontList();
-    ClearResourceItems(kResourceFrameAsset);
-    ClearResourceItems(kResourceTextAsset);
-    ClearResourceIndex();
-    run.journalPosition = 0;
-    run.journalMatches = 0;
-    run.journalFilter = -1;
+    ClearRunReportLists();
+    RestartResultJournal(kJournalStartAfresh);
 }
 
 // A catalog merge of one document at the next idle tick: the data source opened first and the data
@@ -299,20 +294,11 @@ int16 ServeSetMergeRun(void*, void* args) {
 
 // What the last job left for its requesters goes: its results, lists, selection and counters.
 void ResetJobResults() {
-    MergeRunRecord& run = EditMergeRunState();
-    run.moduleProgress = 0;
-    std::memset(run.moduleCounts, 0, sizeof run.moduleCounts);
-    run.moduleCountFlag = 0;
-    run.runResultCode = 0;
-    std::memset(run.moduleStatusText, 0, sizeof run.moduleStatusText);
-    ClearDocumentFontList();
-    ClearResourceItems(kResourceFrameAsset);
-    ClearResourceItems(kResourceTextAsset);
-    ClearResourceIndex();
-    run.journalPosition = 0;
-    run.journalMatches = 0;
-    run.journalFilter = -1;
+    ClearModuleResults();
+    ClearRunReportLists();
+    RestartResultJournal(kJournalStartAfresh);
     ClearSixStringRecords();
+    MergeRunRecord& run = EditMergeRunState();
     RunSelectedRecords().Clear();
     SetRunRangeText(nullptr);
     run.recordSetCopies.clear();

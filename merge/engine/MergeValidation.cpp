@@ -127,15 +127,8 @@ void ResetForValidation() {
     // A merge puts its data into the document; a catalog run that only reported may have left the
     // flag off, and the walkers would then fetch without changing what the links show.
     SetUpdateContentFlag(1);
-    run.moduleProgress = 0;
-    std::memset(run.moduleCounts, 0, sizeof run.moduleCounts);
-    run.moduleCountFlag = 0;
-    run.runResultCode = 0;
-    std::memset(run.moduleStatusText, 0, sizeof run.moduleStatusText);
-    ClearDocumentFontList();
-    ClearResourceItems(kResourceFrameAsset);
-    ClearResourceItems(kResourceTextAsset);
-    ClearResourceIndex();
+    ClearModuleResults();
+    ClearRunReportLists();
     ClearSixStringRecords();
     // The resource check's lists are answered to their requesters from the last run's document; a
     // new run starts them empty.

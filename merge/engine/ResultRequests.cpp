@@ -142,11 +142,7 @@ int16 ServeNextResultEntry(void*, void* args) {
     if (textOut) *textOut = nullptr;
 
     MergeRunRecord& run = EditMergeRunState();
-    if (filter != run.journalFilter || wanted < run.journalMatches) {
-        run.journalPosition = 0;
-        run.journalMatches = 0;
-        run.journalFilter = filter;
-    }
+    if (filter != run.journalFilter || wanted < run.journalMatches) RestartResultJournal(filter);
     int32 kind = 0, index = 0;
     bool found = false;
     const uint32 count = static_cast<uint32>(GetResourceIndexCount());
