@@ -144,31 +144,44 @@ int16 WriteTextLink(const UIDRef* item, const int32* start, const int32* end, co
     return manager->ApplyTagToText(model.get(), names, blob, *start, *end - *start) == kSuccess ? 0 : kLinkRequestFailed;
 }
 
-// S0 item; S1, S2 start and end; S3 key; S4 extraction record; S5 criteria; S6 style; S7 rule;
-// S8 lock; S9 am; S10 note 1; S11 auxiliary keys.
-int16 ServeApplyCatalogTextLink(void*, void* args) {
+// The link fields of the catalog requests, in slots from `first` on: key, extraction record,
+// criteria, style, rule, lock, am, note 1, auxiliary keys.
+LinkFields CatalogLinkFields(void* args, int32 first) {
     LinkFields f;
-    f.key = SlotAs<const unsigned char>(args, 3);
-    f.extraction = SlotAs<const unsigned char>(args, 4);
-    f.criteria = SlotAs<const unsigned char>(args, 5);
-    f.style = SlotAs<const unsigned char>(args, 6);
-    f.rule = SlotAs<const unsigned char>(args, 7);
-    f.locked = SlotAs<const uint8>(args, 8);
-    f.am = SlotAs<const uint8>(args, 9);
-    f.note = SlotAs<const unsigned char>(args, 10);
-    f.auxiliaryKeys = SlotAs<const char>(args, 11);
-    return WriteTextLink(SlotRef(args, 0), SlotAs<const int32>(args, 1), SlotAs<const int32>(args, 2), f);
+    f.key = SlotAs<const unsigned char>(args, first);
+    f.extraction = SlotAs<const unsigned char>(args, first + 1);
+    f.criteria = SlotAs<const unsigned char>(args, first + 2);
+    f.style = SlotAs<const unsigned char>(args, first + 3);
+    f.rule = SlotAs<const unsigned char>(args, first + 4);
+    f.locked = SlotAs<const uint8>(args, first + 5);
+    f.am = SlotAs<const uint8>(args, first + 6);
+    f.note = SlotAs<const unsigned char>(args, first + 7);
+    f.auxiliaryKeys = SlotAs<const char>(args, first + 8);
+    return f;
 }
 
-// S0 item; S1, S2 start and end; S3 key; S4 extraction record; S5 style; S6 rule; S7 lock.
-int16 ServeApplyTextLink(void*, void* args) {
+// The link fields of the other requests, in slots from `first` on: key, extraction record, style,
+// rule, lock.
+LinkFields PlainLinkFields(void* args, int32 first) {
     LinkFields f;
-    f.key = SlotAs<const unsigned char>(args, 3);
-    f.extraction = SlotAs<const unsigned char>(args, 4);
-    f.style = SlotAs<const unsigned char>(args, 5);
-    f.rule = SlotAs<const unsigned char>(args, 6);
-    f.locked = SlotAs<const uint8>(args, 7);
-    return WriteTextLink(SlotRef(args, 0), SlotAs<const int32>(args, 1), SlotAs<const int32>(args, 2), f);
+    f.key = SlotAs<const unsigned char>(args, first);
+    f.extraction = SlotAs<const unsigned char>(args, first + 1);
+    f.style = SlotAs<const unsigned char>(args, first + 2);
+    f.rule = SlotAs<const unsigned char>(args, first + 3);
+    f.locked = SlotAs<const uint8>(args, first + 4);
+    return f;
+}
+
+// S0 item; S1, S2 start and end; S3 to S11 the catalog link fields.
+int16 ServeApplyCatalogTextLink(void*, void* args) {
+    return WriteTextLink(SlotRef(args, 0), SlotAs<const int32>(args, 1), SlotAs<const int32>(args, 2),
+                         CatalogLinkFields(args, 3));
+}
+
+// S0 item; S1, S2 start and end; S3 to S7 the link fields.
+int16 ServeApplyTextLink(void*, void* args) {
+    return WriteTextLink(SlotRef(args, 0), SlotAs<const int32>(args, 1), SlotAs<const int32>(args, 2),
+                         PlainLinkFields(args, 3));
 }
 
 int16 WriteFrameLink(const UIDRef* item, const LinkFields& fields) {
@@ -177,32 +190,11 @@ int16 WriteFrameLink(const UIDRef* item, const LinkFields& fields) {
     return WriteFrameLinkRecord(*item, &link.Link(), 0) == 0 ? 0 : kLinkRequestFailed;
 }
 
-// S0 item; S1 key; S2 extraction record; S3 criteria; S4 style; S5 rule; S6 lock; S7 am; S8 note 1;
-// S9 auxiliary keys.
-int16 ServeWriteCatalogFrameLink(void*, void* args) {
-    LinkFields f;
-    f.key = SlotAs<const unsigned char>(args, 1);
-    f.extraction = SlotAs<const unsigned char>(args, 2);
-    f.criteria = SlotAs<const unsigned char>(args, 3);
-    f.style = SlotAs<const unsigned char>(args, 4);
-    f.rule = SlotAs<const unsigned char>(args, 5);
-    f.locked = SlotAs<const uint8>(args, 6);
-    f.am = SlotAs<const uint8>(args, 7);
-    f.note = SlotAs<const unsigned char>(args, 8);
-    f.auxiliaryKeys = SlotAs<const char>(args, 9);
-    return WriteFrameLink(SlotRef(args, 0), f);
-}
+// S0 item; S1 to S9 the catalog link fields.
+int16 ServeWriteCatalogFrameLink(void*, void* args) { return WriteFrameLink(SlotRef(args, 0), CatalogLinkFields(args, 1)); }
 
-// S0 item; S1 key; S2 extraction record; S3 style; S4 rule; S5 lock.
-int16 ServeWriteFrameLink(void*, void* args) {
-    LinkFields f;
-    f.key = SlotAs<const unsigned char>(args, 1);
-    f.extraction = SlotAs<const unsigned char>(args, 2);
-    f.style = SlotAs<const unsigned char>(args, 3);
-    f.rule = SlotAs<const unsigned char>(args, 4);
-    f.locked = SlotAs<const uint8>(args, 5);
-    return WriteFrameLink(SlotRef(args, 0), f);
-}
+// S0 item; S1 to S5 the link fields.
+int16 ServeWriteFrameLink(void*, void* args) { return WriteFrameLink(SlotRef(args, 0), PlainLinkFields(args, 1)); }
 
 // ---- Keys ----------------------------------------------------------------------------------------
 
