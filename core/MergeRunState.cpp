@@ -319,6 +319,12 @@ void SetRunRange(int32 first, int32 last) {
     gRunRange.FirstRecord = first;
     gRunRange.LastRecord = last;
 }
+void SetRunRecordRange(int32 first, int32 last) {
+    SetRunRange(first, last);
+    gMergeRun.firstRangeRecord = first;
+    gMergeRun.lastRangeRecord = last;
+    gMergeRun.rangeStartIndex = first - 1;
+}
 RecordNumberList& RunSelectedRecords() { return gRunRange.SelectedRecords; }
 bool IsSkipFirstRecord() { return gRunRange.SkipFirstRecord; }
 void SetSkipFirstRecord(bool skip) { gRunRange.SkipFirstRecord = skip; }

@@ -327,6 +327,9 @@ void ResetRunRange();
 int32 GetRunFirstRecord();
 int32 GetRunLastRecord();
 void SetRunRange(int32 first, int32 last);
+// The range in both places that keep it: the run range that positions map through, and the run
+// record (its first and last record and the index the range starts at).
+void SetRunRecordRange(int32 first, int32 last);
 RecordNumberList& RunSelectedRecords();
 // The data's first record holds the field names and is not a data record.
 bool IsSkipFirstRecord();

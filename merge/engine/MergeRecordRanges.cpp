@@ -242,9 +242,7 @@ int32 SettleModuleRunCopies(MergeRunRecord& run, int32 mode) {
         options.balanceBlanks = settings.firstOption;
         options.reverse = settings.secondOption;
         if (OrderRecordsForStackedLayout(&options) != 0) return kModuleRunLabelSortFailed;
-        run.firstRangeRecord = GetRunFirstRecord();
-        run.lastRangeRecord = GetRunLastRecord();
-        run.rangeStartIndex = run.firstRangeRecord - 1;
+        SetRunRecordRange(GetRunFirstRecord(), GetRunLastRecord());
     }
     return 0;
 }

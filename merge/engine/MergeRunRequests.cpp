@@ -93,19 +93,10 @@ int16 ApplyPassOrder(int32 order) {
 // A range whose ends are both 0 or more, the first not after the last.
 bool IsSoundRange(int32 first, int32 last) { return first >= 0 && last >= 0 && first <= last; }
 
-// The run range in both places that keep it: the range positions map through, and the run record.
-void SetRecordRange(int32 first, int32 last) {
-    SetRunRange(first, last);
-    MergeRunRecord& run = EditMergeRunState();
-    run.firstRangeRecord = first;
-    run.lastRangeRecord = last;
-    run.rangeStartIndex = first - 1;
-}
-
 // The skip-first-record preference from the slot's byte when given; the run's header flag follows
 // the preference as it then stands.
 void ApplySkipFirstRecord(void* args, int32 k) {
-    if (const uint8* skip = SlotAs<const uint8>(args, k)) MainPrefs.Set(kPrefSkipHeaderRecord, uint8(*skip != 0 ? 1 : 0));
+    StorePrefByte(args, k, kPrefSkipHeaderRecord);
     const bool on = MainPrefs.Get(kPrefSkipHeaderRecord) != 0;
     SetSkipFirstRecord(on);
     EditMergeRunState().firstRecordOffset = on ? 1 : 0;
@@ -228,7 +219,7 @@ int16 ServeSetRecordRange(void*, void* args) {
     // A plain range replaces a selection of records the range text of an earlier request made.
     RunSelectedRecords().Clear();
     SetRunRangeText(nullptr);
-    SetRecordRange(first, last);
+    SetRunRecordRange(first, last);
     ApplySkipFirstRecord(args, 2);
     StoreSavedRange(first, last);
     return 0;
@@ -247,13 +238,13 @@ int16 ServeSetRecordRangeText(void*, void* args) {
     if (!text || text->IsEmpty()) {
         selected.Clear();
         SetRunRangeText(nullptr);
-        SetRecordRange(0, 0);
+        SetRunRecordRange(0, 0);
     } else {
         int32 first = 0, last = 0;
         // The parser has told the user what is wrong with the text.
         if (ParseRecordRange(*text, &first, &last, &selected) != 0) return kRunRangeOutside;
         SetRunRangeText(text->GetUTF8String().c_str());
-        SetRecordRange(first, last);
+        SetRunRecordRange(first, last);
     }
     ApplySkipFirstRecord(args, 1);
     if (const int32* copies = SlotAs<const int32>(args, 2)) (void)SetRecordsPerPage(*copies);  // below 1 is refused
@@ -272,7 +263,7 @@ int16 ServeSetMergeRun(void*, void* args) {
     const int32 first = firstIn ? *firstIn : GetRunFirstRecord();
     const int32 last = lastIn ? *lastIn : GetRunLastRecord();
     if ((firstIn || lastIn) && !IsSoundRange(first, last)) return kRunRangeOutside;
-    SetRecordRange(first, last);
+    SetRunRecordRange(first, last);
     ApplySkipFirstRecord(args, 2);
     const int32* step = SlotAs<const int32>(args, 3);
     if (step && *step != 0) (void)SetRecordsPerPage(*step);  // below 1 is refused
