@@ -525,11 +525,7 @@ int16 RunPendingMerge(int16 status) {
     SetPStr(frontName, GetFrontDocumentName());
     merged = SelectLinkReportDocument(frontName, 0);
     if (merged == 0) {
-        IDocument* target = nullptr;
-        if (IDataBase* db = state.CatalogRequestedDocument.GetDataBase())
-            target = db->GetDocument();
-        else
-            target = GetFrontDocument();
+        IDocument* target = DocumentOrFront(state.CatalogRequestedDocument);
         const int16 noDocumentReason = 0;
         merged = RunMergeOnDocument(target, frontName, 1, &noDocumentReason, nullptr, 0);
         ClearLinkReport();

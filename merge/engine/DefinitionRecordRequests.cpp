@@ -41,11 +41,6 @@ constexpr const char* kSetupNotStoredKey = "0x1B9B00kTGPXErrorSavingSlugWithDocu
 // The open status that says the data source could not be opened at all.
 constexpr int16 kOpenStatusNoSource = 31;
 
-IDocument* DocumentOf(const UIDRef& ref) {
-    IDataBase* db = ref.GetDataBase();
-    return db ? db->GetDocument() : nullptr;
-}
-
 void BuiltInDefinitionName(unsigned char* name) {
     unsigned char message[256];
     GetMessagePStr(message, kBuiltInDefinitionNameMessage);
@@ -465,7 +460,7 @@ constexpr RegisteredRequestOp kDefinitionRecordOps[] = {
 }  // namespace
 
 int16 SelectDefinitionForDocument(const UIDRef& documentRef, const unsigned char* name, int16* flags) {
-    IDocument* document = DocumentOf(documentRef);
+    IDocument* document = GetDocument(documentRef.GetDataBase());
     if (name && name[0] != 0) {
         RecordDefinition* definition = nullptr;
         if (FindDefinitionByName(name, &definition, 0) != 0 || !definition) return kRecordRequestNoDefinition;

@@ -9,6 +9,7 @@
 #include "EngineState.h"
 #include "FirstOnLinkTracker.h"
 #include "FrameLinkRecord.h"
+#include "FrontDocument.h"
 #include "ICommand.h"
 #include "IDataBase.h"
 #include "IDocument.h"
@@ -49,11 +50,6 @@ constexpr int16 kLinkRequestNothingDone = 1;
 // A page item or document reference the sender gave, valid or not.
 const UIDRef* SlotRef(void* args, int32 k) { return SlotAs<const UIDRef>(args, k); }
 
-// The document a reference names; the invalid reference (no database) stands for the front document.
-IDocument* DocumentOrFront(const UIDRef& ref) {
-    IDataBase* db = ref.GetDataBase();
-    return db ? db->GetDocument() : DocumentManager::GetFrontDocument();
-}
 
 // Whether the length-prefixed text fits a link field of `size` bytes (its length byte included).
 bool FitsField(const unsigned char* text, int32 size) { return !text || text[0] < size; }

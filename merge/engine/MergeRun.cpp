@@ -107,11 +107,6 @@ bool IsMergingMode(int32 mode) {
 }
 bool IsStackedKind(int32 kind) { return kind >= kSequenceCutAndStack && kind <= kSequenceStackSubset; }
 
-IDocument* DocumentOf(const UIDRef& ref) {
-    IDataBase* db = ref.GetDataBase();
-    return db ? db->GetDocument() : nullptr;
-}
-
 // The host's PDF place setting (crop and transparent background) as one two-value setting.
 InterfacePtr<IPDFPlaceSetting> HostPdfSetting() {
     return InterfacePtr<IPDFPlaceSetting>(GetSessionWorkspace(), UseDefaultIID());
@@ -454,7 +449,7 @@ int16 FinishMergeRun(int16 status) {
     if (run.runState != kMergeRunFinishing) return status;
     const int32 mode = ProcessingMode();
 
-    if (IDocument* target = DocumentOf(run.runDocument)) {
+    if (IDocument* target = GetDocument(run.runDocument.GetDataBase())) {
         InterfacePtr<IDocumentLayoutUpdate> layout(target, UseDefaultIID());
         if (layout) (void)layout->UpdateLayout();  // the count of stories composed is of no use here
     }
@@ -538,7 +533,7 @@ int16 FinishMergeRun(int16 status) {
 int16 ProcessNextRecordSet(int16* cancelFlag, int16 status) {
     if (status != 0) return status;
     const MergeRunRecord& run = EditMergeRunState();
-    IDocument* document = DocumentOf(run.runDocument);
+    IDocument* document = GetDocument(run.runDocument.GetDataBase());
     if (!document) return 0;
     struct Processing {
         Processing() { gFlags.setProcessing = 1; }

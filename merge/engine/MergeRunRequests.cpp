@@ -5,6 +5,7 @@
 #include "CurrentDefinitionState.h"
 #include "DefinitionRecordRequests.h"
 #include "DocumentSetup.h"
+#include "FrontDocument.h"
 #include "EngineState.h"
 #include "IDataBase.h"
 #include "IDocument.h"
@@ -146,10 +147,8 @@ void RequestCatalogMerge() {
 // ---- Catalog set-up (550, 560, 561, 562, 1272, 1273) ------------------------------------------
 
 int16 ServeBeginCatalogMerge(void*, void* args) {
-    const UIDRef given = *SlotAs<const UIDRef>(args, 0);
     // The invalid reference stands for the front document.
-    IDataBase* db = given.GetDataBase();
-    IDocument* document = db ? db->GetDocument() : DocumentManager::GetFrontDocument();
+    IDocument* document = DocumentOrFront(*SlotAs<const UIDRef>(args, 0));
     if (!document) return kRunNoDocument;
     if (const int16 saved = SavePrefsFile(); saved != 0) return saved;
     SetWholeDocumentPages();
@@ -307,7 +306,7 @@ int16 ServeBeginJob(void*, void* args) {
     ResetJobResults();
     const UIDRef* given = SlotAs<const UIDRef>(args, 0);
     IDataBase* db = given ? given->GetDataBase() : nullptr;
-    IDocument* document = db ? db->GetDocument() : nullptr;
+    IDocument* document = GetDocument(db);
     if (!document) return kRunNoDocument;
     run.runDocument = UIDRef(db, db->GetRootUID());
     if (const int16 surveyed = CollectDocumentMergeParams(document); surveyed != 0) return surveyed;

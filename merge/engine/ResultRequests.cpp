@@ -314,9 +314,8 @@ int16 ServeLabelSortSettings(void*, void* args) {
     const UIDRef target = document ? *document : kInvalidUIDRef;
     if (*SlotAs<const int16>(args, 1) != 0) {
         if (document) {
-            IDataBase* db = target.GetDataBase();
             // The survey only tells the dialog about the document; without it the dialog still opens.
-            (void)CollectDocumentMergeParams(db ? db->GetDocument() : nullptr);
+            (void)CollectDocumentMergeParams(GetDocument(target.GetDataBase()));
         }
         if (ShowLabelSortDialog()) Put<int32>(args, 7, 1);
     } else {
