@@ -235,12 +235,7 @@ int32 SettleModuleRunCopies(MergeRunRecord& run, int32 mode) {
     if (MainPrefs.Get(kPrefLabelSortOn) != 0) {
         LabelSortSettings settings;
         if (GetLabelSortSettings(run.runDocument, &settings) != 0) return kModuleRunLabelSortFailed;
-        StackedLayoutOptions options;
-        options.firstCount = settings.columns;
-        options.secondCount = settings.rows;
-        options.orientation = settings.order;
-        options.balanceBlanks = settings.firstOption;
-        options.reverse = settings.secondOption;
+        const StackedLayoutOptions options = StackedLayoutFrom(settings);
         if (OrderRecordsForStackedLayout(&options) != 0) return kModuleRunLabelSortFailed;
         SetRunRecordRange(GetRunFirstRecord(), GetRunLastRecord());
     }

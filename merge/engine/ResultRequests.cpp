@@ -21,6 +21,7 @@
 #include "ResourceLists.h"
 #include "RuleEvaluation.h"
 #include "SetupDialogs.h"
+#include "StackedRecordOrder.h"
 #include "TextEncoding.h"
 
 #include <cstring>
@@ -288,24 +289,6 @@ void NormaliseLabelSort(LabelSortSettings& settings) {
     if (settings.order < 0) settings.order = 0;
     settings.firstOption = settings.firstOption != 0 ? 1 : 0;
     settings.secondOption = settings.secondOption != 0 ? 1 : 0;
-}
-
-LabelSortSettings LabelSortFromPrefs() {
-    LabelSortSettings settings;
-    settings.columns = MainPrefs.Get(kPrefLabelSortA);
-    settings.rows = MainPrefs.Get(kPrefLabelSortB);
-    settings.order = MainPrefs.Get(kPrefLabelSortC);
-    settings.firstOption = MainPrefs.Get(kPrefLabelSortD);
-    settings.secondOption = MainPrefs.Get(kPrefLabelSortE);
-    return settings;
-}
-
-void LabelSortIntoPrefs(const LabelSortSettings& settings) {
-    MainPrefs.Set(kPrefLabelSortA, settings.columns);
-    MainPrefs.Set(kPrefLabelSortB, settings.rows);
-    MainPrefs.Set(kPrefLabelSortC, settings.order);
-    MainPrefs.Set(kPrefLabelSortD, settings.firstOption);
-    MainPrefs.Set(kPrefLabelSortE, settings.secondOption);
 }
 
 int16 ServeLabelSortSettings(void*, void* args) {
