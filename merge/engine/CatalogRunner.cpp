@@ -56,10 +56,6 @@ constexpr int16 kPageRulesAbort = -2000;
 // The batch processor's owner: the data-merge plug-in.
 constexpr PluginID kCatalogBatchOwnerID{0x1B9B00};
 constexpr int32 kMaxSweeps = 2;
-// The pass orders of the preferences.
-constexpr int16 kPassOrderBoth = 0;
-constexpr int16 kPassOrderText = 1;
-constexpr int16 kPassOrderFrames = 2;
 // The document outcome class of a document that failed before it was merged.
 constexpr int16 kDocumentFailed = -1;
 

@@ -43,9 +43,6 @@
 namespace {
 
 constexpr int16 kPageRulesAbort = -2000;
-constexpr int16 kPassOrderBoth = 0;
-constexpr int16 kPassOrderText = 1;
-constexpr int16 kPassOrderFrames = 2;
 
 struct RangeOutcome {
     int16 outcome = 0;

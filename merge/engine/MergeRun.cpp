@@ -59,9 +59,6 @@ namespace {
 // The progress texts of the record-set loop.
 constexpr const char* kLoopProgressKey = "0x1B9B00kTGPXExecutingPreFlightMessageStringKey";
 constexpr const char* kLoopDoneProgressKey = "0x1B9B00kTGPXLoadingPreFlightRptDlgMessageStringKey";
-// The pass orders of the preferences.
-constexpr int16 kPassOrderText = 1;
-constexpr int16 kPassOrderFrames = 2;
 // The encoding a requested pre-flight report is written in.
 constexpr int32 kPreflightReportEncoding = 0;
 // The asset copy of a requested pre-flight run verifies the copies and shows no progress.

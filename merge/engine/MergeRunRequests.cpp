@@ -84,9 +84,9 @@ int16 ApplySequencingKind(int32 kind) {
     return 0;
 }
 
-// A pass order of the requests: 0 both passes, 1 text only, 2 frames only.
+// A pass order of the requests (kPassOrderBoth, kPassOrderText or kPassOrderFrames).
 int16 ApplyPassOrder(int32 order) {
-    if (order < 0 || order > 2) return kRunPassOrderOutside;
+    if (order < kPassOrderBoth || order > kPassOrderFrames) return kRunPassOrderOutside;
     MainPrefs.Set(kPrefPassOrder, static_cast<int16>(order));
     return 0;
 }
