@@ -85,12 +85,6 @@ char* NewHeapCString(const std::string& text) {
     if (copy) std::memcpy(copy, text.c_str(), text.size() + 1);
     return copy;
 }
-// A copy of `text` with its NUL in a memory block (the sender frees it with FreeMemoryBlock).
-char* NewBlockCString(const std::string& text) {
-    auto* copy = static_cast<char*>(AllocateMemoryBlock(static_cast<int32>(text.size() + 1)));
-    if (copy) std::memcpy(copy, text.c_str(), text.size() + 1);
-    return copy;
-}
 
 
 // A link record read from a document: its auxiliary keys are freed with it.
@@ -329,7 +323,7 @@ std::string StatementOf(const RecordDefinition* definition, int32 slot) {
 }
 
 void PutBlockCString(void* args, int32 k, const std::string& text) {
-    if (char** out = SlotAs<char*>(args, k)) *out = NewBlockCString(text);
+    if (char** out = SlotAs<char*>(args, k)) *out = NewMemoryBlockCString(text);
 }
 
 // A C string the data-source helpers handed out into a slot, or freed when the slot is null.

@@ -111,15 +111,6 @@ void ClearOutputs(const LinkDataOutputs& out) {
     if (out.pathLength) *out.pathLength = 0;
 }
 
-// A text of `length` bytes and its zero in a new memory block; null when none can be had.
-char* NewCStringBlock(const char* text, int32 length) {
-    char* block = static_cast<char*>(AllocateMemoryBlock(length + 1));
-    if (!block) return nullptr;
-    std::memcpy(block, text, static_cast<size_t>(length));
-    block[length] = 0;
-    return block;
-}
-
 // The fetched data resolved as an asset reference; the file found goes to the outputs.
 int16 ResolveFetchedAsset(const uint8* data, int32 length, int16 dataType, int32 recordType, const UIDRef* item,
                           const LinkDataOutputs& out) {
@@ -140,7 +131,7 @@ int16 ResolveFetchedAsset(const uint8* data, int32 length, int16 dataType, int32
     if (status != 0 || !answer.found || answer.path[0] == 0) return status;
     // A reference that named nothing hands out no path: only a file (or master spread) found is one.
     const int32 pathLength = static_cast<int32>(std::strlen(answer.path));
-    char* path = NewCStringBlock(answer.path, pathLength);
+    char* path = NewMemoryBlockCString(answer.path, static_cast<size_t>(pathLength));
     if (!path) return kRecordRequestRefused;
     if (out.path) {
         *out.path = path;

@@ -307,10 +307,8 @@ int16 ServeGetPlacedPictureInfo(void*, void* args) {
     const PlacedPictureEntry* entry = GetPlacedPictureEntry(index);
     if (!entry) return 0;
     if (char** out = SlotAs<char*>(args, 1)) {
-        const std::string path = entry->filePath.GetUTF8String();
-        char* text = static_cast<char*>(AllocateMemoryBlock(static_cast<int32>(path.size() + 1)));
+        char* text = NewMemoryBlockCString(entry->filePath.GetUTF8String());
         if (!text) return kLinkRequestFailed;
-        std::memcpy(text, path.c_str(), path.size() + 1);
         *out = text;
     }
     if (int32* out = SlotAs<int32>(args, 2)) *out = entry->pageIndex;

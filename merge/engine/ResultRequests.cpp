@@ -36,13 +36,6 @@ using RecordBytes::Slot;
 using RecordBytes::SlotAs;
 using RecordBytes::SlotDocument;
 
-// A new memory block holding `text` and its terminating NUL; null when none can be had.
-char* NewCString(const std::string& text) {
-    char* block = static_cast<char*>(AllocateMemoryBlock(static_cast<int32>(text.size() + 1)));
-    if (block) std::memcpy(block, text.c_str(), text.size() + 1);
-    return block;
-}
-
 // ---- Rule context (566, 1203) ------------------------------------------------------------------
 
 int16 ServeGetRuleContext(void*, void* args) {
@@ -160,7 +153,7 @@ int16 ServeNextResultEntry(void*, void* args) {
         PMString fontName, styleName;
         if (!GetDocumentFontEntry(index, &fontName, &styleName)) return kRequestNoSuchResultEntry;
         if (textOut) {
-            *textOut = NewCString(fontName.GetUTF8String());
+            *textOut = NewMemoryBlockCString(fontName.GetUTF8String());
             if (!*textOut) return kRequestOutOfMemory;
         }
     } else {
@@ -173,7 +166,7 @@ int16 ServeNextResultEntry(void*, void* args) {
         if (nameOut) *nameOut = name;
         if (itemOut) *itemOut = item;
         if (list == kResourceFrameAsset && textOut) {
-            *textOut = NewCString(text.GetUTF8String());
+            *textOut = NewMemoryBlockCString(text.GetUTF8String());
             if (!*textOut) return kRequestOutOfMemory;
         }
     }
@@ -223,7 +216,7 @@ int16 ServeGetReportEntry(void*, void* args) {
     for (int32 i : {3, 4}) {
         char** out = SlotAs<char*>(args, i + 1);
         if (!out) continue;
-        *out = NewCString(entry.texts[i].GetUTF8String());
+        *out = NewMemoryBlockCString(entry.texts[i].GetUTF8String());
         if (!*out) return kRequestOutOfMemory;
     }
     return 0;
