@@ -12,5 +12,6 @@ class IDocument;
 unsigned char* GetFrontDocumentName();
 
 // The document at the root of the reference; the front document when the reference names no
-// database (a request's or a caller's way of saying "the front document"). Null when there is none.
+// database (the invalid reference is how requests and callers name the front document). Null when
+// there is no such document.
 IDocument* DocumentOrFront(const UIDRef& ref);
