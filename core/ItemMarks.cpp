@@ -3,6 +3,7 @@
 
 #include "CommandSequences.h"
 #include "EngineState.h"
+#include "FrontDocument.h"
 #include "ICommand.h"
 #include "GraphicHelper.h"
 #include "ISwatchList.h"
@@ -135,7 +136,7 @@ constexpr const char* kStorePreflightInfoSequenceKey = "0x1B9B00kTGPXStorePrefli
 // The document workspace of `document`, or of the front document when the reference names no
 // database; an invalid reference when there is no document.
 UIDRef PreflightInfoOwner(const UIDRef& document) {
-    IDocument* doc = document.GetDataBase() ? GetDocument(document.GetDataBase()) : DocumentManager::GetFrontDocument();
+    IDocument* doc = DocumentOrFront(document);
     if (!doc || !doc->GetDocDataBase()) return kInvalidUIDRef;
     return UIDRef(doc->GetDocDataBase(), doc->GetDocWorkSpace());
 }

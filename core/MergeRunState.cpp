@@ -13,6 +13,7 @@
 #include "ResolvedAssets.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -177,6 +178,20 @@ void ResetLinkFailureCounters() {
     gMergeRun.unmatchedLinks = 0;
 }
 
+void ClearModuleResults() {
+    gMergeRun.moduleProgress = 0;
+    std::memset(gMergeRun.moduleCounts, 0, sizeof gMergeRun.moduleCounts);
+    gMergeRun.moduleCountFlag = 0;
+    gMergeRun.runResultCode = 0;
+    std::memset(gMergeRun.moduleStatusText, 0, sizeof gMergeRun.moduleStatusText);
+}
+
+void RestartResultJournal(int32 filter) {
+    gMergeRun.journalPosition = 0;
+    gMergeRun.journalMatches = 0;
+    gMergeRun.journalFilter = filter;
+}
+
 // ---- Accessors ---------------------------------------------------------------------------------
 
 void GetCurrentDataRecordPosition(int32* position) {
@@ -303,6 +318,12 @@ int32 GetRunLastRecord() { return gRunRange.LastRecord; }
 void SetRunRange(int32 first, int32 last) {
     gRunRange.FirstRecord = first;
     gRunRange.LastRecord = last;
+}
+void SetRunRecordRange(int32 first, int32 last) {
+    SetRunRange(first, last);
+    gMergeRun.firstRangeRecord = first;
+    gMergeRun.lastRangeRecord = last;
+    gMergeRun.rangeStartIndex = first - 1;
 }
 RecordNumberList& RunSelectedRecords() { return gRunRange.SelectedRecords; }
 bool IsSkipFirstRecord() { return gRunRange.SkipFirstRecord; }

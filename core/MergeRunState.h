@@ -42,6 +42,9 @@ struct RecordSetEntry {
     int16 skip = 0;
 };
 
+// The result journal's kind when its walk starts afresh: no request has chosen one yet.
+constexpr int32 kJournalStartAfresh = -1;
+
 // The run's record. Counts are those of the run being set up or processed; everything is 0 (the
 // documents invalid, the lists empty, no record-set table) when no run has been set up.
 struct MergeRunRecord {
@@ -159,7 +162,7 @@ struct MergeRunRecord {
     // entries that matched so far and the kind they matched (-1: start afresh).
     uint32 journalPosition = 0;
     int32 journalMatches = 0;
-    int32 journalFilter = -1;
+    int32 journalFilter = kJournalStartAfresh;
 };
 
 // Back to no run: idle, no build document, no tables, no lists, no result code.
@@ -230,6 +233,12 @@ const std::vector<int32>& GetUsedSequenceNumbers();
 
 // Clears the three link-failure counters (a run starts).
 void ResetLinkFailureCounters();
+// What the run answers its module requester starts afresh (a job or a merge-mode run starts): the
+// progress, the counts and their flag, the result code and the status text.
+void ClearModuleResults();
+// The walk over the result journal starts again at its first entry, matching entries of `filter`
+// (kJournalStartAfresh: the next request's kind, whatever it is).
+void RestartResultJournal(int32 filter);
 
 // ---- Accessors ------------------------------------------------------------------------------
 // Each takes an out pointer (a missing one is skipped). The ones that always find their value
@@ -318,6 +327,9 @@ void ResetRunRange();
 int32 GetRunFirstRecord();
 int32 GetRunLastRecord();
 void SetRunRange(int32 first, int32 last);
+// The range in both places that keep it: the run range that positions map through, and the run
+// record (its first and last record and the index the range starts at).
+void SetRunRecordRange(int32 first, int32 last);
 RecordNumberList& RunSelectedRecords();
 // The data's first record holds the field names and is not a data record.
 bool IsSkipFirstRecord();

@@ -32,6 +32,7 @@ namespace {
 using RecordBytes::Get;
 using RecordBytes::Set;
 using RecordBytes::Slot;
+using RecordBytes::SlotDocument;
 
 struct RequestServiceState {
     int16 DocumentOpenedFlag = 0;
@@ -187,13 +188,6 @@ void ServeResendRuleSet(void*) { SelectCurrentDefinition(GetCurrentDefinitionNam
 int16 ServeWriteTagsReport(void*, void* args) { return EngineHook::TagsReportRequest(args, 0); }
 
 // ---- Definitions and pre-flight information ------------------------------------------------------
-
-// The document a slot names (a pointer to a UIDRef); null when the slot is empty or names no open
-// document.
-IDocument* SlotDocument(void* args, int32 slot) {
-    const UIDRef* ref = static_cast<const UIDRef*>(Slot(args, slot));
-    return ref && ref->GetDataBase() ? GetDocument(ref->GetDataBase()) : nullptr;
-}
 
 // 549: the database definitions dialog, unless the data preview shows the current definition.
 int16 ServeShowDefinitionsDialog(void*, void*) {

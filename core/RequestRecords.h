@@ -9,6 +9,7 @@
 #pragma once
 
 #include "../util/ModuleRequest.h"
+#include "IDocument.h"
 #include "PMTypes.h"
 #include "UIDRef.h"
 
@@ -225,6 +226,29 @@ inline UIDRef GetUIDRef(const void* record, std::size_t offset) {
 // The pointer in slot k of an argument record, or null when the record itself is missing.
 inline void* Slot(const void* args, int32 k) {
     return args ? Get<void*>(args, LargeRequestArgs::SlotOffset(k)) : nullptr;
+}
+// Slot k as the sender's T: its pointer, or null when the sender left it out.
+template <class T>
+T* SlotAs(const void* args, int32 k) {
+    return static_cast<T*>(Slot(args, k));
+}
+// An answer into slot k, when the sender gave somewhere to put it.
+template <class T>
+void Put(const void* args, int32 k, T value) {
+    if (T* out = SlotAs<T>(args, k)) *out = value;
+}
+// Flag byte k and number k of an argument record; 0 when the record itself is missing.
+inline uint8 Flag(const void* args, int32 k) {
+    return args ? Get<uint8>(args, LargeRequestArgs::FlagOffset(k)) : uint8(0);
+}
+inline int32 Number(const void* args, int32 k) {
+    return args ? Get<int32>(args, LargeRequestArgs::NumberOffset(k)) : 0;
+}
+// The document at the root of the reference in slot k (a pointer to a UIDRef); null when the slot
+// is empty or its reference names no database.
+inline IDocument* SlotDocument(const void* args, int32 k) {
+    const UIDRef* ref = SlotAs<const UIDRef>(args, k);
+    return ref ? GetDocument(ref->GetDataBase()) : nullptr;
 }
 }  // namespace RecordBytes
 

@@ -340,4 +340,11 @@ bool GetSixStringRecord(int32 index, SixStringRecord* record) {
 
 void ClearSixStringRecords() { Empty(gLists.sixStrings); }
 
+void ClearRunReportLists() {
+    ClearDocumentFontList();
+    ClearResourceItems(kResourceFrameAsset);
+    ClearResourceItems(kResourceTextAsset);
+    ClearResourceIndex();
+}
+
 void ClearResourceLists() { gLists = ResourceListsState(); }

@@ -162,6 +162,12 @@ int32 GetSixStringRecordCount();
 [[nodiscard]] bool GetSixStringRecord(int32 index, SixStringRecord* record);
 void ClearSixStringRecords();
 
+// ---- What a run reports ------------------------------------------------------------------------
+
+// The document fonts, the frame-asset and text-asset lists and the resource index (the result
+// journal's entries) emptied, as a new run or job starts; the resource check's lists stay.
+void ClearRunReportLists();
+
 // ---- All at once ---------------------------------------------------------------------------------
 
 // Every list emptied and both counters 0 (start-up, shut-down and the reset of the run state).

@@ -13,15 +13,6 @@
 
 namespace {
 
-// A new block holding the bytes and a terminating NUL; null when none can be had.
-char* NewCString(const char* bytes, size_t count) {
-    auto* block = static_cast<char*>(AllocateMemoryBlock(static_cast<int32>(count) + 1));
-    if (!block) return nullptr;
-    if (count) std::memcpy(block, bytes, count);
-    block[count] = 0;
-    return block;
-}
-
 // What the current definition's source is, as the probe sees it under the definition's usable
 // access mode: a module definition whose module does not answer is probed as a text file.
 struct SourceFacts {
@@ -65,7 +56,7 @@ int16 RunDataSourceTest(const RecordDefinition* definition, char** path, unsigne
                              status);
     if (status != 0) return status;
     const char* text = facts->configured ? facts->dataPath : "";
-    char* block = NewCString(text, std::strlen(text));
+    char* block = NewMemoryBlockCString(text, std::strlen(text));
     if (!block) return kDataSourceInfoNoMemory;
     *path = block;
     if (odbcName) PStrCopy(odbcName, facts->odbc.dataSourceName);
@@ -81,7 +72,7 @@ int16 GetPictureSearchSettings(const RecordDefinition* definition, char** path, 
     if (status != 0 || !definition) return status;
     if (path) {
         const char* searchPath = definition->CString(kDefPictureSearchPath);
-        *path = NewCString(searchPath, std::strlen(searchPath));
+        *path = NewMemoryBlockCString(searchPath, std::strlen(searchPath));
         if (!*path) return kDataSourceInfoNoMemory;
     }
     if (subFolders) *subFolders = definition->Get(kDefPictureSearchSubDirs) != 0;
@@ -120,7 +111,7 @@ int16 PStrToNewCStr(const unsigned char* text, char** cString, int16 status) {
     if (cString) *cString = nullptr;
     if (status != 0 || !cString) return status;
     const size_t count = text ? text[0] : 0;
-    *cString = NewCString(text ? reinterpret_cast<const char*>(text + 1) : "", count);
+    *cString = NewMemoryBlockCString(text ? reinterpret_cast<const char*>(text + 1) : "", count);
     return *cString ? 0 : kDataSourceInfoNoMemory;
 }
 
@@ -131,7 +122,7 @@ int16 GetTransTablePathAsCStr(const char* tableName, char** cString, int16 statu
     std::string systemForm;
     if (GetTransTablePath(tableName, path, nullptr) == 0)
         systemForm = UTF16ToWindows1252(PMString(path).GetUTF16String());
-    *cString = NewCString(systemForm.data(), systemForm.size());
+    *cString = NewMemoryBlockCString(systemForm.data(), systemForm.size());
     return *cString ? 0 : kDataSourceInfoNoMemory;
 }
 

@@ -21,3 +21,8 @@ unsigned char* GetFrontDocumentName() {
     if (document) PMStringGetPString(document->GetName(), name, sizeof(gFrontDocumentName.name), kPStrSystemEncoding);
     return name;
 }
+
+IDocument* DocumentOrFront(const UIDRef& ref) {
+    IDataBase* db = ref.GetDataBase();
+    return db ? GetDocument(db) : DocumentManager::GetFrontDocument();
+}

@@ -224,7 +224,10 @@ constexpr PrefByte kPrefModuleFlagReserved19648{19648};
 constexpr PrefByte kPrefReportOption19654{19654};
 constexpr PrefInt16 kPrefNoReader19656{19656};
 constexpr PrefUInt16 kPrefPassOption{19658};
-constexpr PrefInt16 kPrefPassOrder{19660};  // 0 both passes, 1 text pass only, 2 frames pass only
+constexpr PrefInt16 kPrefPassOrder{19660};  // one of the pass orders below
+constexpr int16 kPassOrderBoth = 0;
+constexpr int16 kPassOrderText = 1;    // the text pass only
+constexpr int16 kPassOrderFrames = 2;  // the frames pass only
 constexpr PrefByte kPrefCatalogUsesDocDefinition{19662};
 constexpr PrefText kPrefCatalogDefinitionName{19663, 34};
 constexpr PrefByte kPrefWalkerOption19698{19698};

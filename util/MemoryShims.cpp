@@ -167,3 +167,12 @@ std::string MemoryBlockBytes(void* const* data, const int32* length) {
     if (!data || !*data || !length || *length <= 0) return std::string();
     return std::string(static_cast<const char*>(*data), static_cast<size_t>(*length));
 }
+
+char* NewMemoryBlockCString(const char* bytes, size_t count) {
+    auto* block = static_cast<char*>(AllocateMemoryBlock(static_cast<int32>(count) + 1));
+    if (!block) return nullptr;
+    if (count) std::memcpy(block, bytes, count);
+    block[count] = 0;
+    return block;
+}
+char* NewMemoryBlockCString(const std::string& text) { return NewMemoryBlockCString(text.data(), text.size()); }

@@ -41,6 +41,10 @@ void ResizeMemoryBlock(void* block, int32 newSize);
 [[nodiscard]] bool ReplaceMemoryBlockBytes(void** data, int32* length, const std::string& bytes);
 // The *length bytes of *data; empty for a null block or a length of 0 or less.
 std::string MemoryBlockBytes(void* const* data, const int32* length);
+// A new memory block holding `count` bytes and a terminating NUL, as a C string handed to another
+// plug-in or module (which frees it with FreeMemoryBlock); null when none can be had.
+char* NewMemoryBlockCString(const char* bytes, size_t count);
+char* NewMemoryBlockCString(const std::string& text);
 
 // ---- Memory handles --------------------------------------------------------------------------
 

@@ -50,8 +50,7 @@ int16 RenderBarcodeImageForLink(const UIDRef& item, bool notPreflight, bool plac
     if (madeByte == 0 || !notPreflight || imageFile.empty()) return 0;
 
     const int32 pathLength = static_cast<int32>(imageFile.size());
-    void* block = AllocateMemoryBlock(pathLength + 1);
-    if (block) std::memcpy(block, imageFile.c_str(), imageFile.size() + 1);
+    void* block = NewMemoryBlockCString(imageFile);
     FreeMemoryBlock(*data);
     *data = block;
     if (length) *length = block ? pathLength : 0;

@@ -10,16 +10,9 @@
 
 namespace {
 
-using RecordBytes::Get;
-using RecordBytes::Slot;
-
-template <class T>
-T* SlotAs(void* args, int32 k) {
-    return static_cast<T*>(Slot(args, k));
-}
-
-uint8 Flag(const void* args, int32 k) { return Get<uint8>(args, LargeRequestArgs::FlagOffset(k)); }
-int32 Number(const void* args, int32 k) { return Get<int32>(args, LargeRequestArgs::NumberOffset(k)); }
+using RecordBytes::Flag;
+using RecordBytes::Number;
+using RecordBytes::SlotAs;
 
 int16 Answer(int32 result) { return static_cast<int16>(result); }
 

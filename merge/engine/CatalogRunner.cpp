@@ -56,10 +56,6 @@ constexpr int16 kPageRulesAbort = -2000;
 // The batch processor's owner: the data-merge plug-in.
 constexpr PluginID kCatalogBatchOwnerID{0x1B9B00};
 constexpr int32 kMaxSweeps = 2;
-// The pass orders of the preferences.
-constexpr int16 kPassOrderBoth = 0;
-constexpr int16 kPassOrderText = 1;
-constexpr int16 kPassOrderFrames = 2;
 // The document outcome class of a document that failed before it was merged.
 constexpr int16 kDocumentFailed = -1;
 
@@ -525,11 +521,7 @@ int16 RunPendingMerge(int16 status) {
     SetPStr(frontName, GetFrontDocumentName());
     merged = SelectLinkReportDocument(frontName, 0);
     if (merged == 0) {
-        IDocument* target = nullptr;
-        if (IDataBase* db = state.CatalogRequestedDocument.GetDataBase())
-            target = db->GetDocument();
-        else
-            target = GetFrontDocument();
+        IDocument* target = DocumentOrFront(state.CatalogRequestedDocument);
         const int16 noDocumentReason = 0;
         merged = RunMergeOnDocument(target, frontName, 1, &noDocumentReason, nullptr, 0);
         ClearLinkReport();

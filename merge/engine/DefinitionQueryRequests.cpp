@@ -34,17 +34,10 @@
 
 namespace {
 
+using RecordBytes::Put;
 using RecordBytes::Slot;
-
-template <class T>
-T* SlotAs(void* args, int32 k) {
-    return static_cast<T*>(Slot(args, k));
-}
-
-template <class T>
-void Put(void* args, int32 k, T value) {
-    if (T* out = SlotAs<T>(args, k)) *out = value;
-}
+using RecordBytes::SlotAs;
+using RecordBytes::SlotDocument;
 
 // A length-prefixed text into a slot (the sender's text[256]).
 void PutText(void* args, int32 k, const unsigned char* text) {
@@ -92,18 +85,7 @@ char* NewHeapCString(const std::string& text) {
     if (copy) std::memcpy(copy, text.c_str(), text.size() + 1);
     return copy;
 }
-// A copy of `text` with its NUL in a memory block (the sender frees it with FreeMemoryBlock).
-char* NewBlockCString(const std::string& text) {
-    auto* copy = static_cast<char*>(AllocateMemoryBlock(static_cast<int32>(text.size() + 1)));
-    if (copy) std::memcpy(copy, text.c_str(), text.size() + 1);
-    return copy;
-}
 
-IDocument* SlotDocument(void* args, int32 k) {
-    const UIDRef* ref = SlotAs<const UIDRef>(args, k);
-    IDataBase* db = ref ? ref->GetDataBase() : nullptr;
-    return db ? db->GetDocument() : nullptr;
-}
 
 // A link record read from a document: its auxiliary keys are freed with it.
 struct ReadLink {
@@ -341,7 +323,7 @@ std::string StatementOf(const RecordDefinition* definition, int32 slot) {
 }
 
 void PutBlockCString(void* args, int32 k, const std::string& text) {
-    if (char** out = SlotAs<char*>(args, k)) *out = NewBlockCString(text);
+    if (char** out = SlotAs<char*>(args, k)) *out = NewMemoryBlockCString(text);
 }
 
 // A C string the data-source helpers handed out into a slot, or freed when the slot is null.

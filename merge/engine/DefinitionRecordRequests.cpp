@@ -34,16 +34,12 @@ namespace {
 
 using RecordBytes::Get;
 using RecordBytes::Set;
+using RecordBytes::SlotAs;
 
 constexpr const char* kSetupNotStoredKey = "0x1B9B00kTGPXErrorSavingSlugWithDocument";
 
 // The open status that says the data source could not be opened at all.
 constexpr int16 kOpenStatusNoSource = 31;
-
-IDocument* DocumentOf(const UIDRef& ref) {
-    IDataBase* db = ref.GetDataBase();
-    return db ? db->GetDocument() : nullptr;
-}
 
 void BuiltInDefinitionName(unsigned char* name) {
     unsigned char message[256];
@@ -115,15 +111,6 @@ void ClearOutputs(const LinkDataOutputs& out) {
     if (out.pathLength) *out.pathLength = 0;
 }
 
-// A text of `length` bytes and its zero in a new memory block; null when none can be had.
-char* NewCStringBlock(const char* text, int32 length) {
-    char* block = static_cast<char*>(AllocateMemoryBlock(length + 1));
-    if (!block) return nullptr;
-    std::memcpy(block, text, static_cast<size_t>(length));
-    block[length] = 0;
-    return block;
-}
-
 // The fetched data resolved as an asset reference; the file found goes to the outputs.
 int16 ResolveFetchedAsset(const uint8* data, int32 length, int16 dataType, int32 recordType, const UIDRef* item,
                           const LinkDataOutputs& out) {
@@ -144,7 +131,7 @@ int16 ResolveFetchedAsset(const uint8* data, int32 length, int16 dataType, int32
     if (status != 0 || !answer.found || answer.path[0] == 0) return status;
     // A reference that named nothing hands out no path: only a file (or master spread) found is one.
     const int32 pathLength = static_cast<int32>(std::strlen(answer.path));
-    char* path = NewCStringBlock(answer.path, pathLength);
+    char* path = NewMemoryBlockCString(answer.path, static_cast<size_t>(pathLength));
     if (!path) return kRecordRequestRefused;
     if (out.path) {
         *out.path = path;
@@ -416,11 +403,6 @@ void ServeFetchLinkData(void* block) {
 
 // ---- The large-form fetches (1208, 1238, 1242) and the value list (1254, 1258) ------------------
 
-template <class T>
-T* SlotAs(void* args, int32 k) {
-    return static_cast<T*>(RecordBytes::Slot(args, k));
-}
-
 LinkDataOutputs SlotOutputs(void* args, int32 data, int32 length, int32 path) {
     LinkDataOutputs out;
     out.data = SlotAs<void*>(args, data);
@@ -469,7 +451,7 @@ constexpr RegisteredRequestOp kDefinitionRecordOps[] = {
 }  // namespace
 
 int16 SelectDefinitionForDocument(const UIDRef& documentRef, const unsigned char* name, int16* flags) {
-    IDocument* document = DocumentOf(documentRef);
+    IDocument* document = GetDocument(documentRef.GetDataBase());
     if (name && name[0] != 0) {
         RecordDefinition* definition = nullptr;
         if (FindDefinitionByName(name, &definition, 0) != 0 || !definition) return kRecordRequestNoDefinition;

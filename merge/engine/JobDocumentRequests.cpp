@@ -34,21 +34,11 @@
 
 namespace {
 
-using RecordBytes::Get;
-using RecordBytes::Slot;
+using RecordBytes::Flag;
+using RecordBytes::Number;
+using RecordBytes::Put;
+using RecordBytes::SlotAs;
 
-template <class T>
-T* SlotAs(void* args, int32 k) {
-    return static_cast<T*>(Slot(args, k));
-}
-
-template <class T>
-void Put(void* args, int32 k, T value) {
-    if (T* out = SlotAs<T>(args, k)) *out = value;
-}
-
-uint8 Flag(const void* args, int32 k) { return args ? Get<uint8>(args, LargeRequestArgs::FlagOffset(k)) : uint8(0); }
-int32 Number(const void* args, int32 k) { return args ? Get<int32>(args, LargeRequestArgs::NumberOffset(k)) : 0; }
 // A byte input that is 1 when the sender leaves it out.
 uint8 ByteOr1(void* args, int32 k) {
     const uint8* value = SlotAs<const uint8>(args, k);

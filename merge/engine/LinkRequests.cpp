@@ -9,6 +9,7 @@
 #include "EngineState.h"
 #include "FirstOnLinkTracker.h"
 #include "FrameLinkRecord.h"
+#include "FrontDocument.h"
 #include "ICommand.h"
 #include "IDataBase.h"
 #include "IDocument.h"
@@ -38,27 +39,17 @@
 
 namespace {
 
-using RecordBytes::Get;
+using RecordBytes::Flag;
+using RecordBytes::Number;
+using RecordBytes::SlotAs;
 
 constexpr int16 kLinkRequestFailed = -1;
 constexpr int16 kLinkRequestNothingDone = 1;
 
-template <class T>
-T* SlotAs(void* args, int32 k) {
-    return static_cast<T*>(RecordBytes::Slot(args, k));
-}
-
-uint8 FlagByte(void* args, int32 k) { return args ? Get<uint8>(args, LargeRequestArgs::FlagOffset(k)) : uint8(0); }
-int32 Number(void* args, int32 k) { return args ? Get<int32>(args, LargeRequestArgs::NumberOffset(k)) : 0; }
 
 // A page item or document reference the sender gave, valid or not.
 const UIDRef* SlotRef(void* args, int32 k) { return SlotAs<const UIDRef>(args, k); }
 
-// The document a reference names; the invalid reference (no database) stands for the front document.
-IDocument* DocumentOrFront(const UIDRef& ref) {
-    IDataBase* db = ref.GetDataBase();
-    return db ? db->GetDocument() : DocumentManager::GetFrontDocument();
-}
 
 // Whether the length-prefixed text fits a link field of `size` bytes (its length byte included).
 bool FitsField(const unsigned char* text, int32 size) { return !text || text[0] < size; }
@@ -149,31 +140,44 @@ int16 WriteTextLink(const UIDRef* item, const int32* start, const int32* end, co
     return manager->ApplyTagToText(model.get(), names, blob, *start, *end - *start) == kSuccess ? 0 : kLinkRequestFailed;
 }
 
-// S0 item; S1, S2 start and end; S3 key; S4 extraction record; S5 criteria; S6 style; S7 rule;
-// S8 lock; S9 am; S10 note 1; S11 auxiliary keys.
-int16 ServeApplyCatalogTextLink(void*, void* args) {
+// The link fields of the catalog requests, in slots from `first` on: key, extraction record,
+// criteria, style, rule, lock, am, note 1, auxiliary keys.
+LinkFields CatalogLinkFields(void* args, int32 first) {
     LinkFields f;
-    f.key = SlotAs<const unsigned char>(args, 3);
-    f.extraction = SlotAs<const unsigned char>(args, 4);
-    f.criteria = SlotAs<const unsigned char>(args, 5);
-    f.style = SlotAs<const unsigned char>(args, 6);
-    f.rule = SlotAs<const unsigned char>(args, 7);
-    f.locked = SlotAs<const uint8>(args, 8);
-    f.am = SlotAs<const uint8>(args, 9);
-    f.note = SlotAs<const unsigned char>(args, 10);
-    f.auxiliaryKeys = SlotAs<const char>(args, 11);
-    return WriteTextLink(SlotRef(args, 0), SlotAs<const int32>(args, 1), SlotAs<const int32>(args, 2), f);
+    f.key = SlotAs<const unsigned char>(args, first);
+    f.extraction = SlotAs<const unsigned char>(args, first + 1);
+    f.criteria = SlotAs<const unsigned char>(args, first + 2);
+    f.style = SlotAs<const unsigned char>(args, first + 3);
+    f.rule = SlotAs<const unsigned char>(args, first + 4);
+    f.locked = SlotAs<const uint8>(args, first + 5);
+    f.am = SlotAs<const uint8>(args, first + 6);
+    f.note = SlotAs<const unsigned char>(args, first + 7);
+    f.auxiliaryKeys = SlotAs<const char>(args, first + 8);
+    return f;
 }
 
-// S0 item; S1, S2 start and end; S3 key; S4 extraction record; S5 style; S6 rule; S7 lock.
-int16 ServeApplyTextLink(void*, void* args) {
+// The link fields of the other requests, in slots from `first` on: key, extraction record, style,
+// rule, lock.
+LinkFields PlainLinkFields(void* args, int32 first) {
     LinkFields f;
-    f.key = SlotAs<const unsigned char>(args, 3);
-    f.extraction = SlotAs<const unsigned char>(args, 4);
-    f.style = SlotAs<const unsigned char>(args, 5);
-    f.rule = SlotAs<const unsigned char>(args, 6);
-    f.locked = SlotAs<const uint8>(args, 7);
-    return WriteTextLink(SlotRef(args, 0), SlotAs<const int32>(args, 1), SlotAs<const int32>(args, 2), f);
+    f.key = SlotAs<const unsigned char>(args, first);
+    f.extraction = SlotAs<const unsigned char>(args, first + 1);
+    f.style = SlotAs<const unsigned char>(args, first + 2);
+    f.rule = SlotAs<const unsigned char>(args, first + 3);
+    f.locked = SlotAs<const uint8>(args, first + 4);
+    return f;
+}
+
+// S0 item; S1, S2 start and end; S3 to S11 the catalog link fields.
+int16 ServeApplyCatalogTextLink(void*, void* args) {
+    return WriteTextLink(SlotRef(args, 0), SlotAs<const int32>(args, 1), SlotAs<const int32>(args, 2),
+                         CatalogLinkFields(args, 3));
+}
+
+// S0 item; S1, S2 start and end; S3 to S7 the link fields.
+int16 ServeApplyTextLink(void*, void* args) {
+    return WriteTextLink(SlotRef(args, 0), SlotAs<const int32>(args, 1), SlotAs<const int32>(args, 2),
+                         PlainLinkFields(args, 3));
 }
 
 int16 WriteFrameLink(const UIDRef* item, const LinkFields& fields) {
@@ -182,32 +186,11 @@ int16 WriteFrameLink(const UIDRef* item, const LinkFields& fields) {
     return WriteFrameLinkRecord(*item, &link.Link(), 0) == 0 ? 0 : kLinkRequestFailed;
 }
 
-// S0 item; S1 key; S2 extraction record; S3 criteria; S4 style; S5 rule; S6 lock; S7 am; S8 note 1;
-// S9 auxiliary keys.
-int16 ServeWriteCatalogFrameLink(void*, void* args) {
-    LinkFields f;
-    f.key = SlotAs<const unsigned char>(args, 1);
-    f.extraction = SlotAs<const unsigned char>(args, 2);
-    f.criteria = SlotAs<const unsigned char>(args, 3);
-    f.style = SlotAs<const unsigned char>(args, 4);
-    f.rule = SlotAs<const unsigned char>(args, 5);
-    f.locked = SlotAs<const uint8>(args, 6);
-    f.am = SlotAs<const uint8>(args, 7);
-    f.note = SlotAs<const unsigned char>(args, 8);
-    f.auxiliaryKeys = SlotAs<const char>(args, 9);
-    return WriteFrameLink(SlotRef(args, 0), f);
-}
+// S0 item; S1 to S9 the catalog link fields.
+int16 ServeWriteCatalogFrameLink(void*, void* args) { return WriteFrameLink(SlotRef(args, 0), CatalogLinkFields(args, 1)); }
 
-// S0 item; S1 key; S2 extraction record; S3 style; S4 rule; S5 lock.
-int16 ServeWriteFrameLink(void*, void* args) {
-    LinkFields f;
-    f.key = SlotAs<const unsigned char>(args, 1);
-    f.extraction = SlotAs<const unsigned char>(args, 2);
-    f.style = SlotAs<const unsigned char>(args, 3);
-    f.rule = SlotAs<const unsigned char>(args, 4);
-    f.locked = SlotAs<const uint8>(args, 5);
-    return WriteFrameLink(SlotRef(args, 0), f);
-}
+// S0 item; S1 to S5 the link fields.
+int16 ServeWriteFrameLink(void*, void* args) { return WriteFrameLink(SlotRef(args, 0), PlainLinkFields(args, 1)); }
 
 // ---- Keys ----------------------------------------------------------------------------------------
 
@@ -273,7 +256,7 @@ int16 ServeGetSelectedFrames(void*, void* args) {
     UIDList* out = SlotAs<UIDList>(args, 0);
     if (!manager || !out) return 0;
     UIDList frames;
-    const int16 status = GetSelectedFrames(manager, frames, FlagByte(args, 0), 0);
+    const int16 status = GetSelectedFrames(manager, frames, Flag(args, 0), 0);
     if (status == 0) *out = frames;
     return status;
 }
@@ -284,7 +267,7 @@ int16 ServeGetSelectedFrameLink(void*, void* args) {
     const UIDList* items = SlotAs<const UIDList>(args, 0);
     if (!manager || !items) return 0;
     dbLinkRec link{};
-    const int16 status = GetFrameSelectionLink(manager, *items, FlagByte(args, 0), &link, 0);
+    const int16 status = GetFrameSelectionLink(manager, *items, Flag(args, 0), &link, 0);
     // The link's auxiliary keys stay with the read: the sender gets the record's fields.
     if (dbLinkRec* out = SlotAs<dbLinkRec>(args, 1)) {
         *out = link;
@@ -324,10 +307,8 @@ int16 ServeGetPlacedPictureInfo(void*, void* args) {
     const PlacedPictureEntry* entry = GetPlacedPictureEntry(index);
     if (!entry) return 0;
     if (char** out = SlotAs<char*>(args, 1)) {
-        const std::string path = entry->filePath.GetUTF8String();
-        char* text = static_cast<char*>(AllocateMemoryBlock(static_cast<int32>(path.size() + 1)));
+        char* text = NewMemoryBlockCString(entry->filePath.GetUTF8String());
         if (!text) return kLinkRequestFailed;
-        std::memcpy(text, path.c_str(), path.size() + 1);
         *out = text;
     }
     if (int32* out = SlotAs<int32>(args, 2)) *out = entry->pageIndex;

@@ -39,7 +39,6 @@ namespace {
 
 constexpr const char* kFramesProgressKey = "0x1B9B00kTGPXProcessingDocumentFramesMessageStringKey";
 constexpr const char* kTextProgressKey = "0x1B9B00kTGPXProcessingDocumentTextMessageStringKey";
-constexpr int16 kPassOrderFramesOnly = 2;
 constexpr int32 kFindNamedObjectRefused = 1;
 constexpr int16 kNoItemToAsk = 1;
 constexpr int32 kNothingToCount = 1;
@@ -215,7 +214,7 @@ int32 RunOversetReportPass(IDocument* document, int16* abortFlag) {
 }
 
 int32 OptimizeDocument(IDocument* document) {
-    if (!document || MainPrefs.Get(kPrefPassOrder) == kPassOrderFramesOnly) return 0;
+    if (!document || MainPrefs.Get(kPrefPassOrder) == kPassOrderFrames) return 0;
     const PassWalkOptions options = MergePassWalkOptions(kWalkAllPages);
     PassCount count;
     if (const int32 counted = CountForProgress(document, options, &count, true)) return counted;

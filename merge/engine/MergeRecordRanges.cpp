@@ -43,9 +43,6 @@
 namespace {
 
 constexpr int16 kPageRulesAbort = -2000;
-constexpr int16 kPassOrderBoth = 0;
-constexpr int16 kPassOrderText = 1;
-constexpr int16 kPassOrderFrames = 2;
 
 struct RangeOutcome {
     int16 outcome = 0;
@@ -235,16 +232,9 @@ int32 SettleModuleRunCopies(MergeRunRecord& run, int32 mode) {
     if (MainPrefs.Get(kPrefLabelSortOn) != 0) {
         LabelSortSettings settings;
         if (GetLabelSortSettings(run.runDocument, &settings) != 0) return kModuleRunLabelSortFailed;
-        StackedLayoutOptions options;
-        options.firstCount = settings.columns;
-        options.secondCount = settings.rows;
-        options.orientation = settings.order;
-        options.balanceBlanks = settings.firstOption;
-        options.reverse = settings.secondOption;
+        const StackedLayoutOptions options = StackedLayoutFrom(settings);
         if (OrderRecordsForStackedLayout(&options) != 0) return kModuleRunLabelSortFailed;
-        run.firstRangeRecord = GetRunFirstRecord();
-        run.lastRangeRecord = GetRunLastRecord();
-        run.rangeStartIndex = run.firstRangeRecord - 1;
+        SetRunRecordRange(GetRunFirstRecord(), GetRunLastRecord());
     }
     return 0;
 }

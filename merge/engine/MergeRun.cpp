@@ -59,9 +59,6 @@ namespace {
 // The progress texts of the record-set loop.
 constexpr const char* kLoopProgressKey = "0x1B9B00kTGPXExecutingPreFlightMessageStringKey";
 constexpr const char* kLoopDoneProgressKey = "0x1B9B00kTGPXLoadingPreFlightRptDlgMessageStringKey";
-// The pass orders of the preferences.
-constexpr int16 kPassOrderText = 1;
-constexpr int16 kPassOrderFrames = 2;
 // The encoding a requested pre-flight report is written in.
 constexpr int32 kPreflightReportEncoding = 0;
 // The asset copy of a requested pre-flight run verifies the copies and shows no progress.
@@ -106,11 +103,6 @@ bool IsMergingMode(int32 mode) {
     return IsOutputMode(mode) || IsLoopMode(mode) || mode == kMergeResultProofLinks;
 }
 bool IsStackedKind(int32 kind) { return kind >= kSequenceCutAndStack && kind <= kSequenceStackSubset; }
-
-IDocument* DocumentOf(const UIDRef& ref) {
-    IDataBase* db = ref.GetDataBase();
-    return db ? db->GetDocument() : nullptr;
-}
 
 // The host's PDF place setting (crop and transparent background) as one two-value setting.
 InterfacePtr<IPDFPlaceSetting> HostPdfSetting() {
@@ -454,7 +446,7 @@ int16 FinishMergeRun(int16 status) {
     if (run.runState != kMergeRunFinishing) return status;
     const int32 mode = ProcessingMode();
 
-    if (IDocument* target = DocumentOf(run.runDocument)) {
+    if (IDocument* target = GetDocument(run.runDocument.GetDataBase())) {
         InterfacePtr<IDocumentLayoutUpdate> layout(target, UseDefaultIID());
         if (layout) (void)layout->UpdateLayout();  // the count of stories composed is of no use here
     }
@@ -538,7 +530,7 @@ int16 FinishMergeRun(int16 status) {
 int16 ProcessNextRecordSet(int16* cancelFlag, int16 status) {
     if (status != 0) return status;
     const MergeRunRecord& run = EditMergeRunState();
-    IDocument* document = DocumentOf(run.runDocument);
+    IDocument* document = GetDocument(run.runDocument.GetDataBase());
     if (!document) return 0;
     struct Processing {
         Processing() { gFlags.setProcessing = 1; }

@@ -5,6 +5,7 @@
 #include "CurrentDefinitionState.h"
 #include "DefinitionRecordRequests.h"
 #include "DocumentSetup.h"
+#include "FrontDocument.h"
 #include "EngineState.h"
 #include "IDataBase.h"
 #include "IDocument.h"
@@ -21,6 +22,7 @@
 #include "ModuleRequestService.h"
 #include "OutputFormats.h"
 #include "PathUtils.h"
+#include "PreferenceRequests.h"
 #include "Placeholders.h"
 #include "RecordDefinition.h"
 #include "RecordRanges.h"
@@ -40,22 +42,9 @@
 
 namespace {
 
-using RecordBytes::Slot;
-
-template <class T>
-T* SlotAs(void* args, int32 k) {
-    return static_cast<T*>(Slot(args, k));
-}
-
-template <class T>
-void Put(void* args, int32 k, T value) {
-    if (T* out = SlotAs<T>(args, k)) *out = value;
-}
-
-// A byte option into the preferences when its slot is given: on when not 0.
-void StoreByte(void* args, int32 k, PrefByte field) {
-    if (const uint8* in = SlotAs<const uint8>(args, k)) MainPrefs.Set(field, uint8(*in != 0 ? 1 : 0));
-}
+using RecordBytes::Number;
+using RecordBytes::Put;
+using RecordBytes::SlotAs;
 
 // ---- Settings shared by several requests ---------------------------------------------------------
 
@@ -95,9 +84,9 @@ int16 ApplySequencingKind(int32 kind) {
     return 0;
 }
 
-// A pass order of the requests: 0 both passes, 1 text only, 2 frames only.
+// A pass order of the requests (kPassOrderBoth, kPassOrderText or kPassOrderFrames).
 int16 ApplyPassOrder(int32 order) {
-    if (order < 0 || order > 2) return kRunPassOrderOutside;
+    if (order < kPassOrderBoth || order > kPassOrderFrames) return kRunPassOrderOutside;
     MainPrefs.Set(kPrefPassOrder, static_cast<int16>(order));
     return 0;
 }
@@ -105,19 +94,10 @@ int16 ApplyPassOrder(int32 order) {
 // A range whose ends are both 0 or more, the first not after the last.
 bool IsSoundRange(int32 first, int32 last) { return first >= 0 && last >= 0 && first <= last; }
 
-// The run range in both places that keep it: the range positions map through, and the run record.
-void SetRecordRange(int32 first, int32 last) {
-    SetRunRange(first, last);
-    MergeRunRecord& run = EditMergeRunState();
-    run.firstRangeRecord = first;
-    run.lastRangeRecord = last;
-    run.rangeStartIndex = first - 1;
-}
-
 // The skip-first-record preference from the slot's byte when given; the run's header flag follows
 // the preference as it then stands.
 void ApplySkipFirstRecord(void* args, int32 k) {
-    if (const uint8* skip = SlotAs<const uint8>(args, k)) MainPrefs.Set(kPrefSkipHeaderRecord, uint8(*skip != 0 ? 1 : 0));
+    StorePrefByte(args, k, kPrefSkipHeaderRecord);
     const bool on = MainPrefs.Get(kPrefSkipHeaderRecord) != 0;
     SetSkipFirstRecord(on);
     EditMergeRunState().firstRecordOffset = on ? 1 : 0;
@@ -150,13 +130,8 @@ void ClearCatalogResults() {
     run.runResultCode = 0;
     run.definitionError = false;
     ResetLinkFailureCounters();
-    ClearDocumentFontList();
-    ClearResourceItems(kResourceFrameAsset);
-    ClearResourceItems(kResourceTextAsset);
-    ClearResourceIndex();
-    run.journalPosition = 0;
-    run.journalMatches = 0;
-    run.journalFilter = -1;
+    ClearRunReportLists();
+    RestartResultJournal(kJournalStartAfresh);
 }
 
 // A catalog merge of one document at the next idle tick: the data source opened first and the data
@@ -172,10 +147,8 @@ void RequestCatalogMerge() {
 // ---- Catalog set-up (550, 560, 561, 562, 1272, 1273) ------------------------------------------
 
 int16 ServeBeginCatalogMerge(void*, void* args) {
-    const UIDRef given = *SlotAs<const UIDRef>(args, 0);
     // The invalid reference stands for the front document.
-    IDataBase* db = given.GetDataBase();
-    IDocument* document = db ? db->GetDocument() : DocumentManager::GetFrontDocument();
+    IDocument* document = DocumentOrFront(*SlotAs<const UIDRef>(args, 0));
     if (!document) return kRunNoDocument;
     if (const int16 saved = SavePrefsFile(); saved != 0) return saved;
     SetWholeDocumentPages();
@@ -209,8 +182,8 @@ int16 ServeSetCatalogOptions(void*, void* args) {
     if (!IsSoundRange(*first, *last)) return kRunRangeOutside;
     gEngineState.MergeFirstPage = *first;
     gEngineState.MergeLastPage = *last;
-    StoreByte(args, 4, kPrefUseRunItemList);
-    StoreByte(args, 5, kPrefPdfPlacementOption);
+    StorePrefByte(args, 4, kPrefUseRunItemList);
+    StorePrefByte(args, 5, kPrefPdfPlacementOption);
     return SavePrefsFile();
 }
 
@@ -245,17 +218,15 @@ int16 ServeSetRecordRange(void*, void* args) {
     // A plain range replaces a selection of records the range text of an earlier request made.
     RunSelectedRecords().Clear();
     SetRunRangeText(nullptr);
-    SetRecordRange(first, last);
+    SetRunRecordRange(first, last);
     ApplySkipFirstRecord(args, 2);
     StoreSavedRange(first, last);
     return 0;
 }
 
 int16 ServeSetStackSubset(void*, void* args) {
-    const int32 first = args ? RecordBytes::Get<int32>(args, LargeRequestArgs::NumberOffset(0)) : 0;
-    const int32 last = args ? RecordBytes::Get<int32>(args, LargeRequestArgs::NumberOffset(1)) : 0;
-    (void)SetStackWindowStart(first);  // always stored
-    (void)SetStackWindowEnd(last);     // always stored
+    (void)SetStackWindowStart(Number(args, 0));  // always stored
+    (void)SetStackWindowEnd(Number(args, 1));    // always stored
     return 0;
 }
 
@@ -266,13 +237,13 @@ int16 ServeSetRecordRangeText(void*, void* args) {
     if (!text || text->IsEmpty()) {
         selected.Clear();
         SetRunRangeText(nullptr);
-        SetRecordRange(0, 0);
+        SetRunRecordRange(0, 0);
     } else {
         int32 first = 0, last = 0;
         // The parser has told the user what is wrong with the text.
         if (ParseRecordRange(*text, &first, &last, &selected) != 0) return kRunRangeOutside;
         SetRunRangeText(text->GetUTF8String().c_str());
-        SetRecordRange(first, last);
+        SetRunRecordRange(first, last);
     }
     ApplySkipFirstRecord(args, 1);
     if (const int32* copies = SlotAs<const int32>(args, 2)) (void)SetRecordsPerPage(*copies);  // below 1 is refused
@@ -291,7 +262,7 @@ int16 ServeSetMergeRun(void*, void* args) {
     const int32 first = firstIn ? *firstIn : GetRunFirstRecord();
     const int32 last = lastIn ? *lastIn : GetRunLastRecord();
     if ((firstIn || lastIn) && !IsSoundRange(first, last)) return kRunRangeOutside;
-    SetRecordRange(first, last);
+    SetRunRecordRange(first, last);
     ApplySkipFirstRecord(args, 2);
     const int32* step = SlotAs<const int32>(args, 3);
     if (step && *step != 0) (void)SetRecordsPerPage(*step);  // below 1 is refused
@@ -299,11 +270,11 @@ int16 ServeSetMergeRun(void*, void* args) {
         if (const int16 refused = ApplySequencingKind(*kind); refused != 0) return refused;
     MergeRunRecord& run = EditMergeRunState();
     run.sequencingMode = MainPrefs.Get(kPrefSequencingMode);
-    StoreByte(args, 7, kPrefMergeOption8630);
-    StoreByte(args, 8, kPrefMergeOption1205);
-    StoreByte(args, 9, kPrefUseRunItemList);
-    StoreByte(args, 10, kPrefGroupPictureOption);
-    StoreByte(args, 11, kPrefPdfPlacementOption);
+    StorePrefByte(args, 7, kPrefMergeOption8630);
+    StorePrefByte(args, 8, kPrefMergeOption1205);
+    StorePrefByte(args, 9, kPrefUseRunItemList);
+    StorePrefByte(args, 10, kPrefGroupPictureOption);
+    StorePrefByte(args, 11, kPrefPdfPlacementOption);
     StoreSavedRange(first, last);
     MainPrefs.Set(kPrefSavedRangeStep, run.recordsPerPage);
     return SavePrefsFile();
@@ -313,20 +284,11 @@ int16 ServeSetMergeRun(void*, void* args) {
 
 // What the last job left for its requesters goes: its results, lists, selection and counters.
 void ResetJobResults() {
-    MergeRunRecord& run = EditMergeRunState();
-    run.moduleProgress = 0;
-    std::memset(run.moduleCounts, 0, sizeof run.moduleCounts);
-    run.moduleCountFlag = 0;
-    run.runResultCode = 0;
-    std::memset(run.moduleStatusText, 0, sizeof run.moduleStatusText);
-    ClearDocumentFontList();
-    ClearResourceItems(kResourceFrameAsset);
-    ClearResourceItems(kResourceTextAsset);
-    ClearResourceIndex();
-    run.journalPosition = 0;
-    run.journalMatches = 0;
-    run.journalFilter = -1;
+    ClearModuleResults();
+    ClearRunReportLists();
+    RestartResultJournal(kJournalStartAfresh);
     ClearSixStringRecords();
+    MergeRunRecord& run = EditMergeRunState();
     RunSelectedRecords().Clear();
     SetRunRangeText(nullptr);
     run.recordSetCopies.clear();
@@ -344,7 +306,7 @@ int16 ServeBeginJob(void*, void* args) {
     ResetJobResults();
     const UIDRef* given = SlotAs<const UIDRef>(args, 0);
     IDataBase* db = given ? given->GetDataBase() : nullptr;
-    IDocument* document = db ? db->GetDocument() : nullptr;
+    IDocument* document = GetDocument(db);
     if (!document) return kRunNoDocument;
     run.runDocument = UIDRef(db, db->GetRootUID());
     if (const int16 surveyed = CollectDocumentMergeParams(document); surveyed != 0) return surveyed;

@@ -110,16 +110,6 @@ int32 CountLayerRulePages(IDocument* document) {
 
 bool IsLineTest(int32 mode) { return mode == kMergeResultShortestLineTest || mode == kMergeResultLongestLineTest; }
 
-// Stores the run range in both places that keep it: the run range that positions map through and
-// the run record.
-void SetRange(int32 first, int32 last) {
-    SetRunRange(first, last);
-    MergeRunRecord& run = EditMergeRunState();
-    run.firstRangeRecord = first;
-    run.lastRangeRecord = last;
-    run.rangeStartIndex = first - 1;
-}
-
 // The first part of a run's set-up: counters, lists and tables of the last run go.
 void ResetForValidation() {
     MergeRunRecord& run = EditMergeRunState();
@@ -127,15 +117,8 @@ void ResetForValidation() {
     // A merge puts its data into the document; a catalog run that only reported may have left the
     // flag off, and the walkers would then fetch without changing what the links show.
     SetUpdateContentFlag(1);
-    run.moduleProgress = 0;
-    std::memset(run.moduleCounts, 0, sizeof run.moduleCounts);
-    run.moduleCountFlag = 0;
-    run.runResultCode = 0;
-    std::memset(run.moduleStatusText, 0, sizeof run.moduleStatusText);
-    ClearDocumentFontList();
-    ClearResourceItems(kResourceFrameAsset);
-    ClearResourceItems(kResourceTextAsset);
-    ClearResourceIndex();
+    ClearModuleResults();
+    ClearRunReportLists();
     ClearSixStringRecords();
     // The resource check's lists are answered to their requesters from the last run's document; a
     // new run starts them empty.
@@ -372,9 +355,7 @@ int16 ValidateMergeSetup(int16 status, int16 showDialog) {
             if (!ShowLabelSortDialog()) return 0;
             status = OrderRecordsForStackedLayout(nullptr);
             if (status != 0) return status;
-            run.firstRangeRecord = GetRunFirstRecord();
-            run.lastRangeRecord = GetRunLastRecord();
-            run.rangeStartIndex = run.firstRangeRecord - 1;
+            SetRunRecordRange(GetRunFirstRecord(), GetRunLastRecord());
         }
         StampDateTimeVariables(run.runDocument);
     }
@@ -498,7 +479,7 @@ int16 SettleRecordRange() {
         if (first < 1 || first > available) return kRangeBeyondDataMessage;
         last = std::min(last, available);
     }
-    SetRange(first, last);
+    SetRunRecordRange(first, last);
     return 0;
 }
 
@@ -556,7 +537,7 @@ int16 DuplicateRecords(RecordDefinition* definition, OpenDataSource* source, int
             return kMemoryFullError;
         }
     }
-    SetRange(1, list.Count());
+    SetRunRecordRange(1, list.Count());
     EditMergeRunState().totalRecords = list.Count();
     return 0;
 }

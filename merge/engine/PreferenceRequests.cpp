@@ -20,17 +20,8 @@
 
 namespace {
 
-using RecordBytes::Slot;
+using RecordBytes::SlotAs;
 
-template <class T>
-T* SlotAs(void* args, int32 k) {
-    return static_cast<T*>(Slot(args, k));
-}
-
-// A setter's byte: on when not 0.
-void StoreByte(void* args, int32 k, PrefByte field) {
-    if (const uint8* in = SlotAs<const uint8>(args, k)) MainPrefs.Set(field, uint8(*in != 0 ? 1 : 0));
-}
 void ReadByte(void* args, int32 k, PrefByte field) {
     if (uint8* out = SlotAs<uint8>(args, k)) *out = MainPrefs.Get(field);
 }
@@ -77,7 +68,7 @@ int16 ServeAddSearchPath(void*, void* args) {
         if (slot == kSearchPathCount) return kRequestSearchPathsFull;
         if (MainPrefs.CString(SearchPath(slot))[0] == 0) MainPrefs.SetCString(SearchPath(slot), path.c_str());
     }
-    for (int32 k = 0; k < 4; ++k) StoreByte(args, k + 1, kAssetPathOptions[k]);
+    for (int32 k = 0; k < 4; ++k) StorePrefByte(args, k + 1, kAssetPathOptions[k]);
     return SavePrefsFile();
 }
 
@@ -103,10 +94,10 @@ constexpr int32 kMarkerMaxCharacters = 3;
 int16 ServeSetBuildOptions(void*, void* args) {
     const auto* marker = SlotAs<const unsigned char>(args, 4);
     if (marker && marker[0] > kMarkerMaxCharacters) return kRequestMarkerTooLong;
-    StoreByte(args, 0, kPrefPicturePlacementOption);
+    StorePrefByte(args, 0, kPrefPicturePlacementOption);
     StoreChoice(args, 1, kPrefBuildDocPageOption, 1, 2);
     StoreChoice(args, 2, kPrefBuildDocRecordOption, 1, 2);
-    StoreByte(args, 3, kPrefBuildDocOption8785);
+    StorePrefByte(args, 3, kPrefBuildDocOption8785);
     if (marker) MainPrefs.SetText(kPrefBuildDocMarker, marker);
     StoreChoice(args, 5, kPrefBuildDocChoice, 2, 1);
     return SavePrefsFile();
@@ -207,12 +198,12 @@ int16 ServeSetOutputNaming(void*, void* args) {
             }
         }
     if (status == 0) {
-        StoreByte(args, 5, kPrefHandOffOption8773);
-        StoreByte(args, 6, kPrefHonourControlBoxes);
-        StoreByte(args, 7, kPrefCopyDocumentFonts);
+        StorePrefByte(args, 5, kPrefHandOffOption8773);
+        StorePrefByte(args, 6, kPrefHonourControlBoxes);
+        StorePrefByte(args, 7, kPrefCopyDocumentFonts);
     }
     if (status != 0) return status;
-    StoreByte(args, 8, kPrefOpenJobDocuments);
+    StorePrefByte(args, 8, kPrefOpenJobDocuments);
     if (const uint8* in = SlotAs<const uint8>(args, 9)) MainPrefs.Set(kPrefHandOffOptionInverted, uint8(*in == 0 ? 1 : 0));
     return SavePrefsFile();
 }
@@ -250,7 +241,7 @@ constexpr PrefByte kProcessOptions[] = {
 };
 
 int16 ServeSetProcessOptions(void*, void* args) {
-    for (int32 k = 0; k < int32(std::size(kProcessOptions)); ++k) StoreByte(args, k, kProcessOptions[k]);
+    for (int32 k = 0; k < int32(std::size(kProcessOptions)); ++k) StorePrefByte(args, k, kProcessOptions[k]);
     return SavePrefsFile();
 }
 
@@ -338,6 +329,10 @@ const RegisteredRequestOp kPreferenceOps[] = {
 };
 
 }  // namespace
+
+void StorePrefByte(const void* args, int32 k, PrefByte field) {
+    if (const uint8* in = RecordBytes::SlotAs<const uint8>(args, k)) MainPrefs.Set(field, uint8(*in != 0 ? 1 : 0));
+}
 
 void RegisterPreferenceRequests() {
     // The table is sound (every entry large-form with its handler): registering it cannot fail.

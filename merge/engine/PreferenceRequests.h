@@ -8,6 +8,7 @@
 // (a std::filesystem::path), path lists as a std::vector<PMString>.
 #pragma once
 
+#include "MainPrefsBlock.h"
 #include "PMTypes.h"
 
 constexpr int32 kReqClearSearchPathsCatalog = 1266;
@@ -39,6 +40,10 @@ constexpr int16 kRequestNoSuchOutputFormat = -6036;  // no extension row has the
 constexpr int16 kRequestMarkerTooLong = -6037;       // more than 3 characters
 constexpr int16 kRequestBadReloadKind = -6040;
 constexpr int16 kRequestBadPrefsKind = -6041;
+
+// A setter's byte from slot k into `field`: on when not 0; nothing when the slot is null. The other
+// families that set a preference byte store it this way too.
+void StorePrefByte(const void* args, int32 k, PrefByte field);
 
 // Hands the family's ops to the request frame (RegisterRequestOps); the engine's start-up calls it.
 void RegisterPreferenceRequests();

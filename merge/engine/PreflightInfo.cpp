@@ -6,6 +6,7 @@
 #include "FrameFitting.h"
 #include "FrameAssetPlacement.h"
 #include "FrameLinkRecord.h"
+#include "FrontDocument.h"
 #include "IDataBase.h"
 #include "IDocument.h"
 #include "IHierarchy.h"
@@ -66,11 +67,6 @@ constexpr CodeKey kPreflightInfoMessageKeys[] = {
     {kPreflightInfoRecordsNotPreflighted, "0x1B9D00kTGPXErrorPreflightInfoRecordsNotPreflightedErrorKey"},
     {kPreflightInfoAssetsMissing, "0x1B9D00kTGPXPreflightInfoMissingAssetsWarningKey"},
 };
-
-// The document a request names; the front document when the reference names no database.
-IDocument* DocumentOf(const UIDRef& document) {
-    return document.GetDataBase() ? GetDocument(document.GetDataBase()) : DocumentManager::GetFrontDocument();
-}
 
 // Whether `uid` names a page item of the document's layout (not a spread, layer or page): the
 // tables' UIDs come from text stored with the document and may name anything, or nothing.
@@ -184,7 +180,7 @@ int16 PreflightInfoCodeOfLoadResult(int16 loadResult) {
 
 int16 ValidatePreflightInfo(const UIDRef& document, const int32* first, const int32* last, const int32* option1,
                             const int32* option2, uint8* rerunFlag, uint8* issueFlag) {
-    IDocument* doc = DocumentOf(document);
+    IDocument* doc = DocumentOrFront(document);
     if (!doc || !first || !last || !option1 || !option2) return kPreflightInfoReadError;
     // Counted for this document: a survey left by another document would answer for it.
     if (CountDocumentLinks(doc) == 0) {
@@ -246,7 +242,7 @@ int16 DocumentPagesUseRuleCode23Or24(IDocument* document) {
 }
 
 int16 AlignPreflightClones(const UIDRef& document, int16* result, const int32* mode, int16* pageRulesFlag) {
-    IDocument* doc = DocumentOf(document);
+    IDocument* doc = DocumentOrFront(document);
     IDataBase* db = doc ? doc->GetDocDataBase() : nullptr;
     // The tables' UIDs are those of the document whose results were loaded; in another document
     // they would name unrelated items.
@@ -377,7 +373,7 @@ int16 FindOrMakeAssetClone(const UIDRef& frame, int32 asset, int32 page, int32 c
 }
 
 int16 ClonePreflightInfoFrames(const UIDRef& document, int16* stop) {
-    IDocument* doc = DocumentOf(document);
+    IDocument* doc = DocumentOrFront(document);
     if (!doc || !doc->GetDocDataBase()) return kPreflightCloneNoDocument;
     IDataBase* db = doc->GetDocDataBase();
     PMString text;

@@ -21,6 +21,7 @@
 #include "ResourceLists.h"
 #include "RuleEvaluation.h"
 #include "SetupDialogs.h"
+#include "StackedRecordOrder.h"
 #include "TextEncoding.h"
 
 #include <cstring>
@@ -30,30 +31,10 @@
 
 namespace {
 
+using RecordBytes::Put;
 using RecordBytes::Slot;
-
-template <class T>
-T* SlotAs(void* args, int32 k) {
-    return static_cast<T*>(Slot(args, k));
-}
-
-template <class T>
-void Put(void* args, int32 k, T value) {
-    if (T* out = SlotAs<T>(args, k)) *out = value;
-}
-
-IDocument* SlotDocument(void* args, int32 k) {
-    const UIDRef* ref = SlotAs<const UIDRef>(args, k);
-    IDataBase* db = ref ? ref->GetDataBase() : nullptr;
-    return db ? db->GetDocument() : nullptr;
-}
-
-// A new memory block holding `text` and its terminating NUL; null when none can be had.
-char* NewCString(const std::string& text) {
-    char* block = static_cast<char*>(AllocateMemoryBlock(static_cast<int32>(text.size() + 1)));
-    if (block) std::memcpy(block, text.c_str(), text.size() + 1);
-    return block;
-}
+using RecordBytes::SlotAs;
+using RecordBytes::SlotDocument;
 
 // ---- Rule context (566, 1203) ------------------------------------------------------------------
 
@@ -155,11 +136,7 @@ int16 ServeNextResultEntry(void*, void* args) {
     if (textOut) *textOut = nullptr;
 
     MergeRunRecord& run = EditMergeRunState();
-    if (filter != run.journalFilter || wanted < run.journalMatches) {
-        run.journalPosition = 0;
-        run.journalMatches = 0;
-        run.journalFilter = filter;
-    }
+    if (filter != run.journalFilter || wanted < run.journalMatches) RestartResultJournal(filter);
     int32 kind = 0, index = 0;
     bool found = false;
     const uint32 count = static_cast<uint32>(GetResourceIndexCount());
@@ -176,7 +153,7 @@ int16 ServeNextResultEntry(void*, void* args) {
         PMString fontName, styleName;
         if (!GetDocumentFontEntry(index, &fontName, &styleName)) return kRequestNoSuchResultEntry;
         if (textOut) {
-            *textOut = NewCString(fontName.GetUTF8String());
+            *textOut = NewMemoryBlockCString(fontName.GetUTF8String());
             if (!*textOut) return kRequestOutOfMemory;
         }
     } else {
@@ -189,7 +166,7 @@ int16 ServeNextResultEntry(void*, void* args) {
         if (nameOut) *nameOut = name;
         if (itemOut) *itemOut = item;
         if (list == kResourceFrameAsset && textOut) {
-            *textOut = NewCString(text.GetUTF8String());
+            *textOut = NewMemoryBlockCString(text.GetUTF8String());
             if (!*textOut) return kRequestOutOfMemory;
         }
     }
@@ -239,7 +216,7 @@ int16 ServeGetReportEntry(void*, void* args) {
     for (int32 i : {3, 4}) {
         char** out = SlotAs<char*>(args, i + 1);
         if (!out) continue;
-        *out = NewCString(entry.texts[i].GetUTF8String());
+        *out = NewMemoryBlockCString(entry.texts[i].GetUTF8String());
         if (!*out) return kRequestOutOfMemory;
     }
     return 0;
@@ -307,33 +284,14 @@ void NormaliseLabelSort(LabelSortSettings& settings) {
     settings.secondOption = settings.secondOption != 0 ? 1 : 0;
 }
 
-LabelSortSettings LabelSortFromPrefs() {
-    LabelSortSettings settings;
-    settings.columns = MainPrefs.Get(kPrefLabelSortA);
-    settings.rows = MainPrefs.Get(kPrefLabelSortB);
-    settings.order = MainPrefs.Get(kPrefLabelSortC);
-    settings.firstOption = MainPrefs.Get(kPrefLabelSortD);
-    settings.secondOption = MainPrefs.Get(kPrefLabelSortE);
-    return settings;
-}
-
-void LabelSortIntoPrefs(const LabelSortSettings& settings) {
-    MainPrefs.Set(kPrefLabelSortA, settings.columns);
-    MainPrefs.Set(kPrefLabelSortB, settings.rows);
-    MainPrefs.Set(kPrefLabelSortC, settings.order);
-    MainPrefs.Set(kPrefLabelSortD, settings.firstOption);
-    MainPrefs.Set(kPrefLabelSortE, settings.secondOption);
-}
-
 int16 ServeLabelSortSettings(void*, void* args) {
     Put<int32>(args, 7, 0);
     const UIDRef* document = SlotAs<const UIDRef>(args, 0);
     const UIDRef target = document ? *document : kInvalidUIDRef;
     if (*SlotAs<const int16>(args, 1) != 0) {
         if (document) {
-            IDataBase* db = target.GetDataBase();
             // The survey only tells the dialog about the document; without it the dialog still opens.
-            (void)CollectDocumentMergeParams(db ? db->GetDocument() : nullptr);
+            (void)CollectDocumentMergeParams(GetDocument(target.GetDataBase()));
         }
         if (ShowLabelSortDialog()) Put<int32>(args, 7, 1);
     } else {

@@ -2,19 +2,40 @@
 #include "StackedRecordOrder.h"
 
 #include "DocumentSetup.h"
+#include "ItemMarks.h"
 #include "MainPrefsBlock.h"
 #include "MergeRunState.h"
 #include "RecordRanges.h"
 
-StackedLayoutOptions StackedLayoutPrefs() {
+LabelSortSettings LabelSortFromPrefs() {
+    LabelSortSettings settings;
+    settings.columns = MainPrefs.Get(kPrefLabelSortA);
+    settings.rows = MainPrefs.Get(kPrefLabelSortB);
+    settings.order = MainPrefs.Get(kPrefLabelSortC);
+    settings.firstOption = MainPrefs.Get(kPrefLabelSortD);
+    settings.secondOption = MainPrefs.Get(kPrefLabelSortE);
+    return settings;
+}
+
+void LabelSortIntoPrefs(const LabelSortSettings& settings) {
+    MainPrefs.Set(kPrefLabelSortA, settings.columns);
+    MainPrefs.Set(kPrefLabelSortB, settings.rows);
+    MainPrefs.Set(kPrefLabelSortC, settings.order);
+    MainPrefs.Set(kPrefLabelSortD, settings.firstOption);
+    MainPrefs.Set(kPrefLabelSortE, settings.secondOption);
+}
+
+StackedLayoutOptions StackedLayoutFrom(const LabelSortSettings& settings) {
     StackedLayoutOptions options;
-    options.firstCount = MainPrefs.Get(kPrefLabelSortA);
-    options.secondCount = MainPrefs.Get(kPrefLabelSortB);
-    options.orientation = MainPrefs.Get(kPrefLabelSortC);
-    options.balanceBlanks = MainPrefs.Get(kPrefLabelSortD);
-    options.reverse = MainPrefs.Get(kPrefLabelSortE);
+    options.firstCount = settings.columns;
+    options.secondCount = settings.rows;
+    options.orientation = settings.order;
+    options.balanceBlanks = settings.firstOption;
+    options.reverse = settings.secondOption;
     return options;
 }
+
+StackedLayoutOptions StackedLayoutPrefs() { return StackedLayoutFrom(LabelSortFromPrefs()); }
 
 int16 OrderRecordsForStackedLayout(const StackedLayoutOptions* options) {
     RecordNumberList& list = RunSelectedRecords();

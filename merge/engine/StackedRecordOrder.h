@@ -7,8 +7,17 @@
 #include "PMTypes.h"
 #include "StackedLayout.h"
 
-// The stacked layout options of the main preferences block (the default label-sort settings:
-// columns, rows, order, balanced blanks, reverse order).
+struct LabelSortSettings;
+
+// The default label-sort settings of the main preferences block (columns, rows, order, balanced
+// blanks, reverse order), and the settings stored there.
+LabelSortSettings LabelSortFromPrefs();
+void LabelSortIntoPrefs(const LabelSortSettings& settings);
+// The label-sort settings as the stacked layout takes them: the columns its first count, the rows
+// its second, the order its orientation, the first option balancing the blanks, the second
+// reversing.
+StackedLayoutOptions StackedLayoutFrom(const LabelSortSettings& settings);
+// The stacked layout options of the main preferences block.
 StackedLayoutOptions StackedLayoutPrefs();
 
 // Reorders the run's selected records for the options (those of StackedLayoutPrefs when null;
