@@ -10,12 +10,12 @@
 #include "BuildTableRows.h"
 #include "EngineState.h"
 #include "JobDocuments.h"
-#include "JobRequestSender.h"
 #include "MainPrefs.h"
 #include "MainPrefsBlock.h"
 #include "MemoryShims.h"
 #include "MergeRunState.h"
 #include "ModuleRequestService.h"
+#include "RequestSender.h"
 #include "RequesterBookkeeping.h"
 #include "TextUtils.h"
 #include "WideString.h"
@@ -26,7 +26,9 @@
 
 namespace {
 
-using namespace job_requests;
+// The requests come from the test plug-in's module, which receives their completions.
+using Request = request_sender::TestModuleRequest;
+using request_sender::RefOf;
 
 class BuildTableRequestsTest : public LayoutFixture {
 protected:

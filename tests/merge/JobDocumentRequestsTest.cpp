@@ -30,7 +30,7 @@
 #include "MemoryShims.h"
 #include "ModuleRequest.h"
 #include "ModuleRequestService.h"
-#include "JobRequestSender.h"
+#include "RequestSender.h"
 #include "../tags/TagTestSupport.h"
 
 #include <cstdio>
@@ -44,7 +44,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using namespace job_requests;
+// The requests come from the test plug-in's module, which receives their completions.
+using Request = request_sender::TestModuleRequest;
+using request_sender::Completion;
+using request_sender::Completions;
+using request_sender::IsZero;
+using request_sender::PStr;
+using request_sender::RefOf;
+using request_sender::Send;
 
 class JobDocumentRequestsTest : public HostFixture {
 protected:
@@ -55,12 +62,6 @@ protected:
         HostFixture::SetUp();
         AlertLog::Clear();
         fs::create_directories(fRoot / "jobs");
-    }
-    void Send(Request& request) {
-        InterfacePtr<IModuleInterface> module(Session(), IID_ITGPXPLEXORAMODULE);
-        ASSERT_TRUE(module);
-        module->HandleRequest(request.block.Bytes());
-        EXPECT_EQ(request.block.GetResult(), 0);
     }
     // The error alerts shown so far, as their texts.
     static std::vector<std::string> Errors() {

@@ -16,6 +16,7 @@
 #include "PluginFolders.h"
 #include "RequestRecords.h"
 #include "RequesterBookkeeping.h"
+#include "RequestSender.h"
 #include "../host/testplugin/TestPlugInInterfaces.h"
 
 #include <algorithm>
@@ -31,10 +32,7 @@ namespace {
 
 const int32 kSender = static_cast<int32>(kCodexaModuleCode);
 
-UIDRef RefOf(IDocument* document) {
-    IDataBase* db = document->GetDocDataBase();
-    return UIDRef(db, db->GetRootUID());
-}
+using request_sender::RefOf;
 
 class JobDocumentsTest : public LayoutFixture {
 protected:
