@@ -31,6 +31,7 @@
 #include "TagBlocks.h"
 #include "TestHelpers.h"
 #include "TransTables.h"
+#include "MergeEngineSetUp.h"
 #include "../tags/TagTestSupport.h"
 
 #include <cstring>
@@ -56,47 +57,19 @@ protected:
     }
     void SetUp() override {
         LayoutFixture::SetUp();
-        InitIndexScanState();
-        InitProgressState();
-        InitDataSourceState();
-        InitDataConnectionState();
-        ClearCurrentDefinition();
-        MainPrefs.Clear();
-        MainPrefs.Set(kPrefMaxIndexFiles, uint32(100));
-        MainPrefs.Set(kPrefIndexNumberTable, uint8(1));
-        MainPrefs.Set(kPrefEncodingCheckBytes, int32(-1));
+        merge_testing::StartEngine();
         MainPrefs.Set(kPrefProcessingMode, int32(kMergeResultBuildDocument));
-        gEngineState.ProductMode = kProductModeMerge;
-        gEngineState.RunStatus = 0;
-        ResetMergeRunState();
-        ResetRunFlags();
         fDefinition = tag_testing::LoadDefinitionsText(fRoot, kDefinitions);
         ASSERT_NE(fDefinition, nullptr);
-        const std::filesystem::path path = fRoot / "Data" / "people.csv";
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << kRows;
-        fDefinition->Set(kDefFileType, int16(kFieldDelimiterComma));
-        fDefinition->Set(kDefRecordDelimiter, int16(kRecordDelimiterLF));
-        fDefinition->Set(kDefDataType, int16(kDataSingleByte));
-        fDefinition->SetCString(kDefDatabaseFullPath, path.string().c_str());
+        merge_testing::WriteCommaData(fDefinition, fRoot / "Data" / "people.csv", kRows);
         // The user opened the data once (its index built), as before any module runs a job.
-        DataSourceOpenOptions options;
-        options.storedDataPath = fDefinition->CString(kDefDatabaseFullPath);
-        int16 answer = 0;
         OpenDataSource* source = nullptr;
-        ASSERT_EQ(OpenDefinitionDataSource(fDefinition, options, &source, &answer, nullptr, nullptr, 0), 0);
+        ASSERT_EQ(merge_testing::OpenDefinitionData(fDefinition, &source), 0);
         ASSERT_NE(source, nullptr);
         EditMergeRunState().runDocument = UIDRef(fDB, fDB->GetRootUID());
     }
     void TearDown() override {
-        ResetRunFlags();
-        ResetMergeRunState();
-        gEngineState.RunStatus = 0;
-        FreeDataSourceState();
-        (void)FreeRecordDefinitions(0);  // given 0 it answers 0
-        ClearCurrentDefinition();
-        FreeDataConnectionState();
-        FreeIndexScanState();
+        merge_testing::StopEngine();
         LayoutFixture::TearDown();
     }
     // The run of `kind` over the seven records, N records per page, one record set per range.
