@@ -74,6 +74,14 @@ inline int16 ProductModeNow() {
     return mode;
 }
 
+// Handed to this test program's own copy of the engine (its dispatcher, the families registered as
+// at start-up), whose state the test reads; served: the block's result is 0. The run flag the
+// dispatcher answers is read where it matters.
+inline void Dispatch(Request& request) {
+    (void)DispatchModuleRequest(request.block.Bytes());
+    EXPECT_EQ(request.block.GetResult(), 0);
+}
+
 // A length-prefixed copy of `text` in a text[256] (at most 255 bytes).
 inline std::vector<unsigned char> PStr(const std::string& text) {
     std::vector<unsigned char> bytes(256, 0);

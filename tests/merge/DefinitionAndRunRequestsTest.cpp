@@ -148,11 +148,6 @@ protected:
         LayoutFixture::TearDown();
     }
 
-    // To the test's own copy of the engine, whose run state the test reads.
-    static void Dispatch(Request& request) {
-        (void)DispatchModuleRequest(request.block.Bytes());  // the run flag it answers is read where it matters
-        EXPECT_EQ(request.block.GetResult(), 0);
-    }
     void SelectMode(int16 mode) {
         Request select(mode == kProductModeCatalog ? kReqSelectCatalogMode : kReqSelectMergeMode);
         Send(select);

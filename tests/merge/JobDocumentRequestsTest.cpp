@@ -4,7 +4,7 @@
 // close and back, what a document without a file gets, exactly one completion for every
 // document request on every path, the output file names and the inputs a request cannot be
 // served without.
-#include "host/document/LayoutFixture.h"
+#include "JobRunFixture.h"
 
 #include "BuildTableRows.h"
 #include "CurrentDefinitionState.h"
@@ -47,6 +47,7 @@ namespace {
 // The requests come from the test plug-in's module, which receives their completions.
 using Request = request_sender::TestModuleRequest;
 using request_sender::Completion;
+using request_sender::Dispatch;
 using request_sender::Completions;
 using request_sender::IsZero;
 using request_sender::PStr;
@@ -328,18 +329,10 @@ TEST_F(JobDocumentRequestsTest, AMissingRequiredInputAnswersMinusOneTouchingNoth
 
 namespace {
 
-class JobDocumentRequestsEngineTest : public LayoutFixture {
+class JobDocumentRequestsEngineTest : public JobRunFixture {
 protected:
-    std::vector<std::string> PlugInFiles() const override {
-        return {PlugIn("VRQ Plexora Pro"), PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel"), TestPlugIn("Test PlugIn")};
-    }
     void SetUp() override {
-        LayoutFixture::SetUp();
-        ResetRequesterBookkeeping();
-        ResetJobDocuments();
-        ResetMergeRunState();
-        gEngineState.RunStatus = 0;
-        gEngineState.ProductMode = kProductModeMerge;
+        JobRunFixture::SetUp();
         AlertLog::Clear();
         ClearCurrentDefinition();
     }
@@ -352,18 +345,10 @@ protected:
     void TearDown() override {
         (void)FreeRecordDefinitions(0);  // given 0 it answers 0
         ClearCurrentDefinition();
-        ResetJobDocuments();
-        ResetMergeRunState();
-        ResetRequesterBookkeeping();
         ClearMissingFontList();
         ClearLinkProblemList();
         ClearOversetTextList();
-        gEngineState.RunStatus = 0;
-        LayoutFixture::TearDown();
-    }
-    static void Dispatch(Request& request) {
-        (void)DispatchModuleRequest(request.block.Bytes());
-        EXPECT_EQ(request.block.GetResult(), 0);
+        JobRunFixture::TearDown();
     }
     static std::vector<AlertRecord> Questions() {
         std::vector<AlertRecord> found;
