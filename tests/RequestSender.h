@@ -10,6 +10,7 @@
 #include "ModuleRequest.h"
 #include "ModuleRequestService.h"
 #include "RequestRecords.h"
+#include "TestHelpers.h"
 #include "UIDRef.h"
 #include "host/testplugin/TestPlugInInterfaces.h"
 
@@ -84,13 +85,11 @@ inline void Dispatch(Request& request) {
 
 // A length-prefixed copy of `text` in a text[256] (at most 255 bytes).
 inline std::vector<unsigned char> PStr(const std::string& text) {
-    std::vector<unsigned char> bytes(256, 0);
-    bytes[0] = static_cast<unsigned char>(text.size());
-    std::memcpy(bytes.data() + 1, text.data(), text.size());
-    return bytes;
+    const testing_helpers::P bytes(text);
+    return std::vector<unsigned char>(bytes.bytes, bytes.bytes + sizeof bytes.bytes);
 }
 // The text of a length-prefixed text.
-inline std::string FromPStr(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+inline std::string FromPStr(const unsigned char* p) { return testing_helpers::Str(p); }
 
 inline UIDRef RefOf(IDocument* document) {
     IDataBase* db = document->GetDocDataBase();

@@ -13,6 +13,8 @@
 #include "Progress.h"
 #include "RecordDefinition.h"
 #include "RunFlags.h"
+#include "TestHelpers.h"
+#include "TransTables.h"
 
 #include <filesystem>
 #include <fstream>
@@ -72,6 +74,18 @@ inline int16 OpenDefinitionData(RecordDefinition* definition, OpenDataSource** s
     const int16 status = OpenDefinitionDataSource(definition, options, &opened, &answer, nullptr, nullptr, 0);
     if (source) *source = opened;
     return status;
+}
+
+// `definition` names the translation table "Broken.txt" in its first slot, a file whose second
+// line is no entry: the table does not load.
+inline void NameBrokenTransTable(RecordDefinition* definition) {
+    char path[1024] = {};
+    bool made = false;
+    ASSERT_EQ(GetTransTablePath("Broken.txt", path, &made), 0);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "65\t66\r\nnot an entry\r\n";
+    definition->Set(kDefTransTableFlag1, uint8(1));
+    definition->SetText(kDefTransTableName1, testing_helpers::P("Broken.txt"));
 }
 
 }  // namespace merge_testing

@@ -161,13 +161,7 @@ TEST_F(MergeRecordRangesTest, AMergedRangeAdvancesAndAnAbortedOneDoesNot) {
 
     // A walker that cannot start for a failure of its own (a translation table the definition
     // names does not load) leaves it in the running status, and the range answers it.
-    char path[1024] = {};
-    bool made = false;
-    ASSERT_EQ(GetTransTablePath("Broken.txt", path, &made), 0);
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << "65\t66\r\nnot an entry\r\n";
-    fDefinition->Set(kDefTransTableFlag1, uint8(1));
-    fDefinition->SetText(kDefTransTableName1, testing_helpers::P("Broken.txt"));
+    ASSERT_NO_FATAL_FAILURE(merge_testing::NameBrokenTransTable(fDefinition));
     abort = 0;
     EXPECT_EQ(ProcessRecordRange(fDoc, 0, 1, 0, &abort, 0), kTransTablesNotLoaded);
     EXPECT_EQ(gEngineState.RunStatus, kTransTablesNotLoaded);
@@ -273,13 +267,7 @@ TEST_F(MergeRecordRangesTest, AModuleRunIsPreparedOrRefusedWithItsCode) {
     SetRunRange(0, 0);
 
     // A translation table the definition names that does not load.
-    char path[1024] = {};
-    bool made = false;
-    ASSERT_EQ(GetTransTablePath("Broken.txt", path, &made), 0);
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << "65\t66\r\nnot an entry\r\n";
-    fDefinition->Set(kDefTransTableFlag1, uint8(1));
-    fDefinition->SetText(kDefTransTableName1, testing_helpers::P("Broken.txt"));
+    ASSERT_NO_FATAL_FAILURE(merge_testing::NameBrokenTransTable(fDefinition));
     EXPECT_EQ(PrepareModuleMergeRun(), kModuleRunTransTablesFailed);
     fDefinition->Set(kDefTransTableFlag1, uint8(0));
     AlertLog::Clear();
