@@ -96,7 +96,7 @@ protected:
             const std::string bytes = record % 2 ? placedfiles::PNG(30 + record, 20) : placedfiles::JPEGHeader(30 + record, 20, 72);
             placedfiles::Make(folder.string(), PictureName(record), bytes);
         }
-        merge_testing::WriteCommaData(fDefinition, fData, rows);
+        data_engine_testing::WriteCommaDataFile(fDefinition, fData, rows);
 
         MakeTemplate();
         fTemplate = Describe();

@@ -96,7 +96,7 @@ protected:
         fDefinition = tag_testing::LoadDefinitionsText(fRoot, Definitions(fData.string()).c_str());
         ASSERT_NE(fDefinition, nullptr);
         OpenDataSource* source = nullptr;
-        ASSERT_EQ(merge_testing::OpenDefinitionData(fDefinition, &source), 0);
+        ASSERT_EQ(data_engine_testing::OpenDefinitionData(fDefinition, &source), 0);
         ASSERT_NE(source, nullptr);
         fIndex = fDefinition->CString(kDefDatabasePath);
         ASSERT_FALSE(fIndex.empty());

@@ -79,8 +79,8 @@ protected:
     }
 
     int16 OpenData() {
-        merge_testing::WriteCommaData(fDefinition, fRoot / "Data" / "shop.csv", kRows);
-        return merge_testing::OpenDefinitionData(fDefinition);
+        OpenDataSource* source = nullptr;
+        return data_engine_testing::OpenCommaDataFile(fDefinition, fRoot / "Data" / "shop.csv", kRows, &source);
     }
 
     // A story in a text frame on page 0 whose characters [start, start + length) carry a text link.

@@ -61,10 +61,9 @@ protected:
         MainPrefs.Set(kPrefProcessingMode, int32(kMergeResultBuildDocument));
         fDefinition = tag_testing::LoadDefinitionsText(fRoot, kDefinitions);
         ASSERT_NE(fDefinition, nullptr);
-        merge_testing::WriteCommaData(fDefinition, fRoot / "Data" / "people.csv", kRows);
         // The user opened the data once (its index built), as before any module runs a job.
         OpenDataSource* source = nullptr;
-        ASSERT_EQ(merge_testing::OpenDefinitionData(fDefinition, &source), 0);
+        ASSERT_EQ(data_engine_testing::OpenCommaDataFile(fDefinition, fRoot / "Data" / "people.csv", kRows, &source), 0);
         ASSERT_NE(source, nullptr);
         EditMergeRunState().runDocument = UIDRef(fDB, fDB->GetRootUID());
     }

@@ -86,7 +86,7 @@ protected:
         fData = fRoot / "Data" / "people.csv";
         std::string rows;
         for (int32 record = 1; record <= kRecords; ++record) rows += std::to_string(record) + ",Name" + std::to_string(record) + "\n";
-        merge_testing::WriteCommaData(fDefinition, fData, rows);
+        data_engine_testing::WriteCommaDataFile(fDefinition, fData, rows);
         // The template: slots 1 to 4, each a text frame whose text carries its slot's link.
         for (int32 slot = 1; slot <= 4; ++slot) {
             const UIDRef story = TextUtils::CreateStory(fDB, WideString("name"));

@@ -85,7 +85,7 @@ protected:
         MainPrefs.Set(kPrefSequencingMode, int32(kSequenceCopies));
         fDefinition = tag_testing::LoadDefinitionsText(fRoot, kDefinitions);
         ASSERT_NE(fDefinition, nullptr);
-        merge_testing::WriteCommaData(fDefinition, fRoot / "Data" / "people.csv", kRows);
+        data_engine_testing::WriteCommaDataFile(fDefinition, fRoot / "Data" / "people.csv", kRows);
     }
     void TearDown() override {
         merge_testing::StopEngine();
