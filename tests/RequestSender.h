@@ -1,7 +1,8 @@
 // What the tests of the module requests send and read: a request as another plug-in builds it (a
 // status record and an argument record, zeroed, and a block pointing at them), sent to the
-// data-merge plug-in's module interfaces on the session; length-prefixed texts; and, for requests
-// the test plug-in's module (AQMw) sends, the completion requests that module received.
+// data-merge plug-in's module interfaces on the session or handed to the test program's own
+// dispatcher; length-prefixed texts; and, for requests the test plug-in's module (AQMw) sends, the
+// completion requests that module received.
 #pragma once
 
 #include "IDocument.h"
