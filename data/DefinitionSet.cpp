@@ -909,8 +909,16 @@ int16 ImportDefinitionTextAs(const unsigned char* nameInText, const unsigned cha
         (void)FindDefinitionNode(set->definitions, newName, &old, status);
         // Its statements wait for the user's yes before they first run (DataSource.h), unless it
         // is the user's own definition coming back unchanged.
-        if (options.fromDocument && !IsUsersOwnDefinition(definition, old ? old->definition : nullptr))
+        if (options.fromDocument && !IsUsersOwnDefinition(definition, old ? old->definition : nullptr)) {
             definition->Set(kDefStatementsUnconfirmed, uint8(1));
+            // A document's copy that differs from the user's definition of that name still takes
+            // its place, but it brings no data file of this machine: the data file and index the
+            // user's definition named stay with it, or the next save of the set would lose them.
+            if (old && definition->CString(kDefDatabasePath)[0] == 0 && definition->CString(kDefDatabaseFullPath)[0] == 0) {
+                definition->SetCString(kDefDatabasePath, old->definition->CString(kDefDatabasePath));
+                definition->SetCString(kDefDatabaseFullPath, old->definition->CString(kDefDatabaseFullPath));
+            }
+        }
         DefinitionNode* added = nullptr;
         status = DuplicateDefinition(set, source, newName, definition->Signature(), &added, status);
         if (status == 0) {

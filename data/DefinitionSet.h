@@ -217,7 +217,8 @@ int16 ImportDefinitionText(const unsigned char* nameInText, const unsigned char*
 [[nodiscard]] int16 ExportDefinitionTextForDocument(const unsigned char* name, MemoryHandle* outHandle, int16 status);
 // ImportDefinitionText of a definition text a document carried: its paths are always emptied (they
 // name files of whoever made the document), and it is marked kDefStatementsUnconfirmed, so that
-// its ODBC or HTTP statements run only once the user has agreed (OpenDefinitionDataSource).
+// its ODBC or HTTP statements run only once the user has agreed (OpenDefinitionDataSource). When
+// it replaces a definition of the same name, it takes that definition's index and data paths.
 [[nodiscard]] int16 ImportDocumentDefinitionText(const unsigned char* nameInText, const unsigned char* newName,
                                                  MemoryHandle handle, int16 status);
 // Removes every definition of the set and adds the built-in definition and the defaults; the file

@@ -29,6 +29,8 @@
 #include <vector>
 
 
+static_assert(kLargestScannedRecord == kScanRecordMaxSize, "the memory accounting knows the largest scanned record");
+
 // ---- Stream helpers ------------------------------------------------------------------------------
 
 [[nodiscard]] int16 StreamFlush(BufferedStream* s, int16 failure, int16 status) {
@@ -53,6 +55,19 @@
             s->full = true;
             status = StreamFlush(s, failure, status);
             if (status != 0) return status;
+        }
+        // Whole buffers' worth go to the file as they stand, without passing through the buffer.
+        if (s->count == 0 && length >= s->size) {
+            const int32 n = length / s->size * s->size;
+            int16 osError = 0;
+            int32 written = n;
+            if (FileSetPos(s->file, kFileFromStart, s->filePosition, &osError, 0) != 0 ||
+                FileWrite(s->file, bytes, &written, &osError, 0) != 0 || written != n)
+                return failure;
+            s->filePosition += n;
+            bytes += n;
+            length -= n;
+            continue;
         }
         const int32 n = std::min(length, s->size - s->count);
         std::memcpy(s->buffer + s->count, bytes, static_cast<size_t>(n));
@@ -134,11 +149,6 @@ int16 ReadAt(FileDescriptor file, int32 offset, uint8* bytes, int32 count, int16
 }
 
 namespace {
-
-int32 FileLength(const char* path) {
-    int16 osError = 0;
-    return FileGetSizeByPath(path, &osError);
-}
 
 int16 WriteHeaderAt0(FileDescriptor file, const RecordIndexHeader& header, int16 failure, int16 status) {
     if (status != 0) return status;
@@ -247,26 +257,6 @@ void DeleteTempFile(TrackedBlockPool* pool, char** tempPath) {
 int16 ExchangeWithTempFile(const char* tempPath, const char* targetPath, int16 status) {
     if (status != 0) return status;
     return FileExchange(tempPath, targetPath, 0) != 0 ? kExchangeError : 0;
-}
-
-int16 CopyFileBytes(FileDescriptor destination, FileDescriptor source, int32 count, int16 status) {
-    if (status != 0) return status;
-    uint8* buffer = static_cast<uint8*>(AllocateMemoryBlock(kCopyChunkSize));
-    if (!buffer) return kCopyNoMemory;
-    int16 osError = 0;
-    while (count > 0 && status == 0) {
-        const int32 n = std::min(count, kCopyChunkSize);
-        int32 read = n;
-        if (FileRead(source, buffer, &read, &osError, 0) != 0 || read != n) {
-            status = kCopyReadError;
-            break;
-        }
-        int32 written = n;
-        if (FileWrite(destination, buffer, &written, &osError, 0) != 0 || written != n) status = kCopyWriteError;
-        count -= n;
-    }
-    FreeMemoryBlock(buffer);
-    return status;
 }
 
 namespace {
@@ -401,18 +391,164 @@ private:
 
 // ---- The three tables ----------------------------------------------------------------------------
 
-// Splits the records, in key order, into the key directory, key table and record table: records
-// of one key (ComparePStrings under the key-case rule) form its group.
+// One key range of the last merge, laid out in memory by a worker: its records (the pieces of the
+// runs that hold the range, their records numbered within their runs) sorted, then split as
+// TableWriter splits them into record entries, key records, directory entries and number entries.
+// Offsets in the tables and key positions count from the range's own start; TableWriter::AddRange
+// moves them to their places.
+struct RangeWork {
+    struct Piece {
+        uint8* bytes;
+        int32 length;
+        int32 numberBase;
+    };
+    std::vector<Piece> pieces;
+    int32 inputBytes = 0;
+    // Room from the batch's memory, for at most maxRecords records of inputBytes bytes.
+    int32 maxRecords = 0;
+    SortKey* keys = nullptr;
+    uint8* recordTable = nullptr;  // inputBytes
+    uint8* keyTable = nullptr;     // inputBytes
+    uint8* directory = nullptr;    // kKeyDirectoryEntrySize per record
+    uint8* numbers = nullptr;      // kNumberEntryAsideSize per record: number, key position, offset in group
+    bool layOut = true;  // false: only count the groups and the tables' bytes
+    // What the worker made.
+    int32 count = 0;
+    int32 recordTableUsed = 0;
+    int32 keyTableUsed = 0;
+    int32 groups = 0;
+    int16 status = 0;
+};
+constexpr int32 kNumberEntryAsideSize = 12;
+// The worker's memory for a range of `inputBytes` scanned bytes: each record takes at least
+// kScanSmallestRecord of them, and its entry and key record take no more than it does.
+constexpr int64 RangeRecordsAtMost(int64 inputBytes) { return inputBytes / kScanSmallestRecord + 1; }
+// Each of a range's five pieces of memory starts on an 8-byte boundary.
+constexpr int64 AlignTo8(int64 bytes) { return (bytes + 7) / 8 * 8; }
+constexpr int64 RangeWorkBytes(int64 inputBytes) {
+    return 2 * AlignTo8(inputBytes) +
+           RangeRecordsAtMost(inputBytes) * (int64(sizeof(SortKey)) + kKeyDirectoryEntrySize + kNumberEntryAsideSize) + 8;
+}
+
+// On a worker thread, memory only: numbers the records, sorts them and lays them out (or counts).
+void SortAndLayOutRange(RangeWork* work, int16 exact) {
+    int32 count = 0;
+    for (const RangeWork::Piece& piece : work->pieces) {
+        for (int32 at = 0; at < piece.length;) {
+            const int32 left = piece.length - at;
+            const int32 length = left >= 4 ? ScanRecordLength(piece.bytes + at) : 0;
+            // The runs file holds whole scanned records: anything else was not read as written.
+            if (length < kScanSmallestRecord || length > kScanRecordMaxSize || length > left || count == work->maxRecords) {
+                work->status = kSortedReadError;
+                return;
+            }
+            uint8* record = piece.bytes + at;
+            WriteLittleEndian(record, kScanRecordNumber, ScanRecordNumber(record) + piece.numberBase);
+            work->keys[count++] = SortKey{KeyPrefix(ScanRecordKey(record), exact), record};
+            at += length;
+        }
+    }
+    std::sort(work->keys, work->keys + count,
+              [exact](const SortKey& a, const SortKey& b) { return SortsBefore(a, b, exact); });
+    const unsigned char* groupKey = nullptr;
+    uint64_t groupPrefix = 0;
+    int32 groupStart = 0, groupLength = 0;
+    const bool layOut = work->layOut;
+    auto closeGroup = [&] {
+        if (!groupKey) return;
+        if (!layOut) {
+            work->keyTableUsed += kKeyRecordFixedSize + groupKey[0];
+            ++work->groups;
+            return;
+        }
+        uint8* keyRecord = work->keyTable + work->keyTableUsed;
+        WriteIndexInt32(keyRecord, kKrGroupOffset, groupStart);
+        WriteIndexInt32(keyRecord, kKrGroupLength, groupLength);
+        std::memcpy(keyRecord + kKrKeyOffset, groupKey, static_cast<size_t>(groupKey[0]) + 1);
+        uint8* entry = work->directory + work->groups * kKeyDirectoryEntrySize;
+        WriteIndexInt32(entry, kKdeKeyRecordOffset, work->keyTableUsed);
+        WriteIndexInt32(entry, kKdeKeyRecordLength, kKeyRecordFixedSize + groupKey[0]);
+        work->keyTableUsed += kKeyRecordFixedSize + groupKey[0];
+        ++work->groups;
+    };
+    for (int32 i = 0; i < count; ++i) {
+        const uint8* record = work->keys[i].record;
+        const unsigned char* key = ScanRecordKey(record);
+        const uint64_t prefix = work->keys[i].prefix;
+        if (!groupKey || prefix != groupPrefix ||
+            (!PrefixIsWholeKey(prefix) && CompareKeysInPlace(key, groupKey, exact) != 0)) {
+            closeGroup();
+            groupKey = key;
+            groupPrefix = prefix;
+            groupStart = work->recordTableUsed;
+            groupLength = 0;
+        }
+        // The record entry is the scanned record without its key.
+        const int32 length = ScanRecordLength(record);
+        const int32 keyBytes = key[0] + 1;
+        const int32 entryLength = length - keyBytes;
+        if (!layOut) {
+            work->recordTableUsed += entryLength;
+            groupLength += entryLength;
+            continue;
+        }
+        uint8* entry = work->recordTable + work->recordTableUsed;
+        std::memcpy(entry, record, kScanKeyOffset);
+        WriteIndexInt32(entry, kReLength, entryLength);
+        std::memcpy(entry + kScanKeyOffset, record + kScanKeyOffset + keyBytes,
+                    static_cast<size_t>(length - kScanKeyOffset - keyBytes));
+        uint8* number = work->numbers + i * kNumberEntryAsideSize;
+        WriteLittleEndian(number, ByteInt32{0}, ScanRecordNumber(record));
+        WriteLittleEndian(number, ByteInt32{4}, work->groups);
+        WriteLittleEndian(number, ByteInt32{8}, groupLength);
+        work->recordTableUsed += entryLength;
+        groupLength += entryLength;
+    }
+    closeGroup();
+    work->count = count;
+}
+
+// The sizes of the three tables, known before a byte of them is written: the last merge goes
+// through the ranges twice, counting first, so that each table goes straight to its place in the
+// new index file.
+struct TableSizes {
+    int64 groups = 0;
+    int64 keyTableBytes = 0;
+    int64 recordTableBytes = 0;
+    void Add(const RangeWork& work) {
+        groups += work.groups;
+        keyTableBytes += work.keyTableUsed;
+        recordTableBytes += work.recordTableUsed;
+    }
+    int64 KeyDirectoryBytes() const { return groups * kKeyDirectoryEntrySize; }
+    bool FitTheIndex() const {
+        return kIndexHeaderSize + KeyDirectoryBytes() + keyTableBytes + recordTableBytes <= INT32_MAX;
+    }
+};
+
+// Splits the records, in key order, into the key directory, key table and record table of the new
+// index file (each written from its place in the file): records of one key (ComparePStrings under
+// the key-case rule) form its group. Counting, it only sizes the tables.
 class TableWriter {
 public:
     TableWriter(TrackedBlockPool* pool, int16 exact, NumberTable* numbers)
         : fPool(pool), fExact(exact), fNumbers(numbers) {}
     ~TableWriter() { Close(); }
 
-    int16 Open(const IndexBuildFiles& files, int32 bufferBytes, int16 status) {
-        status = OpenBufferedStream(fPool, files.keyDirectory, kFileReadWrite, bufferBytes, &fKm, status);
-        status = OpenBufferedStream(fPool, files.keyTable, kFileReadWrite, bufferBytes, &fKg, status);
-        return OpenBufferedStream(fPool, files.recordTable, kFileReadWrite, bufferBytes, &fRi, status);
+    // Counting: no file, nothing written.
+    void OpenCounting() { fCounting = true; }
+    int16 Open(const char* indexPath, int32 bufferBytes, const TableSizes& sizes, int16 status) {
+        status = OpenBufferedStream(fPool, indexPath, kFileReadWrite, bufferBytes, &fKm, status);
+        status = OpenBufferedStream(fPool, indexPath, kFileReadWrite, bufferBytes, &fKg, status);
+        status = OpenBufferedStream(fPool, indexPath, kFileReadWrite, bufferBytes, &fRi, status);
+        if (status != 0) return status;
+        fKmBase = kIndexHeaderSize;
+        fKgBase = static_cast<int32>(fKmBase + sizes.KeyDirectoryBytes());
+        fRiBase = static_cast<int32>(fKgBase + sizes.keyTableBytes);
+        fKm->filePosition = fKmBase;
+        fKg->filePosition = fKgBase;
+        fRi->filePosition = fRiBase;
+        return 0;
     }
 
     int16 Add(const uint8* record, int32 recordNumber, int16 status) {
@@ -421,36 +557,82 @@ public:
         // CompareKeysInPlace orders as ComparePStrings does, without its copies; keys of different
         // prefixes differ.
         const uint64_t prefix = KeyPrefix(key, fExact);
-        if (!fHaveGroup || prefix != fGroupPrefix || CompareKeysInPlace(key, fGroupKey, fExact) != 0) {
+        if (!fHaveGroup || prefix != fGroupPrefix ||
+            (!PrefixIsWholeKey(prefix) && CompareKeysInPlace(key, fGroupKey, fExact) != 0)) {
             status = CloseGroup(status);
             PStrCopy(fGroupKey, key);
             fGroupPrefix = prefix;
             fHaveGroup = true;
-            fGroupStart = StreamTell(fRi);
+            fGroupStart = RecordTableAt();
             fGroupLength = 0;
         }
         // The record entry is the scanned record without its key.
         const int32 length = ScanRecordLength(record);
         const int32 keyBytes = key[0] + 1;
         const int32 entryLength = length - keyBytes;
+        fGroupLength += entryLength;
+        if (fCounting) {
+            fSizes.recordTableBytes += entryLength;
+            return status;
+        }
         uint8 head[kScanKeyOffset];
         std::memcpy(head, record, kScanKeyOffset);
         WriteIndexInt32(head, kReLength, entryLength);
         WriteIndexInt32(head, kReRecordNumber, recordNumber);
-        if (fNumbers) status = fNumbers->Put(recordNumber, fKeyPosition, fGroupLength, status);
+        if (fNumbers) status = fNumbers->Put(recordNumber, fKeyPosition, fGroupLength - entryLength, status);
         status = StreamWrite(fRi, head, kScanKeyOffset, kRecordTableWriteError, status);
         status = StreamWrite(fRi, record + kScanKeyOffset + keyBytes, length - kScanKeyOffset - keyBytes,
                              kRecordTableWriteError, status);
-        fGroupLength += entryLength;
         return status;
     }
 
-    int16 Finish(int16 status) {
+    // A range a worker laid out (or counted), behind everything added so far: its offsets and key
+    // positions move by what the tables already hold.
+    int16 AddRange(RangeWork* work, int16 status) {
         status = CloseGroup(status);
+        fHaveGroup = false;
+        if (status != 0) return status;
+        if (fCounting) {
+            fSizes.Add(*work);
+            fKeyPosition += work->groups;
+            return status;
+        }
+        const int32 recordBase = RecordTableAt(), keyBase = KeyTableAt();
+        for (int32 at = 0; at < work->keyTableUsed; at += kKeyRecordFixedSize + work->keyTable[at + kKrKeyOffset]) {
+            uint8* keyRecord = work->keyTable + at;
+            WriteIndexInt32(keyRecord, kKrGroupOffset, ReadIndexInt32(keyRecord, kKrGroupOffset) + recordBase);
+        }
+        for (int32 g = 0; g < work->groups; ++g) {
+            uint8* entry = work->directory + g * kKeyDirectoryEntrySize;
+            WriteIndexInt32(entry, kKdeKeyRecordOffset, ReadIndexInt32(entry, kKdeKeyRecordOffset) + keyBase);
+        }
+        status = StreamWrite(fRi, work->recordTable, work->recordTableUsed, kRecordTableWriteError, status);
+        status = StreamWrite(fKg, work->keyTable, work->keyTableUsed, kKeyTableWriteError, status);
+        status = StreamWrite(fKm, work->directory, work->groups * kKeyDirectoryEntrySize, kKeyDirectoryFlushError, status);
+        for (int32 i = 0; i < work->count && status == 0 && fNumbers; ++i) {
+            const uint8* number = work->numbers + i * kNumberEntryAsideSize;
+            status = fNumbers->Put(ReadLittleEndian(number, ByteInt32{0}), fKeyPosition + ReadLittleEndian(number, ByteInt32{4}),
+                                   ReadLittleEndian(number, ByteInt32{8}), status);
+        }
+        fKeyPosition += work->groups;
+        return status;
+    }
+
+    // Closes the last group and flushes; the sizes written must be the sizes counted, or the runs
+    // did not read back the same twice.
+    int16 Finish(const TableSizes& counted, int16 status) {
+        status = CloseGroup(status);
+        fHaveGroup = false;
+        if (fCounting) return status;
         status = StreamFlush(fRi, kRecordTableWriteError, status);
         status = StreamFlush(fKg, kKeyTableWriteError, status);
-        return StreamFlush(fKm, kKeyDirectoryFlushError, status);
+        status = StreamFlush(fKm, kKeyDirectoryFlushError, status);
+        if (status == 0 && (KeyTableAt() != counted.keyTableBytes || RecordTableAt() != counted.recordTableBytes ||
+                            fKeyPosition != counted.groups))
+            status = kSortedReadError;
+        return status;
     }
+    const TableSizes& Counted() const { return fSizes; }
 
     void Close() {
         CloseBufferedStream(fPool, fKm);
@@ -460,27 +642,41 @@ public:
     }
 
 private:
+    // Positions in the record table and the key table (as written, or as counted).
+    int32 RecordTableAt() const {
+        return fCounting ? static_cast<int32>(fSizes.recordTableBytes) : StreamTell(fRi) - fRiBase;
+    }
+    int32 KeyTableAt() const { return fCounting ? static_cast<int32>(fSizes.keyTableBytes) : StreamTell(fKg) - fKgBase; }
+
     // The group's key record goes to the key table and its directory entry to the key directory.
     int16 CloseGroup(int16 status) {
         if (status != 0 || !fHaveGroup) return status;
+        const int32 keyRecordLength = kKeyRecordFixedSize + fGroupKey[0];
+        ++fKeyPosition;
+        if (fCounting) {
+            ++fSizes.groups;
+            fSizes.keyTableBytes += keyRecordLength;
+            return status;
+        }
         uint8 keyRecord[kKeyRecordFixedSize + kMaxIndexKeyLength];
         WriteIndexInt32(keyRecord, kKrGroupOffset, fGroupStart);
         WriteIndexInt32(keyRecord, kKrGroupLength, fGroupLength);
         std::memcpy(keyRecord + kKrKeyOffset, fGroupKey, static_cast<size_t>(fGroupKey[0]) + 1);
-        const int32 keyRecordLength = kKeyRecordFixedSize + fGroupKey[0];
         uint8 directoryEntry[kKeyDirectoryEntrySize];
-        WriteIndexInt32(directoryEntry, kKdeKeyRecordOffset, StreamTell(fKg));
+        WriteIndexInt32(directoryEntry, kKdeKeyRecordOffset, KeyTableAt());
         WriteIndexInt32(directoryEntry, kKdeKeyRecordLength, keyRecordLength);
         status = StreamWrite(fKg, keyRecord, keyRecordLength, kKeyTableWriteError, status);
         status = StreamWrite(fKm, directoryEntry, kKeyDirectoryEntrySize, kKeyDirectoryFlushError, status);
-        ++fKeyPosition;
         return status;
     }
 
     TrackedBlockPool* fPool;
     int16 fExact;
     NumberTable* fNumbers;
+    bool fCounting = false;
+    TableSizes fSizes;  // counting
     BufferedStream *fKm = nullptr, *fKg = nullptr, *fRi = nullptr;
+    int32 fKmBase = 0, fKgBase = 0, fRiBase = 0;
     unsigned char fGroupKey[256] = {};
     uint64_t fGroupPrefix = 0;
     bool fHaveGroup = false;
@@ -489,25 +685,143 @@ private:
 
 // ---- Writing the index ---------------------------------------------------------------------------
 
-// The last merge: every run in key order, straight into the three tables and the number table.
+// One pass of the last merge, range by range in key order, into `tables`. Consecutive ranges
+// that fit the merge's budget together form a batch: the calling thread reads each run's piece of
+// the batch in one read, workers sort and lay out (or count) a range each, and the calling thread
+// adds them in order. A range larger than the budget alone (keys that share their prefix in great
+// numbers) is merged from its pieces through the runs' streams instead.
+int16 MergeRanges(TrackedBlockPool* pool, const IndexBuildFiles& files, const IndexBuildLimits& limits, int16 exact,
+                  const std::vector<RunExtent>& runs, const KeyRanges& ranges, bool layOut, uint8* input, uint8* room,
+                  TableWriter* tables, int16 status) {
+    const int32 rangeCount = ranges.Count();
+    const int32 budget = limits.mergeBufferBytes;
+    auto rangeBytes = [&](int32 j) {
+        int64 bytes = 0;
+        for (size_t r = 0; r < runs.size(); ++r) bytes += ranges.End(r, j, runs[r].length) - ranges.Begin(r, j);
+        return bytes;
+    };
+    FileDescriptor runsFile = kNoFile;
+    int16 osError = 0;
+    if (status == 0 && FileOpen(files.runs, kFileReadOnly, &runsFile, &osError, 0) != 0) status = kSortedReadError;
+    std::vector<RangeWork> works;
+    for (int32 first = 0; status == 0 && first < rangeCount;) {
+        const int64 firstBytes = rangeBytes(first);
+        if (firstBytes > budget) {
+            std::vector<RunExtent> pieces;
+            for (size_t r = 0; r < runs.size(); ++r) {
+                const int32 begin = ranges.Begin(r, first);
+                pieces.push_back(RunExtent{runs[r].offset + begin, ranges.End(r, first, runs[r].length) - begin, 0, 0,
+                                           runs[r].numberBase});
+            }
+            RunMerge merge(pool, exact, kSortedReadError);
+            status = merge.Open(files.runs, pieces.data(), static_cast<int32>(pieces.size()), budget, status);
+            const uint8* record = nullptr;
+            while (merge.Next(&record, &status))
+                status = tables->Add(record, ScanRecordNumber(record) + merge.NumberBase(), status);
+            ++first;
+            continue;
+        }
+        // The batch: ranges [first, end).
+        int32 end = first;
+        int64 batchBytes = 0;
+        for (int64 bytes = firstBytes; end < rangeCount && batchBytes + bytes <= budget;) {
+            batchBytes += bytes;
+            if (++end < rangeCount) bytes = rangeBytes(end);
+        }
+        // Each run's piece of the batch, one after the other.
+        std::vector<int32> placed(runs.size());
+        int32 at = 0;
+        for (size_t r = 0; r < runs.size() && status == 0; ++r) {
+            const int32 begin = ranges.Begin(r, first);
+            const int32 length = ranges.End(r, end - 1, runs[r].length) - begin;
+            placed[r] = at;
+            status = ReadAt(runsFile, runs[r].offset + begin, input + at, length, kSortedReadError, status);
+            at += length;
+        }
+        if (status != 0) break;
+        works.assign(static_cast<size_t>(end - first), RangeWork{});
+        uint8* free = room;
+        for (int32 j = first; j < end; ++j) {
+            RangeWork& work = works[static_cast<size_t>(j - first)];
+            work.layOut = layOut;
+            for (size_t r = 0; r < runs.size(); ++r) {
+                const int32 begin = ranges.Begin(r, j);
+                const int32 length = ranges.End(r, j, runs[r].length) - begin;
+                if (length > 0)
+                    work.pieces.push_back({input + placed[r] + (begin - ranges.Begin(r, first)), length, runs[r].numberBase});
+                work.inputBytes += length;
+            }
+            work.maxRecords = static_cast<int32>(RangeRecordsAtMost(work.inputBytes));
+            work.keys = reinterpret_cast<SortKey*>(free);
+            free += int64{work.maxRecords} * int64(sizeof(SortKey));
+            work.recordTable = free;
+            free += AlignTo8(work.inputBytes);
+            work.keyTable = free;
+            free += AlignTo8(work.inputBytes);
+            work.directory = free;
+            free += int64{work.maxRecords} * kKeyDirectoryEntrySize;
+            work.numbers = free;
+            free += AlignTo8(int64{work.maxRecords} * kNumberEntryAsideSize);
+        }
+        // Workers take the ranges in turn; without a thread to be had, the calling thread does.
+        std::atomic<size_t> next{0};
+        auto takeRanges = [&works, &next, exact] {
+            for (size_t i; (i = next++) < works.size();) SortAndLayOutRange(&works[i], exact);
+        };
+        std::vector<std::thread> workers;
+        const size_t wanted = std::min(works.size(), static_cast<size_t>(std::max(limits.sortThreads, 1))) - 1;
+        for (size_t t = 0; t < wanted; ++t) {
+            try {
+                workers.emplace_back(takeRanges);
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        takeRanges();
+        for (std::thread& worker : workers) worker.join();
+        for (RangeWork& range : works) {
+            if (status == 0) status = range.status;
+            status = tables->AddRange(&range, status);
+        }
+        first = end;
+    }
+    FileClose(runsFile);
+    return status;
+}
+
+// The last merge: the tables counted, then written straight into the new index file behind the
+// room of its header, with the number table's entries; `sizes` tells what was written.
 int16 WriteIndexTables(TrackedBlockPool* pool, const IndexBuildFiles& files, const IndexBuildLimits& limits,
-                       int16 exact, const std::vector<RunExtent>& runs, NumberTable* numbers, int16 status) {
+                       int16 exact, const std::vector<RunExtent>& runs, const KeyRanges& ranges, NumberTable* numbers,
+                       TableSizes* sizes, int16 status) {
     if (status != 0) return status;
-    RunMerge merge(pool, exact, kSortedReadError);
-    status = merge.Open(files.runs, runs.data(), static_cast<int32>(runs.size()), limits.mergeBufferBytes, status);
+    const int32 budget = limits.mergeBufferBytes;
+    const int64 roomBytes = RangeWorkBytes(budget) + int64{ranges.Count()} * (RangeWorkBytes(0) + 5 * 8);
+    uint8* input = static_cast<uint8*>(AllocTrackedBlock(budget, pool));
+    uint8* room = roomBytes <= INT32_MAX ? static_cast<uint8*>(AllocTrackedBlock(static_cast<int32>(roomBytes), pool)) : nullptr;
+    if (!input || !room) status = kStreamNoMemory;
+    {
+        TableWriter counter(pool, exact, nullptr);
+        counter.OpenCounting();
+        status = MergeRanges(pool, files, limits, exact, runs, ranges, false, input, room, &counter, status);
+        status = counter.Finish(TableSizes{}, status);
+        *sizes = counter.Counted();
+    }
+    if (status == 0 && !sizes->FitTheIndex()) status = kHeaderWriteError;
     TableWriter tables(pool, exact, numbers);
-    status = tables.Open(files, limits.tableBufferBytes, status);
-    const uint8* record = nullptr;
-    while (merge.Next(&record, &status)) status = tables.Add(record, ScanRecordNumber(record) + merge.NumberBase(), status);
-    status = tables.Finish(status);
+    status = tables.Open(files.newIndex, limits.tableBufferBytes, *sizes, status);
+    status = MergeRanges(pool, files, limits, exact, runs, ranges, true, input, room, &tables, status);
+    status = tables.Finish(*sizes, status);
+    FreeTrackedBlock(room, pool);
+    FreeTrackedBlock(input, pool);
     if (numbers) status = numbers->Finish(status);
     return status;
 }
 
 // The header of the new index from zeros: signature, definition, data file and the three tables'
-// places.
-int16 FillIndexHeader(const IndexBuildFiles& files, const RecordDefinition* definition, const char* dataPath,
-                      int16 encodingFlag, RecordIndexHeader* header, int16 status) {
+// places; written at the start of the new index file.
+int16 WriteIndexHeader(const IndexBuildFiles& files, const RecordDefinition* definition, const char* dataPath,
+                       int16 encodingFlag, const TableSizes& sizes, RecordIndexHeader* header, int16 status) {
     if (status != 0) return status;
     header->Clear();
     header->SetSignature();
@@ -517,36 +831,12 @@ int16 FillIndexHeader(const IndexBuildFiles& files, const RecordDefinition* defi
     uint32 date = 0;
     if (FileGetModDate(dataPath, &date) != 0) return kDataDateError;
     header->SetDataModDate(date);
-    const int32 kmSize = FileLength(files.keyDirectory);
-    if (kmSize < 0) return kIndexKeyDirectoryReadError;
-    const int32 kgSize = FileLength(files.keyTable);
-    if (kgSize < 0) return kIndexKeyTableReadError;
-    const int32 riSize = FileLength(files.recordTable);
-    if (riSize < 0) return kIndexRecordTableReadError;
-    if (int64{kIndexHeaderSize} + kmSize + kgSize + riSize > INT32_MAX) return kHeaderWriteError;
-    header->SetSectionSizes(kmSize, kgSize, riSize, 0);
-    return 0;
-}
-
-// The header, then the three tables behind it, into the new index file.
-int16 AssembleIndexFile(const IndexBuildFiles& files, const RecordIndexHeader& header, int16 status) {
-    if (status != 0) return status;
+    header->SetSectionSizes(static_cast<int32>(sizes.KeyDirectoryBytes()), static_cast<int32>(sizes.keyTableBytes),
+                            static_cast<int32>(sizes.recordTableBytes), 0);
     FileDescriptor ix = kNoFile;
     int16 osError = 0;
     if (FileOpen(files.newIndex, kFileReadWrite, &ix, &osError, 0) != 0) return kHeaderWriteError;
-    if (FileSetEOF(ix, 0, &osError, 0) != 0) status = kHeaderWriteError;
-    status = WriteHeaderAt0(ix, header, kHeaderWriteError, status);
-    const char* sections[3] = {files.keyDirectory, files.keyTable, files.recordTable};
-    const int32 sizes[3] = {header.KeyDirectorySize(), header.KeyTableSize(), header.RecordTableSize()};
-    for (int32 i = 0; i < 3 && status == 0; ++i) {
-        FileDescriptor source = kNoFile;
-        if (FileOpen(sections[i], kFileReadOnly, &source, &osError, 0) != 0) {
-            status = kCopyReadError;
-            break;
-        }
-        status = CopyFileBytes(ix, source, sizes[i], status);
-        FileClose(source);
-    }
+    status = WriteHeaderAt0(ix, *header, kHeaderWriteError, status);
     FileClose(ix);
     return status;
 }
@@ -627,17 +917,13 @@ int16 CreateBuildFiles(TrackedBlockPool* pool, const char* indexPath, bool withN
     if (status == 0) DeleteAbandonedBuildFiles(indexPath, files->stem);
     status = CreateTempFileBeside(pool, indexPath, name("runs").c_str(), &files->runs, status);
     status = CreateTempFileBeside(pool, indexPath, name("merged").c_str(), &files->mergedRuns, status);
-    status = CreateTempFileBeside(pool, indexPath, name("km").c_str(), &files->keyDirectory, status);
-    status = CreateTempFileBeside(pool, indexPath, name("kg").c_str(), &files->keyTable, status);
-    status = CreateTempFileBeside(pool, indexPath, name("ri").c_str(), &files->recordTable, status);
     status = CreateTempFileBeside(pool, indexPath, name("ix").c_str(), &files->newIndex, status);
     if (withNumbers) status = CreateTempFileBeside(pool, indexPath, name("numbers").c_str(), &files->numberEntries, status);
     return status;
 }
 
 void DeleteBuildFiles(TrackedBlockPool* pool, IndexBuildFiles* files) {
-    for (char** path : {&files->runs, &files->mergedRuns, &files->keyDirectory, &files->keyTable, &files->recordTable,
-                        &files->newIndex, &files->numberEntries, &files->lock})
+    for (char** path : {&files->runs, &files->mergedRuns, &files->newIndex, &files->numberEntries, &files->lock})
         DeleteTempFile(pool, path);
     if (files->lockDescriptor >= 0) ::close(files->lockDescriptor);
     files->lockDescriptor = -1;
@@ -692,10 +978,11 @@ int16 BuildIndexFile(TrackedBlockPool* pool, const RecordDefinition* definition,
     status = DetectDataFileLayout(pool, definition, dataPath, &settings, &encodingFlag, status);
 
     std::vector<RunExtent> runs;
+    KeyRanges ranges;
     int32 recordCount = 0;
-    status = WriteSortedRuns(pool, settings, dataPath, limits, exact, files.runs, &runs, &recordCount, status);
+    status = WriteSortedRuns(pool, settings, dataPath, limits, exact, files.runs, &runs, &ranges, &recordCount, status);
     if (status == 0) ShowProgress(20);
-    status = MergeRunsToFanIn(pool, files, limits, exact, &runs, status);
+    status = MergeRunsToFanIn(pool, files, limits, exact, &runs, &ranges, status);
     if (status == 0) ShowProgress(40);
 
     std::unique_ptr<NumberTable> numbers;
@@ -703,11 +990,11 @@ int16 BuildIndexFile(TrackedBlockPool* pool, const RecordDefinition* definition,
         numbers = std::make_unique<NumberTable>(pool, limits);
         status = numbers->Open(files.numberEntries, recordCount, status);
     }
-    status = WriteIndexTables(pool, files, limits, exact, runs, numbers.get(), status);
+    TableSizes sizes;
+    status = WriteIndexTables(pool, files, limits, exact, runs, ranges, numbers.get(), &sizes, status);
     if (status == 0) ShowProgress(60);
     auto header = std::make_unique<RecordIndexHeader>();
-    status = FillIndexHeader(files, definition, dataPath, encodingFlag, header.get(), status);
-    status = AssembleIndexFile(files, *header, status);
+    status = WriteIndexHeader(files, definition, dataPath, encodingFlag, sizes, header.get(), status);
     if (status == 0) ShowProgress(80);
     status = AppendNumberTable(files, numbers.get(), header.get(), status);
     if (status == 0) ShowProgress(100);

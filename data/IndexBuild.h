@@ -1,12 +1,12 @@
 // The back half of the record index build: scanned records are cut into large runs that worker
-// threads sort while the scan goes on, the runs are merged many at a time (in one pass for any file
-// the merge's fan-in covers; data/IndexSort), the sorted records are split straight from the merge
-// into the key directory, key table and record table, the number table is placed by record number
+// threads sort while the scan goes on, every run cut at the same key ranges (data/IndexSort); the
+// last merge takes the ranges a batch at a time, worker threads sorting and splitting a range each
+// into the key directory, key table and record table; the number table is placed by record number
 // in memory windows, and the finished file replaces the old index in one exchange. Memory stays
 // below kIndexBuildMemoryCeiling whatever the size of the data file.
 //
-// Only the sorts run on worker threads, on memory the build hands them; every file, progress and
-// alert call stays on the calling thread.
+// Only the sorts and the splitting of ranges run on worker threads, on memory the build hands
+// them; every file, progress and alert call stays on the calling thread.
 //
 // All functions that take a status take it last and return it unchanged when it is not 0.
 #pragma once
@@ -27,30 +27,38 @@ constexpr int32 kIndexBuildMemoryCeiling = 64 * kMiB;
 // The build's sizes. The defaults suit large files on a machine of several cores; tests make them
 // small so that a few thousand records fill many runs, several merge passes and number windows.
 struct IndexBuildLimits {
-    int32 readBlockBytes = 4 * kMiB;    // the data file is read in blocks of this size
+    int32 readBlockBytes = 8 * kMiB;    // the data file is read in blocks of this size
     int32 runBytes = 1536 * 1024;       // scanned records per sorted run
     int32 sortThreads = 0;              // runs sorted at the same time; 0: by the machine, at most 10
-    int32 mergeFanIn = 256;             // runs merged in one pass at most
-    int32 mergeBufferBytes = 4 * kMiB;  // the merge's read buffers together
+    int32 mergeFanIn = 512;             // runs merged in one pass at most
+    int32 mergeBufferBytes = 8 * kMiB;  // the merge's read buffers together; a batch of key ranges
     int32 tableBufferBytes = 1 * kMiB;  // each of the key directory, key table, record table
-    int32 numberWindow = 256 * 1024;    // number entries placed in memory at once (8 bytes each)
+    int32 numberWindow = 1024 * 1024;   // number entries placed in memory at once (8 bytes each)
     int32 numberBucketBytes = 4 * kMiB; // buffers of the number entries put aside for later windows
 };
 constexpr int32 kMaxSortThreads = 10;
-constexpr int32 kCopyChunkSize = 1 * kMiB;
 // The worst case of each phase under the default limits: the scan holds the read block and one
 // slot per slice (the records as scanned and as sorted, and a sort entry of 16 bytes for each
-// record of the smallest size, 33 bytes); the merge holds its read buffers, the three table
-// buffers, a number window and the buffers of the later windows. The phases never overlap, so the
-// larger one is the build's peak.
+// record of the smallest size, 33 bytes); the merge holds a batch of key ranges as read (the merge
+// buffer), the workers' room for it (the records' entries and key records, which are no longer
+// than the records, and 36 bytes a record of the smallest size for sorting, directory and number
+// entries), the read buffers of a range merged through the streams (at least two of the largest
+// records for each of as many runs as the fan-in lets through), the three table buffers, a number
+// window and the buffers of the later windows. Both hold the runs' cuts at the key ranges (at most
+// kMaxKeyRangeCuts of 4 bytes). The phases never overlap, so the larger one is the build's peak.
 constexpr IndexBuildLimits kDefaultIndexBuildLimits{};
+constexpr int64 kMaxKeyRangeCuts = 1 << 20;
+constexpr int64 kLargestScannedRecord = 6093;  // kScanRecordMaxSize (IndexScan.h)
 constexpr int64 kScanPhaseBytes =
     kDefaultIndexBuildLimits.readBlockBytes +
-    int64{kMaxSortThreads + 1} * (2 * int64{kDefaultIndexBuildLimits.runBytes} + kDefaultIndexBuildLimits.runBytes / 33 * 16);
-constexpr int64 kMergePhaseBytes = int64{kDefaultIndexBuildLimits.mergeBufferBytes} +
+    int64{kMaxSortThreads + 1} * (2 * int64{kDefaultIndexBuildLimits.runBytes} + kDefaultIndexBuildLimits.runBytes / 33 * 16) +
+    4 * kMaxKeyRangeCuts;
+constexpr int64 kMergePhaseBytes = 3 * int64{kDefaultIndexBuildLimits.mergeBufferBytes} +
+                                   int64{kDefaultIndexBuildLimits.mergeBufferBytes} / 33 * 36 +
+                                   int64{kDefaultIndexBuildLimits.mergeFanIn} * 2 * kLargestScannedRecord +
                                    3 * int64{kDefaultIndexBuildLimits.tableBufferBytes} +
                                    8 * int64{kDefaultIndexBuildLimits.numberWindow} +
-                                   kDefaultIndexBuildLimits.numberBucketBytes;
+                                   kDefaultIndexBuildLimits.numberBucketBytes + 4 * kMaxKeyRangeCuts;
 static_assert(kScanPhaseBytes < kIndexBuildMemoryCeiling && kMergePhaseBytes < kIndexBuildMemoryCeiling,
               "the default limits keep the build under its ceiling");
 // The limits of the next builds (tests change them; a build reads them at its start).
@@ -145,10 +153,6 @@ int16 CreateTempFileBeside(TrackedBlockPool* pool, const char* path, const char*
 // Deletes the temporary file and frees its path; nothing for a null path.
 void DeleteTempFile(TrackedBlockPool* pool, char** tempPath);
 [[nodiscard]] int16 ExchangeWithTempFile(const char* tempPath, const char* targetPath, int16 status);
-// Appends `count` bytes of `source` from its current position to `destination` in chunks of at
-// most kCopyChunkSize bytes (26 read, 27 write, 28 memory).
-[[nodiscard]]
-int16 CopyFileBytes(FileDescriptor destination, FileDescriptor source, int32 count, int16 status);
 
 // The temporary files of one build, all beside the index file. Their names share a stem of the
 // build's own (".vrqidx-<process>-<count>-<time>"), so that builds never meet in a name; the lock
@@ -160,10 +164,7 @@ struct IndexBuildFiles {
     char* lock = nullptr;             // .lock.tmp
     char* runs = nullptr;             // .runs.tmp, the sorted runs
     char* mergedRuns = nullptr;       // .merged.tmp, the output of a merge pass before the last
-    char* keyDirectory = nullptr;     // .km.tmp
-    char* keyTable = nullptr;         // .kg.tmp
-    char* recordTable = nullptr;      // .ri.tmp
-    char* newIndex = nullptr;         // .ix.tmp
+    char* newIndex = nullptr;         // .ix.tmp, the three tables written in place, then the header
     char* numberEntries = nullptr;    // .numbers.tmp, number entries for later windows
 };
 constexpr const char* kBuildFilePrefix = ".vrqidx-";

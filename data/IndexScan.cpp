@@ -350,6 +350,7 @@ namespace {
 
 bool TextAt(const uint8* at, int32 available, const unsigned char* text) {
     const int32 n = text[0];
+    if (n == 1) return available >= 1 && at[0] == text[1];  // the common delimiters, without a call
     return n != 0 && n <= available && std::memcmp(at, text + 1, static_cast<size_t>(n)) == 0;
 }
 

@@ -44,12 +44,10 @@ uint64_t KeyPrefix(const unsigned char* key, int16 exact) {
     return prefix;
 }
 
-bool SortsBefore(const SortKey& a, const SortKey& b, int16 exact) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    const int16 c = CompareKeysInPlace(ScanRecordKey(a.record), ScanRecordKey(b.record), exact);
-    if (c != 0) return c < 0;
-    return ScanRecordDataOffset(a.record) < ScanRecordDataOffset(b.record);
+int32 KeyRangeTargetBytes(const IndexBuildLimits& limits) {
+    return std::max(kScanRecordMaxSize, limits.mergeBufferBytes / (std::max(limits.sortThreads, 1) + 1));
 }
+
 
 namespace {
 
@@ -66,7 +64,8 @@ struct RunSlot {
     int32 used = 0;
     int32 count = 0;
     int32 firstDataOffset = 0;  // where its first record begins in the data file
-    SortKey* keys = nullptr;    // filled and sorted by the worker
+    int32 lastDataEnd = 0;      // where its last record's data ends
+    SortKey* keys = nullptr;    // filled and sorted by the worker; then each points into `sorted`
     uint8* sorted = nullptr;    // the records in key order, written by the worker
     std::thread worker;
 };
@@ -77,6 +76,7 @@ bool PlaceInSlot(RunSlot* slot, const uint8* record, int32 length, int32 capacit
     uint8* placed = slot->bytes + slot->used;
     std::memcpy(placed, record, static_cast<size_t>(length));
     if (slot->count == 0) slot->firstDataOffset = ScanRecordDataOffset(record);
+    slot->lastDataEnd = ScanRecordDataOffset(record) + ReadLittleEndian(record, kScanDataLength);
     WriteLittleEndian(placed, kScanRecordNumber, slot->count++);
     slot->used += length;
     return true;
@@ -94,6 +94,7 @@ void SortRun(RunSlot* slot, int16 exact) {
     for (int32 i = 0; i < count; ++i) {
         const int32 length = ScanRecordLength(slot->keys[i].record);
         std::memcpy(out, slot->keys[i].record, static_cast<size_t>(length));
+        slot->keys[i].record = out;
         out += length;
     }
 }
@@ -144,8 +145,11 @@ void ScanAndSortSlice(const ParseSettings* settings, const uint8* block, int32 b
 // block is scanned by the calling thread while workers sort the runs it fills.
 class RunWriter : public ScannedRecordSink {
 public:
-    RunWriter(TrackedBlockPool* pool, const IndexBuildLimits& limits, int16 exact)
-        : fPool(pool), fLimits(limits), fExact(exact) {}
+    RunWriter(TrackedBlockPool* pool, const IndexBuildLimits& limits, int16 exact, KeyRanges* ranges)
+        : fPool(pool), fLimits(limits), fExact(exact), fRanges(ranges) {}
+
+    // The data file's length, by which the first run written tells how many key ranges to cut.
+    void SetDataFileLength(int32 length) { fDataFileLength = length; }
     ~RunWriter() override { Release(); }
 
     int16 Open(const char* runsPath, int16 status) {
@@ -297,8 +301,33 @@ private:
         return status;
     }
 
+    // The key ranges, from the first run written: about as many as the whole file's scanned bytes
+    // fill at KeyRangeTargetBytes each (estimated from this run's share of the data file), their
+    // splitters the prefixes at even steps through this run's records. Few enough that the cuts
+    // of every run stay small beside the build's memory.
+    void ChooseKeyRanges(const RunSlot* slot) {
+        fRanges->splitters.clear();
+        fRanges->cuts.clear();
+        const int64 span = std::max<int64>(1, int64{slot->lastDataEnd} - slot->firstDataOffset);
+        const int64 scanned = int64{slot->used} * std::max<int64>(fDataFileLength, span) / span;
+        const int64 runs = scanned / std::max<int32>(slot->used, 1) + 1;
+        const int64 wanted = scanned / KeyRangeTargetBytes(fLimits) + 1;
+        const int64 count = std::clamp<int64>(std::min<int64>(wanted, kMaxKeyRangeCuts / runs), 1, slot->count);
+        for (int64 i = 1; i < count; ++i) {
+            const uint64_t prefix = slot->keys[i * slot->count / count].prefix;
+            if (fRanges->splitters.empty() || prefix > fRanges->splitters.back()) fRanges->splitters.push_back(prefix);
+        }
+        fRangesChosen = true;
+    }
+
     int16 WriteRun(const RunSlot* slot, int16 status) {
         if (status != 0 || slot->count == 0) return status;
+        if (!fRangesChosen) ChooseKeyRanges(slot);
+        const SortKey* keys = slot->keys;
+        const uint8* sorted = slot->sorted;
+        fRanges->CutRun(
+            slot->count, slot->used, [keys](int32 i) { return keys[i].prefix; },
+            [keys, sorted](int32 i) { return static_cast<int32>(keys[i].record - sorted); });
         fExtents.push_back(RunExtent{fRunsEnd, slot->used, slot->firstDataOffset, slot->count, 0});
         status = WriteAt(fRunsFile, fRunsEnd, slot->sorted, slot->used, kRunWriteError, status);
         fRunsEnd += slot->used;
@@ -324,6 +353,9 @@ private:
     TrackedBlockPool* fPool;
     IndexBuildLimits fLimits;
     int16 fExact;
+    KeyRanges* fRanges;
+    bool fRangesChosen = false;
+    int32 fDataFileLength = 0;
     std::vector<RunSlot> fSlots;
     std::vector<RunSlot*> fFree;
     std::deque<RunSlot*> fBusy;
@@ -341,6 +373,12 @@ int16 ScanDataFileIntoRuns(TrackedBlockPool* pool, const ParseSettings& settings
     FileDescriptor file = kNoFile;
     int16 osError = 0;
     if (FileOpen(dataPath, kFileReadOnly, &file, &osError, 0) != 0) return kStreamOpenError;
+    int32 fileLength = 0;
+    if (FileGetEOF(file, &fileLength, &osError, 0) != 0) {
+        FileClose(file);
+        return kScanReadError;
+    }
+    runs->SetDataFileLength(fileLength);
     uint8* block = static_cast<uint8*>(AllocTrackedBlock(limits.readBlockBytes, pool));
     if (!block) {
         FileClose(file);
@@ -401,11 +439,12 @@ int16 ScanDataFileIntoRuns(TrackedBlockPool* pool, const ParseSettings& settings
 
 // Merges groups of at most `fanIn` runs into single runs until the last merge can take them all.
 int16 MergeRunsToFanIn(TrackedBlockPool* pool, const IndexBuildFiles& files, const IndexBuildLimits& limits,
-                       int16 exact, std::vector<RunExtent>* runs, int16 status) {
+                       int16 exact, std::vector<RunExtent>* runs, KeyRanges* ranges, int16 status) {
     while (status == 0 && static_cast<int32>(runs->size()) > limits.mergeFanIn) {
         BufferedStream* out = nullptr;
         status = OpenBufferedStream(pool, files.mergedRuns, kFileReadWrite, limits.tableBufferBytes, &out, status);
         std::vector<RunExtent> merged;
+        std::vector<int32> mergedCuts;
         for (size_t first = 0; status == 0 && first < runs->size(); first += size_t(limits.mergeFanIn)) {
             const int32 count = static_cast<int32>(std::min(runs->size() - first, size_t(limits.mergeFanIn)));
             RunMerge merge(pool, exact, kMergeRunReadError);
@@ -414,7 +453,13 @@ int16 MergeRunsToFanIn(TrackedBlockPool* pool, const IndexBuildFiles& files, con
             int64 records = 0;
             const uint8* record = nullptr;
             uint8 numbered[kScanRecordMaxSize];
+            // The merged run's cuts: where its records first reach each splitter.
+            mergedCuts.push_back(0);
+            size_t nextSplitter = 0;
             while (merge.Next(&record, &status)) {
+                const uint64_t prefix = KeyPrefix(ScanRecordKey(record), exact);
+                for (; nextSplitter < ranges->splitters.size() && prefix >= ranges->splitters[nextSplitter]; ++nextSplitter)
+                    mergedCuts.push_back(StreamTell(out) - start);
                 // The merged run holds records from all over the file: they carry their numbers in it.
                 const int32 length = ScanRecordLength(record);
                 std::memcpy(numbered, record, static_cast<size_t>(length));
@@ -422,6 +467,7 @@ int16 MergeRunsToFanIn(TrackedBlockPool* pool, const IndexBuildFiles& files, con
                 status = StreamWrite(out, numbered, length, kMergeOutputWriteError, status);
                 ++records;
             }
+            for (; nextSplitter < ranges->splitters.size(); ++nextSplitter) mergedCuts.push_back(StreamTell(out) - start);
             merged.push_back(RunExtent{start, StreamTell(out) - start, 0, static_cast<int32>(records), 0});
         }
         status = StreamFlush(out, kMergeOutputWriteError, status);
@@ -437,15 +483,16 @@ int16 MergeRunsToFanIn(TrackedBlockPool* pool, const IndexBuildFiles& files, con
             FileClose(emptied);
         }
         runs->swap(merged);
+        ranges->cuts.swap(mergedCuts);
     }
     return status;
 }
 
 int16 WriteSortedRuns(TrackedBlockPool* pool, const ParseSettings& settings, const char* dataPath,
                       const IndexBuildLimits& limits, int16 exact, const char* runsPath,
-                      std::vector<RunExtent>* runs, int32* recordCount, int16 status) {
+                      std::vector<RunExtent>* runs, KeyRanges* ranges, int32* recordCount, int16 status) {
     if (status != 0) return status;
-    RunWriter writer(pool, limits, exact);
+    RunWriter writer(pool, limits, exact, ranges);
     status = writer.Open(runsPath, status);
     status = ScanDataFileIntoRuns(pool, settings, dataPath, limits, &writer, status);
     status = writer.Finish(status);

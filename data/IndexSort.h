@@ -21,6 +21,9 @@ int16 CompareKeysInPlace(const unsigned char* a, const unsigned char* b, int16 e
 // The key's first eight characters as compared, packed so that comparing two prefixes as numbers
 // orders them as CompareKeysInPlace would, as far as they go: keys of different prefixes differ.
 uint64_t KeyPrefix(const unsigned char* key, int16 exact);
+// True when the prefix holds its whole key (fewer than eight characters): keys of one such prefix
+// are the same key.
+inline bool PrefixIsWholeKey(uint64_t prefix) { return (prefix & 0xFF) == 0; }
 
 // A scanned record with its key's prefix. The order of the whole build: key, then data offset (the
 // data-file order of equal keys). Data offsets differ between records, so the order is total and
@@ -29,18 +32,69 @@ struct SortKey {
     uint64_t prefix;
     const uint8* record;
 };
-bool SortsBefore(const SortKey& a, const SortKey& b, int16 exact);
+// In line: the sorts call it millions of times.
+inline bool SortsBefore(const SortKey& a, const SortKey& b, int16 exact) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (!PrefixIsWholeKey(a.prefix)) {
+        const int16 c = CompareKeysInPlace(ScanRecordKey(a.record), ScanRecordKey(b.record), exact);
+        if (c != 0) return c < 0;
+    }
+    return ScanRecordDataOffset(a.record) < ScanRecordDataOffset(b.record);
+}
+
+// ---- Key ranges ----------------------------------------------------------------------------------
+
+// The last merge takes the keys range by range, several ranges at once on worker threads: range j
+// holds the records whose key prefix lies in [splitters[j - 1], splitters[j]) (the first and the
+// last range open at their ends). Records of one key share their prefix, so a key's group never
+// spans two ranges. Every run is cut at the same splitters: cuts[r * Count() + j] is where range j
+// begins in run r (bytes from the run's start); the run's length ends its last range.
+struct KeyRanges {
+    std::vector<uint64_t> splitters;  // ascending, distinct
+    std::vector<int32> cuts;          // Count() per run, in the order of the runs
+
+    int32 Count() const { return static_cast<int32>(splitters.size()) + 1; }
+    // The byte range of range j in run r (of `runLength` bytes).
+    int32 Begin(size_t r, int32 j) const { return cuts[r * size_t(Count()) + size_t(j)]; }
+    int32 End(size_t r, int32 j, int32 runLength) const { return j + 1 < Count() ? Begin(r, j + 1) : runLength; }
+    // Appends the cuts of a run whose records, in key order, come from `prefixAt(i)` for i below
+    // `count` at byte offsets `offsetAt(i)`.
+    template <typename PrefixAt, typename OffsetAt>
+    void CutRun(int32 count, int32 length, PrefixAt prefixAt, OffsetAt offsetAt) {
+        int32 i = 0;
+        cuts.push_back(0);
+        for (const uint64_t splitter : splitters) {
+            // The first record at or above the splitter; records stand by prefix, so halving finds it.
+            int32 lo = i, hi = count;
+            while (lo < hi) {
+                const int32 mid = lo + (hi - lo) / 2;
+                if (prefixAt(mid) < splitter)
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            i = lo;
+            cuts.push_back(i < count ? offsetAt(i) : length);
+        }
+    }
+};
+
+// The prefix range to aim for: about this many scanned bytes of the merge's budget per range, so
+// that every worker of a batch has one.
+int32 KeyRangeTargetBytes(const IndexBuildLimits& limits);
 
 // ---- Sorted runs -------------------------------------------------------------------------------
 
 // Cuts the data file into runs of consecutive records, each sorted, in the file `runsPath`: their
-// extents (with each run's first record number) in `runs`, the number of records in
-// `recordCount`. 13 and 14 when the data file or the runs file cannot be opened or memory is
-// short, 16 on a read error, 15 when a run cannot be written, 67 for a record of too many fields.
+// extents (with each run's first record number) in `runs`, their cuts at the key ranges (chosen
+// from the first run written, for about KeyRangeTargetBytes each) in `ranges`, the number of
+// records in `recordCount`. 13 and 14 when the data file or the runs file cannot be opened or
+// memory is short, 16 on a read error, 15 when a run cannot be written, 67 for a record of too
+// many fields.
 [[nodiscard]]
 int16 WriteSortedRuns(TrackedBlockPool* pool, const ParseSettings& settings, const char* dataPath,
                       const IndexBuildLimits& limits, int16 exact, const char* runsPath,
-                      std::vector<RunExtent>* runs, int32* recordCount, int16 status);
+                      std::vector<RunExtent>* runs, KeyRanges* ranges, int32* recordCount, int16 status);
 
 // ---- Merging -----------------------------------------------------------------------------------
 
@@ -143,7 +197,8 @@ private:
 };
 
 // Merges groups of at most `limits.mergeFanIn` runs into single runs (in files.mergedRuns, then
-// exchanged with files.runs) until the last merge can take them all (19 run read, 20 output write).
+// exchanged with files.runs) until the last merge can take them all (19 run read, 20 output write);
+// the merged runs are cut at the same key ranges.
 [[nodiscard]]
 int16 MergeRunsToFanIn(TrackedBlockPool* pool, const IndexBuildFiles& files, const IndexBuildLimits& limits,
-                       int16 exact, std::vector<RunExtent>* runs, int16 status);
+                       int16 exact, std::vector<RunExtent>* runs, KeyRanges* ranges, int16 status);

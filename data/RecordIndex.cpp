@@ -5,6 +5,7 @@
 #include "DataConnection.h"
 
 #include "IndexScan.h"
+#include "IndexSort.h"
 #include "PStrings.h"
 
 #include <sys/mman.h>
@@ -75,19 +76,6 @@ RecordIndexState CheckRecordIndexHeader(const RecordIndexHeader& header, int64 f
     return kIndexValid;
 }
 
-namespace {
-
-// Reads exactly `count` bytes at `offset`; status on a failed seek, failed or short read.
-[[nodiscard]] int16 ReadAt(FileDescriptor file, int32 offset, uint8* buffer, int32 count, int16 failure, int16 status) {
-    if (status != 0) return status;
-    int16 result = FileSetPos(file, kFileFromStart, offset, nullptr, 0);
-    int32 read = count;
-    if (result == 0 && count > 0) result = FileRead(file, buffer, &read, nullptr, 0);
-    if (result != 0 || read != count) return failure;
-    return 0;
-}
-
-}  // namespace
 
 RecordIndexState ProbeRecordIndexFile(const char* path) {
     FileDescriptor file = kNoFile;
@@ -262,7 +250,7 @@ RecordIndexState CheckRecordIndexTables(const RecordIndexHandle& handle) {
         const unsigned char* key = keyRecord + kKrKeyOffset;
         if (kKeyRecordFixedSize + key[0] != keyLength) return kIndexDamaged;
         // The key search halves the directory: it finds only what stands in ascending order.
-        if (previousKey && ComparePStrings(previousKey, key, exact ? 1 : 0) >= 0) return kIndexDamaged;
+        if (previousKey && CompareKeysInPlace(previousKey, key, exact ? 1 : 0) >= 0) return kIndexDamaged;
         previousKey = key;
         keyEnd = keyOffset + keyLength;
 
@@ -309,6 +297,9 @@ namespace {
 
 void FreeSection(TrackedBlockPool* pool, IndexSectionCache*& cache) {
     if (!cache) return;
+    FreeTrackedBlock(cache->keySlots, pool);
+    FreeTrackedBlock(cache->recordSlots, pool);
+    FreeTrackedBlock(cache->keyFences, pool);
     FreeTrackedBlock(cache->buffer, pool);
     FreeTrackedBlock(cache, pool);
     cache = nullptr;
@@ -403,6 +394,49 @@ int16 LoadSection(TrackedBlockPool* pool, FileDescriptor file, int32 offset, int
     return 0;
 }
 
+// The key prefixes and record slots of a checked index. Memory that cannot be had leaves a
+// section without them, and its lookups halve and walk the tables alone.
+void BuildLookupSlots(TrackedBlockPool* pool, RecordIndexHandle* handle) {
+    IndexSectionCache* directory = handle->keyDirectory;
+    const IndexSectionCache* keys = handle->keyTable;
+    const int16 exact = handle->header.UsesKeyfieldCase() ? 1 : 0;
+    const int32 keyCount = directory->size / kKeyDirectoryEntrySize;
+    const int32 fenceCount = (keyCount + kKeyFenceStride - 1) / kKeyFenceStride;
+    directory->keySlots =
+        static_cast<IndexKeySlot*>(AllocTrackedBlock(std::max(keyCount, 1) * int32(sizeof(IndexKeySlot)), pool));
+    directory->keyFences = static_cast<uint64_t*>(AllocTrackedBlock(std::max(fenceCount, 1) * 8, pool));
+    if (!directory->keySlots || !directory->keyFences) {
+        FreeTrackedBlock(directory->keySlots, pool);
+        FreeTrackedBlock(directory->keyFences, pool);
+        directory->keySlots = nullptr;
+        directory->keyFences = nullptr;
+        return;
+    }
+    for (int32 p = 0; p < keyCount; ++p) {
+        const int32 keyRecordOffset = SectionInt32(directory, int64{p} * kKeyDirectoryEntrySize);
+        const uint8* keyRecord = keys->buffer + keyRecordOffset;
+        directory->keySlots[p] = IndexKeySlot{KeyPrefix(keyRecord + kKrKeyOffset, exact), keyRecordOffset,
+                                              ReadIndexInt32(keyRecord, kKrGroupOffset)};
+    }
+    for (int32 f = 0; f < fenceCount; ++f) directory->keyFences[f] = directory->keySlots[f * kKeyFenceStride].prefix;
+    directory->slotCount = keyCount;
+
+    IndexSectionCache* numbers = handle->numberTable;
+    if (!numbers) return;
+    const int32 recordCount = numbers->size / kNumberEntrySize;
+    numbers->recordSlots = static_cast<IndexRecordSlot*>(
+        AllocTrackedBlock(std::max(recordCount, 1) * int32(sizeof(IndexRecordSlot)), pool));
+    if (!numbers->recordSlots) return;
+    for (int32 k = 0; k < recordCount; ++k) {
+        const int32 position = SectionInt32(numbers, int64{k} * kNumberEntrySize);
+        const int32 keyRecordOffset = SectionInt32(directory, int64{position} * kKeyDirectoryEntrySize);
+        const int32 groupOffset = ReadIndexInt32(keys->buffer + keyRecordOffset, kKrGroupOffset);
+        numbers->recordSlots[k] =
+            IndexRecordSlot{position, keyRecordOffset, groupOffset + SectionInt32(numbers, int64{k} * kNumberEntrySize + 4)};
+    }
+    numbers->slotCount = recordCount;
+}
+
 }  // namespace
 
 int16 OpenRecordIndex(TrackedBlockPool* pool, OpenDataSource* source, const RecordDefinition* definition,
@@ -460,6 +494,7 @@ int16 OpenRecordIndex(TrackedBlockPool* pool, OpenDataSource* source, const Reco
         FreeHandle(pool, handle);
         return 0;
     }
+    BuildLookupSlots(pool, handle);
     source->index = handle;
     *handleOut = handle;
     return 0;
@@ -508,6 +543,13 @@ int16 ReadKeyRecord(const RecordIndexHandle* handle, int32 position, const uint8
     return 0;
 }
 
+// The data bytes [offset, offset + length) as the data file was opened: null when they lie
+// outside it (or there is no data file).
+const uint8* DataInWindow(const IndexDataCache* data, int64 offset, int64 length) {
+    if (!data || offset < data->start || length < 0 || offset + length > data->end) return nullptr;
+    return data->buffer + (offset - data->start);
+}
+
 }  // namespace
 
 bool IndexDataAvailable(const IndexDataCache* data, int64 offset, int64 length) {
@@ -537,10 +579,10 @@ int16 ReadIndexedRecordAt(RecordIndexHandle* handle, int32 offset, IndexedRecord
     record->fieldCount = fieldCount;
     record->delimiterLength = ReadIndexInt32(entry, kReDelimiterLength);
     record->fieldLengths = entry + kReFieldLengths;
-    record->data = nullptr;
-    const IndexDataCache* data = handle->dataFile;
-    if (IndexDataAvailable(data, record->dataOffset, record->dataLength))
-        record->data = data->buffer + (record->dataOffset - data->start);
+    // Whether the file still holds the data is asked when a field is read (GetIndexedField): a
+    // lookup costs no call into the system.
+    record->data = DataInWindow(handle->dataFile, record->dataOffset, record->dataLength);
+    record->dataFile = handle->dataFile;
     return 0;
 }
 
@@ -556,6 +598,9 @@ bool GetIndexedField(const IndexedRecord& record, int32 field, const uint8** byt
     }
     const int32 fieldLength = ReadIndexInt32(record.fieldLengths, ByteInt32{4 * (field - 1)});
     if (start < 0 || fieldLength < 0 || start + fieldLength > record.dataLength) return false;
+    // A data file cut short since the index was opened no longer holds its tail: those bytes
+    // cannot be read through the mapping.
+    if (record.dataFile && !IndexDataAvailable(record.dataFile, record.dataOffset, record.dataLength)) return false;
     if (bytes) *bytes = record.data + start;
     if (length) *length = fieldLength;
     return true;
@@ -576,12 +621,36 @@ int16 SearchIndexKey(RecordIndexHandle* handle, const unsigned char* key, const 
     const bool exact = handle->header.UsesKeyfieldCase();
     int32 lo = 0;
     int32 hi = KeyCount(handle);
+    if (const IndexKeySlot* slots = handle->keyDirectory ? handle->keyDirectory->keySlots : nullptr) {
+        // Keys that compare equal share their first eight characters: only the keys of the sought
+        // key's prefix can be it, and a key shorter than eight characters is its prefix. The
+        // prefixes are halved first (the fences, then the slots between two of them); the key
+        // records of the prefix are then read and checked as the search below reads them, the
+        // directory entry, key record and group of the first asked for at once.
+        const uint64_t soughtPrefix = KeyPrefix(sought, exact ? 1 : 0);
+        const uint64_t* fences = handle->keyDirectory->keyFences;
+        const int32 fence = static_cast<int32>(
+            std::lower_bound(fences, fences + (hi + kKeyFenceStride - 1) / kKeyFenceStride, soughtPrefix) - fences);
+        const int32 from = std::max(0, (fence - 1) * kKeyFenceStride);
+        const int32 to = std::min(hi, fence * kKeyFenceStride + 1);
+        const auto below = [](const IndexKeySlot& slot, uint64_t prefix) { return slot.prefix < prefix; };
+        const auto above = [](uint64_t prefix, const IndexKeySlot& slot) { return prefix < slot.prefix; };
+        const IndexKeySlot* first = std::lower_bound(slots + from, slots + to, soughtPrefix, below);
+        if (first == slots + to || first->prefix != soughtPrefix) return 0;
+        __builtin_prefetch(handle->keyDirectory->buffer + int64{first - slots} * kKeyDirectoryEntrySize);
+        __builtin_prefetch(handle->keyTable->buffer + first->keyRecordOffset);
+        __builtin_prefetch(handle->recordTable->buffer + first->groupOffset);
+        __builtin_prefetch(handle->recordTable->buffer + first->groupOffset + kRecordEntryFixedSize - 1);
+        lo = static_cast<int32>(first - slots);
+        hi = PrefixIsWholeKey(soughtPrefix) ? lo + 1
+                                            : static_cast<int32>(std::upper_bound(first, slots + hi, soughtPrefix, above) - slots);
+    }
     while (lo != hi) {
         const int32 mid = lo + (hi - lo) / 2;
         const uint8* keyRecord = nullptr;
         status = ReadKeyRecord(handle, mid, &keyRecord, status);
         if (status != 0) return status;
-        const int16 order = CompareKeys(sought, keyRecord + kKrKeyOffset, exact);
+        const int16 order = CompareKeysInPlace(sought, keyRecord + kKrKeyOffset, exact ? 1 : 0);
         if (order == 0) {
             if (groupOffset) *groupOffset = ReadIndexInt32(keyRecord, kKrGroupOffset);
             if (groupLength) *groupLength = ReadIndexInt32(keyRecord, kKrGroupLength);
@@ -702,6 +771,17 @@ int16 FetchIndexedRecord(RecordIndexHandle* handle, int32 recordNumber, IndexedR
                          int16 status) {
     if (found) *found = false;
     if (status != 0) return status;
+    // The record's slot tells where its number entry, directory entry, key record and record entry
+    // lie: all four are asked for at once, and the walk below finds them in cache or on the way.
+    const IndexSectionCache* numbers = handle ? handle->numberTable : nullptr;
+    if (numbers && numbers->recordSlots && static_cast<uint32>(recordNumber) < static_cast<uint32>(numbers->slotCount)) {
+        const IndexRecordSlot& slot = numbers->recordSlots[recordNumber];
+        __builtin_prefetch(numbers->buffer + int64{recordNumber} * kNumberEntrySize);
+        __builtin_prefetch(handle->keyDirectory->buffer + int64{slot.position} * kKeyDirectoryEntrySize);
+        __builtin_prefetch(handle->keyTable->buffer + slot.keyRecordOffset);
+        __builtin_prefetch(handle->recordTable->buffer + slot.entryOffset);
+        __builtin_prefetch(handle->recordTable->buffer + slot.entryOffset + kRecordEntryFixedSize - 1);
+    }
     int32 groupOffset = 0;
     int32 groupLength = 0;
     int32 inGroup = -1;

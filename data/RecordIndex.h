@@ -19,6 +19,7 @@
 #include "RecordDefinition.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 // ---- Header ------------------------------------------------------------------------------------
@@ -162,6 +163,22 @@ void LayOutRecordIndex(RecordIndexHeader& header, const std::vector<IndexedRecor
 
 // ---- The open index ----------------------------------------------------------------------------
 
+// What an open index keeps beside its tables so that a lookup knows where to look before it
+// reads them: per key position, the key's first eight characters as the key order compares them
+// (KeyPrefix under the index's case rule) and where its key record and group lie; per record
+// number, where its directory entry, key record and record entry lie. A lookup still reads and
+// checks the tables themselves: these only let it ask for all the places at once.
+struct IndexKeySlot {
+    uint64_t prefix;
+    int32 keyRecordOffset;  // in the key table
+    int32 groupOffset;      // in the record table
+};
+struct IndexRecordSlot {
+    int32 position;         // in the key directory
+    int32 keyRecordOffset;  // in the key table
+    int32 entryOffset;      // in the record table
+};
+
 // A section of the index in memory; the window [start, end) is section-relative.
 struct IndexSectionCache {
     int32 offset;
@@ -170,7 +187,17 @@ struct IndexSectionCache {
     int32 bufferSize;
     int32 start;
     int32 end;
+    // The key directory's slots (one per key) and the number table's (one per record); null for
+    // the other sections and when memory was short at the open (lookups then halve and walk the
+    // tables alone).
+    IndexKeySlot* keySlots = nullptr;
+    IndexRecordSlot* recordSlots = nullptr;
+    int32 slotCount = 0;  // of keySlots or recordSlots
+    // The prefix of every kKeyFenceStride-th key slot: a search halves these few first, in cache,
+    // and then only the slots between two fences.
+    uint64_t* keyFences = nullptr;
 };
+constexpr int32 kKeyFenceStride = 8;
 // The data file in memory; the window [start, end) is in file offsets. A data file that is not
 // empty is mapped read-only (shared with the system's file cache, never copied into the process)
 // and its descriptor stays open while it is mapped, so that every access can first make sure the
@@ -288,7 +315,9 @@ int16 ReadIndexRecordEntries(RecordIndexHandle* handle, int32 offset, int32 byte
                              int32* bytesRead, int16 status);
 [[nodiscard]] int16 GetRecordCount(OpenDataSource* source, bool skipEmptyTail, int32* count, int16 status);
 
-// One record entry as read from an open index; `data` is null when its bytes are not in memory.
+// One record entry as read from an open index; `data` is null when its bytes lie outside the
+// data file as it was opened. The data file may be cut short afterwards: GetIndexedField then
+// checks, through `dataFile`, that the file still holds the record before it hands out bytes.
 struct IndexedRecord {
     int32 flags;
     int32 dataOffset;
@@ -298,6 +327,7 @@ struct IndexedRecord {
     int32 delimiterLength;
     const uint8* fieldLengths;  // fieldCount int32 values, little-endian
     const uint8* data;
+    const IndexDataCache* dataFile = nullptr;  // where `data` points into
 };
 // The record entry at a record-table offset (checked against the table and its own length).
 [[nodiscard]] int16 ReadIndexedRecordAt(RecordIndexHandle* handle, int32 offset, IndexedRecord* record, int16 status);
@@ -306,7 +336,8 @@ struct IndexedRecord {
 int16 FetchIndexedRecord(RecordIndexHandle* handle, int32 recordNumber, IndexedRecord* record, bool* found,
                          int16 status);
 // Field `field` (from 1) of a record: its bytes within the record's data; false when the record has
-// no data in memory, no such field, or the field's bytes would leave the record.
+// no data in memory (or its data file no longer holds it), no such field, or the field's bytes
+// would leave the record.
 [[nodiscard]] bool GetIndexedField(const IndexedRecord& record, int32 field, const uint8** bytes, int32* length);
 
 // ---- Index file names --------------------------------------------------------------------------

@@ -257,6 +257,10 @@ int32 PrepareModuleMergeRun() {
     const unsigned char* name = GetCurrentDefinitionName();
     if (FindDefinitionByName(name, &definition, 0) != 0 || !definition) return kModuleRunNoDefinition;
     run.definition = definition;
+    // A merge-mode run puts its data into the document, as the validation's run does: a catalog
+    // run that only reported may have left the flag off, and the walkers would then leave the
+    // links showing what they showed.
+    SetUpdateContentFlag(1);
 
     DataSourceOpenOptions options;
     options.noDialog = true;

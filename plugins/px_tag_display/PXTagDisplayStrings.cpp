@@ -122,6 +122,7 @@ constexpr NumberedText kErrorMessages[] = {
     {179, "A record number of the record index could not be read."},
     {180, "The number table of the record index could not be read."},
     {181, "There is not enough memory to read the number table of the record index."},
+    {191, "The range to merge begins past the last record of the data; nothing was merged."},
     {196, "A variable link names an extraction record that the record definition does not have."},
     {198, "The data ran out inside a page set: its places past the last record show the end-of-data text."},
     {201,

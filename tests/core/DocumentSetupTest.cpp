@@ -768,7 +768,7 @@ TEST_F(DocumentSetupTest, TurningTheBuiltInOptionOnInstallsTheFrontDocumentsDefi
 // Option 3129 brings the built-in definition back from every document opened. The user's own
 // definition, stored with a document and coming back unchanged, keeps the user's password and
 // paths and asks nothing again; one whose statements were changed in the document comes in
-// without them and waits for a yes.
+// without the password and waits for a yes, keeping only the user's paths (it brings none).
 TEST_F(DocumentSetupTest, TheUsersOwnDefinitionComesBackFromADocumentAsItWas) {
     const std::string own = "\"Default Definition\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n"
                             "\t\"/home/me/own.idx\" databasePath;\r\n\t1 dataAccessMode;\r\n"
@@ -800,7 +800,7 @@ TEST_F(DocumentSetupTest, TheUsersOwnDefinitionComesBackFromADocumentAsItWas) {
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(Str(back->Text(StatementText(kSqlPrologue))), "SELECT 2");
     EXPECT_EQ(Str(back->Text(kDefOdbcPassword)), "");
-    EXPECT_EQ(std::string(back->CString(kDefDatabasePath)), "");
+    EXPECT_EQ(std::string(back->CString(kDefDatabasePath)), "/home/me/own.idx");
     EXPECT_TRUE(back->IsSet(kDefStatementsUnconfirmed));
     EXPECT_TRUE(AlertLog::Entries().empty());
 }

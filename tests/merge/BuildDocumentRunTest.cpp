@@ -11,11 +11,13 @@
 #include "host/document/LayoutFixture.h"
 
 #include "BuildDocument.h"
+#include "CatalogRunner.h"
 #include "BuildTables.h"
 #include "MemoryShims.h"
 #include "DataConnection.h"
 #include "DataSource.h"
 #include "EngineState.h"
+#include "FileChoosers.h"
 #include "FrameLinkRecord.h"
 #include "IActionManager.h"
 #include "IIdleTask.h"
@@ -32,6 +34,7 @@
 #include "PlacedFiles.h"
 #include "Progress.h"
 #include "RecordDefinition.h"
+#include "RecordIndex.h"
 #include "RunFlags.h"
 #include "TextUtils.h"
 #include "PubhostRun.h"
@@ -40,6 +43,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -311,6 +315,74 @@ TEST_F(BuildDocumentRunTest, TheBuildDocumentItemBuildsThePagesInTheIdleTasks) {
     ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
     EXPECT_EQ(Describe(), fTemplate);
     EXPECT_EQ(actions->PerformAction(kBuildDocumentItem, &why), kSuccess) << "the run has ended: " << why;
+}
+
+// The data file deleted between the set-up and the loop: with its source still open the run ends
+// on the date it cannot read; with the source let go the walkers ask for the file, and an
+// unanswered chooser ends the run with the message that no source could be opened. Either way
+// the message is told and the run is over, never a quiet success over unmerged pages.
+TEST_F(BuildDocumentRunTest, ADataFileDeletedDuringTheRunEndsItWithAMessage) {
+    struct Case {
+        bool sourceClosed;
+        int32 message;
+        size_t choosers;
+    };
+    const std::filesystem::path kept = fRoot / "people.kept";
+    std::filesystem::copy_file(fData, kept);
+    for (const Case& c : {Case{false, kDataDateError, 0}, Case{true, MergeOutcomeMessage(kOpenAnswerNothing), 1}}) {
+        SCOPED_TRACE(c.sourceClosed);
+        std::filesystem::copy_file(kept, fData, std::filesystem::copy_options::overwrite_existing);
+        AlertLog::Clear();
+        FileChoosers::ClearShown();
+        ASSERT_EQ(StartMergeWithOutput(kMergeResultBuildDocument, -1), 0);
+        ASSERT_EQ(GetRunState(), kMergeRunSetUp);
+        std::filesystem::remove(fData);
+        if (c.sourceClosed) {
+            ASSERT_EQ(CloseAllDataSources(0), 0);
+        }
+        for (int tick = 0; tick < 5 && GetRunState() != kMergeRunIdle; ++tick) Tick();
+        EXPECT_EQ(GetRunState(), kMergeRunIdle);
+        Tick();  // the status the run left is told at the next tick
+        EXPECT_EQ(FileChoosers::Shown().size(), c.choosers);
+        std::vector<std::string> alerts;
+        for (const AlertRecord& alert : AlertLog::Entries()) alerts.push_back(alert.text);
+        EXPECT_EQ(alerts, std::vector<std::string>{ErrorText(static_cast<int16>(c.message))});
+        EXPECT_EQ(gEngineState.RunStatus, 0);
+        ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+        ASSERT_EQ(Describe(), fTemplate);
+        (void)CloseAllDataSources(0);  // given 0 it answers 0
+    }
+    (void)FreeBuildDocumentTables(0);  // given 0 it answers 0
+}
+
+// The user's "Default Definition" names its data file; a template made elsewhere carries its own
+// copy of that definition (another field layout, no data file; the merge sample's template).
+// Opening the template puts its copy in place of the user's, and the definitions saved when the
+// host quits still name the user's data file: the copy took it over instead of dropping it.
+TEST_F(BuildDocumentRunTest, ATemplatesOwnDefinitionKeepsTheUsersDataFile) {
+    const std::filesystem::path definitionsFile = fRoot / "UserData" / "Velmora" / "PX Tag Display" / "Record Definitions";
+    {
+        std::ofstream definitions(definitionsFile, std::ios::binary | std::ios::trunc);
+        definitions << kDefinitionHead << "\t\"" << fData.string() << "\" databaseFullPath;\r\n"
+                    << "\t44 fieldDelimiter;\r\n\t10 recordDelimiter;\r\n\t0 dataType;\r\n" << kDefinitionBody
+                    << "\t\"Key\" extractionRecord;\r\n\t\t\"Key\" field;\r\n";
+    }
+    TearDownEngineState();
+    RestartSession();
+    const std::filesystem::path copy = fRoot / "Elsewhere" / "Template.pmh";
+    std::filesystem::create_directories(copy.parent_path());
+    std::filesystem::copy_file(std::filesystem::path(VRQ_SOURCE_DIR) / "samples" / "merge" / "Template.pmh", copy);
+    ErrorCode error = kSuccess;
+    IDocument* opened = DocumentManager::OpenDocument(copy.string(), &error);
+    ASSERT_NE(opened, nullptr) << error;
+    for (int tick = 0; tick < 3; ++tick) IdleTaskManager::TickOnce();
+    ASSERT_EQ(DocumentManager::CloseDocument(opened), kSuccess);
+    RestartSession();
+
+    std::ifstream in(definitionsFile, std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(saved.find("\t" + fData.string() + " databaseFullPath;"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("\"Key\" extractionRecord"), std::string::npos) << "the template's copy is the definition now";
 }
 
 // pubhost's merge verb chooses the item as a user chooses it: refused while the item is disabled

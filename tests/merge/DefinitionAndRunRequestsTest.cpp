@@ -709,6 +709,12 @@ TEST_F(DefinitionAndRunRequestsTest, AJobIsBegunOnADocumentWithLinksAndRunByTheI
     EXPECT_EQ(RunRangeNow()[1], kRecords) << "the preparation resolved the range over the data";
 
     EXPECT_EQ(JobStateAfterATick(), 0) << "the run went through and ended the job";
+    // The run put the records into the template: its four slots show the names of records 1 to 4.
+    std::vector<std::string> texts;
+    for (int32 i = 0; i < TextUtils::GetStoryCount(fDB); ++i)
+        texts.push_back(TextUtils::GetMainText(TextUtils::GetNthStory(fDB, i)));
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"Name1", "Name2", "Name3", "Name4"}));
     Request twice(kReqRunMergeDocument);
     Send(twice);
     EXPECT_EQ(twice.Status(), -6022) << "the finished run ended the job";

@@ -251,6 +251,8 @@ TEST_F(MergeValidationTest, TheRangeIsSettledAgainstTheData) {
         EXPECT_EQ(FirstRange(), c.settledFirst);
         EXPECT_EQ(LastRange(), c.settledLast);
     }
+    // The caller shows the status as a message, and it has its text.
+    EXPECT_NE(ErrorText(kRangeBeyondDataMessage), "error 191");
 }
 
 // With a record-number list the range's first entry must be in the list and in the data: a first
