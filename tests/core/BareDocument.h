@@ -7,9 +7,14 @@
 #include "ICommand.h"
 #include "IDocument.h"
 #include "ItemDataBlocks.h"
+#include "MemoryShims.h"
+#include "PStrings.h"
 #include "TagBlocks.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace testing_helpers {
 
@@ -28,6 +33,24 @@ inline IDocument* NewBareDocument() {
             (void)SetItemDataBlock(workspace, kItemDataDocument, key, nullptr, 0, mode);  // none may be there
     EXPECT_EQ(CmdUtils::EndCommandSequence(sequence), kSuccess);
     return document;
+}
+
+// Gives `document` a setup record naming `name` and, when given, the definition text `text`, as
+// another user's session would have left them: one command sequence, as a command's Do would.
+inline void GiveDocumentSetup(IDocument* document, const std::string& name, const std::string& text = std::string()) {
+    ICommandSequence* sequence = CmdUtils::BeginCommandSequence();
+    ASSERT_NE(sequence, nullptr);
+    [&] {
+        unsigned char record[kSetupRecordSize] = {};
+        PStrCopyLimited(record + kSetupRecordDefinitionName, P(name), kSetupRecordDefinitionNameSize);
+        EXPECT_TRUE(AccessDocumentSetupRecord(document, kItemDataWrite, record, kProductModeMerge));
+        if (text.empty()) return;
+        MemoryHandle handle = AllocateMemoryHandle(0);
+        ASSERT_EQ(AppendToMemoryHandle(text.data(), handle, int32(text.size())), 0);
+        EXPECT_TRUE(AccessDocumentDefinitionText(document, kItemDataWrite, &handle, kProductModeMerge));
+        FreeMemoryHandle(handle);
+    }();
+    ASSERT_EQ(CmdUtils::EndCommandSequence(sequence), kSuccess);
 }
 
 }  // namespace testing_helpers

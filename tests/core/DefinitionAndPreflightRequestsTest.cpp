@@ -12,6 +12,7 @@
 #include "ModuleRequest.h"
 #include "ModuleRequestService.h"
 #include "RequestRecords.h"
+#include "RequestSender.h"
 #include "SetupDialogs.h"
 #include "TestHelpers.h"
 
@@ -30,17 +31,7 @@ namespace {
 
 constexpr PluginID kDataMergeDialogs{0x1B9B00};
 
-// What a sender builds: a zeroed status record and argument record, and a block pointing at them.
-struct Request {
-    alignas(8) unsigned char status[ModuleStatusRecord::kSize] = {};
-    std::vector<unsigned char> args = std::vector<unsigned char>(LargeRequestArgs::kSize, 0);
-    TGPXModuleRequest block;
-
-    explicit Request(int32 opcode, bool withArgs = true)
-        : block(kModuleAbsentResult, opcode, status, withArgs ? args.data() : nullptr) {}
-    void SetSlot(int32 k, const void* p) { RecordBytes::Set<const void*>(args.data(), LargeRequestArgs::SlotOffset(k), p); }
-    int32 Status() const { return RecordBytes::Get<int32>(status, ModuleStatusRecord::kStatus); }
-};
+using namespace request_sender;
 
 class DefinitionAndPreflightRequestsTest : public HostFixture {
 protected:
@@ -55,12 +46,6 @@ protected:
         fDocument = UIDRef(fDB, fDoc->GetDocWorkSpace());
         DialogManager::ForgetShown();
         AlertLog::Clear();
-    }
-    void Send(Request& request) {
-        InterfacePtr<IModuleInterface> module(Session(), IID_ITGPXPLEXORAMODULE);
-        ASSERT_TRUE(module);
-        module->HandleRequest(request.block.Bytes());
-        EXPECT_EQ(request.block.GetResult(), 0);
     }
     bool Shown(int32 rsrcID) const {
         for (const DialogRecord& record : DialogManager::Shown())

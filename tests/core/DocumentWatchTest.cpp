@@ -18,6 +18,7 @@
 #include "RequestRecords.h"
 #include "RunStateHelpers.h"
 #include "Services.h"
+#include "BareDocument.h"
 #include "TestHelpers.h"
 #include "../host/testplugin/TestPlugInInterfaces.h"
 #include "../host/testplugin/TestWatchProbe.h"
@@ -31,6 +32,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_helpers::GiveDocumentSetup;
 using testing_helpers::P;
 using testing_helpers::ReadFile;
 
@@ -58,21 +60,6 @@ protected:
         unsigned char record[kSetupRecordSize] = {};
         if (!AccessDocumentSetupRecord(document, kItemDataRead, record, kProductModeMerge)) return "<none>";
         return Str(record + kSetupRecordDefinitionName);
-    }
-    // Gives the document a setup record naming `name` and, when given, the definition text
-    // `text`, as another user's session would have left them.
-    static void GiveDocument(IDocument* document, const std::string& name, const std::string& text = std::string()) {
-        ASSERT_EQ(InSequence([&] {
-                      unsigned char record[kSetupRecordSize] = {};
-                      PStrCopyLimited(record + kSetupRecordDefinitionName, P(name), kSetupRecordDefinitionNameSize);
-                      EXPECT_TRUE(AccessDocumentSetupRecord(document, kItemDataWrite, record, kProductModeMerge));
-                      if (text.empty()) return;
-                      MemoryHandle handle = AllocateMemoryHandle(0);
-                      ASSERT_EQ(AppendToMemoryHandle(text.data(), handle, int32(text.size())), 0);
-                      EXPECT_TRUE(AccessDocumentDefinitionText(document, kItemDataWrite, &handle, kProductModeMerge));
-                      FreeMemoryHandle(handle);
-                  }),
-                  kSuccess);
     }
 };
 
@@ -103,7 +90,7 @@ protected:
         const std::vector<std::string> files = WithoutDataMerge();
         RestartSession(nullptr, &files);
         IDocument* document = DocumentManager::NewDocument();
-        GiveDocument(document, name);
+        GiveDocumentSetup(document, name);
         const std::string path = DocumentPath(file);
         EXPECT_EQ(DocumentManager::SaveAsDocument(document, path), kSuccess);
         EXPECT_EQ(DocumentManager::CloseDocument(document), kSuccess);
@@ -200,7 +187,7 @@ protected:
         const std::vector<std::string> withoutWatch = {PlugIn("VRQ Ostrel"), PlugIn("VRQ Plexora Pro")};
         RestartSession(nullptr, &withoutWatch);
         IDocument* document = DocumentManager::NewDocument();
-        GiveDocument(document, name);
+        GiveDocumentSetup(document, name);
         const std::string path = DocumentPath(file);
         EXPECT_EQ(DocumentManager::SaveAsDocument(document, path), kSuccess);
         EXPECT_EQ(DocumentManager::CloseDocument(document), kSuccess);
@@ -340,8 +327,8 @@ TEST_F(DocumentWatchProbeTest, ClosingTheLastDocumentClearsTheSetupAndKeepsTheDe
 TEST_F(DocumentWatchProbeTest, TheFrontDocumentsDefinitionIsSelected) {
     IDocument* first = DocumentManager::NewDocument();
     IDocument* second = DocumentManager::NewDocument();
-    GiveDocument(first, "Beta");
-    GiveDocument(second, "Gamma");
+    GiveDocumentSetup(first, "Beta");
+    GiveDocumentSetup(second, "Gamma");
 
     DocumentManager::SetFrontDocument(first);
     EXPECT_EQ(Probe()->CurrentName(), "Beta");
@@ -365,8 +352,8 @@ TEST_F(DocumentWatchProbeTest, TheFrontDocumentsDefinitionIsSelected) {
 TEST_F(DocumentWatchProbeTest, WithTheBuiltInOptionTheCarriedDefinitionIsInstalledUnderTheBuiltInName) {
     IDocument* carrier = DocumentManager::NewDocument();
     IDocument* other = DocumentManager::NewDocument();
-    GiveDocument(carrier, "Shipped",
-                 "\"Shipped\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n\t\"Code\" keyField;\r\n");
+    GiveDocumentSetup(carrier, "Shipped",
+                      "\"Shipped\" recordDefinition;\r\n\tVELMORAJNT signature;\r\n\t\"Code\" keyField;\r\n");
     Probe()->SetPref(3129, 1);
     const std::string builtIn = Probe()->BuiltInName();
     ASSERT_FALSE(builtIn.empty());

@@ -19,6 +19,7 @@
 #include "PStrings.h"
 #include "RequestRecords.h"
 #include "RulesClient.h"
+#include "BareDocument.h"
 #include "TestHelpers.h"
 #include "../host/testplugin/TestPlugInInterfaces.h"
 
@@ -34,6 +35,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_helpers::GiveDocumentSetup;
 using testing_helpers::P;
 using testing_helpers::ReadFile;
 
@@ -114,20 +116,6 @@ protected:
     std::string CurrentDefinition() { return AskName(kReqGetDefinitionNames); }
     // The first variable link of the current definition (request 512).
     std::string FirstLinkOfCurrent() { return AskName(512, 0); }
-    // Gives the document a setup record naming `name` and, when given, a definition text.
-    void GiveDocument(IDocument* document, const std::string& name, const std::string& text) {
-        ASSERT_EQ(InSequence([&] {
-                      unsigned char record[kSetupRecordSize] = {};
-                      PStrCopyLimited(record + kSetupRecordDefinitionName, P(name), kSetupRecordDefinitionNameSize);
-                      EXPECT_TRUE(AccessDocumentSetupRecord(document, kItemDataWrite, record, kProductModeMerge));
-                      if (text.empty()) return;
-                      MemoryHandle handle = AllocateMemoryHandle(0);
-                      ASSERT_EQ(AppendToMemoryHandle(text.data(), handle, int32(text.size())), 0);
-                      EXPECT_TRUE(AccessDocumentDefinitionText(document, kItemDataWrite, &handle, kProductModeMerge));
-                      FreeMemoryHandle(handle);
-                  }),
-                  kSuccess);
-    }
     static void SetUseBuiltIn(bool on) {
         OpenFromMenu([on](DialogDriver& d) {
             EXPECT_TRUE(d.Check(kPrefsUseBuiltInDefinitionBox, on)) << d.LastProblem();
@@ -403,7 +391,7 @@ TEST_F(MainPrefsDialogDocumentTest, TheBuiltInDefinitionOptionFollowsTheFrontDoc
     RestartSession();
     IDocument* document = DocumentManager::NewDocument();
     ASSERT_NE(document, nullptr);
-    GiveDocument(document, "Shop", LinkedDefinition("Carried", "Carried Link"));
+    GiveDocumentSetup(document, "Shop", LinkedDefinition("Carried", "Carried Link"));
     SetUseBuiltIn(false);  // the document's setup is in effect
     ASSERT_EQ(CurrentDefinition(), "Shop");
     ASSERT_EQ(FirstLinkOfCurrent(), "Shop Link");

@@ -7,6 +7,7 @@
 #include "ModuleRouter.h"
 #include "ModuleRequestService.h"
 #include "RequestRecords.h"
+#include "RequestSender.h"
 #include "ScriptModuleClient.h"
 #include "TestHelpers.h"
 #include "../host/testplugin/TestPlugInInterfaces.h"
@@ -22,18 +23,10 @@ using testing_helpers::ReadFile;
 
 namespace {
 
-// What a sender builds: a zeroed status record and argument record, and a block pointing at them.
-struct Request {
-    alignas(8) unsigned char status[ModuleStatusRecord::kSize] = {};
-    std::vector<unsigned char> args = std::vector<unsigned char>(LargeRequestArgs::kSize, 0);
-    TGPXModuleRequest block;
-
+// A request of the shared form; this suite also leaves the status record out.
+struct Request : request_sender::Request {
     explicit Request(int32 opcode, bool withStatus = true, bool withArgs = true)
-        : block(kModuleAbsentResult, opcode, withStatus ? status : nullptr, withArgs ? args.data() : nullptr) {}
-    void SetSlot(int32 k, const void* p) {
-        RecordBytes::Set<const void*>(args.data(), LargeRequestArgs::SlotOffset(k), p);
-    }
-    int32 Status() const { return RecordBytes::Get<int32>(status, ModuleStatusRecord::kStatus); }
+        : request_sender::Request(opcode, withArgs, withStatus ? StatusRecord::kGiven : StatusRecord::kLeftOut) {}
 };
 
 class ModuleRequestServiceTest : public HostFixture {
@@ -43,11 +36,7 @@ protected:
         return {PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel"), TestPlugIn("Test PlugIn")};
     }
     // Sends through the face the sender's module code names, as the router of another plug-in would.
-    void Send(Request& request, InterfaceID face = IID_ITGPXPLEXORAMODULE) {
-        InterfacePtr<IModuleInterface> module(Session(), face);
-        ASSERT_TRUE(module) << "the data-merge plug-in's module interface is not on the session";
-        module->HandleRequest(request.block.Bytes());
-    }
+    void Send(Request& request, InterfaceID face = IID_ITGPXPLEXORAMODULE) { request_sender::Deliver(request, face); }
     // The product mode as op 1256 reports it.
     int16 ProductModeNow() {
         Request request(kReqGetProductMode);

@@ -10,6 +10,7 @@
 #include "ProductModeSwitch.h"
 #include "ModuleRequestService.h"
 #include "RequestRecords.h"
+#include "RequestSender.h"
 #include "IModuleInterface.h"
 #include "TestHelpers.h"
 #include "../host/testplugin/TestPlugInInterfaces.h"
@@ -178,13 +179,6 @@ TEST_F(ProductModeSwitchTest, AnUnknownModeSwapsNoFlags) {
 // values go to their slots), and each mode finds its own values again in the next session.
 namespace {
 
-struct ModeRequest {
-    alignas(8) unsigned char status[ModuleStatusRecord::kSize] = {};
-    std::vector<unsigned char> args = std::vector<unsigned char>(LargeRequestArgs::kSize, 0);
-    TGPXModuleRequest block;
-    explicit ModeRequest(int32 opcode) : block(kModuleAbsentResult, opcode, status, args.data()) {}
-};
-
 class ProductModeAcrossStartsTest : public HostFixture {
 protected:
     fs::path PrefsFile() const { return fRoot / "UserData" / "Velmora" / "Config" / "VRQ PX Tag Display.prf"; }
@@ -203,7 +197,7 @@ protected:
     void SelectCatalogMode() {
         InterfacePtr<IModuleInterface> module(Session(), IID_ITGPXTARRIGOMODULE);
         ASSERT_TRUE(module);
-        ModeRequest request(kReqSelectCatalogMode);
+        request_sender::Request request(kReqSelectCatalogMode);
         module->HandleRequest(request.block.Bytes());
         ASSERT_EQ(request.block.GetResult(), 0);
     }

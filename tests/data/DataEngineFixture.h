@@ -57,21 +57,34 @@ inline void ResetIndexPrefs() {
     MainPrefs.Set(kPrefEncodingCheckBytes, int32(-1));
 }
 
-// Writes `bytes` to `path` (its folder made), makes `definition` read it as its comma data file
-// (a record a line, in `dataType`) and opens its source, which indexes the file; answers the
-// open's status.
-inline int16 OpenCommaDataFile(RecordDefinition* definition, const std::filesystem::path& path, const std::string& bytes,
-                               OpenDataSource** source, int16 dataType = kDataSingleByte, int16* opened = nullptr) {
+// Writes `bytes` to `path` (its folder made) and makes `definition` read it as its comma data file
+// (a record a line, in `dataType`).
+inline void WriteCommaDataFile(RecordDefinition* definition, const std::filesystem::path& path, const std::string& bytes,
+                               int16 dataType = kDataSingleByte) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     definition->Set(kDefFileType, int16(kFieldDelimiterComma));
     definition->Set(kDefRecordDelimiter, int16(kRecordDelimiterLF));
     definition->Set(kDefDataType, dataType);
     definition->SetCString(kDefDatabaseFullPath, path.string().c_str());
+}
+
+// Opens the source of the data file `definition` names, as the user opens it, which indexes the
+// file; answers the open's status (the source in `*source`).
+inline int16 OpenDefinitionData(RecordDefinition* definition, OpenDataSource** source, int16* opened = nullptr) {
     DataSourceOpenOptions options;
     options.storedDataPath = definition->CString(kDefDatabaseFullPath);
     int16 answer = 0;
     return OpenDefinitionDataSource(definition, options, source, &answer, opened, nullptr, 0);
+}
+
+// Writes `bytes` to `path` (its folder made), makes `definition` read it as its comma data file
+// (a record a line, in `dataType`) and opens its source, which indexes the file; answers the
+// open's status.
+inline int16 OpenCommaDataFile(RecordDefinition* definition, const std::filesystem::path& path, const std::string& bytes,
+                               OpenDataSource** source, int16 dataType = kDataSingleByte, int16* opened = nullptr) {
+    WriteCommaDataFile(definition, path, bytes, dataType);
+    return OpenDefinitionData(definition, source, opened);
 }
 
 }  // namespace data_engine_testing

@@ -38,6 +38,7 @@
 #include "RunFlags.h"
 #include "TextUtils.h"
 #include "PubhostRun.h"
+#include "MergeEngineSetUp.h"
 #include "../tags/TagTestSupport.h"
 
 #include <filesystem>
@@ -77,14 +78,7 @@ protected:
     // Every plug-in and the test plug-ins, as the host program loads them.
     void SetUp() override {
         LayoutFixture::SetUp();
-        InitIndexScanState();
-        InitProgressState();
-        InitDataSourceState();
-        InitDataConnectionState();
-        MainPrefs.Clear();
-        MainPrefs.Set(kPrefMaxIndexFiles, uint32(100));
-        MainPrefs.Set(kPrefIndexNumberTable, uint8(1));
-        MainPrefs.Set(kPrefEncodingCheckBytes, int32(-1));
+        merge_testing::StartEngine();
         MainPrefs.Set(kPrefSequencingMode, int32(kSequenceCopies));
         MainPrefs.Set(kPrefSkipHeaderRecord, uint8(1));
         MainPrefs.Set(kPrefNoDataHandling, uint8(1));  // pad marking
@@ -93,28 +87,20 @@ protected:
         MainPrefs.Set(kPrefAssetPathOption8793, uint8(1));
         MainPrefs.Set(DefaultTextUsedFlag(kDefaultTextGroupText, kDefaultTextEndOfFile), uint8(1));
         MainPrefs.SetText(DefaultText(kDefaultTextGroupText, kDefaultTextEndOfFile), testing_helpers::P(kEndOfData));
-        gEngineState.ProductMode = kProductModeMerge;
-        gEngineState.RunStatus = 0;
-        ResetMergeRunState();
-        ResetRunFlags();
 
         fDefinition = tag_testing::LoadDefinitionsText(fRoot, (std::string(kDefinitionHead) + kDefinitionBody).c_str());
         ASSERT_NE(fDefinition, nullptr);
         const std::filesystem::path folder = fRoot / "Job";
         std::filesystem::create_directories(folder);
         fData = folder / "people.csv";
-        std::ofstream data(fData, std::ios::binary | std::ios::trunc);
-        data << "Key,Name,City,Picture\n";
+        std::string rows = "Key,Name,City,Picture\n";
         for (int32 record = 1; record <= kRecords; ++record) {
-            data << "k" << record << ",Name" << record << ",City" << record << "," << PictureName(record) << "\n";
+            const std::string number = std::to_string(record);
+            rows += "k" + number + ",Name" + number + ",City" + number + "," + PictureName(record) + "\n";
             const std::string bytes = record % 2 ? placedfiles::PNG(30 + record, 20) : placedfiles::JPEGHeader(30 + record, 20, 72);
             placedfiles::Make(folder.string(), PictureName(record), bytes);
         }
-        data.close();
-        fDefinition->Set(kDefFileType, int16(kFieldDelimiterComma));
-        fDefinition->Set(kDefRecordDelimiter, int16(kRecordDelimiterLF));
-        fDefinition->Set(kDefDataType, int16(kDataSingleByte));
-        fDefinition->SetCString(kDefDatabaseFullPath, fData.string().c_str());
+        data_engine_testing::WriteCommaDataFile(fDefinition, fData, rows);
 
         MakeTemplate();
         fTemplate = Describe();
@@ -150,13 +136,7 @@ protected:
     void TearDownEngineState() {
         if (fEngineFreed) return;
         fEngineFreed = true;
-        ResetRunFlags();
-        ResetMergeRunState();
-        gEngineState.RunStatus = 0;
-        FreeDataSourceState();
-        (void)FreeRecordDefinitions(0);  // given 0 it answers 0
-        FreeDataConnectionState();
-        FreeIndexScanState();
+        merge_testing::StopEngine();
     }
 
     // One tick of the data-merge plug-in's idle task, as the host runs it.

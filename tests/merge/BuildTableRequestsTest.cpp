@@ -4,18 +4,18 @@
 // an empty listing, record numbers with and without the header record, marking and excluding
 // pages at the last row and one past it, a set's frame text, and the tables reloaded from their
 // saved copy.
-#include "host/document/LayoutFixture.h"
+#include "JobRunFixture.h"
 
 #include "BuildTableRequests.h"
 #include "BuildTableRows.h"
 #include "EngineState.h"
 #include "JobDocuments.h"
-#include "JobRequestSender.h"
 #include "MainPrefs.h"
 #include "MainPrefsBlock.h"
 #include "MemoryShims.h"
 #include "MergeRunState.h"
 #include "ModuleRequestService.h"
+#include "RequestSender.h"
 #include "RequesterBookkeeping.h"
 #include "TextUtils.h"
 #include "WideString.h"
@@ -26,20 +26,15 @@
 
 namespace {
 
-using namespace job_requests;
+// The requests come from the test plug-in's module, which receives their completions.
+using Request = request_sender::TestModuleRequest;
+using request_sender::Dispatch;
+using request_sender::RefOf;
 
-class BuildTableRequestsTest : public LayoutFixture {
+class BuildTableRequestsTest : public JobRunFixture {
 protected:
-    std::vector<std::string> PlugInFiles() const override {
-        return {PlugIn("VRQ Plexora Pro"), PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel"), TestPlugIn("Test PlugIn")};
-    }
     void SetUp() override {
-        LayoutFixture::SetUp();
-        ResetRequesterBookkeeping();
-        ResetJobDocuments();
-        ResetMergeRunState();
-        gEngineState.RunStatus = 0;
-        gEngineState.ProductMode = kProductModeMerge;
+        JobRunFixture::SetUp();
         MainPrefs.Set(kPrefCountOnlyUsedSets, uint8(0));
         MainPrefs.Set(kPrefSkipFlaggedSets, uint8(0));
         // Three record sets over five pages: rows 0 and 1 of set 0, 2 and 3 of set 1, 4 of set 2.
@@ -47,10 +42,7 @@ protected:
     }
     void TearDown() override {
         (void)FreeBuildDocumentTables(0);  // answers the status it is given
-        ResetJobDocuments();
-        ResetMergeRunState();
-        gEngineState.RunStatus = 0;
-        LayoutFixture::TearDown();
+        JobRunFixture::TearDown();
     }
     // The document saved and its job copy taken: the job document the read requests need.
     void OpenJob() {
@@ -70,8 +62,7 @@ protected:
         return run;
     }
     static int32 Send(Request& request) {
-        (void)DispatchModuleRequest(request.block.Bytes());
-        EXPECT_EQ(request.block.GetResult(), 0);
+        Dispatch(request);
         return request.Status();
     }
 };

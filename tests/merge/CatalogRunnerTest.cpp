@@ -5,6 +5,7 @@
 // the chart pre-pass with its document name, its dialogs and the document's page names.
 #include "host/document/LayoutFixture.h"
 #include "data/DataEngineFixture.h"
+#include "MergeEngineSetUp.h"
 
 #include "CatalogRunner.h"
 #include "ChartSortPass.h"
@@ -73,12 +74,7 @@ protected:
     }
     void SetUp() override {
         LayoutFixture::SetUp();
-        data_engine_testing::InitDataEngineState();
-        data_engine_testing::ResetIndexPrefs();
-        gEngineState.ProductMode = kProductModeCatalog;
-        gEngineState.RunStatus = 0;
-        ResetMergeRunState();
-        ResetRunFlags();
+        merge_testing::StartEngine(kProductModeCatalog);
         ClearLinkReport();
         ClearRunReportCalls();
         ClearDocumentFontList();
@@ -94,14 +90,11 @@ protected:
         ClearRunReportCalls();
         ClearDocumentFontList();
         ClearTolveChartSelection();
-        ResetRunFlags();
-        ResetMergeRunState();
         EngineState& state = gEngineState;
-        state.RunStatus = 0;
         state.MergePending = state.MergeRunning = 0;
         state.CatalogOpenDataFirst = 0;
         std::memset(state.CatalogRunOptions, 0, sizeof state.CatalogRunOptions);
-        data_engine_testing::FreeDataEngineState();
+        merge_testing::StopEngine();
         LayoutFixture::TearDown();
     }
 

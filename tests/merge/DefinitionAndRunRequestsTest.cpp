@@ -30,6 +30,7 @@
 #include "RecordDefinition.h"
 #include "RecordRanges.h"
 #include "RequestRecords.h"
+#include "RequestSender.h"
 #include "PreferenceRequests.h"
 #include "ResultRequests.h"
 #include "RunFlags.h"
@@ -37,6 +38,7 @@
 #include "TestHelpers.h"
 #include "TextUtils.h"
 #include "../host/testplugin/TestOutsideModules.h"
+#include "MergeEngineSetUp.h"
 #include "../tags/TagTestSupport.h"
 
 #include <algorithm>
@@ -66,26 +68,8 @@ std::string Definitions(const std::string& dataPath, const std::string& indexPat
 
 constexpr int32 kRecords = 10;
 
-// What a sender builds: a zeroed status record and argument record, and a block pointing at them.
-struct Request {
-    alignas(8) unsigned char status[ModuleStatusRecord::kSize] = {};
-    std::vector<unsigned char> args = std::vector<unsigned char>(LargeRequestArgs::kSize, 0);
-    TGPXModuleRequest block;
+using namespace request_sender;
 
-    explicit Request(int32 opcode, bool withArgs = true)
-        : block(kModuleAbsentResult, opcode, status, withArgs ? args.data() : nullptr) {}
-    void SetSlot(int32 k, const void* p) { RecordBytes::Set<const void*>(args.data(), LargeRequestArgs::SlotOffset(k), p); }
-    int32 Status() const { return RecordBytes::Get<int32>(status, ModuleStatusRecord::kStatus); }
-};
-
-// A length-prefixed copy of `text` in a text[256].
-std::vector<unsigned char> PStr(const std::string& text) {
-    std::vector<unsigned char> bytes(256, 0);
-    bytes[0] = static_cast<unsigned char>(text.size());
-    std::memcpy(bytes.data() + 1, text.data(), text.size());
-    return bytes;
-}
-std::string FromPStr(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
 // A text[256] a sender fills with junk, to see what the request writes.
 std::vector<unsigned char> Junk() { return PStr("junk"); }
 
@@ -111,11 +95,8 @@ protected:
         StartTestEngine();
         fDefinition = tag_testing::LoadDefinitionsText(fRoot, Definitions(fData.string()).c_str());
         ASSERT_NE(fDefinition, nullptr);
-        DataSourceOpenOptions options;
-        options.storedDataPath = fDefinition->CString(kDefDatabaseFullPath);
-        int16 answer = 0;
         OpenDataSource* source = nullptr;
-        ASSERT_EQ(OpenDefinitionDataSource(fDefinition, options, &source, &answer, nullptr, nullptr, 0), 0);
+        ASSERT_EQ(data_engine_testing::OpenDefinitionData(fDefinition, &source), 0);
         ASSERT_NE(source, nullptr);
         fIndex = fDefinition->CString(kDefDatabasePath);
         ASSERT_FALSE(fIndex.empty());
@@ -150,32 +131,16 @@ protected:
     }
     // The test's own copy of the engine, as the data-merge plug-in starts and stops its own.
     void StartTestEngine() {
-        InitIndexScanState();
-        InitProgressState();
-        InitDataSourceState();
-        InitDataConnectionState();
-        MainPrefs.Clear();
-        MainPrefs.Set(kPrefMaxIndexFiles, uint32(100));
-        MainPrefs.Set(kPrefIndexNumberTable, uint8(1));
-        MainPrefs.Set(kPrefEncodingCheckBytes, int32(-1));
+        merge_testing::StartEngine();
         MainPrefs.Set(kPrefSequencingMode, int32(kSequenceCopies));
-        gEngineState.ProductMode = kProductModeMerge;
-        ResetMergeRunState();
-        ResetRunFlags();
     }
     void StopTestEngine() {
         ResetMergeRunFlags();
-        ResetRunFlags();
-        ResetMergeRunState();
-        gEngineState.RunStatus = 0;
         gEngineState.RequestRunActive = 0;
         gEngineState.MergePending = 0;
         SetPreflightOutputRequests(PreflightOutputRequests());
         (void)CloseAllDataSources(0);  // given 0 it answers what closing answers, nothing to act on here
-        FreeDataSourceState();
-        FreeDataConnectionState();
-        (void)FreeRecordDefinitions(0);  // given 0 it answers 0
-        FreeIndexScanState();
+        merge_testing::StopEngine();
         fDefinition = nullptr;
     }
     void TearDown() override {
@@ -183,25 +148,6 @@ protected:
         LayoutFixture::TearDown();
     }
 
-    // To the data-merge plug-in, as another plug-in sends it.
-    void Send(Request& request) {
-        InterfacePtr<IModuleInterface> module(Session(), IID_ITGPXPLEXORAMODULE);
-        ASSERT_TRUE(module);
-        module->HandleRequest(request.block.Bytes());
-        EXPECT_EQ(request.block.GetResult(), 0);
-    }
-    // To the test's own copy of the engine, whose run state the test reads.
-    static void Dispatch(Request& request) {
-        (void)DispatchModuleRequest(request.block.Bytes());  // the run flag it answers is read where it matters
-        EXPECT_EQ(request.block.GetResult(), 0);
-    }
-    int16 ProductModeNow() {
-        Request request(kReqGetProductMode);
-        int16 mode = -1;
-        request.SetSlot(1, &mode);
-        Send(request);
-        return mode;
-    }
     void SelectMode(int16 mode) {
         Request select(mode == kProductModeCatalog ? kReqSelectCatalogMode : kReqSelectMergeMode);
         Send(select);

@@ -17,6 +17,7 @@
 #include "ModuleRequest.h"
 #include "ModuleRequestService.h"
 #include "RequestRecords.h"
+#include "RequestSender.h"
 #include "RecordRanges.h"
 #include "RunRange.h"
 #include "TestHelpers.h"
@@ -31,23 +32,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Request {
-    alignas(8) unsigned char status[ModuleStatusRecord::kSize] = {};
-    std::vector<unsigned char> args = std::vector<unsigned char>(LargeRequestArgs::kSize, 0);
-    TGPXModuleRequest block;
+using namespace request_sender;
 
-    explicit Request(int32 opcode, bool withArgs = true)
-        : block(kModuleAbsentResult, opcode, status, withArgs ? args.data() : nullptr) {}
-    void SetSlot(int32 k, const void* p) { RecordBytes::Set<const void*>(args.data(), LargeRequestArgs::SlotOffset(k), p); }
-    int32 Status() const { return RecordBytes::Get<int32>(status, ModuleStatusRecord::kStatus); }
-};
-
-std::vector<unsigned char> PStr(const std::string& text) {
-    std::vector<unsigned char> bytes(256, 0);
-    bytes[0] = static_cast<unsigned char>(text.size());
-    std::memcpy(bytes.data() + 1, text.data(), text.size());
-    return bytes;
-}
 void PutPStr(unsigned char* field, const std::string& text) {
     field[0] = static_cast<unsigned char>(text.size());
     std::memcpy(field + 1, text.data(), text.size());
@@ -84,13 +70,6 @@ protected:
         fPrefs[3129] = 0;  // start-up selects the first definition of the set
         std::ofstream(prefsFile, std::ios::binary | std::ios::trunc) << fPrefs;
         RestartSession();
-    }
-
-    void Send(Request& request, InterfaceID face = IID_ITGPXPLEXORAMODULE) {
-        InterfacePtr<IModuleInterface> module(Session(), face);
-        ASSERT_TRUE(module);
-        module->HandleRequest(request.block.Bytes());
-        EXPECT_EQ(request.block.GetResult(), 0);
     }
 
     // 503 with `path` in its field; the status.

@@ -4,7 +4,7 @@
 // close and back, what a document without a file gets, exactly one completion for every
 // document request on every path, the output file names and the inputs a request cannot be
 // served without.
-#include "host/document/LayoutFixture.h"
+#include "JobRunFixture.h"
 
 #include "BuildTableRows.h"
 #include "CurrentDefinitionState.h"
@@ -30,7 +30,7 @@
 #include "MemoryShims.h"
 #include "ModuleRequest.h"
 #include "ModuleRequestService.h"
-#include "JobRequestSender.h"
+#include "RequestSender.h"
 #include "../tags/TagTestSupport.h"
 
 #include <cstdio>
@@ -44,7 +44,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using namespace job_requests;
+// The requests come from the test plug-in's module, which receives their completions.
+using Request = request_sender::TestModuleRequest;
+using request_sender::Completion;
+using request_sender::Dispatch;
+using request_sender::Completions;
+using request_sender::IsZero;
+using request_sender::PStr;
+using request_sender::RefOf;
+using request_sender::Send;
 
 class JobDocumentRequestsTest : public HostFixture {
 protected:
@@ -55,12 +63,6 @@ protected:
         HostFixture::SetUp();
         AlertLog::Clear();
         fs::create_directories(fRoot / "jobs");
-    }
-    void Send(Request& request) {
-        InterfacePtr<IModuleInterface> module(Session(), IID_ITGPXPLEXORAMODULE);
-        ASSERT_TRUE(module);
-        module->HandleRequest(request.block.Bytes());
-        EXPECT_EQ(request.block.GetResult(), 0);
     }
     // The error alerts shown so far, as their texts.
     static std::vector<std::string> Errors() {
@@ -327,18 +329,10 @@ TEST_F(JobDocumentRequestsTest, AMissingRequiredInputAnswersMinusOneTouchingNoth
 
 namespace {
 
-class JobDocumentRequestsEngineTest : public LayoutFixture {
+class JobDocumentRequestsEngineTest : public JobRunFixture {
 protected:
-    std::vector<std::string> PlugInFiles() const override {
-        return {PlugIn("VRQ Plexora Pro"), PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel"), TestPlugIn("Test PlugIn")};
-    }
     void SetUp() override {
-        LayoutFixture::SetUp();
-        ResetRequesterBookkeeping();
-        ResetJobDocuments();
-        ResetMergeRunState();
-        gEngineState.RunStatus = 0;
-        gEngineState.ProductMode = kProductModeMerge;
+        JobRunFixture::SetUp();
         AlertLog::Clear();
         ClearCurrentDefinition();
     }
@@ -351,18 +345,10 @@ protected:
     void TearDown() override {
         (void)FreeRecordDefinitions(0);  // given 0 it answers 0
         ClearCurrentDefinition();
-        ResetJobDocuments();
-        ResetMergeRunState();
-        ResetRequesterBookkeeping();
         ClearMissingFontList();
         ClearLinkProblemList();
         ClearOversetTextList();
-        gEngineState.RunStatus = 0;
-        LayoutFixture::TearDown();
-    }
-    static void Dispatch(Request& request) {
-        (void)DispatchModuleRequest(request.block.Bytes());
-        EXPECT_EQ(request.block.GetResult(), 0);
+        JobRunFixture::TearDown();
     }
     static std::vector<AlertRecord> Questions() {
         std::vector<AlertRecord> found;

@@ -4,7 +4,7 @@
 // with -1 and answered with its code. The requester's completion for a success comes from the
 // document watch when the host has done the operation; the operations send it themselves only
 // where no host signal will come.
-#include "host/document/LayoutFixture.h"
+#include "JobRunFixture.h"
 
 #include "BuildTables.h"
 #include "EngineState.h"
@@ -16,6 +16,7 @@
 #include "PluginFolders.h"
 #include "RequestRecords.h"
 #include "RequesterBookkeeping.h"
+#include "RequestSender.h"
 #include "../host/testplugin/TestPlugInInterfaces.h"
 
 #include <algorithm>
@@ -31,21 +32,12 @@ namespace {
 
 const int32 kSender = static_cast<int32>(kCodexaModuleCode);
 
-UIDRef RefOf(IDocument* document) {
-    IDataBase* db = document->GetDocDataBase();
-    return UIDRef(db, db->GetRootUID());
-}
+using request_sender::RefOf;
 
-class JobDocumentsTest : public LayoutFixture {
+class JobDocumentsTest : public JobRunFixture {
 protected:
-    std::vector<std::string> PlugInFiles() const override {
-        return {PlugIn("VRQ Plexora Pro"), PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel"), TestPlugIn("Test PlugIn")};
-    }
     void SetUp() override {
-        LayoutFixture::SetUp();
-        ResetRequesterBookkeeping();
-        ResetJobDocuments();
-        ResetMergeRunState();
+        JobRunFixture::SetUp();
         MainPrefs.Set(kPrefOpenJobDocuments, uint8(1));
         gEngineState.RequestRunActive = 0;
         fs::create_directories(fRoot / "jobs");
@@ -53,11 +45,8 @@ protected:
         ASSERT_EQ(GetPluginDataFolder(fTempFiles, kTempFilesFolderName), 0);
     }
     void TearDown() override {
-        ResetJobDocuments();
-        ResetMergeRunState();
-        ResetRequesterBookkeeping();
         gEngineState.RequestRunActive = 0;
-        LayoutFixture::TearDown();
+        JobRunFixture::TearDown();
     }
     // The completions the sender has been sent, as their status words.
     std::vector<int32> Completions() {

@@ -20,6 +20,7 @@
 #include "ModuleRequestService.h"
 #include "PlacedPictures.h"
 #include "RequestRecords.h"
+#include "RequestSender.h"
 #include "TagBlocks.h"
 #include "TestHelpers.h"
 #include "TextUtils.h"
@@ -30,24 +31,8 @@
 
 namespace {
 
-struct Request {
-    alignas(8) unsigned char status[ModuleStatusRecord::kSize] = {};
-    std::vector<unsigned char> args = std::vector<unsigned char>(LargeRequestArgs::kSize, 0);
-    TGPXModuleRequest block;
+using namespace request_sender;
 
-    explicit Request(int32 opcode, bool withArgs = true)
-        : block(kModuleAbsentResult, opcode, status, withArgs ? args.data() : nullptr) {}
-    void SetSlot(int32 k, const void* p) { RecordBytes::Set<const void*>(args.data(), LargeRequestArgs::SlotOffset(k), p); }
-    int32 Status() const { return RecordBytes::Get<int32>(status, ModuleStatusRecord::kStatus); }
-};
-
-std::vector<unsigned char> PStr(const std::string& text) {
-    std::vector<unsigned char> bytes(256, 0);
-    bytes[0] = static_cast<unsigned char>(text.size());
-    std::memcpy(bytes.data() + 1, text.data(), text.size());
-    return bytes;
-}
-std::string Text(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
 
 // The packed length-prefixed keys of a block, joined by "|".
 std::string Keys(MemoryHandle handle) {
@@ -64,19 +49,6 @@ class LinkRequestsTest : public LayoutFixture {
 protected:
     std::vector<std::string> PlugInFiles() const override {
         return {PlugIn("VRQ Plexora Pro"), PlugIn("VRQ PX Tag Display"), PlugIn("VRQ Ostrel")};
-    }
-    void Send(Request& request, InterfaceID face = IID_ITGPXPLEXORAMODULE) {
-        InterfacePtr<IModuleInterface> module(Session(), face);
-        ASSERT_TRUE(module);
-        module->HandleRequest(request.block.Bytes());
-        EXPECT_EQ(request.block.GetResult(), 0);
-    }
-    int16 ProductModeNow() {
-        Request request(kReqGetProductMode);
-        int16 mode = -1;
-        request.SetSlot(1, &mode);
-        Send(request);
-        return mode;
     }
     void SelectMode(int32 opcode) {
         Request request(opcode);
@@ -198,8 +170,8 @@ TEST_F(LinkRequestsTest, TextLinksTakeOnlyARangeInsideTheStory) {
     EXPECT_EQ(ProductModeNow(), 1);
     const dbLinkRec first = TagAt(story, 0);
     ASSERT_EQ(first.foundFlag, 0);
-    EXPECT_EQ(Text(first.searchKey), "k1");
-    EXPECT_EQ(Text(first.extractionRecord), "Name");
+    EXPECT_EQ(FromPStr(first.searchKey), "k1");
+    EXPECT_EQ(FromPStr(first.extractionRecord), "Name");
     EXPECT_EQ(TagAt(story, 5).foundFlag, -1) << "the space between the two links is not tagged";
     SelectMode(kReqSelectMergeMode);
     EXPECT_EQ(TagAt(story, 6).foundFlag, 0);
@@ -207,7 +179,7 @@ TEST_F(LinkRequestsTest, TextLinksTakeOnlyARangeInsideTheStory) {
 
     // A key longer than the link's key field is refused, never cut.
     EXPECT_EQ(ApplyTextLink(kReqApplyCatalogTextLink, story, 0, 5, std::string(65, 'k').c_str()), -1);
-    EXPECT_EQ(Text(TagAt(story, 0).searchKey), "k1");
+    EXPECT_EQ(FromPStr(TagAt(story, 0).searchKey), "k1");
 }
 
 // Each request builds its own auxiliary-key block: a request without keys, or whose list does not
@@ -263,7 +235,7 @@ TEST_F(LinkRequestsTest, FrameLinksOnItemListsTakeKeyOneWithoutANumber) {
         dbLinkRec link{};
         EXPECT_EQ(ReadFrameLinkRecord(item, &link, 0), 0);
         FreeMemoryHandle(link.auxiliaryKeys);
-        return link.foundFlag == 0 ? Text(link.searchKey) + "/" + Text(link.extractionRecord) : std::string("-");
+        return link.foundFlag == 0 ? FromPStr(link.searchKey) + "/" + FromPStr(link.extractionRecord) : std::string("-");
     };
     Request apply(kReqApplyFrameLinkToItems);
     apply.SetSlot(0, &items);
@@ -315,7 +287,7 @@ TEST_F(LinkRequestsTest, ObjectNamesAreStoredRemovedAndReadOnlyWhenTheyFit) {
         get.SetSlot(1, name.data());
         Send(get);
         *status = get.Status();
-        return Text(name.data());
+        return FromPStr(name.data());
     };
     int32 status = -9;
     EXPECT_EQ(nameOf(&status), "Logo");

@@ -39,6 +39,7 @@
 #include "TagCommands.h"
 #include "TestHelpers.h"
 #include "TextUtils.h"
+#include "MergeEngineSetUp.h"
 #include "../tags/TagTestSupport.h"
 
 #include <cstring>
@@ -65,50 +66,21 @@ protected:
     }
     void SetUp() override {
         LayoutFixture::SetUp();
-        InitIndexScanState();
-        InitProgressState();
-        InitDataSourceState();
-        InitDataConnectionState();
-        ClearCurrentDefinition();
-        MainPrefs.Clear();
-        MainPrefs.Set(kPrefMaxIndexFiles, uint32(100));
-        MainPrefs.Set(kPrefIndexNumberTable, uint8(1));
-        MainPrefs.Set(kPrefEncodingCheckBytes, int32(-1));
-        gEngineState.ProductMode = kProductModeCatalog;
-        gEngineState.RunStatus = 0;
-        ResetMergeRunState();
-        ResetRunFlags();
+        merge_testing::StartEngine(kProductModeCatalog);
         SetUpdateContentFlag(1);
         fDefinition = tag_testing::LoadDefinitionsText(fRoot, kDefinitions);
         ASSERT_NE(fDefinition, nullptr);
         ASSERT_EQ(OpenData(), 0);
     }
     void TearDown() override {
-        ResetRunFlags();
-        ResetMergeRunState();
-        gEngineState.RunStatus = 0;
+        merge_testing::StopEngine();
         gEngineState.ProductMode = kProductModeMerge;
-        FreeDataSourceState();
-        (void)FreeRecordDefinitions(0);  // given 0 it answers 0
-        ClearCurrentDefinition();
-        FreeDataConnectionState();
-        FreeIndexScanState();
         LayoutFixture::TearDown();
     }
 
     int16 OpenData() {
-        const std::filesystem::path path = fRoot / "Data" / "shop.csv";
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << kRows;
-        fDefinition->Set(kDefFileType, int16(kFieldDelimiterComma));
-        fDefinition->Set(kDefRecordDelimiter, int16(kRecordDelimiterLF));
-        fDefinition->Set(kDefDataType, int16(kDataSingleByte));
-        fDefinition->SetCString(kDefDatabaseFullPath, path.string().c_str());
-        DataSourceOpenOptions options;
-        options.storedDataPath = fDefinition->CString(kDefDatabaseFullPath);
-        int16 answer = 0;
         OpenDataSource* source = nullptr;
-        return OpenDefinitionDataSource(fDefinition, options, &source, &answer, nullptr, nullptr, 0);
+        return data_engine_testing::OpenCommaDataFile(fDefinition, fRoot / "Data" / "shop.csv", kRows, &source);
     }
 
     // A story in a text frame on page 0 whose characters [start, start + length) carry a text link.

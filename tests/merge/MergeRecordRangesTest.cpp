@@ -31,6 +31,7 @@
 #include "TagBlocks.h"
 #include "TestHelpers.h"
 #include "TransTables.h"
+#include "MergeEngineSetUp.h"
 #include "../tags/TagTestSupport.h"
 
 #include <cstring>
@@ -56,47 +57,18 @@ protected:
     }
     void SetUp() override {
         LayoutFixture::SetUp();
-        InitIndexScanState();
-        InitProgressState();
-        InitDataSourceState();
-        InitDataConnectionState();
-        ClearCurrentDefinition();
-        MainPrefs.Clear();
-        MainPrefs.Set(kPrefMaxIndexFiles, uint32(100));
-        MainPrefs.Set(kPrefIndexNumberTable, uint8(1));
-        MainPrefs.Set(kPrefEncodingCheckBytes, int32(-1));
+        merge_testing::StartEngine();
         MainPrefs.Set(kPrefProcessingMode, int32(kMergeResultBuildDocument));
-        gEngineState.ProductMode = kProductModeMerge;
-        gEngineState.RunStatus = 0;
-        ResetMergeRunState();
-        ResetRunFlags();
         fDefinition = tag_testing::LoadDefinitionsText(fRoot, kDefinitions);
         ASSERT_NE(fDefinition, nullptr);
-        const std::filesystem::path path = fRoot / "Data" / "people.csv";
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << kRows;
-        fDefinition->Set(kDefFileType, int16(kFieldDelimiterComma));
-        fDefinition->Set(kDefRecordDelimiter, int16(kRecordDelimiterLF));
-        fDefinition->Set(kDefDataType, int16(kDataSingleByte));
-        fDefinition->SetCString(kDefDatabaseFullPath, path.string().c_str());
         // The user opened the data once (its index built), as before any module runs a job.
-        DataSourceOpenOptions options;
-        options.storedDataPath = fDefinition->CString(kDefDatabaseFullPath);
-        int16 answer = 0;
         OpenDataSource* source = nullptr;
-        ASSERT_EQ(OpenDefinitionDataSource(fDefinition, options, &source, &answer, nullptr, nullptr, 0), 0);
+        ASSERT_EQ(data_engine_testing::OpenCommaDataFile(fDefinition, fRoot / "Data" / "people.csv", kRows, &source), 0);
         ASSERT_NE(source, nullptr);
         EditMergeRunState().runDocument = UIDRef(fDB, fDB->GetRootUID());
     }
     void TearDown() override {
-        ResetRunFlags();
-        ResetMergeRunState();
-        gEngineState.RunStatus = 0;
-        FreeDataSourceState();
-        (void)FreeRecordDefinitions(0);  // given 0 it answers 0
-        ClearCurrentDefinition();
-        FreeDataConnectionState();
-        FreeIndexScanState();
+        merge_testing::StopEngine();
         LayoutFixture::TearDown();
     }
     // The run of `kind` over the seven records, N records per page, one record set per range.
@@ -188,13 +160,7 @@ TEST_F(MergeRecordRangesTest, AMergedRangeAdvancesAndAnAbortedOneDoesNot) {
 
     // A walker that cannot start for a failure of its own (a translation table the definition
     // names does not load) leaves it in the running status, and the range answers it.
-    char path[1024] = {};
-    bool made = false;
-    ASSERT_EQ(GetTransTablePath("Broken.txt", path, &made), 0);
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << "65\t66\r\nnot an entry\r\n";
-    fDefinition->Set(kDefTransTableFlag1, uint8(1));
-    fDefinition->SetText(kDefTransTableName1, testing_helpers::P("Broken.txt"));
+    ASSERT_NO_FATAL_FAILURE(merge_testing::NameBrokenTransTable(fDefinition));
     abort = 0;
     EXPECT_EQ(ProcessRecordRange(fDoc, 0, 1, 0, &abort, 0), kTransTablesNotLoaded);
     EXPECT_EQ(gEngineState.RunStatus, kTransTablesNotLoaded);
@@ -300,13 +266,7 @@ TEST_F(MergeRecordRangesTest, AModuleRunIsPreparedOrRefusedWithItsCode) {
     SetRunRange(0, 0);
 
     // A translation table the definition names that does not load.
-    char path[1024] = {};
-    bool made = false;
-    ASSERT_EQ(GetTransTablePath("Broken.txt", path, &made), 0);
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << "65\t66\r\nnot an entry\r\n";
-    fDefinition->Set(kDefTransTableFlag1, uint8(1));
-    fDefinition->SetText(kDefTransTableName1, testing_helpers::P("Broken.txt"));
+    ASSERT_NO_FATAL_FAILURE(merge_testing::NameBrokenTransTable(fDefinition));
     EXPECT_EQ(PrepareModuleMergeRun(), kModuleRunTransTablesFailed);
     fDefinition->Set(kDefTransTableFlag1, uint8(0));
     AlertLog::Clear();

@@ -41,6 +41,7 @@
 #include "TextUtils.h"
 #include "WorkspaceUtils.h"
 #include "../host/testplugin/TestOutsideModules.h"
+#include "MergeEngineSetUp.h"
 #include "../tags/TagTestSupport.h"
 
 #include <algorithm>
@@ -76,32 +77,16 @@ protected:
     }
     void SetUp() override {
         LayoutFixture::SetUp();
-        InitIndexScanState();
-        InitProgressState();
-        InitDataSourceState();
-        InitDataConnectionState();
-        MainPrefs.Clear();
-        MainPrefs.Set(kPrefMaxIndexFiles, uint32(100));
-        MainPrefs.Set(kPrefIndexNumberTable, uint8(1));
-        MainPrefs.Set(kPrefEncodingCheckBytes, int32(-1));
+        merge_testing::StartEngine();
         MainPrefs.Set(kPrefRulesOn, uint8(1));
         MainPrefs.Set(kPrefSequencingMode, int32(kSequenceCopies));
         MainPrefs.Set(kPrefNoDataHandling, uint8(1));
-        gEngineState.ProductMode = kProductModeMerge;
-        gEngineState.RunStatus = 0;
-        ResetMergeRunState();
-        ResetRunFlags();
         fDefinition = tag_testing::LoadDefinitionsText(fRoot, kDefinitions);
         ASSERT_NE(fDefinition, nullptr);
         fData = fRoot / "Data" / "people.csv";
-        std::filesystem::create_directories(fData.parent_path());
-        std::ofstream data(fData, std::ios::binary | std::ios::trunc);
-        for (int32 record = 1; record <= kRecords; ++record) data << record << ",Name" << record << "\n";
-        data.close();
-        fDefinition->Set(kDefFileType, int16(kFieldDelimiterComma));
-        fDefinition->Set(kDefRecordDelimiter, int16(kRecordDelimiterLF));
-        fDefinition->Set(kDefDataType, int16(kDataSingleByte));
-        fDefinition->SetCString(kDefDatabaseFullPath, fData.string().c_str());
+        std::string rows;
+        for (int32 record = 1; record <= kRecords; ++record) rows += std::to_string(record) + ",Name" + std::to_string(record) + "\n";
+        data_engine_testing::WriteCommaDataFile(fDefinition, fData, rows);
         // The template: slots 1 to 4, each a text frame whose text carries its slot's link.
         for (int32 slot = 1; slot <= 4; ++slot) {
             const UIDRef story = TextUtils::CreateStory(fDB, WideString("name"));
@@ -114,14 +99,8 @@ protected:
     }
     void TearDown() override {
         CloseDataPreview();
-        ResetRunFlags();
-        ResetMergeRunState();
-        gEngineState.RunStatus = 0;
+        merge_testing::StopEngine();
         gEngineState.RequestRunActive = 0;
-        FreeDataSourceState();
-        (void)FreeRecordDefinitions(0);  // given 0 it answers 0
-        FreeDataConnectionState();
-        FreeIndexScanState();
         // The tables a run built hold blocks of this session's memory service.
         (void)FreeBuildDocumentTables(0);  // given 0 it answers 0
         LayoutFixture::TearDown();

@@ -39,6 +39,7 @@
 #include "TextUtils.h"
 #include "TransTables.h"
 #include "../host/testplugin/TestPlugInInterfaces.h"
+#include "MergeEngineSetUp.h"
 #include "../tags/TagTestSupport.h"
 
 #include <cstring>
@@ -79,41 +80,16 @@ protected:
     }
     void SetUp() override {
         LayoutFixture::SetUp();
-        InitIndexScanState();
-        InitProgressState();
-        InitDataSourceState();
-        InitDataConnectionState();
-        ClearCurrentDefinition();
-        MainPrefs.Clear();
-        MainPrefs.Set(kPrefMaxIndexFiles, uint32(100));
-        MainPrefs.Set(kPrefIndexNumberTable, uint8(1));
-        MainPrefs.Set(kPrefEncodingCheckBytes, int32(-1));
+        merge_testing::StartEngine();
         MainPrefs.Set(kPrefRulesOn, uint8(1));
         MainPrefs.Set(kPrefSequencingMode, int32(kSequenceCopies));
-        gEngineState.ProductMode = kProductModeMerge;
-        gEngineState.RunStatus = 0;
-        ResetMergeRunState();
-        ResetRunFlags();
         fDefinition = tag_testing::LoadDefinitionsText(fRoot, kDefinitions);
         ASSERT_NE(fDefinition, nullptr);
-        const std::filesystem::path path = fRoot / "Data" / "people.csv";
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << kRows;
-        fDefinition->Set(kDefFileType, int16(kFieldDelimiterComma));
-        fDefinition->Set(kDefRecordDelimiter, int16(kRecordDelimiterLF));
-        fDefinition->Set(kDefDataType, int16(kDataSingleByte));
-        fDefinition->SetCString(kDefDatabaseFullPath, path.string().c_str());
+        data_engine_testing::WriteCommaDataFile(fDefinition, fRoot / "Data" / "people.csv", kRows);
     }
     void TearDown() override {
-        ResetRunFlags();
-        ResetMergeRunState();
+        merge_testing::StopEngine();
         SetRecordDuplicationChoice(RecordDuplicationChoice());
-        gEngineState.RunStatus = 0;
-        FreeDataSourceState();
-        (void)FreeRecordDefinitions(0);  // given 0 it answers 0
-        ClearCurrentDefinition();
-        FreeDataConnectionState();
-        FreeIndexScanState();
         LayoutFixture::TearDown();
     }
 

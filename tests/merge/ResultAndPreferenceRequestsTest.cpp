@@ -13,6 +13,7 @@
 #include "PathUtils.h"
 #include "PreferenceRequests.h"
 #include "RequestRecords.h"
+#include "RequestSender.h"
 #include "ResourceLists.h"
 #include "ResultRequests.h"
 
@@ -29,43 +30,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What a sender builds: a zeroed status record and argument record, and a block pointing at them.
-struct Request {
-    alignas(8) unsigned char status[ModuleStatusRecord::kSize] = {};
-    std::vector<unsigned char> args = std::vector<unsigned char>(LargeRequestArgs::kSize, 0);
-    TGPXModuleRequest block;
+using namespace request_sender;
 
-    explicit Request(int32 opcode, bool withArgs = true)
-        : block(kModuleAbsentResult, opcode, status, withArgs ? args.data() : nullptr) {}
-    void SetSlot(int32 k, const void* p) { RecordBytes::Set<const void*>(args.data(), LargeRequestArgs::SlotOffset(k), p); }
-    int32 Status() const { return RecordBytes::Get<int32>(status, ModuleStatusRecord::kStatus); }
-};
-
-// A length-prefixed copy of `text` (at most 255 bytes).
-std::vector<unsigned char> PStr(const std::string& text) {
-    std::vector<unsigned char> bytes(256, 0);
-    bytes[0] = static_cast<unsigned char>(text.size());
-    std::memcpy(bytes.data() + 1, text.data(), text.size());
-    return bytes;
-}
-std::string FromPStr(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
 
 class ResultAndPreferenceRequestsTest : public HostFixture {
 protected:
     std::vector<std::string> PlugInFiles() const override { return DataMergePlugIns(); }
-    void Send(Request& request, InterfaceID face = IID_ITGPXPLEXORAMODULE) {
-        InterfacePtr<IModuleInterface> module(Session(), face);
-        ASSERT_TRUE(module);
-        module->HandleRequest(request.block.Bytes());
-        EXPECT_EQ(request.block.GetResult(), 0);
-    }
-    int16 ProductModeNow() {
-        Request request(kReqGetProductMode);
-        int16 mode = -1;
-        request.SetSlot(1, &mode);
-        Send(request);
-        return mode;
-    }
     fs::path PrefsFile() const { return fRoot / "UserData" / "Velmora" / "Config" / "VRQ PX Tag Display.prf"; }
     std::vector<unsigned char> PrefsBytes() const {
         std::ifstream in(PrefsFile(), std::ios::binary);

@@ -17,6 +17,7 @@
 #include "ModuleRequestService.h"
 #include "ModuleRouter.h"
 #include "RequestRecords.h"
+#include "RequestSender.h"
 #include "RulesClient.h"
 #include "TagCommands.h"
 #include "TagsReport.h"
@@ -41,16 +42,13 @@ const char kDefinitions[] =
     "\t\"Price\" extractionRecord;\r\n\t\t\"Price\" field;\r\n";
 
 // What a requester builds for op 612: a status record, an argument record and the slots it fills.
-struct ReportRequest {
-    alignas(8) unsigned char status[ModuleStatusRecord::kSize] = {};
-    std::vector<unsigned char> args = std::vector<unsigned char>(LargeRequestArgs::kSize, 0);
-    TGPXModuleRequest block{kModuleAbsentResult, kReqWriteTagsReport, status, args.data()};
+struct ReportRequest : request_sender::Request {
     UIDRef document;
     PMString output{"untouched"};
     int16 options[5] = {};
 
     // Options in slot order: used-only, wrap, definition, tags, indented.
-    ReportRequest(const UIDRef& doc, std::vector<int16> given) : document(doc) {
+    ReportRequest(const UIDRef& doc, std::vector<int16> given) : Request(kReqWriteTagsReport), document(doc) {
         SetSlot(0, &document);
         SetSlot(1, &output);
         for (size_t i = 0; i < given.size() && i < 5; ++i) {
@@ -58,8 +56,6 @@ struct ReportRequest {
             SetSlot(static_cast<int32>(2 + i), &options[i]);
         }
     }
-    void SetSlot(int32 k, const void* p) { RecordBytes::Set<const void*>(args.data(), LargeRequestArgs::SlotOffset(k), p); }
-    int32 Status() const { return RecordBytes::Get<int32>(status, ModuleStatusRecord::kStatus); }
     std::string Json() const { return output.GetUTF8String(); }
 };
 
@@ -90,11 +86,7 @@ protected:
     }
     // Through the data-merge plug-in, as another plug-in sends it: the plug-in's own engine and
     // definitions answer.
-    void Send(ReportRequest& request) {
-        InterfacePtr<IModuleInterface> module(Session(), IID_ITGPXPLEXORAMODULE);
-        ASSERT_TRUE(module);
-        module->HandleRequest(request.block.Bytes());
-    }
+    void Send(ReportRequest& request) { request_sender::Deliver(request); }
     // The request's service as the plug-in's request frame calls it, in this test program's copy of
     // the engine, whose definitions and run status the test holds.
     int16 Serve(ReportRequest& request) { return EngineHook::TagsReportRequest(request.args.data(), 0); }

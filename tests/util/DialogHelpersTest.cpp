@@ -2,7 +2,7 @@
 // plug-in's view resources and on the data-merge plug-in's own dialog (the prompt, 306).
 #include "DialogHelpers.h"
 #include "MemoryShims.h"
-#include "HostFixture.h"
+#include "ExampleDialogFixture.h"
 #include "IDocument.h"
 #include "ISession.h"
 #include "Palettes.h"
@@ -17,23 +17,12 @@
 
 namespace {
 
-class DialogHelpersTest : public HostFixture {
+class DialogHelpersTest : public ExampleDialogFixture {
 protected:
     void SetUp() override {
-        HostFixture::SetUp();
-        // The example dialog, open and modeless, as its controller sees it.
-        fDialog.reset(DialogManager::CreateNewDialog(kTestPluginID, kTestExampleDialogRsrc, DialogModality::kModeless));
-        ASSERT_TRUE(fDialog) << DialogManager::LastProblem();
-        fDialog->Open();
-        fController = InterfacePtr<IDialogController>(fDialog, UseDefaultIID());
-        ASSERT_TRUE(fController);
+        ExampleDialogFixture::SetUp();
+        if (HasFatalFailure()) return;
         (void)Events();
-    }
-    void TearDown() override {
-        if (fDialog) fDialog->Close(true);
-        fController.reset();
-        fDialog.reset();
-        HostFixture::TearDown();
     }
     // What the example dialog's observer heard since the last call.
     std::vector<std::string> Events() {
@@ -41,9 +30,6 @@ protected:
         return log->TakeEvents();
     }
     DialogDriver Person() { return DialogDriver(fDialog.get()); }
-
-    InterfacePtr<IDialog> fDialog;
-    InterfacePtr<IDialogController> fController;
 };
 
 // The example dialog's observer hearing the name box's text change.

@@ -1,6 +1,6 @@
 // The list-box helper on the list box of the test plug-in's example dialog, open as its controller
 // sees it: the helper is made for the controller and finds the list under it for every call.
-#include "HostFixture.h"
+#include "ExampleDialogFixture.h"
 #include "IDialog.h"
 #include "ISession.h"
 #include "ListBoxHelper.h"
@@ -16,23 +16,8 @@ namespace {
 // What the example dialog's observer hears when the list's selection changes from code.
 const std::string kListNotice = "heard 0x7E0D14 " + std::to_string(kListSelectionChangedMessage.Get());
 
-class ListBoxHelperTest : public HostFixture {
+class ListBoxHelperTest : public ExampleDialogFixture {
 protected:
-    void SetUp() override {
-        HostFixture::SetUp();
-        fDialog.reset(DialogManager::CreateNewDialog(kTestPluginID, kTestExampleDialogRsrc, DialogModality::kModeless));
-        ASSERT_TRUE(fDialog) << DialogManager::LastProblem();
-        fDialog->Open();
-        fController = InterfacePtr<IDialogController>(fDialog, UseDefaultIID());
-        ASSERT_TRUE(fController);
-    }
-    void TearDown() override {
-        if (fDialog) fDialog->Close(true);
-        fController.reset();
-        fDialog.reset();
-        HostFixture::TearDown();
-    }
-
     VLMListBoxHelper Helper() const {
         return VLMListBoxHelper(fController.get(), PluginID(0x1B9B00), kTestRowsList, kInvalidWidgetID);
     }
@@ -55,9 +40,6 @@ protected:
             if (event.rfind("heard 0x7E0D14 ", 0) == 0) notices.push_back(event);
         return notices;
     }
-
-    InterfacePtr<IDialog> fDialog;
-    InterfacePtr<IDialogController> fController;
 };
 
 }  // namespace
