@@ -7,6 +7,7 @@
 // the way start-up does, and prints the time and the memory the loaded set holds (anonymous
 // resident memory before and after), next to a peer: the same file read line by line into
 // strings. The ratio of the two memories is what a definition costs beyond its text.
+#include "BenchTiming.h"
 #include "DefinitionSet.h"
 #include "ISession.h"
 
@@ -22,6 +23,8 @@
 
 namespace fs = std::filesystem;
 
+using bench::Seconds;
+
 namespace {
 
 // RssAnon of /proc/self/status in KiB: what the process holds privately, not the file cache.
@@ -31,10 +34,6 @@ long AnonymousMemoryKiB() {
     while (std::getline(status, line))
         if (line.rfind("RssAnon:", 0) == 0) return std::atol(line.c_str() + 8);
     return -1;
-}
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
 std::string DefinitionText(long i) {

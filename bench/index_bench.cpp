@@ -20,6 +20,7 @@
 //
 // The file is read once before anything is timed, so that every contender finds it in the
 // system's file cache. Nothing here asserts a time: the numbers are for reading.
+#include "BenchTiming.h"
 #include "MainPrefsBlock.h"
 #include "IndexBuild.h"
 #include "IndexScan.h"
@@ -57,23 +58,13 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 
+using bench::Seconds;
+using bench::HighWaterKiB;
+
 namespace {
 
 constexpr int kRuns = 5;
 constexpr int kLookups = 200000;
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-// The process's memory high-water mark in KiB (VmHWM).
-long HighWaterKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-    return -1;
-}
 
 long KeySpace(long records) { return records - records / 8 > 0 ? records - records / 8 : 1; }
 

@@ -22,6 +22,7 @@
 // Built with the rest of the tree; for times worth comparing build it optimised:
 //   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 //   cmake --build build/bench --target merge_bench && ./build/bench/bench/merge_bench
+#include "BenchTiming.h"
 #include "DataConnection.h"
 #include "DataSource.h"
 #include "DataTagManager.h"
@@ -73,6 +74,9 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 
+using bench::Seconds;
+using bench::HighWaterKiB;
+
 namespace {
 
 constexpr int32 kSlots = 4;          // records per set
@@ -88,19 +92,6 @@ const char kDefinitions[] =
     "\t\"Name\" extractionRecord;\r\n\t\t\"Name\" field;\r\n"
     "\t\"City\" extractionRecord;\r\n\t\t\"City\" field;\r\n"
     "\t\"Photo\" extractionRecord;\r\n\t\t\"Photo\" field;\r\n";
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-// The process's memory high-water mark in KiB (VmHWM).
-long HighWaterKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-    return -1;
-}
 
 std::string PictureName(int32 record) {
     const int32 n = (record - 1) % kPictures;

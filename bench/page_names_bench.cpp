@@ -14,6 +14,7 @@
 // Built with the rest of the tree; for times worth comparing build it optimised:
 //   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 //   cmake --build build/bench --target page_names_bench && ./build/bench/bench/page_names_bench
+#include "BenchTiming.h"
 #include "IDocument.h"
 #include "ISectionList.h"
 #include "ISession.h"
@@ -33,11 +34,9 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+using bench::Seconds;
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
+namespace {
 
 // Every page's name, worked out from the first page on: the spread list, each spread's pages and
 // the sections starting at them. Returns the summed length of the names so that the walk is used.

@@ -14,6 +14,7 @@
 // Built with the rest of the tree; for times worth comparing build it optimised:
 //   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 //   cmake --build build/bench --target recompose_bench && ./build/bench/bench/recompose_bench
+#include "BenchTiming.h"
 #include "IDocument.h"
 #include "ISession.h"
 #include "LayoutUtils.h"
@@ -31,11 +32,9 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+using bench::Seconds;
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
+namespace {
 
 const char* const kParagraph =
     "The quick brown fox jumps over the lazy dog while the merge fills every tagged place of the "
