@@ -137,6 +137,8 @@ protected:
         if (fEngineFreed) return;
         fEngineFreed = true;
         merge_testing::StopEngine();
+        // The tables a run built hold blocks of this session's memory service.
+        (void)FreeBuildDocumentTables(0);  // given 0 it answers 0
     }
 
     // One tick of the data-merge plug-in's idle task, as the host runs it.
