@@ -45,6 +45,12 @@ struct RecordSetEntry {
 // The result journal's kind when its walk starts afresh: no request has chosen one yet.
 constexpr int32 kJournalStartAfresh = -1;
 
+// Where a module's job stands in the run record (moduleJobState): none, begun by the module's
+// request, or its run set up and going.
+constexpr int32 kModuleJobNone = 0;
+constexpr int32 kModuleJobBegun = 1;
+constexpr int32 kModuleJobRunSetUp = 2;
+
 // The run's record. Counts are those of the run being set up or processed; everything is 0 (the
 // documents invalid, the lists empty, no record-set table) when no run has been set up.
 struct MergeRunRecord {
@@ -122,7 +128,7 @@ struct MergeRunRecord {
     int16 singleSet = 0;        // merging into the current document, or the preview
     int32 pagesBuilt = 0;       // totals over the run
     int32 recordsUsed = 0;
-    int32 moduleJobState = 0;   // 0 none, 1 a module began a job, 2 that job's run is set up
+    int32 moduleJobState = 0;   // kModuleJobNone, kModuleJobBegun or kModuleJobRunSetUp
     // Progress, result and counts the output-format module reports, and its run result.
     int32 moduleProgress = 0;
     int32 moduleCounts[4] = {};

@@ -368,7 +368,7 @@ int16 SetUpMergeRun(int16 status) {
 
     run.reportPasses = 0;
     run.runState = finishNow != 0 || status != 0 ? kMergeRunFinishing : kMergeRunRecordSets;
-    if (run.moduleJobState == 1) run.moduleJobState = 2;
+    if (run.moduleJobState == kModuleJobBegun) run.moduleJobState = kModuleJobRunSetUp;
     return status;
 }
 
@@ -489,7 +489,7 @@ int16 FinishMergeRun(int16 status) {
     gFlags.mayFinish = 1;
     run.reportPasses = 0;
     run.runState = kMergeRunIdle;
-    if (run.moduleJobState == 2) run.moduleJobState = 0;
+    if (run.moduleJobState == kModuleJobRunSetUp) run.moduleJobState = kModuleJobNone;
     gEngineState.RequestRunActive = 0;
     GetMainMergeDialogResult().resultWord = 1;
     NotifyOutputPhase(false);

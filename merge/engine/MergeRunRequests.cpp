@@ -110,7 +110,7 @@ void StoreSavedRange(int32 first, int32 last) {
 }
 
 bool IsCatalogBusy() { return gEngineState.MergeRunning != 0; }
-bool IsJobProcessing() { return EditMergeRunState().moduleJobState == 2; }
+bool IsJobProcessing() { return EditMergeRunState().moduleJobState == kModuleJobRunSetUp; }
 
 void SetWholeDocumentPages() {
     gEngineState.MergeFirstPage = 0;
@@ -302,7 +302,7 @@ int16 ServeBeginJob(void*, void* args) {
     Put<int32>(args, 5, 0);
     Put<int32>(args, 6, 0);
     MergeRunRecord& run = EditMergeRunState();
-    if (run.moduleJobState > 1) return kRunStateRefuses;
+    if (run.moduleJobState == kModuleJobRunSetUp) return kRunStateRefuses;
     ResetJobResults();
     const UIDRef* given = SlotAs<const UIDRef>(args, 0);
     IDataBase* db = given ? given->GetDataBase() : nullptr;
@@ -334,7 +334,7 @@ int16 ServeBeginJob(void*, void* args) {
     if (const auto* value = SlotAs<const int32>(args, 8)) parameters.thirdValue = *value;
     if (const auto* text = SlotAs<const PMString>(args, 7)) parameters.jobString = *text;
     SetOutputJobParameters(parameters);
-    run.moduleJobState = 1;
+    run.moduleJobState = kModuleJobBegun;
     return 0;
 }
 
@@ -349,8 +349,8 @@ struct RunStart {
 // is to take, then handed to the idle task. A start that fails ends the job.
 int16 StartJobRun(const RunStart& start, void* args) {
     MergeRunRecord& run = EditMergeRunState();
-    if (run.moduleJobState != 1) {
-        run.moduleJobState = 0;
+    if (run.moduleJobState != kModuleJobBegun) {
+        run.moduleJobState = kModuleJobNone;
         return kRunStateRefuses;
     }
     const int32 previous = MainPrefs.Get(kPrefProcessingMode);
@@ -368,13 +368,13 @@ int16 StartJobRun(const RunStart& start, void* args) {
     const int32 prepared = PrepareModuleMergeRun();
     if (prepared != 0) {
         MainPrefs.Set(kPrefProcessingMode, previous);
-        run.moduleJobState = 0;
+        run.moduleJobState = kModuleJobNone;
         return static_cast<int16>(prepared);
     }
     if (start.formatCode != 0) {
         if (!IsOutputFormatServed(start.formatCode)) {
             MainPrefs.Set(kPrefProcessingMode, previous);
-            run.moduleJobState = 0;
+            run.moduleJobState = kModuleJobNone;
             return kRunNoOutputModule;
         }
         MainPrefs.Set(kPrefOutputFormatCode, start.formatCode);
@@ -382,7 +382,7 @@ int16 StartJobRun(const RunStart& start, void* args) {
     if (toFiles) {
         if (TakePreflightOutputPaths(reportPath, assetFolder) != 0) {
             MainPrefs.Set(kPrefProcessingMode, previous);
-            run.moduleJobState = 0;
+            run.moduleJobState = kModuleJobNone;
             return kRequestedPathRefused;
         }
         PreflightOutputRequests requests = GetPreflightOutputRequests();

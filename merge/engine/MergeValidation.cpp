@@ -296,9 +296,9 @@ int16 ValidateMergeSetup(int16 status, int16 showDialog) {
     if (mode != kMergeResultLinkReport && mode != kMergeResultOversetTextReport && IsKnownMode(mode)) {
         const int16 order = MainPrefs.Get(kPrefPassOrder);
         int16 message = 0;
-        if (survey.allLinks == 0 && order == 0) message = kNoLinksMessage;
-        else if (order == 2 && survey.frameLinks == 0) message = kNoFrameLinksMessage;
-        else if (order == 1 && survey.textLinks == 0) message = kNoTextLinksMessage;
+        if (survey.allLinks == 0 && order == kPassOrderBoth) message = kNoLinksMessage;
+        else if (order == kPassOrderFrames && survey.frameLinks == 0) message = kNoFrameLinksMessage;
+        else if (order == kPassOrderText && survey.textLinks == 0) message = kNoTextLinksMessage;
         if (message != 0) {
             (void)ReportError(nullptr, message);  // answers 0 for every message in range
             return 0;
