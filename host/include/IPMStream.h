@@ -92,6 +92,14 @@ public:
 
     // A UID as 32 bits. Virtual so that a stream copying between databases can remap UIDs.
     virtual void XferUID(UID& uid);
+    // `count` UIDs in the bytes that as many XferUID calls give, moved in one transfer (reading:
+    // all of them, or all read as 0 with the stream failed). A stream that looks at each UID
+    // overrides XferUID and this alike (XferEachUID).
+    virtual void XferUIDArray(UID* uids, size_t count);
+
+protected:
+    // XferUIDArray for a stream that looks at each UID: one XferUID call per UID.
+    void XferEachUID(UID* uids, size_t count);
 
 protected:
     // Moves exactly `count` bytes. Return false (without partial effects that matter) when that

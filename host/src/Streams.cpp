@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "PMString.h"
 #include "UIDRef.h"
@@ -119,6 +120,30 @@ void IPMStream::XferUID(UID& uid) {
     uint32 v = uid.Get();
     XferUInt32(v);
     uid = UID(v);
+}
+
+void IPMStream::XferEachUID(UID* uids, size_t count) {
+    for (size_t i = 0; i < count; ++i) XferUID(uids[i]);
+}
+
+void IPMStream::XferUIDArray(UID* uids, size_t count) {
+    if (count == 0) return;
+    const bool big = fByteOrder == ByteOrder::kBigEndian;
+    std::vector<uint8> raw(count * 4);
+    if (IsWriting()) {
+        for (size_t i = 0; i < count; ++i) {
+            const uint32 v = uids[i].Get();
+            for (size_t b = 0; b < 4; ++b) raw[4 * i + b] = static_cast<uint8>(v >> 8 * (big ? 3 - b : b));
+        }
+        XferBytes(raw.data(), raw.size());
+        return;
+    }
+    XferBytes(raw.data(), raw.size());
+    for (size_t i = 0; i < count; ++i) {
+        uint32 v = 0;
+        for (size_t b = 0; b < 4; ++b) v |= static_cast<uint32>(raw[4 * i + b]) << 8 * (big ? 3 - b : b);
+        uids[i] = UID(v);
+    }
 }
 
 // ---- MemoryReadStream ----

@@ -249,6 +249,36 @@ TEST(StreamTest, ReadingPastTheEndSetsTheErrorAndYieldsZeros) {
     EXPECT_EQ(kIOError, in.GetError());
 }
 
+// A list of UIDs moved in one transfer has the bytes of one transfer per UID, in either byte
+// order, and reads back; a read the stream cannot hold whole gives no UID and fails the stream.
+TEST(StreamTest, AUIDArrayHasTheBytesOfItsUIDsOneByOne) {
+    const std::vector<UID> uids = {UID(1), UID(0x01020304), kInvalidUID, UID(0xFFFFFFFE)};
+    for (ByteOrder order : {ByteOrder::kBigEndian, ByteOrder::kLittleEndian}) {
+        SCOPED_TRACE(OrderName(order));
+        MemoryWriteStream oneByOne;
+        oneByOne.SetByteOrder(order);
+        for (UID uid : uids) oneByOne.XferUID(uid);
+        MemoryWriteStream array;
+        array.SetByteOrder(order);
+        std::vector<UID> written = uids;
+        array.XferUIDArray(written.data(), written.size());
+        EXPECT_EQ(array.GetData(), oneByOne.GetData());
+
+        MemoryReadStream in(array.GetData());
+        in.SetByteOrder(order);
+        std::vector<UID> read(uids.size());
+        in.XferUIDArray(read.data(), read.size());
+        EXPECT_EQ(read, uids);
+        EXPECT_EQ(kSuccess, in.GetError());
+
+        MemoryReadStream shortIn(array.GetData().data(), array.GetData().size() - 1);
+        std::vector<UID> cut(uids.size(), UID(7));
+        shortIn.XferUIDArray(cut.data(), cut.size());
+        EXPECT_EQ(cut, std::vector<UID>(uids.size(), kInvalidUID));
+        EXPECT_EQ(kIOError, shortIn.GetError());
+    }
+}
+
 TEST(StreamTest, DamagedStringLengthEmptiesTheString) {
     const struct {
         const char* name;

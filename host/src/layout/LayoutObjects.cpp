@@ -15,7 +15,6 @@
 #include <cmath>
 #include <memory>
 #include <set>
-#include <typeinfo>
 #include <unordered_map>
 
 namespace hostimpl {
@@ -111,33 +110,9 @@ void XferUIDs(IPMStream* s, std::vector<UID>& uids) {
         if (!ReadableCount(s, n, 4)) return;
         uids.resize(static_cast<size_t>(n));
     }
-    // A plain memory stream (an undo record, a rollback) takes the list in one piece, in the bytes
-    // the UIDs one by one would give: a call for each UID was most of what recording a command
-    // cost in a long document. A stream that looks at each UID (a copy's remapping, a scrap's
-    // naming) still sees each one.
-    if (typeid(*s) != typeid(MemoryWriteStream) && typeid(*s) != typeid(MemoryReadStream)) {
-        for (UID& uid : uids) s->XferUID(uid);
-        return;
-    }
-    const bool big = s->GetByteOrder() == IPMStream::ByteOrder::kBigEndian;
-    // Byte `b` of a UID's four in the stream holds its bits from `shift[b]` up.
-    const uint32 shift[4] = {big ? 24u : 0u, big ? 16u : 8u, big ? 8u : 16u, big ? 0u : 24u};
-    std::vector<uint8> bytes(uids.size() * 4);
-    uint8* p = bytes.data();
-    if (s->IsWriting()) {
-        for (const UID& uid : uids) {
-            const uint32 v = uid.Get();
-            for (size_t b = 0; b < 4; ++b) *p++ = static_cast<uint8>(v >> shift[b]);
-        }
-        s->XferBytes(bytes.data(), bytes.size());
-        return;
-    }
-    s->XferBytes(bytes.data(), bytes.size());
-    for (UID& uid : uids) {
-        uint32 v = 0;
-        for (size_t b = 0; b < 4; ++b) v |= static_cast<uint32>(*p++) << shift[b];
-        uid = UID(v);
-    }
+    // One transfer for the whole list: a call for each UID was most of what recording a command
+    // cost in a long document.
+    s->XferUIDArray(uids.data(), uids.size());
 }
 
 namespace {

@@ -50,6 +50,7 @@ public:
         auto it = fMap.find(uid);
         if (it != fMap.end()) uid = it->second;
     }
+    void XferUIDArray(UID* uids, size_t count) override { XferEachUID(uids, count); }
 
 private:
     const std::map<UID, UID>& fMap;
@@ -328,6 +329,7 @@ ItemScrap TakeScrap(IDataBase* db, UID root) {
             MemoryWriteStream::XferUID(uid);
             if (uid.IsValid()) fNamed.insert(uid);
         }
+        void XferUIDArray(UID* uids, size_t count) override { XferEachUID(uids, count); }
 
     private:
         std::set<UID>& fNamed;
