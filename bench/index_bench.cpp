@@ -13,7 +13,8 @@
 // It prints the best and the median of each, and the build's over each of the others for both.
 // Then, in one process, the lookups beside their in-memory limits on the same keys: the index by
 // key beside std::lower_bound over the keys held sorted in memory, the index by record number
-// beside a direct read of an array of the records; and SQLite's indexed point query. Last the
+// beside a direct read of an array of the records (and, on its own, each record's first read by
+// number, which checks its entries); and SQLite's indexed point query. Last the
 // build and the two sorts again on a file four times as long. Peak memory is each child's
 // ru_maxrss; for the build also its own share (the process's high-water mark less the
 // session's before the build).
@@ -231,8 +232,11 @@ int Lookups(const char* dataPath, long records) {
     }
     firsts.clear();
     firsts.shrink_to_fit();
-    // The in-memory limit for numbers: every record as the index reads it, in an array.
+    // The in-memory limit for numbers: every record as the index reads it, in an array. These
+    // are each record's first read by number, which checks its entries in the tables; they are
+    // timed on their own.
     std::vector<IndexedRecord> rows(static_cast<size_t>(records));
+    const auto firstReadsStart = std::chrono::steady_clock::now();
     for (long n = 0; n < records; ++n) {
         bool found = false;
         if (FetchIndexedRecord(handle, static_cast<int32>(n), &rows[size_t(n)], &found, 0) != 0 || !found) {
@@ -240,6 +244,7 @@ int Lookups(const char* dataPath, long records) {
             return 1;
         }
     }
+    const double firstReadsRate = Rate(Seconds(firstReadsStart), static_cast<int>(records));
 
     // The same sought keys and numbers for both sides.
     std::mt19937 random(777);
@@ -299,6 +304,7 @@ int Lookups(const char* dataPath, long records) {
         checkMemoryNumber = sum;
     }
     std::printf("open_seconds %.4f\n", openSeconds);
+    std::printf("index_number_first %.0f\n", firstReadsRate);
     std::printf("index_key_best %.0f\nindex_key_median %.0f\n", *std::max_element(indexKey.begin(), indexKey.end()),
                 Median(indexKey));
     std::printf("memory_key_best %.0f\nmemory_key_median %.0f\n", *std::max_element(memoryKey.begin(), memoryKey.end()),
@@ -594,6 +600,8 @@ int main(int argc, char** argv) {
                     v("index_key_median") / v("memory_key_median"));
         std::printf("  index, by record number                  %10.0f %10.0f\n", v("index_number_best"),
                     v("index_number_median"));
+        std::printf("  index, each record's first read by number, in record order (checks its entries) %10.0f\n",
+                    v("index_number_first"));
         std::printf("  direct read of an array of the records   %10.0f %10.0f\n", v("memory_number_best"),
                     v("memory_number_median"));
         std::printf("    index / in memory                      %10.2f %10.2f\n",

@@ -298,7 +298,7 @@ namespace {
 void FreeSection(TrackedBlockPool* pool, IndexSectionCache*& cache) {
     if (!cache) return;
     FreeTrackedBlock(cache->keySlots, pool);
-    FreeTrackedBlock(cache->recordSlots, pool);
+    FreeTrackedBlock(cache->recordPlaces, pool);
     FreeTrackedBlock(cache->keyFences, pool);
     FreeTrackedBlock(cache->buffer, pool);
     FreeTrackedBlock(cache, pool);
@@ -411,7 +411,7 @@ int16 LoadSection(TrackedBlockPool* pool, FileDescriptor file, int32 offset, int
     return 0;
 }
 
-// The key prefixes and record slots of a checked index. Memory that cannot be had leaves a
+// The key prefixes and the record places (empty) of a checked index. Memory that cannot be had leaves a
 // section without them, and its lookups halve and walk the tables alone.
 void BuildLookupSlots(TrackedBlockPool* pool, RecordIndexHandle* handle) {
     IndexSectionCache* directory = handle->keyDirectory;
@@ -440,19 +440,20 @@ void BuildLookupSlots(TrackedBlockPool* pool, RecordIndexHandle* handle) {
 
     IndexSectionCache* numbers = handle->numberTable;
     if (!numbers) return;
+    // The record places are filled by the lookups themselves; until then a place of zeros says
+    // "not read yet". The pages are cleared here, before any lookup, in one pass.
     const int32 recordCount = numbers->size / kNumberEntrySize;
-    numbers->recordSlots = static_cast<IndexRecordSlot*>(
-        AllocTrackedBlock(std::max(recordCount, 1) * int32(sizeof(IndexRecordSlot)), pool));
-    if (!numbers->recordSlots) return;
-    AdviseLargePages(numbers->recordSlots, int64{recordCount} * int64(sizeof(IndexRecordSlot)));
-    for (int32 k = 0; k < recordCount; ++k) {
-        const int32 position = SectionInt32(numbers, int64{k} * kNumberEntrySize);
-        const int32 keyRecordOffset = SectionInt32(directory, int64{position} * kKeyDirectoryEntrySize);
-        const int32 groupOffset = ReadIndexInt32(keys->buffer + keyRecordOffset, kKrGroupOffset);
-        numbers->recordSlots[k] =
-            IndexRecordSlot{keyRecordOffset, groupOffset + SectionInt32(numbers, int64{k} * kNumberEntrySize + 4)};
-    }
+    const int64 placesSize = int64{std::max(recordCount, 1)} * int64(sizeof(IndexRecordPlace));
+    if (placesSize > INT32_MAX) return;
+    numbers->recordPlaces = static_cast<IndexRecordPlace*>(AllocTrackedBlock(static_cast<int32>(placesSize), pool));
+    if (!numbers->recordPlaces) return;
+    AdviseLargePages(numbers->recordPlaces, placesSize);
+    std::memset(numbers->recordPlaces, 0, static_cast<size_t>(placesSize));
     numbers->slotCount = recordCount;
+    const IndexSectionCache* records = handle->recordTable;
+    numbers->recordTableBase = records->buffer - records->start;
+    numbers->dataFile = handle->dataFile;
+    if (handle->dataFile) numbers->dataFileBase = handle->dataFile->buffer - handle->dataFile->start;
 }
 
 }  // namespace
@@ -561,12 +562,6 @@ int16 ReadKeyRecord(const RecordIndexHandle* handle, int32 position, const uint8
     return 0;
 }
 
-// The data bytes [offset, offset + length) as the data file was opened: null when they lie
-// outside it (or there is no data file).
-const uint8* DataInWindow(const IndexDataCache* data, int64 offset, int64 length) {
-    if (!data || offset < data->start || length < 0 || offset + length > data->end) return nullptr;
-    return data->buffer + (offset - data->start);
-}
 
 }  // namespace
 
@@ -599,7 +594,7 @@ int16 ReadIndexedRecordAt(RecordIndexHandle* handle, int32 offset, IndexedRecord
     record->fieldLengths = entry + kReFieldLengths;
     // Whether the file still holds the data is asked when a field is read (GetIndexedField): a
     // lookup costs no call into the system.
-    record->data = DataInWindow(handle->dataFile, record->dataOffset, record->dataLength);
+    record->data = IndexDataInWindow(handle->dataFile, record->dataOffset, record->dataLength);
     record->dataFile = handle->dataFile;
     return 0;
 }
@@ -785,38 +780,27 @@ int16 ReadIndexRecordEntries(RecordIndexHandle* handle, int32 offset, int32 byte
     return 0;
 }
 
-int16 FetchIndexedRecord(RecordIndexHandle* handle, int32 recordNumber, IndexedRecord* record, bool* found,
-                         int16 status) {
+// Every entry on the way is read and checked (as ReadIndexNumberEntry, ReadKeyRecord and
+// ReadIndexedRecordAt check them), and the status of the first that fails is the answer.
+int16 FetchCheckedRecord(RecordIndexHandle* handle, int32 recordNumber, IndexedRecord* record, bool* found) {
     if (found) *found = false;
-    if (status != 0) return status;
-    const IndexSectionCache* numbers = handle ? handle->numberTable : nullptr;
+    IndexSectionCache* numbers = handle ? handle->numberTable : nullptr;
     if (!numbers || recordNumber < 0 || recordNumber >= numbers->size / kNumberEntrySize) return 0;
-    const IndexSectionCache* keys = handle->keyTable;
     const IndexSectionCache* records = handle->recordTable;
-    // The record's slot tells where its key record and record entry lie: they are asked for
-    // together with its number entry (and the directory entry it names), and the checks below,
-    // which read each of them again from its section exactly as ReadIndexNumberEntry,
-    // ReadKeyRecord and ReadIndexedRecordAt do, find them in cache or on the way.
-    if (numbers->recordSlots && recordNumber < numbers->slotCount) {
-        const IndexRecordSlot& slot = numbers->recordSlots[recordNumber];
-        __builtin_prefetch(keys->buffer + slot.keyRecordOffset);
-        __builtin_prefetch(keys->buffer + slot.keyRecordOffset + kKeyRecordFixedSize - 1);
-        __builtin_prefetch(records->buffer + slot.entryOffset);
-        __builtin_prefetch(records->buffer + slot.entryOffset + kRecordEntryFixedSize - 1);
-    }
     // The number entry: its key position and its entry's offset in the key's group.
     const uint8* numberEntry = SectionBytes(numbers, int64{recordNumber} * kNumberEntrySize, kNumberEntrySize);
     if (!numberEntry) return kIndexNumberEntryReadError;
     const int32 position = ReadIndexInt32(numberEntry, kNeKeyPosition);
     const int32 inGroup = ReadIndexInt32(numberEntry, kNeOffsetInGroup);
     if (position < 0 || position >= KeyCount(handle)) return kIndexNumberEntryReadError;
-    // The directory entry and its key record, checked as ReadKeyRecord checks them.
+    // The directory entry and its key record.
     const uint8* directoryEntry =
         SectionBytes(handle->keyDirectory, int64{position} * kKeyDirectoryEntrySize, kKeyDirectoryEntrySize);
     if (!directoryEntry) return kIndexKeyDirectoryReadError;
     const int32 keyRecordLength = ReadIndexInt32(directoryEntry, kKdeKeyRecordLength);
     if (keyRecordLength < kKeyRecordFixedSize) return kIndexKeyTableReadError;
-    const uint8* keyRecord = SectionBytes(keys, ReadIndexInt32(directoryEntry, kKdeKeyRecordOffset), keyRecordLength);
+    const uint8* keyRecord =
+        SectionBytes(handle->keyTable, ReadIndexInt32(directoryEntry, kKdeKeyRecordOffset), keyRecordLength);
     if (!keyRecord || kKeyRecordFixedSize + keyRecord[kKrKeyOffset] != keyRecordLength ||
         keyRecord[kKrKeyOffset] > kMaxIndexKeyLength)
         return kIndexKeyTableReadError;
@@ -825,27 +809,41 @@ int16 FetchIndexedRecord(RecordIndexHandle* handle, int32 recordNumber, IndexedR
     if (groupLength < kRecordEntryFixedSize || !SectionBytes(records, groupOffset, groupLength))
         return kIndexRecordTableReadError;
     if (inGroup < 0 || inGroup > groupLength - kRecordEntryFixedSize) return kIndexNumberEntryReadError;
-    // The record entry, checked as ReadIndexedRecordAt checks it; it must lie in its key's group
-    // and be the record asked for.
-    const uint8* entry = SectionBytes(records, int64{groupOffset} + inGroup, kRecordEntryFixedSize);
+    // The record entry: it must lie in its key's group and be the record asked for.
+    const int64 entryOffset = int64{groupOffset} + inGroup;
+    const uint8* entry = SectionBytes(records, entryOffset, kRecordEntryFixedSize);
     if (!entry) return kIndexRecordTableReadError;
     const int32 entryLength = ReadIndexInt32(entry, kReLength);
     const int32 fieldCount = ReadIndexInt32(entry, kReFieldCount);
     if (fieldCount < 0 || fieldCount > kMaxFieldEntries || entryLength != RecordEntrySize(fieldCount) ||
-        !SectionBytes(records, int64{groupOffset} + inGroup, entryLength))
+        !SectionBytes(records, entryOffset, entryLength))
         return kIndexRecordTableReadError;
     if (inGroup + entryLength > groupLength || ReadIndexInt32(entry, kReRecordNumber) != recordNumber)
         return kIndexNumberEntryReadError;
+    const int32 flags = ReadIndexInt32(entry, kReFlags);
+    const int32 dataOffset = ReadIndexInt32(entry, kReDataOffset);
+    const int32 dataLength = ReadIndexInt32(entry, kReDataLength);
+    const int32 delimiterLength = ReadIndexInt32(entry, kReDelimiterLength);
     if (record) {
-        record->flags = ReadIndexInt32(entry, kReFlags);
-        record->dataOffset = ReadIndexInt32(entry, kReDataOffset);
-        record->dataLength = ReadIndexInt32(entry, kReDataLength);
+        record->flags = flags;
+        record->dataOffset = dataOffset;
+        record->dataLength = dataLength;
         record->recordNumber = recordNumber;
         record->fieldCount = fieldCount;
-        record->delimiterLength = ReadIndexInt32(entry, kReDelimiterLength);
+        record->delimiterLength = delimiterLength;
         record->fieldLengths = entry + kReFieldLengths;
-        record->data = DataInWindow(handle->dataFile, record->dataOffset, record->dataLength);
+        record->data = IndexDataInWindow(handle->dataFile, dataOffset, dataLength);
         record->dataFile = handle->dataFile;
+    }
+    // Kept for the record's next lookups when every value fits its place.
+    const bool fits = flags >= 0 && flags < (1 << kPlaceFlagBits) && delimiterLength >= 0 && delimiterLength < 256;
+    if (fits && numbers->recordPlaces && recordNumber < numbers->slotCount) {
+        const bool inWindow = IndexDataInWindow(handle->dataFile, dataOffset, dataLength) != nullptr;
+        numbers->recordPlaces[recordNumber] = IndexRecordPlace{
+            static_cast<int32>(entryOffset) + 1, dataOffset, dataLength,
+            static_cast<uint32_t>(flags) | (inWindow ? kPlaceDataInWindow : 0u) |
+                static_cast<uint32_t>(fieldCount) << (kPlaceFlagBits + 1) |
+                static_cast<uint32_t>(delimiterLength) << (kPlaceFlagBits + 1 + kPlaceFieldCountBits)};
     }
     if (found) *found = true;
     return 0;

@@ -176,18 +176,35 @@ void LayOutRecordIndex(RecordIndexHeader& header, const std::vector<IndexedRecor
 
 // What an open index keeps beside its tables so that a lookup knows where to look before it
 // reads them: per key position, the key's first eight characters as the key order compares them
-// (KeyPrefix under the index's case rule) and where its key record and group lie; per record
-// number, where its key record and record entry lie. A lookup still reads and checks the tables
-// themselves: these only let it ask for all the places at once.
+// (KeyPrefix under the index's case rule) and where its key record and group lie. A key search
+// still reads and checks the tables themselves: these only let it ask for all the places at once.
 struct IndexKeySlot {
     uint64_t prefix;
     int32 keyRecordOffset;  // in the key table
     int32 groupOffset;      // in the record table
 };
-struct IndexRecordSlot {
-    int32 keyRecordOffset;  // in the key table
-    int32 entryOffset;      // in the record table
+// Per record number, what its record entry held when a lookup by number first read it, with
+// every entry on the way checked (number entry, directory entry, key record, record entry):
+// later lookups of that record take it from here in one read of 16 bytes, four to a cache line.
+// Nothing writes the tables after the open, so the place stays what the tables say. Zero until
+// the record's first lookup; a record whose entries fail their checks never gets one (each of its
+// lookups checks again and answers the failure), nor does one whose flags, field count or
+// delimiter length do not fit their bits here (each of its lookups reads the tables).
+struct IndexRecordPlace {
+    int32 entryOffsetPlusOne;  // the entry's offset in the record table, plus one; 0: not read yet
+    int32 dataOffset;
+    int32 dataLength;
+    // flags (bits 0-11), whether the data lies in the data file's window (bit 12), field count
+    // (bits 13-23), delimiter length (bits 24-31)
+    uint32_t packed;
 };
+static_assert(sizeof(IndexRecordPlace) == 16, "four record places to a cache line");
+constexpr int32 kPlaceFlagBits = 12;
+constexpr uint32_t kPlaceDataInWindow = 1u << kPlaceFlagBits;
+constexpr int32 kPlaceFieldCountBits = 11;  // above the window bit
+static_assert(kMaxFieldEntries < (1 << kPlaceFieldCountBits), "every field count fits its bits");
+
+struct IndexDataCache;
 
 // A section of the index in memory; the window [start, end) is section-relative.
 struct IndexSectionCache {
@@ -197,12 +214,18 @@ struct IndexSectionCache {
     int32 bufferSize;
     int32 start;
     int32 end;
-    // The key directory's slots (one per key) and the number table's (one per record); null for
-    // the other sections and when memory was short at the open (lookups then halve and walk the
-    // tables alone).
+    // The key directory's slots (one per key) and the number table's record places (one per
+    // record); null for the other sections and when memory was short at the open (lookups then
+    // halve and walk the tables alone).
     IndexKeySlot* keySlots = nullptr;
-    IndexRecordSlot* recordSlots = nullptr;
-    int32 slotCount = 0;  // of keySlots or recordSlots
+    IndexRecordPlace* recordPlaces = nullptr;
+    int32 slotCount = 0;  // of keySlots or recordPlaces
+    // Beside the record places, what a lookup from a place needs of the other caches, so that it
+    // reads one record of the handle's: the record table's bytes and the data file's, each where
+    // its offset 0 would lie, and the data cache.
+    const uint8* recordTableBase = nullptr;
+    const uint8* dataFileBase = nullptr;
+    const IndexDataCache* dataFile = nullptr;
     // The prefix of every kKeyFenceStride-th key slot: a search halves these few first, in cache,
     // and then only the slots between two fences.
     uint64_t* keyFences = nullptr;
@@ -341,10 +364,50 @@ struct IndexedRecord {
 };
 // The record entry at a record-table offset (checked against the table and its own length).
 [[nodiscard]] int16 ReadIndexedRecordAt(RecordIndexHandle* handle, int32 offset, IndexedRecord* record, int16 status);
-// The record with this number; found false when the number is not below the record count.
+// The data bytes [offset, offset + length) as the data file was opened: null when they lie
+// outside it (or there is no data file).
+inline const uint8* IndexDataInWindow(const IndexDataCache* data, int64 offset, int64 length) {
+    if (!data || offset < data->start || length < 0 || offset + length > data->end) return nullptr;
+    return data->buffer + (offset - data->start);
+}
+// The record as a lookup by number hands it out, from its place: its field lengths where its entry
+// holds them, its data where the data file's window holds it (null outside it).
+inline void IndexedRecordFromPlace(const IndexSectionCache* numbers, int32 recordNumber, const IndexRecordPlace& place,
+                                   IndexedRecord* record) {
+    record->flags = static_cast<int32>(place.packed & ((1u << kPlaceFlagBits) - 1));
+    record->dataOffset = place.dataOffset;
+    record->dataLength = place.dataLength;
+    record->recordNumber = recordNumber;
+    record->fieldCount =
+        static_cast<int32>((place.packed >> (kPlaceFlagBits + 1)) & ((1u << kPlaceFieldCountBits) - 1));
+    record->delimiterLength = static_cast<int32>(place.packed >> (kPlaceFlagBits + 1 + kPlaceFieldCountBits));
+    record->fieldLengths = numbers->recordTableBase + (place.entryOffsetPlusOne - 1) + kReFieldLengths;
+    record->data = (place.packed & kPlaceDataInWindow) != 0 ? numbers->dataFileBase + place.dataOffset : nullptr;
+    record->dataFile = numbers->dataFile;
+}
+// A lookup by number of a record without a place yet: reads and checks every entry on the way and
+// keeps what passes in the record's place. FetchIndexedRecord's own slow half.
 [[nodiscard]]
-int16 FetchIndexedRecord(RecordIndexHandle* handle, int32 recordNumber, IndexedRecord* record, bool* found,
-                         int16 status);
+int16 FetchCheckedRecord(RecordIndexHandle* handle, int32 recordNumber, IndexedRecord* record, bool* found);
+// The record with this number; found false when the number is not below the record count. A
+// record read before comes from its place in one read; this half is inline so that a caller
+// reading many records does not pay a call for each.
+[[nodiscard]] inline int16 FetchIndexedRecord(RecordIndexHandle* handle, int32 recordNumber, IndexedRecord* record,
+                                              bool* found, int16 status) {
+    if (found) *found = false;
+    if (status != 0) return status;
+    // A record with a place lies below the record count, which is the places' count.
+    const IndexSectionCache* numbers = handle ? handle->numberTable : nullptr;
+    if (numbers && numbers->recordPlaces && static_cast<uint32_t>(recordNumber) < static_cast<uint32_t>(numbers->slotCount)) {
+        const IndexRecordPlace& place = numbers->recordPlaces[recordNumber];
+        if (place.entryOffsetPlusOne != 0) {
+            if (record) IndexedRecordFromPlace(numbers, recordNumber, place, record);
+            if (found) *found = true;
+            return 0;
+        }
+    }
+    return FetchCheckedRecord(handle, recordNumber, record, found);
+}
 // Field `field` (from 1) of a record: its bytes within the record's data; false when the record has
 // no data in memory (or its data file no longer holds it), no such field, or the field's bytes
 // would leave the record.

@@ -657,6 +657,86 @@ TEST_F(RecordIndexTest, FieldLengthsBeyondRecordGiveNoField) {
     EXPECT_EQ(Field(handle, 2, 2), "<none>");
 }
 
+// A record read again by number answers exactly as its first read did, also where a value does
+// not fit what the index keeps of a read record (such a record is read from the tables each
+// time); a record whose entries fail their checks answers the failure at every read, and reads
+// again once they pass; numbers outside the table find nothing.
+TEST_F(RecordIndexTest, ARecordReadAgainByNumberAnswersAsAtItsFirstRead) {
+    // small.csv's three lines, then one whose two one-byte fields lie 256 bytes apart.
+    const std::string data = "B,red\nA,blue\nB,green\nx" + std::string(255, '|') + "y\n";
+    fDataPath = Root() + "/delimiters.csv";
+    WriteBytes(fDataPath, std::vector<uint8>(data.begin(), data.end()));
+    std::vector<IndexedRecordInfo> records = {Record("B", 0, 5, {1, 3}), Record("A", 6, 6, {1, 4}),
+                                              Record("C", 13, 7, {1, 5}), Record("D", 0, 5, {1, 3}, 4095),
+                                              Record("E", 0, 5, {1, 3}, 4096), Record("F", 21, 257, {1, 1}),
+                                              Record("G", 21, 257, {1, 0})};
+    records[5].delimiterLength = 255;
+    records[6].delimiterLength = 256;
+    RecordIndexHandle* handle = Open(LayOut(records));
+    ASSERT_NE(handle, nullptr);
+    for (int32 n = 0; n < int32(records.size()); ++n) {
+        SCOPED_TRACE(n);
+        IndexedRecord first{}, again{};
+        bool foundFirst = false, foundAgain = false;
+        ASSERT_EQ(FetchIndexedRecord(handle, n, &first, &foundFirst, 0), 0);
+        ASSERT_EQ(FetchIndexedRecord(handle, n, &again, &foundAgain, 0), 0);
+        ASSERT_TRUE(foundFirst && foundAgain);
+        const IndexedRecordInfo& expected = records[size_t(n)];
+        const std::string second = data.substr(size_t(expected.dataOffset + 1 + expected.delimiterLength),
+                                               size_t(expected.fieldLengths[1]));
+        for (const IndexedRecord& r : {first, again}) {
+            EXPECT_EQ(r.flags, expected.flags);
+            EXPECT_EQ(r.dataOffset, expected.dataOffset);
+            EXPECT_EQ(r.dataLength, expected.dataLength);
+            EXPECT_EQ(r.recordNumber, n);
+            EXPECT_EQ(r.fieldCount, 2);
+            EXPECT_EQ(r.delimiterLength, expected.delimiterLength);
+            EXPECT_EQ(r.data, handle->dataFile->buffer + expected.dataOffset);
+            EXPECT_EQ(r.dataFile, handle->dataFile);
+            const uint8* bytes = nullptr;
+            int32 length = 0;
+            ASSERT_TRUE(GetIndexedField(r, 2, &bytes, &length));
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), size_t(length)), second);
+        }
+        EXPECT_EQ(again.fieldLengths, first.fieldLengths);
+    }
+    for (int32 n : {-1, int32(records.size()), INT32_MAX}) {
+        IndexedRecord record{};
+        bool found = true;
+        EXPECT_EQ(FetchIndexedRecord(handle, n, &record, &found, 0), 0) << n;
+        EXPECT_FALSE(found) << n;
+    }
+
+    // Record 2 of the small index with its number entry naming a key past the directory: 179 at
+    // its first read and at the next; with the entry mended it reads.
+    EXPECT_EQ(CloseRecordIndex(&fPool, &fSource, 0), 0);
+    fDataPath = Root() + "/small.csv";
+    handle = Open(ExpectedSmallIndex());
+    ASSERT_NE(handle, nullptr);
+    ASSERT_TRUE(EditCachedSection(handle, {kNumberEntry2, 2, false}));
+    IndexedRecord record{};
+    bool found = false;
+    EXPECT_EQ(FetchIndexedRecord(handle, 2, &record, &found, 0), kIndexNumberEntryReadError);
+    EXPECT_EQ(FetchIndexedRecord(handle, 2, &record, &found, 0), kIndexNumberEntryReadError);
+    EXPECT_FALSE(found);
+    ASSERT_TRUE(EditCachedSection(handle, {kNumberEntry2, 1, false}));
+    EXPECT_EQ(Field(handle, 2, 2), "green");
+    EXPECT_EQ(Field(handle, 2, 2), "green");
+
+    // Without its data file a record has no data at any read.
+    EXPECT_EQ(CloseRecordIndex(&fPool, &fSource, 0), 0);
+    std::vector<uint8> image = ExpectedSmallIndex();
+    WriteRecordCString(image.data(), kIdxDataPath, (Root() + "/gone.csv").c_str());
+    handle = Open(image);
+    ASSERT_NE(handle, nullptr);
+    for (int read = 0; read < 2; ++read) {
+        EXPECT_EQ(FetchIndexedRecord(handle, 1, &record, &found, 0), 0);
+        EXPECT_TRUE(found);
+        EXPECT_EQ(record.data, nullptr);
+        EXPECT_EQ(record.dataLength, 6);  // "A,blue"
+    }
+}
+
 // ---- Index file names ---------------------------------------------------------------------------
 
 TEST(RecordIndexFileName, StaysOneComponentInsideTheFolder) {
