@@ -66,6 +66,9 @@ namespace {
 
 constexpr int kRuns = 5;
 constexpr int kLookups = 200000;
+// Lookups by number take some nanoseconds each: ten times as many make each timed run last tens of
+// milliseconds, long enough that a moment of the machine's other work does not decide it.
+constexpr int kNumberLookups = 10 * kLookups;
 
 long KeySpace(long records) { return records - records / 8 > 0 ? records - records / 8 : 1; }
 
@@ -250,12 +253,13 @@ int Lookups(const char* dataPath, long records) {
     std::mt19937 random(777);
     std::vector<std::string> soughtKeys(kLookups);
     std::vector<std::array<unsigned char, 256>> soughtPKeys(kLookups);
-    std::vector<int32> soughtNumbers(kLookups);
+    std::vector<int32> soughtNumbers(kNumberLookups);
     for (int i = 0; i < kLookups; ++i) {
         soughtKeys[size_t(i)] = fileKeys[random() % fileKeys.size()];
         CStrToPStr(soughtPKeys[size_t(i)].data(), soughtKeys[size_t(i)].c_str());
         soughtNumbers[size_t(i)] = static_cast<int32>(random() % records);
     }
+    for (int i = kLookups; i < kNumberLookups; ++i) soughtNumbers[size_t(i)] = static_cast<int32>(random() % records);
 
     std::vector<double> indexKey, memoryKey, indexNumber, memoryNumber;
     int64_t checkIndexKey = 0, checkMemoryKey = 0, checkIndexNumber = 0, checkMemoryNumber = 0;
@@ -284,23 +288,23 @@ int Lookups(const char* dataPath, long records) {
 
         sum = 0;
         start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kLookups; ++i) {
+        for (int i = 0; i < kNumberLookups; ++i) {
             IndexedRecord record{};
             bool found = false;
             // A failed fetch leaves the record zero, which the check sums show.
             (void)FetchIndexedRecord(handle, soughtNumbers[size_t(i)], &record, &found, 0);
             sum += record.dataOffset + record.dataLength + (record.data != nullptr);
         }
-        indexNumber.push_back(Rate(Seconds(start), kLookups));
+        indexNumber.push_back(Rate(Seconds(start), kNumberLookups));
         checkIndexNumber = sum;
 
         sum = 0;
         start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kLookups; ++i) {
+        for (int i = 0; i < kNumberLookups; ++i) {
             const IndexedRecord record = rows[size_t(soughtNumbers[size_t(i)])];
             sum += record.dataOffset + record.dataLength + (record.data != nullptr);
         }
-        memoryNumber.push_back(Rate(Seconds(start), kLookups));
+        memoryNumber.push_back(Rate(Seconds(start), kNumberLookups));
         checkMemoryNumber = sum;
     }
     std::printf("open_seconds %.4f\n", openSeconds);
@@ -589,7 +593,8 @@ int main(int argc, char** argv) {
     bool ok = !contenders.front().failed;
 
     const Run lookups = Spawn({self, "--lookups", dataPath, std::to_string(records)}, {}, true);
-    std::printf("\nlookups per second, %d per run, %d runs in turns (best, median):\n", kLookups, kRuns);
+    std::printf("\nlookups per second, %d by key and %d by number per run, %d runs in turns (best, median):\n",
+                kLookups, kNumberLookups, kRuns);
     if (lookups.ok) {
         auto v = [&](const char* name) { return lookups.values.at(name); };
         std::printf("  index open (first lookup's share)        %.3f s\n", v("open_seconds"));

@@ -387,7 +387,8 @@ inline void IndexedRecordFromPlace(const IndexSectionCache* numbers, int32 recor
 }
 // A lookup by number of a record without a place yet: reads and checks every entry on the way and
 // keeps what passes in the record's place. FetchIndexedRecord's own slow half.
-[[nodiscard]]
+// Marked cold: a caller's loop over many records keeps its own values in registers around it.
+[[nodiscard]] __attribute__((cold))
 int16 FetchCheckedRecord(RecordIndexHandle* handle, int32 recordNumber, IndexedRecord* record, bool* found);
 // The record with this number; found false when the number is not below the record count. A
 // record read before comes from its place in one read; this half is inline so that a caller
@@ -396,11 +397,12 @@ int16 FetchCheckedRecord(RecordIndexHandle* handle, int32 recordNumber, IndexedR
                                               bool* found, int16 status) {
     if (found) *found = false;
     if (status != 0) return status;
-    // A record with a place lies below the record count, which is the places' count.
+    // A record with a place lies below the record count, which is the places' count (0 when the
+    // places could not be had).
     const IndexSectionCache* numbers = handle ? handle->numberTable : nullptr;
-    if (numbers && numbers->recordPlaces && static_cast<uint32_t>(recordNumber) < static_cast<uint32_t>(numbers->slotCount)) {
+    if (numbers && static_cast<uint32_t>(recordNumber) < static_cast<uint32_t>(numbers->slotCount)) {
         const IndexRecordPlace& place = numbers->recordPlaces[recordNumber];
-        if (place.entryOffsetPlusOne != 0) {
+        if (__builtin_expect(place.entryOffsetPlusOne != 0, 1)) {
             if (record) IndexedRecordFromPlace(numbers, recordNumber, place, record);
             if (found) *found = true;
             return 0;
