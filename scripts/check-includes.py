@@ -9,7 +9,7 @@ What a unit may include is read from its CMakeLists files, not kept in a second 
   - the libraries it defines: vrq_add_subsystem(<lib> ...), add_library(<lib> ...) and
     vrq_add_plugin(<target> ...);
   - the libraries they link: the LIBS of vrq_add_subsystem and target_link_libraries(<lib> ...),
-    every subsystem and plug-in also linking the host library (pmhost);
+    every subsystem and plug-in also linking the host's API (pmhost_api);
   - the folders they put on the include path: the INCLUDES of vrq_add_subsystem and
     target_include_directories(<lib> ...) given as ${CMAKE_SOURCE_DIR}/<folder>.
 
@@ -50,7 +50,10 @@ UNDRAWN_UNITS = EXEMPT_UNITS | {"modules"}
 PICTURE_FILE = os.path.join("docs", "architecture.md")
 PICTURE_HEADING = "## Floors"
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")
-HOST_LIBRARY = "pmhost"
+# The host's API, which every subsystem and plug-in builds against, and the host stand-in itself,
+# which only programs link: the picture draws neither as an arrow.
+HOST_API_LIBRARY = "pmhost_api"
+HOST_LIBRARIES = {HOST_API_LIBRARY, "pmhost"}
 
 # Both forms: a header of the tree named in angle brackets is found on the include path as well.
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
@@ -151,12 +154,12 @@ class Tree:
             lib = args[0]
             if name == "vrq_add_subsystem":
                 lists = keyword_lists(args, {"INCLUDES", "LIBS"})
-                self.define(lib, unit, [HOST_LIBRARY] + lists.get("LIBS", []))
+                self.define(lib, unit, [HOST_API_LIBRARY] + lists.get("LIBS", []))
                 self.add_include_dirs(unit, [cmake_dir] + [
                     folder_of_dir_arg(a, cmake_dir, self.root) for a in lists.get("INCLUDES", [])], lib)
                 self.draw(lib, unit)
             elif name == "vrq_add_plugin":
-                self.define(lib, unit, [HOST_LIBRARY] + keyword_lists(args, {"LIBS", "SOURCES"}).get("LIBS", []))
+                self.define(lib, unit, [HOST_API_LIBRARY] + keyword_lists(args, {"LIBS", "SOURCES"}).get("LIBS", []))
             elif name == "add_library":
                 self.define(lib, unit, [])
                 self.draw(lib, unit)
@@ -339,7 +342,7 @@ class Picture:
             if "nothing" in box["uses"] and drawn:
                 problems.append(f"{where(lib)}: {lib} uses \"nothing\" and libraries besides")
             declared = {d for d in tree.lib_deps.get(lib, ())
-                        if d in tree.drawn_libs and d not in (lib, HOST_LIBRARY)}
+                        if d in tree.drawn_libs and d != lib and d not in HOST_LIBRARIES}
             for dep in sorted(declared - drawn):
                 problems.append(f"{where(lib)}: {lib} links {dep}, but the picture has no such arrow")
             for dep in sorted(drawn - declared):
