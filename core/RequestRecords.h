@@ -244,11 +244,12 @@ inline uint8 Flag(const void* args, int32 k) {
 inline int32 Number(const void* args, int32 k) {
     return args ? Get<int32>(args, LargeRequestArgs::NumberOffset(k)) : 0;
 }
-// The document at the root of the reference in slot k (a pointer to a UIDRef); null when the slot
-// is empty or its reference names no database.
+// The open document at the root of the reference in slot k (a pointer to a UIDRef); null when the
+// slot is empty or its reference names no open document. The sender's database pointer is only
+// compared with the host's open documents, never followed.
 inline IDocument* SlotDocument(const void* args, int32 k) {
     const UIDRef* ref = SlotAs<const UIDRef>(args, k);
-    return ref ? GetDocument(ref->GetDataBase()) : nullptr;
+    return ref && ref->GetDataBase() ? DocumentManager::FindDocument(ref->GetDataBase()) : nullptr;
 }
 }  // namespace RecordBytes
 

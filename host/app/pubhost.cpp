@@ -3,7 +3,6 @@
 #include "CAlert.h"
 #include "CommandFile.h"
 #include "HostSettings.h"
-#include "IActionManager.h"
 #include "IIdleTask.h"
 #include "ISession.h"
 
@@ -45,53 +44,6 @@ void Report() {
     std::cout << "start-up services run: " << HostSession::GetStartedPlugIns().size() << "\n";
     std::cout << "idle tasks installed: " << IdleTaskManager::InstalledCount() << "\n";
     for (const std::string& name : IdleTaskManager::InstalledTaskNames()) std::cout << "  " << name << "\n";
-}
-
-// The data-merge plug-in's merge items, as its merge menu offers them: each runs the plug-in's
-// action 0x1B9B00 + n, which starts a merge-mode run of its processing mode. A command file names
-// the mode by word or by its processing-mode number (1 is the PostScript output).
-struct MergeItem {
-    const char* word;
-    long mode;
-    uint32 action;
-};
-constexpr MergeItem kMergeItems[] = {
-    {"postscript", 1, 0x1B9B00 + 560},
-    {"pdf", -1, 0x1B9B00 + 561},
-    {"ppml", -1, 0x1B9B00 + 562},
-    {"vps", -1, 0x1B9B00 + 563},
-    {"merge-document", 0x10002, 0x1B9B00 + 564},
-    {"build-document", 0x10001, 0x1B9B00 + 565},
-    {"preview", 0x20001, 0x1B9B00 + 566},
-    {"proof-links", 0x20002, 0x1B9B00 + 567},
-    {"link-report", 0x20003, 0x1B9B00 + 568},
-    {"shortest-line", 0x20004, 0x1B9B00 + 569},
-    {"longest-line", 0x20005, 0x1B9B00 + 570},
-    {"preflight-report", 0x20006, 0x1B9B00 + 571},
-    {"overset-report", 0x20009, 0x1B9B00 + 572},
-};
-
-// `merge MODE`: chooses the merge item of MODE as a user chooses it from the merge menu. The item
-// is refused, with the host's reason, while it is disabled (no document, or a run under way).
-ErrorCode MergeVerb(const std::vector<std::string>& args, std::ostream& out) {
-    static const char* const kUsage =
-        "merge build-document|merge-document|preview|proof-links|link-report|shortest-line|longest-line|"
-        "preflight-report|overset-report|postscript|pdf|ppml|vps|MODE-NUMBER";
-    if (args.size() != 2) return CommandFile::Usage(out, kUsage);
-    int32 number = 0;
-    const bool isNumber = CommandFile::ParseInt(args[1], number);
-    const MergeItem* item = nullptr;
-    for (const MergeItem& candidate : kMergeItems)
-        if (isNumber ? candidate.mode == number : args[1] == candidate.word) item = &candidate;
-    if (!item) return CommandFile::Usage(out, kUsage);
-    IActionManager* actions = GetActionManager();
-    std::string why;
-    if (!actions || actions->PerformAction(ActionID(item->action), &why) != kSuccess) {
-        out << "merge " << item->word << ": " << (actions ? why : "no action manager") << "\n";
-        return kFailure;
-    }
-    out << "merge " << item->word << " chosen\n";
-    return kSuccess;
 }
 
 // The longest real-time run one launch takes: an hour.
@@ -170,7 +122,6 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    CommandFile::Register("merge", &MergeVerb);
     if (!script.empty() && CommandFile::RunFile(script, std::cout) != kSuccess) status = 1;
 
     for (const AlertRecord& r : AlertLog::Entries()) std::cout << "alert: " << r.text << "\n";

@@ -44,11 +44,7 @@ void PutText(void* args, int32 k, const unsigned char* text) {
     if (auto* out = SlotAs<unsigned char>(args, k)) PStrCopyLimited(out, text, 256);
 }
 void PutText(void* args, int32 k, const char* text) {
-    auto* out = SlotAs<unsigned char>(args, k);
-    if (!out) return;
-    const size_t length = std::min<size_t>(std::strlen(text), 255);
-    out[0] = static_cast<unsigned char>(length);
-    std::memcpy(out + 1, text, length);
+    if (auto* out = SlotAs<unsigned char>(args, k)) (void)CStrToPStr(out, text);
 }
 
 // A text given in a slot, and not empty.

@@ -19,6 +19,7 @@
 #include "Messages.h"
 #include "ModuleRequestService.h"
 #include "PluginFolders.h"
+#include "PStrings.h"
 #include "RequestRecords.h"
 #include "RequesterBookkeeping.h"
 #include "ResourceCheck.h"
@@ -38,30 +39,12 @@ using RecordBytes::Flag;
 using RecordBytes::Number;
 using RecordBytes::Put;
 using RecordBytes::SlotAs;
+using RecordBytes::SlotDocument;
 
 // A byte input that is 1 when the sender leaves it out.
 uint8 ByteOr1(void* args, int32 k) {
     const uint8* value = SlotAs<const uint8>(args, k);
     return value ? *value : uint8(1);
-}
-
-// The open document whose database the sender's reference names; null for none. The sender's
-// pointer is only compared with the host's documents, never followed.
-IDocument* OpenDocumentWithDataBase(const IDataBase* db) {
-    if (!db) return nullptr;
-    IDocumentList* list = DocumentManager::GetDocumentList();
-    const int32 count = list ? list->GetDocCount() : 0;
-    for (int32 i = 0; i < count; ++i)
-        if (IDocument* document = list->GetNthDoc(i); document && document->GetDocDataBase() == db) return document;
-    return nullptr;
-}
-IDocument* SlotDocument(void* args, int32 k) {
-    const UIDRef* ref = SlotAs<const UIDRef>(args, k);
-    return ref ? OpenDocumentWithDataBase(ref->GetDataBase()) : nullptr;
-}
-UIDRef RefOf(IDocument* document) {
-    IDataBase* db = document ? document->GetDocDataBase() : nullptr;
-    return db ? UIDRef(db, db->GetRootUID()) : UIDRef();
 }
 
 // Op 1277 without a place for the path, or with a path it cannot hand out whole.
@@ -177,18 +160,8 @@ constexpr const char* kFormatNames[] = {"None", "Native", "EPS", "PDF", "PostScr
 
 int32 FormatCodeOf(const unsigned char* name) {
     if (!name) return 0;
-    for (int32 code = 0; code < static_cast<int32>(std::size(kFormatNames)); ++code) {
-        const char* known = kFormatNames[code];
-        if (std::strlen(known) != name[0]) continue;
-        bool same = true;
-        for (int32 i = 0; same && i < name[0]; ++i) {
-            const unsigned char c = name[i + 1];
-            const unsigned char lower = c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
-            const unsigned char k = static_cast<unsigned char>(known[i]);
-            same = lower == (k >= 'A' && k <= 'Z' ? k + 32 : k);
-        }
-        if (same) return code;
-    }
+    for (int32 code = 0; code < static_cast<int32>(std::size(kFormatNames)); ++code)
+        if (CStrComparePStrNoCase(kFormatNames[code], name) == 0) return code;
     return 0;
 }
 
@@ -290,7 +263,7 @@ int16 ServeBuildDocument(void*, void* args) {
         SetSmartTagsFlag(1);  // the build loop need not pass the stories again
     }
     if (status == 0 && Flag(args, 0) != 0) status = static_cast<int16>(OptimizeDocument(document));
-    const UIDRef ref = RefOf(document);
+    const UIDRef ref = DocumentRootRef(document);
     status = ResetBuildTables(ref, status);
     (void)SetRecordSetCount(PagesPerPass(args));
     BuildDocumentOptions options;
@@ -326,7 +299,7 @@ int16 ServeGetJobFilePath(void*, void* args) {
     if (!out) return kRequestNotDone;
     out->Clear();
     std::string file;
-    if (IDocument* job = OpenDocumentWithDataBase(GetJobDocument().GetDataBase()))
+    if (IDocument* job = OpenDocumentOf(GetJobDocument()))
         file = job->GetFilePath();
     else
         file = GetSourceDocumentFile();

@@ -43,15 +43,6 @@ int16 PassThrough(int16 status) {
     return status;
 }
 
-UIDRef RefOf(IDocument* document) {
-    IDataBase* db = document ? document->GetDocDataBase() : nullptr;
-    return db ? UIDRef(db, db->GetRootUID()) : UIDRef();
-}
-
-IDocument* OpenDocumentOf(const UIDRef& ref) {
-    IDataBase* db = ref.GetDataBase();
-    return db ? DocumentManager::FindDocument(db) : nullptr;
-}
 
 std::string FileNameOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -64,7 +55,7 @@ std::string FileNameOf(const std::string& path) {
 IDocument* OpenForRequest(const std::string& path, bool openWindow) {
     if (path.empty()) return nullptr;
     if (IDocument* open = DocumentManager::FindDocumentByFile(path)) {
-        if (openWindow) (void)VLMLayoutHelper().OpenDocumentWindow(RefOf(open));  // the window is a courtesy
+        if (openWindow) (void)VLMLayoutHelper().OpenDocumentWindow(DocumentRootRef(open));  // the window is a courtesy
         NotifyRequesterDone(0, 0);
         return open;
     }
@@ -76,6 +67,16 @@ IDocument* OpenForRequest(const std::string& path, bool openWindow) {
 }
 
 }  // namespace
+
+UIDRef DocumentRootRef(IDocument* document) {
+    IDataBase* db = document ? document->GetDocDataBase() : nullptr;
+    return db ? UIDRef(db, db->GetRootUID()) : UIDRef();
+}
+
+IDocument* OpenDocumentOf(const UIDRef& ref) {
+    IDataBase* db = ref.GetDataBase();
+    return db ? DocumentManager::FindDocument(db) : nullptr;
+}
 
 void ResetJobDocuments() { State() = JobDocumentState(); }
 
@@ -91,7 +92,7 @@ int16 SaveJobDocumentCopy(IDocument* document, int16 status) {
     JobDocumentState& state = State();
     state.jobFile = jobFile;
     state.jobCopyExists = true;
-    state.jobDocument = RefOf(document);
+    state.jobDocument = DocumentRootRef(document);
     return 0;
 }
 
@@ -113,7 +114,7 @@ int16 OpenJobDocument(UIDRef* document, int16 status) {
     const bool window = MainPrefs.Get(kPrefOpenJobDocuments) == 0;
     IDocument* opened = OpenForRequest(state.jobFile, window);
     if (!opened) return Fail(kJobDocumentNotOpened);
-    state.jobDocument = RefOf(opened);
+    state.jobDocument = DocumentRootRef(opened);
     if (document) *document = state.jobDocument;
     return 0;
 }
@@ -151,7 +152,7 @@ int16 SaveDocumentForRequest(IDocument* document, int16 status) {
     if (status != 0) return PassThrough(status);
     if (!document || document->GetFilePath().empty()) return Fail(kSaveForRequestFailed);
     const VLMLayoutHelper helper;
-    const UIDRef ref = RefOf(document);
+    const UIDRef ref = DocumentRootRef(document);
     if (gEngineState.RequestRunActive != 0) {
         if (helper.SaveDocumentAs(document, document->GetFilePath(), LayoutHelperUI::kSuppress) != kSuccess)
             return Fail(kSaveForRequestFailed);
@@ -176,7 +177,7 @@ int16 OpenDocumentForRequest(UIDRef* document, int16 status) {
     const JobDocumentState& state = State();
     IDocument* opened = OpenForRequest(state.sourceFile, state.sourceHadWindow);
     if (!opened) return Fail(kSourceDocumentNotOpened);
-    if (document) *document = RefOf(opened);
+    if (document) *document = DocumentRootRef(opened);
     return 0;
 }
 

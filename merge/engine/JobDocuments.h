@@ -23,6 +23,11 @@ constexpr int16 kJobCopyNotSaved = 322;
 constexpr int16 kJobDocumentNotOpened = 323;
 constexpr int16 kJobDocumentNotClosed = 324;
 
+// The reference of a document's root (empty for none), and the open document a reference names
+// (null when it names none; the reference's database is only compared with the open documents).
+UIDRef DocumentRootRef(IDocument* document);
+IDocument* OpenDocumentOf(const UIDRef& ref);
+
 // Back to no job document, no files, no job copy (start-up, shut-down, tests).
 void ResetJobDocuments();
 

@@ -387,20 +387,17 @@ TEST_F(BuildDocumentRunTest, ATemplatesOwnDefinitionKeepsTheUsersDataFile) {
     EXPECT_EQ(saved.find("\"Key\" extractionRecord"), std::string::npos) << "the template's copy is the definition now";
 }
 
-// pubhost's merge verb chooses the item as a user chooses it: refused while the item is disabled
-// (no document), and a mode it does not know is answered with the usage; either stops the
-// command file.
-TEST(PubhostMergeVerb, ADisabledItemOrAnUnknownModeStopsTheCommandFile) {
+// The build-document merge item run by its action, as the sample's command file runs it: refused
+// while the item is disabled (no document), which stops the command file.
+TEST(PubhostMergeItem, ADisabledItemStopsTheCommandFile) {
     const std::filesystem::path dir = pubhost_run::FreshFolder("vrq-pubhost-merge");
     struct Case {
         const char* line;
         const char* said;
     };
     const Case cases[] = {
-        {"merge build-document", "merge build-document: action 0x1B9D35 is disabled"},
-        {"merge 65537", "merge build-document: action 0x1B9D35 is disabled"},
-        {"merge 65539", "usage: merge build-document|"},
-        {"merge", "usage: merge build-document|"},
+        {"action 0x1B9D35", "action 0x1B9D35 is disabled"},
+        {"action 1809717", "action 0x1B9D35 is disabled"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
