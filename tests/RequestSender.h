@@ -67,6 +67,25 @@ inline void Send(Request& request, InterfaceID face = IID_ITGPXPLEXORAMODULE) {
     EXPECT_EQ(request.block.GetResult(), 0);
 }
 
+// A request of `opcode` without each of its required slots in turn, and then without its argument
+// record: every other required slot points at `given(slot)`, and `sendAndCheck` sets the outputs it
+// watches, sends the request and checks that it was refused (each case traced by what it lacks).
+// `R` is the kind of request built (a Request, or a TestModuleRequest for completions to the test
+// plug-in's module).
+template <class R = Request, class Given, class SendAndCheck>
+void ForEachRequestMissingAnInput(int32 opcode, const std::vector<int32>& required, Given given,
+                                  SendAndCheck sendAndCheck) {
+    std::vector<int32> missing = required;
+    missing.push_back(-1);  // the argument record itself
+    for (const int32 left : missing) {
+        SCOPED_TRACE(::testing::Message() << "op " << opcode << " without " << (left < 0 ? "arguments" : "S") << left);
+        R request(opcode, left >= 0);
+        for (const int32 slot : required)
+            if (slot != left) request.SetSlot(slot, given(slot));
+        sendAndCheck(request);
+    }
+}
+
 // The product mode as op 1256 reports it.
 inline int16 ProductModeNow() {
     Request request(kReqGetProductMode);

@@ -113,6 +113,19 @@ void PutAuxiliaryKeys(void* args, int32 k, const ReadLink& read) {
     if (!keys.empty()) *out = NewHeapCString(keys);
 }
 
+// A link's texts in the slots from `first` on, as the link queries hand them out: extraction
+// record, key, rule, search criteria, style record, the three notes, then the auxiliary keys.
+void PutLinkTexts(void* args, int32 first, const ReadLink& read) {
+    const dbLinkRec& link = read.link;
+    PutText(args, first, link.extractionRecord);
+    PutText(args, first + 1, link.searchKey);
+    PutText(args, first + 2, link.ruleName);
+    PutText(args, first + 3, link.searchCriteria);
+    PutText(args, first + 4, link.styleRecord);
+    for (int32 n = 0; n < 3; ++n) PutText(args, first + 5 + n, link.notes[n]);
+    PutAuxiliaryKeys(args, first + 8, read);
+}
+
 // ---- Extraction records (584, 590, 594, 1278) --------------------------------------------------
 
 int16 ServeGetExtractionRecordType(void*, void* args) {
@@ -206,13 +219,7 @@ int16 ServeReadFrameLink(void*, void* args) {
     ReadLink read;
     if (ReadFrameLinkRecord(*item, &read.link, 0) != 0 || read.link.foundFlag != 0) return kQueryNothingFound;
     const dbLinkRec& link = read.link;
-    PutText(args, 1, link.extractionRecord);
-    PutText(args, 2, link.searchKey);
-    PutText(args, 3, link.ruleName);
-    PutText(args, 4, link.searchCriteria);
-    PutText(args, 5, link.styleRecord);
-    for (int32 n = 0; n < 3; ++n) PutText(args, 6 + n, link.notes[n]);
-    PutAuxiliaryKeys(args, 9, read);
+    PutLinkTexts(args, 1, read);
     PageInfo page;
     (void)GetPageInfoOfItem(*item, &page);  // an item on no page keeps the none values
     Put<int32>(args, 11, page.pageIndex);
@@ -282,13 +289,7 @@ int16 ServeGetAdjacentTextLink(void*, void* args) {
     Put<int32>(args, 15, start);
     Put<int32>(args, 16, start + length);
     const dbLinkRec& link = read.link;
-    PutText(args, 3, link.extractionRecord);
-    PutText(args, 4, link.searchKey);
-    PutText(args, 5, link.ruleName);
-    PutText(args, 6, link.searchCriteria);
-    PutText(args, 7, link.styleRecord);
-    for (int32 n = 0; n < 3; ++n) PutText(args, 8 + n, link.notes[n]);
-    PutAuxiliaryKeys(args, 11, read);
+    PutLinkTexts(args, 3, read);
 
     PMString text;
     PMRect bounds;

@@ -75,18 +75,11 @@ TEST_F(DefinitionAndPreflightRequestsTest, AMissingRequiredSlotOrArgumentRecordA
     };
     const std::string layout = Describe();
     for (const Case& c : cases) {
-        // Each required slot left out in turn, then the argument record itself (-1: none).
-        std::vector<int32> missing = c.required;
-        missing.push_back(-1);
-        for (int32 left : missing) {
-            SCOPED_TRACE(::testing::Message() << "op " << c.opcode << " without " << (left < 0 ? "arguments" : "S") << left);
-            Request request(c.opcode, left >= 0);
-            for (int32 slot : c.required) {
-                if (slot == left) continue;
-                request.SetSlot(slot, slot == 0 ? (c.opcode >= 1404 ? static_cast<const void*>(path.c_str())
-                                                                      : static_cast<const void*>(&fDocument))
-                                                : &number);
-            }
+        const auto given = [&](int32 slot) {
+            return slot == 0 ? (c.opcode >= 1404 ? static_cast<const void*>(path.c_str()) : static_cast<const void*>(&fDocument))
+                             : static_cast<const void*>(&number);
+        };
+        ForEachRequestMissingAnInput(c.opcode, c.required, given, [&](Request& request) {
             // The outputs the requests have, each holding what the sender put there.
             int16 out16[2] = {7, 7};
             uint8 out8[2] = {7, 7};
@@ -106,7 +99,7 @@ TEST_F(DefinitionAndPreflightRequestsTest, AMissingRequiredSlotOrArgumentRecordA
             EXPECT_EQ(out16[1], 7);
             EXPECT_EQ(out8[0], 7);
             EXPECT_EQ(out8[1], 7);
-        }
+        });
     }
     EXPECT_EQ(Describe(), layout);
     EXPECT_FALSE(fs::exists(path));

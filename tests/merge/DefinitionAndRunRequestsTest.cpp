@@ -250,26 +250,20 @@ TEST_F(DefinitionAndRunRequestsTest, AMissingRequiredSlotAnswersMinusOneTouching
         {kReqSetMergeRun, {5, 6}, -1},             {kReqExpandPlaceholders, {0, 1}, -1},
     };
     ASSERT_EQ(SetRecordRange(4, 6), 0);
+    const int32 zero = 0;
     for (const Case& c : cases) {
-        std::vector<int32> missing = c.required;
-        missing.push_back(-1);
         // A mode-bound op is sent in the other mode: a refused one switches nothing.
         const int16 bound = GetRequestOpMode(c.opcode);
         const int16 other = bound == kProductModeCatalog ? kProductModeMerge : kProductModeCatalog;
         SelectMode(other);
-        for (int32 left : missing) {
-            SCOPED_TRACE(::testing::Message() << "op " << c.opcode << " without " << (left < 0 ? "arguments" : "S") << left);
-            Request request(c.opcode, left >= 0);
-            const int32 zero = 0;
-            for (int32 slot : c.required)
-                if (slot != left) request.SetSlot(slot, &zero);
+        ForEachRequestMissingAnInput(c.opcode, c.required, [&](int32) { return &zero; }, [&](Request& request) {
             int32 output = 7;
             if (c.output >= 0) request.SetSlot(c.output, &output);
             Send(request);
             EXPECT_EQ(request.Status(), -1);
             EXPECT_EQ(output, 7);
             EXPECT_EQ(ProductModeNow(), other);
-        }
+        });
     }
     const std::vector<int32> range = RunRangeNow();
     EXPECT_EQ(range[0], 4) << "no refused range request changed the range";

@@ -53,6 +53,7 @@ using request_sender::IsZero;
 using request_sender::PStr;
 using request_sender::RefOf;
 using request_sender::Send;
+using request_sender::ForEachRequestMissingAnInput;
 
 class JobDocumentRequestsTest : public HostFixture {
 protected:
@@ -291,23 +292,19 @@ TEST_F(JobDocumentRequestsTest, AMissingRequiredInputAnswersMinusOneTouchingNoth
         {579, {1}, -1},
     };
     const fs::path file = fRoot / "jobs" / "x.pmd";
-    for (const Case& c : cases) {
-        std::vector<int32> missing = c.required;
-        missing.push_back(-1);
-        for (int32 left : missing) {
-            SCOPED_TRACE(::testing::Message() << "op " << c.opcode << " without " << (left < 0 ? "arguments" : "S") << left);
-            Request request(c.opcode, left >= 0);
-            const int32 value = 0;
-            for (int32 slot : c.required)
-                if (slot != left) request.SetSlot(slot, c.opcode == kReqNoteSelfOpenedDocument ? static_cast<const void*>(&file) : &value);
-            request.SetNumber(2, 1);
-            int32 output = 7;
-            if (c.output >= 0) request.SetSlot(c.output, &output);
-            Send(request);
-            EXPECT_EQ(request.Status(), -1);
-            EXPECT_EQ(output, 7);
-        }
-    }
+    const int32 value = 0;
+    for (const Case& c : cases)
+        ForEachRequestMissingAnInput<Request>(
+            c.opcode, c.required,
+            [&](int32) { return c.opcode == kReqNoteSelfOpenedDocument ? static_cast<const void*>(&file) : &value; },
+            [&](Request& request) {
+                request.SetNumber(2, 1);
+                int32 output = 7;
+                if (c.output >= 0) request.SetSlot(c.output, &output);
+                Send(request);
+                EXPECT_EQ(request.Status(), -1);
+                EXPECT_EQ(output, 7);
+            });
     const int32 zero = 0;
     for (const int32 recordsPerPage : {0, 1}) {
         SCOPED_TRACE(recordsPerPage);

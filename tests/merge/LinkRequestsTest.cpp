@@ -122,21 +122,13 @@ TEST_F(LinkRequestsTest, AMissingRequiredSlotAnswersMinusOne) {
     };
     for (const bool catalog : {false, true}) {
         SelectMode(catalog ? kReqSelectCatalogMode : kReqSelectMergeMode);
-        for (const Case& c : cases) {
-            std::vector<int32> missing = c.required;
-            missing.push_back(-1);
-            for (const int32 left : missing) {
-                SCOPED_TRACE(::testing::Message() << "op " << c.opcode << " without "
-                                                  << (left < 0 ? "arguments" : "S") << left);
-                Request request(c.opcode, left >= 0);
-                const int32 zero = 0;
-                for (const int32 slot : c.required)
-                    if (slot != left) request.SetSlot(slot, &zero);
+        const int32 zero = 0;
+        for (const Case& c : cases)
+            ForEachRequestMissingAnInput(c.opcode, c.required, [&](int32) { return &zero; }, [&](Request& request) {
                 Send(request);
                 EXPECT_EQ(request.Status(), -1);
                 EXPECT_EQ(ProductModeNow(), catalog ? 1 : 0) << "a refused request switches no mode";
-            }
-        }
+            });
     }
 }
 

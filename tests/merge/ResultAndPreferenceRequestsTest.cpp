@@ -86,22 +86,15 @@ TEST_F(ResultAndPreferenceRequestsTest, AMissingRequiredSlotAnswersMinusOneTouch
     Request catalog(kReqSelectCatalogMode);
     Send(catalog);
     ASSERT_EQ(ProductModeNow(), 1);
-    for (const Case& c : cases) {
-        std::vector<int32> missing = c.required;
-        missing.push_back(-1);
-        for (int32 left : missing) {
-            SCOPED_TRACE(::testing::Message() << "op " << c.opcode << " without " << (left < 0 ? "arguments" : "S") << left);
-            Request request(c.opcode, left >= 0);
-            const int32 zero = 0;
-            for (int32 slot : c.required)
-                if (slot != left) request.SetSlot(slot, &zero);
+    const int32 zero = 0;
+    for (const Case& c : cases)
+        ForEachRequestMissingAnInput(c.opcode, c.required, [&](int32) { return &zero; }, [&](Request& request) {
             int32 output = 7;
             request.SetSlot(c.output, &output);
             Send(request, IID_ITGPXTARRIGOMODULE);
             EXPECT_EQ(request.Status(), -1);
             EXPECT_EQ(output, 7);
-        }
-    }
+        });
     EXPECT_EQ(ProductModeNow(), 1) << "a refused request switches no mode";
 }
 
