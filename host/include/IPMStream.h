@@ -90,16 +90,17 @@ public:
         id = TypedID<Tag>(value);
     }
 
-    // A UID as 32 bits. Virtual so that a stream copying between databases can remap UIDs.
-    virtual void XferUID(UID& uid);
+    // A UID as 32 bits; UIDMoved then sees it.
+    void XferUID(UID& uid);
     // `count` UIDs in the bytes that as many XferUID calls give, moved in one transfer (reading:
-    // all of them, or all read as 0 with the stream failed). A stream that looks at each UID
-    // overrides XferUID and this alike (XferEachUID).
-    virtual void XferUIDArray(UID* uids, size_t count);
+    // all of them, or all read as 0 with the stream failed); UIDMoved then sees each in turn.
+    void XferUIDArray(UID* uids, size_t count);
 
 protected:
-    // XferUIDArray for a stream that looks at each UID: one XferUID call per UID.
-    void XferEachUID(UID* uids, size_t count);
+    // Every UID the stream has just moved, one at a time, however it was moved: reading, the UID
+    // as read, which a stream copying between databases replaces with its copy's; writing, the
+    // UID as written (a stream noting the UIDs it writes looks, and changes nothing).
+    virtual void UIDMoved(UID& uid);
 
 protected:
     // Moves exactly `count` bytes. Return false (without partial effects that matter) when that

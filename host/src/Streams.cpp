@@ -35,24 +35,31 @@ void IPMStream::XferBytes(void* buffer, size_t count) {
     }
 }
 
-// Moves the low `bytes` bytes of `value` in the stream's byte order. Encoding by shifts keeps
-// the result independent of the machine's own byte order.
+namespace {
+
+// The low `bytes` bytes of `value` into `raw` in the given byte order, and back. Encoding by shifts
+// keeps the result independent of the machine's own byte order.
+void EncodeUnsigned(uint64 value, size_t bytes, bool big, uint8* raw) {
+    for (size_t i = 0; i < bytes; ++i) raw[i] = static_cast<uint8>(value >> 8 * (big ? bytes - 1 - i : i));
+}
+uint64 DecodeUnsigned(const uint8* raw, size_t bytes, bool big) {
+    uint64 value = 0;
+    for (size_t i = 0; i < bytes; ++i) value |= static_cast<uint64>(raw[i]) << 8 * (big ? bytes - 1 - i : i);
+    return value;
+}
+
+}  // namespace
+
+// Moves the low `bytes` bytes of `value` in the stream's byte order.
 void IPMStream::XferUnsigned(uint64& value, size_t bytes) {
     uint8 raw[8];
     const bool big = fByteOrder == ByteOrder::kBigEndian;
     if (IsWriting()) {
-        for (size_t i = 0; i < bytes; ++i) {
-            const size_t shift = 8 * (big ? bytes - 1 - i : i);
-            raw[i] = static_cast<uint8>(value >> shift);
-        }
+        EncodeUnsigned(value, bytes, big, raw);
         XferBytes(raw, bytes);
     } else {
         XferBytes(raw, bytes);
-        value = 0;
-        for (size_t i = 0; i < bytes; ++i) {
-            const size_t shift = 8 * (big ? bytes - 1 - i : i);
-            value |= static_cast<uint64>(raw[i]) << shift;
-        }
+        value = DecodeUnsigned(raw, bytes, big);
     }
 }
 
@@ -116,14 +123,13 @@ void IPMStream::XferString(PMString& value) { value.ReadWrite(this); }
 
 void IPMStream::XferWideString(WideString& value) { value.ReadWrite(this); }
 
+void IPMStream::UIDMoved(UID&) {}
+
 void IPMStream::XferUID(UID& uid) {
     uint32 v = uid.Get();
     XferUInt32(v);
     uid = UID(v);
-}
-
-void IPMStream::XferEachUID(UID* uids, size_t count) {
-    for (size_t i = 0; i < count; ++i) XferUID(uids[i]);
+    UIDMoved(uid);
 }
 
 void IPMStream::XferUIDArray(UID* uids, size_t count) {
@@ -131,19 +137,13 @@ void IPMStream::XferUIDArray(UID* uids, size_t count) {
     const bool big = fByteOrder == ByteOrder::kBigEndian;
     std::vector<uint8> raw(count * 4);
     if (IsWriting()) {
-        for (size_t i = 0; i < count; ++i) {
-            const uint32 v = uids[i].Get();
-            for (size_t b = 0; b < 4; ++b) raw[4 * i + b] = static_cast<uint8>(v >> 8 * (big ? 3 - b : b));
-        }
+        for (size_t i = 0; i < count; ++i) EncodeUnsigned(uids[i].Get(), 4, big, raw.data() + 4 * i);
         XferBytes(raw.data(), raw.size());
-        return;
+    } else {
+        XferBytes(raw.data(), raw.size());
+        for (size_t i = 0; i < count; ++i) uids[i] = UID(static_cast<uint32>(DecodeUnsigned(raw.data() + 4 * i, 4, big)));
     }
-    XferBytes(raw.data(), raw.size());
-    for (size_t i = 0; i < count; ++i) {
-        uint32 v = 0;
-        for (size_t b = 0; b < 4; ++b) v |= static_cast<uint32>(raw[4 * i + b]) << 8 * (big ? 3 - b : b);
-        uids[i] = UID(v);
-    }
+    for (size_t i = 0; i < count; ++i) UIDMoved(uids[i]);
 }
 
 // ---- MemoryReadStream ----

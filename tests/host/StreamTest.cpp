@@ -279,6 +279,32 @@ TEST(StreamTest, AUIDArrayHasTheBytesOfItsUIDsOneByOne) {
     }
 }
 
+// A stream that looks at the UIDs it moves sees every one, whether moved alone or in a list: a
+// read stream that maps UIDs (as a copy between databases does) hands out the mapped ones.
+TEST(StreamTest, AStreamSeesEveryUIDItMovesAloneOrInAList) {
+    class MappingReadStream : public MemoryReadStream {
+    public:
+        using MemoryReadStream::MemoryReadStream;
+        std::vector<UID> seen;
+
+    protected:
+        void UIDMoved(UID& uid) override {
+            seen.push_back(uid);
+            uid = UID(uid.Get() + 100);
+        }
+    };
+    MemoryWriteStream out;
+    for (UID uid : {UID(1), UID(2), UID(3)}) out.XferUID(uid);
+    MappingReadStream in(out.GetData());
+    UID single;
+    in.XferUID(single);
+    std::vector<UID> list(2);
+    in.XferUIDArray(list.data(), list.size());
+    EXPECT_EQ(single, UID(101));
+    EXPECT_EQ(list, (std::vector<UID>{UID(102), UID(103)}));
+    EXPECT_EQ(in.seen, (std::vector<UID>{UID(1), UID(2), UID(3)}));
+}
+
 TEST(StreamTest, DamagedStringLengthEmptiesTheString) {
     const struct {
         const char* name;

@@ -45,12 +45,12 @@ class RemapReadStream : public MemoryReadStream {
 public:
     RemapReadStream(const std::vector<uint8>& bytes, const std::map<UID, UID>& map)
         : MemoryReadStream(bytes.data(), bytes.size()), fMap(map) {}
-    void XferUID(UID& uid) override {
-        IPMStream::XferUID(uid);
+
+protected:
+    void UIDMoved(UID& uid) override {
         auto it = fMap.find(uid);
         if (it != fMap.end()) uid = it->second;
     }
-    void XferUIDArray(UID* uids, size_t count) override { XferEachUID(uids, count); }
 
 private:
     const std::map<UID, UID>& fMap;
@@ -325,11 +325,11 @@ ItemScrap TakeScrap(IDataBase* db, UID root) {
     class NamingWriteStream : public MemoryWriteStream {
     public:
         explicit NamingWriteStream(std::set<UID>& named) : fNamed(named) {}
-        void XferUID(UID& uid) override {
-            MemoryWriteStream::XferUID(uid);
+
+    protected:
+        void UIDMoved(UID& uid) override {
             if (uid.IsValid()) fNamed.insert(uid);
         }
-        void XferUIDArray(UID* uids, size_t count) override { XferEachUID(uids, count); }
 
     private:
         std::set<UID>& fNamed;
