@@ -390,7 +390,8 @@ void ServeLargeOp(void* block, const RequestOpInfo& op) {
     TGPXModuleRequest::SetResult(block, kModuleNotAnsweredResult);
     if (!statusRecord) return;
 
-    if (op.requiredSlots != 0 && !HasRequiredSlots(TGPXModuleRequest::GetExtra(block), op.requiredSlots)) {
+    if ((op.requiredSlots != 0 || op.needsArgumentRecord) &&
+        !HasRequiredSlots(TGPXModuleRequest::GetExtra(block), op.requiredSlots)) {
         SetStatus(statusRecord, kRequestArgumentMissing);
         TGPXModuleRequest::SetResult(block, 0);
         return;
@@ -428,7 +429,7 @@ bool IsOwnOp(int32 opcode) {
 bool IsSoundEntry(const RegisteredRequestOp& op) {
     if (op.form == RequestForm::Large)
         return op.large != nullptr && (op.requiredSlots >> LargeRequestArgs::kSlotCount) == 0;
-    if (op.form == RequestForm::Small) return op.small != nullptr && op.requiredSlots == 0;
+    if (op.form == RequestForm::Small) return op.small != nullptr && op.requiredSlots == 0 && !op.needsArgumentRecord;
     return false;
 }
 
@@ -471,6 +472,7 @@ RequestOpInfo LookUpRequestOp(int32 opcode) {
             info.large = op.large;
             info.small = op.small;
             info.requiredSlots = op.requiredSlots;
+            info.needsArgumentRecord = op.needsArgumentRecord;
             return info;
         }
     if (InList(kFamilyLargeOps, opcode)) info.form = RequestForm::Large;

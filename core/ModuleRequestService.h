@@ -107,7 +107,8 @@ struct RequestOpInfo {
     int16 mode;  // the product mode the op is bound to, or -1
     LargeRequestHandler large;
     SmallRequestHandler small;
-    uint32 requiredSlots = 0;  // see RegisteredRequestOp
+    uint32 requiredSlots = 0;          // see RegisteredRequestOp
+    bool needsArgumentRecord = false;  // see RegisteredRequestOp
 };
 
 // A request family served above the core (the job documents, build tables and runs of the merge
@@ -124,6 +125,9 @@ struct RegisteredRequestOp {
     // its status record and the frame touches nothing else: no mode switch, no requester noted,
     // no handler called.
     uint32 requiredSlots = 0;
+    // Large form: the op reads numbers or flags of the argument record, which have no default, so
+    // it cannot be served without the record even when no slot is required; refused as above.
+    bool needsArgumentRecord = false;
 };
 // The mask of required slots S`k`... for RegisteredRequestOp::requiredSlots.
 constexpr uint32 RequiredSlots(std::initializer_list<int32> slots) {

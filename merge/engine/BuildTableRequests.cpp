@@ -16,10 +16,10 @@ using RecordBytes::SlotAs;
 
 int16 Answer(int32 result) { return static_cast<int16>(result); }
 
-// Each request names its row or set in N0: without the argument record there is none to name.
+// Each request names its row or set in N0: without the argument record there is none to name, and
+// the frame refuses the request (needsArgumentRecord).
 
 int16 ServeCountBuildRows(void*, void* args) {
-    if (!args) return kRequestArgumentMissing;
     int32* total = SlotAs<int32>(args, 1);
     int32* counted = SlotAs<int32>(args, 2);
     int32* taken = SlotAs<int32>(args, 3);
@@ -29,7 +29,6 @@ int16 ServeCountBuildRows(void*, void* args) {
 }
 
 int16 ServeListBuildPages(void*, void* args) {
-    if (!args) return kRequestArgumentMissing;
     return Answer(ListBuildPagesForSets(GetJobDocument(), Number(args, 0), Number(args, 1), SlotAs<int32*>(args, 1),
                                         SlotAs<int32*>(args, 2), nullptr, SlotAs<UIDRef>(args, 0)));
 }
@@ -37,7 +36,6 @@ int16 ServeListBuildPages(void*, void* args) {
 // B0 holds the mark bits; a sender that gives none marks with bit 0. B1 asks for the page
 // treatment (the next page takes the marked page's number).
 int16 ServeMarkBuildPage(void*, void* args) {
-    if (!args) return kRequestArgumentMissing;
     const UIDRef* document = SlotAs<const UIDRef>(args, 0);
     const uint8 bits = Flag(args, 0) != 0 ? Flag(args, 0) : uint8(1);
     return Answer(MarkBuildPageRow(GetJobDocument(), document ? *document : UIDRef(), Number(args, 0), bits,
@@ -45,14 +43,12 @@ int16 ServeMarkBuildPage(void*, void* args) {
 }
 
 int16 ServeGetRecordSetInfo(void*, void* args) {
-    if (!args) return kRequestArgumentMissing;
     return Answer(GetBuildRecordSetInfo(GetJobDocument(), Number(args, 0), SlotAs<uint8>(args, 1),
                                         SlotAs<int32>(args, 2), SlotAs<int32>(args, 3), SlotAs<int32>(args, 4),
                                         SlotAs<int32>(args, 5), SlotAs<int32>(args, 6), SlotAs<int32>(args, 7)));
 }
 
 int16 ServeGetBuildPageInfo(void*, void* args) {
-    if (!args) return kRequestArgumentMissing;
     return Answer(GetBuildPageRowInfo(GetJobDocument(), Number(args, 0), SlotAs<int32>(args, 1),
                                       SlotAs<int32>(args, 2), SlotAs<int32>(args, 3), SlotAs<int32>(args, 4)));
 }
@@ -60,7 +56,6 @@ int16 ServeGetBuildPageInfo(void*, void* args) {
 // *S1 receives the text as a C string (null when there is none to give); S2 whether the second
 // frame's text is replaced by the record duplication's copies.
 int16 ServeGetBuildPageText(void*, void* args) {
-    if (!args) return kRequestArgumentMissing;
     char** text = SlotAs<char*>(args, 1);
     if (!text) return Answer(kBuildRequestRefused);
     *text = nullptr;
@@ -87,12 +82,12 @@ int16 ServeReloadBuildTables(void*, void* args) {
 }
 
 const RegisteredRequestOp kBuildTableOps[] = {
-    {kReqCountBuildRows, RequestForm::Large, ServeCountBuildRows, nullptr},
-    {kReqListBuildPages, RequestForm::Large, ServeListBuildPages, nullptr},
-    {kReqMarkBuildPage, RequestForm::Large, ServeMarkBuildPage, nullptr},
-    {kReqGetRecordSetInfo, RequestForm::Large, ServeGetRecordSetInfo, nullptr},
-    {kReqGetBuildPageInfo, RequestForm::Large, ServeGetBuildPageInfo, nullptr},
-    {kReqGetBuildPageText, RequestForm::Large, ServeGetBuildPageText, nullptr},
+    {kReqCountBuildRows, RequestForm::Large, ServeCountBuildRows, nullptr, 0, true},
+    {kReqListBuildPages, RequestForm::Large, ServeListBuildPages, nullptr, 0, true},
+    {kReqMarkBuildPage, RequestForm::Large, ServeMarkBuildPage, nullptr, 0, true},
+    {kReqGetRecordSetInfo, RequestForm::Large, ServeGetRecordSetInfo, nullptr, 0, true},
+    {kReqGetBuildPageInfo, RequestForm::Large, ServeGetBuildPageInfo, nullptr, 0, true},
+    {kReqGetBuildPageText, RequestForm::Large, ServeGetBuildPageText, nullptr, 0, true},
     {kReqExcludeBuildPage, RequestForm::Large, ServeExcludeBuildPage, nullptr, RequiredSlots({1})},
     {kReqReloadBuildTables, RequestForm::Large, ServeReloadBuildTables, nullptr},
 };

@@ -89,6 +89,18 @@ TEST_F(BuildTableRequestsTest, WithoutAJobDocumentTheReadRequestsAnswer1) {
     }
 }
 
+// The requests that name their row or set in N0 cannot be served without the argument record: the
+// frame answers -1 and no handler runs, a job document being open or not.
+TEST_F(BuildTableRequestsTest, WithoutTheArgumentRecordARequestNamingARowAnswersMinusOne) {
+    OpenJob();
+    for (const int32 opcode : {kReqCountBuildRows, kReqListBuildPages, kReqMarkBuildPage, kReqGetRecordSetInfo,
+                               kReqGetBuildPageInfo, kReqGetBuildPageText}) {
+        SCOPED_TRACE(opcode);
+        Request request(opcode, false);
+        EXPECT_EQ(Send(request), -1);
+    }
+}
+
 // Op 539 with neither counting option: every set counts, and from N0 on as many as N1 allows; N0
 // at the number of sets is refused.
 TEST_F(BuildTableRequestsTest, SetsAreCountedFromTheFirstOneAskedUpToTheLimit) {
