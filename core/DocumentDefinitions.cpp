@@ -1,5 +1,6 @@
 #include "DocumentDefinitions.h"
 
+#include "../data/DefinitionBuilder.h"
 #include "../data/DefinitionSet.h"
 #include "../data/DefinitionsReader.h"
 #include "../data/DefinitionsWriter.h"
@@ -42,12 +43,6 @@ unsigned char* SetupRecordName() { return gEngineState.CurrentSetupRecord + kSet
 
 void SetSetupRecordName(const unsigned char* name) {
     PStrCopyLimited(SetupRecordName(), name, kSetupRecordDefinitionNameSize);
-}
-
-void BuiltInName(unsigned char* name) {
-    unsigned char message[256];
-    GetMessagePStr(message, kBuiltInDefinitionNameMessage);
-    PStrCopyLimited(name, message, kRecordNameSize);
 }
 
 bool IsInstalled(const unsigned char* name, int16* status) {
@@ -144,7 +139,7 @@ bool GetDocumentStoredDDFName(unsigned char* name) {
 void InstallFrontDocumentDefinitionAsBuiltIn() {
     EngineState& state = gEngineState;
     unsigned char builtIn[kRecordNameSize];
-    BuiltInName(builtIn);
+    GetBuiltInDefinitionName(builtIn);
     IDocument* front = DocumentManager::GetFrontDocument();
     if (!front) {
         SelectCurrentDefinition(builtIn);
@@ -176,7 +171,7 @@ int16 EnsureDocumentDDF(int16* redraw) {
         return 0;
     }
     unsigned char builtIn[kRecordNameSize];
-    BuiltInName(builtIn);
+    GetBuiltInDefinitionName(builtIn);
     const bool useBuiltIn = MainPrefs.Get(kPrefUseBuiltInDefinition) != 0;
     if (useBuiltIn) SetSetupRecordName(builtIn);
     unsigned char name[kRecordNameSize];
@@ -230,7 +225,7 @@ void SelectDocumentDefinition(IDocument* document, bool reportMissing) {
     if (IsCatalogBatchRun()) return;
 
     unsigned char builtIn[kRecordNameSize];
-    BuiltInName(builtIn);
+    GetBuiltInDefinitionName(builtIn);
     const bool useBuiltIn = MainPrefs.Get(kPrefUseBuiltInDefinition) != 0;
     unsigned char name[kRecordNameSize];
     PStrCopyLimited(name, SetupRecordName(), kRecordNameSize);
@@ -283,7 +278,7 @@ int16 ImportDocumentStoredDefinition(IDocument* source, IDocument* target, const
     int16 lookup = 0;
     const bool installed = IsInstalled(work, &lookup);
     unsigned char builtIn[kRecordNameSize];
-    BuiltInName(builtIn);
+    GetBuiltInDefinitionName(builtIn);
     if (MainPrefs.Get(kPrefUseBuiltInDefinition) != 0) PStrCopyLimited(work, builtIn, kRecordNameSize);
 
     int16 result = 0;
@@ -339,7 +334,7 @@ int16 ImportDDFFromDocument(const char* file, int16 storeFlag, unsigned char* ou
     unsigned char sourceName[kRecordNameSize];
     PStrCopyLimited(sourceName, work, kRecordNameSize);
     unsigned char builtIn[kRecordNameSize];
-    BuiltInName(builtIn);
+    GetBuiltInDefinitionName(builtIn);
     const bool useBuiltIn = MainPrefs.Get(kPrefUseBuiltInDefinition) != 0;
     const bool setupNamesOther = PStrCompare(SetupRecordName(), builtIn) != 0;
     if (!useBuiltIn && setupNamesOther &&

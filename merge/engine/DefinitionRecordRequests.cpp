@@ -1,6 +1,7 @@
 #include "DefinitionRecordRequests.h"
 
 #include "../data/DataSource.h"
+#include "../data/DefinitionBuilder.h"
 #include "../data/DefinitionSet.h"
 #include "../data/IndexScan.h"
 #include "../data/RecordDefinition.h"
@@ -41,12 +42,6 @@ constexpr const char* kSetupNotStoredKey = "0x1B9B00kTGPXErrorSavingSlugWithDocu
 // The open status that says the data source could not be opened at all.
 constexpr int16 kOpenStatusNoSource = 31;
 
-void BuiltInDefinitionName(unsigned char* name) {
-    unsigned char message[256];
-    GetMessagePStr(message, kBuiltInDefinitionNameMessage);
-    PStrCopyLimited(name, message, kRecordNameSize);
-}
-
 void StoreSetupNameTelling(IDocument* document, const unsigned char* name) {
     if (!StoreDocumentSetupName(document, name)) ReportErrorKey(kSetupNotStoredKey);
 }
@@ -66,7 +61,7 @@ int16 TakeOverDocumentDefinition(IDocument* document, int16* flags) {
     const bool useBuiltIn = MainPrefs.Get(kPrefUseBuiltInDefinition) != 0;
     unsigned char installAs[kRecordNameSize];
     if (useBuiltIn)
-        BuiltInDefinitionName(installAs);
+        GetBuiltInDefinitionName(installAs);
     else
         PStrCopyLimited(installAs, stored, kRecordNameSize);
     // A definition from a document is whoever made it's: it comes in without its paths and with

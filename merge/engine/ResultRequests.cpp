@@ -266,6 +266,7 @@ int16 ServeUpdateLinkedFiles(void*, void* args) {
     }
     Put<int32>(args, 8, missingFonts);
     ClearMissingFontList();
+    // S6 and S7 are answered 0: no count of the check is handed out there.
     Put<int32>(args, 6, 0);
     Put<int32>(args, 7, 0);
     Put<int32>(args, 9, placedAsEps);

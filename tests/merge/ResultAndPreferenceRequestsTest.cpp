@@ -6,6 +6,8 @@
 #include "HostFixture.h"
 
 #include "EngineState.h"
+#include "IDocument.h"
+#include "LayoutUtils.h"
 #include "MemoryShims.h"
 #include "MergeRun.h"
 #include "ModuleRequest.h"
@@ -16,6 +18,8 @@
 #include "RequestSender.h"
 #include "ResourceLists.h"
 #include "ResultRequests.h"
+#include "TextUtils.h"
+#include "WideString.h"
 
 #include <unistd.h>
 
@@ -96,6 +100,45 @@ TEST_F(ResultAndPreferenceRequestsTest, AMissingRequiredSlotAnswersMinusOneTouch
             EXPECT_EQ(output, 7);
         });
     EXPECT_EQ(ProductModeNow(), 1) << "a refused request switches no mode";
+}
+
+// Updating the linked files of a document: without the update text nothing is done and no output
+// is written; with it the outputs are the resource check's counts (a story without links running
+// past its frame is one overset text) and S6 and S7, which no count fills, are 0 whatever the
+// sender left there; a document the request does not name answers 1.
+TEST_F(ResultAndPreferenceRequestsTest, UpdatingLinkedFilesHandsOutTheResourceChecksCounts) {
+    IDocument* document = DocumentManager::NewDocument(PMString("Linked"));
+    ASSERT_NE(document, nullptr);
+    IDataBase* db = document->GetDocDataBase();
+    const UIDRef frame = LayoutUtils::CreateFrame(LayoutUtils::GetNthPage(db, 0), PMRect(10, 10, 100, 100));
+    ASSERT_TRUE(
+        TextUtils::CreateTextFrame(frame, TextUtils::CreateStory(db, WideString("too long for it")), 1, 3).IsValid());
+    const UIDRef ref(db, db->GetRootUID());
+    struct Case {
+        const char* update;
+        bool named;
+        int32 status;
+        int32 overset;  // S2, or 7 when the request writes nothing
+        int32 zeroed;   // S6 and S7
+    };
+    const Case cases[] = {
+        {"", true, 0, 7, 7},
+        {"update", true, 0, 1, 0},
+        {"update", false, 1, 7, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "\"" << c.update << "\" named " << c.named);
+        Request request(kReqUpdateLinkedFiles);
+        request.SetSlot(0, c.named ? &ref : nullptr);
+        request.SetSlot(1, c.update);
+        int32 outputs[10] = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
+        for (int32 k = 2; k <= 9; ++k) request.SetSlot(k, &outputs[k]);
+        Send(request, IID_ITGPXTARRIGOMODULE);
+        EXPECT_EQ(request.Status(), c.status);
+        EXPECT_EQ(outputs[2], c.overset);
+        EXPECT_EQ(outputs[6], c.zeroed);
+        EXPECT_EQ(outputs[7], c.zeroed);
+    }
 }
 
 TEST_F(ResultAndPreferenceRequestsTest, TenDistinctIssueCodesAreKeptAndAnEleventhIsRefused) {

@@ -692,7 +692,20 @@ TEST_F(PdfPageLabelTest, StoringAPdfPageKeepsTheOlderRecordOnlyWhereItWas) {
     EXPECT_EQ(page, 258);
     EXPECT_EQ(crop, 1);
 
-    SetPdfPageNumber(UIDRef(), 3, nullptr, nullptr);  // nothing for no item
+    // One step undoes the second store whole; the first frame keeps its own.
+    const std::vector<PMString> steps = UndoManager::UndoNames(fDB);
+    ASSERT_EQ(UndoManager::Undo(fDB), kSuccess);
+    ASSERT_TRUE(GetItemDataBlock(older, kItemDataPageItem, kOldPDFPlaceOptionsTagKey, &block, &length, kProductModeMerge));
+    EXPECT_EQ(std::string(static_cast<const char*>(block), static_cast<size_t>(length)), std::string("\x05\x00\x00\x00", 4));
+    FreeMemoryBlock(block);
+    EXPECT_FALSE(GetItemDataBlock(older, kItemDataPageItem, kPDFPlaceOptionsTagKey, nullptr, nullptr, kProductModeMerge));
+    EXPECT_EQ(GetPdfPlaceOptionsOfFrame(jsonOnly, &page, &crop, &background, &newForm), kPdfPlaceOptionsRead);
+    EXPECT_EQ(page, 7);
+    EXPECT_EQ(UndoManager::UndoNames(fDB).size() + 1, steps.size());
+
+    // Nothing for no item: no step.
+    SetPdfPageNumber(UIDRef(), 3, nullptr, nullptr);
+    EXPECT_EQ(UndoManager::UndoNames(fDB).size() + 1, steps.size());
 }
 
 // What the JSON record gives: only a sound object of version "2" changes the values, each member
